@@ -1,0 +1,41 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: all deps run test fuzz bench format clean
+
+all: run
+
+deps:
+	@./tools/install-deps.sh
+
+build/release/CMakeCache.txt: | deps
+	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build/test/CMakeCache.txt: | deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON
+
+run: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target orlq
+	cd build/release && ./sources/root/orlq
+
+test: deps build/test/CMakeCache.txt
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target kiv_bench
+	cd build/release && ./bench/kiv_bench
+
+# libFuzzer targets are built with clang; each runs for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target kiv_fuzzers
+	./fuzz/run-all.sh build/fuzz/fuzz $(FUZZ_SECONDS)
+
+format:
+	find native sources platform tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,192 @@
+// plist loading: our XML reader against libplist's XML parser on the same ~1 MB document, and our
+// binary reader on the same tree. A load is timed from the bytes to the finished tree; freeing the
+// tree is outside the timing (and measured on its own for ours).
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+
+#include <benchmark/benchmark.h>
+#include <plist/plist.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// A deterministic stream of numbers for the generated document.
+class Lcg {
+public:
+    uint32_t next() {
+        mState = mState * 1664525u + 1013904223u;
+        return mState >> 8;
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+
+private:
+    uint32_t mState = 12345;
+};
+
+const char* const kWords[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                              "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
+
+std::string words(Lcg& rng, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += kWords[rng.below(16)];
+    }
+    return text;
+}
+
+// Config-like records: nested dicts and arrays of strings, integers, floats and booleans.
+void addRecord(plist::Elem parent, Lcg& rng, int index) {
+    char key[32];
+    snprintf(key, sizeof(key), "record_%05d", index);
+    plist::Elem record = parent.addDict(key);
+    record.addInt("id", int32_t(rng.next()));
+    record.addString("name", words(rng, 2).c_str());
+    record.addString("description", words(rng, 6).c_str());
+    record.addFloat("scale", float(rng.below(1000)) / 8.0f);
+    record.addFloat("ratio", float(rng.below(100000)) / 997.0f);
+    record.addBool("enabled", rng.below(2) == 0);
+    plist::Elem tags = record.addArray("tags");
+    for (int i = 0, n = 2 + int(rng.below(4)); i < n; ++i)
+        tags.addString(nullptr, kWords[rng.below(16)]);
+    plist::Elem levels = record.addArray("levels");
+    for (int i = 0, n = 3 + int(rng.below(4)); i < n; ++i) {
+        plist::Elem level = levels.addDict(nullptr);
+        level.addInt("cost", int32_t(rng.below(100000)));
+        level.addInt("time", int32_t(rng.below(3600)));
+        level.addFloat("bonus", float(rng.below(400)) / 4.0f);
+    }
+}
+
+struct Documents {
+    plist::Element* tree = nullptr;
+    std::string xml; // without the final zero byte, which libplist does not expect
+    std::string binary;
+};
+
+const Documents& documents() {
+    static const Documents docs = [] {
+        Documents d;
+        d.tree = plist::Element::create(plist::tDict, nullptr, nullptr);
+        Lcg rng;
+        plist::Elem root(d.tree);
+        for (int i = 0; i < 800; ++i)
+            addRecord(root, rng, i);
+        for (bool binary : {false, true}) {
+            uint32_t size = 0;
+            void* buf = plist::save(d.tree, binary, &size);
+            (binary ? d.binary : d.xml).assign(static_cast<const char*>(buf), binary ? size : size - 1);
+            kiv_free(buf);
+        }
+        return d;
+    }();
+    return docs;
+}
+
+void ourXmlLoad(benchmark::State& state) {
+    const std::string& xml = documents().xml;
+    for (auto _ : state) {
+        plist::Element* root = plist::load(xml.data(), uint32_t(xml.size()));
+        state.PauseTiming();
+        if (!root) state.SkipWithError("our XML load failed");
+        plist::Element::release(root);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+void libplistXmlLoad(benchmark::State& state) {
+    const std::string& xml = documents().xml;
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_xml(xml.data(), uint32_t(xml.size()), &root);
+        state.PauseTiming();
+        if (!root) state.SkipWithError("libplist XML load failed");
+        plist_free(root);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+void ourBinaryLoad(benchmark::State& state) {
+    const std::string& binary = documents().binary;
+    for (auto _ : state) {
+        plist::Element* root = plist::load(binary.data(), uint32_t(binary.size()));
+        state.PauseTiming();
+        if (!root) state.SkipWithError("our binary load failed");
+        plist::Element::release(root);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(documents().xml.size()));
+}
+
+// Freeing a loaded tree: one walk over its elements and the arena's blocks.
+void ourTreeRelease(benchmark::State& state) {
+    const std::string& binary = documents().binary;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plist::Element* root = plist::load(binary.data(), uint32_t(binary.size()));
+        state.ResumeTiming();
+        plist::Element::release(root);
+    }
+}
+
+// Repeated, and compared by the fastest repetition of each, so that a burst of load from other
+// processes on the machine does not decide a ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(ourXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(libplistXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(ourBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(ourTreeRelease)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+
+// Keeps the fastest time per iteration of each benchmark besides printing the runs.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            double& best = mSeconds[run.run_name.function_name];
+            if (best == 0.0 || seconds < best) best = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double seconds(const std::string& name) const {
+        auto it = mSeconds.find(name);
+        return it == mSeconds.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> mSeconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    plist::init(); // reads and writes run under the plist lock, as in the program
+    const Documents& docs = documents();
+    printf("document: %zu bytes of XML, %zu bytes binary\n", docs.xml.size(), docs.binary.size());
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.seconds("ourXmlLoad");
+    const double libplist = reporter.seconds("libplistXmlLoad");
+    const double binary = reporter.seconds("ourBinaryLoad");
+    printf("fastest repetitions: our XML %.3f ms, libplist XML %.3f ms, our binary %.3f ms\n", ours * 1e3,
+           libplist * 1e3, binary * 1e3);
+    if (ours > 0 && libplist > 0) {
+        const double ratio = ours / libplist;
+        printf("XML load, ours / libplist: %.3f (target <= 1): %s\n", ratio, ratio <= 1.0 ? "met" : "MISSED");
+    }
+    if (ours > 0 && binary > 0) {
+        const double ratio = ours / binary;
+        printf("our load, XML / binary:    %.2f (target >= 5): %s\n", ratio, ratio >= 5.0 ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    plist::Element::release(const_cast<plist::Element*>(docs.tree));
+    return 0;
+}

@@ -1,0 +1,31 @@
+# Each external dependency is wrapped once as an imported target.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# utfcpp is header-only.
+find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
+add_library(kiv::utfcpp INTERFACE IMPORTED)
+target_include_directories(kiv::utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
+
+# GLM is header-only: the engine's vector types.
+find_path(GLM_INCLUDE_DIR glm/glm.hpp REQUIRED)
+add_library(kiv::glm INTERFACE IMPORTED)
+target_include_directories(kiv::glm INTERFACE ${GLM_INCLUDE_DIR})
+
+# Protocol messages: protoc and the lite runtime.
+find_package(Protobuf REQUIRED)
+
+if(KIV_TESTS OR KIV_BENCH)
+    find_package(OpenSSL REQUIRED)
+endif()
+if(KIV_TESTS AND NOT KIV_FUZZ)
+    find_package(GTest REQUIRED)
+endif()
+
+# Benchmarks: Google Benchmark, and libplist as the reference XML plist parser (used only by
+# the benchmark). The benchmarks build only without sanitizers (see the top CMakeLists.txt).
+if(KIV_BENCH AND NOT KIV_FUZZ AND NOT KIV_SANITIZE AND NOT KIV_TSAN)
+    find_package(benchmark REQUIRED)
+    pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+    add_library(kiv::libplist ALIAS PkgConfig::LIBPLIST)
+endif()

@@ -1,0 +1,42 @@
+// The property both plist fuzz targets check: a document either fails to load, or its tree
+// saves in both forms and loads back equal.
+#pragma once
+
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "tests/native/core/plist/plist_test_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+inline void checkRoundTrip(const plist::Element* root, bool binary) {
+    uint32_t size = 0;
+    void* saved = plist::save(root, binary, &size);
+    if (!saved) {
+        fprintf(stderr, "a loaded tree did not save in the %s form\n", binary ? "binary" : "XML");
+        abort();
+    }
+    plist::Element* again = plist::load(saved, size);
+    if (!plist_test::treesEqual(root, again)) {
+        fprintf(stderr, "the %s form of a loaded tree loads back different:\n%.*s\n",
+                binary ? "binary" : "XML", int(size), static_cast<const char*>(saved));
+        abort();
+    }
+    plist::Element::release(again);
+    kiv_free(saved);
+}
+
+// Loads one document from a heap block of exactly its size and checks the round trips.
+inline int loadAndRoundTrip(const uint8_t* data, size_t size) {
+    if (size == 0 || size > UINT32_MAX) return 0;
+    plist::Element* root = plist::load(data, uint32_t(size));
+    if (!root) return 0;
+    checkRoundTrip(root, true);
+    checkRoundTrip(root, false);
+    plist::Element::release(root);
+    return 0;
+}
+
+} // namespace fuzz

@@ -1,0 +1,13 @@
+#include "native/app.h"
+
+#include "native/core/event.h"
+
+#include <cstdint>
+
+namespace app {
+
+void notifyOutOfMemory(int size) {
+    event::send(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)size);
+}
+
+} // namespace app

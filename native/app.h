@@ -1,0 +1,110 @@
+// The application core: the engine's life cycle. The platform layer fills a start record and
+// calls init once, update and render once per frame, the activation and input entry points as
+// window messages arrive, and shutdown at the end. Everything else reads the start record and the
+// life-cycle flags from here and learns of activation, input and shutdown through engine events.
+#pragma once
+
+#include "native/math/vec.h"
+
+#include <cstdint>
+
+namespace app {
+
+constexpr int kPathSize = 256;
+constexpr int kIdSize = 64;
+constexpr int kMaxTouches = 10;
+
+// Graphics API of the start record, handed to the renderer.
+constexpr int32_t kRenderApiOpenGL = 0;
+constexpr int32_t kRenderApiDirect3D9 = 2;
+
+// The start record, copied whole into the core by init.
+struct StartupInfo {
+    char resourcesPath[kPathSize];       // read-only game data (storage stData)
+    char documentsPath[kPathSize];       // storage stDocuments
+    char publicDocumentsPath[kPathSize]; // storage stPublicDocuments
+    char storagePath[kPathSize];         // storage stPersistentStorage
+    char cachePath[kPathSize];           // storage stCache
+    char localPath[kPathSize];           // root of storage stLocal
+    char deviceId[kIdSize];
+    char advertisingId[kIdSize];   // empty when unknown
+    char androidDeviceId[kIdSize]; // reported as the custom parameter "android_device_id"
+    char mainArchivePath[kPathSize];  // opened as the main zip archive when not empty
+    char patchArchivePath[kPathSize]; // opened as the patch archive when it and the main one are set
+    int32_t renderApi;  // kRenderApiOpenGL or kRenderApiDirect3D9; -1 unset
+    float screenScale;  // content scale handed to the renderer
+    float reservedScale; // nothing reads it
+    float inputScale;   // factor on every touch point of an input event
+
+    StartupInfo();
+};
+
+// Kinds of input record.
+enum InputEventType : int32_t {
+    ieTouchBegan = 0,
+    ieTouchMoved = 1,
+    ieTouchEnded = 2,
+    ieWheel = 3,
+    ieKeyDown = 4,
+    ieKeyUp = 5,
+    iePointerMoved = 6, // moved without a pressed button
+    iePointerHover = 7, // the hover step that precedes iePointerMoved
+};
+
+// Modifier bits of an input record.
+constexpr int32_t kModCtrl = 1;
+constexpr int32_t kModShift = 2;
+constexpr int32_t kModAlt = 4;
+
+// The data of EVENT_INPUT. Producers clear the whole record to zero before filling it; positions
+// are window client pixels.
+struct InputEvent {
+    int32_t type; // InputEventType
+    math::Vec2 touches[kMaxTouches];
+    math::Vec2 prevTouches[kMaxTouches];
+    int32_t numTouches;
+    math::Vec2 changedTouches[kMaxTouches];
+    math::Vec2 prevChangedTouches[kMaxTouches];
+    int32_t numChangedTouches;
+    math::Vec2 scrollPos;   // pointer position of an ieWheel
+    math::Vec2 scrollDelta; // amount of an ieWheel, the same in both components
+    int32_t key;            // key code of ieKeyDown and ieKeyUp
+    int32_t modifiers;      // kModCtrl | kModShift | kModAlt of the keys held
+
+    InputEvent();
+};
+
+void init(const StartupInfo& info); // starts every engine module; once per start
+void shutdown();                    // stops them, EVENT_APP_SHUTDOWN first
+void update(float dt);              // runs the update queues for one frame, dt in seconds
+void render();                      // draws one frame; nothing without a renderer
+
+const StartupInfo* getStartupInfo(); // the core's copy of the start record
+
+bool isInited();
+bool isActive();     // in the foreground with the focus
+bool isInBackground(); // minimised
+bool isInitialLoadingComplete();
+// 1 for the first start, incremented by every init, 0 while stopped. Long operations compare it
+// before and after to drop results of an earlier start. Safe on any thread.
+int getInstanceId();
+
+void onActivate();
+void onDeactivate();
+void onEnterBackground();
+void onEnterForeground();
+void onBackPressed();
+// Announces a failed allocation of size bytes (engine event EVENT_OUT_OF_MEMORY, size as data).
+void notifyOutOfMemory(int size);
+// Scales the touch points by the input scale and posts EVENT_INPUT with the scaled copy.
+void onInput(const InputEvent* event);
+// Posts EVENT_INITIAL_LOADING_COMPLETE and closes the loading window.
+void onInitialLoadingComplete();
+
+void setScales(float screenScale, float inputScale); // both above 0
+void setPauseBeforeContentDownload(bool pause);      // stop the start-up chain before the download
+
+// The core's event callback: follows the start-up chain (application started, content download).
+void onEvent(uint8_t eventId, void* data);
+
+} // namespace app

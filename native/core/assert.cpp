@@ -1,0 +1,48 @@
+#include "native/core/assert.h"
+
+#include "native/core/log.h"
+#include "native/core/platform.h"
+#include "native/lua/traceback.h"
+
+// The standard assertion failure stops the program in every build, NDEBUG or not.
+#undef NDEBUG
+#include <assert.h>
+#include <atomic>
+#include <cstring>
+
+namespace {
+// A plain flag, not a lock: two threads asserting at once may both report.
+std::atomic<bool> gReportInProgress{false};
+std::atomic<KivAssertObserver> gObserver{nullptr};
+
+// The part after the last '/', searched from the second character on.
+const char* shortFileName(const char* file) {
+    if (!file || !file[0]) return file ? file : "";
+    const char* slash = strrchr(file + 1, '/');
+    return slash ? slash + 1 : file;
+}
+} // namespace
+
+void kiv_setAssertObserver(KivAssertObserver observer) {
+    gObserver.store(observer);
+}
+
+void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
+    if (!gReportInProgress.exchange(true)) {
+        kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
+                "!!!!!assertion fault in file %s at line %d with expresion '%s'\n", file ? file : "", line,
+                expression ? expression : "");
+        const char* shortFile = shortFileName(file);
+        luaKiv::TracebackText traceback;
+        luaKiv::getTraceback(traceback);
+        if (!traceback.empty())
+            kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
+        platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());
+        gReportInProgress.store(false);
+    }
+    if (KivAssertObserver observer = gObserver.load()) {
+        observer(file, line, expression, fatal);
+        return;
+    }
+    if (fatal) __assert_fail("0", __FILE__, __LINE__, "__kiv_assert");
+}

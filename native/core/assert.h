@@ -1,0 +1,18 @@
+// Engine assertions. Every check reports through __kiv_assert with its source position and
+// expression text; fatal checks stop the program, non-fatal ones (document data) only report.
+#pragma once
+
+// Reports a failed check: logs it, adds the script call stack, hands it to the platform's
+// assertion hook and, when fatal, stops the program. Not re-entered while a report runs.
+void __kiv_assert(const char* file, int line, const char* expression, bool fatal);
+
+// Called instead of stopping the program after a fatal report. Tests install one to see which
+// checks a case raises; the code after the check then runs as it would in a debugger.
+typedef void (*KivAssertObserver)(const char* file, int line, const char* expression, bool fatal);
+void kiv_setAssertObserver(KivAssertObserver observer);
+
+// The checks evaluate to the condition, so code can keep a sound state where execution goes on.
+#define KIV_ASSERT(expr) ((expr) ? true : (__kiv_assert(__FILE__, __LINE__, #expr, true), false))
+#define KIV_ASSERT_MSG(expr, text) ((expr) ? true : (__kiv_assert(__FILE__, __LINE__, text, true), false))
+#define KIV_REPORT(expr) ((expr) ? true : (__kiv_assert(__FILE__, __LINE__, #expr, false), false))
+#define KIV_REPORT_MSG(expr, text) ((expr) ? true : (__kiv_assert(__FILE__, __LINE__, text, false), false))

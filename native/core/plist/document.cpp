@@ -1,0 +1,138 @@
+#include "native/core/plist/document.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/plist/allocator.h"
+#include "native/core/plist/element.h"
+#include "native/core/plist/form.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace plist {
+
+namespace {
+
+constexpr std::string_view kBinaryMagic = "SAS3_PBH";
+constexpr uint32_t kBinaryHeaderSize = 12;
+constexpr std::string_view kXmlHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+constexpr std::string_view kXmlFooter = "\n</plist>";
+
+// The arena a binary document can need: each byte of a record draws at most 4 bytes (a Bool
+// member: 2 bytes of record, an 8-byte table slot), plus the root's own table or block. A larger
+// size field is damage and must not drive the allocation.
+uint32_t binaryArenaSize(const uint8_t* bytes, uint32_t size) {
+    if (size < kBinaryHeaderSize) return size;
+    const int32_t stored = int32_t(uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 |
+                                   uint32_t(bytes[11]) << 24);
+    if (stored <= 0) return size;
+    const uint64_t limit = 4 * uint64_t(size) + 16;
+    return uint64_t(stored) > limit ? uint32_t(limit) : uint32_t(stored);
+}
+
+uint32_t findText(const uint8_t* bytes, uint32_t size, uint32_t from, std::string_view text) {
+    if (from >= size) return UINT32_MAX;
+    const void* at = memmem(bytes + from, size - from, text.data(), text.size());
+    return at ? uint32_t(static_cast<const uint8_t*>(at) - bytes) : UINT32_MAX;
+}
+
+uint32_t findByte(const uint8_t* bytes, uint32_t size, uint32_t from, uint8_t byte) {
+    if (from >= size) return UINT32_MAX;
+    const void* at = memchr(bytes + from, byte, size - from);
+    return at ? uint32_t(static_cast<const uint8_t*>(at) - bytes) : UINT32_MAX;
+}
+
+// Position of the root element of an XML document: the first '<' after the plist tag.
+uint32_t findXmlRoot(const uint8_t* bytes, uint32_t size) {
+    const uint32_t plistTag = findText(bytes, size, 0, "<plist");
+    if (plistTag == UINT32_MAX) {
+        KIV_LOG_ERROR("plist: a document of %u bytes is neither binary nor XML\n", size);
+        return UINT32_MAX;
+    }
+    const uint32_t tagEnd = findByte(bytes, size, plistTag, '>');
+    const uint32_t root = findByte(bytes, size, tagEnd, '<');
+    KIV_REPORT(root != UINT32_MAX);
+    return root;
+}
+
+void putLe32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+void init() {
+    if (!form::lock()) form::setLock(task::createCriticalSection());
+}
+
+void shutdown() {}
+
+bool isPlist(const void* data, uint32_t size) {
+    if (!data || size <= 8) return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (memcmp(bytes, kBinaryMagic.data(), kBinaryMagic.size()) == 0) return true;
+    // Searched as a zero-terminated text that may lack its terminator.
+    const void* terminator = memchr(bytes, 0, size);
+    const uint32_t textLen = terminator ? uint32_t(static_cast<const uint8_t*>(terminator) - bytes) : size;
+    return findText(bytes, textLen, 0, "<plist") != UINT32_MAX;
+}
+
+Element* load(const void* data, uint32_t size, Allocator* allocator) {
+    if (!data || size == 0) return nullptr;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const bool isBinary =
+        size >= kBinaryMagic.size() && memcmp(bytes, kBinaryMagic.data(), kBinaryMagic.size()) == 0;
+    uint32_t dataPos = kBinaryHeaderSize;
+    uint32_t arenaSize = size;
+    if (isBinary) {
+        arenaSize = binaryArenaSize(bytes, size);
+    } else {
+        dataPos = findXmlRoot(bytes, size);
+        if (dataPos == UINT32_MAX) return nullptr;
+    }
+
+    Allocator* ownAllocator =
+        allocator ? nullptr : new Allocator(int32_t(arenaSize > INT32_MAX ? INT32_MAX : arenaSize));
+    Element* root = readElement(bytes, &dataPos, size, isBinary, false, allocator ? allocator : ownAllocator);
+    if (root && !isBinary) {
+        const bool closed = size - dataPos >= 8 && memcmp(bytes + dataPos, "</plist>", 8) == 0;
+        KIV_REPORT_MSG(closed, "isBinary || !strncmp((char*)data + dataPos, \"</plist>\", 8)");
+    }
+    // The tree's elements hold their own references: the arena lives exactly as long as the tree.
+    if (ownAllocator) ownAllocator->release();
+    if (!root)
+        KIV_LOG_ERROR("plist: failed to read a %s document of %u bytes\n", isBinary ? "binary" : "XML", size);
+    return root;
+}
+
+void* save(const Element* root, bool binary, uint32_t* size) {
+    if (size) *size = 0;
+    if (!root) return nullptr;
+    const uint64_t body = writeElement(root, nullptr, binary, 0);
+    const uint64_t total =
+        binary ? kBinaryHeaderSize + body : kXmlHeader.size() + kXmlFooter.size() + 1 + body;
+    // A tree whose document would not fit 32-bit sizes is refused rather than cut.
+    if (body == UINT32_MAX || total > UINT32_MAX) {
+        KIV_LOG_ERROR("plist: tree too large to save (%llu bytes)\n", (unsigned long long)total);
+        return nullptr;
+    }
+    uint8_t* buf = static_cast<uint8_t*>(kiv_malloc(uint32_t(total)));
+    if (!KIV_REPORT(buf)) return nullptr;
+    memset(buf, 0, total);
+    if (binary) {
+        memcpy(buf, kBinaryMagic.data(), kBinaryMagic.size());
+        putLe32(buf + 8, root->getMemorySize() > INT32_MAX ? uint32_t(INT32_MAX) : root->getMemorySize());
+        writeElement(root, buf + kBinaryHeaderSize, true, 0);
+    } else {
+        memcpy(buf, kXmlHeader.data(), kXmlHeader.size());
+        const uint32_t written = writeElement(root, buf + kXmlHeader.size(), false, 0);
+        memcpy(buf + kXmlHeader.size() + written, kXmlFooter.data(), kXmlFooter.size());
+    }
+    if (size) *size = uint32_t(total);
+    return buf;
+}
+
+} // namespace plist

@@ -1,0 +1,238 @@
+#include "native/core/plist/elem.h"
+
+#include "native/core/assert.h"
+#include "native/core/plist/element.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace plist {
+
+namespace {
+
+std::atomic<bool> gTypeValidation{false};
+std::atomic<bool> gCheckForConsistancy{false};
+
+// The switches report without stopping: handles are driven by documents and by scripts.
+void reportMismatch() {
+    KIV_REPORT(!gTypeValidation);
+    KIV_REPORT(!gCheckForConsistancy);
+}
+
+bool isContainer(const Element* element) {
+    return element && (element->getType() == tArray || element->getType() == tDict);
+}
+
+// Truncation toward zero that stays defined for values outside the 32-bit range.
+int32_t truncateToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int32_t(value);
+}
+
+} // namespace
+
+void setTypeValidation(bool on) {
+    gTypeValidation = on;
+}
+
+void setConsistencyCheck(bool on) {
+    gCheckForConsistancy = on;
+}
+
+int Elem::getType() const {
+    if (mElement) return mElement->getType();
+    KIV_REPORT(!gCheckForConsistancy);
+    return tNum;
+}
+
+const char* Elem::getName() const {
+    if (mElement) return mElement->getName();
+    KIV_REPORT(!gCheckForConsistancy);
+    return "";
+}
+
+uint32_t Elem::getNumElems() const {
+    if (isContainer(mElement)) return static_cast<const Array*>(mElement)->getNumElems();
+    KIV_REPORT(!gCheckForConsistancy);
+    return 0;
+}
+
+Elem Elem::getElementAt(uint32_t index) const {
+    if (isContainer(mElement)) {
+        const Array* array = static_cast<const Array*>(mElement);
+        if (index < array->getNumElems()) return Elem(array->getValue(index));
+    }
+    KIV_REPORT(!gCheckForConsistancy);
+    return Elem();
+}
+
+Elem Elem::getElement(const char* name) const {
+    Element* elem = nullptr;
+    if (mElement && mElement->getType() == tDict && name && *name)
+        elem = static_cast<const Dict*>(mElement)->getValueByName(name);
+    KIV_REPORT(elem != 0 || !gCheckForConsistancy);
+    return Elem(elem);
+}
+
+Elem Elem::getElementByPath(const char* path) const {
+    if (!path) return getElement(path);
+    Elem current = *this;
+    const char* parsePos = path;
+    for (const char* dotPos = strchr(parsePos, '.'); dotPos; dotPos = strchr(parsePos, '.')) {
+        char elemName[64];
+        const size_t segmentLen = size_t(dotPos - parsePos);
+        // Paths come from scripts as well, so an overlong segment only reports.
+        if (!KIV_REPORT_MSG(segmentLen < sizeof(elemName) / sizeof(elemName[0]),
+                            "dotPos-parsePos < (sizeof(elemName)/sizeof(elemName[0]))"))
+            return Elem();
+        memcpy(elemName, parsePos, segmentLen);
+        elemName[segmentLen] = 0;
+        current = current.getElement(elemName);
+        parsePos = dotPos + 1;
+    }
+    return current.getElement(parsePos);
+}
+
+bool Elem::getBool(bool def) const {
+    if (mElement && mElement->getType() == tBool) return static_cast<const Bool*>(mElement)->getValue();
+    reportMismatch();
+    return def;
+}
+
+int32_t Elem::getInt(int32_t def) const {
+    if (mElement && mElement->getType() == tInt) return static_cast<const Int*>(mElement)->getValue();
+    if (mElement && mElement->getType() == tFloat)
+        return truncateToInt(static_cast<const Float*>(mElement)->getValue());
+    reportMismatch();
+    return def;
+}
+
+float Elem::getFloat(float def) const {
+    if (mElement && mElement->getType() == tFloat) return static_cast<const Float*>(mElement)->getValue();
+    if (mElement && mElement->getType() == tInt) return float(static_cast<const Int*>(mElement)->getValue());
+    reportMismatch();
+    return def;
+}
+
+const char* Elem::getString(const char* def) const {
+    const char* str = nullptr;
+    if (mElement && mElement->getType() == tString) str = static_cast<const String*>(mElement)->getText();
+    if (str) return str;
+    KIV_REPORT(str != 0 || !gTypeValidation);
+    KIV_REPORT(str != 0 || !gCheckForConsistancy);
+    return def;
+}
+
+const void* Elem::getData(int32_t* size) const {
+    if (!mElement || mElement->getType() != tData) {
+        reportMismatch();
+        return nullptr;
+    }
+    const Data* data = static_cast<const Data*>(mElement);
+    if (size) *size = data->getSize() > INT32_MAX ? INT32_MAX : int32_t(data->getSize());
+    return data->getData();
+}
+
+template <class T> T* Elem::add(const char* name) const {
+    if (!isContainer(mElement)) {
+        reportMismatch();
+        return nullptr;
+    }
+    T* child = Element::create<T>(name, mElement->getAllocator());
+    if (!child) return nullptr;
+    // A Dict refuses an unnamed member (no name, or one too long); the new element then goes.
+    if (!static_cast<Array*>(mElement)->addValue(child)) {
+        Element::release(child);
+        return nullptr;
+    }
+    return child;
+}
+
+Elem Elem::addArray(const char* name) const {
+    return Elem(add<Array>(name));
+}
+
+Elem Elem::addDict(const char* name) const {
+    return Elem(add<Dict>(name));
+}
+
+Elem Elem::addBool(const char* name, bool value) const {
+    Bool* child = add<Bool>(name);
+    if (child) child->setValue(value);
+    return Elem(child);
+}
+
+Elem Elem::addInt(const char* name, int32_t value) const {
+    Int* child = add<Int>(name);
+    if (child) child->setValue(value);
+    return Elem(child);
+}
+
+Elem Elem::addFloat(const char* name, float value) const {
+    Float* child = add<Float>(name);
+    if (child) child->setValue(value);
+    return Elem(child);
+}
+
+Elem Elem::addString(const char* name, const char* value) const {
+    String* child = add<String>(name);
+    if (child && value) child->setString(value, -1);
+    return Elem(child);
+}
+
+Elem Elem::addData(const char* name, const void* bytes, uint32_t size) const {
+    Data* child = add<Data>(name);
+    if (child) child->setData(bytes, size);
+    return Elem(child);
+}
+
+void Elem::removeElementAt(uint32_t index) const {
+    if (!isContainer(mElement)) return;
+    Array* array = static_cast<Array*>(mElement);
+    // Indexes come from scripts as well; one past the end changes nothing.
+    if (index < array->getNumElems()) array->removeValue(index);
+}
+
+void Elem::removeElement(const char* name) const {
+    if (!mElement || mElement->getType() != tDict || !name) return;
+    static_cast<Array*>(mElement)->Array::removeValueByName(name);
+}
+
+void Elem::destroy() {
+    Element::release(mElement);
+    mElement = nullptr;
+}
+
+std::string elemToString(Elem elem) {
+    const Element* element = elem.getElement();
+    if (!element) return std::string();
+    // Numbers go through a 32-character buffer, as the engine's name strings do.
+    char number[32];
+    switch (element->getType()) {
+    case tBool:
+        return static_cast<const Bool*>(element)->getValue() ? "true" : "false";
+    case tInt:
+        snprintf(number, sizeof(number), "%d", static_cast<const Int*>(element)->getValue());
+        return number;
+    case tFloat:
+        snprintf(number, sizeof(number), "%f", double(static_cast<const Float*>(element)->getValue()));
+        return number;
+    case tData:
+        return "[data]";
+    case tString: {
+        const String* string = static_cast<const String*>(element);
+        return string->getText() ? std::string(string->getText(), string->getLength()) : std::string();
+    }
+    case tArray:
+        return "[array]";
+    case tDict:
+        return "[dict]";
+    }
+    return std::string();
+}
+
+} // namespace plist

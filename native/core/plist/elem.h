@@ -1,0 +1,63 @@
+// plist::Elem, the value handle through which the system reads and builds plist trees. It does
+// not own its element; every operation accepts an invalid (null) handle and then falls back to
+// the caller's default or to a null handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plist {
+
+class Element;
+
+// Debugging switches, off unless a caller turns them on: report typed reads of the wrong type,
+// and operations on invalid handles or failed lookups.
+void setTypeValidation(bool on);
+void setConsistencyCheck(bool on);
+
+class Elem {
+public:
+    Elem() = default;
+    explicit Elem(Element* element) : mElement(element) {}
+
+    bool isValid() const { return mElement != nullptr; }
+    Element* getElement() const { return mElement; }
+    int getType() const;         // tNum for an invalid handle
+    const char* getName() const; // null when unnamed, "" for an invalid handle
+    uint32_t getNumElems() const;
+
+    Elem getElementAt(uint32_t index) const;       // Dict members in name order
+    Elem getElement(const char* name) const;       // a Dict member by its exact key
+    Elem getElementByPath(const char* path) const; // Dict keys joined by '.', e.g. "network.chat"
+
+    bool getBool(bool def) const;
+    int32_t getInt(int32_t def) const; // a Float truncated toward zero
+    float getFloat(float def) const;   // an Int converted
+    const char* getString(const char* def) const;
+    const void* getData(int32_t* size) const; // a Data element's bytes; *size untouched otherwise
+
+    // New members of an Array (appended) or Dict (placed by name, replacing a namesake).
+    Elem addArray(const char* name) const;
+    Elem addDict(const char* name) const;
+    Elem addBool(const char* name, bool value) const;
+    Elem addInt(const char* name, int32_t value) const;
+    Elem addFloat(const char* name, float value) const;
+    Elem addString(const char* name, const char* value) const;
+    Elem addData(const char* name, const void* bytes, uint32_t size) const;
+
+    void removeElementAt(uint32_t index) const;
+    void removeElement(const char* name) const; // the first Dict member of that name
+    // Destroys the element and its subtree; other copies of this handle are left dangling.
+    void destroy();
+
+private:
+    template <class T> T* add(const char* name) const;
+
+    Element* mElement = nullptr;
+};
+
+// One element as text: true/false, "%d", "%f" (cut to 31 characters), the text of a String,
+// "[data]", "[array]", "[dict]"; "" for an invalid handle.
+std::string elemToString(Elem elem);
+
+} // namespace plist

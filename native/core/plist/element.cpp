@@ -1,0 +1,353 @@
+#include "native/core/plist/element.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/plist/allocator.h"
+
+#include <cstring>
+#include <new>
+
+namespace plist {
+
+namespace {
+
+uint64_t align8(uint64_t size) {
+    return (size + 7) & ~uint64_t(7);
+}
+
+uint32_t saturate32(uint64_t size) {
+    return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
+}
+
+uint32_t* sizeField(uint8_t* block) {
+    return reinterpret_cast<uint32_t*>(block);
+}
+
+// Children left empty by resize have no name; they sort first so a search never dereferences null.
+const char* nameOf(const Element* element) {
+    return element && element->getName() ? element->getName() : "";
+}
+
+} // namespace
+
+// ---- Element ----
+
+template <class T> Element* Element::construct(void* memory, Allocator* allocator) {
+    static_assert(sizeof(T) <= Allocator::kObjectSize, "element objects share one slot size");
+    return new (memory) T(allocator);
+}
+
+Element* Element::create(int type, const char* name, Allocator* allocator) {
+    const size_t nameLen = name ? strlen(name) : 0;
+    return create(type, name, nameLen > UINT32_MAX ? UINT32_MAX : uint32_t(nameLen), allocator);
+}
+
+Element* Element::create(int type, const char* name, uint32_t nameLength, Allocator* allocator) {
+    static Element* (*const createFuncs[])(void*, Allocator*) = {
+        construct<Bool>,   construct<Int>,   construct<Float>, construct<Data>,
+        construct<String>, construct<Array>, construct<Dict>,
+    };
+    if (!KIV_ASSERT_MSG(type >= 0 && type < int(sizeof(createFuncs) / sizeof(createFuncs[0])),
+                        "type < (sizeof(createFuncs)/sizeof(createFuncs[0]))"))
+        return nullptr;
+    void* memory = allocator ? allocator->allocateObject() : kiv_malloc(Allocator::kObjectSize);
+    if (!memory) return nullptr;
+    // A switch rather than a call through the table, so each constructor is inlined.
+    Element* element;
+    switch (type) {
+    case tBool:
+        element = construct<Bool>(memory, allocator);
+        break;
+    case tInt:
+        element = construct<Int>(memory, allocator);
+        break;
+    case tFloat:
+        element = construct<Float>(memory, allocator);
+        break;
+    case tData:
+        element = construct<Data>(memory, allocator);
+        break;
+    case tString:
+        element = construct<String>(memory, allocator);
+        break;
+    case tArray:
+        element = construct<Array>(memory, allocator);
+        break;
+    default:
+        element = construct<Dict>(memory, allocator);
+        break;
+    }
+    if (name && nameLength) element->assignName(name, nameLength);
+    return element;
+}
+
+void Element::release(Element* element) {
+    if (!element) return;
+    Allocator* allocator = element->mAllocator;
+    if (!allocator) {
+        element->~Element();
+        kiv_free(element);
+        return;
+    }
+    element->~Element();
+    allocator->deallocateObject(element);
+    allocator->release(); // the element's reference, given up once its slot is back
+}
+
+Element::Element(Allocator* allocator) : mName(nullptr), mPtr(nullptr), mAllocator(allocator) {
+    if (mAllocator) mAllocator->retain();
+}
+
+// The name ends at its first zero byte or after maxLen bytes.
+void Element::assignName(const char* name, size_t maxLen) {
+    if (maxLen >= 256) {
+        const void* zero = memchr(name, 0, maxLen);
+        const size_t nameLen = zero ? size_t(static_cast<const char*>(zero) - name) : maxLen;
+        // Names may come from scripts, so an overlong one is reported without stopping.
+        if (!KIV_REPORT_MSG(nameLen < 256, "(nameLen < 256)")) return;
+        maxLen = nameLen;
+    }
+    if (maxLen == 0 || name[0] == 0) return;
+    // Copied whole and terminated: a zero byte inside ends the name as read, as it would have
+    // ended a scan, without a second pass over the bytes.
+    char* copy = static_cast<char*>(allocate(uint32_t(maxLen + 1)));
+    if (!copy) return;
+    memcpy(copy, name, maxLen);
+    copy[maxLen] = 0;
+    mName = copy;
+}
+
+// The allocator reference is given up by release or destroy, after the object is done with.
+Element::~Element() {
+    deallocate(mName);
+}
+
+void Element::destroy() {
+    Allocator* allocator = mAllocator;
+    this->~Element();
+    if (allocator) allocator->release();
+}
+
+void* Element::allocateFromHeap(uint32_t size) {
+    return size ? kiv_malloc(size) : nullptr;
+}
+
+void Element::freeToHeap(void* ptr) {
+    kiv_free(ptr);
+}
+
+// ---- Data and String ----
+
+Data::~Data() {
+    deallocate(mPtr);
+}
+
+uint32_t Data::getMemorySize() const {
+    return saturate32(align8(uint64_t(getSize()) + 4));
+}
+
+bool Data::resize(uint32_t size, bool zero) {
+    if (!mPtr || getSize() < size) {
+        // The old block goes only once the new one exists, so a failure keeps the element as it was.
+        uint8_t* block = size <= UINT32_MAX - 4 ? static_cast<uint8_t*>(allocate(size + 4)) : nullptr;
+        if (!KIV_REPORT_MSG(block != 0, "mPtr != 0")) return false;
+        deallocate(mPtr);
+        mPtr = block;
+    }
+    *sizeField(mPtr) = size;
+    if (zero) memset(mPtr + 4, 0, size);
+    return true;
+}
+
+bool Data::setData(const void* bytes, uint32_t size) {
+    if (!resize(size, bytes == nullptr)) return false;
+    if (bytes && size) memcpy(mPtr + 4, bytes, size);
+    return true;
+}
+
+void Data::setString(const char* text, int32_t length) {
+    if (!KIV_ASSERT_MSG(text, "str")) return;
+    const uint32_t len = length < 0 ? uint32_t(strlen(text)) : uint32_t(length);
+    if (!resize(len + 1, false)) return;
+    memcpy(mPtr + 4, text, len);
+    mPtr[4 + len] = 0;
+}
+
+uint32_t String::getLength() const {
+    const uint32_t size = getSize();
+    return size ? size - 1 : 0;
+}
+
+// ---- Array ----
+
+Array::~Array() {
+    clear();
+    deallocate(mPtr);
+}
+
+uint32_t Array::getMemorySize() const {
+    const uint32_t count = getNumElems();
+    uint64_t size = 8 + 8 * uint64_t(count);
+    const bool named = getType() == tDict;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Element* child = elems()[i];
+        if (!child) continue;
+        size += child->getMemorySize();
+        if (named) {
+            const size_t nameLen = strlen(nameOf(child));
+            if (!KIV_ASSERT(nameLen < 256)) return 0;
+            size += align8(nameLen + 2);
+        }
+    }
+    return saturate32(align8(size));
+}
+
+void Array::setNumElems(uint32_t count) {
+    if (!KIV_ASSERT(mPtr)) return;
+    if (!KIV_ASSERT(count <= getCapacity())) return;
+    sizeField(mPtr)[1] = count;
+}
+
+Element* Array::getValue(uint32_t index) const {
+    const uint32_t numElems = getNumElems();
+    if (!KIV_ASSERT(index < numElems)) return nullptr;
+    return elems()[index];
+}
+
+bool Array::reserve(uint32_t capacity) {
+    if (getCapacity() >= capacity) return true;
+    uint8_t* newData = nullptr;
+    if (capacity <= (UINT32_MAX - 8) / 8) newData = static_cast<uint8_t*>(allocate(8 + 8 * capacity));
+    if (!KIV_REPORT(newData)) return false;
+    const uint32_t count = getNumElems();
+    sizeField(newData)[0] = capacity;
+    sizeField(newData)[1] = count;
+    if (count) memcpy(newData + 8, mPtr + 8, sizeof(Element*) * count);
+    deallocate(mPtr);
+    mPtr = newData;
+    return true;
+}
+
+bool Array::resize(uint32_t count) {
+    const uint32_t oldCount = getNumElems();
+    if (count == oldCount) return true;
+    if (!reserve(count)) return false;
+    for (uint32_t i = count; i < oldCount; ++i)
+        release(elems()[i]);
+    for (uint32_t i = oldCount; i < count; ++i)
+        elems()[i] = nullptr;
+    sizeField(mPtr)[1] = count;
+    return true;
+}
+
+bool Array::grow() {
+    const uint32_t capacity = getCapacity();
+    if (getNumElems() < capacity) return true;
+    const uint64_t wanted = capacity ? 2 * uint64_t(capacity) : 4;
+    const bool res = reserve(saturate32(wanted));
+    return KIV_REPORT(res);
+}
+
+bool Array::insertValue(Element* element, uint32_t index) {
+    if (!KIV_ASSERT(index <= getNumElems())) return false;
+    if (!grow()) return false;
+    uint32_t& count = sizeField(mPtr)[1];
+    memmove(elems() + index + 1, elems() + index, sizeof(Element*) * (count - index));
+    elems()[index] = element;
+    ++count;
+    return true;
+}
+
+bool Array::setValue(Element* element, uint32_t index) {
+    if (!KIV_ASSERT(index < getNumElems())) return false;
+    if (elems()[index] == element) return true;
+    release(elems()[index]);
+    elems()[index] = element;
+    return true;
+}
+
+void Array::removeValue(uint32_t index) {
+    const uint32_t numElems = getNumElems();
+    if (numElems == 0) return;
+    if (!KIV_ASSERT(index < numElems)) return;
+    release(elems()[index]);
+    memmove(elems() + index, elems() + index + 1, sizeof(Element*) * (numElems - index - 1));
+    sizeField(mPtr)[1] = numElems - 1;
+}
+
+bool Array::removeValueByName(const char* name) {
+    if (!name) return false;
+    const uint32_t count = getNumElems();
+    for (uint32_t i = 0; i < count; ++i) {
+        const Element* child = elems()[i];
+        if (child && child->getName() && strcmp(child->getName(), name) == 0) {
+            removeValue(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Array::clear() {
+    if (!mPtr) return;
+    for (uint32_t i = getNumElems(); i > 0; --i)
+        release(elems()[i - 1]);
+    sizeField(mPtr)[1] = 0;
+}
+
+// ---- Dict ----
+
+uint32_t Dict::lowerBound(const char* name) const {
+    uint32_t low = 0;
+    uint32_t high = getNumElems();
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (strcmp(nameOf(elems()[mid]), name) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+bool Dict::insertValue(Element* element, uint32_t) {
+    KIV_LOG_INFO(
+        "!!!Trying to insert elem in DictElem at concrete index! Inserting by name will be performed...");
+    return addValue(element);
+}
+
+bool Dict::setValue(Element* element, uint32_t) {
+    KIV_LOG_INFO(
+        "!!!Trying to setValue elem in DictElem at concrete index! Inserting by name will be performed...");
+    return addValue(element);
+}
+
+bool Dict::addValue(Element* v) {
+    // Unnamed members come from documents and script-made names as well, so this only reports.
+    if (!KIV_REPORT_MSG(v && v->getName(), "v && v->getName()")) return false;
+    const char* name = v->getName();
+    const uint32_t count = getNumElems();
+    // Members mostly arrive in order (every stored form is sorted): append without a search.
+    if (count == 0 || strcmp(nameOf(elems()[count - 1]), name) < 0) return Array::addValue(v);
+    const uint32_t pos = lowerBound(name);
+    if (pos < count && strcmp(nameOf(elems()[pos]), name) == 0) return Array::setValue(v, pos);
+    return Array::insertValue(v, pos);
+}
+
+bool Dict::removeValueByName(const char* name) {
+    if (!name) return false;
+    const uint32_t pos = lowerBound(name);
+    if (pos >= getNumElems() || strcmp(nameOf(elems()[pos]), name) != 0) return false;
+    removeValue(pos);
+    return true;
+}
+
+Element* Dict::getValueByName(const char* name) const {
+    if (!name) return nullptr;
+    const uint32_t pos = lowerBound(name);
+    if (pos >= getNumElems() || strcmp(nameOf(elems()[pos]), name) != 0) return nullptr;
+    return elems()[pos];
+}
+
+} // namespace plist

@@ -1,0 +1,214 @@
+// The plist element model: a tree of typed elements whose leaves are booleans, integers, floats,
+// byte blocks and texts and whose inner nodes are arrays and dictionaries kept sorted by name.
+// An element built on an Allocator takes its object from the allocator's slot pool and its name,
+// child table or data block from the allocator's arena when it has room, else from the heap; an
+// element without an allocator lives on the heap.
+#pragma once
+
+#include "native/core/plist/allocator.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plist {
+
+// Type numbers; they are part of the binary form and of the script interface.
+enum Type { tBool = 0, tInt = 1, tFloat = 2, tData = 3, tString = 4, tArray = 5, tDict = 6, tNum = 7 };
+
+constexpr uint32_t kMaxNameLength = 255;
+
+class Element {
+public:
+    // Builds an element of the class of that type number; null for an unknown type. A null or
+    // empty name gives an unnamed element; a name of 256 bytes or more is refused.
+    static Element* create(int type, const char* name, Allocator* allocator);
+    // The same with a name of nameLength bytes, cut at a zero byte.
+    static Element* create(int type, const char* name, uint32_t nameLength, Allocator* allocator);
+    template <class T> static T* create(const char* name, Allocator* allocator);
+    static void release(Element* element); // destroys the element with its subtree; null is fine
+
+    virtual void destroy(); // runs the destructor in place; the object's own memory is not freed
+    // Writes the value part in the binary or XML form and returns its size; a null buf only counts.
+    virtual uint32_t write(uint8_t* buf, bool isBinary, int indent) const;
+    // Reads the value part at *bufPos and moves *bufPos past it.
+    virtual bool read(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool isBinary);
+    virtual int getType() const = 0;
+    // Arena bytes that a load of this subtree draws: storage blocks, child tables and names.
+    virtual uint32_t getMemorySize() const { return 0; }
+
+    const char* getName() const { return mName; } // null for an unnamed element
+    Allocator* getAllocator() const { return mAllocator; }
+    void* allocate(uint32_t size); // from the arena, else from the heap; null for 0 bytes
+    void deallocate(void* ptr);    // arena pieces stay until the arena goes
+
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+protected:
+    // Elements are made by create and end through release, which know where the object lives.
+    explicit Element(Allocator* allocator);
+    virtual ~Element();
+
+    char* mName;
+    union {
+        bool mBool;
+        int32_t mInt;
+        float mFloat;
+        uint8_t* mPtr; // storage block of Data, String, Array and Dict; null until needed
+    };
+    Allocator* mAllocator;
+
+private:
+    template <class T> static Element* construct(void* memory, Allocator* allocator);
+    static void* allocateFromHeap(uint32_t size);
+    static void freeToHeap(void* ptr);
+    void assignName(const char* name, size_t nameLen);
+};
+
+class Bool : public Element {
+public:
+    static constexpr int kType = tBool;
+    int getType() const override { return kType; }
+    bool getValue() const { return mBool; }
+    void setValue(bool value) { mBool = value; }
+
+protected:
+    friend class Element;
+    explicit Bool(Allocator* allocator) : Element(allocator) { mBool = false; }
+};
+
+class Int : public Element {
+public:
+    static constexpr int kType = tInt;
+    int getType() const override { return kType; }
+    int32_t getValue() const { return mInt; }
+    void setValue(int32_t value) { mInt = value; }
+
+protected:
+    friend class Element;
+    explicit Int(Allocator* allocator) : Element(allocator) { mInt = 0; }
+};
+
+class Float : public Element {
+public:
+    static constexpr int kType = tFloat;
+    int getType() const override { return kType; }
+    float getValue() const { return mFloat; }
+    void setValue(float value) { mFloat = value; }
+
+protected:
+    friend class Element;
+    explicit Float(Allocator* allocator) : Element(allocator) { mFloat = 0.0f; }
+};
+
+// A block of bytes: a 32-bit size followed by the bytes.
+class Data : public Element {
+public:
+    static constexpr int kType = tData;
+    int getType() const override { return kType; }
+    uint32_t getMemorySize() const override;
+
+    uint32_t getSize() const { return mPtr ? *reinterpret_cast<const uint32_t*>(mPtr) : 0; }
+    uint8_t* getData() const { return mPtr ? mPtr + 4 : nullptr; } // null without a block
+    // Sets the size; a larger one takes a new block (old bytes are not kept), a smaller one keeps
+    // the block. zero fills the bytes with 0.
+    bool resize(uint32_t size, bool zero);
+    bool setData(const void* bytes, uint32_t size);
+    // Stores length bytes and a zero after them; a negative length is measured with strlen.
+    void setString(const char* text, int32_t length);
+
+protected:
+    friend class Element;
+    explicit Data(Allocator* allocator) : Element(allocator) {}
+    ~Data() override;
+};
+
+// Text: Data whose bytes end with a terminating zero.
+class String : public Data {
+public:
+    static constexpr int kType = tString;
+    int getType() const override { return kType; }
+    uint32_t getLength() const; // size - 1, 0 without bytes
+    const char* getText() const { return reinterpret_cast<const char*>(getData()); }
+
+protected:
+    friend class Element;
+    explicit String(Allocator* allocator) : Data(allocator) {}
+};
+
+// An ordered list of owned children: a table of capacity, count and child pointers.
+class Array : public Element {
+public:
+    static constexpr int kType = tArray;
+    int getType() const override { return kType; }
+    uint32_t getMemorySize() const override;
+
+    uint32_t getNumElems() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[1] : 0; }
+    uint32_t getCapacity() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[0] : 0; }
+    void setNumElems(uint32_t count);
+    Element* getValue(uint32_t index) const;
+    bool reserve(uint32_t capacity);
+    bool resize(uint32_t count); // new positions hold no element until setValue fills them
+    // The insert, add and set operations return whether the container took the element;
+    // when it did not, the caller still owns it.
+    virtual bool insertValue(Element* element, uint32_t index);
+    virtual bool addValue(Element* element);
+    virtual bool setValue(Element* element, uint32_t index); // destroys the child it replaces
+    void removeValue(uint32_t index);
+    virtual bool removeValueByName(const char* name); // the first child of that name
+    void clear();                                     // destroys the children and keeps the table
+
+protected:
+    friend class Element;
+    explicit Array(Allocator* allocator) : Element(allocator) {}
+    ~Array() override;
+    Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); }
+    bool grow(); // room for one more child
+};
+
+// Named children kept sorted by name (strcmp order), one child per name.
+class Dict : public Array {
+public:
+    static constexpr int kType = tDict;
+    int getType() const override { return kType; }
+
+    bool insertValue(Element* element, uint32_t index) override; // ignores the index
+    bool addValue(Element* element) override;                    // replaces a child of the same name
+    bool setValue(Element* element, uint32_t index) override;    // ignores the index
+    bool removeValueByName(const char* name) override;
+    Element* getValueByName(const char* name) const;
+
+protected:
+    friend class Element;
+    explicit Dict(Allocator* allocator) : Array(allocator) {}
+
+private:
+    uint32_t lowerBound(const char* name) const; // first child whose name is not less
+};
+
+inline void* Element::allocate(uint32_t size) {
+    void* ptr = mAllocator ? mAllocator->allocate(size) : nullptr;
+    return ptr ? ptr : allocateFromHeap(size);
+}
+
+inline void Element::deallocate(void* ptr) {
+    if (ptr && !(mAllocator && mAllocator->owns(ptr))) freeToHeap(ptr);
+}
+
+inline bool Array::addValue(Element* element) {
+    if (getNumElems() == getCapacity() && !grow()) return false;
+    elems()[reinterpret_cast<uint32_t*>(mPtr)[1]++] = element;
+    return true;
+}
+
+template <class T> T* Element::create(const char* name, Allocator* allocator) {
+    return static_cast<T*>(create(T::kType, name, allocator));
+}
+
+// Reads one element record at *bufPos (hasName inside a Dict) on the allocator; null on failure.
+Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool isBinary, bool hasName,
+                     Allocator* allocator);
+// Writes one element record and returns its size; a null buf only counts.
+uint32_t writeElement(const Element* element, uint8_t* buf, bool isBinary, int indent);
+
+} // namespace plist

@@ -1,0 +1,26 @@
+#include "native/math/math.h"
+
+#include "native/core/assert.h"
+#include "native/math/random.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace math {
+
+int clamp(int value, int min, int max) {
+    return std::min(std::max(value, min), max);
+}
+
+float clamp(float value, float min, float max) {
+    return std::min(std::max(value, min), max);
+}
+
+int randomInt(int min, int max) {
+    if (!KIV_ASSERT(max >= min)) return min;
+    // 64-bit, so the full int range does not overflow the span.
+    int64_t span = (int64_t)max - min + 1;
+    return (int)(min + random15() % span);
+}
+
+} // namespace math

@@ -1,0 +1,154 @@
+#include "native/core/log.h"
+
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each case runs in its own working folder with a fresh log.txt.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { kiv_log_reset(); }
+    void TearDown() override { kiv_log_reset(); }
+
+    test::TempDir mDir;
+    test::ScopedChdir mInDir{mDir.path()};
+};
+
+struct PrefixCase {
+    int level;
+    const char* file;
+    const char* function;
+    int line;
+    const char* expected;
+};
+
+TEST_F(LogTest, PrefixFormsGoToAllThreeOutputs) {
+    const PrefixCase cases[] = {
+        {elWarning, "x\\y\\z.src", "a::b", 7, " * z.src > a::b() [7]:  hello\n"},
+        {elInfo, "x\\y\\z.src", "a::b", 7, " * z.src > a::b() [7]:  hello\n"},
+        {elError, "x\\y\\z.src", "a::b", 7, "## z.src > a::b() [7]:  hello\n"},
+        {elAssert, "x\\y\\z.src", "a::b", 7, "## z.src > a::b() [7]:  hello\n"},
+        {elPrint, "ui.lua > show() [12]", "ignored", 0, " > ui.lua > show() [12]:  hello\n"},
+        {elWarning, "native/core/file.cpp", "f", 3, " * native/core/file.cpp > f() [3]:  hello\n"},
+        {elWarning, "plain.src", "app::init", 42, " * plain.src > app::init() [42]:  hello\n"},
+    };
+    std::string all;
+    for (const PrefixCase& c : cases) {
+        test::LogCapture debugger;
+        testing::internal::CaptureStdout();
+        kiv_log(c.level, c.file, c.function, c.line, "%s\n", "hello");
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.expected) << "level " << c.level;
+        EXPECT_EQ(debugger.text(), c.expected) << "level " << c.level;
+        all += c.expected;
+        EXPECT_EQ(mDir.read("log.txt"), all) << "each line is on disk when the call returns";
+    }
+}
+
+namespace qualified {
+struct Widget {
+    static void report() { KIV_LOG_WARNING("in %s\n", "widget"); }
+};
+} // namespace qualified
+
+TEST_F(LogTest, MacroWritesTheQualifiedFunctionName) {
+    test::LogCapture debugger;
+    qualified::Widget::report();
+    EXPECT_NE(debugger.text().find(" > qualified::Widget::report() ["), std::string::npos) << debugger.text();
+    EXPECT_NE(debugger.text().find("tests/native/core/log_test.cpp > "), std::string::npos)
+        << debugger.text();
+}
+
+TEST_F(LogTest, FirstLineOfARunEmptiesTheFile) {
+    mDir.write("log.txt", "left from an earlier run\n");
+    kiv_log(elInfo, "f", "g", 1, "first\n");
+    kiv_log(elInfo, "f", "g", 2, "second\n");
+    EXPECT_EQ(mDir.read("log.txt"), " * f > g() [1]:  first\n * f > g() [2]:  second\n");
+}
+
+TEST_F(LogTest, AppendAndEndLineWriteWithoutPrefix) {
+    test::LogCapture debugger;
+    kiv_log(elPrint, "s.lua > [3]", "", 0, "%s", "a");
+    kiv_log_append(" %s", "b");
+    kiv_log_append(" %d", 5);
+    kiv_log_endLine();
+    EXPECT_EQ(debugger.text(), " > s.lua > [3]:  a b 5\n");
+    EXPECT_EQ(mDir.read("log.txt"), " > s.lua > [3]:  a b 5\n");
+}
+
+TEST_F(LogTest, CriticalErrorIsWrittenThenAsserts) {
+    test::AssertCapture asserts;
+    test::LogCapture debugger;
+    kiv_log(elCriticalError, "f", "g", 1, "fatal %d\n", 9);
+    EXPECT_NE(mDir.read("log.txt").find("## f > g() [1]:  fatal 9\n"), std::string::npos);
+    ASSERT_TRUE(asserts.has("lvl != elCriticalError"));
+    EXPECT_TRUE(asserts.raised().back().fatal);
+}
+
+TEST_F(LogTest, OverlongMessageIsCutInTheFileButWholeOnStandardOutput) {
+    std::string longText(kLogBufferSize + 100, 'x');
+    longText.replace(kLogBufferSize - 2, 2, "\xC3\xA9"); // a two-byte character across the cut
+    testing::internal::CaptureStdout();
+    kiv_log_append("%s", longText.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, longText);
+    std::string file = mDir.read("log.txt");
+    EXPECT_EQ(file.size(), (size_t)kLogBufferSize - 2) << "cut before the character that did not fit whole";
+    EXPECT_EQ(file, longText.substr(0, kLogBufferSize - 2));
+}
+
+TEST_F(LogTest, UnwritableLogFileIsRetriedAtTheNextLine) {
+    {
+        // A folder named log.txt cannot be opened as a file.
+        std::string dir = mDir.file("sub");
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir + "/log.txt").c_str(), 0755), 0);
+        test::ScopedChdir inSub(dir);
+        kiv_log_reset();
+        test::LogCapture debugger;
+        kiv_log(elInfo, "f", "g", 1, "still on the debugger output\n");
+        EXPECT_TRUE(debugger.contains("still on the debugger output"));
+        ASSERT_EQ(rmdir((dir + "/log.txt").c_str()), 0);
+        kiv_log(elInfo, "f", "g", 2, "now in the file\n");
+        EXPECT_EQ(mDir.read("sub/log.txt"), " * f > g() [2]:  now in the file\n");
+    }
+    kiv_log_reset();
+}
+
+TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
+    prerequisites::init();
+    constexpr int kThreads = 4, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                kiv_log(elInfo, "f", "g", t, "thread %d line %d\n", t, i);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    prerequisites::shutdown();
+
+    std::string file = mDir.read("log.txt");
+    size_t lines = 0, start = 0;
+    for (size_t end = file.find('\n'); end != std::string::npos; end = file.find('\n', start)) {
+        std::string line = file.substr(start, end - start);
+        int t = -1, t2 = -2, i = -1;
+        ASSERT_EQ(sscanf(line.c_str(), " * f > g() [%d]:  thread %d line %d", &t, &t2, &i), 3) << line;
+        EXPECT_EQ(t, t2) << line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, (size_t)kThreads * kLines);
+}
+
+} // namespace

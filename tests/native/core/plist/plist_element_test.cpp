@@ -1,0 +1,342 @@
+#include "native/core/plist/plist.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+#include <string>
+
+using namespace plist;
+
+namespace {
+
+struct ReleaseElement {
+    void operator()(Element* element) const { Element::release(element); }
+};
+template <class T> using Owned = std::unique_ptr<T, ReleaseElement>;
+
+template <class T> Owned<T> make(const char* name = nullptr, Allocator* allocator = nullptr) {
+    return Owned<T>(Element::create<T>(name, allocator));
+}
+
+Int* newInt(const char* name, int32_t value, Allocator* allocator = nullptr) {
+    Int* element = Element::create<Int>(name, allocator);
+    element->setValue(value);
+    return element;
+}
+
+std::string childNames(const Array& array) {
+    std::string names;
+    for (uint32_t i = 0; i < array.getNumElems(); ++i)
+        names += array.getValue(i) && array.getValue(i)->getName() ? array.getValue(i)->getName() : "-";
+    return names;
+}
+
+// Releases an arena's creator reference at the end of a test.
+struct ArenaRef {
+    Allocator* arena;
+    explicit ArenaRef(int32_t size) : arena(new Allocator(size)) {}
+    ~ArenaRef() { arena->release(); }
+};
+
+} // namespace
+
+TEST(PlistAllocator, HandsOutAlignedPiecesUntilFull) {
+    ArenaRef ref(64);
+    Allocator* arena = ref.arena;
+    EXPECT_EQ(arena->getRefCount(), 1);
+    EXPECT_EQ(arena->getFreeSize(), 64);
+
+    uint8_t* first = static_cast<uint8_t*>(arena->allocate(17));
+    uint8_t* second = static_cast<uint8_t*>(arena->allocate(9));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second - first, 24); // 17 rounded up to 24
+    EXPECT_EQ(arena->getFreeSize(), 64 - 24 - 16);
+    EXPECT_EQ(arena->allocate(0), nullptr);
+    EXPECT_EQ(arena->allocate(25), nullptr); // 24 left
+    EXPECT_TRUE(arena->owns(second));
+    EXPECT_NE(arena->allocate(24), nullptr);
+    EXPECT_EQ(arena->getFreeSize(), 0);
+    EXPECT_FALSE(arena->owns(first + 64));
+
+    arena->reset();
+    EXPECT_EQ(arena->allocate(64), first);
+}
+
+TEST(PlistAllocator, UncheckedRoundingLeavesTheArenaFull) {
+    ArenaRef ref(20);
+    EXPECT_NE(ref.arena->allocate(17), nullptr); // fits unrounded, used becomes 24
+    EXPECT_LT(ref.arena->getFreeSize(), 0);
+    EXPECT_EQ(ref.arena->allocate(1), nullptr);
+}
+
+TEST(PlistAllocator, ElementsHoldTheArenaAndFallBackToTheHeap) {
+    Allocator* arena = new Allocator(16);
+    Element* onArena = Element::create(tString, "abc", arena);
+    EXPECT_EQ(arena->getRefCount(), 2);
+    EXPECT_TRUE(arena->owns(onArena->getName()));
+
+    // The arena has 8 bytes left: a 20-byte name comes from the heap.
+    Element* onHeap = Element::create(tInt, "a-name-of-20-bytes..", arena);
+    EXPECT_STREQ(onHeap->getName(), "a-name-of-20-bytes..");
+    EXPECT_FALSE(arena->owns(onHeap->getName()));
+    EXPECT_EQ(arena->getRefCount(), 3);
+
+    arena->release(); // the creator lets go; the elements keep it
+    Element::release(onHeap);
+    EXPECT_EQ(arena->getRefCount(), 1);
+    Element::release(onArena); // frees the arena with the last element (checked by the leak sanitizer)
+}
+
+TEST(PlistAllocator, ElementObjectsComeFromItsPoolAndAreReused) {
+    ArenaRef ref(64);
+    std::vector<Int*> live;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i)
+            live.push_back(newInt(nullptr, round * 1000 + i, ref.arena));
+        // Give back every other one; the next round takes their slots.
+        std::vector<Int*> kept;
+        for (size_t i = 0; i < live.size(); ++i) {
+            if (i % 2)
+                Element::release(live[i]);
+            else
+                kept.push_back(live[i]);
+        }
+        live.swap(kept);
+    }
+    EXPECT_EQ(ref.arena->getRefCount(), 1 + int(live.size()));
+    std::set<int32_t> values;
+    for (Int* element : live) {
+        values.insert(element->getValue());
+        Element::release(element);
+    }
+    EXPECT_EQ(values.size(), live.size()); // no two live elements shared a slot
+    EXPECT_EQ(ref.arena->getRefCount(), 1);
+}
+
+TEST(PlistElement, CreateBuildsTheClassOfEachTypeNumber) {
+    for (int type = tBool; type < tNum; ++type) {
+        Owned<Element> element(Element::create(type, nullptr, nullptr));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->getType(), type);
+        EXPECT_EQ(element->getName(), nullptr);
+    }
+    test::AssertCapture capture;
+    EXPECT_EQ(Element::create(tNum, "x", nullptr), nullptr);
+    EXPECT_TRUE(capture.has("type < (sizeof(createFuncs)/sizeof(createFuncs[0]))"));
+}
+
+TEST(PlistElement, NamesOfOneTo255BytesAreKept) {
+    const std::string longest(255, 'n');
+    EXPECT_STREQ(make<Bool>(longest.c_str())->getName(), longest.c_str());
+    EXPECT_EQ(make<Bool>("")->getName(), nullptr);
+
+    test::AssertCapture capture;
+    const std::string tooLong(300, 'n');
+    EXPECT_EQ(make<Bool>(tooLong.c_str())->getName(), nullptr);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_TRUE(capture.has("(nameLen < 256)"));
+    EXPECT_FALSE(capture.raised()[0].fatal);
+}
+
+TEST(PlistData, SetStringStoresTheTextAndATerminator) {
+    auto string = make<String>();
+    string->setString("abc", -1);
+    EXPECT_EQ(string->getSize(), 4u);
+    EXPECT_EQ(std::string(string->getText(), 4), std::string("abc\0", 4));
+    EXPECT_EQ(string->getLength(), 3u);
+
+    string->setString("abcdef", 2);
+    EXPECT_EQ(string->getSize(), 3u);
+    EXPECT_EQ(std::string(string->getText(), 3), std::string("ab\0", 3));
+
+    string->setString("a\0b", 3); // zero bytes inside the text are kept
+    EXPECT_EQ(string->getLength(), 3u);
+    EXPECT_EQ(std::string(string->getText(), 3), std::string("a\0b", 3));
+
+    EXPECT_EQ(make<String>()->getLength(), 0u);
+    EXPECT_EQ(make<String>()->getText(), nullptr);
+}
+
+TEST(PlistData, ResizeKeepsALargerBlockAndZeroesOnRequest) {
+    auto data = make<Data>();
+    const uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(data->setData(bytes, sizeof(bytes)));
+    uint8_t* block = data->getData();
+    ASSERT_TRUE(data->resize(2, false));
+    EXPECT_EQ(data->getData(), block);
+    EXPECT_EQ(data->getSize(), 2u);
+    EXPECT_EQ(block[1], 2);
+    ASSERT_TRUE(data->resize(4, true)); // larger than the stored size: a new block
+    EXPECT_EQ(0, memcmp(data->getData(), "\0\0\0\0", 4));
+    ASSERT_TRUE(data->resize(100, true));
+    EXPECT_EQ(data->getSize(), 100u);
+}
+
+TEST(PlistData, ACheckOnAMissingTextIsFatal) {
+    test::AssertCapture capture;
+    auto string = make<String>();
+    string->setString(nullptr, 3);
+    EXPECT_TRUE(capture.has("str"));
+    EXPECT_EQ(string->getSize(), 0u);
+}
+
+TEST(PlistArray, GrowsFromFourByDoubling) {
+    auto array = make<Array>();
+    EXPECT_EQ(array->getCapacity(), 0u);
+    array->addValue(newInt(nullptr, 0));
+    EXPECT_EQ(array->getCapacity(), 4u);
+    for (int i = 1; i < 5; ++i)
+        array->addValue(newInt(nullptr, i));
+    EXPECT_EQ(array->getCapacity(), 8u);
+    ASSERT_EQ(array->getNumElems(), 5u);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<Int*>(array->getValue(i))->getValue(), int32_t(i));
+}
+
+TEST(PlistArray, InsertSetAndRemoveByIndex) {
+    auto array = make<Array>();
+    array->addValue(newInt("a", 1));
+    array->addValue(newInt("c", 3));
+    EXPECT_TRUE(array->insertValue(newInt("b", 2), 1));
+    EXPECT_TRUE(array->insertValue(newInt("d", 4), 3)); // at the count: appends
+    EXPECT_EQ(childNames(*array), "abcd");
+
+    EXPECT_TRUE(array->setValue(newInt("x", 9), 0));
+    EXPECT_EQ(childNames(*array), "xbcd");
+    array->removeValue(1);
+    EXPECT_EQ(childNames(*array), "xcd");
+
+    array->addValue(newInt("c", 5));
+    EXPECT_TRUE(array->removeValueByName("c")); // the first of that name
+    EXPECT_EQ(childNames(*array), "xdc");
+    EXPECT_EQ(static_cast<Int*>(array->getValue(2))->getValue(), 5);
+    EXPECT_FALSE(array->removeValueByName("zz"));
+}
+
+TEST(PlistArray, IndexErrorsAreReportedAndChangeNothing) {
+    struct Case {
+        const char* expression;
+        void (*operation)(Array&);
+    };
+    const Case cases[] = {
+        {"index < numElems", [](Array& a) { a.removeValue(5); }},
+        {"index < numElems", [](Array& a) { EXPECT_EQ(a.getValue(3), nullptr); }},
+        {"index <= getNumElems()",
+         [](Array& a) {
+             Int* orphan = newInt("o", 0);
+             EXPECT_FALSE(a.insertValue(orphan, 4)); // the caller keeps what was refused
+             Element::release(orphan);
+         }},
+        {"index < getNumElems()",
+         [](Array& a) {
+             Int* orphan = newInt("o", 0);
+             EXPECT_FALSE(a.setValue(orphan, 3));
+             Element::release(orphan);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto array = make<Array>();
+        for (const char* name : {"a", "b", "c"})
+            array->addValue(newInt(name, 0));
+        test::AssertCapture capture;
+        c.operation(*array);
+        EXPECT_EQ(capture.expressions(), std::vector<std::string>{c.expression});
+        EXPECT_EQ(childNames(*array), "abc") << c.expression;
+    }
+}
+
+TEST(PlistArray, RemovingFromAnEmptyArrayIsQuiet) {
+    test::AssertCapture capture;
+    auto array = make<Array>();
+    array->removeValue(0);
+    EXPECT_EQ(capture.count(), 0u);
+}
+
+TEST(PlistArray, ResizeLeavesEmptyPositionsAndDestroysTheCutOnes) {
+    ArenaRef ref(1024);
+    Owned<Array> array(Element::create<Array>(nullptr, ref.arena));
+    array->addValue(newInt("a", 1, ref.arena));
+    array->addValue(newInt("b", 2, ref.arena));
+    EXPECT_EQ(ref.arena->getRefCount(), 4); // creator, array, two children
+
+    ASSERT_TRUE(array->resize(5));
+    EXPECT_EQ(array->getNumElems(), 5u);
+    for (uint32_t i = 2; i < 5; ++i)
+        EXPECT_EQ(array->getValue(i), nullptr);
+
+    ASSERT_TRUE(array->resize(1));
+    EXPECT_EQ(childNames(*array), "a");
+    EXPECT_EQ(ref.arena->getRefCount(), 3); // b is gone
+
+    array->clear();
+    EXPECT_EQ(array->getNumElems(), 0u);
+    EXPECT_EQ(array->getCapacity(), 5u);
+    EXPECT_EQ(ref.arena->getRefCount(), 2);
+}
+
+TEST(PlistDict, KeepsMembersSortedAndReplacesANamesake) {
+    ArenaRef ref(1024);
+    Owned<Dict> dict(Element::create<Dict>(nullptr, ref.arena));
+    for (const char* name : {"b", "a", "c"})
+        dict->addValue(newInt(name, 1, ref.arena));
+    EXPECT_EQ(childNames(*dict), "abc");
+    const int liveRefs = ref.arena->getRefCount();
+
+    dict->addValue(newInt("a", 2, ref.arena));
+    EXPECT_EQ(childNames(*dict), "abc");
+    EXPECT_EQ(static_cast<Int*>(dict->getValueByName("a"))->getValue(), 2);
+    EXPECT_EQ(ref.arena->getRefCount(), liveRefs); // the replaced member was destroyed
+
+    EXPECT_EQ(dict->getValueByName("bb"), nullptr);
+    EXPECT_EQ(dict->getValueByName(nullptr), nullptr);
+    EXPECT_TRUE(dict->removeValueByName("b"));
+    EXPECT_FALSE(dict->removeValueByName("b"));
+    EXPECT_EQ(childNames(*dict), "ac");
+}
+
+TEST(PlistDict, IndexedInsertsGoByName) {
+    auto dict = make<Dict>();
+    dict->addValue(newInt("m", 0));
+    test::LogCapture log;
+    dict->insertValue(newInt("z", 0), 0);
+    EXPECT_TRUE(log.contains(
+        "!!!Trying to insert elem in DictElem at concrete index! Inserting by name will be performed..."));
+    dict->setValue(newInt("a", 0), 1);
+    EXPECT_TRUE(log.contains(
+        "!!!Trying to setValue elem in DictElem at concrete index! Inserting by name will be performed..."));
+    EXPECT_EQ(childNames(*dict), "amz");
+}
+
+TEST(PlistDict, RefusesUnnamedMembers) {
+    auto dict = make<Dict>();
+    test::AssertCapture capture;
+    Owned<Int> unnamed(newInt(std::string(300, 'x').c_str(), 0));
+    EXPECT_FALSE(dict->addValue(unnamed.get()));
+    EXPECT_TRUE(capture.has("v && v->getName()"));
+    EXPECT_FALSE(dict->addValue(nullptr));
+    EXPECT_EQ(dict->getNumElems(), 0u);
+}
+
+TEST(PlistElement, MemorySizeCoversTablesBlocksAndNames) {
+    auto dict = make<Dict>();
+    dict->addValue(newInt("abc", 1));
+    EXPECT_EQ(dict->getMemorySize(), 24u); // align8(8 + 8 + align8(5))
+
+    auto array = make<Array>();
+    Bool* flag = Element::create<Bool>(nullptr, nullptr);
+    flag->setValue(true);
+    array->addValue(flag);
+    String* text = Element::create<String>(nullptr, nullptr);
+    text->setString("ab", -1);
+    array->addValue(text);
+    EXPECT_EQ(array->getMemorySize(), 32u); // align8(8 + 16 + align8(3 + 4))
+
+    EXPECT_EQ(make<Data>()->getMemorySize(), 8u);
+    EXPECT_EQ(make<Array>()->getMemorySize(), 8u);
+    EXPECT_EQ(make<Float>()->getMemorySize(), 0u);
+}

@@ -1,0 +1,19 @@
+// Test main: engine assertions outside an AssertCapture fail the test instead of aborting.
+// The log writes its log.txt into a temporary folder, not into the build tree.
+#include "tests/support/assert_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+// Lets tests see allocation failures: sizes above 1 GiB fail and return null instead of aborting.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    test::installUncapturedAssertGuard();
+    test::TempDir workDir;
+    test::ScopedChdir inWorkDir(workDir.path());
+    return RUN_ALL_TESTS();
+}
