@@ -2,12 +2,16 @@
 
 #include "tests/support/assert_capture.h"
 
+#include "tests/support/random_bytes.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+using test::randomBytes;
 
 namespace {
 
@@ -33,13 +37,6 @@ std::string opensslEncode(const std::string& bytes) {
     const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                                   static_cast<int>(bytes.size()));
     return std::string(out.begin(), out.begin() + n);
-}
-
-std::string randomBytes(std::mt19937& rng, size_t size) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(rng() & 0xff);
-    return bytes;
 }
 
 } // namespace

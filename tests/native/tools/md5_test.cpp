@@ -1,10 +1,14 @@
 #include "native/tools/md5.h"
 
+#include "tests/support/random_bytes.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <random>
 #include <string>
+
+using test::randomBytes;
 
 namespace {
 
@@ -37,13 +41,6 @@ std::string md5Pieces(const std::string& data, size_t split) {
 
 std::string md5(const std::string& data) {
     return md5Pieces(data, data.size());
-}
-
-std::string randomBytes(std::mt19937& rng, size_t size) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(rng() & 0xff);
-    return bytes;
 }
 
 } // namespace
