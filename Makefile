@@ -21,7 +21,7 @@ run: deps build/release/CMakeCache.txt
 
 test: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench

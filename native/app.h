@@ -27,14 +27,14 @@ struct StartupInfo {
     char cachePath[kPathSize];           // storage stCache
     char localPath[kPathSize];           // root of storage stLocal
     char deviceId[kIdSize];
-    char advertisingId[kIdSize];   // empty when unknown
-    char androidDeviceId[kIdSize]; // reported as the custom parameter "android_device_id"
+    char advertisingId[kIdSize];      // empty when unknown
+    char androidDeviceId[kIdSize];    // reported as the custom parameter "android_device_id"
     char mainArchivePath[kPathSize];  // opened as the main zip archive when not empty
     char patchArchivePath[kPathSize]; // opened as the patch archive when it and the main one are set
-    int32_t renderApi;  // kRenderApiOpenGL or kRenderApiDirect3D9; -1 unset
-    float screenScale;  // content scale handed to the renderer
-    float reservedScale; // nothing reads it
-    float inputScale;   // factor on every touch point of an input event
+    int32_t renderApi;                // kRenderApiOpenGL or kRenderApiDirect3D9; -1 unset
+    float screenScale;                // content scale handed to the renderer
+    float reservedScale;              // nothing reads it
+    float inputScale;                 // factor on every touch point of an input event
 
     StartupInfo();
 };
@@ -81,8 +81,7 @@ void render();                      // draws one frame; nothing without a render
 
 const StartupInfo* getStartupInfo(); // the core's copy of the start record
 
-bool isInited();
-bool isActive();     // in the foreground with the focus
+bool isActive();       // in the foreground with the focus
 bool isInBackground(); // minimised
 bool isInitialLoadingComplete();
 // 1 for the first start, incremented by every init, 0 while stopped. Long operations compare it

@@ -1,0 +1,41 @@
+// Tasks: one function with one argument run on a thread of its own. The result comes back to the
+// main thread as EVENT_TASK_FINISHED from the per-frame update of queue 0, at most one frame after
+// the function returned. Every thread is joined: finished ones when they are reported, the ones
+// still running at shutdown before shutdown returns.
+#pragma once
+
+namespace task {
+
+enum TaskState {
+    tsRunning = 1,
+    tsFinished = 2,
+    tsCancelled = 3, // given up: the engine stopped or the task was removed while it ran
+};
+
+typedef void* (*TaskFunc)(void* arg);
+
+struct Task; // the handle; its owner compares it with TaskResult::task
+
+// The data of EVENT_TASK_FINISHED, valid during the dispatch. The task is deleted right after.
+struct TaskResult {
+    Task* task;
+    void* result;   // what the function returned
+    bool cancelled; // the task had been given up
+};
+
+void init();     // the task lock and the per-frame handler on queue 0
+void shutdown(); // reports finished tasks, then waits for the running ones without reporting them
+
+// Starts func(arg) on a new thread; null when the thread cannot start or the module is not
+// initialised. Main thread only.
+Task* create(TaskFunc func, void* arg);
+// Takes a task off the list and deletes it; a running one is given up instead and deleted when
+// its thread has ended. False (logged) when the task is not listed. Main thread only.
+bool removeTask(Task* task);
+// tsRunning, tsFinished or tsCancelled; 0 when the task is not listed.
+int getTaskState(Task* task);
+// Posts EVENT_TASK_FINISHED for every finished task, in creation order, and deletes it.
+void update(float dt);
+void sleep(int milliseconds); // the calling thread sleeps
+
+} // namespace task

@@ -1,0 +1,45 @@
+// The main window "Varnholt" and its OpenGL contexts: a render context for the main thread and
+// a loader context sharing its objects for the asynchronous loader's thread. Also the run loop,
+// which takes one window event per turn and runs a frame whenever none is waiting.
+#pragma once
+
+#include <SDL.h>
+
+namespace kiv_window {
+
+using FrameFunc = void (*)();
+// Reacts to one window event; true when it was handled.
+using MessageHandler = bool (*)(const SDL_Event& event);
+
+// Creates the window (the caption is not used: the title is fixed) with a client area of
+// width x height, initialises GLEW and centres the window on the screen.
+bool init(const char* caption, SDL_Surface* icon, int width, int height, int colorBits, bool fullScreen);
+bool createWindow(const char* title, SDL_Surface* icon, int width, int height, int colorBits,
+                  bool fullScreen);
+void killWindow(); // releases what createWindow made
+void destroy();    // killWindow; the normal shutdown leaves the window to the end of the process
+
+SDL_Window* getWindow(); // null before creation
+bool isActive();         // mapped and not minimised: the run loop runs frames only then
+bool isFullScreen();
+bool isDirectX(); // false: this build draws with OpenGL
+
+void setFullScreen(bool fullScreen); // the desktop's resolution; leaving restores the placement
+// Resizes the client area keeping the horizontal centre and the top edge; the title shows it.
+void setWindowSize(int width, int height);
+bool toggleTranslucency(int percent); // true when translucent afterwards
+void centerWindow(SDL_Window* window);
+// Binds the loader context on the calling thread (true) or releases the thread's context (false).
+bool makeContextCurrent(bool current);
+void swapBuffers();
+
+// The window's own reactions (minimising, Alt+Enter), then the installed handler.
+void windowProc(const SDL_Event& event);
+void setMessageHandler(MessageHandler handler); // the handler windowProc calls; null for none
+// Installs the handler and runs until a quit message arrives; returns its exit code. A frame runs
+// whenever no event gathered from the system is waiting.
+int runMessageLoop(FrameFunc frame, MessageHandler handler);
+// Asks the run loop to end with exitCode; a quit already on its way is not doubled. Any thread.
+void postQuitMessage(int exitCode);
+
+} // namespace kiv_window

@@ -1,0 +1,112 @@
+#include "platform/local_files.h"
+
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/tools/simple_string.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kiv_win32 {
+namespace {
+
+using PathString = SimpleString<1024>;
+
+bool statIs(const char* path, mode_t type) {
+    struct stat info;
+    return path && stat(path, &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+bool writeAll(int fd, const uint8_t* data, uint32_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= (uint32_t)written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isDirectoryExists(const char* path) {
+    return statIs(path, S_IFDIR);
+}
+
+bool isFileExists(const char* path) {
+    return statIs(path, S_IFREG);
+}
+
+bool createDirectory(const char* path) {
+    if (path && mkdir(path, 0755) == 0) return true;
+    KIV_LOG_ERROR("Fail to create directory '%s': %s\n", path ? path : "", strerror(errno));
+    return false;
+}
+
+void* readFileData(const char* path, uint32_t maxSize, uint32_t* size) {
+    if (size) *size = 0;
+    if (!path) return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        KIV_LOG_ERROR("Fail to open file '%s': %s\n", path, strerror(errno));
+        return nullptr;
+    }
+    struct stat info;
+    uint8_t* buffer = nullptr;
+    if (fstat(fd, &info) != 0 || (info.st_mode & S_IFMT) != S_IFREG || info.st_size > (off_t)maxSize) {
+        KIV_LOG_ERROR("Fail to read file '%s': not a regular file of at most %u bytes\n", path, maxSize);
+    } else {
+        const uint32_t expected = (uint32_t)info.st_size;
+        // One byte more than expected tells a file that grew while being read.
+        buffer = (uint8_t*)kiv_malloc(expected + 1);
+        uint32_t total = 0;
+        while (buffer && total <= expected) {
+            const ssize_t got = read(fd, buffer + total, expected + 1 - total);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            total += (uint32_t)got;
+        }
+        if (buffer && total != expected) {
+            KIV_LOG_ERROR("Fail to read file '%s': size changed while reading\n", path);
+            kiv_free(buffer);
+            buffer = nullptr;
+        } else if (buffer && size) {
+            *size = total;
+        }
+    }
+    close(fd);
+    return buffer;
+}
+
+bool writeFileData(const char* path, const void* data, uint32_t size) {
+    if (!path || (!data && size)) return false;
+    PathString temp;
+    temp.assignTruncated(path);
+    temp.appendTruncated(".tmp");
+    if (temp.length() != strlen(path) + 4) {
+        KIV_LOG_ERROR("Fail to write file '%s': path too long\n", path);
+        return false;
+    }
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        KIV_LOG_ERROR("Fail to write file '%s': %s\n", temp.c_str(), strerror(errno));
+        return false;
+    }
+    const bool written = writeAll(fd, (const uint8_t*)data, size) && fsync(fd) == 0;
+    const int savedErrno = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), path) != 0) {
+        KIV_LOG_ERROR("Fail to write file '%s': %s\n", path,
+                      strerror(written && closed ? errno : savedErrno));
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kiv_win32

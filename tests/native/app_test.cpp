@@ -1,0 +1,440 @@
+#include "native/app.h"
+
+#include "native/core/event.h"
+#include "native/core/platform.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAppQueue = 0;
+
+std::vector<uint8_t> gEvents; // ids the test listened to, in delivery order
+std::vector<std::string> gHookCalls;
+app::InputEvent gLastInput;
+bool gInContentComplete = false; // inside the dispatch of the content download's end
+bool gCompletedInsideContentEvent = false;
+bool gQueueAliveAtShutdownEvent = false;
+
+void recordEvent(uint8_t id, void* data) {
+    gEvents.push_back(id);
+    if (id == EVENT_INPUT) gLastInput = *static_cast<app::InputEvent*>(data);
+    if (id == EVENT_INITIAL_LOADING_COMPLETE && gInContentComplete) gCompletedInsideContentEvent = true;
+    if (id == EVENT_APP_SHUTDOWN) gQueueAliveAtShutdownEvent = vary::hasQueue(kAppQueue);
+}
+
+bool setCustomParam(const char* key, const char* value) {
+    gHookCalls.push_back(std::string("param ") + key + "=" + value);
+    return true;
+}
+
+bool trackEvent(const char* category, const char* action, const char* label, const char* value) {
+    gHookCalls.push_back(std::string("track ") + category + "/" + action + "/" + label + "/" + value);
+    return true;
+}
+
+void closeLoadingWindow() {
+    gHookCalls.push_back("close loading window");
+}
+
+void setLoadingProgress(int progress) {
+    gHookCalls.push_back("progress " + std::to_string(progress));
+}
+
+const uint8_t kRecordedIds[] = {EVENT_APP_ACTIVATED,
+                                EVENT_APP_DEACTIVATED,
+                                EVENT_INPUT,
+                                EVENT_BACK_PRESSED,
+                                EVENT_INITIAL_LOADING_COMPLETE,
+                                EVENT_APP_ENTERED_BACKGROUND,
+                                EVENT_APP_ENTERED_FOREGROUND,
+                                EVENT_APP_SHUTDOWN,
+                                EVENT_TASK_FINISHED};
+
+void installHooks() {
+    platform::setSetCustomParamCallback(&setCustomParam);
+    platform::setTrackEventCallback(&trackEvent);
+    platform::setCloseLoadingWindowCallback(&closeLoadingWindow);
+    platform::setSetLoadingProgressCallback(&setLoadingProgress);
+}
+
+app::StartupInfo makeInfo() {
+    app::StartupInfo info;
+    std::memset(static_cast<void*>(&info), 0, sizeof info); // producers clear the record first
+    std::strcpy(info.resourcesPath, "../../resources.src");
+    std::strcpy(info.documentsPath, "documents");
+    std::strcpy(info.cachePath, "cache");
+    std::strcpy(info.publicDocumentsPath, "public_documents");
+    std::strcpy(info.storagePath, "storage");
+    std::strcpy(info.deviceId, "0123456789abcdef");
+    std::strcpy(info.androidDeviceId, "android-1");
+    info.renderApi = app::kRenderApiOpenGL;
+    info.screenScale = 1.0f;
+    info.inputScale = 1.0f;
+    return info;
+}
+
+// A running engine: the core started with recording hooks and listeners.
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gEvents.clear();
+        gHookCalls.clear();
+        gLastInput = app::InputEvent();
+        gInContentComplete = false;
+        gCompletedInsideContentEvent = false;
+        gQueueAliveAtShutdownEvent = false;
+        installHooks();
+        app::init(makeInfo());
+        listen();
+    }
+    void TearDown() override {
+        if (app::getInstanceId() != 0) app::shutdown();
+        platform::reset();
+    }
+
+    static void listen() {
+        for (uint8_t id : kRecordedIds)
+            event::registerCallback(id, &recordEvent);
+    }
+
+    static bool sawEvent(uint8_t id) {
+        for (uint8_t seen : gEvents)
+            if (seen == id) return true;
+        return false;
+    }
+
+    static void frame() { app::update(0.02f); }
+};
+
+TEST(AppRecordTest, DefaultsOfTheRecords) {
+    app::StartupInfo info;
+    EXPECT_STREQ(info.resourcesPath, "");
+    EXPECT_STREQ(info.deviceId, "");
+    EXPECT_STREQ(info.patchArchivePath, "");
+    EXPECT_EQ(info.renderApi, -1);
+    EXPECT_EQ(info.screenScale, 1.0f);
+    EXPECT_EQ(info.reservedScale, 1.0f);
+    EXPECT_EQ(info.inputScale, 1.0f);
+
+    app::InputEvent input;
+    EXPECT_EQ(input.type, 0);
+    EXPECT_EQ(input.numTouches, 0);
+    EXPECT_EQ(input.touches[9], math::Vec2(0.0f, 0.0f));
+    EXPECT_EQ(input.prevChangedTouches[0], math::Vec2(0.0f, 0.0f));
+    EXPECT_EQ(input.key, 0);
+    EXPECT_EQ(input.modifiers, 0);
+}
+
+TEST_F(AppTest, InstanceIdCountsStartsAndIsZeroWhileStopped) {
+    int first = app::getInstanceId();
+    EXPECT_GE(first, 1);
+    app::shutdown();
+    EXPECT_EQ(app::getInstanceId(), 0);
+    app::init(makeInfo());
+    EXPECT_EQ(app::getInstanceId(), first + 1);
+}
+
+TEST_F(AppTest, StartCopiesTheRecordAndCutsUnterminatedTexts) {
+    const app::StartupInfo* info = app::getStartupInfo();
+    EXPECT_STREQ(info->resourcesPath, "../../resources.src");
+    EXPECT_STREQ(info->deviceId, "0123456789abcdef");
+    EXPECT_EQ(info->renderApi, app::kRenderApiOpenGL);
+
+    app::shutdown();
+    app::StartupInfo filled = makeInfo();
+    std::memset(filled.deviceId, 'x', sizeof filled.deviceId);
+    std::memset(filled.cachePath, 'c', sizeof filled.cachePath);
+    app::init(filled);
+    EXPECT_EQ(std::strlen(app::getStartupInfo()->deviceId), size_t(app::kIdSize - 1));
+    EXPECT_EQ(std::strlen(app::getStartupInfo()->cachePath), size_t(app::kPathSize - 1));
+}
+
+TEST_F(AppTest, StartReportsThePlatformParametersAndTheStartEvent) {
+    const std::vector<std::string> expected = {
+        "param platform=win32",
+        "param kiv_app_version=4.0.1",
+        "param android_device_id=android-1",
+        "track start_game/engine_init/system/",
+    };
+    EXPECT_EQ(gHookCalls, expected);
+}
+
+TEST_F(AppTest, StartCreatesTheAppQueueWithItsSteps) {
+    EXPECT_EQ(vary::getCapacity(kAppQueue), 24);
+    static std::vector<float> steps;
+    steps.clear();
+    vary::addVaryHandler([](float dt) { steps.push_back(dt); }, kAppQueue);
+    app::update(0.005f); // below the minimum step of 0.01
+    EXPECT_TRUE(steps.empty());
+    app::update(0.006f);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_NEAR(steps[0], 0.011f, 1e-6f);
+    app::update(1.0f); // capped at the maximum step
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_FLOAT_EQ(steps[1], 0.05f);
+}
+
+TEST_F(AppTest, StartAndStopLogInOrder) {
+    test::LogCapture log;
+    app::shutdown();
+    app::init(makeInfo());
+    std::string text = log.text();
+    size_t shutdowning = text.find("Shutdowning...\n");
+    size_t goodBye = text.find("Good bye...\n");
+    size_t hello = text.find("Hello world!\n");
+    ASSERT_NE(shutdowning, std::string::npos);
+    ASSERT_NE(goodBye, std::string::npos);
+    ASSERT_NE(hello, std::string::npos);
+    EXPECT_LT(shutdowning, goodBye);
+    EXPECT_LT(goodBye, hello);
+}
+
+TEST_F(AppTest, ShutdownAnnouncesItselfFirstThenStopsTheModules) {
+    app::shutdown();
+    ASSERT_FALSE(gEvents.empty());
+    EXPECT_EQ(gEvents.back(), EVENT_APP_SHUTDOWN);
+    EXPECT_TRUE(gQueueAliveAtShutdownEvent);
+    EXPECT_FALSE(vary::hasQueue(kAppQueue));
+    EXPECT_EQ(task::create([](void* arg) { return arg; }, nullptr), nullptr);
+    gEvents.clear();
+    event::send(EVENT_APP_ACTIVATED, nullptr); // delivery is off
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_FALSE(platform::trackEvent("a", "b", "c", "d")); // hooks cleared
+}
+
+TEST_F(AppTest, StartingTwiceOrStoppingTwiceRaisesItsAssertion) {
+    int id = app::getInstanceId();
+    {
+        test::AssertCapture asserts;
+        app::init(makeInfo());
+        EXPECT_TRUE(asserts.has("gIsInited == false"));
+    }
+    EXPECT_EQ(app::getInstanceId(), id);
+    app::shutdown();
+    test::AssertCapture asserts;
+    app::shutdown();
+    EXPECT_TRUE(asserts.has("gIsInited == true"));
+}
+
+TEST_F(AppTest, LifeCycleEntryPointsSetFlagsAndPostTheirEvents) {
+    EXPECT_TRUE(app::isActive());
+    EXPECT_FALSE(app::isInBackground());
+    struct Case {
+        void (*call)();
+        uint8_t id;
+        bool active;
+        bool background;
+    };
+    const Case cases[] = {
+        {&app::onDeactivate, EVENT_APP_DEACTIVATED, false, false},
+        {&app::onEnterBackground, EVENT_APP_ENTERED_BACKGROUND, false, true},
+        {&app::onEnterForeground, EVENT_APP_ENTERED_FOREGROUND, false, false},
+        {&app::onActivate, EVENT_APP_ACTIVATED, true, false},
+        {&app::onBackPressed, EVENT_BACK_PRESSED, true, false},
+    };
+    for (const Case& c : cases) {
+        gEvents.clear();
+        c.call();
+        EXPECT_EQ(gEvents, std::vector<uint8_t>{c.id});
+        EXPECT_EQ(app::isActive(), c.active);
+        EXPECT_EQ(app::isInBackground(), c.background);
+    }
+}
+
+TEST_F(AppTest, RestartResetsTheFlags) {
+    app::onDeactivate();
+    app::onEnterBackground();
+    app::setPauseBeforeContentDownload(true);
+    app::shutdown();
+    app::init(makeInfo());
+    EXPECT_TRUE(app::isActive());
+    EXPECT_FALSE(app::isInBackground());
+    test::LogCapture log;
+    event::send(EVENT_APPLICATION_STARTED, nullptr);
+    EXPECT_FALSE(log.contains("paused"));
+}
+
+TEST_F(AppTest, InputTouchesAreScaledAndScrollKeptRaw) {
+    app::setScales(1.0f, 2.0f);
+    app::InputEvent input;
+    input.type = app::ieTouchMoved;
+    input.numTouches = 1;
+    input.touches[0] = {100.0f, 50.0f};
+    input.prevTouches[0] = {90.0f, 40.0f};
+    input.touches[1] = {7.0f, 7.0f}; // beyond the used entries
+    input.numChangedTouches = 1;
+    input.changedTouches[0] = {100.0f, 50.0f};
+    input.prevChangedTouches[0] = {90.0f, 40.0f};
+    input.scrollPos = {30.0f, 20.0f};
+    input.scrollDelta = {-12.0f, -12.0f};
+    input.key = 65;
+    input.modifiers = app::kModCtrl | app::kModAlt;
+
+    app::onInput(&input);
+    ASSERT_EQ(gEvents, std::vector<uint8_t>{EVENT_INPUT});
+    EXPECT_EQ(gLastInput.type, app::ieTouchMoved);
+    EXPECT_EQ(gLastInput.touches[0], math::Vec2(200.0f, 100.0f));
+    EXPECT_EQ(gLastInput.prevTouches[0], math::Vec2(180.0f, 80.0f));
+    EXPECT_EQ(gLastInput.changedTouches[0], math::Vec2(200.0f, 100.0f));
+    EXPECT_EQ(gLastInput.prevChangedTouches[0], math::Vec2(180.0f, 80.0f));
+    EXPECT_EQ(gLastInput.touches[1], math::Vec2(7.0f, 7.0f));
+    EXPECT_EQ(gLastInput.scrollPos, math::Vec2(30.0f, 20.0f));
+    EXPECT_EQ(gLastInput.scrollDelta, math::Vec2(-12.0f, -12.0f));
+    EXPECT_EQ(gLastInput.key, 65);
+    EXPECT_EQ(gLastInput.modifiers, app::kModCtrl | app::kModAlt);
+    EXPECT_EQ(input.touches[0], math::Vec2(100.0f, 50.0f)); // the producer's record is untouched
+}
+
+TEST_F(AppTest, InputWithCountsOutOfRangeStaysInsideTheRecord) {
+    app::setScales(1.0f, 3.0f);
+    app::InputEvent input;
+    for (int i = 0; i < app::kMaxTouches; ++i)
+        input.touches[i] = {1.0f, 1.0f};
+    input.numTouches = 1000;
+    input.numChangedTouches = -4;
+    app::onInput(&input);
+    EXPECT_EQ(gLastInput.touches[app::kMaxTouches - 1], math::Vec2(3.0f, 3.0f));
+    EXPECT_EQ(gLastInput.numChangedTouches, 0);
+    gEvents.clear();
+    app::onInput(nullptr);
+    EXPECT_TRUE(gEvents.empty());
+}
+
+TEST_F(AppTest, ScalesAboveZeroAreStoredOthersRefused) {
+    app::setScales(2.0f, 0.5f);
+    EXPECT_EQ(app::getStartupInfo()->screenScale, 2.0f);
+    EXPECT_EQ(app::getStartupInfo()->inputScale, 0.5f);
+    const float invalid[][2] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {-1.0f, 1.0f}, {1.0f, -2.0f}};
+    for (const auto& scales : invalid) {
+        test::AssertCapture asserts;
+        app::setScales(scales[0], scales[1]);
+        EXPECT_TRUE(asserts.has("screenScale > 0 && inputScale > 0"));
+        EXPECT_EQ(app::getStartupInfo()->screenScale, 2.0f);
+        EXPECT_EQ(app::getStartupInfo()->inputScale, 0.5f);
+    }
+}
+
+TEST_F(AppTest, RenderWithoutRendererDrawsNothing) {
+    app::render();
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_EQ(gHookCalls.size(), 4u); // only the start's calls
+}
+
+TEST_F(AppTest, InitialLoadingCompletesOnTheFrameAfterTheDownload) {
+    gHookCalls.clear();
+    event::send(EVENT_APPLICATION_STARTED, nullptr);
+    event::send(EVENT_CONTENT_DOWNLOADING_PROGRESS, reinterpret_cast<void*>(intptr_t(4500)));
+    gInContentComplete = true;
+    event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, reinterpret_cast<void*>(intptr_t(0)));
+    gInContentComplete = false;
+    EXPECT_FALSE(gCompletedInsideContentEvent);
+    EXPECT_FALSE(app::isInitialLoadingComplete());
+    EXPECT_FALSE(sawEvent(EVENT_INITIAL_LOADING_COMPLETE));
+
+    frame();
+    EXPECT_TRUE(app::isInitialLoadingComplete());
+    EXPECT_EQ(gEvents, std::vector<uint8_t>{EVENT_INITIAL_LOADING_COMPLETE});
+    const std::vector<std::string> expected = {
+        "progress 4500",
+        "track start_game/engine_init/static_content_update_finish/",
+        "close loading window",
+    };
+    EXPECT_EQ(gHookCalls, expected);
+
+    // The chain is over: later download events are not followed.
+    gHookCalls.clear();
+    event::send(EVENT_CONTENT_DOWNLOADING_PROGRESS, reinterpret_cast<void*>(intptr_t(100)));
+    event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
+    frame();
+    EXPECT_TRUE(gHookCalls.empty());
+    EXPECT_EQ(gEvents.size(), 1u);
+}
+
+TEST_F(AppTest, DownloadEventsBeforeTheStartAnswerAreIgnored) {
+    gHookCalls.clear();
+    event::send(EVENT_CONTENT_DOWNLOADING_PROGRESS, reinterpret_cast<void*>(intptr_t(100)));
+    event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
+    frame();
+    EXPECT_TRUE(gHookCalls.empty());
+    EXPECT_FALSE(app::isInitialLoadingComplete());
+}
+
+TEST_F(AppTest, PausedStartStopsBeforeTheDownloadAndLogsOnce) {
+    app::setPauseBeforeContentDownload(true);
+    test::LogCapture log;
+    event::send(EVENT_APPLICATION_STARTED, nullptr);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(log.countOf("App initialization was paused before content download...\n"), 1u);
+    EXPECT_FALSE(app::isInitialLoadingComplete());
+}
+
+TEST_F(AppTest, RepeatedStartAnswerRegistersOnce) {
+    event::send(EVENT_APPLICATION_STARTED, nullptr);
+    event::send(EVENT_APPLICATION_STARTED, nullptr); // no duplicate registration assertion
+    event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
+    frame();
+    EXPECT_EQ(gEvents, std::vector<uint8_t>{EVENT_INITIAL_LOADING_COMPLETE});
+}
+
+TEST_F(AppTest, ShutdownBeforeTheAnnouncingFrameDropsIt) {
+    event::send(EVENT_APPLICATION_STARTED, nullptr);
+    event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
+    app::shutdown();
+    EXPECT_FALSE(sawEvent(EVENT_INITIAL_LOADING_COMPLETE));
+    EXPECT_FALSE(app::isInitialLoadingComplete());
+}
+
+TEST_F(AppTest, FinishedTaskReachesTheMainThreadThroughTheFrame) {
+    task::Task* t = task::create([](void* arg) { return arg; }, reinterpret_cast<void*>(intptr_t(9)));
+    ASSERT_NE(t, nullptr);
+    while (task::getTaskState(t) == task::tsRunning)
+        task::sleep(1);
+    frame();
+    EXPECT_EQ(gEvents, std::vector<uint8_t>{EVENT_TASK_FINISHED});
+}
+
+// What a task saw when its function ended: the modules it uses were still there.
+struct LateTask {
+    std::atomic<bool> ended{false};
+    std::atomic<bool> queueAlive{false};
+    std::atomic<int64_t> memory{0};
+};
+
+int64_t totalMemory() {
+    return 77;
+}
+
+TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
+    platform::setGetTotalMemoryCallback(&totalMemory);
+    LateTask late;
+    task::Task* t = task::create(
+        [](void* arg) -> void* {
+            auto* state = static_cast<LateTask*>(arg);
+            task::sleep(100);
+            state->queueAlive = vary::hasQueue(kAppQueue);
+            state->memory = platform::getTotalMemory();
+            state->ended = true;
+            return nullptr;
+        },
+        &late);
+    ASSERT_NE(t, nullptr);
+    app::shutdown();
+    EXPECT_TRUE(late.ended);
+    EXPECT_TRUE(late.queueAlive);
+    EXPECT_EQ(late.memory, 77);
+    EXPECT_FALSE(sawEvent(EVENT_TASK_FINISHED));
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#include "native/core/task.h"
+
+#include "native/core/event.h"
+#include "native/core/vary.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kAppQueue = 0;
+
+struct Reported {
+    task::Task* task;
+    void* result;
+    bool cancelled;
+};
+
+std::vector<Reported> gReported;
+std::function<void(const task::TaskResult&)> gOnFinished; // extra work inside the dispatch
+
+void onTaskFinished(uint8_t, void* data) {
+    const task::TaskResult& result = *static_cast<task::TaskResult*>(data);
+    gReported.push_back({result.task, result.result, result.cancelled});
+    if (gOnFinished) gOnFinished(result);
+}
+
+void* returnArg(void* arg) {
+    return arg;
+}
+
+// Waits until its gate opens, then returns the gate's address.
+void* waitForGate(void* arg) {
+    auto* gate = static_cast<std::atomic<bool>*>(arg);
+    while (!gate->load())
+        task::sleep(1);
+    return arg;
+}
+
+// Sleeps a while, then marks its flag; the flag shows whether the function ran to its end.
+void* sleepThenMark(void* arg) {
+    task::sleep(50);
+    static_cast<std::atomic<bool>*>(arg)->store(true);
+    return nullptr;
+}
+
+void* tagged(intptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+
+class TaskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        event::init();
+        vary::init();
+        vary::QueueInfo info = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(kAppQueue, info));
+        task::init();
+        gReported.clear();
+        gOnFinished = nullptr;
+        event::registerCallback(EVENT_TASK_FINISHED, &onTaskFinished);
+    }
+    void TearDown() override {
+        task::shutdown();
+        vary::shutdown();
+        event::_reset();
+        gOnFinished = nullptr;
+    }
+
+    // Waits (bounded) until the task's function has returned.
+    static void waitFinished(task::Task* t) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (task::getTaskState(t) == task::tsRunning && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(task::getTaskState(t), task::tsFinished);
+    }
+
+    static void frame() { vary::update(0.02f); }
+};
+
+TEST_F(TaskTest, FinishedTaskIsReportedOnceOnTheNextFrameWithItsResult) {
+    task::Task* t = task::create(&returnArg, tagged(42));
+    ASSERT_NE(t, nullptr);
+    waitFinished(t);
+    EXPECT_TRUE(gReported.empty()); // nothing until a frame runs
+
+    frame();
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_EQ(gReported[0].task, t);
+    EXPECT_EQ(gReported[0].result, tagged(42));
+    EXPECT_FALSE(gReported[0].cancelled);
+    EXPECT_EQ(task::getTaskState(t), 0);
+
+    frame();
+    EXPECT_EQ(gReported.size(), 1u);
+}
+
+TEST_F(TaskTest, TasksFinishedInTheSameFrameAreReportedInCreationOrder) {
+    std::vector<task::Task*> tasks;
+    for (intptr_t i = 1; i <= 5; ++i)
+        tasks.push_back(task::create(&returnArg, tagged(i)));
+    for (task::Task* t : tasks)
+        waitFinished(t);
+
+    frame();
+    ASSERT_EQ(gReported.size(), tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(gReported[i].task, tasks[i]);
+        EXPECT_EQ(gReported[i].result, tagged(intptr_t(i + 1)));
+    }
+}
+
+TEST_F(TaskTest, RunningTaskIsNotReportedUntilItsFunctionReturns) {
+    std::atomic<bool> gate{false};
+    task::Task* t = task::create(&waitForGate, &gate);
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_TRUE(gReported.empty());
+    EXPECT_EQ(task::getTaskState(t), task::tsRunning);
+
+    gate = true;
+    waitFinished(t);
+    frame();
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_EQ(gReported[0].result, &gate);
+}
+
+TEST_F(TaskTest, ShutdownReportsFinishedTasksAndWaitsForRunningOnesWithoutReportingThem) {
+    task::Task* done = task::create(&returnArg, tagged(7));
+    waitFinished(done);
+    std::atomic<bool> ranToEnd{false};
+    task::Task* running = task::create(&sleepThenMark, &ranToEnd);
+    ASSERT_NE(running, nullptr);
+
+    task::shutdown();
+    EXPECT_TRUE(ranToEnd); // joined before shutdown returned
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_EQ(gReported[0].task, done);
+    EXPECT_EQ(task::getTaskState(running), 0);
+}
+
+TEST_F(TaskTest, CreateIsRefusedWhileTheModuleIsStopped) {
+    task::shutdown();
+    test::LogCapture log;
+    EXPECT_EQ(task::create(&returnArg, nullptr), nullptr);
+    EXPECT_TRUE(log.contains("the task module is not initialized"));
+    task::init(); // restarts cleanly: no duplicate per-frame handler
+    task::Task* t = task::create(&returnArg, tagged(3));
+    waitFinished(t);
+    frame();
+    EXPECT_EQ(gReported.size(), 1u);
+}
+
+TEST_F(TaskTest, RemovingAnUnknownTaskFailsAndLogs) {
+    test::LogCapture log;
+    EXPECT_FALSE(task::removeTask(nullptr));
+    int notATask = 0;
+    EXPECT_FALSE(task::removeTask(reinterpret_cast<task::Task*>(&notATask)));
+    EXPECT_EQ(log.countOf("Fail to remove task, it is not found!\n"), 2u);
+    EXPECT_EQ(task::getTaskState(nullptr), 0);
+}
+
+TEST_F(TaskTest, RemovedRunningTaskIsNeverReportedAndItsThreadEndsSafely) {
+    std::atomic<bool> gate{false};
+    task::Task* t = task::create(&waitForGate, &gate);
+    ASSERT_TRUE(task::removeTask(t));
+    EXPECT_EQ(task::getTaskState(t), 0);
+    gate = true; // the function returns after its record left the list
+    for (int i = 0; i < 20; ++i) {
+        task::sleep(2);
+        frame();
+    }
+    EXPECT_TRUE(gReported.empty());
+}
+
+TEST_F(TaskTest, RemovedTaskStillRunningAtShutdownIsWaitedFor) {
+    std::atomic<bool> ranToEnd{false};
+    task::Task* t = task::create(&sleepThenMark, &ranToEnd);
+    ASSERT_TRUE(task::removeTask(t));
+    task::shutdown();
+    EXPECT_TRUE(ranToEnd);
+    EXPECT_TRUE(gReported.empty());
+}
+
+TEST_F(TaskTest, ListenerMayStartAndRemoveTasksDuringTheDispatch) {
+    task::Task* first = task::create(&returnArg, tagged(1));
+    task::Task* second = task::create(&returnArg, tagged(2));
+    waitFinished(first);
+    waitFinished(second);
+    task::Task* started = nullptr;
+    gOnFinished = [&](const task::TaskResult& result) {
+        if (result.task == first) {
+            started = task::create(&returnArg, tagged(3));
+            EXPECT_TRUE(task::removeTask(first)); // its own record: deleted after the dispatch
+        }
+    };
+    frame();
+    ASSERT_EQ(gReported.size(), 2u);
+    EXPECT_EQ(gReported[0].task, first);
+    EXPECT_EQ(gReported[1].task, second);
+    ASSERT_NE(started, nullptr);
+
+    gOnFinished = nullptr;
+    waitFinished(started);
+    frame();
+    ASSERT_EQ(gReported.size(), 3u);
+    EXPECT_EQ(gReported[2].result, tagged(3));
+}
+
+TEST_F(TaskTest, ManyConcurrentTasksAreEachReportedOnce) {
+    constexpr int kTasks = 32;
+    std::vector<task::Task*> tasks;
+    for (intptr_t i = 0; i < kTasks; ++i)
+        tasks.push_back(task::create(&returnArg, tagged(i + 100)));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gReported.size() < size_t(kTasks) && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(gReported.size(), size_t(kTasks));
+    std::vector<int> seen(kTasks, 0);
+    for (const Reported& r : gReported) {
+        intptr_t index = reinterpret_cast<intptr_t>(r.result) - 100;
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, kTasks);
+        EXPECT_EQ(r.task, tasks[size_t(index)]);
+        ++seen[size_t(index)];
+    }
+    for (int count : seen)
+        EXPECT_EQ(count, 1);
+}
+
+TEST_F(TaskTest, SleepWaitsAtLeastTheGivenTime) {
+    auto start = std::chrono::steady_clock::now();
+    task::sleep(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
+
+} // namespace

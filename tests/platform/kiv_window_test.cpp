@@ -1,0 +1,150 @@
+#include "platform/kiv_window.h"
+
+#include "native/core/platform.h"
+#include "platform/kiv_win32.h"
+#include "tests/platform/platform_test_util.h"
+#include "tests/support/log_capture.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct Placement {
+    int x, y, width, height;
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.x << "," << p.y << " " << p.width << "x" << p.height;
+}
+
+Placement placement() {
+    Placement p;
+    SDL_GetWindowPosition(kiv_window::getWindow(), &p.x, &p.y);
+    SDL_GetWindowSize(kiv_window::getWindow(), &p.width, &p.height);
+    return p;
+}
+
+SDL_Event altEnterUp() {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_KEYUP;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = KMOD_LALT;
+    return event;
+}
+
+using WindowTest = platform_test::WindowTest;
+
+TEST_F(WindowTest, CreatedCentredWithTheFixedTitleAndAnOpenGLContext) {
+    EXPECT_STREQ(SDL_GetWindowTitle(kiv_window::getWindow()), "Varnholt");
+    EXPECT_TRUE(kiv_window::isActive());
+    EXPECT_FALSE(kiv_window::isFullScreen());
+    EXPECT_FALSE(kiv_window::isDirectX());
+    // The screen of the test display is 1280 x 1024 and has no window frames.
+    EXPECT_EQ(placement(), (Placement{160, 192, 960, 640}));
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    int depth = 0, doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_GE(depth, 16);
+    EXPECT_EQ(doubleBuffer, 1);
+}
+
+TEST_F(WindowTest, AltEnterTwiceReturnsToTheWindowedPlacement) {
+    SDL_SetWindowPosition(kiv_window::getWindow(), 40, 30);
+    const Placement before = placement();
+    kiv_window::windowProc(altEnterUp());
+    EXPECT_TRUE(kiv_window::isFullScreen());
+    EXPECT_TRUE(SDL_GetWindowFlags(kiv_window::getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    kiv_window::windowProc(altEnterUp());
+    EXPECT_FALSE(kiv_window::isFullScreen());
+    EXPECT_FALSE(SDL_GetWindowFlags(kiv_window::getWindow()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(placement(), before);
+    // Enter without Alt, or with Ctrl as well, does not switch.
+    SDL_Event plain = altEnterUp();
+    plain.key.keysym.mod = KMOD_NONE;
+    kiv_window::windowProc(plain);
+    plain.key.keysym.mod = KMOD_LALT | KMOD_LCTRL;
+    kiv_window::windowProc(plain);
+    EXPECT_FALSE(kiv_window::isFullScreen());
+}
+
+TEST_F(WindowTest, TheFullScreenHooks) {
+    kiv_win32::installHooks();
+    EXPECT_FALSE(platform::isFullScreen());
+    platform::setFullScreen(true);
+    EXPECT_TRUE(platform::isFullScreen());
+    platform::setFullScreen(true); // no change
+    EXPECT_TRUE(kiv_window::isFullScreen());
+    platform::setFullScreen(false);
+    EXPECT_FALSE(platform::isFullScreen());
+    platform::reset();
+}
+
+TEST_F(WindowTest, ResizingKeepsTheCentreAndTopAndNamesTheSizeOnce) {
+    const Placement before = placement();
+    kiv_window::setWindowSize(1136, 640);
+    kiv_window::setWindowSize(1136, 640);
+    EXPECT_STREQ(SDL_GetWindowTitle(kiv_window::getWindow()), "Varnholt (1136 x 640)");
+    const Placement after = placement();
+    EXPECT_EQ(after.width, 1136);
+    EXPECT_EQ(after.height, 640);
+    EXPECT_EQ(after.x + after.width / 2, before.x + before.width / 2);
+    EXPECT_EQ(after.y, before.y);
+    kiv_window::setWindowSize(1024, 768);
+    EXPECT_STREQ(SDL_GetWindowTitle(kiv_window::getWindow()), "Varnholt (1024 x 768)");
+}
+
+TEST_F(WindowTest, TranslucencyToggles) {
+    float opacity = 0;
+    EXPECT_TRUE(kiv_window::toggleTranslucency(50));
+    SDL_GetWindowOpacity(kiv_window::getWindow(), &opacity);
+    EXPECT_NEAR(opacity, 127 / 255.0f, 0.01f);
+    EXPECT_FALSE(kiv_window::toggleTranslucency(50));
+    SDL_GetWindowOpacity(kiv_window::getWindow(), &opacity);
+    EXPECT_FLOAT_EQ(opacity, 1.0f);
+}
+
+// The loader thread binds the shared context, makes a texture there, and the render context
+// on the main thread sees it.
+TEST_F(WindowTest, TheLoaderContextSharesObjectsAcrossThreads) {
+    kiv_win32::installHooks();
+    bool bound = false, released = false;
+    GLuint texture = 0;
+    std::thread loader([&] {
+        bound = platform::acquireLoaderContext();
+        if (bound) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            const uint32_t pixel = 0xff0000ff;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+            glFinish();
+        }
+        released = platform::releaseLoaderContext();
+    });
+    loader.join();
+    platform::reset();
+    EXPECT_TRUE(bound);
+    EXPECT_TRUE(released);
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    glDeleteTextures(1, &texture);
+}
+
+TEST(WindowWithoutDisplay, CreationFailsWithTheBoxTextLogged) {
+    platform_test::ScopedEnv env;
+    env.withoutDisplay().set("SDL_VIDEODRIVER", "x11");
+    test::LogCapture log;
+    EXPECT_FALSE(kiv_window::init("test", nullptr, 960, 640, 32, false));
+    EXPECT_TRUE(log.contains("Message box 'ERROR': Failed To Register The Window Class.\n"));
+    EXPECT_TRUE(log.contains("Can't create window!\n"));
+    EXPECT_EQ(kiv_window::getWindow(), nullptr);
+    EXPECT_FALSE(kiv_window::makeContextCurrent(true));
+}
+
+} // namespace

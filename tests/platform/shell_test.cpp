@@ -1,0 +1,93 @@
+#include "platform/shell.h"
+
+#include "tests/platform/platform_test_util.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A stand-in xdg-open first on the PATH that appends its argument count and arguments to a file.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string script = "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" + mDir.file("opened") +
+                                   "'\nprintf '\\n' >> '" + mDir.file("opened") + "'\n";
+        mDir.write("xdg-open", script);
+        std::filesystem::permissions(mDir.file("xdg-open"), std::filesystem::perms::owner_all);
+        mEnv.set("PATH", (mDir.path() + ":" + getenv("PATH")).c_str());
+    }
+    // The lines the stand-in wrote, after every started one has ended.
+    std::string opened() {
+        kiv_win32::waitForOpeners();
+        return mDir.read("opened");
+    }
+
+    test::TempDir mDir;
+    platform_test::ScopedEnv mEnv;
+};
+
+TEST_F(ShellTest, WebAndMailLinksAreOpenedAsOneArgument) {
+    const char* links[] = {"https://example.org/a b?c=1&d=$(id)", "http://example.org", "HTTPS://EXAMPLE.ORG",
+                           "mailto:someone@example.org"};
+    std::string expected;
+    for (const char* link : links) {
+        kiv_win32::openURL(link);
+        expected += std::string("1|") + link + "|\n";
+        EXPECT_EQ(opened(), expected) << link;
+    }
+}
+
+TEST_F(ShellTest, OtherTextsAreRefused) {
+    const char* refused[] = {"file:///etc/passwd",
+                             "javascript:alert(1)",
+                             "-h",
+                             "--version",
+                             "http",
+                             "httpx://example.org",
+                             "ftp://example.org",
+                             " https://example.org",
+                             "example.org"};
+    for (const char* text : refused) {
+        test::LogCapture log;
+        kiv_win32::openURL(text);
+        EXPECT_TRUE(log.contains("Refused to open")) << text;
+    }
+    test::LogCapture log;
+    kiv_win32::openURL("");
+    kiv_win32::openURL(nullptr);
+    EXPECT_EQ(log.text(), "") << "an empty link is ignored";
+    EXPECT_EQ(opened(), "");
+}
+
+TEST_F(ShellTest, MailLinkKeepsItsPartsUnescaped) {
+    EXPECT_TRUE(kiv_win32::sendMail("support@example.org", "Bug & more", "line one\nfish&chips=1"));
+    EXPECT_TRUE(kiv_win32::sendMail(nullptr, nullptr, nullptr));
+    EXPECT_EQ(opened(), "1|mailto:support@example.org?Subject=Bug & more&body=line one\nfish&chips=1|\n"
+                        "1|mailto:?Subject=&body=|\n");
+}
+
+TEST_F(ShellTest, AMissingHandlerFailsTheMail) {
+    mEnv.set("PATH", mDir.file("nothing-here").c_str());
+    test::LogCapture log;
+    EXPECT_FALSE(kiv_win32::sendMail("a@example.org", "s", "b"));
+    EXPECT_TRUE(log.contains("Fail to send email, error code is '2'\n"));
+    kiv_win32::openURL("https://example.org");
+    EXPECT_TRUE(log.contains("Fail to open URL 'https://example.org'"));
+}
+
+TEST_F(ShellTest, ManyOpenersDoNotPileUp) {
+    for (int i = 0; i < 40; ++i)
+        kiv_win32::openURL("https://example.org/many");
+    std::string text = opened();
+    size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 40u);
+}
+
+} // namespace
