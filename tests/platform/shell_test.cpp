@@ -65,7 +65,9 @@ TEST_F(ShellTest, OtherTextsAreRefused) {
 }
 
 TEST_F(ShellTest, MailLinkKeepsItsPartsUnescaped) {
+    // Openers run concurrently: wait for each before starting the next so the lines keep their order.
     EXPECT_TRUE(kiv_win32::sendMail("support@example.org", "Bug & more", "line one\nfish&chips=1"));
+    EXPECT_EQ(opened(), "1|mailto:support@example.org?Subject=Bug & more&body=line one\nfish&chips=1|\n");
     EXPECT_TRUE(kiv_win32::sendMail(nullptr, nullptr, nullptr));
     EXPECT_EQ(opened(), "1|mailto:support@example.org?Subject=Bug & more&body=line one\nfish&chips=1|\n"
                         "1|mailto:?Subject=&body=|\n");
