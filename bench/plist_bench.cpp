@@ -10,21 +10,12 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include "bench/lcg.h"
 
 namespace {
 
-// A deterministic stream of numbers for the generated document.
-class Lcg {
-public:
-    uint32_t next() {
-        mState = mState * 1664525u + 1013904223u;
-        return mState >> 8;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
+using bench::Lcg;
 
-private:
-    uint32_t mState = 12345;
-};
 
 const char* const kWords[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
                               "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
@@ -71,7 +62,7 @@ const Documents& documents() {
     static const Documents docs = [] {
         Documents d;
         d.tree = plist::Element::create(plist::tDict, nullptr, nullptr);
-        Lcg rng;
+        Lcg rng(12345);
         plist::Elem root(d.tree);
         for (int i = 0; i < 800; ++i)
             addRecord(root, rng, i);

@@ -1,0 +1,222 @@
+#include "sources/gameapi/protocol/rules/rewards_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "proto/rewards.pb.h"
+
+namespace gameAPI {
+namespace rewards {
+
+namespace {
+
+using game_logic::rewards::PlayerReward;
+
+constexpr int64_t kMaxSeconds = std::numeric_limits<int32_t>::max();
+
+// The client's value of a protocol enumeration that counts from 1; `none` outside 1 to count.
+int32_t fromOneBased(int32_t wire, int32_t count, int32_t none) {
+    return wire >= 1 && wire <= count ? wire - 1 : none;
+}
+
+int64_t unitSeconds(char letter) {
+    switch (letter) {
+    case 'w':
+    case 'W':
+        return 604800;
+    case 'd':
+    case 'D':
+        return 86400;
+    case 'h':
+    case 'H':
+        return 3600;
+    case 'm':
+    case 'M':
+        return 60;
+    case 's':
+    case 'S':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int keptItemCount(const PlayerReward& reward) {
+    return std::min(reward.items_size(), kMaxLoadedItems);
+}
+
+} // namespace
+
+RewardItemCopy copyRewardItem(const game_logic::rewards::RewardItem& item) {
+    RewardItemCopy copy;
+    copy.visualizationType = item.visualization_type();
+    copy.itemType = item.item_type();
+    copy.count = item.count();
+    if (item.has_module()) {
+        copy.hasModule = true;
+        copy.moduleRandom = item.module().is_random();
+        copy.moduleTier = fromOneBased(item.module().tier(), kNumModuleTiers, -1);
+    }
+    if (item.has_artifact_type())
+        copy.artifactType = fromOneBased(item.artifact_type(), kNoArtifactType, kNoArtifactType);
+    if (item.has_mini_boost_type()) mini_boosts::keyFromWire(item.mini_boost_type(), &copy.miniBoost);
+    if (item.has_drones_duration()) copy.dronesDuration = durationTextSeconds(item.drones_duration());
+    if (item.has_hero_card()) {
+        if (item.hero_card().has_hero_type())
+            copy.heroCardType = fromOneBased(item.hero_card().hero_type(), kNoHeroType, kNoHeroType);
+        copy.randomHeroCard = item.hero_card().has_is_random() && item.hero_card().is_random();
+    }
+    if (item.has_hero_clone_type())
+        copy.heroCloneType = fromOneBased(item.hero_clone_type(), kNoHeroType, kNoHeroType);
+    if (item.has_artifact_level()) {
+        copy.artifactLevel = item.artifact_level() < std::numeric_limits<uint32_t>::max()
+                                 ? item.artifact_level() + 1
+                                 : item.artifact_level();
+    }
+    return copy;
+}
+
+int64_t durationTextSeconds(std::string_view text) {
+    int64_t total = 0;
+    int64_t number = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            number = std::min<int64_t>(number * 10 + (c - '0'), kMaxSeconds);
+            continue;
+        }
+        total = std::min(total + std::min(number * unitSeconds(c), kMaxSeconds), kMaxSeconds);
+        number = 0;
+    }
+    return total;
+}
+
+int64_t droneEndTime(uint32_t serverTime, int64_t durationSeconds) {
+    return int64_t(serverTime) + std::clamp<int64_t>(durationSeconds, 0, kMaxSeconds);
+}
+
+uint64_t percentOfCapacity(uint32_t percent, uint32_t capacity) {
+    // Two 32-bit factors always fit the 64-bit product; no float rounding can lose a unit.
+    return uint64_t(percent) * capacity / 100;
+}
+
+bool appliesOnEventOwnBase(int32_t itemType) {
+    return itemType == game_logic::rewards::CRYSTALS;
+}
+
+RewardTexts rewardTexts(const PlayerReward& reward) {
+    RewardTexts texts;
+    if (reward.has_compensation_event_info()) {
+        texts.title = reward.compensation_event_info().title();
+        texts.description = reward.compensation_event_info().description();
+    }
+    if (reward.has_rate_game_event_info()) {
+        texts.title = reward.rate_game_event_info().title();
+        texts.description = reward.rate_game_event_info().description();
+    }
+    return texts;
+}
+
+std::array<uint32_t, kNumModuleTiers> chipCounts(const PlayerReward& reward) {
+    std::array<uint32_t, kNumModuleTiers> counts{};
+    if (!reward.has_chips_remove_event_info()) return counts;
+    for (const auto& chip : reward.chips_remove_event_info().chips()) {
+        const int32_t tier = fromOneBased(chip.tier(), kNumModuleTiers, -1);
+        if (tier < 0) continue;
+        const uint64_t sum = uint64_t(counts[tier]) + chip.count();
+        counts[tier] = uint32_t(std::min<uint64_t>(sum, std::numeric_limits<uint32_t>::max()));
+    }
+    return counts;
+}
+
+std::array<uint32_t, kNumModuleTiers> moduleCounts(const PlayerReward& reward) {
+    std::array<uint32_t, kNumModuleTiers> counts{};
+    if (!reward.has_chips_remove_event_info()) return counts;
+    for (int i = 0; i < keptItemCount(reward); ++i) {
+        const auto& item = reward.items(i);
+        if (!item.has_module()) continue;
+        const int32_t tier = fromOneBased(item.module().tier(), kNumModuleTiers, -1);
+        if (tier >= 0) ++counts[tier];
+    }
+    return counts;
+}
+
+int newRewardSortGroup(int32_t eventType) {
+    switch (eventType) {
+    case game_logic::rewards::LEAGUE_TUTORIAL:
+        return 1;
+    case game_logic::rewards::WAR_TUTORIAL:
+        return 2;
+    case game_logic::rewards::VALUABLE_CARGO:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+std::vector<int> newRewardOrder(const google::protobuf::RepeatedPtrField<PlayerReward>& rewards) {
+    std::vector<int> order(rewards.size());
+    for (int i = 0; i < rewards.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return newRewardSortGroup(rewards.Get(a).event_type()) <
+               newRewardSortGroup(rewards.Get(b).event_type());
+    });
+    return order;
+}
+
+bool rewardKindsHidePlayerSee(const google::protobuf::RepeatedField<int>& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [](int kind) {
+        return kind == game_logic::rewards::WAR_REWARD || kind == game_logic::rewards::TOURNAMENT_REWARD ||
+               kind == game_logic::rewards::LEAGUE_REWARD;
+    });
+}
+
+std::vector<int> rewardsToAdd(const std::vector<uint32_t>& knownIds,
+                              const game_logic::rewards::PlayerRewards& answer) {
+    std::vector<uint32_t> held = knownIds;
+    std::vector<int> indices;
+    for (int i = 0; i < answer.rewards_size(); ++i) {
+        const uint32_t id = answer.rewards(i).id();
+        if (std::find(held.begin(), held.end(), id) != held.end()) continue;
+        held.push_back(id);
+        indices.push_back(i);
+    }
+    return indices;
+}
+
+std::array<uint8_t, 4> eventTypeParam(int32_t eventType) {
+    const uint32_t bits = uint32_t(eventType);
+    return {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+}
+
+std::vector<EventRewardStep>
+eventRewardSteps(const google::protobuf::RepeatedPtrField<game_logic::rewards::EventReward>& rewards) {
+    std::vector<EventRewardStep> steps;
+    steps.reserve(rewards.size());
+    for (const auto& reward : rewards)
+        steps.push_back({reward.points(), reward.collected()});
+    return steps;
+}
+
+int currentEventRewardIndex(const std::vector<EventRewardStep>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].collected) return int(i);
+    }
+    return -1;
+}
+
+std::vector<int> collectEventRewardSteps(std::vector<EventRewardStep>& steps, uint32_t* savedPoints) {
+    std::vector<int> collected;
+    if (!savedPoints) return collected;
+    for (int index = currentEventRewardIndex(steps); index >= 0; index = currentEventRewardIndex(steps)) {
+        EventRewardStep& step = steps[size_t(index)];
+        if (*savedPoints < step.points) break;
+        *savedPoints -= step.points;
+        step.collected = true;
+        collected.push_back(index);
+    }
+    return collected;
+}
+
+} // namespace rewards
+} // namespace gameAPI
