@@ -36,50 +36,47 @@ bool nameFits(std::string_view name) {
 
 } // namespace
 
-ActionParam ActionParam::ofInt(std::string_view name, int32_t value) {
+namespace {
+ActionParam named(std::string_view name, ActionParam::Kind kind) {
     ActionParam p;
     p.name = name;
-    p.kind = apInt;
+    p.kind = kind;
+    return p;
+}
+} // namespace
+
+ActionParam ActionParam::ofInt(std::string_view name, int32_t value) {
+    ActionParam p = named(name, apInt);
     p.intValue = value;
     return p;
 }
 
 ActionParam ActionParam::ofFloat(std::string_view name, float value) {
-    ActionParam p;
-    p.name = name;
-    p.kind = apFloat;
+    ActionParam p = named(name, apFloat);
     p.realValue = value;
     return p;
 }
 
 ActionParam ActionParam::ofDouble(std::string_view name, double value) {
-    ActionParam p;
-    p.name = name;
-    p.kind = apDouble;
+    ActionParam p = named(name, apDouble);
     p.realValue = value;
     return p;
 }
 
 ActionParam ActionParam::ofBool(std::string_view name, bool value) {
-    ActionParam p;
-    p.name = name;
-    p.kind = apBool;
+    ActionParam p = named(name, apBool);
     p.boolValue = value;
     return p;
 }
 
 ActionParam ActionParam::ofText(std::string_view name, std::string_view text) {
-    ActionParam p;
-    p.name = name;
-    p.kind = apText;
+    ActionParam p = named(name, apText);
     p.bytes = text;
     return p;
 }
 
 ActionParam ActionParam::ofData(std::string_view name, std::string_view data) {
-    ActionParam p;
-    p.name = name;
-    p.kind = apData;
+    ActionParam p = named(name, apData);
     p.bytes = data;
     return p;
 }
