@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -89,6 +91,10 @@ struct ChangeCase {
     Calls first;
     Calls second;
 };
+// Names the case in test listings.
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class EventChangeDuringDelivery : public EventTest, public testing::WithParamInterface<ChangeCase> {};
 

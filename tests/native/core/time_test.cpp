@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -100,6 +102,10 @@ struct UtcCase {
     int64_t seconds;
     kiv_time::TimeDate expected;
 };
+// Names the case in test listings.
+void PrintTo(const UtcCase& c, std::ostream* os) {
+    *os << c.seconds;
+}
 
 class TimeUtcBreakDown : public testing::TestWithParam<UtcCase> {};
 

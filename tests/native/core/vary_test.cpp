@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -75,6 +77,10 @@ struct FrameCase {
     std::vector<float> frames;
     std::vector<std::vector<float>> steps; // per frame
 };
+// Names the case in test listings.
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class VaryFrameRule : public testing::TestWithParam<FrameCase> {
 protected:
@@ -116,6 +122,10 @@ struct SpeedCase {
     float speed;
     std::vector<float> steps; // for a frame of 0.02 s
 };
+// Names the case in test listings.
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class VarySpeed : public VaryTest, public testing::WithParamInterface<SpeedCase> {};
 

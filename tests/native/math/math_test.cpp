@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <set>
 
@@ -13,6 +15,10 @@ namespace {
 struct ClampCase {
     int value, min, max, expected;
 };
+// Names the case in test listings.
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << "clamp(" << c.value << ", " << c.min << ", " << c.max << ")";
+}
 
 class MathClamp : public testing::TestWithParam<ClampCase> {};
 
