@@ -15,8 +15,15 @@ target_include_directories(kiv::glm INTERFACE ${GLM_INCLUDE_DIR})
 # Protocol messages: protoc and the lite runtime.
 find_package(Protobuf REQUIRED)
 
+# LZO1X for the compressed resource container.
+pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET GLOBAL lzo2)
+add_library(kiv::lzo ALIAS PkgConfig::LZO2)
+
 if(KIV_TESTS OR KIV_BENCH)
     find_package(OpenSSL REQUIRED)
+    # cpp-httplib: the HTTPS server the network tests and benchmarks run in their own process.
+    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+    add_library(kiv::httplib ALIAS PkgConfig::HTTPLIB)
 endif()
 if(KIV_TESTS AND NOT KIV_FUZZ)
     find_package(GTest REQUIRED)
@@ -29,6 +36,14 @@ if(KIV_BENCH AND NOT KIV_FUZZ AND NOT KIV_SANITIZE AND NOT KIV_TSAN)
     pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
     add_library(kiv::libplist ALIAS PkgConfig::LIBPLIST)
 endif()
+
+# libzip: the zip archives of the file module.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+add_library(kiv::zip ALIAS PkgConfig::LIBZIP)
+
+# libcurl with OpenSSL: the HTTP and file transports.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
+add_library(kiv::curl ALIAS PkgConfig::CURL)
 
 # Platform layer on Linux: SDL2 for the window and input, OpenGL through GLEW, libuuid for UUIDs.
 find_package(SDL2 REQUIRED CONFIG)

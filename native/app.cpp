@@ -1,7 +1,9 @@
 #include "native/app.h"
 
+#include "native/common/localization.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
@@ -31,6 +33,21 @@ std::atomic<int> gInstanceId{0};
 std::atomic<int> gInstanceCounter{0};
 StartupInfo gInfo;
 
+// The file module's roots and archives come from the start record.
+void initFiles() {
+    file::Setup setup = {};
+    setup.roots[file::stData] = gInfo.resourcesPath;
+    setup.roots[file::stDocuments] = gInfo.documentsPath;
+    setup.roots[file::stPersistentStorage] = gInfo.storagePath;
+    setup.roots[file::stCache] = gInfo.cachePath;
+    setup.roots[file::stNone] = "";
+    setup.roots[file::stLocal] = gInfo.localPath;
+    setup.roots[file::stPublicDocuments] = gInfo.publicDocumentsPath;
+    setup.mainArchivePath = gInfo.mainArchivePath;
+    setup.patchArchivePath = gInfo.patchArchivePath;
+    file::init(setup);
+}
+
 void createAppQueue() {
     vary::QueueInfo info = {24, 0.01f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
     vary::createQueue(kAppQueue, info);
@@ -39,28 +56,32 @@ void createAppQueue() {
 using ModuleFunc = void (*)();
 
 // clang-format off
-// Engine modules in start order. Modules that do not exist yet join at their places: files after
-// time; fonts, renderer, debug drawing, localization, sound, network streams, game-server client,
-// account, content, notifications, resource loader, pages and UI root, purchases, configs, texture
-// cache and the script host after plist.
+// Engine modules in start order. Modules that do not exist yet join at their places: fonts,
+// renderer, debug drawing, localization, sound, network streams, game-server client, account,
+// content, notifications, resource loader, pages and UI root, purchases, configs, texture cache
+// and the script host after plist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
     &kiv_time::init,
+    &initFiles,
     &vary::init,
     &createAppQueue,
     &event::init,
     &task::init,
     &plist::init,
+    &localization::init,
 };
 
 // Stop order. Pages, scripts, UI, configs, purchases, account, game-server client, network
 // streams, content and the resource loader join ahead of task::shutdown and stop their tasks
 // there; task::shutdown then waits for every task thread before the modules the tasks use go
-// away (sound, renderer and fonts join after it, files, localization and texture cache after
-// vary::shutdown).
+// away (sound, renderer and fonts join after it, localization and texture cache after
+// vary::shutdown, next to files).
 const ModuleFunc kStopOrder[] = {
     &task::shutdown,
     &vary::shutdown,
+    &file::shutdown,
+    &localization::shutdown,
     &plist::shutdown,
     &event::shutdown,
     &platform::reset,

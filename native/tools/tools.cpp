@@ -1,6 +1,9 @@
 #include "native/tools/tools.h"
 
+#include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/plist/document.h"
 #include "native/core/plist/element.h"
 #include "native/tools/md5.h"
 #include "native/tools/sha1.h"
@@ -71,6 +74,27 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
         return nullptr;
     }
     return copy;
+}
+
+plist::Element* loadPlistFromFile(const char* path, int storage) {
+    uint32_t size = 0;
+    void* data = file::readData(storage, path, &size, nullptr);
+    if (!data) return nullptr;
+    plist::Element* root = plist::load(data, size, nullptr);
+    kiv_free(data);
+    return root;
+}
+
+bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary) {
+    uint32_t size = 0;
+    void* buffer = plist::save(root, binary, &size);
+    if (!buffer) {
+        KIV_LOG_INFO("Couldn't prepare plist for save to %s\n", path);
+        return false;
+    }
+    const bool written = file::writeData(storage, path, buffer, size, binary, false);
+    kiv_free(buffer);
+    return written;
 }
 
 uint32_t getCRC32(const void* data, int32_t size) {

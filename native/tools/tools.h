@@ -21,6 +21,10 @@ namespace tools {
 // dictionary keeps its order. Null for a null element or when the copy cannot be made.
 plist::Element* copyPlistElement(const plist::Element* element, const char* name,
                                  plist::Allocator* allocator);
+// The plist document in a file of the given file::StorageType; null when missing or unreadable.
+plist::Element* loadPlistFromFile(const char* path, int storage);
+// Saves the tree in the binary or XML form; the write goes through a temporary file.
+bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary);
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, as zlib computes it). Sizes of 0 or
 // less give the CRC of no bytes.

@@ -1,0 +1,45 @@
+// Fuzzes archive opening: the input is written as an archive file, opened over the game data and
+// then read, validated and fingerprinted the way downloaded content packs are.
+#include "native/core/file.h"
+#include "native/core/memory.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    static bool inited = false;
+    if (!inited) {
+        file::Setup setup = {};
+        for (int i = 0; i < file::numStorageTypes; ++i)
+            setup.roots[i] = ".";
+        setup.mainArchivePath = "";
+        setup.patchArchivePath = "";
+        file::init(setup);
+        inited = true;
+    }
+    char path[64];
+    snprintf(path, sizeof(path), "fuzz_archive_%d.zip", static_cast<int>(getpid()));
+    FILE* f = fopen(path, "wb");
+    if (!f) return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
+    file::validateZipAtPath(file::stCache, path);
+    if (file::Archive* archive = file::zipOpen(file::stCache, path, false)) {
+        SimpleString<33> md5;
+        file::zipGetContentMD5(archive, md5);
+        file::validateZip(archive);
+        uint32_t entrySize = 0;
+        kiv_free(file::readData(file::stData, "a", &entrySize, archive));
+        int id = file::streamOpen(file::stData, "a", nullptr, false);
+        if (id) {
+            char buffer[256];
+            file::streamRead(id, buffer, sizeof(buffer));
+            file::streamSetPosition(id, 1);
+            file::streamClose(id);
+        }
+        file::zipClose(archive, false);
+    }
+    unlink(path);
+    return 0;
+}

@@ -1,0 +1,535 @@
+#include "native/core/file.h"
+
+#include "native/core/file_internal.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace file {
+namespace detail {
+task::CriticalSection* gLock = nullptr;
+}
+
+namespace {
+
+using detail::gLock;
+
+const char* const StorageTypeToString[] = {"Data", "Documents", "PersistentStorage", "Cache",
+                                           "None", "Local",     "PublicDocuments",   "Unknown"};
+
+char gRoots[numStorageTypes][kPathSize] = {};
+SimpleString<16> gLanguageSuffix;
+DIR* gDir = nullptr;
+std::atomic<uint32_t> gTempCounter{0};
+
+const char* rootOf(int storage) {
+    return (storage >= 0 && storage < numStorageTypes) ? gRoots[storage] : "";
+}
+
+// Copies text into out, replacing each `from` by `to`; the result is cut at the capacity.
+void replaceAll(const char* text, const char* from, const char* to, char* out) {
+    const size_t fromLen = strlen(from), toLen = strlen(to);
+    size_t n = 0;
+    while (*text && n < kPathSize - 1) {
+        if (strncmp(text, from, fromLen) == 0) {
+            for (size_t i = 0; i < toLen && n < kPathSize - 1; ++i)
+                out[n++] = to[i];
+            text += fromLen;
+        } else {
+            out[n++] = *text++;
+        }
+    }
+    out[n] = 0;
+}
+
+// Builds "%s/%s" without the fatal check of SimpleString formatting: paths come from outside too.
+void joinPath(const char* a, const char* b, Path& out) {
+    char buffer[kPathSize];
+    snprintf(buffer, sizeof(buffer), "%s/%s", a, b);
+    out.assignTruncated(buffer);
+}
+
+// The full path to open: stData files are found regardless of letter case, like archive entries.
+bool openablePath(int storage, const char* path, Path& full) {
+    if (!getFullPath(storage, path, full)) return false;
+    if (storage == stData) {
+        Path resolved;
+        if (detail::resolveDataPath(full, resolved)) full = resolved;
+    }
+    return true;
+}
+
+bool isSafeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+}
+
+// Copies the descriptor contents; waits when a descriptor would block, repeats interrupted calls.
+bool copyDescriptor(int in, int out) {
+    uint32_t bufferSize = 65536;
+    void* buffer = nullptr;
+    while (!(buffer = malloc(bufferSize)) && bufferSize > 256)
+        bufferSize /= 2;
+    if (!buffer) return false;
+    bool ok = true;
+    for (;;) {
+        ssize_t got = read(in, buffer, bufferSize);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p = {in, POLLIN, 0};
+                poll(&p, 1, -1);
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        const char* p = static_cast<const char*>(buffer);
+        while (got > 0) {
+            ssize_t put = write(out, p, got);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    pollfd w = {out, POLLOUT, 0};
+                    poll(&w, 1, -1);
+                    continue;
+                }
+                ok = false;
+                break;
+            }
+            p += put;
+            got -= put;
+        }
+        if (!ok) break;
+    }
+    free(buffer);
+    return ok;
+}
+
+void makeTempPath(const char* full, Path& out) {
+    char buffer[kPathSize];
+    snprintf(buffer, sizeof(buffer), "%s.tmp%d_%u", full, static_cast<int>(getpid()),
+             static_cast<unsigned>(gTempCounter++));
+    out.assignTruncated(buffer);
+}
+
+} // namespace
+
+namespace detail {
+
+void normalizePath(const char* path, Path& out) {
+    char first[kPathSize], second[kPathSize];
+    {
+        task::ScopedLock lock(gLock);
+        if (!gLanguageSuffix.empty())
+            replaceAll(path, "_lng", gLanguageSuffix, first);
+        else
+            snprintf(first, sizeof(first), "%s", path);
+    }
+    replaceAll(first, "//", "/", second);
+    out.assignTruncated(second);
+}
+
+bool resolveDataPath(const char* path, Path& out) {
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        out.assignTruncated(path);
+        return true;
+    }
+    const char* root = gRoots[stData];
+    const size_t rootLen = strlen(root);
+    if (strncmp(path, root, rootLen) != 0 || path[rootLen] != '/') return false;
+    Path current(root[0] ? root : "");
+    const char* rest = path + rootLen + 1;
+    while (*rest) {
+        const char* slash = strchr(rest, '/');
+        const size_t segLen = slash ? size_t(slash - rest) : strlen(rest);
+        char segment[kPathSize];
+        if (segLen >= sizeof(segment)) return false;
+        memcpy(segment, rest, segLen);
+        segment[segLen] = 0;
+        Path candidate;
+        joinPath(current, segment, candidate);
+        if (stat(candidate, &st) != 0) {
+            DIR* dir = opendir(current.empty() ? "/" : current.c_str());
+            if (!dir) return false;
+            bool found = false;
+            while (dirent* entry = readdir(dir)) {
+                if (strcasecmp(entry->d_name, segment) == 0) {
+                    joinPath(current, entry->d_name, candidate);
+                    found = true;
+                    break;
+                }
+            }
+            closedir(dir);
+            if (!found) return false;
+        }
+        current = candidate;
+        rest = slash ? slash + 1 : rest + segLen;
+    }
+    out = current;
+    return true;
+}
+
+} // namespace detail
+
+void init(const Setup& setup) {
+    gDir = nullptr;
+    for (int i = 0; i < numStorageTypes; ++i)
+        snprintf(gRoots[i], kPathSize, "%s", setup.roots[i] ? setup.roots[i] : "");
+    gLanguageSuffix.clear();
+    gLock = task::createCriticalSection();
+    detail::openStartArchives(setup);
+}
+
+void shutdown() {
+    detail::closeAllStreams();
+    detail::closeAllArchives();
+    closeDir();
+    task::CriticalSection* lock = gLock;
+    gLock = nullptr;
+    task::deleteCriticalSection(lock);
+}
+
+void setLanguageSuffix(const char* suffix) {
+    task::ScopedLock lock(gLock);
+    gLanguageSuffix.assignTruncated(suffix ? suffix : "");
+}
+
+bool getFullPath(int storage, const char* path, Path& out) {
+    if (storage >= numStorageTypes || !path) return false;
+    if (storage == stNone) {
+        out.assignTruncated(path);
+        return true;
+    }
+    Path normalized;
+    detail::normalizePath(path, normalized);
+    joinPath(rootOf(storage), normalized, out);
+    return true;
+}
+
+bool isWritableStorage(int storage) {
+    return storage >= stDocuments && storage <= stNone;
+}
+
+const char* storageTypeToString(int storageInt) {
+    constexpr int kNames = sizeof(StorageTypeToString) / sizeof(StorageTypeToString[0]);
+    KIV_ASSERT_MSG(
+        storageInt >= 0 && storageInt < kNames,
+        "storageInt >= 0 && storageInt < (sizeof(StorageTypeToString)/sizeof(StorageTypeToString[0]))");
+    if (storageInt < 0) storageInt = 0;
+    if (storageInt > numStorageTypes) storageInt = numStorageTypes;
+    return StorageTypeToString[storageInt];
+}
+
+bool isSafeName(const char* name) {
+    if (!name || !*name || *name == '/') return false;
+    const char* segment = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == 0) {
+            const size_t len = size_t(p - segment);
+            if (len == 0) return false;
+            if ((len == 1 && segment[0] == '.') || (len == 2 && segment[0] == '.' && segment[1] == '.'))
+                return false;
+            if (*p == 0) return true;
+            segment = p + 1;
+        } else if (!isSafeChar(*p)) {
+            return false;
+        }
+    }
+}
+
+bool getCheckedFullPath(int storage, const char* name, Path& out) {
+    if (storage < 0 || storage >= numStorageTypes || storage == stNone || !isSafeName(name)) {
+        KIV_LOG_WARNING("Refused file name '%s' for storage %d\n", name ? name : "(null)", storage);
+        return false;
+    }
+    if (strlen(rootOf(storage)) + 1 + strlen(name) >= kPathSize) {
+        KIV_LOG_WARNING("Refused file name '%s': path too long\n", name);
+        return false;
+    }
+    return getFullPath(storage, name, out);
+}
+
+bool isExists(int storage, const char* path, Archive* archive) {
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    if (storage == stData) {
+        Archive* found = nullptr;
+        int64_t index = 0;
+        if (detail::findInArchives(full, path, archive, &found, &index)) return true;
+        Path resolved;
+        if (detail::resolveDataPath(full, resolved)) full = resolved;
+    }
+    FILE* f = fopen(full, "rb");
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
+
+bool isDirectoryExists(int storage, const char* path) {
+    Path full;
+    if (!openablePath(storage, path, full)) return false;
+    struct stat st;
+    return stat(full, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint32_t getFileSize(int storage, const char* path, Archive* archive) {
+    Path full;
+    if (!getFullPath(storage, path, full)) return kInvalidSize;
+    if (storage == stData) {
+        task::ScopedLock lock(gLock);
+        Archive* found = nullptr;
+        int64_t index = 0;
+        if (detail::findInArchives(full, path, archive, &found, &index)) {
+            zip_stat_t st;
+            if (zip_stat_index(found, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                st.size < kInvalidSize)
+                return static_cast<uint32_t>(st.size);
+            return kInvalidSize;
+        }
+        Path resolved;
+        if (detail::resolveDataPath(full, resolved)) full = resolved;
+    }
+    FILE* f = fopen(full, "rb");
+    if (!f) return kInvalidSize;
+    long size = (fseek(f, 0, SEEK_END) == 0) ? ftell(f) : -1;
+    fclose(f);
+    return (size < 0 || size >= long(kInvalidSize)) ? kInvalidSize : static_cast<uint32_t>(size);
+}
+
+void* readData(int storage, const char* path, uint32_t* size, Archive* archive) {
+    Path full;
+    if (!getFullPath(storage, path, full)) return nullptr;
+    if (storage == stData) {
+        task::ScopedLock lock(gLock);
+        Archive* found = nullptr;
+        int64_t index = 0;
+        if (detail::findInArchives(full, path, archive, &found, &index)) {
+            uint32_t entrySize = 0;
+            if (void* data = detail::readEntry(found, index, &entrySize)) {
+                if (size) *size = entrySize;
+                return data;
+            }
+        }
+        if (archive) return nullptr;
+        Path resolved;
+        if (detail::resolveDataPath(full, resolved)) full = resolved;
+    } else if (archive) {
+        return nullptr;
+    }
+    FILE* f = fopen(full, "rb");
+    if (!f) return nullptr;
+    long fileSize = (fseek(f, 0, SEEK_END) == 0) ? ftell(f) : -1;
+    if (fileSize < 0 || fileSize >= long(kInvalidSize) || fseek(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        return nullptr;
+    }
+    char* data = static_cast<char*>(kiv_malloc(static_cast<uint32_t>(fileSize) + 1));
+    if (!data) {
+        KIV_LOG_ERROR("Couldn't allocate %ld bytes for file: %s\n", fileSize, full.c_str());
+        fclose(f);
+        return nullptr;
+    }
+    const size_t got = fread(data, 1, static_cast<size_t>(fileSize), f);
+    fclose(f);
+    if (got < static_cast<size_t>(fileSize)) {
+        kiv_free(data);
+        return nullptr;
+    }
+    data[fileSize] = 0;
+    if (size) *size = static_cast<uint32_t>(fileSize);
+    return data;
+}
+
+bool writeData(int storage, const char* path, const void* data, uint32_t size, bool binary, bool append) {
+    if (!isWritableStorage(storage)) return false;
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
+    Path target = full;
+    if (!append) makeTempPath(full, target);
+    FILE* f = fopen(target, mode);
+    if (!f) {
+        KIV_LOG_ERROR("Couldn't open file for write (%s): %s\n", mode, full.c_str());
+        return false;
+    }
+    const bool written = data && size > 0 && fwrite(data, size, 1, f) == 1;
+    const bool closed = fclose(f) == 0;
+    bool ok = written && closed;
+    if (!append) {
+        // An empty write still empties the file, as callers expect, but reports the failure.
+        if ((ok || (size == 0 && closed)) && ::rename(target, full) != 0) {
+            ok = false;
+            ::remove(target);
+        } else if (!ok && size != 0) {
+            ::remove(target);
+        }
+    }
+    if (!ok)
+        KIV_LOG_ERROR("Error has occurred while writing data with size %u to file: %s\n", size, full.c_str());
+    return ok;
+}
+
+bool remove(int storage, const char* path) {
+    if (!isWritableStorage(storage) || !path || !*path) return false;
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    const int result = ::remove(full);
+    if (result != 0) {
+        const int err = errno;
+        KIV_LOG_ERROR("Error (%d) was occurred while removing file at path\n%s\nerrno: %d, '%s'\n", result,
+                      full.c_str(), err, strerror(err));
+        return false;
+    }
+    return true;
+}
+
+bool rename(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath) {
+    if (!isWritableStorage(srcStorage) || !isWritableStorage(dstStorage) || !srcPath || !*srcPath ||
+        !dstPath || !*dstPath)
+        return false;
+    Path src, dst;
+    if (!getFullPath(srcStorage, srcPath, src) || !getFullPath(dstStorage, dstPath, dst)) return false;
+    if (strcmp(src, dst) == 0) return true;
+    // POSIX rename replaces an existing destination in one step.
+    const int result = ::rename(src, dst);
+    if (result != 0) {
+        const int err = errno;
+        KIV_LOG_ERROR("Error (%d) was occurred while renaming file from\n%s\nto\n%s\nerrno: %d, '%s'\n",
+                      result, src.c_str(), dst.c_str(), err, strerror(err));
+        return false;
+    }
+    return true;
+}
+
+bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath) {
+    if (!isWritableStorage(dstStorage) || !srcPath || !*srcPath || !dstPath || !*dstPath) return false;
+    Path src, dst;
+    if (!openablePath(srcStorage, srcPath, src) || !getFullPath(dstStorage, dstPath, dst)) return false;
+    if (strcmp(src, dst) == 0) {
+        KIV_LOG_ERROR("copy: Same path for source and destination '%s'\n", src.c_str());
+        return false;
+    }
+    const int in = open(src, O_RDONLY);
+    if (in < 0) {
+        const int err = errno;
+        KIV_LOG_ERROR("copy: Error occured while opening source file '%s'\nerrno: %d, '%s'\n", src.c_str(),
+                      err, strerror(err));
+        return false;
+    }
+    Path temp;
+    makeTempPath(dst, temp);
+    const int out = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        KIV_LOG_ERROR("copy: Error occured while opening dest file '%s'\nerrno: %d, '%s'\n", dst.c_str(), err,
+                      strerror(err));
+        return false;
+    }
+    bool ok = copyDescriptor(in, out);
+    const int err = errno;
+    close(in);
+    if (close(out) != 0) ok = false;
+    if (ok && ::rename(temp, dst) != 0) ok = false;
+    if (!ok) {
+        ::remove(temp);
+        KIV_LOG_ERROR("copy: Error occured while copying the file '%s' to '%s'\nerrno: %d, '%s'\n",
+                      src.c_str(), dst.c_str(), err, strerror(err));
+    }
+    return ok;
+}
+
+bool createDirectory(int storage, const char* path) {
+    if (!isWritableStorage(storage) || !path || !*path) return false;
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    const int result = mkdir(full, 0755);
+    if (result != 0) {
+        KIV_LOG_ERROR("Error (%d) was occurred while creating directory at path\n%s\n", result, full.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool createDirectotyAtPath(int storage, const char* path) {
+    if (!path || !*path) return true;
+    char buffer[kPathSize];
+    snprintf(buffer, sizeof(buffer), "%s", path);
+    size_t len = strlen(buffer);
+    if (len > 0 && buffer[len - 1] == '/') buffer[--len] = 0;
+    for (size_t i = 0; i <= len; ++i) {
+        if (i < len && (buffer[i] != '/' || i == 0)) continue;
+        const char saved = buffer[i];
+        buffer[i] = 0;
+        if (!isDirectoryExists(storage, buffer) && !createDirectory(storage, buffer)) {
+            KIV_LOG_ERROR("Couldn't create '%s' dir for path '%s'\n", buffer, path);
+            return false;
+        }
+        buffer[i] = saved;
+    }
+    return true;
+}
+
+void removeDirTree(int storage, const char* path) {
+    if (!isWritableStorage(storage) || !path) return;
+    std::vector<Path> folders;
+    if (openDir(storage, path)) {
+        while (const char* name = getNextNameInDir()) {
+            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+            Path child;
+            joinPath(path, name, child);
+            if (isDirectoryExists(storage, child))
+                folders.push_back(child);
+            else
+                remove(storage, child);
+        }
+        closeDir();
+    }
+    for (const Path& folder : folders)
+        removeDirTree(storage, folder);
+    Path full;
+    if (!getFullPath(storage, path, full)) return;
+    const int result = ::rmdir(full);
+    if (result != 0) {
+        const int err = errno;
+        KIV_LOG_ERROR("Error (%d) was occurred while removing directory at path\n%s\nerrno: %d, '%s'\n",
+                      result, full.c_str(), err, strerror(err));
+    }
+}
+
+bool openDir(int storage, const char* path) {
+    closeDir();
+    Path full;
+    if (!openablePath(storage, path, full)) return false;
+    gDir = opendir(full);
+    return gDir != nullptr;
+}
+
+const char* getNextNameInDir() {
+    if (!gDir) return nullptr;
+    dirent* entry = readdir(gDir);
+    return entry ? entry->d_name : nullptr;
+}
+
+void closeDir() {
+    if (gDir) closedir(gDir);
+    gDir = nullptr;
+}
+
+} // namespace file

@@ -1,0 +1,91 @@
+// The file module: the only road from the engine to files. A file is named by a storage kind and a
+// path relative to the storage's root; reads of stData look into the opened zip archives first.
+// Every function may be called from any thread; one module lock guards the shared state.
+#pragma once
+
+#include "native/tools/simple_string.h"
+
+#include <cstdint>
+
+struct zip;
+
+namespace file {
+
+enum StorageType : int {
+    stData = 0, // read-only game data, case-insensitive lookups
+    stDocuments = 1,
+    stPersistentStorage = 2,
+    stCache = 3,
+    stNone = 4,  // the path is used unchanged; never for names from outside
+    stLocal = 5, // empty root: paths begin at the file system's root
+    stPublicDocuments = 6,
+    numStorageTypes = 7,
+};
+
+constexpr int kPathSize = 512;
+using Path = SimpleString<kPathSize>;
+using Archive = struct zip;
+constexpr uint32_t kInvalidSize = 0xFFFFFFFFu;
+
+// What the module takes from the start record (the core library cannot reach the application).
+struct Setup {
+    const char* roots[numStorageTypes]; // per kind; stNone's is not used
+    const char* mainArchivePath;        // opened over stData when not empty
+    const char* patchArchivePath;       // opened over the main one when both are set
+};
+
+void init(const Setup& setup); // opens the main and patch archives
+void shutdown();               // closes streams and archives (pending archive changes are written)
+
+// Suffix that replaces "_lng" in paths (e.g. "_eng"); null or empty while no language is chosen.
+void setLanguageSuffix(const char* suffix);
+
+bool getFullPath(int storage, const char* path, Path& out); // false for storage >= 7 or null path
+bool isWritableStorage(int storage);                        // stDocuments..stNone
+const char* storageTypeToString(int storage);
+
+// Checked helper for names from outside (server, content, scripts): segments of [A-Za-z0-9_.-]
+// joined by '/', no "..", no absolute path, storage not stNone. Writes the full path on success.
+bool getCheckedFullPath(int storage, const char* name, Path& out);
+bool isSafeName(const char* name);
+
+bool isExists(int storage, const char* path, Archive* archive = nullptr);
+bool isDirectoryExists(int storage, const char* path);
+uint32_t getFileSize(int storage, const char* path, Archive* archive = nullptr); // kInvalidSize if missing
+// The whole file plus one zero byte, from kiv_malloc (free with kiv_free); size excludes the zero.
+void* readData(int storage, const char* path, uint32_t* size = nullptr, Archive* archive = nullptr);
+// Written to a temporary file that is renamed into place (appending writes in place).
+bool writeData(int storage, const char* path, const void* data, uint32_t size, bool binary, bool append);
+bool remove(int storage, const char* path);
+bool rename(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
+bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
+bool createDirectory(int storage, const char* path);
+bool createDirectotyAtPath(int storage, const char* path); // every missing folder of the path
+void removeDirTree(int storage, const char* path);
+
+// One process-wide directory walk.
+bool openDir(int storage, const char* path);
+const char* getNextNameInDir(); // null at the end or with no walk open
+void closeDir();
+
+// Zip archives lying over stData, newest first.
+Archive* zipOpen(int storage, const char* path, bool useFullPath);
+bool zipClose(Archive* archive, bool commit);
+bool zipIsOpened(Archive* archive);
+bool zipIsOpenedAtPath(int storage, const char* path);
+bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData);
+bool zipRemoveFile(Archive* archive, const char* name);
+bool zipApplyContentPatch(Archive* target, Archive* patch); // honours "delete.txt" in the patch
+bool validateZip(Archive* archive);
+bool validateZipAtPath(int storage, const char* path);
+bool zipGetContentMD5(Archive* archive, SimpleString<33>& out);
+
+// Streams: read a file or archive entry piece by piece; ids are never 0.
+constexpr int kMaxStreams = 32;
+int streamOpen(int storage, const char* path, int* size, bool inBackgroundThread, Archive* archive = nullptr);
+int streamRead(int id, void* buffer, uint32_t size); // -1 for an unknown id
+bool streamSetPosition(int id, int position);
+int streamGetPosition(int id, int* size = nullptr); // -1 for an unknown id
+bool streamClose(int id);
+
+} // namespace file

@@ -1,0 +1,29 @@
+// Shared state and helpers of the file module's sources (paths, archives, streams); not for
+// other modules.
+#pragma once
+
+#include "native/core/critical_section.h"
+#include "native/core/file.h"
+
+#include <cstdint>
+
+namespace file::detail {
+
+extern task::CriticalSection* gLock; // null before init: no locking
+
+// The relative path with "_lng" replaced by the language suffix and "//" collapsed.
+void normalizePath(const char* path, Path& out);
+// The stData file to open for a full path: the path itself when it exists, else the entry found
+// by a case-insensitive walk below the data root. False when neither exists.
+bool resolveDataPath(const char* path, Path& out);
+
+// Archive lookup over stData, newest archive first; only `only` when it is not null.
+bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Archive** archive,
+                    int64_t* index);
+// The entry whole plus a zero byte (kiv_malloc); null on failure. Empty entries give a 1-byte block.
+void* readEntry(Archive* archive, int64_t index, uint32_t* size);
+void openStartArchives(const Setup& setup);
+void closeAllArchives();
+void closeAllStreams();
+
+} // namespace file::detail

@@ -1,0 +1,393 @@
+// Zip archives of the file module: the archives lying over stData and the operations that change,
+// check and fingerprint them.
+#include "native/core/file.h"
+
+#include "native/core/file_internal.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/tools/tools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <zip.h>
+
+namespace file {
+namespace {
+
+using detail::gLock;
+
+struct OpenedArchive {
+    zip_t* archive;
+    bool useFullPath; // entry names carry the storage root
+    int openCount;
+    Path path;
+};
+
+constexpr int kMaxFingerprintEntries = 2048;
+// Archive entries come from outside: refuse sizes no block of ours can hold.
+constexpr zip_uint64_t kMaxEntrySize = 0x7FFFFFFF;
+
+std::vector<OpenedArchive> gArchives;
+
+OpenedArchive* findRecord(zip_t* archive) {
+    for (OpenedArchive& record : gArchives)
+        if (record.archive == archive) return &record;
+    return nullptr;
+}
+
+bool locate(zip_t* archive, const char* name, zip_int64_t* index) {
+    *index = zip_name_locate(archive, name, ZIP_FL_NOCASE);
+    return *index >= 0;
+}
+
+// Reads `size` bytes of the entry at index into a new block with room for a zero byte.
+char* readWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
+    if (size > kMaxEntrySize) return nullptr;
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) return nullptr;
+    char* data = static_cast<char*>(kiv_malloc(static_cast<uint32_t>(size) + 1));
+    if (data) {
+        const zip_int64_t got = size ? zip_fread(entry, data, size) : 0;
+        if (got < 0 || static_cast<zip_uint64_t>(got) != size) {
+            kiv_free(data);
+            data = nullptr;
+        } else {
+            data[size] = 0;
+        }
+    }
+    zip_fclose(entry);
+    return data;
+}
+
+bool addEntry(zip_t* archive, const char* name, void* data, uint32_t size, bool freeData) {
+    // libzip does not take ownership of an empty buffer.
+    if (size == 0 && freeData) {
+        free(data);
+        data = nullptr;
+        freeData = false;
+    }
+    zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
+    if (!source) {
+        if (freeData) free(data);
+        KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
+        return false;
+    }
+    zip_int64_t index = 0;
+    const bool replace = locate(archive, name, &index);
+    const bool ok = replace ? zip_file_replace(archive, index, source, 0) == 0
+                            : zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) >= 0;
+    if (!ok) {
+        KIV_LOG_ERROR("Error has occurred while moving data with name '%s' to zip archive! (action: '%s')\n",
+                      name, replace ? "replace" : "add");
+        zip_source_free(source);
+    }
+    return ok;
+}
+
+} // namespace
+
+namespace detail {
+
+bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Archive** archive,
+                    int64_t* index) {
+    task::ScopedLock lock(gLock);
+    if (gArchives.empty() || !relPath) return false;
+    Path normalized;
+    normalizePath(relPath, normalized);
+    for (auto it = gArchives.rbegin(); it != gArchives.rend(); ++it) {
+        if (only && it->archive != only) continue;
+        zip_int64_t found = 0;
+        if (locate(it->archive, it->useFullPath ? fullPath : normalized.c_str(), &found)) {
+            *archive = it->archive;
+            *index = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+void* readEntry(Archive* archive, int64_t index, uint32_t* size) {
+    task::ScopedLock lock(gLock);
+    zip_stat_t st;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return nullptr;
+    char* data = readWhole(archive, index, st.size);
+    if (data && size) *size = static_cast<uint32_t>(st.size);
+    return data;
+}
+
+void openStartArchives(const Setup& setup) {
+    gArchives.reserve(32);
+    if (!setup.mainArchivePath || !*setup.mainArchivePath) return;
+    if (!zipOpen(stNone, setup.mainArchivePath, true))
+        KIV_LOG_ERROR("Error loading main ZIP archive at path '%s'\n!", setup.mainArchivePath);
+    if (setup.patchArchivePath && *setup.patchArchivePath && !zipOpen(stNone, setup.patchArchivePath, true))
+        KIV_LOG_ERROR("Error loading patch ZIP archive at path '%s'\n!", setup.patchArchivePath);
+}
+
+void closeAllArchives() {
+    task::ScopedLock lock(gLock);
+    for (OpenedArchive& record : gArchives)
+        if (zip_close(record.archive) != 0) zip_discard(record.archive);
+    gArchives.clear();
+}
+
+} // namespace detail
+
+Archive* zipOpen(int storage, const char* path, bool useFullPath) {
+    task::ScopedLock lock(gLock);
+    Path full;
+    if (!getFullPath(storage, path, full)) return nullptr;
+    for (OpenedArchive& record : gArchives) {
+        if (strcmp(record.path, full) == 0) {
+            ++record.openCount;
+            KIV_LOG_WARNING("Zip at path '%s' already opened!\n", full.c_str());
+            return record.archive;
+        }
+    }
+    int error = 0;
+    zip_t* archive = zip_open(full, 0, &error);
+    if (!archive) {
+        KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
+        return nullptr;
+    }
+    gArchives.push_back({archive, useFullPath, 1, full});
+    return archive;
+}
+
+bool zipClose(Archive* archive, bool commit) {
+    task::ScopedLock lock(gLock);
+    OpenedArchive* record = archive ? findRecord(archive) : nullptr;
+    if (!record) {
+        KIV_LOG_ERROR("Couldn't close zip archive, because it does not exist!\n");
+        return false;
+    }
+    if (!commit && zip_unchange_all(archive) != 0)
+        KIV_LOG_ERROR("Error has occurred while revert changes in zip arhive!\n");
+    if (--record->openCount > 0) return true;
+    gArchives.erase(gArchives.begin() + (record - gArchives.data()));
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        KIV_LOG_ERROR("Error has occurred while closing zip arhive!\n");
+        return false;
+    }
+    return true;
+}
+
+bool zipIsOpened(Archive* archive) {
+    task::ScopedLock lock(gLock);
+    return archive && findRecord(archive);
+}
+
+bool zipIsOpenedAtPath(int storage, const char* path) {
+    task::ScopedLock lock(gLock);
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    for (const OpenedArchive& record : gArchives)
+        if (strcmp(record.path, full) == 0) return true;
+    return false;
+}
+
+bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData) {
+    task::ScopedLock lock(gLock);
+    // An empty entry is a valid entry: size 0 needs no data.
+    if (!archive || !name || !*name || (size > 0 && !data)) {
+        KIV_LOG_ERROR("Couldn't move data to zip archive, param is invalid!\n");
+        return false;
+    }
+    if (!findRecord(archive)) {
+        KIV_LOG_ERROR(
+            "Couldn't move data with name '%s' to zip archive, because zip archive does not open!\n", name);
+        return false;
+    }
+    return addEntry(archive, name, data, size, freeData);
+}
+
+bool zipRemoveFile(Archive* archive, const char* name) {
+    task::ScopedLock lock(gLock);
+    if (!archive || !name || !*name) {
+        KIV_LOG_ERROR("Couldn't remove file from zip arhive, param is invalid!\n");
+        return false;
+    }
+    if (!findRecord(archive)) {
+        KIV_LOG_ERROR(
+            "Couldn't remove file with name '%s' from zip archive, because zip archive does not open!\n",
+            name);
+        return false;
+    }
+    zip_int64_t index = 0;
+    if (!locate(archive, name, &index)) {
+        KIV_LOG_ERROR("Couldn't remove file with name '%s' from zip archive, because file does not exist!\n",
+                      name);
+        return false;
+    }
+    const int result = zip_delete(archive, index);
+    if (result != 0) {
+        KIV_LOG_ERROR("Error '%d' was occurred while remove file with name '%s' from zip archive!\n", result,
+                      name);
+        return false;
+    }
+    return true;
+}
+
+bool zipApplyContentPatch(Archive* target, Archive* patch) {
+    task::ScopedLock lock(gLock);
+    if (!target || !findRecord(target)) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, because zip does not exist!\n");
+        return false;
+    }
+    if (!patch || !findRecord(patch)) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, because zip patch does not exist!\n");
+        return false;
+    }
+    if (target == patch) {
+        KIV_LOG_ERROR("Are you stupid?! :)\n");
+        return false;
+    }
+    zip_int64_t deleteIndex = 0;
+    if (locate(patch, "delete.txt", &deleteIndex)) {
+        zip_stat_t st;
+        char* list = nullptr;
+        if (zip_stat_index(patch, deleteIndex, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            list = readWhole(patch, deleteIndex, st.size);
+        if (!list) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n",
+                          static_cast<int>(st.size));
+            return false;
+        }
+        for (char* line = list;;) {
+            char* end = strchr(line, '\n');
+            if (end) *end = 0;
+            zipRemoveFile(target, line);
+            if (!end) break;
+            line = end + 1;
+        }
+        kiv_free(list);
+    }
+    const zip_int64_t count = zip_get_num_entries(patch, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        const int result = zip_stat_index(patch, i, 0, &st);
+        if (result != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, couldn't get zip info at index %d, error is %d!\n",
+                          static_cast<int>(i), result);
+            return false;
+        }
+        if (strcmp(st.name, "delete.txt") == 0) continue;
+        if (st.size > kMaxEntrySize) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer (%d) for file '%s'!\n",
+                          static_cast<int>(st.size), st.name);
+            return false;
+        }
+        char* data = readWhole(patch, i, st.size);
+        if (!data) {
+            KIV_LOG_ERROR("Couldn't apply zip patch, read Error has occurred in file '%s'!\n", st.name);
+            return false;
+        }
+        // Empty entries and folders are copied too; libzip frees the block with free().
+        const uint32_t size = static_cast<uint32_t>(st.size);
+        void* owned = malloc(size ? size : 1);
+        if (!owned) {
+            kiv_free(data);
+            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer (%d) for file '%s'!\n",
+                          static_cast<int>(size), st.name);
+            return false;
+        }
+        memcpy(owned, data, size);
+        kiv_free(data);
+        addEntry(target, st.name, owned, size, true);
+    }
+    return true;
+}
+
+namespace {
+
+bool validateArchive(zip_t* archive) {
+    bool valid = true;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", "");
+            valid = false;
+            continue;
+        }
+        const size_t nameLen = strlen(st.name);
+        if (nameLen == 0 || st.name[nameLen - 1] == '/') continue;
+        char* data = (st.valid & ZIP_STAT_SIZE) ? readWhole(archive, i, st.size) : nullptr;
+        if (!data) {
+            KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", st.name);
+            valid = false;
+            continue;
+        }
+        const uint32_t actual = tools::getCRC32(data, static_cast<int32_t>(st.size));
+        kiv_free(data);
+        const uint32_t expected = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+        if (actual != expected) {
+            KIV_LOG_WARNING("validateZip: incorrect crc for file: '%s', expected: %u, actual: %u\n", st.name,
+                            expected, actual);
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+} // namespace
+
+bool validateZip(Archive* archive) {
+    if (!archive) return false;
+    task::ScopedLock lock(gLock);
+    return validateArchive(archive);
+}
+
+bool validateZipAtPath(int storage, const char* path) {
+    Path full;
+    if (!getFullPath(storage, path, full)) return false;
+    int error = 0;
+    zip_t* archive = zip_open(full, 0, &error);
+    if (!archive) return false;
+    const bool valid = validateArchive(archive);
+    zip_discard(archive);
+    return valid;
+}
+
+bool zipGetContentMD5(Archive* archive, SimpleString<33>& out) {
+    task::ScopedLock lock(gLock);
+    if (!archive || !findRecord(archive)) {
+        KIV_LOG_ERROR("Couldn't get md5 of zip's content, because zip does not exist!\n");
+        return false;
+    }
+    struct Item {
+        const char* name;
+        uint32_t crc;
+    };
+    std::vector<Item> items;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count > kMaxFingerprintEntries) {
+        KIV_LOG_ERROR("Couldn't get md5 of zip's content, too many files (%d)!\n", static_cast<int>(count));
+        return false;
+    }
+    size_t textSize = 1;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        items.push_back({st.name, (st.valid & ZIP_STAT_CRC) ? st.crc : 0});
+        textSize += strlen(st.name) + 12;
+    }
+    if (items.empty()) {
+        KIV_LOG_ERROR("Couldn't get md5 of zip's content, have no files in zip archive!\n");
+        return false;
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return strcmp(a.name, b.name) < 0; });
+    std::vector<char> text(textSize);
+    size_t strLen = 0;
+    for (const Item& item : items)
+        strLen += snprintf(text.data() + strLen, textSize - strLen, "%s_%u ", item.name, item.crc);
+    text[--strLen] = 0;
+    tools::getMD5Hex(text.data(), static_cast<int32_t>(strLen), out);
+    return true;
+}
+
+} // namespace file

@@ -1,0 +1,182 @@
+#include "native/network/stream/impl/kiv_curl.h"
+
+#include "native/core/assert.h"
+#include "native/core/critical_section.h"
+#include "native/core/log.h"
+#include "native/tools/simple_string.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace kiv_curl {
+namespace {
+
+bool gInited = false;
+task::CriticalSection* gLock = nullptr;
+// Handles stay for the life of the process; the free ones are cleaned up when it exits.
+struct FreeList : std::vector<CURL*> {
+    ~FreeList() {
+        for (CURL* handle : *this)
+            curl_easy_cleanup(handle);
+    }
+};
+std::vector<CURL*> gActive;
+FreeList gFree;
+SimpleString<1024> gCaFile; // guarded by gLock
+
+// The neutral option set every lent handle starts from.
+struct NeutralOption {
+    CURLoption option;
+    enum Kind { kPointer, kLong } kind;
+    long value;
+};
+const NeutralOption kNeutral[] = {
+    {CURLOPT_URL, NeutralOption::kPointer, 0},
+    {CURLOPT_HTTPHEADER, NeutralOption::kPointer, 0},
+    {CURLOPT_POST, NeutralOption::kLong, 0},
+    {CURLOPT_WRITEFUNCTION, NeutralOption::kPointer, 0},
+    {CURLOPT_WRITEDATA, NeutralOption::kPointer, 0},
+    {CURLOPT_HEADERFUNCTION, NeutralOption::kPointer, 0},
+    {CURLOPT_HEADERDATA, NeutralOption::kPointer, 0},
+    {CURLOPT_NOBODY, NeutralOption::kLong, 0},
+    {CURLOPT_READFUNCTION, NeutralOption::kPointer, 0},
+    {CURLOPT_READDATA, NeutralOption::kPointer, 0},
+    {CURLOPT_UPLOAD, NeutralOption::kLong, 0},
+    {CURLOPT_XFERINFOFUNCTION, NeutralOption::kPointer, 0},
+    {CURLOPT_XFERINFODATA, NeutralOption::kPointer, 0},
+    {CURLOPT_NOPROGRESS, NeutralOption::kLong, 1},
+    {CURLOPT_POSTFIELDS, NeutralOption::kPointer, 0},
+    {CURLOPT_POSTFIELDSIZE, NeutralOption::kLong, -1},
+    // Setting POSTFIELDS switches libcurl to POST even when null; back to a plain GET, or the next
+    // transfer would read its body through the null read callback.
+    {CURLOPT_HTTPGET, NeutralOption::kLong, 1},
+    {CURLOPT_USERAGENT, NeutralOption::kPointer, 0},
+    {CURLOPT_TIMEOUT, NeutralOption::kLong, 0},
+    {CURLOPT_CONNECTTIMEOUT, NeutralOption::kLong, 0},
+    {CURLOPT_PRIVATE, NeutralOption::kPointer, 0},
+    // Verification stays on: every transfer checks the server's certificate and host name.
+    {CURLOPT_SSL_VERIFYPEER, NeutralOption::kLong, 1},
+    {CURLOPT_SSL_VERIFYHOST, NeutralOption::kLong, 2},
+};
+
+bool logSetoptFailure(CURLoption option, CURLcode res) {
+    char number[16];
+    snprintf(number, sizeof(number), "%d", int(option));
+    KIV_LOG_ERROR("curl_easy_setopt '%s' failed with code '%d' and msg: '%s'!\n\n", number, int(res),
+                  curl_easy_strerror(res));
+    return false;
+}
+
+bool resetHandle(CURL* handle) {
+    for (const NeutralOption& o : kNeutral) {
+        CURLcode res = o.kind == NeutralOption::kLong ? curl_easy_setopt(handle, o.option, o.value)
+                                                      : curl_easy_setopt(handle, o.option, (void*)nullptr);
+        if (res != CURLE_OK) return logSetoptFailure(o.option, res);
+    }
+    SimpleString<1024> caFile;
+    {
+        task::ScopedLock lock(gLock);
+        caFile = gCaFile;
+    }
+    const char* ca = caFile.empty() ? nullptr : caFile.c_str();
+    CURLcode res = curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
+    if (res != CURLE_OK) return logSetoptFailure(CURLOPT_CAINFO, res);
+    return true;
+}
+
+} // namespace
+
+bool init() {
+    if (gInited) return true;
+    if (!gLock) gLock = task::createCriticalSection();
+    if (!gLock) return false;
+    CURLcode res = curl_global_init(CURL_GLOBAL_ALL);
+    if (res != CURLE_OK) {
+        KIV_LOG_ERROR("Fail to initialize CURL library, error code is '%d'!\n", int(res));
+        return false;
+    }
+    gInited = true;
+    return true;
+}
+
+void shutdown() {}
+
+CURL* obtainHandle() {
+    if (!gLock) {
+        KIV_LOG_ERROR("Fail to obtain curl handle, because substem is not inited!\n");
+        return nullptr;
+    }
+    CURL* handle = nullptr;
+    {
+        task::ScopedLock lock(gLock);
+        if (!gFree.empty()) {
+            handle = gFree.back();
+            gFree.pop_back();
+        }
+    }
+    if (!handle) handle = curl_easy_init();
+    if (!handle) {
+        KIV_LOG_WARNING("Fail to init curl handle!\n");
+        return nullptr;
+    }
+    bool res = resetHandle(handle);
+    if (!KIV_ASSERT(res)) {
+        curl_easy_cleanup(handle);
+        return nullptr;
+    }
+    task::ScopedLock lock(gLock);
+    gActive.push_back(handle);
+    return handle;
+}
+
+void freeHandle(CURL* handle) {
+    task::ScopedLock lock(gLock);
+    auto it = std::find(gActive.begin(), gActive.end(), handle);
+    if (it != gActive.end())
+        gActive.erase(it);
+    else
+        KIV_LOG_ERROR("Curl handle is not active, WTF?!\n");
+    if (handle) gFree.push_back(handle);
+}
+
+bool getNetworkStats(CURL* handle, NetworkStats* stats) {
+    if (!handle || !stats) return false;
+    stats->valid = false;
+    double marks[5] = {0, 0, 0, 0, 0};
+    double total = -1.0;
+    curl_off_t download = -1, upload = -1;
+    static const CURLINFO kMarkInfo[5] = {CURLINFO_NAMELOOKUP_TIME, CURLINFO_CONNECT_TIME,
+                                          CURLINFO_APPCONNECT_TIME, CURLINFO_PRETRANSFER_TIME,
+                                          CURLINFO_STARTTRANSFER_TIME};
+    for (int i = 0; i < 5; ++i)
+        if (curl_easy_getinfo(handle, kMarkInfo[i], &marks[i]) != CURLE_OK) return false;
+    if (curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &total) != CURLE_OK) return false;
+    if (curl_easy_getinfo(handle, CURLINFO_SPEED_DOWNLOAD_T, &download) != CURLE_OK) return false;
+    if (curl_easy_getinfo(handle, CURLINFO_SPEED_UPLOAD_T, &upload) != CURLE_OK) return false;
+    stats->valid = true;
+    int32_t* fields[5] = {&stats->lookup, &stats->connect, &stats->appConnect, &stats->preTransfer,
+                          &stats->startTransfer};
+    double sum = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        if (marks[i] <= 0.0) continue; // its time falls into the next phase that has a mark
+        *fields[i] = int32_t(1000.0 * (marks[i] - sum));
+        sum = marks[i];
+    }
+    if (total > 0.0 && marks[4] > 0.0) stats->endTransfer = std::max(0, int32_t(1000.0 * (total - marks[4])));
+    if (total > 0.0) stats->total = int32_t(1000.0 * total);
+    stats->downloadSpeed = int32_t(std::min<curl_off_t>(download, INT32_MAX));
+    stats->uploadSpeed = int32_t(std::min<curl_off_t>(upload, INT32_MAX));
+    return true;
+}
+
+void setCaFile(const char* path) {
+    if (gLock) task::lockCriticalSection(gLock);
+    gCaFile.assignTruncated(path ? path : "");
+    if (gLock) task::unlockCriticalSection(gLock);
+}
+
+} // namespace kiv_curl

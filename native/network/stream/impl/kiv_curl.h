@@ -1,0 +1,26 @@
+// The process-wide libcurl state: one global initialisation, a pool of reusable easy handles and
+// the timing figures of a finished transfer.
+#pragma once
+
+#include "native/network/request_stats.h"
+
+typedef void CURL;
+
+typedef network_stream::RequestStats NetworkStats;
+
+namespace kiv_curl {
+
+bool init();     // idempotent; false when libcurl or the lock table refuses
+void shutdown(); // handles and libcurl's global state stay until the process ends
+
+// A handle with the neutral option set (TLS verification on); null when not initialised.
+CURL* obtainHandle();
+void freeHandle(CURL* handle); // takes back a lent handle for reuse
+
+// Fills stats from a finished transfer; false (stats->valid false) when a figure is missing.
+bool getNetworkStats(CURL* handle, NetworkStats* stats);
+
+// Certificate bundle every handle trusts; null or empty restores libcurl's default.
+void setCaFile(const char* path);
+
+} // namespace kiv_curl

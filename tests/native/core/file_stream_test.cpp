@@ -1,0 +1,108 @@
+#include "native/core/file.h"
+
+#include "tests/native/core/file_fixture.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
+#include <vector>
+
+namespace {
+
+using test::FileFixture;
+
+std::string readAll(int id, uint32_t chunk) {
+    std::string out;
+    std::vector<char> buffer(chunk);
+    int got = 0;
+    while ((got = file::streamRead(id, buffer.data(), chunk)) > 0)
+        out.append(buffer.data(), size_t(got));
+    return out;
+}
+
+class StreamSources : public FileFixture, public ::testing::WithParamInterface<bool> {};
+
+// The same behaviour over a plain file and over an archive entry.
+TEST_P(StreamSources, ReadsMovesAndClamps) {
+    std::string bytes(300000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    if (GetParam()) {
+        dir.write("data/plain.bin", "the plain file is hidden by the pack");
+        test::makeZip(dir.file("cache/pack.zip"), {{"Plain.bin", bytes}});
+        ASSERT_NE(file::zipOpen(file::stCache, "pack.zip", false), nullptr);
+    } else {
+        dir.write("data/plain.bin", bytes);
+    }
+    int size = 0;
+    const int id = file::streamOpen(file::stData, "plain.bin", &size, false);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(size, int(bytes.size()));
+    EXPECT_EQ(readAll(id, 4096), bytes);
+    EXPECT_EQ(file::streamGetPosition(id), int(bytes.size()));
+
+    struct Move {
+        int target;
+        int expected;
+    };
+    for (const Move& m : {Move{10, 10}, Move{200000, 200000}, Move{5, 5}, Move{-4, 0}}) {
+        ASSERT_TRUE(file::streamSetPosition(id, m.target)) << m.target;
+        EXPECT_EQ(file::streamGetPosition(id), m.expected);
+        char buffer[16];
+        ASSERT_EQ(file::streamRead(id, buffer, sizeof(buffer)), 16);
+        EXPECT_EQ(std::string(buffer, 16), bytes.substr(size_t(m.expected), 16)) << m.target;
+    }
+    ASSERT_TRUE(file::streamSetPosition(id, int(bytes.size()) + 100));
+    EXPECT_EQ(file::streamGetPosition(id), int(bytes.size()));
+    char buffer[4];
+    EXPECT_EQ(file::streamRead(id, buffer, sizeof(buffer)), 0);
+
+    test::LogCapture log;
+    ASSERT_TRUE(file::streamSetPosition(id, 3));
+    EXPECT_EQ(file::streamRead(id, nullptr, 4), 0);
+    EXPECT_EQ(file::streamRead(id, buffer, 0), 0);
+    EXPECT_EQ(log.countOf("Couldn't read stream next data, output buffer is not valid!"), 2u);
+    EXPECT_EQ(file::streamGetPosition(id), 3);
+    EXPECT_TRUE(file::streamClose(id));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndArchive, StreamSources, ::testing::Bool());
+
+TEST_F(FileFixture, StreamTableIsLimitedAndIdsKeepGrowing) {
+    dir.write("documents/s", "abc");
+    std::vector<int> ids;
+    for (int i = 0; i < file::kMaxStreams; ++i) {
+        ids.push_back(file::streamOpen(file::stDocuments, "s", nullptr, false));
+        ASSERT_NE(ids.back(), 0);
+    }
+    test::LogCapture log;
+    EXPECT_EQ(file::streamOpen(file::stDocuments, "s", nullptr, false), 0);
+    EXPECT_TRUE(log.contains("limit reached (32)"));
+    const int last = ids.back();
+    for (int id : ids)
+        EXPECT_TRUE(file::streamClose(id));
+    const int next = file::streamOpen(file::stDocuments, "s", nullptr, false);
+    EXPECT_GT(next, last);
+    EXPECT_TRUE(file::streamClose(next));
+}
+
+TEST_F(FileFixture, StreamFailuresAreReported) {
+    test::LogCapture log;
+    EXPECT_EQ(file::streamOpen(file::stDocuments, "missing", nullptr, false), 0);
+    EXPECT_TRUE(log.contains("file not found!"));
+    char buffer[4];
+    EXPECT_EQ(file::streamRead(12345, buffer, 4), -1);
+    EXPECT_FALSE(file::streamSetPosition(12345, 0));
+    EXPECT_EQ(file::streamGetPosition(12345), -1);
+    EXPECT_FALSE(file::streamClose(12345));
+    EXPECT_TRUE(log.contains("Couldn't close stream, stream does not exists!"));
+
+    test::makeZip(dir.file("cache/p.zip"), {{"x", "xx"}});
+    file::Archive* archive = file::zipOpen(file::stCache, "p.zip", false);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(file::streamOpen(file::stData, "x", nullptr, false, archive), 0);
+    test::AssertCapture asserts;
+    EXPECT_EQ(file::streamOpen(file::stData, "x", nullptr, true), 0);
+    EXPECT_TRUE(asserts.has("!inBackgroundThread && \"Not implemented yet!\""));
+}
+
+} // namespace

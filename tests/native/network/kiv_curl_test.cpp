@@ -1,0 +1,159 @@
+#include "native/network/stream/impl/kiv_curl.h"
+
+#include "native/core/critical_section.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+test::HttpsServer& server() {
+    static test::HttpsServer instance;
+    return instance;
+}
+
+class KivCurlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kiv_curl::init());
+        ASSERT_TRUE(server().running());
+        kiv_curl::setCaFile(server().caFile().c_str());
+    }
+    void TearDown() override { kiv_curl::setCaFile(nullptr); }
+
+    // A GET through a pooled handle; returns the libcurl result.
+    static CURLcode get(CURL* h, const std::string& url, std::string* body) {
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, body);
+        return curl_easy_perform(h);
+    }
+};
+
+TEST_F(KivCurlTest, SecondInitChangesNothingAndHandlesAreReusedLastFreedFirst) {
+    EXPECT_TRUE(kiv_curl::init());
+    CURL* a = kiv_curl::obtainHandle();
+    CURL* b = kiv_curl::obtainHandle();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    kiv_curl::freeHandle(a);
+    kiv_curl::freeHandle(b);
+    CURL* c = kiv_curl::obtainHandle();
+    EXPECT_EQ(c, b);
+    CURL* d = kiv_curl::obtainHandle();
+    EXPECT_EQ(d, a);
+    kiv_curl::freeHandle(c);
+    kiv_curl::freeHandle(d);
+}
+
+TEST_F(KivCurlTest, FreeingAHandleThatIsNotLentIsLogged) {
+    CURL* h = kiv_curl::obtainHandle();
+    ASSERT_TRUE(h);
+    kiv_curl::freeHandle(h);
+    test::LogCapture log;
+    kiv_curl::freeHandle(h);
+    EXPECT_TRUE(log.contains("Curl handle is not active, WTF?!"));
+    // It went onto the free list twice; take both copies off so the pool stays consistent.
+    CURL* x = kiv_curl::obtainHandle();
+    CURL* y = kiv_curl::obtainHandle();
+    EXPECT_EQ(x, h);
+    EXPECT_EQ(y, h);
+    kiv_curl::freeHandle(x);
+}
+
+TEST_F(KivCurlTest, ReusedHandleHasNoHeadersBodyOrProgressLeft) {
+    CURL* h = kiv_curl::obtainHandle();
+    ASSERT_TRUE(h);
+    curl_slist* headers = curl_slist_append(nullptr, "X-Leftover: 1");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "leftover body");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 13L);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(
+        h, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return 1; }); // would abort
+    kiv_curl::freeHandle(h);
+    curl_slist_free_all(headers);
+
+    CURL* again = kiv_curl::obtainHandle();
+    ASSERT_EQ(again, h);
+    std::string body;
+    // A GET of /upload is not routed (404): proves the handle no longer posts.
+    EXPECT_EQ(get(again, server().url("/bytes/10"), &body), CURLE_OK);
+    EXPECT_EQ(body, test::HttpsServer::pattern(10));
+    kiv_curl::freeHandle(again);
+}
+
+TEST_F(KivCurlTest, CertificateIsVerified) {
+    struct Case {
+        const char* caFile;
+        bool ok;
+    } cases[] = {{nullptr, false}, {"", false}, {"own", true}};
+    for (const Case& c : cases) {
+        std::string ca =
+            c.caFile && std::string(c.caFile) == "own" ? server().caFile() : (c.caFile ? c.caFile : "");
+        kiv_curl::setCaFile(c.caFile ? ca.c_str() : nullptr);
+        CURL* h = kiv_curl::obtainHandle();
+        ASSERT_TRUE(h);
+        std::string body;
+        CURLcode res = get(h, server().url("/bytes/4"), &body);
+        EXPECT_EQ(res == CURLE_OK, c.ok) << (c.caFile ? c.caFile : "null") << " " << curl_easy_strerror(res);
+        kiv_curl::freeHandle(h);
+    }
+}
+
+TEST_F(KivCurlTest, HostNameIsVerified) {
+    // The certificate names 127.0.0.1 only; "localhost" reaches the same server but must be refused.
+    CURL* h = kiv_curl::obtainHandle();
+    ASSERT_TRUE(h);
+    std::string body;
+    CURLcode res = get(h, "https://localhost:" + std::to_string(server().port()) + "/bytes/4", &body);
+    EXPECT_TRUE(res == CURLE_PEER_FAILED_VERIFICATION || res == CURLE_COULDNT_CONNECT)
+        << curl_easy_strerror(res);
+    EXPECT_TRUE(body.empty());
+    kiv_curl::freeHandle(h);
+}
+
+TEST_F(KivCurlTest, StatsOfAFinishedTlsTransferArePhasesInMilliseconds) {
+    CURL* h = kiv_curl::obtainHandle();
+    ASSERT_TRUE(h);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    std::string body;
+    ASSERT_EQ(get(h, server().url("/slow/60"), &body), CURLE_OK);
+    NetworkStats stats;
+    ASSERT_TRUE(kiv_curl::getNetworkStats(h, &stats));
+    EXPECT_TRUE(stats.valid);
+    EXPECT_GE(stats.appConnect, 0);     // TLS hand-shake on a fresh connection
+    EXPECT_GE(stats.startTransfer, 50); // the server waited 60 ms before answering
+    EXPECT_GE(stats.endTransfer, 0);
+    EXPECT_GE(stats.total, stats.startTransfer);
+    EXPECT_GT(stats.downloadSpeed, 0);
+    EXPECT_GE(stats.uploadSpeed, 0);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+    kiv_curl::freeHandle(h);
+}
+
+TEST_F(KivCurlTest, StatsOfATransferThatNeverRanKeepTotalsUnset) {
+    CURL* h = curl_easy_init(); // a pooled handle keeps the figures of its last transfer
+    ASSERT_TRUE(h);
+    NetworkStats stats;
+    ASSERT_TRUE(kiv_curl::getNetworkStats(h, &stats));
+    EXPECT_TRUE(stats.valid);
+    const int32_t fields[] = {stats.lookup,        stats.connect,     stats.appConnect, stats.preTransfer,
+                              stats.startTransfer, stats.endTransfer, stats.total};
+    for (int32_t f : fields)
+        EXPECT_EQ(f, -1);
+    EXPECT_FALSE(kiv_curl::getNetworkStats(nullptr, &stats));
+    curl_easy_cleanup(h);
+}
+
+} // namespace

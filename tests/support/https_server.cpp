@@ -1,0 +1,141 @@
+#include "tests/support/https_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace test {
+namespace {
+
+bool makeCertificate(const std::string& dir) {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                      " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                      dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+size_t numberOf(const httplib::Request& req) {
+    return req.matches.size() > 1 ? size_t(std::stoull(req.matches[1].str())) : 0;
+}
+
+} // namespace
+
+std::string HttpsServer::pattern(size_t size, size_t offset) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char('a' + (offset + i) % 23);
+    return bytes;
+}
+
+HttpsServer::HttpsServer() {
+    if (!makeCertificate(mDir.path())) return;
+    mCaFile = mDir.file("cert.pem");
+    mServer =
+        std::make_unique<httplib::SSLServer>(mDir.file("cert.pem").c_str(), mDir.file("key.pem").c_str());
+    if (!mServer->is_valid()) return;
+    // Each kept-alive client connection holds a server thread: room for every test's transfers.
+    mServer->new_task_queue = [] { return new httplib::ThreadPool(48); };
+    installRoutes();
+    int port = mServer->bind_to_any_port("127.0.0.1");
+    if (port <= 0) return;
+    mThread = std::thread([this] { mServer->listen_after_bind(); });
+    for (int i = 0; i < 500 && !mServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    mPort = port;
+}
+
+HttpsServer::~HttpsServer() {
+    mStopping = true;
+    if (mServer) mServer->stop();
+    if (mThread.joinable()) mThread.join();
+}
+
+std::string HttpsServer::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(mPort) + path;
+}
+
+std::string HttpsServer::lastUpload() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastUpload;
+}
+
+std::string HttpsServer::lastRangeHeader() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastRange;
+}
+
+void HttpsServer::installRoutes() {
+    httplib::SSLServer& s = *mServer;
+    s.Get(R"(/bytes/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mLastRange = req.get_header_value("Range");
+        }
+        if (mIgnoreRange) const_cast<httplib::Request&>(req).ranges.clear(); // answer the whole file
+        res.set_content(pattern(numberOf(req)), "application/octet-stream");
+    });
+    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        std::string body = pattern(numberOf(req));
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [body](size_t offset, httplib::DataSink& sink) {
+                                             if (offset < body.size()) {
+                                                 size_t n = std::min<size_t>(4096, body.size() - offset);
+                                                 sink.write(body.data() + offset, n);
+                                             } else {
+                                                 sink.done();
+                                             }
+                                             return true;
+                                         });
+    });
+    s.Get(R"(/fill/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        static const std::string block = pattern(23 * 4096); // a whole number of pattern periods
+        res.set_content_provider(numberOf(req), "application/octet-stream",
+                                 [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     size_t skip = offset % 23;
+                                     size_t n = std::min(length, block.size() - skip);
+                                     sink.write(block.data() + skip, n);
+                                     return true;
+                                 });
+    });
+    s.Get("/empty",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    s.Get(R"(/slow/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(numberOf(req));
+        while (!mStopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content(pattern(16), "application/octet-stream");
+    });
+    s.Get(R"(/drop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        size_t size = numberOf(req);
+        res.set_content_provider(size, "application/octet-stream",
+                                 [size](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= size / 2) return false; // closes the connection
+                                     std::string half = pattern(size / 2 - offset, offset);
+                                     sink.write(half.data(), half.size());
+                                     return true;
+                                 });
+    });
+    s.Get(R"(/badrange/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+        size_t size = std::max<size_t>(1, numberOf(req));
+        res.status = 206;
+        res.set_header("Content-Range", "bytes 0-" + std::to_string(size - 1) + "/" + std::to_string(size));
+        res.set_content(pattern(size), "application/octet-stream");
+    });
+    s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = int(numberOf(req));
+        res.set_content("status " + std::to_string(res.status), "text/plain");
+    });
+    auto upload = [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mLastUpload = req.body;
+        }
+        res.set_content("ok", "text/plain");
+    };
+    s.Post("/upload", upload);
+    s.Put("/upload", upload);
+}
+
+} // namespace test

@@ -1,0 +1,63 @@
+// An HTTPS server in the test process on 127.0.0.1 with an ephemeral port and a certificate made
+// with the openssl command at start. Routes:
+//   GET  /bytes/<n>      n pattern bytes with Content-Length; Range answered with 206
+//                        (or ignored with 200 after setIgnoreRange(true))
+//   GET  /chunked/<n>    n pattern bytes, chunked, no length
+//   GET  /fill/<n>       n pattern bytes with Content-Length, generated while sending (large files)
+//   GET  /empty          zero-length body
+//   GET  /slow/<ms>      16 bytes sent after ms milliseconds (ends early when the server stops)
+//   GET  /drop/<n>       announces n bytes, sends half, closes the connection
+//   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
+//   GET  /status/<code>  that status with the body "status <code>"
+//   POST|PUT /upload     stores the body (see lastUpload), answers "ok"
+// HEAD works on every GET route.
+#pragma once
+
+#include "tests/support/temp_dir.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace test {
+
+class HttpsServer {
+public:
+    HttpsServer();
+    ~HttpsServer();
+    HttpsServer(const HttpsServer&) = delete;
+    HttpsServer& operator=(const HttpsServer&) = delete;
+
+    bool running() const { return mPort > 0; }
+    int port() const { return mPort; }
+    std::string url(const std::string& path) const; // "https://127.0.0.1:<port><path>"
+    const std::string& caFile() const { return mCaFile; }
+
+    void setIgnoreRange(bool ignore) { mIgnoreRange = ignore; }
+    std::string lastUpload() const;
+    std::string lastRangeHeader() const; // the Range header of the last /bytes request, or empty
+
+    static std::string pattern(size_t size, size_t offset = 0); // the bytes the routes serve
+
+private:
+    void installRoutes();
+
+    TempDir mDir;
+    std::string mCaFile;
+    std::unique_ptr<httplib::SSLServer> mServer;
+    std::thread mThread;
+    int mPort = 0;
+    std::atomic<bool> mIgnoreRange{false};
+    std::atomic<bool> mStopping{false};
+    mutable std::mutex mMutex;
+    std::string mLastUpload;
+    std::string mLastRange;
+};
+
+} // namespace test
