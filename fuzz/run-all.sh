@@ -33,7 +33,10 @@ for fuzzer in "$dir"/*_fuzzer; do
         -artifact_prefix="$dir/artifacts/$name-" -print_final_stats=1
     [ -f "$here/$name.dict" ] && set -- "$@" -dict="$here/$name.dict"
     echo "== $name: ${seconds}s"
-    if ! (cd "$work" && "$fuzzer" "$@" "$corpus" "$here/corpus/$name"); then
+    # New inputs go to the first folder; the seeds, when a target has any, are only read.
+    seeds=""
+    [ -d "$here/corpus/$name" ] && seeds="$here/corpus/$name"
+    if ! (cd "$work" && "$fuzzer" "$@" "$corpus" $seeds); then
         echo "!! $name failed; the input is in $dir/artifacts/" >&2
         failed="$failed $name"
     fi
