@@ -39,27 +39,35 @@ const char* rootOf(int storage) {
     return (storage >= 0 && storage < numStorageTypes) ? gRoots[storage] : "";
 }
 
-// Copies text into out, replacing each `from` by `to`; the result is cut at the capacity.
-void replaceAll(const char* text, const char* from, const char* to, char* out) {
+// Copies text into out, replacing each `from` by `to`; false when the result does not fit.
+bool replaceAll(const char* text, const char* from, const char* to, char* out) {
     const size_t fromLen = strlen(from), toLen = strlen(to);
     size_t n = 0;
-    while (*text && n < kPathSize - 1) {
-        if (strncmp(text, from, fromLen) == 0) {
-            for (size_t i = 0; i < toLen && n < kPathSize - 1; ++i)
-                out[n++] = to[i];
+    while (*text) {
+        if (fromLen > 0 && strncmp(text, from, fromLen) == 0) {
+            if (n + toLen > kPathSize - 1) return false;
+            memcpy(out + n, to, toLen);
+            n += toLen;
             text += fromLen;
         } else {
+            if (n + 1 > kPathSize - 1) return false;
             out[n++] = *text++;
         }
     }
     out[n] = 0;
+    return true;
 }
 
-// Builds "%s/%s" without the fatal check of SimpleString formatting: paths come from outside too.
-void joinPath(const char* a, const char* b, Path& out) {
-    char buffer[kPathSize];
-    snprintf(buffer, sizeof(buffer), "%s/%s", a, b);
-    out.assignTruncated(buffer);
+// Builds "%s/%s". Paths come from outside too: one that does not fit is refused, never cut,
+// since a cut path names another file.
+bool joinPath(const char* a, const char* b, Path& out) {
+    const size_t lengthA = strlen(a), lengthB = strlen(b);
+    if (lengthA + 1 + lengthB > out.maxLength()) return false;
+    out.clear();
+    out.append(a);
+    out.pushBack('/');
+    out.append(b);
+    return true;
 }
 
 // The full path to open: stData files are found regardless of letter case, like archive entries.
@@ -131,17 +139,16 @@ void makeTempPath(const char* full, Path& out) {
 
 namespace detail {
 
-void normalizePath(const char* path, Path& out) {
+bool normalizePath(const char* path, Path& out) {
     char first[kPathSize], second[kPathSize];
     {
         task::ScopedLock lock(gLock);
-        if (!gLanguageSuffix.empty())
-            replaceAll(path, "_lng", gLanguageSuffix, first);
-        else
-            snprintf(first, sizeof(first), "%s", path);
+        if (!replaceAll(path, "_lng", gLanguageSuffix.empty() ? "_lng" : gLanguageSuffix.c_str(), first))
+            return false;
     }
-    replaceAll(first, "//", "/", second);
-    out.assignTruncated(second);
+    if (!replaceAll(first, "//", "/", second)) return false;
+    out = second;
+    return true;
 }
 
 bool resolveDataPath(const char* path, Path& out) {
@@ -163,15 +170,14 @@ bool resolveDataPath(const char* path, Path& out) {
         memcpy(segment, rest, segLen);
         segment[segLen] = 0;
         Path candidate;
-        joinPath(current, segment, candidate);
+        if (!joinPath(current, segment, candidate)) return false;
         if (stat(candidate, &st) != 0) {
             DIR* dir = opendir(current.empty() ? "/" : current.c_str());
             if (!dir) return false;
             bool found = false;
             while (dirent* entry = readdir(dir)) {
                 if (strcasecmp(entry->d_name, segment) == 0) {
-                    joinPath(current, entry->d_name, candidate);
-                    found = true;
+                    found = joinPath(current, entry->d_name, candidate);
                     break;
                 }
             }
@@ -213,13 +219,12 @@ void setLanguageSuffix(const char* suffix) {
 bool getFullPath(int storage, const char* path, Path& out) {
     if (storage >= numStorageTypes || !path) return false;
     if (storage == stNone) {
-        out.assignTruncated(path);
+        if (strlen(path) > out.maxLength()) return false;
+        out = path;
         return true;
     }
     Path normalized;
-    detail::normalizePath(path, normalized);
-    joinPath(rootOf(storage), normalized, out);
-    return true;
+    return detail::normalizePath(path, normalized) && joinPath(rootOf(storage), normalized, out);
 }
 
 bool isWritableStorage(int storage) {
@@ -493,7 +498,7 @@ void removeDirTree(int storage, const char* path) {
         while (const char* name = getNextNameInDir()) {
             if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
             Path child;
-            joinPath(path, name, child);
+            if (!joinPath(path, name, child)) continue;
             if (isDirectoryExists(storage, child))
                 folders.push_back(child);
             else

@@ -12,7 +12,7 @@ namespace file::detail {
 extern task::CriticalSection* gLock; // null before init: no locking
 
 // The relative path with "_lng" replaced by the language suffix and "//" collapsed.
-void normalizePath(const char* path, Path& out);
+bool normalizePath(const char* path, Path& out); // false when the result does not fit
 // The stData file to open for a full path: the path itself when it exists, else the entry found
 // by a case-insensitive walk below the data root. False when neither exists.
 bool resolveDataPath(const char* path, Path& out);

@@ -95,7 +95,7 @@ bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Ar
     task::ScopedLock lock(gLock);
     if (gArchives.empty() || !relPath) return false;
     Path normalized;
-    normalizePath(relPath, normalized);
+    if (!normalizePath(relPath, normalized)) return false;
     for (auto it = gArchives.rbegin(); it != gArchives.rend(); ++it) {
         if (only && it->archive != only) continue;
         zip_int64_t found = 0;

@@ -236,3 +236,13 @@ TEST_F(FileFixture, DirectoryWalkIsOneProcessWideHandle) {
 }
 
 } // namespace
+
+// A path that does not fit is refused, never cut: a cut path would name another file.
+TEST_F(FileFixture, OverlongPathsAreRefusedNotCut) {
+    const std::string longName(file::kPathSize, 'a');
+    file::Path full;
+    EXPECT_FALSE(file::getFullPath(file::stDocuments, longName.c_str(), full));
+    EXPECT_FALSE(file::getFullPath(file::stNone, longName.c_str(), full));
+    EXPECT_FALSE(file::writeData(file::stDocuments, longName.c_str(), "x", 1, true, false));
+    EXPECT_FALSE(file::isExists(file::stDocuments, longName.c_str()));
+}
