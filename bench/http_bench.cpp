@@ -6,6 +6,7 @@
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/network/stream/network_stream_api.h"
 #include "tests/support/https_server.h"
+#include "bench/recording_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -94,27 +95,6 @@ void curlDownload(benchmark::State& state) {
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
 
-// Keeps the fastest time per iteration of each benchmark besides printing the runs.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            double& best = mSeconds[run.run_name.function_name];
-            if (best == 0.0 || seconds < best) best = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +110,7 @@ int main(int argc, char** argv) {
     }
     kiv_curl::setCaFile(server().caFile().c_str());
 
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds("ourDownload");
     const double curl = reporter.seconds("curlDownload");

@@ -11,11 +11,11 @@
 #include <map>
 #include <string>
 #include "bench/lcg.h"
+#include "bench/recording_reporter.h"
 
 namespace {
 
 using bench::Lcg;
-
 
 const char* const kWords[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
                               "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
@@ -133,27 +133,6 @@ BENCHMARK(libplistXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetit
 BENCHMARK(ourBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
 BENCHMARK(ourTreeRelease)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
 
-// Keeps the fastest time per iteration of each benchmark besides printing the runs.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            double& best = mSeconds[run.run_name.function_name];
-            if (best == 0.0 || seconds < best) best = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +141,7 @@ int main(int argc, char** argv) {
     const Documents& docs = documents();
     printf("document: %zu bytes of XML, %zu bytes binary\n", docs.xml.size(), docs.binary.size());
 
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds("ourXmlLoad");
     const double libplist = reporter.seconds("libplistXmlLoad");
