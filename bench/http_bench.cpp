@@ -1,8 +1,13 @@
 // A 200 MB loopback HTTPS download: our file transport (worker task, per-frame hand-over to the
 // listener, which writes a file) against plain libcurl writing the same file from its callback.
+// And 200 sequential small POSTs over one kept-alive loopback connection: our request transport
+// (pooled handle, worker task per request, hand-over through the task-finished event) against
+// plain libcurl easy calls on one handle.
 #include "native/core/event.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/gsprotocol/network_api.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/network/stream/network_stream_api.h"
 #include "tests/support/https_server.h"
@@ -12,8 +17,10 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -92,6 +99,111 @@ void curlDownload(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
+constexpr int kNumPosts = 200;
+const char kPostBody[] = "a small request body of sixty-four bytes, as a game request is..";
+
+class PostCounter : public NetworkAPI::Listener {
+public:
+    NetworkAPI* api = nullptr;
+    bool finished = false;
+    bool ok = false;
+
+    void onRequestFinished(GSProtocol::Request* request, int errorCode, int httpCode, const char*,
+                           int) override {
+        finished = true;
+        ok = errorCode == NetworkAPI::ecOk && httpCode == 200 &&
+             request->responseBuffer->size == sizeof(kPostBody) - 1;
+        api->releaseRequest(request);
+    }
+};
+
+void ourPosts(benchmark::State& state) {
+    PostCounter counter;
+    NetworkAPI* api = NetworkAPI::create(0, &counter);
+    counter.api = api;
+    GSProtocol::Queue queue = {};
+    queue.timeout = 10;
+    DataBuffer body;
+    DataBuffer response;
+    body.reallocBuffer(sizeof(kPostBody), false);
+    memcpy(body.data, kPostBody, sizeof(kPostBody) - 1);
+    body.size = sizeof(kPostBody) - 1;
+    GSProtocol::Request request;
+    request.queue = &queue;
+    request.url.assignTruncated(server().url("/post/echo").c_str());
+    request.bodyBuffer = &body;
+    request.responseBuffer = &response;
+    for (auto _ : state) {
+        for (int i = 0; i < kNumPosts; ++i) {
+            counter.finished = false;
+            if (!api->createRequest(&request)) {
+                state.SkipWithError("could not start");
+                break;
+            }
+            while (!counter.finished) { // frames without sleeping: the transport's own latency
+                task::update(0.0f);
+                api->update(0.0f);
+                std::this_thread::yield();
+            }
+            if (!counter.ok) state.SkipWithError("post failed");
+        }
+    }
+    NetworkAPI::destroyAPI(api);
+    body.freeMemory();
+    response.freeMemory();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
+}
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// Plain libcurl on one handle; onThread runs each call on a thread of its own, as our transport
+// does, to show what the thread start alone costs.
+void postWithCurl(benchmark::State& state, bool onThread) {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/octet-stream");
+    headers = curl_slist_append(headers, "Expect:");
+    const std::string url = server().url("/post/echo");
+    std::string answer;
+    for (auto _ : state) {
+        for (int i = 0; i < kNumPosts; ++i) {
+            answer.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_CAINFO, server().caFile().c_str());
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kPostBody);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(sizeof(kPostBody) - 1));
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+            CURLcode res = CURLE_OK;
+            if (onThread) {
+                std::thread worker([&] { res = curl_easy_perform(curl); });
+                worker.join();
+            } else {
+                res = curl_easy_perform(curl);
+            }
+            if (res != CURLE_OK || answer.size() != sizeof(kPostBody) - 1) state.SkipWithError("post failed");
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
+}
+
+void curlPosts(benchmark::State& state) {
+    postWithCurl(state, false);
+}
+
+void curlThreadPosts(benchmark::State& state) {
+    postWithCurl(state, true);
+}
+
+BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
 
@@ -120,6 +232,20 @@ int main(int argc, char** argv) {
         printf("200 MB download, ours / libcurl: %.3f (target <= 1.1): %s\n", ratio,
                ratio <= 1.1 ? "met" : "MISSED");
     }
+    const double oursPosts = reporter.seconds("ourPosts");
+    const double curlPosts = reporter.seconds("curlPosts");
+    const double curlThreadPosts = reporter.seconds("curlThreadPosts");
+    printf(
+        "POSTs, fastest repetitions: ours %.1f ms, libcurl %.1f ms, libcurl with a thread per call %.1f ms\n",
+        oursPosts * 1e3, curlPosts * 1e3, curlThreadPosts * 1e3);
+    if (oursPosts > 0 && curlPosts > 0) {
+        const double ratio = oursPosts / curlPosts;
+        printf("%d kept-alive POSTs, ours / libcurl: %.3f (target <= 1.2): %s\n", kNumPosts, ratio,
+               ratio <= 1.2 ? "met" : "MISSED");
+    }
+    if (oursPosts > 0 && curlThreadPosts > 0)
+        printf("%d kept-alive POSTs, ours / libcurl with a thread per call: %.3f\n", kNumPosts,
+               oursPosts / curlThreadPosts);
     benchmark::Shutdown();
     task::shutdown();
     vary::shutdown();

@@ -45,6 +45,16 @@ add_library(kiv::zip ALIAS PkgConfig::LIBZIP)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
 add_library(kiv::curl ALIAS PkgConfig::CURL)
 
+# libstrophe: the XMPP client of the chat transport.
+pkg_check_modules(STROPHE REQUIRED IMPORTED_TARGET GLOBAL libstrophe)
+add_library(kiv::strophe ALIAS PkgConfig::STROPHE)
+
+# Lua 5.1 (the C build) with the bit32 library: the script host.
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET GLOBAL lua5.1)
+pkg_check_modules(LUA51_BIT32 REQUIRED IMPORTED_TARGET GLOBAL lua5.1-bit32)
+add_library(kiv::lua INTERFACE IMPORTED)
+target_link_libraries(kiv::lua INTERFACE PkgConfig::LUA51_BIT32 PkgConfig::LUA51)
+
 # Platform layer on Linux: SDL2 for the window and input, OpenGL through GLEW, libuuid for UUIDs.
 find_package(SDL2 REQUIRED CONFIG)
 add_library(kiv::sdl2 INTERFACE IMPORTED)

@@ -1,6 +1,16 @@
 #include "native/app.h"
 
+#include "native/common/account_new.h"
+#include "native/common/config.h"
+#include "native/common/content.h"
+#include "native/common/content_download.h"
+#include "native/common/game_center.h"
 #include "native/common/localization.h"
+#include "native/common/notification.h"
+#include "native/common/purchase.h"
+#include "native/common/resource_loader.h"
+#include "native/common/services_script.h"
+#include "native/common/video_ads_service.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
@@ -10,7 +20,14 @@
 #include "native/core/task.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/lua/luakiv.h"
+#include "native/network/analytics/game_analytics.h"
+#include "native/network/chat/chat.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/network/stream/network_stream.h"
 #include "native/tools/profiler.h"
+#include "native/tools/texture_cache.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,13 +39,13 @@ namespace app {
 namespace {
 
 constexpr int kAppQueue = 0;
-constexpr uint8_t kEventAccountIdSet = 116;
 
 std::atomic<bool> gIsInited{false};
 std::atomic<bool> gInitialLoadingComplete{false};
 std::atomic<bool> gActive{true};
 std::atomic<bool> gInBackground{false};
 std::atomic<bool> gPauseBeforeContentDownload{false};
+bool gCompletionPending = false; // the initial loading ends on the next frame
 std::atomic<int> gInstanceId{0};
 std::atomic<int> gInstanceCounter{0};
 StartupInfo gInfo;
@@ -55,11 +72,57 @@ void createAppQueue() {
 
 using ModuleFunc = void (*)();
 
+void initNetworkStreams() {
+    if (!network_stream::init()) KIV_LOG_ERROR("Network streams are not available!\n");
+}
+
+const char* accountId() {
+    return account_new::getAccountId().c_str();
+}
+
+const char* languageName() {
+    return localization::getLanguageName(localization::getLanguage());
+}
+
+// The client information of every request comes from the start record, the account service and
+// the localization.
+void initGameServerClient() {
+    GSProtocol::setDeviceIds(gInfo.deviceId, gInfo.advertisingId, gInfo.androidDeviceId);
+    GSProtocol::InfoSources sources;
+    sources.accountId = &accountId;
+    sources.controlParam = &account_new::getControlParam;
+    sources.languageName = &languageName;
+    GSProtocol::setInfoSources(sources);
+    if (!GSProtocol::init()) KIV_LOG_ERROR("Game server client is not available!\n");
+    game_analytics::init();
+}
+
+void shutdownGameServerClient() {
+    game_analytics::shutdown();
+    GSProtocol::shutdown();
+}
+
+// The texture cache takes its settings from the configs, which start before it.
+void initTextureCache() {
+    texture_cache::init();
+    config::deliverTextureCacheSettings();
+}
+
+// The script host with the services' script functions; the chat lives below the application core
+// and reaches its state through hooks.
+void initScriptsAndChat() {
+    services_script::link();
+    luaKiv::init();
+    chat::AppHooks hooks;
+    hooks.isInBackground = &isInBackground;
+    hooks.isActive = &isActive;
+    hooks.getConfig = &config::get;
+    chat::setAppHooks(hooks);
+}
+
 // clang-format off
-// Engine modules in start order. Modules that do not exist yet join at their places: fonts,
-// renderer, debug drawing, localization, sound, network streams, game-server client, account,
-// content, notifications, resource loader, pages and UI root, purchases, configs, texture cache
-// and the script host after plist.
+// Engine modules in start order. Fonts, renderer and debug drawing join after plist, sound after
+// localization, pages and UI after the resource loader, when they exist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
     &kiv_time::init,
@@ -70,18 +133,41 @@ const ModuleFunc kStartOrder[] = {
     &task::init,
     &plist::init,
     &localization::init,
+    &initNetworkStreams,
+    &initGameServerClient,
+    &game_center::init,
+    &account_new::init,
+    &content::init,
+    &notification::init,
+    &resource_loader::init,
+    &purchase::init,
+    &platform::initVideoAds,
+    &config::init,
+    &initTextureCache,
+    &initScriptsAndChat,
 };
 
-// Stop order. Pages, scripts, UI, configs, purchases, account, game-server client, network
-// streams, content and the resource loader join ahead of task::shutdown and stop their tasks
-// there; task::shutdown then waits for every task thread before the modules the tasks use go
-// away (sound, renderer and fonts join after it, localization and texture cache after
-// vary::shutdown, next to files).
+// Stop order. Every module that runs tasks stops them first; task::shutdown then waits for every
+// task thread before the modules the tasks use go away. Pages and UI join around the script host,
+// sound, renderer and fonts after the resource loader, when they exist.
 const ModuleFunc kStopOrder[] = {
+    &luaKiv::shutdown,
+    &config::shutdown,
+    &purchase::shutdown,
+    &game_center::shutdown,
+    &platform::shutdownVideoAds,
+    &notification::shutdown,
+    &account_new::shutdown,
+    &chat::shutdown,
+    &shutdownGameServerClient,
+    &network_stream::shutdown,
+    &content::shutdown,
+    &resource_loader::shutdown,
     &task::shutdown,
     &vary::shutdown,
     &file::shutdown,
     &localization::shutdown,
+    &texture_cache::shutdown,
     &plist::shutdown,
     &event::shutdown,
     &platform::reset,
@@ -91,7 +177,7 @@ const ModuleFunc kStopOrder[] = {
 // clang-format on
 
 // The ids the core may be registered for; unknown registrations are passed over.
-const uint8_t kEventIds[] = {EVENT_APPLICATION_STARTED,          kEventAccountIdSet,
+const uint8_t kEventIds[] = {EVENT_APPLICATION_STARTED,          EVENT_ACCOUNT_ID_CHANGED,
                              EVENT_CONFIG_REQUEST_COMPLETE,      EVENT_CONTENT_REQUEST_COMPLETE,
                              EVENT_CONTENT_DOWNLOADING_COMPLETE, EVENT_CONTENT_DOWNLOADING_PROGRESS};
 
@@ -100,6 +186,7 @@ const uint8_t kEventIds[] = {EVENT_APPLICATION_STARTED,          kEventAccountId
 class OnInitialLoadingCompleteCaller : public Vary {
 public:
     bool update(float) override {
+        gCompletionPending = false;
         gInitialLoadingComplete = true;
         onInitialLoadingComplete();
         return false;
@@ -150,6 +237,7 @@ void init(const StartupInfo& info) {
     terminateTexts(gInfo);
     gIsInited = false;
     gInitialLoadingComplete = false;
+    gCompletionPending = false;
     gActive = true;
     gInBackground = false;
     gPauseBeforeContentDownload = false;
@@ -163,7 +251,7 @@ void init(const StartupInfo& info) {
         start();
 
     event::registerCallback(EVENT_APPLICATION_STARTED, &onEvent);
-    // The account sign-in starts here once the account service exists.
+    account_new::authenticate();
     gIsInited = true;
 }
 
@@ -268,6 +356,12 @@ void setPauseBeforeContentDownload(bool pause) {
 void onEvent(uint8_t eventId, void* data) {
     switch (eventId) {
     case EVENT_APPLICATION_STARTED:
+        // A later authentication downloads what its answer announced, but the initial loading
+        // ends only once.
+        if (gInitialLoadingComplete || gCompletionPending) {
+            content::startDownload();
+            break;
+        }
         // Dropped first, so a repeated answer does not register twice.
         event::unregisterCallback(EVENT_CONTENT_DOWNLOADING_COMPLETE, &onEvent);
         event::unregisterCallback(EVENT_CONTENT_DOWNLOADING_PROGRESS, &onEvent);
@@ -277,15 +371,18 @@ void onEvent(uint8_t eventId, void* data) {
             KIV_LOG_INFO("App initialization was paused before content download...\n");
             return;
         }
-        // The content download starts here once the content module exists.
+        content::startDownload();
         break;
     case EVENT_CONTENT_DOWNLOADING_COMPLETE: {
         platform::trackEvent("start_game", "engine_init", "static_content_update_finish", "");
         event::unregisterCallback(EVENT_CONTENT_DOWNLOADING_COMPLETE, &onEvent);
         event::unregisterCallback(EVENT_CONTENT_DOWNLOADING_PROGRESS, &onEvent);
-        // The purchase service's product request goes here once the purchase queue exists.
+        purchase::updateProductInfo();
         Vary* caller = new OnInitialLoadingCompleteCaller;
-        if (!vary::add(caller, kAppQueue)) caller->destroy();
+        if (vary::add(caller, kAppQueue))
+            gCompletionPending = true;
+        else
+            caller->destroy();
         break;
     }
     case EVENT_CONTENT_DOWNLOADING_PROGRESS:

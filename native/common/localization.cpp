@@ -19,6 +19,8 @@
 namespace localization {
 namespace {
 
+ConfigGetter gGetConfig = nullptr; // installed by the config module
+
 struct Language {
     const char* name;
     const char* suffix;
@@ -158,9 +160,11 @@ void init() {
     std::fill(std::begin(gState.supported), std::end(gState.supported), false);
     gState.supported[kEnglish] = true;
     gState.language = kNoLanguage;
+    event::registerCallback(EVENT_CONFIGS_UPDATED, &onConfigsUpdated);
 }
 
 void shutdown() {
+    event::unregisterCallback(EVENT_CONFIGS_UPDATED, &onConfigsUpdated);
     {
         task::ScopedLock guard(gState.lock);
         gState.language = kNoLanguage;
@@ -300,6 +304,17 @@ void applyLanguagesConfig(const plist::Elem& languages) {
     int language = platform::getLanguage();
     if (!isLanguageSupported(language)) language = kEnglish;
     setLanguage(language, true);
+}
+
+void setConfigSource(ConfigGetter getConfig) {
+    gGetConfig = getConfig;
+}
+
+void onConfigsUpdated(uint8_t, void* data) {
+    const uint64_t* mask = static_cast<const uint64_t*>(data);
+    if (mask && !(*mask & 1u)) return;
+    if (!gGetConfig) return;
+    applyLanguagesConfig(gGetConfig(0).getElement("languages"));
 }
 
 } // namespace localization

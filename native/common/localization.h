@@ -42,5 +42,11 @@ void buildTable(const std::string_view (&files)[kNumStringsFiles]);
 // named after the languages) and, when the current language is no longer supported, switches to
 // the system language or English.
 void applyLanguagesConfig(const plist::Elem& languages);
+// The config module lies above the localization and installs its getter; without one, config
+// updates change nothing here.
+typedef plist::Elem (*ConfigGetter)(int index);
+void setConfigSource(ConfigGetter getConfig);
+// Callback of EVENT_CONFIGS_UPDATED: applies the languages of config 0 when the mask holds it.
+void onConfigsUpdated(uint8_t eventId, void* data);
 
 } // namespace localization

@@ -14,6 +14,7 @@ namespace {
 // A plain flag, not a lock: two threads asserting at once may both report.
 std::atomic<bool> gReportInProgress{false};
 std::atomic<KivAssertObserver> gObserver{nullptr};
+std::atomic<luaKiv::TracebackProvider> gTracebackProvider{nullptr};
 
 // The part after the last '/', searched from the second character on.
 const char* shortFileName(const char* file) {
@@ -27,6 +28,15 @@ void kiv_setAssertObserver(KivAssertObserver observer) {
     gObserver.store(observer);
 }
 
+namespace luaKiv {
+void setTracebackProvider(TracebackProvider provider) {
+    gTracebackProvider.store(provider);
+}
+TracebackProvider getTracebackProvider() {
+    return gTracebackProvider.load();
+}
+} // namespace luaKiv
+
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
     if (!gReportInProgress.exchange(true)) {
         kiv_log(elAssert, __FILE__, "__kiv_assert", __LINE__,
@@ -34,7 +44,7 @@ void __kiv_assert(const char* file, int line, const char* expression, bool fatal
                 expression ? expression : "");
         const char* shortFile = shortFileName(file);
         luaKiv::TracebackText traceback;
-        luaKiv::getTraceback(traceback);
+        if (luaKiv::TracebackProvider provider = gTracebackProvider.load()) provider(traceback);
         if (!traceback.empty())
             kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
         platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());

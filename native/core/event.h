@@ -26,9 +26,15 @@ constexpr uint8_t EVENT_CONTENT_START_INFO = 38;         // data: the plist elem
 constexpr uint8_t EVENT_TASK_FINISHED = 50;              // data: the task's result record
 constexpr uint8_t EVENT_RESOURCES_LOADING_PROGRESS = 75; // data: percentage 0..100
 constexpr uint8_t EVENT_RESOURCES_LOADED = 76;           // data: 1 when cancelled
-constexpr uint8_t EVENT_GS_REQUEST_FINISHED = 80;        // data: the request handle
+constexpr uint8_t EVENT_GS_REQUEST_FINISHED = 80;        // data: the completion record
+constexpr uint8_t EVENT_GS_QUEUE_EMPTY = 81;             // data: the queue a completion left empty
+constexpr uint8_t EVENT_GS_CONNECTION_STATE = 82;        // data: the connection-state record
+constexpr uint8_t EVENT_GS_REQUEST_RETRY = 83;           // data: the completion record of the retry
 constexpr uint8_t EVENT_IDNET_LOGGED_IN_STATUS = 104;
 constexpr uint8_t EVENT_APPLICATION_STARTED = 106;
+constexpr uint8_t EVENT_ACCOUNT_ID_CHANGED = 116;            // no data
+constexpr uint8_t EVENT_ACCOUNT_SERVICE_STATE_CHANGED = 117; // data: the service index
+constexpr uint8_t EVENT_CONTROL_PARAMS_RECEIVED = 118;       // no data
 constexpr uint8_t EVENT_LANGUAGE_CHANGED = 120;
 
 typedef void (*EventCallback)(uint8_t eventId, void* data);

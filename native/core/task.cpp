@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,11 +19,10 @@ namespace task {
 
 struct Task {
     int state = tsRunning;
-    std::thread thread;
     TaskFunc func = nullptr;
     void* arg = nullptr;
     void* result = nullptr;
-    bool ended = false; // the thread has returned from the function
+    bool ended = false; // the function has returned
 };
 
 namespace {
@@ -33,9 +35,20 @@ CriticalSection* gLock = nullptr; // guards every task's state, result and ended
 bool gInited = false;
 Task* gReporting = nullptr; // the task whose event is being dispatched; update deletes it
 
-// The thread has returned from the function or never started, so the join does not block long.
+// Worker threads are kept between tasks: starting a thread costs more than a short request.
+// A task always gets a worker of its own at once, an idle one or a new one, so tasks never wait
+// for each other. The pool has a plain mutex for its condition variable.
+struct Pool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task*> pending;
+    std::vector<std::thread> workers;
+    int idle = 0;
+    bool stopping = false;
+};
+Pool* gPool = nullptr;
+
 void destroy(Task* task) {
-    if (task->thread.joinable()) task->thread.join();
     delete task;
 }
 
@@ -44,7 +57,7 @@ int indexOf(const std::vector<Task*>& list, Task* task) {
     return found == list.end() ? -1 : int(found - list.begin());
 }
 
-void threadProc(Task* arg) {
+void runTask(Task* arg) {
     TaskFunc func = nullptr;
     void* funcArg = nullptr;
     {
@@ -60,6 +73,53 @@ void threadProc(Task* arg) {
         arg->state = tsFinished;
     }
     arg->ended = true;
+}
+
+// Runs pending tasks until the pool stops and nothing is pending.
+void workerProc(Pool* pool) {
+    std::unique_lock<std::mutex> guard(pool->mutex);
+    for (;;) {
+        ++pool->idle;
+        pool->wake.wait(guard, [pool] { return pool->stopping || !pool->pending.empty(); });
+        --pool->idle;
+        if (pool->pending.empty()) return;
+        Task* task = pool->pending.front();
+        pool->pending.pop_front();
+        guard.unlock();
+        runTask(task);
+        guard.lock();
+    }
+}
+
+// Hands the task to an idle worker or a new one; false when no thread can be started.
+bool startOnWorker(Task* task) {
+    std::lock_guard<std::mutex> guard(gPool->mutex);
+    gPool->pending.push_back(task);
+    if (gPool->idle >= int(gPool->pending.size())) {
+        gPool->wake.notify_one();
+        return true;
+    }
+    try {
+        gPool->workers.emplace_back(&workerProc, gPool);
+    } catch (const std::exception& e) {
+        KIV_LOG_ERROR("std::thread failed with exception '%s'\n", e.what());
+        gPool->pending.pop_back();
+        return false;
+    }
+    return true;
+}
+
+// Lets every worker finish what it runs and what is pending, then joins it.
+void stopPool() {
+    {
+        std::lock_guard<std::mutex> guard(gPool->mutex);
+        gPool->stopping = true;
+    }
+    gPool->wake.notify_all();
+    for (std::thread& worker : gPool->workers)
+        worker.join();
+    delete gPool;
+    gPool = nullptr;
 }
 
 // Deletes the abandoned tasks whose threads have ended. Called with the lock held.
@@ -79,6 +139,7 @@ void reapAbandoned() {
 void init() {
     if (gInited) return;
     gLock = createCriticalSection();
+    gPool = new Pool;
     vary::addVaryHandler(&update, kAppQueue);
     gTasks.clear();
     gAbandoned.clear();
@@ -98,8 +159,9 @@ void shutdown() {
         gTasks.clear();
         gAbandoned.clear();
     }
-    // Outside the lock: a thread takes it once more when its function returns.
+    // Outside the lock: a worker takes it once more when its function returns.
     if (!running.empty()) KIV_LOG_INFO("Waiting for %d running tasks...\n", int(running.size()));
+    stopPool();
     for (Task* task : running)
         destroy(task);
     vary::removeVaryHandler(&update);
@@ -121,10 +183,7 @@ Task* create(TaskFunc func, void* arg) {
         ScopedLock lock(gLock);
         gTasks.push_back(task);
     }
-    try {
-        task->thread = std::thread(&threadProc, task);
-    } catch (const std::exception& e) {
-        KIV_LOG_ERROR("std::thread failed with exception '%s'\n", e.what());
+    if (!startOnWorker(task)) {
         removeTask(task);
         return nullptr;
     }
@@ -140,8 +199,8 @@ bool removeTask(Task* task) {
     }
     gTasks.erase(gTasks.begin() + index);
     if (task == gReporting) return true; // deleted by update once the dispatch returns
-    if (task->thread.joinable() && !task->ended) {
-        // Joining here would stall the main thread until the function returns.
+    if (!task->ended) {
+        // Waiting here would stall the main thread until the function returns.
         task->state = tsCancelled;
         gAbandoned.push_back(task);
     } else {

@@ -1,7 +1,7 @@
-// Tasks: one function with one argument run on a thread of its own. The result comes back to the
-// main thread as EVENT_TASK_FINISHED from the per-frame update of queue 0, at most one frame after
-// the function returned. Every thread is joined: finished ones when they are reported, the ones
-// still running at shutdown before shutdown returns.
+// Tasks: one function with one argument run on a worker thread of its own; workers are kept and
+// reused between tasks. The result comes back to the main thread as EVENT_TASK_FINISHED from the
+// per-frame update of queue 0, at most one frame after the function returned. Shutdown waits for
+// every running task and joins every worker.
 #pragma once
 
 namespace task {
@@ -26,7 +26,7 @@ struct TaskResult {
 void init();     // the task lock and the per-frame handler on queue 0
 void shutdown(); // reports finished tasks, then waits for the running ones without reporting them
 
-// Starts func(arg) on a new thread; null when the thread cannot start or the module is not
+// Starts func(arg) on an idle or new worker; null when no thread can start or the module is not
 // initialised. Main thread only.
 Task* create(TaskFunc func, void* arg);
 // Takes a task off the list and deletes it; a running one is given up instead and deleted when

@@ -1,10 +1,139 @@
 #include "native/lua/traceback.h"
 
-namespace luaKiv {
+#include "native/core/log.h"
+#include "native/lua/lua_aux.h"
+#include "native/lua/luakiv.h"
 
-// No script state exists before the script host is started, so there is no call stack to give.
+namespace luaKiv {
+namespace {
+
+constexpr int kFirstLevels = 12; // the level at which a long stack is cut
+constexpr int kLastLevels = 10;  // the walk goes on at n - kLastLevels
+
+// The deepest level that exists: doubling probes, then a binary search.
+int countLevels(lua_State* L) {
+    lua_Debug ar;
+    int low = 1, high = 1;
+    while (lua_getstack(L, high, &ar)) {
+        low = high;
+        high *= 2;
+    }
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (lua_getstack(L, middle, &ar))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return high - 1;
+}
+
+// Searches the table on top for a string-keyed field raw-equal to the value at objIndex, one
+// nested table deep per level; on a hit leaves the (dotted) name on top of the table.
+bool findField(lua_State* L, int objIndex, int level) {
+    if (level == 0 || !lua_istable(L, -1)) return false;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            if (lua_rawequal(L, objIndex, -1)) {
+                lua_pop(L, 1);
+                return true;
+            }
+            if (findField(L, objIndex, level - 1)) {
+                lua_remove(L, -2);
+                lua_pushliteral(L, ".");
+                lua_insert(L, -2);
+                lua_concat(L, 3);
+                return true;
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+// Pushes the global name of the function of the level, or nothing.
+bool pushGlobalFunctionName(lua_State* L, lua_Debug* ar) {
+    const int top = lua_gettop(L);
+    lua_getinfo(L, "f", ar);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    if (findField(L, top + 1, 2)) {
+        lua_copy(L, -1, top + 1);
+        lua_pop(L, 2);
+        return true;
+    }
+    lua_settop(L, top);
+    return false;
+}
+
+void pushFunctionDescription(lua_State* L, lua_State* L1, lua_Debug* ar) {
+    if (ar->namewhat && *ar->namewhat) {
+        lua_pushfstring(L, "function '%s'", ar->name);
+    } else if (ar->what && *ar->what == 'm') {
+        lua_pushliteral(L, "main chunk");
+    } else if (ar->what && *ar->what != 'C') {
+        lua_pushfstring(L, "function <[ %s ]:%d>", ar->short_src, ar->linedefined);
+    } else if (L == L1 && pushGlobalFunctionName(L, ar)) {
+        lua_pushfstring(L, "function '%s'", lua_tostring(L, -1));
+        lua_remove(L, -2);
+    } else {
+        lua_pushliteral(L, "?");
+    }
+}
+
+void provideTraceback(TracebackText& out) {
+    getTraceback(out);
+}
+
+} // namespace
+
+void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel) {
+    lua_checkstack(L, 16);
+    const int top = lua_gettop(L);
+    const int numLevels = countLevels(L1);
+    const int mark = numLevels > 22 ? kFirstLevels : 0;
+    if (message) lua_pushfstring(L, "%s\n", message);
+    lua_pushliteral(L, "stack traceback:");
+    int level = firstLevel;
+    lua_Debug ar;
+    while (lua_getstack(L1, level++, &ar)) {
+        if (level == mark) {
+            lua_pushliteral(L, "\n\t...");
+            level = numLevels - kLastLevels;
+            continue;
+        }
+        lua_getinfo(L1, "Sln", &ar);
+        lua_pushfstring(L, "\n\t[ %s ]:", ar.short_src);
+        if (ar.currentline > 0) lua_pushfstring(L, "%d:", ar.currentline);
+        lua_pushliteral(L, " in ");
+        pushFunctionDescription(L, L1, &ar);
+        lua_concat(L, lua_gettop(L) - top);
+    }
+    lua_concat(L, lua_gettop(L) - top);
+}
+
+void debugPrintLuaTraceback(TracebackText* out) {
+    lua_State* L = getLuaState();
+    if (!L) return;
+    luaTraceback(L, L, nullptr, 1);
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        if (out)
+            out->assignTruncated(lua_tostring(L, -1));
+        else
+            KIV_LOG_WARNING("Callstack:\n%s\n", lua_tostring(L, -1));
+    }
+    lua_pop(L, 1);
+}
+
 void getTraceback(TracebackText& out) {
-    out.clear();
+    lua_State* L = getLuaState();
+    lua_Debug ar;
+    if (!L || !lua_getstack(L, 0, &ar)) return;
+    debugPrintLuaTraceback(&out);
+}
+
+void installTracebackProvider(bool install) {
+    setTracebackProvider(install ? &provideTraceback : nullptr);
 }
 
 } // namespace luaKiv

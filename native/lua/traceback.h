@@ -1,13 +1,33 @@
-// The script call stack as text, for assertion reports.
+// The script call stack as text: the formatter every script report uses, and the hook through
+// which the engine core's assertion report asks for it without depending on the script host.
 #pragma once
 
 #include "native/tools/simple_string.h"
+
+struct lua_State;
 
 namespace luaKiv {
 
 typedef SimpleString<2048, char> TracebackText;
 
-// Fills out with the current script call stack; empty when no script state exists or no script runs.
+// The core holds one provider; the script host installs it with its state and removes it with it.
+typedef void (*TracebackProvider)(TracebackText& out);
+void setTracebackProvider(TracebackProvider provider); // defined by the core
+TracebackProvider getTracebackProvider();              // null while no script state exists
+
+// Fills out with the current script call stack; leaves it untouched when no state exists or the
+// running frame's stack is empty.
 void getTraceback(TracebackText& out);
+
+// Pushes one string on L: an optional message line, "stack traceback:" and one line per level of
+// L1 from the first level on, with levels 11 to n-11 cut when there are more than 22.
+void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel);
+
+// The engine state's traceback from level 1 into out, or logged as "Callstack:\n%s\n" at warning
+// level when out is null.
+void debugPrintLuaTraceback(TracebackText* out);
+
+// Installs (or removes) getTraceback as the core's provider; the host calls it with its state.
+void installTracebackProvider(bool install);
 
 } // namespace luaKiv

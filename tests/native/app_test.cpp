@@ -1,17 +1,25 @@
 #include "native/app.h"
 
+#include "native/common/account_new.h"
+#include "native/common/content.h"
+#include "native/common/content_download.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/silent_port.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,6 +103,14 @@ protected:
         gCompletedInsideContentEvent = false;
         gQueueAliveAtShutdownEvent = false;
         installHooks();
+        // The start's define request waits on the silent port until the engine stops, so the start
+        // never completes on its own and reaches no other server: the tests play the start answer.
+        ASSERT_TRUE(mSilent.ready());
+        ASSERT_TRUE(account_new::setDefineServiceURL(mSilent.url().c_str()));
+        ASSERT_TRUE(GSProtocol::setBaseURL(mSilent.url().c_str()));
+        // The platform layer makes the folders of the start record before the start.
+        for (const char* folder : {"documents", "cache", "public_documents", "storage"})
+            std::filesystem::create_directories(folder);
         app::init(makeInfo());
         listen();
     }
@@ -115,6 +131,17 @@ protected:
     }
 
     static void frame() { app::update(0.02f); }
+
+    test::SilentPort mSilent;
+
+    // A pack whose download the start answer queued; it stays in flight on the silent port, so the
+    // tests play the content module's reports.
+    void queuePendingDownload() {
+        content::ContentData* pack = content::findOrAdd("pack");
+        ASSERT_NE(pack, nullptr);
+        const std::string url = mSilent.url("/pack.zip");
+        ASSERT_TRUE(content::addDownload(pack, url.c_str(), 100, false, "0123456789abcdef0123456789abcdef"));
+    }
 };
 
 TEST(AppRecordTest, DefaultsOfTheRecords) {
@@ -166,6 +193,9 @@ TEST_F(AppTest, StartReportsThePlatformParametersAndTheStartEvent) {
         "param kiv_app_version=4.0.1",
         "param android_device_id=android-1",
         "track start_game/engine_init/system/",
+        // The account service's start: a new player without an id, then the define request.
+        "param kiv_account_id=",
+        "track start_game/engine_init/define_service_start/",
     };
     EXPECT_EQ(gHookCalls, expected);
 }
@@ -326,12 +356,14 @@ TEST_F(AppTest, ScalesAboveZeroAreStoredOthersRefused) {
 }
 
 TEST_F(AppTest, RenderWithoutRendererDrawsNothing) {
+    const std::vector<std::string> startCalls = gHookCalls;
     app::render();
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(gHookCalls.size(), 4u); // only the start's calls
+    EXPECT_EQ(gHookCalls, startCalls);
 }
 
 TEST_F(AppTest, InitialLoadingCompletesOnTheFrameAfterTheDownload) {
+    queuePendingDownload();
     gHookCalls.clear();
     event::send(EVENT_APPLICATION_STARTED, nullptr);
     event::send(EVENT_CONTENT_DOWNLOADING_PROGRESS, reinterpret_cast<void*>(intptr_t(4500)));
@@ -381,11 +413,29 @@ TEST_F(AppTest, PausedStartStopsBeforeTheDownloadAndLogsOnce) {
 }
 
 TEST_F(AppTest, RepeatedStartAnswerRegistersOnce) {
+    queuePendingDownload();
     event::send(EVENT_APPLICATION_STARTED, nullptr);
     event::send(EVENT_APPLICATION_STARTED, nullptr); // no duplicate registration assertion
     event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
     frame();
     EXPECT_EQ(gEvents, std::vector<uint8_t>{EVENT_INITIAL_LOADING_COMPLETE});
+}
+
+// A later authentication (the same event) must not run the initial-loading chain again: the
+// texture cache, among others, registers once on its end.
+TEST_F(AppTest, AuthenticationAfterTheInitialLoadingDoesNotEndItAgain) {
+    for (bool beforeTheFrame : {true, false}) {
+        SCOPED_TRACE(beforeTheFrame ? "while the end is pending" : "after the end");
+        if (beforeTheFrame) {
+            event::send(EVENT_APPLICATION_STARTED, nullptr);
+            event::send(EVENT_CONTENT_DOWNLOADING_COMPLETE, nullptr);
+        }
+        event::send(EVENT_APPLICATION_STARTED, nullptr); // nothing to download: finishes at once
+        frame();
+        frame();
+        EXPECT_TRUE(app::isInitialLoadingComplete());
+        EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), EVENT_INITIAL_LOADING_COMPLETE), 1);
+    }
 }
 
 TEST_F(AppTest, ShutdownBeforeTheAnnouncingFrameDropsIt) {

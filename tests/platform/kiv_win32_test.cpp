@@ -2,6 +2,9 @@
 #include "platform/kiv_win32.h"
 
 #include "native/app.h"
+#include "native/common/account_new.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "tests/support/silent_port.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/vary.h"
@@ -74,6 +77,10 @@ void onExit() {
 class Win32MainTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The start's define request waits on a loopback port that never answers.
+        ASSERT_TRUE(mSilent.ready());
+        ASSERT_TRUE(account_new::setDefineServiceURL(mSilent.url().c_str()));
+        ASSERT_TRUE(GSProtocol::setBaseURL(mSilent.url().c_str()));
         gRun = &mRun;
         kiv_log_reset(); // log.txt of this folder
         kiv_win32::_resetLoadingWindow();
@@ -88,6 +95,7 @@ protected:
     int runMain() { return kiv_win32::main("ORLQ v4.0.1", 960, 640, 960, 640, &rootInit, &onExit); }
     std::string logFile() const { return mDir.read("log.txt"); }
 
+    test::SilentPort mSilent;
     test::TempDir mDir;
     test::ScopedChdir mInDir{mDir.path()};
     RunRecord mRun;

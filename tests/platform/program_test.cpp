@@ -1,17 +1,27 @@
-// The program itself: started on the test display, stopped with a termination signal (which the
-// window layer turns into a close), twice in the same folder.
+// The program itself: started on the test display with its server settings pointing at loopback
+// stand-ins of the define service and the game server, stopped with a termination signal (which
+// the window layer turns into a close), twice in the same folder.
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "tests/support/game_server.h"
+#include "tests/support/https_server.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -19,6 +29,10 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kStartPath = "/proto_gs_api/application/start";
+constexpr const char* kRefusedURL = "https://127.0.0.1:1/"; // nothing listens on port 1
 
 // The program lies in the build tree beside the tests: <build>/sources/root/orlq.
 std::string programPath() {
@@ -26,16 +40,76 @@ std::string programPath() {
     return (self.parent_path().parent_path() / "sources" / "root" / "orlq").string();
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary plist dictionary of string values and empty dictionaries.
+std::string dictionary(const Env& strings, const std::vector<std::string>& dicts = {}) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem doc(root);
+    for (const auto& [key, value] : strings)
+        doc.addString(key.c_str(), value.c_str());
+    for (const std::string& key : dicts)
+        doc.addDict(key.c_str());
+    uint32_t size = 0;
+    void* bytes = plist::save(root, true, &size);
+    plist::Element::release(root);
+    std::string out(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    return out;
+}
+
+// The start answer that completes the start with a generated account.
+std::string startAnswer(const std::string& accountId) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem doc(root);
+    doc.addDict("generate_account").addString("id", accountId.c_str());
+    doc.addDict("update_configs");
+    doc.addDict("update_static_content");
+    uint32_t size = 0;
+    void* bytes = plist::save(root, true, &size);
+    plist::Element::release(root);
+    std::string out(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    return out;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
-    // Starts the program in the folder, waits until the engine has started, lets it run, closes it
-    // and returns its exit status (-1 when it had to be killed).
-    int runOnce() {
+    void SetUp() override {
+        ASSERT_TRUE(mFiles.running());
+        ASSERT_TRUE(mGame.running());
+        // Each stand-in has its own self-signed certificate; the program trusts both.
+        mCerts.write("ca.pem", readFile(mFiles.caFile()) + "\n" + readFile(mGame.caFile()));
+    }
+
+    // The settings that lead every request of the program to the stand-ins.
+    Env loopbackSettings(const std::string& serverURL) const {
+        return {{"ORLQ_DEFINE_URL", mFiles.url("/files/")},
+                {"ORLQ_SERVER_URL", serverURL},
+                {"ORLQ_CA_FILE", mCerts.file("ca.pem")}};
+    }
+
+    // Starts the program in the folder with this process's environment, minus its own settings,
+    // plus settings. 0 when it could not be started.
+    pid_t spawn(const Env& settings) {
         const std::string program = programPath();
         if (!std::filesystem::exists(program)) {
             ADD_FAILURE() << "build the program first: " << program;
-            return -1;
+            return 0;
         }
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
+        for (const auto& [name, value] : settings)
+            env.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
         std::filesystem::remove(mDir.file("log.txt")); // wait for this start's own lines
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -46,28 +120,45 @@ protected:
         std::string path = program;
         char* argv[] = {path.data(), nullptr};
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             ADD_FAILURE() << "cannot start the program: " << error;
-            return -1;
+            return 0;
         }
-        const bool started =
-            waitFor([&] { return mDir.read("log.txt").find("Hello world!\n") != std::string::npos; });
-        EXPECT_TRUE(started) << mDir.read("output.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // some frames
-        kill(pid, SIGTERM);
+        return pid;
+    }
+
+    // Waits for the end of the program and returns its exit status (-1 when it had to be killed).
+    int waitForExit(pid_t pid) {
         int status = 0;
         const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
         if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end after the close";
+            ADD_FAILURE() << "the program did not end";
             return -1;
         }
         EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
                                        << mDir.read("output.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts the program, waits until the engine has started and the log shows line (written
+    // from a frame), closes it and returns its exit status.
+    int runUntil(const Env& settings, const std::string& line) {
+        return runUntil(settings,
+                        [&](const std::string& log) { return log.find(line) != std::string::npos; });
+    }
+    int runUntil(const Env& settings, const std::function<bool(const std::string&)>& reached) {
+        const pid_t pid = spawn(settings);
+        if (pid == 0) return -1;
+        const bool started =
+            waitFor([&] { return mDir.read("log.txt").find("Hello world!\n") != std::string::npos; });
+        EXPECT_TRUE(started) << mDir.read("output.txt");
+        EXPECT_TRUE(waitFor([&] { return reached(mDir.read("log.txt")); })) << mDir.read("log.txt");
+        kill(pid, SIGTERM);
+        return waitForExit(pid);
     }
 
     template <class Condition> static bool waitFor(Condition condition) {
@@ -86,6 +177,30 @@ protected:
         return log.substr(at + marker.size(), log.find('\'', at + marker.size()) - at - marker.size());
     }
 
+    // The last account id the log names, "" when none.
+    static std::string accountIdIn(const std::string& log) {
+        const std::string marker = "KIV Account ID is '";
+        const size_t at = log.rfind(marker);
+        if (at == std::string::npos) return "";
+        return log.substr(at + marker.size(), log.find('\'', at + marker.size()) - at - marker.size());
+    }
+
+    std::vector<test::GameRequest> startRequests() const {
+        std::vector<test::GameRequest> out;
+        for (const test::GameRequest& r : mGame.requests())
+            if (r.path == kStartPath) out.push_back(r);
+        return out;
+    }
+
+    void answerStartWith(const std::string& accountId) {
+        const std::string answer = startAnswer(accountId);
+        mGame.setHandler(kStartPath,
+                         [answer](const test::GameRequest&) { return test::GameAnswer::served(answer); });
+    }
+
+    test::HttpsServer mFiles; // the define service: GET /files/<account id or "no_adv_id">
+    test::GameServer mGame;
+    test::TempDir mCerts;
     test::TempDir mDir;
 };
 
@@ -98,26 +213,95 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& lines
     }
 }
 
-TEST_F(ProgramTest, OpensRunsAndClosesCleanlyTwice) {
-    ASSERT_EQ(runOnce(), 0) << mDir.read("output.txt");
+TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
+    // First start: a new player, whose account id the program makes itself once the define
+    // service has answered.
+    mFiles.setFile("no_adv_id", dictionary({{"create_country_code", "DE"}}));
+    ASSERT_EQ(runUntil(loopbackSettings(mGame.baseURL()),
+                       [](const std::string& log) { return accountIdIn(log).size() == 36; }),
+              0)
+        << mDir.read("output.txt");
     const std::string firstLog = mDir.read("log.txt");
-    expectInOrder(firstLog, {"Use OpenGL GAPI!\n", "Device specific texture extension is '.dds'\n",
-                             "No device ID found, generate new...\n", "DeviceID is '", "Hello world!\n",
-                             "Shutdowning...\n", "Good bye...\n"});
+    expectInOrder(firstLog,
+                  {"Define service address set by ORLQ_DEFINE_URL to 'https://127.0.0.1:",
+                   "Game server address set by ORLQ_SERVER_URL to 'https://127.0.0.1:",
+                   "Certificate bundle set by ORLQ_CA_FILE to '", "Use OpenGL GAPI!\n",
+                   "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
+                   "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
     for (const char* folder : {"documents", "cache", "public_documents", "storage"})
         EXPECT_TRUE(std::filesystem::is_directory(mDir.file(folder))) << folder;
     const std::string deviceFile = mDir.read("documents/x");
     EXPECT_EQ(deviceFile.size(), 69u);
     const std::string firstId = deviceIdIn(firstLog);
     EXPECT_EQ(firstId.size(), 36u);
+    const std::string account = accountIdIn(firstLog);
+    EXPECT_EQ(mFiles.fileRequests("no_adv_id"), 1);
+    EXPECT_TRUE(std::filesystem::exists(mDir.file("documents/z")));
 
-    // The next start finds everything in place: the same id, the file untouched.
-    ASSERT_EQ(runOnce(), 0) << mDir.read("output.txt");
+    // The next start finds everything in place: the same id, the file untouched, the stored
+    // account, which asks the game server to start. The server setting leads nowhere; only the
+    // define answer's address reaches the stand-in.
+    mFiles.setFile(account, dictionary({{"url", mGame.baseURL()}}));
+    answerStartWith("acc-2");
+    ASSERT_EQ(runUntil(loopbackSettings(kRefusedURL), "KIV Account ID is 'acc-2'\n"), 0)
+        << mDir.read("output.txt");
     const std::string secondLog = mDir.read("log.txt");
     EXPECT_EQ(secondLog.find("No device ID found"), std::string::npos) << secondLog;
     EXPECT_EQ(deviceIdIn(secondLog), firstId);
     EXPECT_EQ(mDir.read("documents/x"), deviceFile);
-    expectInOrder(secondLog, {"Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
+    EXPECT_EQ(mFiles.fileRequests(account), 1);
+    std::vector<test::GameRequest> starts = startRequests();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].signatureValid);
+    EXPECT_EQ(starts[0].clientInfo.account().id(), account);
+    expectInOrder(secondLog, {"Hello world!\n", "KIV Account ID is '" + account + "'\n",
+                              "GSProtocol URL changed by define service to '" + mGame.baseURL(),
+                              "KIV Account ID is 'acc-2'\n", "Shutdowning...\n", "Good bye...\n"});
+
+    // Without an address from the define service the start goes to the server setting.
+    mGame.reset();
+    mFiles.setFile("acc-2", dictionary({{"create_country_code", "DE"}}));
+    answerStartWith("acc-3");
+    ASSERT_EQ(runUntil(loopbackSettings(mGame.baseURL()), "KIV Account ID is 'acc-3'\n"), 0)
+        << mDir.read("output.txt");
+    starts = startRequests();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].signatureValid);
+    EXPECT_EQ(starts[0].clientInfo.account().id(), "acc-2");
+    EXPECT_EQ(starts[0].clientInfo.location().country_code(), "DE");
+    EXPECT_EQ(deviceIdIn(mDir.read("log.txt")), firstId);
+    expectInOrder(mDir.read("log.txt"), {"Hello world!\n", "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
+}
+
+TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
+    struct Case {
+        const char* name;
+        std::string value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ORLQ_DEFINE_URL", "http://127.0.0.1:1/api/get/", "Define service address refused"},
+        {"ORLQ_SERVER_URL", "ftp://127.0.0.1:1/", "GSProtocol URL 'ftp://127.0.0.1:1/' refused"},
+        {"ORLQ_CA_FILE", mDir.file("missing.pem"),
+         "Certificate bundle of ORLQ_CA_FILE is not a readable file"},
+        {"ORLQ_CA_FILE", std::string(1100, 'c'), "Certificate bundle of ORLQ_CA_FILE is not a readable file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env settings = loopbackSettings(mGame.baseURL());
+        for (auto& [name, value] : settings)
+            if (name == c.name) value = c.value;
+        const pid_t pid = spawn(settings);
+        ASSERT_NE(pid, 0);
+        EXPECT_EQ(waitForExit(pid), 1);
+        const std::string log = mDir.read("log.txt");
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("Setting ") + c.name + " refused, the program stops!"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Hello world!"), std::string::npos) << log;
+    }
+    EXPECT_EQ(mGame.requestCount(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/https_server.h"
 
+#include "tests/support/test_certificate.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -7,13 +9,6 @@
 
 namespace test {
 namespace {
-
-bool makeCertificate(const std::string& dir) {
-    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                      " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                      dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
 
 size_t numberOf(const httplib::Request& req) {
     return req.matches.size() > 1 ? size_t(std::stoull(req.matches[1].str())) : 0;
@@ -29,13 +24,17 @@ std::string HttpsServer::pattern(size_t size, size_t offset) {
 }
 
 HttpsServer::HttpsServer() {
-    if (!makeCertificate(mDir.path())) return;
+    if (!makeLoopbackCertificate(mDir.path())) return;
     mCaFile = mDir.file("cert.pem");
     mServer =
         std::make_unique<httplib::SSLServer>(mDir.file("cert.pem").c_str(), mDir.file("key.pem").c_str());
     if (!mServer->is_valid()) return;
     // Each kept-alive client connection holds a server thread: room for every test's transfers.
     mServer->new_task_queue = [] { return new httplib::ThreadPool(48); };
+    // Answers leave at once rather than waiting out Nagle's delay against the client's delayed ACK.
+    mServer->set_tcp_nodelay(true);
+    // A client may keep one connection for a long run of requests (the request benchmark does).
+    mServer->set_keep_alive_max_count(1000);
     installRoutes();
     int port = mServer->bind_to_any_port("127.0.0.1");
     if (port <= 0) return;
@@ -65,8 +64,48 @@ std::string HttpsServer::lastRangeHeader() const {
     return mLastRange;
 }
 
+std::string HttpsServer::lastPostHeader(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mLastPostHeaders.find(name);
+    return it == mLastPostHeaders.end() ? std::string() : it->second;
+}
+
+void HttpsServer::setFile(const std::string& name, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFiles[name] = bytes;
+}
+
+void HttpsServer::clearFiles() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFiles.clear();
+    mFileRequests.clear();
+}
+
+int HttpsServer::fileRequests(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mFileRequests.find(name);
+    return it == mFileRequests.end() ? 0 : it->second;
+}
+
 void HttpsServer::installRoutes() {
-    httplib::SSLServer& s = *mServer;
+    httplib::SSLServer& server = *mServer;
+    // Each GET route also answers POST under "/post", for the request transport, which only posts.
+    struct Routes {
+        httplib::SSLServer& server;
+        void Get(const std::string& pattern, const httplib::Server::Handler& handler) {
+            server.Get(pattern, handler);
+            server.Post("/post" + pattern, handler);
+        }
+        void Post(const std::string& pattern, const httplib::Server::Handler& handler) {
+            server.Post(pattern, handler);
+        }
+        void Put(const std::string& pattern, const httplib::Server::Handler& handler) {
+            server.Put(pattern, handler);
+        }
+        void set_pre_routing_handler(const httplib::Server::HandlerWithResponse& handler) {
+            server.set_pre_routing_handler(handler);
+        }
+    } s{server};
     s.Get(R"(/bytes/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -134,8 +173,34 @@ void HttpsServer::installRoutes() {
         }
         res.set_content("ok", "text/plain");
     };
+    s.Get(R"(/files/([A-Za-z0-9_.-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const std::string name = req.matches[1].str();
+        ++mFileRequests[name];
+        mLastRange = req.get_header_value("Range");
+        auto it = mFiles.find(name);
+        if (it == mFiles.end()) {
+            res.status = 404;
+            res.set_content("no file", "text/plain");
+            return;
+        }
+        res.set_content(it->second, "application/octet-stream");
+    });
     s.Post("/upload", upload);
     s.Put("/upload", upload);
+    s.Post("/post/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.body, "application/octet-stream");
+    });
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        if (req.method == "POST") {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mLastPostHeaders.clear();
+            for (const auto& [name, value] : req.headers)
+                mLastPostHeaders.emplace(name, value);
+            ++mNumPosts;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 }
 
 } // namespace test

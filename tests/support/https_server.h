@@ -10,12 +10,17 @@
 //   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
 //   GET  /status/<code>  that status with the body "status <code>"
 //   POST|PUT /upload     stores the body (see lastUpload), answers "ok"
+//   GET  /files/<name>   the bytes given to setFile (Range answered with 206), else 404
+//   POST /post/echo      answers the posted body
+//   POST /post/<route>   every GET route above, answered the same way
+// Every POST records its request headers (see lastPostHeader).
 // HEAD works on every GET route.
 #pragma once
 
 #include "tests/support/temp_dir.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,8 +46,13 @@ public:
 
     void setIgnoreRange(bool ignore) { mIgnoreRange = ignore; }
     std::string lastUpload() const;
-    std::string lastRangeHeader() const; // the Range header of the last /bytes request, or empty
+    std::string lastRangeHeader() const; // of the last /bytes or /files request, or empty
+    std::string lastPostHeader(const std::string& name) const; // of the last POST, or empty
+    int numPosts() const { return mNumPosts; }                 // POST requests answered so far
 
+    void setFile(const std::string& name, const std::string& bytes); // served at /files/<name>
+    void clearFiles();
+    int fileRequests(const std::string& name) const;            // GETs of /files/<name> so far
     static std::string pattern(size_t size, size_t offset = 0); // the bytes the routes serve
 
 private:
@@ -58,6 +68,10 @@ private:
     mutable std::mutex mMutex;
     std::string mLastUpload;
     std::string mLastRange;
+    std::map<std::string, std::string> mFiles;
+    std::map<std::string, int> mFileRequests;
+    std::multimap<std::string, std::string> mLastPostHeaders;
+    std::atomic<int> mNumPosts{0};
 };
 
 } // namespace test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -237,6 +238,58 @@ TEST_F(TaskTest, ManyConcurrentTasksAreEachReportedOnce) {
     }
     for (int count : seen)
         EXPECT_EQ(count, 1);
+}
+
+// Records the thread it runs on, then waits for its gate.
+struct ThreadProbe {
+    std::atomic<bool> gate{false};
+    std::atomic<bool> started{false};
+    std::thread::id ranOn;
+};
+
+void* recordThreadThenWait(void* arg) {
+    auto* probe = static_cast<ThreadProbe*>(arg);
+    probe->ranOn = std::this_thread::get_id();
+    probe->started = true;
+    while (!probe->gate.load())
+        task::sleep(1);
+    return arg;
+}
+
+TEST_F(TaskTest, BlockedTasksNeverWaitForEachOtherAndIdleWorkersAreReused) {
+    // The gates open only once every task has started: all must run at the same time.
+    constexpr int kTasks = 6;
+    ThreadProbe probes[kTasks];
+    std::vector<task::Task*> tasks;
+    for (ThreadProbe& probe : probes)
+        tasks.push_back(task::create(&recordThreadThenWait, &probe));
+    auto allStarted = [&] {
+        return std::all_of(std::begin(probes), std::end(probes),
+                           [](const ThreadProbe& p) { return p.started.load(); });
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!allStarted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(allStarted()) << "a task waited for another one to end";
+    for (ThreadProbe& probe : probes)
+        probe.gate = true;
+    for (task::Task* t : tasks)
+        waitFinished(t);
+    frame();
+    ASSERT_EQ(gReported.size(), size_t(kTasks));
+    std::vector<std::thread::id> used;
+    for (const ThreadProbe& probe : probes) {
+        EXPECT_EQ(std::count(used.begin(), used.end(), probe.ranOn), 0)
+            << "two running tasks shared a thread";
+        used.push_back(probe.ranOn);
+    }
+
+    // Once they are done, a new task runs on one of the idle workers instead of a new thread.
+    ThreadProbe later;
+    later.gate = true;
+    task::Task* t = task::create(&recordThreadThenWait, &later);
+    waitFinished(t);
+    EXPECT_EQ(std::count(used.begin(), used.end(), later.ranOn), 1);
 }
 
 TEST_F(TaskTest, SleepWaitsAtLeastTheGivenTime) {

@@ -1,0 +1,48 @@
+#include "native/lua/binding.h"
+
+#include "native/core/assert.h"
+
+namespace luaKiv {
+
+void LuaClassRegs::add(luaL_Reg entry) {
+    if (!KIV_ASSERT_MSG(numRegs < kMaxClassRegs - 1, "numRegs < (256)-1")) return;
+    regs[numRegs++] = entry;
+    regs[numRegs] = luaL_Reg{nullptr, nullptr};
+}
+
+int refuseWithoutObject(lua_State* L, const char* metatable) {
+    (void)L;
+    KIV_LOG_WARNING("%s method called without a live object\n", metatable);
+    debugPrintLuaTraceback(nullptr);
+    return 0;
+}
+
+void warnNotUserdata(lua_State* L, int index, bool pointer) {
+    if (pointer)
+        KIV_LOG_WARNING("function must return a userdata [%s], index: %d\n", luaL_typename(L, index), index);
+    else
+        KIV_LOG_WARNING("function must return a userdata [%s], index '%d'\n", luaL_typename(L, index), index);
+    debugPrintLuaTraceback(nullptr);
+}
+
+void warnWrongClass(lua_State* L, int index, const char* metatable) {
+    (void)L;
+    KIV_LOG_WARNING("function must return a userdata of class [%s], index: %d\n", metatable, index);
+    debugPrintLuaTraceback(nullptr);
+}
+
+void registerLuaEnum(const EnumEntry& entry) {
+    lua_State* L = getLuaState();
+    if (!L) return;
+    lua_getglobal(L, entry.owner);
+    if (!lua_istable(L, -1)) {
+        // A nil owner gets a new table; a value of another kind is replaced the same way.
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    lua_pushnumber(L, entry.value);
+    lua_setfield(L, -2, entry.name);
+    lua_setglobal(L, entry.owner);
+}
+
+} // namespace luaKiv

@@ -1,0 +1,130 @@
+// Typed converters: every value that crosses between native code and Lua goes through fromLua
+// (read a native type from a stack slot) and toLua (push a native value, returns the count).
+// A converter never raises a Lua error: a value of the wrong type is logged as a warning with
+// the script call stack and converted as far as Lua allows (0, null, false).
+#pragma once
+
+#include "native/lua/lua_aux.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace luaKiv {
+
+// A Lua value kept in the registry; ref -1 refers to nothing. Made by fromLua<LuaRef>, which
+// gives one shared reference per distinct value; each owner gives its share back with unref.
+struct LuaRef {
+    int32_t ref = -1;
+    bool isValid() const { return ref >= 0; }
+    bool operator==(const LuaRef&) const = default;
+};
+void unref(LuaRef& ref); // drops one share; the registry slot is freed with the last one
+void resetReferences();  // forgets every reference (the state is being closed)
+int getReferenceCount(); // references currently held
+int getShareCount(LuaRef ref);
+
+// Specialised per type: static T get(lua_State*, int index).
+template <class T, class Enable = void> struct FromLua;
+
+template <class T> inline T fromLua(lua_State* L, int8_t index) {
+    return FromLua<T>::get(L, index);
+}
+
+// Logs "function must return a <typeWord>, actual return type is [<type>]" and the traceback.
+void warnType(lua_State* L, int index, const char* typeWord);
+
+// Truncation toward zero that saturates instead of overflowing (NaN reads 0).
+int64_t truncateToInt64(double value);
+uint64_t truncateToUInt64(double value);
+int32_t truncateToInt32(double value);
+
+double readNumber(lua_State* L, int index, const char* typeWord);
+
+// clang-format off
+template <> struct FromLua<short> { static short get(lua_State* L, int i) { return short(truncateToInt32(readNumber(L, i, "short"))); } };
+template <> struct FromLua<unsigned short> { static unsigned short get(lua_State* L, int i) { return (unsigned short)(truncateToInt64(readNumber(L, i, "ushort"))); } };
+template <> struct FromLua<int> { static int get(lua_State* L, int i) { return truncateToInt32(readNumber(L, i, "int")); } };
+template <> struct FromLua<unsigned int> { static unsigned int get(lua_State* L, int i) { return (unsigned int)(truncateToInt64(readNumber(L, i, "uint"))); } };
+template <> struct FromLua<int64_t> { static int64_t get(lua_State* L, int i) { return truncateToInt64(readNumber(L, i, "int64_t")); } };
+template <> struct FromLua<uint64_t> { static uint64_t get(lua_State* L, int i) { return truncateToUInt64(readNumber(L, i, "uint64_t")); } };
+template <> struct FromLua<float> { static float get(lua_State* L, int i) { return float(readNumber(L, i, "float")); } };
+template <> struct FromLua<double> { static double get(lua_State* L, int i) { return readNumber(L, i, "double"); } };
+// clang-format on
+template <> struct FromLua<bool> { static bool get(lua_State* L, int index); };
+template <> struct FromLua<const char*> { static const char* get(lua_State* L, int index); };
+template <> struct FromLua<char*> {
+    static char* get(lua_State* L, int index) {
+        return const_cast<char*>(FromLua<const char*>::get(L, index));
+    }
+};
+// A copy of the text, for native callers whose result must outlive the Lua stack slot.
+template <> struct FromLua<std::string> {
+    static std::string get(lua_State* L, int index) {
+        const char* text = FromLua<const char*>::get(L, index);
+        return text ? std::string(text) : std::string();
+    }
+};
+template <> struct FromLua<glm::vec2> { static glm::vec2 get(lua_State* L, int index); };
+template <> struct FromLua<LuaRef> { static LuaRef get(lua_State* L, int index); };
+// Engine enumerations cross as numbers, without a range check: their users check the range.
+template <class E> struct FromLua<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static E get(lua_State* L, int index) { return E(truncateToInt32(readNumber(L, index, "number"))); }
+};
+
+// Specialised per type: static int push(lua_State*, const T&), returning the count pushed.
+// Looked up when a template is instantiated, so later headers add types of their own.
+template <class T, class Enable = void> struct ToLua;
+
+template <class T> inline int toLua(lua_State* L, const T& value) {
+    return ToLua<std::decay_t<T>>::push(L, value);
+}
+
+template <> struct ToLua<bool> {
+    static int push(lua_State* L, bool value) {
+        lua_pushboolean(L, value);
+        return 1;
+    }
+};
+// Signed types sign-extended, unsigned ones zero-extended; 64-bit values beyond 2^53 lose precision.
+template <class T> struct ToLua<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static int push(lua_State* L, T value) {
+        lua_pushnumber(L, lua_Number(value));
+        return 1;
+    }
+};
+template <class E> struct ToLua<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static int push(lua_State* L, E value) {
+        lua_pushnumber(L, lua_Number(int(value)));
+        return 1;
+    }
+};
+template <> struct ToLua<const char*> {
+    static int push(lua_State* L, const char* text); // nil for null
+};
+template <> struct ToLua<char*> {
+    static int push(lua_State* L, const char* text) { return ToLua<const char*>::push(L, text); }
+};
+template <> struct ToLua<std::string> {
+    static int push(lua_State* L, const std::string& text) {
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    }
+};
+template <> struct ToLua<std::string_view> {
+    static int push(lua_State* L, std::string_view bytes) {
+        lua_pushlstring(L, bytes.data(), bytes.size());
+        return 1;
+    }
+};
+template <> struct ToLua<LuaRef> {
+    static int push(lua_State* L, LuaRef ref); // the referenced value, nil for none
+};
+template <> struct ToLua<glm::vec2> {
+    static int push(lua_State* L, const glm::vec2& v); // the script global Vec2 called with x and y
+};
+
+} // namespace luaKiv

@@ -1,0 +1,348 @@
+#include "native/lua/luakiv.h"
+
+#include "native/core/assert.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/lua/luakivprivate.h"
+#include "native/lua/registrator.h"
+#include "native/lua/traceback.h"
+#include "native/tools/compression.h"
+
+extern "C" {
+#include <lua-bit32.h>
+}
+
+#include <cstring>
+
+namespace luaKiv {
+namespace {
+
+lua_State* gLuaState = nullptr;
+ErrorCallback gErrorCallback = nullptr;
+
+// Longest text one print argument may log; longer ones are cut with a warning.
+constexpr size_t kMaxPrintLength = 10000;
+
+using ModuleName = SimpleString<256>;
+using ScriptPath = SimpleString<256>;
+
+void reportToCallback(const char* text) {
+    if (gErrorCallback) gErrorCallback(text);
+}
+
+int luaPrint(lua_State* L) {
+    lua_Debug ar;
+    SimpleString<512> tag;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sln", &ar)) {
+        if (ar.namewhat && *ar.namewhat)
+            tag.formatTruncated("%s.lua > %s() [%d]", ar.source, ar.name ? ar.name : "", ar.currentline);
+        else
+            tag.formatTruncated("%s.lua > [%d]", ar.source, ar.currentline);
+    }
+    const int top = lua_gettop(L);
+    for (int i = 1; i <= top; ++i) {
+        if (!lua_isstring(L, i)) continue;
+        size_t length = 0;
+        const char* text = lua_tolstring(L, i, &length);
+        SimpleString<kMaxPrintLength> cut;
+        if (length >= kMaxPrintLength || strlen(text) != length) {
+            // Too long, or with zero bytes inside: logged up to the limit, on a code point boundary.
+            KIV_LOG_WARNING("print argument %d of %u bytes was cut\n", i, unsigned(length));
+            cut.assignTruncated(text);
+            text = cut.c_str();
+        }
+        if (i == 1)
+            kiv_log(elPrint, tag.c_str(), "", 0, "%s", text);
+        else
+            kiv_log_append(" %s", text);
+    }
+    kiv_log_endLine();
+    return 0;
+}
+
+int loadfileToEnvironment(lua_State* L) {
+    luaL_checktype(L, 2, LUA_TTABLE);
+    custom_load(L);
+    lua_pushvalue(L, 2);
+    if (!lua_setfenv(L, -2))
+        KIV_LOG_WARNING("kiv_loadfileToEnvironment: no environment set for '%s'\n", lua_tostring(L, 1));
+    return 1;
+}
+
+void setPackagePath(lua_State* L) {
+    file::Path root;
+    file::getFullPath(file::stData, "scripts", root);
+    SimpleString<256> path;
+    path.formatTruncated("%s/?.lua", root.c_str());
+    lua_getglobal(L, "package");
+    KIV_LOG_INFO("PATH = %s\n", path.c_str());
+    lua_pushstring(L, path.c_str());
+    lua_setfield(L, -2, "path");
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void create(ErrorCallback onError) {
+    KIV_LOG_INFO("luaKiv::create\n");
+    if (gLuaState) {
+        KIV_LOG_ERROR("already initLua!  old lua_state will be destroyed\n");
+        destroy();
+    }
+    gErrorCallback = onError;
+    gLuaState = luaL_newstate();
+    if (!KIV_ASSERT(gLuaState != 0)) {
+        KIV_LOG_ERROR("Fail to create Lua state! Couldn't initialize LUA library!\n");
+        return;
+    }
+    lua_State* L = gLuaState;
+    lua_checkstack(L, 128);
+    luaL_openlibs(L);
+    // This build of bit32 returns its table instead of setting the global.
+    lua_pushcfunction(L, luaopen_bit32);
+    lua_pushstring(L, "bit32");
+    lua_call(L, 1, 1);
+    if (lua_istable(L, -1)) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "loaded");
+        lua_pushvalue(L, -3);
+        lua_setfield(L, -2, "bit32");
+        lua_pop(L, 2);
+        lua_setglobal(L, "bit32");
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_register(L, "kiv_loadfileToEnvironment", loadfileToEnvironment);
+    lua_register(L, "kiv_loadfile", custom_load);
+    if (luaL_loadstring(L, "table.insert(package.loaders, 1, kiv_loadfile)") == 0) lua_call(L, 0, 0);
+    const luaL_Reg printReg[] = {{"print", luaPrint}, {nullptr, nullptr}};
+    lua_getglobal(L, "_G");
+    luaL_setfuncs(L, printReg, 0);
+    lua_pop(L, 1);
+    setPackagePath(L);
+    installTracebackProvider(true);
+
+    const int top = lua_gettop(L);
+    Registrator::funcs().registerAll();
+    Registrator::classes().registerAll();
+    Registrator::enums().registerAll();
+    lua_settop(L, top);
+
+    if (file::isExists(file::stData, "scripts/init.lua")) loadScript("scripts/init.lua", file::stData);
+}
+
+void destroy() {
+    if (!gLuaState) return;
+    installTracebackProvider(false);
+    lua_close(gLuaState);
+    gLuaState = nullptr;
+    gErrorCallback = nullptr;
+    resetReferences();
+}
+
+void init() {
+    KIV_LOG_INFO("LUA init\n");
+}
+
+void shutdown() {
+    KIV_LOG_INFO("LUA shutdown\n");
+}
+
+lua_State* getLuaState() {
+    return gLuaState;
+}
+
+bool loadScript(const char* path, int storage) {
+    if (!path || !*path) return false;
+    if (!gLuaState) {
+        KIV_LOG_ERROR("first call initLua!\n");
+        return false;
+    }
+    uint32_t size = 0;
+    void* data = file::readData(storage, path, &size);
+    if (!data) {
+        KIV_LOG_ERROR("file not found [%s]\n", path);
+        SimpleString<512> text;
+        text.formatTruncated("file not found [%s]", path);
+        reportToCallback(text.c_str());
+        return false;
+    }
+    const int top = lua_gettop(gLuaState);
+    const bool loaded = loadScript_with_data(gLuaState, static_cast<const char*>(data), size, path);
+    kiv_free(data);
+    if (!loaded) {
+        lua_settop(gLuaState, top); // a load error's message is not left behind
+        return false;
+    }
+    if (luaProtectedCall(gLuaState, 0, 0) != 0) {
+        KIV_LOG_ERROR("Something went wrong during execution: %s\n", errorText(gLuaState));
+        lua_pop(gLuaState, 1);
+        return false;
+    }
+    return true;
+}
+
+bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const char* chunkName) {
+    int status;
+    if (compression::isKiva(data, length)) {
+        // The unpacking descrambles its input in place, so it works on a copy.
+        void* packed = kiv_malloc(length);
+        if (!packed) return false;
+        memcpy(packed, data, length);
+        uint32_t unpackedSize = 0;
+        void* unpacked = compression::kiva_decompress(packed, length, &unpackedSize);
+        kiv_free(packed);
+        if (!unpacked || unpackedSize == 0) {
+            KIV_LOG_ERROR("Lua script '%s' was failed to decompress\n", chunkName);
+            if (unpacked) kiv_free(unpacked);
+            return false;
+        }
+        status = luaL_loadbuffer(L, static_cast<const char*>(unpacked), unpackedSize, chunkName);
+        kiv_free(unpacked);
+    } else {
+        status = luaL_loadbuffer(L, data, length, chunkName);
+    }
+    if (status == LUA_ERRSYNTAX) {
+        const char* message = errorText(L);
+        KIV_LOG_ERROR("Fail to parse lua script: [%s]\n", chunkName);
+        KIV_LOG_ERROR("%s\n", message);
+        if (gErrorCallback) {
+            SimpleString<2048> text;
+            text.formatTruncated("Fail to parse lua script: [%s]\n%s", chunkName, message);
+            gErrorCallback(text.c_str());
+        }
+        lua_pop(L, 1);
+    } else if (status != 0) {
+        KIV_LOG_ERROR("Lua script '%s' was failed with result '%d'\n", chunkName, status);
+    }
+    return status == 0;
+}
+
+int custom_load(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    ScriptPath path;
+    path.formatTruncated("scripts/%s.lua", name);
+    // Module names come from scripts: only plain names inside the data storage are read.
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (file::isSafeName(path.c_str())) data = file::readData(file::stData, path.c_str(), &size);
+    if (!data) {
+        KIV_LOG_ERROR("no file with name '%s' and path '%s'\n", name, path.c_str());
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    ModuleName chunkName;
+    chunkName.assignTruncated(name);
+    if (!loadScript_with_data(L, static_cast<const char*>(data), size, chunkName.c_str())) {
+        if (lua_gettop(L) < 2) lua_pushvalue(L, 1);
+    }
+    kiv_free(data);
+    return 1;
+}
+
+bool isFunctionExists(const char* table, const char* name) {
+    lua_State* L = gLuaState;
+    if (!L || !name) return false;
+    const int top = lua_gettop(L);
+    bool exists;
+    if (!table) {
+        lua_getglobal(L, name);
+        exists = !lua_isnil(L, -1);
+    } else {
+        lua_getglobal(L, table);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, name);
+            exists = !lua_isnil(L, -1);
+        } else {
+            exists = false;
+        }
+    }
+    lua_settop(L, top);
+    return exists;
+}
+
+void reportError() {
+    if (!gErrorCallback || !gLuaState) return;
+    gErrorCallback(lua_type(gLuaState, -1) == LUA_TSTRING ? lua_tostring(gLuaState, -1)
+                                                          : "<no error string>");
+}
+
+int luaErrorHandler(lua_State* L) {
+    if (!lua_isstring(L, 1)) lua_pushliteral(L, "no error message");
+    lua_pushliteral(L, "\n");
+    luaTraceback(L, L, nullptr, 1);
+    lua_concat(L, 3);
+    return 1;
+}
+
+int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
+    const int handler = lua_gettop(L) - numArgs;
+    lua_pushcfunction(L, luaErrorHandler);
+    lua_insert(L, handler);
+    const int status = lua_pcall(L, numArgs, numResults, handler);
+    lua_remove(L, handler);
+    if (status != 0) {
+        for (int i = 0; i < numResults; ++i) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+        }
+        reportError();
+    }
+    return status;
+}
+
+const char* errorText(lua_State* L) {
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    return text ? text : "<no error string>";
+}
+
+void pushFunction(lua_State* L, const char* table, const char* function) {
+    if (table) {
+        lua_getglobal(L, table);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, function);
+            lua_remove(L, -2);
+            return;
+        }
+        if (!lua_isnil(L, -1)) {
+            // Indexing it could raise an error outside the protected call: the call fails instead.
+            KIV_LOG_WARNING("'%s' is not a table, '%s' is not called\n", table, function);
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, function);
+}
+
+void pushMethod(lua_State* L, LuaRef object, const char* method) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
+    if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
+        lua_getfield(L, -1, method);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_insert(L, -2);
+}
+
+void callLuaProc(const char* table, const char* function) {
+    lua_State* L = gLuaState;
+    if (!L) return;
+    const int top = lua_gettop(L);
+    pushFunction(L, table, function);
+    if (luaProtectedCall(L, 0, 0) != 0) KIV_LOG_WARNING("callLuaProc error: %s %s\n", function, errorText(L));
+    lua_settop(L, top);
+}
+
+void callLuaObjProc(LuaRef object, const char* method) {
+    lua_State* L = gLuaState;
+    if (!L) return;
+    const int top = lua_gettop(L);
+    pushMethod(L, object, method);
+    if (luaProtectedCall(L, 1, 0) != 0) KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", method, errorText(L));
+    lua_settop(L, top);
+}
+
+} // namespace luaKiv

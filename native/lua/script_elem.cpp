@@ -1,0 +1,119 @@
+#include "native/lua/script_elem.h"
+
+#include "native/core/file.h"
+#include "native/core/plist/element.h"
+#include "native/tools/tools.h"
+
+#include <string>
+
+namespace luaKiv {
+
+int pushElem(lua_State* L, plist::Elem elem, const void* owner) {
+    return toLua(L, ScriptElem{elem, findObjectHandle(owner)});
+}
+
+} // namespace luaKiv
+
+namespace {
+
+using luaKiv::ScriptElem;
+
+// Results keep the owner of the element they came from.
+ScriptElem derived(const ScriptElem& from, plist::Elem elem) {
+    return ScriptElem{elem, from.owner};
+}
+
+// clang-format off
+bool isValid(ScriptElem& e) { return e.get().isValid(); }
+int getType(ScriptElem& e) { return e.get().getType(); }
+const char* getName(ScriptElem& e) { return e.get().getName(); }
+unsigned int getNumElems(ScriptElem& e) { return e.get().getNumElems(); }
+bool getBool(ScriptElem& e) { return e.get().getBool(false); }
+int getInt(ScriptElem& e) { return e.get().getInt(0); }
+float getFloat(ScriptElem& e) { return e.get().getFloat(0.0f); }
+const char* getString(ScriptElem& e) { return e.get().getString(""); }
+ScriptElem getElem(ScriptElem& e, const char* key) { return derived(e, e.get().getElement(key)); }
+ScriptElem getElemByPath(ScriptElem& e, const char* path) { return derived(e, e.get().getElementByPath(path)); }
+ScriptElem addArray(ScriptElem& e, const char* key) { return derived(e, e.get().addArray(key)); }
+ScriptElem addDict(ScriptElem& e, const char* key) { return derived(e, e.get().addDict(key)); }
+ScriptElem addBool(ScriptElem& e, const char* key, bool v) { return derived(e, e.get().addBool(key, v)); }
+ScriptElem addInt(ScriptElem& e, const char* key, int v) { return derived(e, e.get().addInt(key, v)); }
+ScriptElem addFloat(ScriptElem& e, const char* key, float v) { return derived(e, e.get().addFloat(key, v)); }
+ScriptElem addString(ScriptElem& e, const char* key, const char* v) { return derived(e, e.get().addString(key, v)); }
+// clang-format on
+
+// Frees the tree only when this value holds the root of a tree the script owns: a child still
+// sits in its parent's table and a lent tree belongs to its lender, so there the value is only
+// made invalid. Every other value of the freed tree reads as invalid from then on.
+void clear(ScriptElem& e) {
+    plist::Elem elem = e.get();
+    if (elem.isValid() && e.owner.isSet() && luaKiv::resolveHandle(e.owner) == elem.getElement()) {
+        luaKiv::detachObject(elem.getElement());
+        elem.destroy();
+    } else if (elem.isValid()) {
+        KIV_LOG_WARNING(
+            "Elem:clear on an element that is not the root of a script-owned tree; only the value is "
+            "cleared\n");
+    }
+    e.elem = plist::Elem();
+}
+
+KIV_LUA_REGISTER_CLASS(ScriptElem);
+KIV_LUA_METHOD(ScriptElem, isValid, &isValid);
+KIV_LUA_METHOD(ScriptElem, getType, &getType);
+KIV_LUA_METHOD(ScriptElem, getName, &getName);
+KIV_LUA_METHOD(ScriptElem, getNumElems, &getNumElems);
+KIV_LUA_METHOD(ScriptElem, getBool, &getBool);
+KIV_LUA_METHOD(ScriptElem, getInt, &getInt);
+KIV_LUA_METHOD(ScriptElem, getFloat, &getFloat);
+KIV_LUA_METHOD(ScriptElem, getString, &getString);
+KIV_LUA_METHOD(ScriptElem, getElem, &getElem);
+KIV_LUA_METHOD(ScriptElem, getElemByPath, &getElemByPath);
+KIV_LUA_METHOD(ScriptElem, addArray, &addArray);
+KIV_LUA_METHOD(ScriptElem, addDict, &addDict);
+KIV_LUA_METHOD(ScriptElem, addBool, &addBool);
+KIV_LUA_METHOD(ScriptElem, addInt, &addInt);
+KIV_LUA_METHOD(ScriptElem, addFloat, &addFloat);
+KIV_LUA_METHOD(ScriptElem, addString, &addString);
+KIV_LUA_METHOD(ScriptElem, clear, &clear);
+
+// Paths from scripts name plain files inside a storage (never stNone, absolute or "..").
+bool isScriptPath(int storage, const char* path) {
+    file::Path full;
+    return file::getCheckedFullPath(storage, path, full);
+}
+
+ScriptElem ownedTree(plist::Element* root) {
+    return root ? ScriptElem{plist::Elem(root), luaKiv::attachObject(root)} : ScriptElem{};
+}
+
+ScriptElem plistCreateNewDict() {
+    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr));
+}
+
+ScriptElem plistLoadFromFile(const char* path, int storage) {
+    if (!isScriptPath(storage, path)) return ScriptElem{};
+    return ownedTree(tools::loadPlistFromFile(path, storage));
+}
+
+bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {
+    if (!isScriptPath(storage, path) || !file::isWritableStorage(storage)) return false;
+    return tools::savePlistToFile(path, storage, root.getElement(), binary);
+}
+
+ScriptElem plistGetElemByIndex(ScriptElem elem, int index) {
+    if (index < 0) return ScriptElem{};
+    return derived(elem, elem.get().getElementAt(uint32_t(index)));
+}
+
+std::string plistElemToString(plist::Elem elem) {
+    return plist::elemToString(elem);
+}
+
+} // namespace
+
+KIV_LUA_FUNCTION(plist_createNewDict, &plistCreateNewDict);
+KIV_LUA_FUNCTION(plist_loadFromFile, &plistLoadFromFile);
+KIV_LUA_FUNCTION(plist_saveToFile, &plistSaveToFile);
+KIV_LUA_FUNCTION(plist_getElemByIndex, &plistGetElemByIndex);
+KIV_LUA_FUNCTION(plist_elemToString, &plistElemToString);

@@ -1,0 +1,224 @@
+#include "sources/ads/video_ads.h"
+
+#include "native/common/config.h"
+#include "native/common/video_ads_service.h"
+#include "native/core/assert.h"
+#include "native/core/event.h"
+#include "native/core/log.h"
+#include "native/math/random.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace video_ads {
+
+namespace {
+
+struct KindInfo {
+    const char* name;
+    const char* label;
+};
+constexpr KindInfo kKinds[numAdKinds] = {
+    {"buildings", "building_acceleration"},
+    {"units", "troop_acceleration"},
+    {"techs", "technology_acceleration"},
+    {"fortune", ""},
+    {"fortune_force", ""},
+};
+constexpr uint8_t kEvents[] = {EVENT_GAME_START_LISTEN_INPUT, EVENT_APP_ACTIVATED, EVENT_VIDEO_AD_FINISHED,
+                               EVENT_STAR_BASE_READY};
+
+int gAdsLeft = -1;
+bool gEnabled = true;
+bool gShowing = false;
+int gPendingKind = numAdKinds;
+unsigned gPendingTarget = 0;
+
+struct Candidate {
+    int service;
+    AdUnitId id;
+    bool random;
+};
+
+// The kind's placements whose "type" names a network, in config order.
+std::vector<Candidate> placements(int kind) {
+    std::vector<Candidate> out;
+    if (kind < 0 || kind >= numAdKinds) return out;
+    const plist::Elem list =
+        config::get(kGameConfig).getElementByPath(kPlacementsPath).getElement(kKinds[kind].name);
+    const uint32_t count = list.getNumElems();
+    for (uint32_t i = 0; i < count; ++i) {
+        const plist::Elem entry = list.getElementAt(i);
+        const int service = platform::getAdServiceByName(entry.getElement("type").getString(""));
+        if (service >= platform::numAdServices) continue;
+        Candidate& c = out.emplace_back();
+        c.service = service;
+        c.id.assignTruncated(entry.getElement("id").getString(""));
+        c.random = entry.getElement("random").getBool(false);
+    }
+    return out;
+}
+
+bool showFor(int kind, unsigned target) {
+    if (!showVideoAd(kind)) return false;
+    gPendingTarget = target;
+    gPendingKind = kind;
+    return true;
+}
+
+} // namespace
+
+void init() {
+    gShowing = false;
+    gPendingKind = numAdKinds;
+    gPendingTarget = 0;
+    for (uint8_t id : kEvents)
+        event::registerCallback(id, &onEvent);
+}
+
+void shutdown() {
+    for (uint8_t id : kEvents)
+        event::unregisterCallback(id, &onEvent);
+}
+
+void onEvent(uint8_t eventId, void*) {
+    switch (eventId) {
+    case EVENT_GAME_START_LISTEN_INPUT:
+        preloadVideoAds();
+        break;
+    case EVENT_APP_ACTIVATED:
+        gShowing = false; // the pending kind stays: a late end of the video still counts
+        break;
+    case EVENT_VIDEO_AD_FINISHED:
+        // The reward goes to the star base, which is not part of this build.
+        gShowing = false;
+        gPendingKind = numAdKinds;
+        break;
+    default:
+        break;
+    }
+}
+
+const char* getKindName(int kind) {
+    if (!KIV_ASSERT_MSG(kind >= 0 && kind < numAdKinds, "false")) return "";
+    return kKinds[kind].name;
+}
+
+int getKindByName(const char* name) {
+    if (name)
+        for (int kind = 0; kind < numAdKinds; ++kind)
+            if (std::strcmp(kKinds[kind].name, name) == 0) return kind;
+    // Names come from scripts: an unknown one is refused, not asserted.
+    KIV_LOG_ERROR("Unknown video ad kind '%s'\n", name ? name : "NULL");
+    return numAdKinds;
+}
+
+const char* getKindLabel(int kind) {
+    return kind >= 0 && kind < numAdKinds ? kKinds[kind].label : "";
+}
+
+int selectAdService(int kind, AdUnitId& adUnitId) {
+    adUnitId.clear();
+    const std::vector<Candidate> candidates = placements(kind);
+    std::vector<const Candidate*> randoms;
+    for (const Candidate& c : candidates) {
+        if (c.random) {
+            randoms.push_back(&c);
+        } else if (platform::hasVideoAd(c.service, c.id.c_str())) {
+            adUnitId = c.id;
+            return c.service;
+        }
+    }
+    for (size_t i = randoms.size(); i > 1; --i)
+        std::swap(randoms[i - 1], randoms[size_t(math::random15()) % i]);
+    for (const Candidate* c : randoms) {
+        if (platform::hasVideoAd(c->service, c->id.c_str())) {
+            adUnitId = c->id;
+            return c->service;
+        }
+    }
+    return platform::numAdServices;
+}
+
+bool showVideoAd(int kind) {
+    if (gAdsLeft == 0) return false;
+    AdUnitId id;
+    const int service = selectAdService(kind, id);
+    if (service >= platform::numAdServices) return false;
+    gShowing = true;
+    platform::showVideoAd(service, id.c_str(), kVideoAdType);
+    if (gAdsLeft > 0) --gAdsLeft;
+    return true;
+}
+
+bool hasVideoAd(const char* kindName) {
+    if (gAdsLeft == 0) return false;
+    AdUnitId id;
+    return selectAdService(getKindByName(kindName), id) < platform::numAdServices;
+}
+
+void preloadVideoAds() {
+    for (int kind = 0; kind < numAdKinds; ++kind)
+        for (const Candidate& c : placements(kind))
+            if (!platform::hasVideoAd(c.service, c.id.c_str()))
+                platform::loadVideoAd(c.service, c.id.c_str());
+}
+
+bool isEnabled() {
+    return gEnabled;
+}
+
+void setEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+
+int getVideoAdsLeft() {
+    return gAdsLeft;
+}
+
+void setVideoAdsLeft(int count) {
+    gAdsLeft = count;
+}
+
+bool isShowingVideoAd() {
+    return gShowing;
+}
+
+int videoAdState() {
+    return gAdsLeft == 0 ? vasNeedBanner : vasOk;
+}
+
+int getSpeedUpTimeSeconds() {
+    return config::get(kAdConfig).getElement("videoAdSpeedUpTimeSeconds").getInt(kDefaultSpeedUpSeconds);
+}
+
+int getPendingKind() {
+    return gPendingKind;
+}
+
+unsigned getPendingTarget() {
+    return gPendingTarget;
+}
+
+bool showVideoAdForBuildingUpgradeSpeedUp(unsigned uid) {
+    return showFor(akBuildings, uid);
+}
+
+bool showVideoAdForUnitsProductionSpeedUp(unsigned uid) {
+    return showFor(akUnits, uid);
+}
+
+bool showVideoAdForTechsProductionSpeedUp(unsigned uid) {
+    return showFor(akTechs, uid);
+}
+
+bool showVideoAdForLuckyWheel() {
+    return showFor(akFortune, 0);
+}
+
+bool showVideoAdForLuckyWheelForce() {
+    return showFor(akFortuneForce, 0);
+}
+
+} // namespace video_ads

@@ -1,0 +1,394 @@
+#include "native/common/config.h"
+
+#include "native/common/localization.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "native/tools/tools.h"
+#include "proto/gs_protocol.pb.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/native/common/content_harness.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kAll51 = (uint64_t(1) << 51) - 1;
+
+std::vector<uint64_t> gUpdated;
+std::vector<int> gRequestResults;
+void onUpdated(uint8_t, void* data) {
+    gUpdated.push_back(*static_cast<uint64_t*>(data));
+}
+void onRequestComplete(uint8_t, void* data) {
+    gRequestResults.push_back(*static_cast<int*>(data));
+}
+
+// A small document {"id": text} in either form.
+std::string document(const std::string& id, bool binary) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(root).addString("id", id.c_str());
+    uint32_t size = 0;
+    void* bytes = plist::save(root, binary, &size);
+    std::string out(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    plist::Element::release(root);
+    return out;
+}
+
+std::string md5(const std::string& bytes) {
+    SimpleString<33> out;
+    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), out);
+    return out.c_str();
+}
+
+std::string idOf(int index) {
+    return config::get(index).getElement("id").getString("<none>");
+}
+
+class ConfigTest : public content_test::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        event::registerCallback(EVENT_CONFIGS_UPDATED, &onUpdated);
+        event::registerCallback(EVENT_CONFIG_REQUEST_COMPLETE, &onRequestComplete);
+        gUpdated.clear();
+        gRequestResults.clear();
+    }
+    void TearDown() override {
+        if (mStarted) config::shutdown();
+        StorageFixture::TearDown();
+    }
+    void start() {
+        config::init();
+        mStarted = true;
+    }
+    void restart() {
+        config::shutdown();
+        gUpdated.clear();
+        config::init();
+    }
+    // Writes the default of every config, its id being its name.
+    void writeAllDefaults() {
+        for (int i = 0; i < config::kNumConfigs; ++i) {
+            const config::ConfigInfo* info = &kInfos()[i];
+            root.write(std::string("data/") + info->dir + "/" + info->name + ".plist",
+                       document(info->name, false));
+        }
+    }
+    // The table is readable before init only through the names; a throwaway start gives it.
+    static const config::ConfigInfo* kInfos() {
+        static std::vector<config::ConfigInfo> infos;
+        if (infos.empty()) {
+            test::LogCapture quiet;
+            config::init();
+            for (int i = 0; i < config::kNumConfigs; ++i)
+                infos.push_back(*config::getInfo(i));
+            config::shutdown();
+        }
+        return infos.data();
+    }
+
+    bool mStarted = false;
+};
+
+TEST_F(ConfigTest, RegistrationTableByNameAndIndex) {
+    start();
+    EXPECT_EQ(config::getNumConfigs(), 51);
+    const struct {
+        const char* name;
+        int index;
+        const char* dir;
+        bool updatable;
+    } cases[] = {
+        {"config", 0, "configs", true},
+        {"content", 1, "configs", true},
+        {"sounds", 2, "configs", true},
+        {"purchases", 3, "configs", true},
+        {"buildings", 4, "configs/logic", false},
+        {"corporateHQ", 19, "configs/logic", false},
+        {"corporation_bonuces", 25, "configs/logic", false},
+        {"swearing", 35, "configs/logic", false},
+        {"space_star_base", 50, "configs/logic", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(config::getIndexByName(c.name), c.index) << c.name;
+        EXPECT_STREQ(config::getName(c.index), c.name);
+        EXPECT_STREQ(config::getInfo(c.index)->dir, c.dir) << c.name;
+        EXPECT_TRUE(config::getInfo(c.index)->cacheable) << c.name;
+        EXPECT_EQ(config::isUpdatable(c.index), c.updatable) << c.name;
+    }
+    EXPECT_EQ(config::getIndexByName(nullptr), -1);
+    EXPECT_EQ(config::getIndexByName("Config"), -1);
+    EXPECT_EQ(config::getName(51), nullptr);
+    EXPECT_EQ(config::getMD5(51), nullptr);
+
+    test::AssertCapture asserts;
+    EXPECT_FALSE(config::get(51).isValid());
+    EXPECT_EQ(config::getInfo(51), nullptr);
+    EXPECT_FALSE(config::isUpdatable(51));
+    EXPECT_FALSE(config::set(51, nullptr, ""));
+    EXPECT_EQ(asserts.count(), 4);
+    EXPECT_TRUE(asserts.has("index < gNumConfigs"));
+}
+
+TEST_F(ConfigTest, EmptyCacheLoadsEveryDefaultAndAnnouncesAll51) {
+    writeAllDefaults();
+    gUpdated.clear(); // the table's throwaway start announced too
+    start();
+    ASSERT_EQ(gUpdated.size(), 1u);
+    EXPECT_EQ(gUpdated[0], kAll51);
+    for (int i = 0; i < config::kNumConfigs; ++i) {
+        EXPECT_EQ(idOf(i), config::getName(i));
+        EXPECT_EQ(config::getMD5(i), md5(document(config::getName(i), false))) << i;
+    }
+}
+
+TEST_F(ConfigTest, MissingCopiesAreWarnedAndLeaveNoConfig) {
+    test::LogCapture log;
+    start();
+    EXPECT_TRUE(log.contains("Fail to load config 'config' from cache!"));
+    EXPECT_TRUE(log.contains("Fail to load config 'space_star_base' from cache!"));
+    ASSERT_EQ(gUpdated.size(), 1u);
+    EXPECT_EQ(gUpdated[0], 0u);
+    EXPECT_FALSE(config::get(0).isValid());
+    EXPECT_STREQ(config::getMD5(0), "");
+}
+
+TEST_F(ConfigTest, CacheFolderFallsBackToTheMainCacheAndAnnouncesOnlyChanges) {
+    root.write("data/configs/config.plist", document("default", false));
+    root.write("cache/config.plist", document("main cache", true));
+    root.write("cache/sounds.plist", document("sounds", true));
+    start();
+    EXPECT_EQ(idOf(0), "main cache");
+    EXPECT_EQ(gUpdated.back(), (uint64_t(1) << 0) | (uint64_t(1) << 2));
+
+    // No file in "event": the main cache's copy stays, nothing is announced.
+    config::setCacheDir("event");
+    EXPECT_TRUE(std::filesystem::is_directory(root.file("cache/event")));
+    EXPECT_EQ(gUpdated.back(), 0u);
+    EXPECT_EQ(idOf(0), "main cache");
+
+    root.write("cache/event/config.plist", document("event", true));
+    config::setCacheDir("");
+    EXPECT_EQ(gUpdated.back(), 0u);
+    config::setCacheDir("event");
+    EXPECT_EQ(gUpdated.back(), uint64_t(1));
+    EXPECT_EQ(idOf(0), "event");
+    config::setCacheDir("");
+    EXPECT_EQ(gUpdated.back(), uint64_t(1));
+    EXPECT_EQ(idOf(0), "main cache");
+
+    // The same name again changes nothing and posts nothing.
+    const size_t events = gUpdated.size();
+    config::setCacheDir("");
+    EXPECT_EQ(gUpdated.size(), events);
+}
+
+TEST_F(ConfigTest, BetweenFoldersOfIdenticalFilesTheSwitchAnnouncesAnEmptyMask) {
+    root.write("cache/config.plist", document("same", true));
+    root.write("cache/event/config.plist", document("same", true));
+    start();
+    for (const char* dir : {"event", "", "event"}) {
+        config::setCacheDir(dir);
+        EXPECT_EQ(gUpdated.back(), 0u) << dir;
+    }
+}
+
+TEST_F(ConfigTest, BrokenCacheCopyGivesWayToTheDefault) {
+    root.write("data/configs/config.plist", document("default", false));
+    root.write("cache/config.plist", "SAS3_PBH but not a document");
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    start();
+    EXPECT_EQ(idOf(0), "default");
+    EXPECT_TRUE(log.contains("is not a valid plist document"));
+}
+
+TEST_F(ConfigTest, FolderNamesMustBeSafe) {
+    start();
+    test::LogCapture log;
+    for (const char* bad : {"../up", "/abs", "a b"}) {
+        config::setCacheDir(bad);
+        EXPECT_FALSE(std::filesystem::exists(root.file("up"))) << bad;
+    }
+    EXPECT_EQ(log.countOf("is not a valid name"), 3u);
+}
+
+// The application start answer: configs by name as Data elements.
+struct Answer {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    ~Answer() { plist::Element::release(root); }
+    Answer& add(const char* name, const std::string& bytes) {
+        plist::Elem(root).addData(name, bytes.data(), uint32_t(bytes.size()));
+        return *this;
+    }
+    void post() {
+        plist::Elem elem(root);
+        event::send(EVENT_CONFIG_START_INFO, &elem);
+    }
+};
+
+TEST_F(ConfigTest, AnswerIsPendingUntilAppliedAndCachedAsReceived) {
+    root.write("data/configs/config.plist", document("default", false));
+    start();
+    const std::string xml = document("from server", false);
+    const std::string binary = document("logic from server", true);
+    test::LogCapture log;
+    Answer().add("config", xml).add("buildings", binary).add("unknown", xml).post();
+    ASSERT_EQ(gRequestResults, std::vector<int>{0});
+    EXPECT_EQ(idOf(0), "default");
+    EXPECT_FALSE(config::get(4).isValid());
+    EXPECT_TRUE(
+        log.contains("New config has been downloaded and ready for replace (name is 'config', size is " +
+                     std::to_string(xml.size()) + ")"));
+
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_EQ(gUpdated.back(), (uint64_t(1) << 0) | (uint64_t(1) << 4));
+    EXPECT_EQ(idOf(0), "from server");
+    EXPECT_EQ(idOf(4), "logic from server");
+    EXPECT_TRUE(log.contains("Config with name 'config' has been updated"));
+    EXPECT_FALSE(log.contains("Config with name 'buildings' has been updated"));
+    EXPECT_EQ(config::getMD5(0), md5(xml));
+    EXPECT_EQ(root.read("cache/config.plist"), xml);
+    EXPECT_EQ(root.read("cache/buildings.plist"), binary);
+
+    // The next start finds the same digest, so the next check does not ask for it again.
+    restart();
+    EXPECT_EQ(config::getMD5(0), md5(xml));
+    EXPECT_EQ(idOf(0), "from server");
+    gs_protocol::KeyValues list;
+    config::checkForUpdates(config::kAllConfigs, &list);
+    ASSERT_EQ(list.values_size(), 4);
+    EXPECT_EQ(list.values(0).key(), "config");
+    EXPECT_EQ(list.values(0).value(), md5(xml));
+}
+
+TEST_F(ConfigTest, ApplyingHonoursTheMask) {
+    start();
+    Answer().add("config", document("a", true)).add("sounds", document("b", true)).post();
+    config::processDownloaded(uint64_t(1) << 2);
+    EXPECT_EQ(gUpdated.back(), uint64_t(1) << 2);
+    EXPECT_FALSE(config::get(0).isValid());
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_EQ(gUpdated.back(), uint64_t(1));
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_EQ(gUpdated.back(), 0u);
+}
+
+TEST_F(ConfigTest, AnswerThatDoesNotParseKeepsTheCurrentVersion) {
+    root.write("data/configs/config.plist", document("default", false));
+    start();
+    const std::string digest = config::getMD5(0);
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    Answer().add("config", "<plist>broken").post();
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_EQ(gUpdated.back(), 0u);
+    EXPECT_EQ(idOf(0), "default");
+    EXPECT_EQ(config::getMD5(0), digest);
+}
+
+TEST_F(ConfigTest, StartAnswerWithAnErrorIsReportedWithItsCode) {
+    start();
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem error = plist::Elem(root).addDict("error");
+    error.addInt("code", 17);
+    error.addString("message", "boom");
+    plist::Elem(root).addData("config", "x", 1);
+    plist::Elem elem(root);
+    test::LogCapture log;
+    event::send(EVENT_CONFIG_START_INFO, &elem);
+    plist::Element::release(root);
+    EXPECT_EQ(gRequestResults, std::vector<int>{17});
+    EXPECT_TRUE(log.contains(
+        "Config update from application start request was failed with error code '17' and msg is 'boom'"));
+    event::send(EVENT_CONFIG_START_INFO, nullptr);
+    EXPECT_EQ(gRequestResults.size(), 1u);
+}
+
+TEST_F(ConfigTest, SetReplacesAtOnceAndDigestsTheBinaryFormWhenNoneIsGiven) {
+    start();
+    const size_t events = gUpdated.size();
+    plist::Element* profile = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(profile).addString("id", "profile");
+    uint32_t size = 0;
+    void* bytes = plist::save(profile, true, &size);
+    const std::string binary(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    ASSERT_TRUE(config::set(12, profile, ""));
+    EXPECT_EQ(idOf(12), "profile");
+    EXPECT_EQ(config::getMD5(12), md5(binary));
+    EXPECT_EQ(root.read("cache/units.plist"), binary);
+    EXPECT_EQ(gUpdated.size(), events);
+
+    plist::Element* other = plist::Element::create(plist::tDict, nullptr, nullptr);
+    ASSERT_TRUE(config::set(12, other, "0123456789abcdef0123456789abcdef"));
+    EXPECT_STREQ(config::getMD5(12), "0123456789abcdef0123456789abcdef");
+}
+
+TEST_F(ConfigTest, CheckListsTheUpdatableConfigsOfTheMaskInOrder) {
+    root.write("data/configs/sounds.plist", document("s", false));
+    start();
+    const struct {
+        uint64_t mask;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {config::kAllConfigs, {"config", "content", "sounds", "purchases"}},
+        {(uint64_t(1) << 3) | (uint64_t(1) << 1) | (uint64_t(1) << 20), {"content", "purchases"}},
+        {uint64_t(1) << 4, {}},
+    };
+    for (const auto& c : cases) {
+        gs_protocol::KeyValues list;
+        list.add_values()->set_key("stale");
+        config::checkForUpdates(c.mask, &list);
+        ASSERT_EQ(list.values_size(), int(c.keys.size())) << c.mask;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            EXPECT_EQ(list.values(int(i)).key(), c.keys[i]);
+    }
+    gs_protocol::KeyValues list;
+    config::checkForUpdates(config::kAllConfigs, &list);
+    EXPECT_EQ(list.values(2).value(), md5(document("s", false)));
+    EXPECT_EQ(list.values(0).value(), "");
+    EXPECT_TRUE(gRequestResults.empty());
+
+    // Nothing to send: reported at once with 0.
+    config::checkForUpdates(uint64_t(1) << 4, nullptr);
+    EXPECT_EQ(gRequestResults, std::vector<int>{0});
+}
+
+TEST_F(ConfigTest, LocalizationTakesItsLanguagesFromConfigZero) {
+    plist::Element* languagesDoc = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem languages = plist::Elem(languagesDoc).addDict("languages");
+    languages.addBool("english", true);
+    languages.addBool("german", true);
+    uint32_t size = 0;
+    void* bytes = plist::save(languagesDoc, false, &size);
+    root.write("data/configs/config.plist", std::string(static_cast<const char*>(bytes), size));
+    kiv_free(bytes);
+    plist::Element::release(languagesDoc);
+
+    localization::init();
+    start();
+    EXPECT_TRUE(localization::isLanguageSupported(2));
+    EXPECT_FALSE(localization::isLanguageSupported(1));
+    EXPECT_EQ(localization::getLanguage(), 0);
+
+    // A change of another config leaves the languages alone.
+    localization::setLanguageSupported(1, true);
+    Answer().add("sounds", document("x", true)).post();
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_TRUE(localization::isLanguageSupported(1));
+    config::shutdown();
+    mStarted = false;
+    localization::shutdown();
+}
+
+} // namespace

@@ -1,0 +1,559 @@
+#include "native/common/content_download.h"
+
+#include "native/common/config.h"
+#include "native/common/content.h"
+#include "native/common/localization.h"
+#include "native/core/platform.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/network/stream/impl/kiv_curl.h"
+#include "native/network/stream/network_stream.h"
+#include "native/tools/tools.h"
+#include "tests/native/common/content_harness.h"
+#include "tests/support/game_server.h"
+#include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using content_test::Doc;
+using content_test::Entries;
+
+test::HttpsServer& files() {
+    static test::HttpsServer instance;
+    return instance;
+}
+test::GameServer& game() {
+    static test::GameServer instance;
+    return instance;
+}
+
+bool fakeParam(int id, char* buffer, int size) {
+    std::snprintf(buffer, size_t(size), "param%d", id);
+    return true;
+}
+const char* accountId() {
+    return "account-c";
+}
+
+// What the content and config events carried.
+struct Seen {
+    std::vector<int> checkResults;    // 33
+    std::vector<int> configResults;   // 30
+    std::vector<uint64_t> configMask; // 31
+    std::vector<int> progress;        // 34
+    std::vector<int> completions;     // 35
+    std::vector<std::string> errors;  // 36
+    std::function<void(const std::string&)> onError;
+    int freeSpace = 0; // 0: the platform cannot tell
+    int messageBoxes = 0;
+    std::string boxTitle, boxText;
+    platform::MessageBoxCallback boxClose = nullptr;
+};
+Seen gSeen;
+
+void onEvent(uint8_t id, void* data) {
+    switch (id) {
+    case EVENT_CONTENT_REQUEST_COMPLETE:
+        gSeen.checkResults.push_back(*static_cast<int*>(data));
+        break;
+    case EVENT_CONFIG_REQUEST_COMPLETE:
+        gSeen.configResults.push_back(*static_cast<int*>(data));
+        break;
+    case EVENT_CONFIGS_UPDATED:
+        gSeen.configMask.push_back(*static_cast<uint64_t*>(data));
+        break;
+    case EVENT_CONTENT_DOWNLOADING_PROGRESS:
+        gSeen.progress.push_back(int(reinterpret_cast<intptr_t>(data)));
+        break;
+    case EVENT_CONTENT_DOWNLOADING_COMPLETE:
+        gSeen.completions.push_back(int(reinterpret_cast<intptr_t>(data)));
+        break;
+    case EVENT_CONTENT_DOWNLOADING_ERROR:
+        gSeen.errors.emplace_back(static_cast<const char*>(data));
+        if (gSeen.onError) gSeen.onError(gSeen.errors.back());
+        break;
+    default:
+        break;
+    }
+}
+const uint8_t kEvents[] = {
+    EVENT_CONTENT_REQUEST_COMPLETE,     EVENT_CONFIG_REQUEST_COMPLETE,      EVENT_CONFIGS_UPDATED,
+    EVENT_CONTENT_DOWNLOADING_PROGRESS, EVENT_CONTENT_DOWNLOADING_COMPLETE, EVENT_CONTENT_DOWNLOADING_ERROR};
+
+int64_t freeSpace(const char*) {
+    return gSeen.freeSpace;
+}
+void messageBox(const char* title, const char* text, platform::MessageBoxCallback onClose) {
+    ++gSeen.messageBoxes;
+    gSeen.boxTitle = title;
+    gSeen.boxText = text;
+    gSeen.boxClose = onClose;
+}
+
+// The packs, the downloads and the config check against the game-server stand-in (checks) and
+// the HTTPS server (files), both on 127.0.0.1.
+class DownloadTest : public content_test::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        gSeen = Seen();
+        ASSERT_TRUE(files().running());
+        ASSERT_TRUE(game().running());
+        files().clearFiles();
+        game().reset();
+        scratch.write("ca.pem",
+                      root.read("") + readFile(files().caFile()) + "\n" + readFile(game().caFile()));
+        kiv_curl::setCaFile(scratch.file("ca.pem").c_str());
+        platform::setGetParamCallback(&fakeParam);
+        platform::setGetFreeSpaceCallback(&freeSpace);
+        platform::setShowMessageBoxCallback(&messageBox);
+        GSProtocol::InfoSources sources;
+        sources.accountId = &accountId;
+        GSProtocol::setInfoSources(sources);
+        GSProtocol::setDeviceIds("device-c", "second", "third");
+        ASSERT_TRUE(GSProtocol::setBaseURL(game().baseURL().c_str()));
+        ASSERT_TRUE(GSProtocol::init());
+        event::send(116, nullptr); // the account service announces the account
+        ASSERT_TRUE(network_stream::init());
+        for (uint8_t id : kEvents)
+            event::registerCallback(id, &onEvent);
+        content::init();
+    }
+    void TearDown() override {
+        content::shutdown();
+        network_stream::shutdown();
+        GSProtocol::shutdown();
+        GSProtocol::_resetInfo();
+        platform::reset();
+        kiv_curl::setCaFile(nullptr);
+        StorageFixture::TearDown();
+    }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static bool pumpUntil(const std::function<bool()>& pred, int seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            vary::update(0.016f);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    static bool pumpBatch(int seconds = 20) {
+        return pumpUntil([] { return !gSeen.completions.empty(); }, seconds);
+    }
+    std::string zip(const Entries& entries) { return content_test::makeZip(scratch, entries); }
+    std::string digestOf(const std::string& zipBytes) {
+        return content_test::contentDigest(scratch, zipBytes);
+    }
+    // Installs an archive as the pack's current one; returns its bytes.
+    std::string install(const std::string& path, const Entries& entries) {
+        const std::string bytes = zip(entries);
+        std::filesystem::create_directories(
+            std::filesystem::path(root.file("storage/downloadable_content/" + path)).parent_path());
+        root.write("storage/downloadable_content/" + path, bytes);
+        return bytes;
+    }
+    // Serves the bytes and queues them for the pack.
+    bool queue(const char* pack, const std::string& bytes, const std::string& digest, bool isUpdate,
+               const std::string& fileName = "") {
+        const std::string name = fileName.empty() ? std::string(pack) + ".bin" : fileName;
+        files().setFile(name, bytes);
+        return content::addDownload(content::findOrAdd(pack), files().url("/files/" + name).c_str(),
+                                    int(bytes.size()), isUpdate, digest.c_str());
+    }
+    static Entries entriesAt(const test::TempDir& dir, const std::string& path) {
+        return content_test::readZip(dir.file("storage/downloadable_content/" + path));
+    }
+};
+
+TEST_F(DownloadTest, CheckDownloadWithResumePatchValidateAndInstall) {
+    const std::string v1 = install("base.zip", {{"a.txt", "one"}, {"b.txt", "two"}});
+    const std::string v1Digest = digestOf(v1);
+    const std::string patch = zip({{"a.txt", "ONE"}, {"c.txt", "three"}, {"delete.txt", "b.txt"}});
+    const std::string v2Digest = digestOf(zip({{"a.txt", "ONE"}, {"c.txt", "three"}}));
+    const std::string extra =
+        zip({{"scripts/extra.lua", "return 2"}, {"textures/t.bin", std::string(40000, 't')}});
+    const std::string extraDigest = digestOf(extra);
+    files().setFile("base_patch", patch);
+    files().setFile("extra.zip", extra);
+    Doc desc;
+    desc.elem().addString("dir", "sub");
+    desc.elem().addBool("require", true);
+    ASSERT_NE(content::addContentInfo("extra", desc.elem()), nullptr);
+    // Half of the archive is already on disk from an earlier attempt.
+    const size_t half = extra.size() / 2;
+    root.write("storage/extra_" + extraDigest, extra.substr(0, half));
+
+    Doc answer;
+    plist::Elem first = answer.elem().addDict("0");
+    first.addString("name", "base");
+    first.addString("type", "update");
+    first.addString("url", files().url("/files/base_patch").c_str());
+    first.addInt("size", int(patch.size()));
+    first.addString("state", v2Digest.c_str());
+    plist::Elem second = answer.elem().addDict("1");
+    second.addString("name", "extra");
+    second.addString("type", "full");
+    second.addString("url", files().url("/files/extra.zip").c_str());
+    second.addInt("size", int(extra.size()));
+    second.addString("state", extraDigest.c_str());
+    answer.elem().addString("info", "two packs");
+    const std::string answerBytes = answer.bytes();
+    game().setHandler("/proto_gs_api/static_content/check_updates", [answerBytes](const test::GameRequest&) {
+        return test::GameAnswer::served(answerBytes);
+    });
+
+    content::checkForUpdates(nullptr);
+    EXPECT_TRUE(content::isCheckingForUpdates());
+    ASSERT_TRUE(pumpUntil([] { return !gSeen.checkResults.empty(); }));
+    EXPECT_EQ(gSeen.checkResults, std::vector<int>{0});
+    const test::GameRequest request = game().lastRequest();
+    EXPECT_TRUE(request.signatureValid);
+    EXPECT_EQ(request.param("extra"), "0");
+    EXPECT_EQ(request.param("base"), v1Digest);
+    EXPECT_FALSE(request.hasParam("is_premium"));
+    ASSERT_EQ(content::getDownloads().size(), 2u);
+    EXPECT_EQ(content::getDownloads()[1].downloaded, int(half));
+
+    std::filesystem::create_directories(root.file("storage/texcache/4.0.1"));
+    root.write("storage/texcache/4.0.1/stale.tex", "prepared from the old pack");
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    EXPECT_TRUE(gSeen.errors.empty());
+    // The patched pack changed resources: textures prepared from the old ones are dropped.
+    EXPECT_FALSE(storedExists("texcache/4.0.1/stale.tex"));
+    EXPECT_EQ(gSeen.messageBoxes, 0);
+    EXPECT_EQ(files().lastRangeHeader(), "bytes=" + std::to_string(half) + "-");
+    ASSERT_FALSE(gSeen.progress.empty());
+    for (size_t i = 1; i < gSeen.progress.size(); ++i)
+        EXPECT_GE(gSeen.progress[i], gSeen.progress[i - 1]);
+    EXPECT_EQ(gSeen.progress.back(), 10000);
+
+    EXPECT_EQ(entriesAt(root, "base.zip"), (Entries{{"a.txt", "ONE"}, {"c.txt", "three"}}));
+    EXPECT_EQ(entriesAt(root, "sub/extra.zip"),
+              (Entries{{"scripts/extra.lua", "return 2"}, {"textures/t.bin", std::string(40000, 't')}}));
+    EXPECT_EQ(std::string(content::find("base")->md5Value.c_str()), v2Digest);
+    EXPECT_EQ(std::string(content::find("extra")->md5Value.c_str()), extraDigest);
+    EXPECT_FALSE(storedExists("extra_" + extraDigest));
+    EXPECT_FALSE(storedExists("base_" + v2Digest));
+    EXPECT_TRUE(content::getDownloads().empty());
+
+    ASSERT_TRUE(content::open("extra"));
+    uint32_t size = 0;
+    void* script = file::readData(file::stData, "scripts/extra.lua", &size);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(script), size), "return 2");
+    kiv_free(script);
+    content::close("extra");
+}
+
+TEST_F(DownloadTest, NothingIsInstalledUnlessTheContentDigestMatches) {
+    const std::string installed = install("pack.zip", {{"a.txt", "one"}});
+    const std::string wrong(32, 'a');
+    const std::string patch = zip({{"a.txt", "patched"}});
+    const std::string full = zip({{"a.txt", "full"}});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string digest;
+        bool isUpdate;
+        std::string fileName;
+    } cases[] = {
+        {"patch with another digest", patch, wrong, true, ""},
+        {"archive with another digest", full, wrong, false, ""},
+        {"bytes that are no archive", std::string(300, 'x'), wrong, false, ""},
+        {"missing file", full, digestOf(full), false, "absent.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen = Seen();
+        if (c.fileName == "absent.bin") {
+            files().clearFiles();
+            ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"),
+                                             files().url("/files/absent.bin").c_str(), int(c.bytes.size()),
+                                             c.isUpdate, c.digest.c_str()));
+        } else {
+            ASSERT_TRUE(queue("pack", c.bytes, c.digest, c.isUpdate));
+        }
+        test::LogCapture log;
+        content::startDownload();
+        ASSERT_TRUE(pumpBatch());
+        EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+        EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+        EXPECT_EQ(stored("downloadable_content/pack.zip"), installed);
+        EXPECT_FALSE(storedExists("pack_" + c.digest + ".new"));
+        if (c.fileName.empty()) {
+            EXPECT_FALSE(storedExists("pack_" + c.digest)) << log.text();
+        }
+    }
+}
+
+TEST_F(DownloadTest, ServerRecordsAreCheckedBeforeAnythingIsQueued) {
+    content::ContentData* pack = content::findOrAdd("pack");
+    const std::string digest(32, 'b');
+    test::LogCapture log;
+    EXPECT_FALSE(content::addDownload(pack, "http://127.0.0.1/files/p", 10, false, digest.c_str()));
+    EXPECT_TRUE(log.contains("only https addresses are downloaded"));
+    EXPECT_FALSE(content::addDownload(pack, "https://127.0.0.1/files/p", 10, false, "../../x"));
+    EXPECT_FALSE(content::addDownload(pack, "https://127.0.0.1/files/p", 10, false, "ABCDEF"));
+    EXPECT_EQ(log.countOf("has an invalid digest"), 2u);
+    EXPECT_FALSE(content::addDownload(pack, "https://127.0.0.1/files/p", 0, false, digest.c_str()));
+    EXPECT_TRUE(content::getDownloads().empty());
+
+    // A relative address joins the game server's.
+    ASSERT_TRUE(content::addDownload(pack, "files/p", 10, false, digest.c_str()));
+    EXPECT_EQ(std::string(content::getDownloadURL("pack")), game().baseURL() + "files/p");
+    EXPECT_FALSE(content::addDownload(pack, "https://127.0.0.1/files/p", 10, false, digest.c_str()));
+    EXPECT_TRUE(log.contains("Content with name 'pack' is downloading now!"));
+}
+
+TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
+    const std::string digest(32, 'c');
+    const struct {
+        size_t leftover;
+        int downloaded;
+        bool kept;
+    } cases[] = {{0, 0, true}, {99, 99, true}, {100, 0, false}, {150, 0, false}};
+    for (const auto& c : cases) {
+        root.write("storage/pack_" + digest, std::string(c.leftover, 'l'));
+        content::resetDownloads();
+        ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), "https://127.0.0.1/files/p", 100, false,
+                                         digest.c_str()));
+        EXPECT_EQ(content::getDownloads()[0].downloaded, c.downloaded) << c.leftover;
+        EXPECT_EQ(storedExists("pack_" + digest), c.kept) << c.leftover;
+    }
+}
+
+TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
+    const std::string archive = zip({{"a.txt", "one"}});
+    ASSERT_TRUE(queue("pack", archive, digestOf(archive), false));
+    gSeen.freeSpace = int(archive.size());
+    content::startDownload();
+    EXPECT_EQ(gSeen.messageBoxes, 1);
+    EXPECT_EQ(gSeen.boxTitle, "Storage space is not enough");
+    EXPECT_EQ(gSeen.boxText,
+              "Storage space is not enough for download, need 0.00 MB, while only 0.00 MB is available!");
+    EXPECT_FALSE(content::isDownloading());
+    EXPECT_EQ(files().fileRequests("pack.bin"), 0);
+
+    // The player made room; closing the message checks again.
+    gSeen.freeSpace = int(archive.size()) + 1;
+    ASSERT_NE(gSeen.boxClose, nullptr);
+    gSeen.boxClose();
+    EXPECT_TRUE(content::isDownloading());
+    EXPECT_EQ(content::getBatchSize(), int(archive.size()));
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    EXPECT_EQ(gSeen.messageBoxes, 1);
+    EXPECT_TRUE(storedExists("downloadable_content/pack.zip"));
+}
+
+TEST_F(DownloadTest, LocalizedStorageMessageIsUsedOnlyWithTwoNumbers) {
+    localization::init();
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Need %.1f MB, have %.1f MB", "Need 2.0 MB, have 1.0 MB"},
+        {"Need %s MB",
+         "Storage space is not enough for download, need 2.00 MB, while only 1.00 MB is available!"},
+        {"Need %.1f MB",
+         "Storage space is not enough for download, need 2.00 MB, while only 1.00 MB is available!"},
+    };
+    const std::string digest(32, 'd');
+    ASSERT_TRUE(content::addDownload(content::findOrAdd("big"), "https://127.0.0.1/files/b", 2 * 1024 * 1024,
+                                     false, digest.c_str()));
+    gSeen.freeSpace = 1024 * 1024;
+    for (const auto& c : cases) {
+        const std::string table =
+            "IDS_NO_STORAGE_SPACE_TEXT;" + c.text + "\nIDS_NO_STORAGE_SPACE_TITLE;Full\n";
+        const std::string_view tables[localization::kNumStringsFiles] = {table, "", "", ""};
+        localization::buildTable(tables);
+        content::startDownload();
+        EXPECT_EQ(gSeen.boxText, c.shown) << c.text;
+        EXPECT_EQ(gSeen.boxTitle, "Full");
+    }
+    localization::shutdown();
+}
+
+TEST_F(DownloadTest, FailedTransferReportsAndARetryDuringTheErrorRunsBeforeTheRest) {
+    std::string archives[3];
+    const char* const names[3] = {"p1", "p2", "p3"};
+    for (int i = 0; i < 3; ++i) {
+        archives[i] = zip({{"f.txt", names[i]}});
+        ASSERT_TRUE(queue(names[i], archives[i], digestOf(archives[i]), false));
+    }
+    files().setFile("p2.bin", "short"); // the server sends a wrong file first
+    gSeen.onError = [&](const std::string& name) {
+        files().setFile("p2.bin", archives[1]);
+        EXPECT_FALSE(storedExists("p2_" + std::string(content::getDownloads()[1].digest.c_str())));
+        EXPECT_TRUE(content::retryDownload(name.c_str()));
+        EXPECT_EQ(content::getDownloads()[1].downloaded, 0);
+        EXPECT_EQ(content::getDownloads()[1].state, content::dsDownloading);
+        EXPECT_EQ(content::getDownloads()[2].state, content::dsWaiting);
+    };
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"p2"});
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(entriesAt(root, std::string(names[i]) + ".zip"), (Entries{{"f.txt", names[i]}}));
+
+    test::LogCapture log;
+    EXPECT_FALSE(content::retryDownload("p2"));
+    EXPECT_TRUE(log.contains("Couldn't retry download with name 'p2', it's not found!"));
+}
+
+TEST_F(DownloadTest, QueueOfThreeWithAFailureInTheMiddleRunsToTheEnd) {
+    const char* const names[3] = {"q1", "q2", "q3"};
+    for (const char* name : names) {
+        const std::string archive = zip({{"f.txt", name}});
+        ASSERT_TRUE(queue(name, archive, digestOf(archive), false));
+    }
+    files().setFile("q2.bin", std::string(10, 'x'));
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"q2"});
+    EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+    EXPECT_TRUE(storedExists("downloadable_content/q1.zip"));
+    EXPECT_FALSE(storedExists("downloadable_content/q2.zip"));
+    EXPECT_TRUE(storedExists("downloadable_content/q3.zip"));
+    EXPECT_EQ(gSeen.progress.back(), 10000); // the failed record counts at its full size
+}
+
+TEST_F(DownloadTest, ProgressOfPacksBeyondTwentyOneMegabytesStaysInRange) {
+    std::mt19937 rng(5);
+    const std::string archive = zip({{"big.bin", test::randomBytes(rng, 24 * 1024 * 1024)}});
+    ASSERT_GT(archive.size(), 24u * 1024 * 1024);
+    ASSERT_TRUE(queue("big", archive, digestOf(archive), false));
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch(60));
+    EXPECT_EQ(gSeen.completions, std::vector<int>{1});
+    ASSERT_GT(gSeen.progress.size(), 1u);
+    for (size_t i = 0; i < gSeen.progress.size(); ++i) {
+        EXPECT_GE(gSeen.progress[i], 0);
+        EXPECT_LE(gSeen.progress[i], 10000);
+        if (i > 0) {
+            EXPECT_GE(gSeen.progress[i], gSeen.progress[i - 1]);
+        }
+    }
+    EXPECT_EQ(gSeen.progress.back(), 10000);
+}
+
+TEST_F(DownloadTest, OpenPackIsNotReplaced) {
+    const std::string installed = install("held.zip", {{"a.txt", "one"}});
+    ASSERT_TRUE(content::open("held"));
+    const std::string archive = zip({{"a.txt", "two"}});
+    ASSERT_TRUE(queue("held", archive, digestOf(archive), false));
+    test::LogCapture log;
+    content::startDownload();
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_EQ(gSeen.errors, std::vector<std::string>{"held"});
+    EXPECT_TRUE(log.contains("Couldn't patch target archive ('held'), because it's open!"));
+    content::close("held");
+    EXPECT_EQ(stored("downloadable_content/held.zip"), installed);
+}
+
+TEST_F(DownloadTest, ContentConfigRegistersThePacksAndARefusedCheckReportsItsCode) {
+    Doc contentConfig;
+    contentConfig.elem().addDict("content").addDict("from_config").addBool("require", true);
+    root.write("data/configs/content.plist", contentConfig.bytes(false));
+    config::init();
+    ASSERT_NE(content::find("from_config"), nullptr);
+    EXPECT_TRUE(content::find("from_config")->require);
+
+    game().setHandler("/proto_gs_api/static_content/check_updates", [](const test::GameRequest&) {
+        return test::GameAnswer::refused(55, "NO_CONTENT", "try later");
+    });
+    test::LogCapture log;
+    content::checkForUpdates(nullptr);
+    ASSERT_TRUE(pumpUntil([] { return !gSeen.checkResults.empty(); }));
+    EXPECT_EQ(gSeen.checkResults, std::vector<int>{55});
+    EXPECT_EQ(game().lastRequest().param("from_config"), "0");
+    EXPECT_TRUE(log.contains("Content update request was failed with error code '55'"));
+    EXPECT_FALSE(content::isCheckingForUpdates());
+    EXPECT_TRUE(content::getDownloads().empty());
+    config::shutdown();
+}
+
+TEST_F(DownloadTest, CheckCancelledByTheClientReportsCancellation) {
+    content::addAlwaysRequiredZip("waiting");
+    game().setHandler("/proto_gs_api/static_content/check_updates",
+                      [](const test::GameRequest&) { return test::GameAnswer::served().after(2000); });
+    content::checkForUpdates(nullptr);
+    ASSERT_TRUE(content::isCheckingForUpdates());
+    ASSERT_TRUE(GSProtocol::cancelAllQueues());
+    ASSERT_TRUE(pumpUntil([] { return !gSeen.checkResults.empty(); }));
+    EXPECT_EQ(gSeen.checkResults, std::vector<int>{content::kResultCancelled});
+    EXPECT_FALSE(content::isCheckingForUpdates());
+
+    // Cancelled by the module itself: the handle is forgotten at once and nothing is reported.
+    gSeen.checkResults.clear();
+    content::checkForUpdates(nullptr);
+    ASSERT_TRUE(content::cancelCheck());
+    EXPECT_FALSE(content::cancelCheck());
+    for (int i = 0; i < 20; ++i)
+        vary::update(0.016f);
+    EXPECT_TRUE(gSeen.checkResults.empty());
+}
+
+TEST_F(DownloadTest, ConfigCheckThroughTheGameServerAppliesWithEvent31) {
+    Doc local;
+    local.elem().addString("id", "local");
+    root.write("data/configs/config.plist", local.bytes(false));
+    config::init();
+    ASSERT_EQ(gSeen.configMask.size(), 1u);
+    const std::string localDigest = config::getMD5(0);
+
+    Doc fresh;
+    fresh.elem().addString("id", "fresh");
+    const std::string freshBytes = fresh.bytes(false);
+    Doc answer;
+    answer.elem().addData("config", freshBytes.data(), uint32_t(freshBytes.size()));
+    const std::string answerBytes = answer.bytes();
+    game().setHandler("/proto_gs_api/configs/check_updates", [answerBytes](const test::GameRequest&) {
+        return test::GameAnswer::served(answerBytes);
+    });
+    config::checkForUpdates(config::kAllConfigs, nullptr);
+    test::LogCapture log;
+    config::checkForUpdates(config::kAllConfigs, nullptr);
+    EXPECT_TRUE(log.contains("Fail to start update request, because it's already started!"));
+    ASSERT_TRUE(pumpUntil([] { return !gSeen.configResults.empty(); }));
+    EXPECT_EQ(gSeen.configResults, std::vector<int>{0});
+    EXPECT_EQ(game().requestCount(), 1u);
+    const test::GameRequest request = game().lastRequest();
+    EXPECT_EQ(request.params.size(), 4u);
+    EXPECT_EQ(request.param("config"), localDigest);
+    EXPECT_EQ(request.param("sounds"), "");
+
+    EXPECT_EQ(config::get(0).getElement("id").getString(""), std::string("local"));
+    config::processDownloaded(config::kAllConfigs);
+    EXPECT_EQ(gSeen.configMask.back(), uint64_t(1));
+    EXPECT_EQ(config::get(0).getElement("id").getString(""), std::string("fresh"));
+
+    // A refused check reports the server's code and changes nothing.
+    game().setHandler("/proto_gs_api/configs/check_updates", [](const test::GameRequest&) {
+        return test::GameAnswer::refused(77, "NOPE", "not today");
+    });
+    config::checkForUpdates(config::kAllConfigs, nullptr);
+    ASSERT_TRUE(pumpUntil([] { return gSeen.configResults.size() == 2; }));
+    EXPECT_EQ(gSeen.configResults.back(), 77);
+    config::shutdown();
+}
+
+} // namespace

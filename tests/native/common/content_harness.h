@@ -1,0 +1,140 @@
+// Shared pieces of the content tests: the storages in a temporary folder, zip archives built with
+// libzip, their content digests, and plist documents.
+#pragma once
+
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace content_test {
+
+using Entries = std::map<std::string, std::string>;
+
+// The bytes of a zip archive holding the entries.
+inline std::string makeZip(const test::TempDir& dir, const Entries& entries) {
+    const std::string path = dir.file("build.zip");
+    std::filesystem::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    if (!archive) return "";
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        EXPECT_GE(zip_file_add(archive, name.c_str(), source, 0), 0) << name;
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return dir.read("build.zip");
+}
+
+// The entries of an archive file.
+inline Entries readZip(const std::string& path) {
+    Entries out;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, i, 0, &st);
+        std::string bytes(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(archive, i, 0);
+        if (f) {
+            zip_fread(f, bytes.data(), st.size);
+            zip_fclose(f);
+        }
+        out[st.name] = bytes;
+    }
+    zip_discard(archive);
+    return out;
+}
+
+// The content digest the engine computes for an archive of these bytes.
+inline std::string contentDigest(const test::TempDir& dir, const std::string& zipBytes) {
+    dir.write("digest.zip", zipBytes);
+    file::Archive* zip = file::zipOpen(file::stLocal, dir.file("digest.zip").c_str(), false);
+    EXPECT_NE(zip, nullptr);
+    SimpleString<33> out;
+    if (zip) {
+        EXPECT_TRUE(file::zipGetContentMD5(zip, out));
+        file::zipClose(zip, false);
+    }
+    return out.c_str();
+}
+
+inline std::string documentBytes(plist::Element* root, bool binary) {
+    uint32_t size = 0;
+    void* bytes = plist::save(root, binary, &size);
+    std::string out(static_cast<const char*>(bytes), size);
+    kiv_free(bytes);
+    return out;
+}
+
+// A dictionary document owned by the test.
+struct Doc {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    Doc() = default;
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+    ~Doc() { plist::Element::release(root); }
+    plist::Elem elem() const { return plist::Elem(root); }
+    std::string bytes(bool binary = true) const { return documentBytes(root, binary); }
+};
+
+// The storages under a temporary folder, the engine's events, queue 0 and tasks.
+class StorageFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir : {"data/configs/logic", "cache", "storage", "documents"})
+            std::filesystem::create_directories(root.file(dir));
+        data = root.file("data");
+        cache = root.file("cache");
+        storage = root.file("storage");
+        documents = root.file("documents");
+        file::Setup setup = {};
+        setup.roots[file::stData] = data.c_str();
+        setup.roots[file::stDocuments] = documents.c_str();
+        setup.roots[file::stPersistentStorage] = storage.c_str();
+        setup.roots[file::stCache] = cache.c_str();
+        setup.roots[file::stNone] = "";
+        setup.roots[file::stLocal] = "";
+        setup.roots[file::stPublicDocuments] = documents.c_str();
+        setup.mainArchivePath = "";
+        setup.patchArchivePath = "";
+        file::init(setup);
+        plist::init();
+        event::_reset();
+        event::init();
+        vary::init();
+        vary::QueueInfo info = {24, 0.0f, 10.0f, "ENGINE_VARY_APP_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(0, info));
+        task::init();
+    }
+    void TearDown() override {
+        task::shutdown();
+        vary::shutdown();
+        event::_reset();
+        file::shutdown();
+    }
+    std::string stored(const std::string& path) const { return root.read("storage/" + path); }
+    bool storedExists(const std::string& path) const {
+        return std::filesystem::exists(root.file("storage/" + path));
+    }
+
+    test::TempDir root;
+    test::TempDir scratch;
+    std::string data, cache, storage, documents;
+};
+
+} // namespace content_test

@@ -1,0 +1,382 @@
+#include "native/common/localization.h"
+#include "native/common/resource_loader.h"
+#include "native/core/event.h"
+#include "native/core/platform.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "native/lua/script_elem.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+using test::LuaFixture;
+
+class EngineApiTest : public LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        createState();
+        L = luaKiv::getLuaState();
+    }
+    lua_State* L = nullptr;
+};
+
+struct EnumCase {
+    const char* owner;
+    const char* name;
+    int value;
+};
+
+TEST_F(EngineApiTest, EnumerationsAreRegistered) {
+    const EnumCase cases[] = {
+        {"_G", "lEnglish", 0},
+        {"_G", "lRussian", 1},
+        {"_G", "lGerman", 2},
+        {"_G", "lFrench", 3},
+        {"_G", "lItalian", 4},
+        {"_G", "lSpanish", 5},
+        {"_G", "lPortuguese", 6},
+        {"_G", "lJapanese", 7},
+        {"_G", "lKorean", 8},
+        {"_G", "lChineseSimplified", 9},
+        {"_G", "lMalaysian", 10},
+        {"_G", "lIndonesian", 11},
+        {"_G", "lCzech", 12},
+        {"_G", "lIran", 13},
+        {"_G", "numLanguages", 14},
+        {"UIPButton", "LINEAR", 0},
+        {"UIPButton", "PARABOLIC", 1},
+        {"UIPButton", "INV_PARABOLIC", 2},
+        {"UIPButton", "INSTANTLY", 3},
+        {"GSProtocolResponse", "sCompleted", 0},
+        {"GSProtocolResponse", "sFailed", 1},
+        {"GSProtocolResponse", "sCancelled", 2},
+        {"GSProtocolResponse", "sConnectionError", 3},
+        {"GSProtocolResponse", "sConnectionTimeout", 4},
+        {"UIPText", "cmParentFit", 0},
+        {"UIPText", "cmDockLeftTop", 1},
+        {"UIPText", "cmDockLeftCenter", 2},
+        {"UIPText", "cmDockCenter", 3},
+        {"resource_loader", "rtAtlas", 0},
+        {"resource_loader", "rtMaterial", 1},
+        {"resource_loader", "rtSound", 2},
+        {"resource_loader", "rtModel", 3},
+        {"resource_loader", "rtAnimation", 5},
+        {"resource_loader", "numResourceTypes", 6},
+        {"resource_loader", "rsLoaded", 0},
+        {"resource_loader", "rsUnloaded", 1},
+        {"resource_loader", "rsNumStates", 2},
+        {"video", "sNotExist", 0},
+        {"video", "sInitial", 1},
+        {"video", "sOpened", 2},
+        {"video", "sPlaying", 3},
+        {"video", "sPaused", 4},
+        {"video", "sStoped", 5},
+        {"video", "numStatuses", 6},
+        {"file", "stData", 0},
+        {"file", "stDocuments", 1},
+        {"file", "stPersistentStorage", 2},
+        {"file", "stCache", 3},
+        {"file", "stNone", 4},
+        {"file", "stLocal", 5},
+        {"file", "numStorageTypes", 7},
+        {"plist", "tBool", 0},
+        {"plist", "tInt", 1},
+        {"plist", "tFloat", 2},
+        {"plist", "tData", 3},
+        {"plist", "tString", 4},
+        {"plist", "tArray", 5},
+        {"plist", "tDict", 6},
+        {"plist", "tNum", 7},
+    };
+    ASSERT_EQ(std::size(cases), 59u);
+    for (const EnumCase& c : cases)
+        EXPECT_EQ(eval(std::string(c.owner) + "." + c.name), std::to_string(c.value))
+            << c.owner << "." << c.name;
+    EXPECT_EQ(eval("lCzech"), "12");
+    // Every constant lands exactly once: count the fields of the plain tables.
+    EXPECT_EQ(
+        eval("(function() local n = 0 for _, t in ipairs({GSProtocolResponse, resource_loader, video, file, "
+             "plist}) do for k, v in pairs(t) do n = n + 1 end end return n end)()"),
+        "36");
+    EXPECT_EQ(eval("(function() for k, v in pairs(resource_loader) do if v == 4 then return k end end return "
+                   "'none' end)()"),
+              "none");
+}
+
+struct NameCase {
+    const char* name;
+    bool built;
+};
+
+// Classes whose subsystems exist are bound; the others come with their subsystems.
+TEST_F(EngineApiTest, ClassesAreRegisteredUnderBothNames) {
+    const NameCase classes[] = {
+        {"AnimSprite", false},
+        {"Elem", true},
+        {"GameSound", false},
+        {"GameSoundAffector", false},
+        {"GameSprite", false},
+        {"GameSpriteAffector", false},
+        {"GameSpriteTemplate", false},
+        {"Material", false},
+        {"RenderHelper", false},
+        {"Response", true},
+        {"Sprite", false},
+        {"Texture", false},
+        {"TimeDate", true},
+        {"UIElement", false},
+        {"UIListener", false},
+        {"UIPBar", false},
+        {"UIPButton", false},
+        {"UIPClipRect", false},
+        {"UIPImage", false},
+        {"UIPScaledBg", false},
+        {"UIPScreenResizable", false},
+        {"UIPScroller", false},
+        {"UIPSlider", false},
+        {"UIPText", false},
+        {"UIPTextEdit", false},
+        {"UIPTouchWall", false},
+        {"chat_AbstractMessageResponse", true},
+    };
+    ASSERT_EQ(std::size(classes), 27u);
+    for (const NameCase& c : classes) {
+        const std::string name = c.name;
+        EXPECT_EQ(eval("debug.getregistry()['luaL_" + name + "'] ~= nil"), c.built ? "true" : "false")
+            << name;
+        if (c.built) {
+            EXPECT_EQ(eval("debug.getregistry()['luaL_" + name + "'] == " + name), "true") << name;
+            EXPECT_EQ(eval(name + ".__index == " + name), "true") << name;
+        }
+    }
+    // Method counts without "__gc".
+    EXPECT_EQ(luaKiv::LuaClass<luaKiv::ScriptElem>::regs.numRegs - 1, 17);
+    EXPECT_EQ(eval("(function() local n = 0 for k in pairs(TimeDate) do n = n + 1 end return n end)()"),
+              "10");
+}
+
+TEST_F(EngineApiTest, GlobalFunctionsAreRegistered) {
+    const NameCase functions[] = {
+        {"GSProtocol_getTimeDifferenceWithServerTime", true},
+        {"GSProtocol_isDebug", true},
+        {"GameCenter_getPlayerName", false},
+        {"GameCenter_isLoggedIn", false},
+        {"GameCenter_login", false},
+        {"GameCenter_showAchievemntsUI", false},
+        {"GameSoundTemplate_preloadByName", false},
+        {"GameSound_create", false},
+        {"GameSound_play", false},
+        {"GameSound_remove", false},
+        {"GameSound_removeAll", false},
+        {"GameSpriteTemplate_create", false},
+        {"GameSpriteTemplate_remove", false},
+        {"GameSpriteTemplate_removeAll", false},
+        {"GameSprite_createFromSprite", false},
+        {"GameSprite_remove", false},
+        {"Material_create", false},
+        {"Material_createMaterialWithText", false},
+        {"Material_createWithColor", false},
+        {"Material_createWithSizeAndColor", false},
+        {"Material_release", false},
+        {"Sprite_adjustColor", false},
+        {"UIElement_create", false},
+        {"account_new_getId", false},
+        {"kiv_time_convertUtcSecondsToTimeDate", true},
+        {"kiv_time_getSecondsSince1970", true},
+        {"kiv_time_getTimeDate", true},
+        {"chat_getChatRoom", true},
+        {"chat_getChatRoomHistory", true},
+        {"chat_getGlobalChatJID", true},
+        {"chat_getGroupChatDomain", true},
+        {"chat_getPrivateChatDomain", true},
+        {"chat_getSystemJID", true},
+        {"chat_getUserJID", true},
+        {"chat_hasConnectionError", true},
+        {"chat_isBusy", true},
+        {"chat_isChatRoomAvailable", true},
+        {"chat_isConnected", true},
+        {"chat_isConnecting", true},
+        {"chat_isRoomReady", true},
+        {"chat_sendPrivateMessage", true},
+        {"chat_sendRoomMessage", true},
+        {"chat_setAvailable", true},
+        {"chat_setChatRoom", true},
+        {"chat_setRoomAvailable", true},
+        {"debugDraw_drawCircle2D", false},
+        {"debugDraw_drawEllipse2D", false},
+        {"debugDraw_drawPoint2D", false},
+        {"debugDraw_setColor", false},
+        {"debugDraw_setPointSize", false},
+        {"doCrash", true},
+        {"engine_getEngineGsAppVersion", true},
+        {"file_closeDir", true},
+        {"file_getNextNameInDir", true},
+        {"file_isExists", true},
+        {"file_openDir", true},
+        {"getServerTimeCurrent", true},
+        {"isAndroidApp", true},
+        {"isDebugTest", true},
+        {"isFullScreen", true},
+        {"isSteamApp", true},
+        {"isWebApp", true},
+        {"localization_getLanguage", true},
+        {"localization_getLanguageByName", true},
+        {"localization_getLanguageName", true},
+        {"localization_getString", true},
+        {"localization_hasString", true},
+        {"localization_isLanguageSupported", true},
+        {"localization_reloadStrings", true},
+        {"localization_resolveName", true},
+        {"localization_setLanguage", true},
+        {"localization_setLanguageSupported", true},
+        {"notification_cancelAllLocalNotifications", true},
+        {"notification_cancelLocalNotification", true},
+        {"notification_scheduleLocalNotification", true},
+        {"performance_tester_getCpuScore", true},
+        {"performance_tester_getMemoryScore", true},
+        {"plist_createNewDict", true},
+        {"plist_elemToString", true},
+        {"plist_getElemByIndex", true},
+        {"plist_loadFromFile", true},
+        {"plist_saveToFile", true},
+        {"render_getCameraPos", false},
+        {"render_getScreenSize", false},
+        {"resource_loader_cancelAsyncProcess", true},
+        {"resource_loader_getResourceState", true},
+        {"resource_loader_loadInstantly", true},
+        {"resource_loader_processResourcesAsync", true},
+        {"resource_loader_processResourcesBlocking", true},
+        {"resource_loader_unloadInstantly", true},
+        {"resource_loader_wantAllUnloaded", true},
+        {"resource_loader_wantLoaded", true},
+        {"setFullScreen", true},
+        {"shaker_init", false},
+        {"shaker_start", false},
+        {"shaker_stop", false},
+        {"tools_stringToLower", true},
+        {"tools_stringToUpper", true},
+    };
+    ASSERT_EQ(std::size(functions), 98u);
+    for (const NameCase& c : functions)
+        EXPECT_EQ(eval(std::string("type(") + c.name + ")"), c.built ? "function" : "nil") << c.name;
+}
+
+TEST_F(EngineApiTest, PlatformFacts) {
+    EXPECT_EQ(eval("engine_getEngineGsAppVersion()"), "4.0.1");
+    EXPECT_EQ(eval("isDebugTest()"), "true");
+    EXPECT_EQ(eval("isAndroidApp() or isSteamApp() or isWebApp()"), "false");
+    EXPECT_EQ(eval("isFullScreen()"), "true"); // without a platform handler
+    EXPECT_EQ(eval("notification_cancelAllLocalNotifications()"), "false");
+    EXPECT_EQ(eval("notification_cancelLocalNotification(3)"), "false");
+    EXPECT_EQ(eval("notification_scheduleLocalNotification('a', 'b', 1, 2, true, false, 'c')"), "false");
+    EXPECT_EQ(eval("select('#', setFullScreen(true))"), "0");
+    EXPECT_EQ(eval("type(performance_tester_getCpuScore())"), "number");
+    EXPECT_EQ(eval("tools_stringToUpper('abc1!\xC3\xA9')"), "ABC1!\xC3\x89");
+    EXPECT_EQ(eval("tools_stringToLower('ABC1!\xC3\x89')"), "abc1!\xC3\xA9");
+    EXPECT_EQ(eval("tools_stringToLower(nil)"), "");
+}
+
+TEST_F(EngineApiTest, FilesAreReachedOnlyThroughPlainNames) {
+    writeFile("documents/saves/one.txt", "1");
+    writeFile("documents/saves/two.txt", "2");
+    writeFile("outside.txt", "secret");
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"file_isExists(file.stDocuments, 'saves/one.txt')", "true"},
+        {"file_isExists(file.stDocuments, 'saves/none.txt')", "false"},
+        {"file_isExists(file.stDocuments, '../outside.txt')", "false"},
+        {"file_isExists(file.stNone, 'x')", "false"},
+        {"file_isExists(file.stDocuments, '/etc/passwd')", "false"},
+        {"file_isExists(99, 'saves/one.txt')", "false"},
+        {"file_isExists('x', {})", "false"},
+        {"file_getNextNameInDir()", "nil"},
+        {"file_openDir(file.stNone, '/')", "false"},
+        {"file_openDir(file.stDocuments, '..')", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.call), c.expected) << c.call;
+    ASSERT_EQ(eval("file_openDir(file.stDocuments, 'saves')"), "true");
+    EXPECT_EQ(
+        eval("(function() local names = {} for i = 1, 10 do local n = file_getNextNameInDir() if not n then "
+             "break end if n:sub(1, 1) ~= '.' then names[#names + 1] = n end end table.sort(names) return "
+             "table.concat(names, ',') end)()"),
+        "one.txt,two.txt");
+    ASSERT_TRUE(run("file_closeDir()"));
+    EXPECT_EQ(eval("file_getNextNameInDir()"), "nil");
+    EXPECT_EQ(eval("file_openDir(file.stDocuments, '')"), "true");
+    ASSERT_TRUE(run("file_closeDir()"));
+}
+
+class LocalizationApiTest : public EngineApiTest {
+protected:
+    void SetUp() override {
+        event::_reset();
+        event::init();
+        localization::init();
+        EngineApiTest::SetUp();
+    }
+    void TearDown() override {
+        EngineApiTest::TearDown();
+        localization::shutdown();
+        event::_reset();
+        platform::reset();
+    }
+};
+
+TEST_F(LocalizationApiTest, LanguagesAndNames) {
+    EXPECT_EQ(eval("localization_getLanguageByName('czech')"), "12");
+    EXPECT_EQ(eval("localization_getLanguageByName('Czech')"), "14");
+    EXPECT_EQ(eval("localization_getLanguageName(14)"), "");
+    EXPECT_EQ(eval("localization_getLanguageName(-1)"), "");
+    EXPECT_EQ(eval("localization_getLanguageName(lRussian)"), "russian");
+    EXPECT_EQ(eval("localization_isLanguageSupported(99)"), "false");
+    EXPECT_EQ(eval("localization_resolveName('btn_lng.png')"), "btn_lng.png");
+    EXPECT_EQ(eval("localization_hasString(nil)"), "false");
+    EXPECT_EQ(eval("localization_getString('absent', 'fallback')"), "fallback");
+
+    ASSERT_TRUE(run("localization_setLanguageSupported(lRussian, true)"));
+    EXPECT_EQ(eval("localization_setLanguage(lRussian, false)"), "true");
+    EXPECT_EQ(eval("localization_getLanguage()"), "1");
+    EXPECT_EQ(eval("localization_resolveName('a_lng_b_lng')"), "a_rus_b_rus");
+    const std::string longName(70, 'n');
+    EXPECT_EQ(eval("localization_resolveName('_lng" + longName + "')"), "_rus" + std::string(59, 'n'));
+}
+
+class ResourceApiTest : public EngineApiTest {
+protected:
+    void SetUp() override {
+        event::_reset();
+        event::init();
+        vary::init();
+        task::init();
+        resource_loader::init();
+        EngineApiTest::SetUp();
+    }
+    void TearDown() override {
+        EngineApiTest::TearDown();
+        resource_loader::shutdown();
+        task::shutdown();
+        vary::shutdown();
+        event::shutdown();
+    }
+};
+
+TEST_F(ResourceApiTest, UnknownResourcesAreNotRegisteredByAQuery) {
+    EXPECT_EQ(eval("resource_loader_getResourceState(resource_loader.rtAtlas, 'a', '', file.stData)"), "2");
+    ASSERT_TRUE(run("resource_loader_wantLoaded(resource_loader.rtAtlas, 'a', '', file.stData)"));
+    EXPECT_EQ(eval("resource_loader_getResourceState(resource_loader.rtAtlas, 'a', '', file.stData)"), "1");
+    test::AssertCapture reports; // bad keys from scripts are reported, not fatal
+    EXPECT_EQ(eval("resource_loader_loadInstantly(99, 'a', '', file.stData)"), "false");
+    EXPECT_EQ(eval("resource_loader_loadInstantly(resource_loader.rtAtlas, nil, nil, file.stNone)"), "false");
+    ASSERT_TRUE(run("resource_loader_wantAllUnloaded(); resource_loader_cancelAsyncProcess()"));
+}
+
+} // namespace

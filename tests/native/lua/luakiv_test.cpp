@@ -1,0 +1,283 @@
+#include "native/core/memory.h"
+#include "native/lua/luakiv.h"
+#include "native/lua/registrator.h"
+#include "native/tools/compression.h"
+#include "tests/native/core/file_fixture.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
+
+#include <cstring>
+
+namespace {
+
+using test::LuaFixture;
+
+// A "kiva" container of the text, as content packs carry scripts.
+std::string kivaPack(const std::string& text) {
+    int32_t packedSize = 0;
+    void* packed = compression::lzo_compress(text.data(), uint32_t(text.size()), &packedSize);
+    std::string bytes = "kiva";
+    const uint32_t size = uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        bytes += char((size >> (8 * i)) & 0xFF);
+    std::string body(static_cast<const char*>(packed), size_t(packedSize));
+    kiv_free(packed);
+    compression::kivaScramble(reinterpret_cast<uint8_t*>(body.data()), uint32_t(body.size()));
+    return bytes + body;
+}
+
+TEST_F(LuaFixture, CreateRunsInitScriptFromDisk) {
+    writeData("scripts/init.lua", "initRan = 'disk'");
+    test::LogCapture log;
+    createState();
+    EXPECT_EQ(eval("initRan"), "disk");
+    EXPECT_TRUE(log.contains("luaKiv::create\n"));
+    EXPECT_TRUE(log.contains("PATH = " + mRoots[0] + "/scripts/?.lua\n"));
+    // The registries run in this order, each with its count.
+    const std::string text = log.text();
+    const size_t funcs =
+        text.find("Registering " + std::to_string(luaKiv::Registrator::funcs().getCount()) + " lua funcs\n");
+    const size_t classes = text.find(
+        "Registering " + std::to_string(luaKiv::Registrator::classes().getCount()) + " lua classes\n");
+    const size_t enums =
+        text.find("Registering " + std::to_string(luaKiv::Registrator::enums().getCount()) + " lua enums\n");
+    ASSERT_NE(funcs, std::string::npos);
+    ASSERT_NE(classes, std::string::npos);
+    ASSERT_NE(enums, std::string::npos);
+    EXPECT_LT(funcs, classes);
+    EXPECT_LT(classes, enums);
+    EXPECT_EQ(lua_gettop(luaKiv::getLuaState()), 0);
+}
+
+TEST_F(LuaFixture, CreateWithoutInitScriptRunsNothing) {
+    test::LogCapture log;
+    createState();
+    EXPECT_TRUE(sErrors.empty());
+    EXPECT_FALSE(log.contains("file not found"));
+    EXPECT_EQ(eval("type(bit32.band)"), "function");
+    EXPECT_EQ(eval("bit32.band(12, 10)"), "8");
+    EXPECT_EQ(eval("package.loaders[1] == kiv_loadfile"), "true");
+}
+
+TEST_F(LuaFixture, CreateAgainReplacesTheState) {
+    createState();
+    ASSERT_TRUE(run("leftover = 1"));
+    test::LogCapture log;
+    createState();
+    EXPECT_TRUE(log.contains("already initLua!  old lua_state will be destroyed\n"));
+    EXPECT_EQ(eval("leftover"), "nil");
+}
+
+TEST_F(LuaFixture, InitScriptFromPackedContainerInAPack) {
+    // A content pack opened over the data storage, its scripts packed as containers.
+    test::makeZip(mDirs.file("cache/pack.zip"),
+                  {{"scripts/init.lua", kivaPack("initRan = 'pack'; helper = require('helper')")},
+                   {"scripts/helper.lua", "return 'helper from pack'"}});
+    ASSERT_NE(file::zipOpen(file::stCache, "pack.zip", false), nullptr);
+    writeData("scripts/init.lua", "initRan = 'disk'");
+    createState();
+    EXPECT_EQ(eval("initRan"), "pack");
+    EXPECT_EQ(eval("helper"), "helper from pack");
+}
+
+TEST_F(LuaFixture, RequireReadsPlainAndPackedModules) {
+    writeData("scripts/plain.lua", "return 'plain'");
+    writeData("scripts/packed.lua", kivaPack("return 'packed'"));
+    createState();
+    EXPECT_EQ(eval("require('plain')"), "plain");
+    EXPECT_EQ(eval("require('packed')"), "packed");
+}
+
+TEST_F(LuaFixture, RequireErrorNamesTheModuleInTheTraceback) {
+    writeData("scripts/broken.lua", "local x = nil\nreturn x.field\n");
+    createState();
+    EXPECT_FALSE(run("require('broken')"));
+    EXPECT_NE(mLastError.find("\n\t[ [string \"broken\"] ]:2:"), std::string::npos) << mLastError;
+    ASSERT_FALSE(sErrors.empty());
+    EXPECT_EQ(sErrors.back(), mLastError);
+}
+
+TEST_F(LuaFixture, RequireOfMissingModuleLogsOnceAndFallsBack) {
+    createState();
+    test::LogCapture log;
+    EXPECT_FALSE(run("require('absent')"));
+    EXPECT_EQ(log.countOf("no file with name 'absent' and path 'scripts/absent.lua'\n"), 1u);
+    EXPECT_NE(mLastError.find("module 'absent' not found"), std::string::npos);
+}
+
+TEST_F(LuaFixture, RequireRefusesNamesOutsideTheDataStorage) {
+    mDirs.write("secret.lua", "return 'secret'");
+    createState();
+    test::LogCapture log;
+    EXPECT_FALSE(run("require('../../secret')"));
+    EXPECT_TRUE(log.contains("no file with name '../../secret'"));
+    EXPECT_FALSE(run("require('/etc/passwd')"));
+}
+
+TEST_F(LuaFixture, LoadScriptFailures) {
+    test::LogCapture log;
+    EXPECT_FALSE(luaKiv::loadScript("scripts/x.lua", file::stData));
+    EXPECT_TRUE(log.contains("first call initLua!\n"));
+    createState();
+    EXPECT_FALSE(luaKiv::loadScript(nullptr, file::stData));
+    EXPECT_FALSE(luaKiv::loadScript("", file::stData));
+
+    EXPECT_FALSE(luaKiv::loadScript("scripts/missing.lua", file::stData));
+    EXPECT_TRUE(log.contains("file not found [scripts/missing.lua]\n"));
+    ASSERT_FALSE(sErrors.empty());
+    EXPECT_EQ(sErrors.back(), "file not found [scripts/missing.lua]");
+
+    writeData("scripts/syntax.lua", "local = 1");
+    EXPECT_FALSE(luaKiv::loadScript("scripts/syntax.lua", file::stData));
+    EXPECT_TRUE(log.contains("Fail to parse lua script: [scripts/syntax.lua]\n"));
+    EXPECT_EQ(sErrors.back().rfind("Fail to parse lua script: [scripts/syntax.lua]\n", 0), 0u);
+
+    writeData("scripts/runtime.lua", "error('boom')");
+    EXPECT_FALSE(luaKiv::loadScript("scripts/runtime.lua", file::stData));
+    EXPECT_TRUE(
+        log.contains("Something went wrong during execution: [string \"scripts/runtime.lua\"]:1: boom\n"));
+
+    writeData("scripts/badpack.lua", std::string("kiva\x10\0\0\0garbage", 15));
+    EXPECT_FALSE(luaKiv::loadScript("scripts/badpack.lua", file::stData));
+    EXPECT_TRUE(log.contains("Lua script 'scripts/badpack.lua' was failed to decompress\n"));
+    EXPECT_EQ(lua_gettop(luaKiv::getLuaState()), 0);
+}
+
+TEST_F(LuaFixture, LoadfileToEnvironmentGivesTheChunkItsTable) {
+    writeData("scripts/env.lua", "value = 42");
+    createState();
+    ASSERT_TRUE(run("env = {}; local chunk = kiv_loadfileToEnvironment('env', env); chunk()"));
+    EXPECT_EQ(eval("env.value"), "42");
+    EXPECT_EQ(eval("value"), "nil");
+    EXPECT_FALSE(run("kiv_loadfileToEnvironment('env', 5)"));
+}
+
+TEST_F(LuaFixture, PrintWritesOneTaggedLine) {
+    createState();
+    test::LogCapture log;
+    ASSERT_TRUE(run("function show()\n print('a', 1, nil, true, 'b')\nend\nshow()"));
+    EXPECT_TRUE(log.contains(" > test.lua > show() [2]:  a 1 b\n")) << log.text();
+    log.clear();
+    ASSERT_TRUE(run("print('top')"));
+    EXPECT_TRUE(log.contains(" > test.lua > [1]:  top\n")) << log.text();
+    log.clear();
+    ASSERT_TRUE(run("print(nil, 'x', 'y')"));
+    EXPECT_EQ(log.text(), " x y\n");
+}
+
+TEST_F(LuaFixture, PrintOfAVeryLongTextIsCutWithoutAssertion) {
+    createState();
+    test::LogCapture log;
+    ASSERT_TRUE(run("print(string.rep('z', 20000))"));
+    EXPECT_TRUE(log.contains("was cut"));
+    EXPECT_TRUE(log.contains(std::string(9000, 'z')));
+    EXPECT_FALSE(log.contains(std::string(10000, 'z')));
+}
+
+TEST_F(LuaFixture, IsFunctionExists) {
+    createState();
+    ASSERT_TRUE(run("function g() end; t = {f = function() end}; n = 3"));
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushinteger(L, 7); // a value a native caller holds
+    struct Case {
+        const char* table;
+        const char* name;
+        bool exists;
+    };
+    for (const Case& c : {Case{nullptr, "g", true}, Case{nullptr, "absent", false}, Case{"t", "f", true},
+                          Case{"t", "absent", false}, Case{"absent", "g", false}, Case{"n", "f", false}})
+        EXPECT_EQ(luaKiv::isFunctionExists(c.table, c.name), c.exists)
+            << (c.table ? c.table : "") << "." << c.name;
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_tointeger(L, 1), 7);
+}
+
+TEST_F(LuaFixture, CallHelpersCallByNameAndKeepTheCallersStack) {
+    createState();
+    ASSERT_TRUE(run("calls = ''\n"
+                    "function proc(a, b) calls = calls .. 'proc' .. tostring(a) .. tostring(b) .. ';' end\n"
+                    "function add(a, b) return a + b end\n"
+                    "function name() return 'text' end\n"
+                    "obj = {n = 5}\n"
+                    "function obj:get(x) return self.n + x end\n"
+                    "function obj:set(x) self.n = x end\n"
+                    "function obj:touch() self.touched = true end\n"
+                    "t = {f = function() calls = calls .. 'tf;' end}"));
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushstring(L, "held"); // re-entry through an event must not wipe what a caller holds
+
+    luaKiv::callLuaProc(nullptr, "proc");
+    luaKiv::callLuaProc(nullptr, "proc", 1, "x");
+    luaKiv::callLuaProc("t", "f");
+    luaKiv::callLuaProc("absentTable", "proc"); // a nil table name takes the global
+    EXPECT_EQ(eval("calls"), "procnilnil;proc1x;tf;procnilnil;");
+    EXPECT_EQ(luaKiv::callLuaFunc<int>(nullptr, "add", 2, 3), 5);
+    EXPECT_EQ(luaKiv::callLuaFunc<std::string>(nullptr, "name"), "text");
+
+    lua_getglobal(L, "obj");
+    luaKiv::LuaRef obj = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    EXPECT_EQ(luaKiv::callLuaObjFunc<int>(obj, "get", 2), 7);
+    luaKiv::callLuaObjProc(obj, "set", 10);
+    EXPECT_EQ(luaKiv::callLuaObjFunc<int>(obj, "get", 0), 10);
+    luaKiv::callLuaObjProc(obj, "touch");
+    EXPECT_EQ(eval("obj.touched"), "true");
+
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "held");
+    luaKiv::unref(obj);
+}
+
+TEST_F(LuaFixture, FailedCallsAreLoggedReportedAndCleanedUp) {
+    createState();
+    ASSERT_TRUE(run("function fails() error('bad') end\nobj = {}\nfunction obj:fails() error('worse') end"));
+    lua_State* L = luaKiv::getLuaState();
+    test::LogCapture log;
+    luaKiv::callLuaProc(nullptr, "fails");
+    EXPECT_TRUE(log.contains("callLuaProc error: fails [string \"test\"]:1: bad\n"));
+    EXPECT_EQ(luaKiv::callLuaFunc<int>(nullptr, "fails", 1), 0);
+    EXPECT_EQ(luaKiv::callLuaFunc<int>(nullptr, "absent"), 0);
+    lua_getglobal(L, "obj");
+    luaKiv::LuaRef obj = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    luaKiv::callLuaObjProc(obj, "fails");
+    EXPECT_TRUE(log.contains("callLuaObjProc error: fails [string \"test\"]:3: worse\n"));
+    EXPECT_EQ(luaKiv::callLuaObjFunc<int>(obj, "fails"), 0);
+    EXPECT_TRUE(log.contains("callLuaObjFunc error: [string \"test\"]:3: worse\n"));
+    EXPECT_EQ(sErrors.size(), 5u);
+    EXPECT_EQ(lua_gettop(L), 0);
+    // A global that is not a table is not indexed outside the protected call.
+    ASSERT_TRUE(run("notTable = 5"));
+    luaKiv::callLuaProc("notTable", "fails", 1);
+    EXPECT_TRUE(log.contains("'notTable' is not a table"));
+    luaKiv::unref(obj);
+}
+
+TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    luaL_loadstring(L, "error('x')");
+    ASSERT_NE(luaKiv::luaProtectedCall(L, 0, 2), 0);
+    ASSERT_EQ(lua_gettop(L), 3);
+    EXPECT_TRUE(lua_isnil(L, 1));
+    EXPECT_TRUE(lua_isnil(L, 2));
+    EXPECT_EQ(std::string(lua_tostring(L, 3)).rfind("[string \"error('x')\"]:1: x\nstack traceback:", 0), 0u);
+    lua_settop(L, 0);
+    // A non-string error value.
+    luaL_loadstring(L, "error({})");
+    ASSERT_NE(luaKiv::luaProtectedCall(L, 0, 0), 0);
+    EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("no error message\nstack traceback:", 0), 0u);
+    lua_settop(L, 0);
+}
+
+TEST_F(LuaFixture, DestroyWithoutStateDoesNothing) {
+    luaKiv::destroy();
+    EXPECT_EQ(luaKiv::getLuaState(), nullptr);
+    test::LogCapture log;
+    luaKiv::init();
+    luaKiv::shutdown();
+    EXPECT_TRUE(log.contains("LUA init\n"));
+    EXPECT_TRUE(log.contains("LUA shutdown\n"));
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "native/core/plist/element.h"
+#include "native/lua/script_elem.h"
+#include "native/lua/script_time.h"
+#include "tests/native/lua/lua_fixture.h"
+
+#include <string>
+
+namespace {
+
+class ElemTest : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        createState();
+        L = luaKiv::getLuaState();
+        ASSERT_TRUE(run("root = plist_createNewDict()\n"
+                        "root:addBool('flag', true)\n"
+                        "root:addInt('count', 3)\n"
+                        "root:addFloat('ratio', 2.9)\n"
+                        "root:addString('name', 'text')\n"
+                        "list = root:addArray('list')\n"
+                        "list:addInt('', 7)\n"
+                        "root:addDict('a'):addDict('b'):addInt('c', 42)"));
+    }
+    void TearDown() override {
+        run("if root then root:clear() end");
+        LuaFixture::TearDown();
+    }
+    lua_State* L = nullptr;
+};
+
+TEST_F(ElemTest, ReadsWithDefaultsForOtherTypes) {
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"root:isValid()", "true"},
+        {"root:getType()", "6"},
+        {"root:getNumElems()", "6"},
+        {"root:getName()", "nil"},
+        {"root:getElem('flag'):getBool()", "true"},
+        {"root:getElem('count'):getInt()", "3"},
+        {"root:getElem('count'):getFloat()", "3"},
+        {"root:getElem('count'):getString()", ""},
+        {"root:getElem('count'):getBool()", "false"},
+        {"root:getElem('count'):getName()", "count"},
+        {"root:getElem('ratio'):getInt()", "2"},
+        {"root:getElem('name'):getString()", "text"},
+        {"root:getElem('list'):getType()", "5"},
+        {"root:getElem('list'):getElem('x'):isValid()", "false"},
+        {"root:getElem('missing'):isValid()", "false"},
+        {"root:getElem('missing'):getType()", "7"},
+        {"root:getElem('missing'):getName()", ""},
+        {"root:getElem('missing'):getNumElems()", "0"},
+        {"root:getElemByPath('a.b.c'):getInt()", "42"},
+        {"root:getElemByPath('a.x.c'):isValid()", "false"},
+        {"plist_getElemByIndex(root, 0):getName()", "a"},
+        {"plist_getElemByIndex(root, 1):getName()", "count"},
+        {"plist_getElemByIndex(root, 5):getName()", "ratio"},
+        {"plist_getElemByIndex(root, 6):isValid()", "false"},
+        {"plist_getElemByIndex(root, -1):isValid()", "false"},
+        {"plist_getElemByIndex(root:getElem('list'), 0):getInt()", "7"},
+        {"plist_elemToString(root:getElem('count'))", "3"},
+        {"plist_elemToString(root:getElem('ratio'))", "2.900000"},
+        {"plist_elemToString(root:getElem('flag'))", "true"},
+        {"plist_elemToString(root)", "[dict]"},
+        {"plist_elemToString(root:getElem('list'))", "[array]"},
+        {"plist_elemToString(root:getElem('missing'))", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(ElemTest, AddingToALeafGivesAnInvalidElement) {
+    EXPECT_EQ(eval("root:getElem('name'):addInt('x', 1):isValid()"), "false");
+    EXPECT_EQ(eval("root:getNumElems()"), "6");
+    EXPECT_EQ(eval("root:addString('s', 'v'):getString()"), "v");
+}
+
+TEST_F(ElemTest, WrongArgumentsWarnAndGiveDefaults) {
+    test::LogCapture log;
+    EXPECT_EQ(eval("plist_elemToString(5)"), "");
+    EXPECT_TRUE(log.contains("function must return a userdata [number], index '1'\n"));
+    EXPECT_EQ(eval("plist_elemToString(kiv_time_getTimeDate())"), "");
+    EXPECT_TRUE(log.contains("function must return a userdata of class [luaL_Elem], index: 1\n"));
+    EXPECT_EQ(eval("root:getElem({}):isValid()"), "false");
+    EXPECT_EQ(eval("root:addInt(nil, 'x'):isValid()"), "false");
+    EXPECT_FALSE(run("Elem.isValid(5)"));
+    EXPECT_NE(mLastError.find("luaL_Elem expected, got number"), std::string::npos);
+}
+
+TEST_F(ElemTest, ClearingTheRootInvalidatesEveryValueOfTheTree) {
+    ASSERT_TRUE(
+        run("copy = root; child = root:getElem('a'); deep = root:getElemByPath('a.b')\n root:clear()"));
+    for (const char* name : {"root", "copy", "child", "deep"})
+        EXPECT_EQ(eval(std::string(name) + ":isValid()"), "false") << name;
+    EXPECT_EQ(eval("child:getElem('b'):getType()"), "7");
+    EXPECT_EQ(eval("plist_elemToString(deep)"), "");
+    ASSERT_TRUE(run("root:clear(); copy:clear()")); // nothing left to free
+    ASSERT_TRUE(run("root = nil"));
+}
+
+TEST_F(ElemTest, ClearingAChildOnlyClearsTheValue) {
+    test::LogCapture log;
+    ASSERT_TRUE(run("child = root:getElem('a'); other = root:getElem('a'); child:clear()"));
+    EXPECT_TRUE(log.contains("not the root of a script-owned tree"));
+    EXPECT_EQ(eval("child:isValid()"), "false");
+    EXPECT_EQ(eval("other:isValid()"), "true");
+    EXPECT_EQ(eval("root:getElemByPath('a.b.c'):getInt()"), "42");
+}
+
+TEST_F(ElemTest, LentElementsLiveAsLongAsTheirOwner) {
+    plist::Element* tree = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(tree).addInt("code", 5);
+    int owner = 0; // stands for the object that lends the tree, such as a server response
+    {
+        luaKiv::ScopedScriptObject lent(&owner);
+        luaKiv::pushElem(L, plist::Elem(tree), &owner);
+        lua_setglobal(L, "info");
+        EXPECT_EQ(eval("info:getElem('code'):getInt()"), "5");
+        test::LogCapture log;
+        ASSERT_TRUE(run("keep = info:getElem('code'); info:clear()"));
+        EXPECT_TRUE(log.contains("not the root of a script-owned tree"));
+        EXPECT_EQ(plist::Elem(tree).getNumElems(), 1u);
+    }
+    EXPECT_EQ(eval("keep:isValid()"), "false");
+    plist::Element::release(tree);
+    // Elements native code pushes without an owner stay as they are.
+    plist::Element* free = plist::Element::create(plist::tInt, nullptr, nullptr);
+    luaKiv::toLua(L, plist::Elem(free));
+    EXPECT_EQ(luaKiv::fromLua<plist::Elem>(L, -1).getElement(), free);
+    lua_settop(L, 0);
+    plist::Element::release(free);
+}
+
+TEST_F(ElemTest, SavesAndLoadsInBothForms) {
+    for (const char* binary : {"true", "false"}) {
+        const std::string save =
+            std::string("plist_saveToFile('saved.plist', file.stDocuments, root, ") + binary + ")";
+        EXPECT_EQ(eval(save), "true") << binary;
+        ASSERT_TRUE(run("loaded = plist_loadFromFile('saved.plist', file.stDocuments)"));
+        EXPECT_EQ(eval("loaded:getElemByPath('a.b.c'):getInt()"), "42") << binary;
+        EXPECT_EQ(eval("loaded:getElem('name'):getString()"), "text") << binary;
+        ASSERT_TRUE(run("loaded:clear()"));
+    }
+    EXPECT_EQ(eval("plist_loadFromFile('absent.plist', file.stDocuments):isValid()"), "false");
+}
+
+TEST_F(ElemTest, ScriptPathsStayInsideTheirStorage) {
+    writeFile("outside.plist", "<plist><dict/></plist>");
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plist_saveToFile('x.plist', file.stNone, root, true)", "false"},
+        {"plist_saveToFile('/tmp/x.plist', file.stDocuments, root, true)", "false"},
+        {"plist_saveToFile('../x.plist', file.stDocuments, root, true)", "false"},
+        {"plist_saveToFile('x.plist', file.stData, root, true)", "false"},
+        {"plist_saveToFile('x.plist', 42, root, true)", "false"},
+        {"plist_saveToFile(nil, file.stDocuments, root, true)", "false"},
+        {"plist_loadFromFile('../outside.plist', file.stDocuments):isValid()", "false"},
+        {"plist_loadFromFile('"
+         "/etc/hosts', file.stNone):isValid()",
+         "false"},
+        {"plist_loadFromFile('x', -1):isValid()", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.call), c.expected) << c.call;
+}
+
+class TimeTest : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        createState();
+    }
+};
+
+TEST_F(TimeTest, DatesAreCopies) {
+    EXPECT_EQ(
+        eval(
+            "(function() local d = kiv_time_convertUtcSecondsToTimeDate(0) return table.concat({d:getYear(), "
+            "d:getMonth(), d:getYDay(), d:getMDay(), d:getWDay(), d:getHour(), d:getMinute(), "
+            "d:getSecond()}, ' ') end)()"),
+        "1970 1 1 1 5 0 0 0");
+    // A negative number wraps modulo 2^32.
+    EXPECT_EQ(eval("(function() local d = kiv_time_convertUtcSecondsToTimeDate(-1) return "
+                   "table.concat({d:getYear(), "
+                   "d:getMonth(), d:getMDay(), d:getHour(), d:getMinute(), d:getSecond()}, ' ') end)()"),
+              "2106 2 7 6 28 15");
+    ASSERT_TRUE(run("a = kiv_time_getTimeDate(); b = kiv_time_getTimeDate()"));
+    EXPECT_EQ(eval("a == b"), "false");
+    EXPECT_EQ(eval("a:getYear() >= 2024"), "true");
+    const std::string now = eval("kiv_time_getSecondsSince1970()");
+    EXPECT_NEAR(std::stod(now), double(time(nullptr)), 5.0);
+    ASSERT_TRUE(run("dict = plist_createNewDict()"));
+    EXPECT_FALSE(run("TimeDate.getYear(dict)"));
+    EXPECT_NE(mLastError.find("luaL_TimeDate expected, got userdata"), std::string::npos);
+    ASSERT_TRUE(run("dict:clear()"));
+}
+
+} // namespace

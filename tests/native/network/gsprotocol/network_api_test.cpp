@@ -1,0 +1,439 @@
+#include "native/network/gsprotocol/impl/network_api_curl.h"
+
+#include "native/core/event.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/stream/impl/kiv_curl.h"
+#include "proto/gs_protocol.pb.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+test::HttpsServer& server() {
+    static test::HttpsServer instance;
+    return instance;
+}
+
+// One request handle with its queue and buffers, as the game-server client would hand it over.
+struct Call {
+    explicit Call(const std::string& url, const std::string& body = "payload", int timeout = 10) {
+        queue.timeout = timeout;
+        request.queue = &queue;
+        request.url.assignTruncated(url.c_str());
+        request.bodyBuffer = &bodyBuffer;
+        request.responseBuffer = &responseBuffer;
+        if (!body.empty()) {
+            bodyBuffer.reallocBuffer(int(body.size()), false);
+            memcpy(bodyBuffer.data, body.data(), body.size());
+            bodyBuffer.size = uint32_t(body.size());
+        }
+    }
+    ~Call() {
+        bodyBuffer.freeMemory();
+        responseBuffer.freeMemory();
+    }
+    std::string response() const {
+        return responseBuffer.data
+                   ? std::string(reinterpret_cast<const char*>(responseBuffer.data), responseBuffer.size)
+                   : std::string();
+    }
+
+    GSProtocol::Queue queue = {};
+    GSProtocol::Request request;
+    DataBuffer bodyBuffer;
+    DataBuffer responseBuffer;
+};
+
+struct Seen {
+    int reports = 0;
+    int errorCode = -1;
+    int httpCode = -1;
+    int curlCode = -1;
+    std::string message;
+    std::string body;
+    double startTransfer = -1.0;
+    bool statsValid = false;
+};
+
+// Records each report and then releases the request, as the owner of a request does.
+class Recorder : public NetworkAPI::Listener {
+public:
+    NetworkAPI* api = nullptr;
+    std::map<GSProtocol::Request*, Seen> seen;
+    bool release = true;
+
+    void onRequestFinished(GSProtocol::Request* request, int errorCode, int httpCode,
+                           const char* errorMessage, int curlCode) override {
+        Seen& s = seen[request];
+        ++s.reports;
+        s.errorCode = errorCode;
+        s.httpCode = httpCode;
+        s.curlCode = curlCode;
+        s.message = errorMessage;
+        s.statsValid = request->stats.valid;
+        if (request->responseBuffer->data)
+            s.body.assign(reinterpret_cast<const char*>(request->responseBuffer->data),
+                          request->responseBuffer->size);
+        s.startTransfer = api->getStartTransferTime(request);
+        if (release) {
+            EXPECT_TRUE(api->releaseRequest(request));
+        }
+    }
+};
+
+class NetworkApiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        event::init();
+        vary::init();
+        vary::QueueInfo info = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(0, info));
+        task::init();
+        ASSERT_TRUE(server().running());
+        kiv_curl::setCaFile(server().caFile().c_str());
+        api = NetworkAPI::create(0, &recorder);
+        ASSERT_TRUE(api);
+        recorder.api = api;
+    }
+    void TearDown() override {
+        NetworkAPI::destroyAPI(api);
+        task::shutdown();
+        vary::shutdown();
+        event::_reset();
+        kiv_curl::setCaFile(nullptr);
+    }
+
+    NetworkAPICurl* curlApi() { return static_cast<NetworkAPICurl*>(api); }
+
+    // Runs frames until pred holds or 20 s pass.
+    bool pumpUntil(const std::function<bool()>& pred) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            task::update(0.0f);
+            api->update(0.0f);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    bool pumpReported(Call& call) {
+        return pumpUntil([&] { return recorder.seen[&call.request].reports > 0; });
+    }
+    void pumpFor(int milliseconds) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until) {
+            task::update(0.0f);
+            api->update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Frames until every worker task has been reported finished.
+    bool pumpIdle() {
+        return pumpUntil([&] { return curlApi()->getNumTransfers() == 0; });
+    }
+
+    Recorder recorder;
+    NetworkAPI* api = nullptr;
+};
+
+TEST(NetworkApiNames, ErrorNamesAndUnknownCodes) {
+    const struct {
+        int code;
+        const char* name;
+    } cases[] = {{0, "OK"},
+                 {1, "Network Error"},
+                 {2, "Timeout"},
+                 {3, "Internal Error"},
+                 {4, "Unknown Error"},
+                 {99, "Unknown Error"},
+                 {-1, "Unknown Error"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(NetworkAPI::getErrorName(c.code), c.name) << c.code;
+}
+
+TEST(NetworkApiCreate, UnknownTypeIsRefused) {
+    event::init();
+    test::AssertCapture asserts;
+    EXPECT_EQ(NetworkAPI::create(1, nullptr), nullptr);
+    EXPECT_TRUE(asserts.has("Unknown Network API Type!"));
+    NetworkAPI::destroyAPI(nullptr); // ignored
+    event::_reset();
+}
+
+TEST(DataBufferTest, ReallocZeroFillsAndKeepsDataOnRequest) {
+    DataBuffer buffer;
+    ASSERT_TRUE(buffer.reallocBuffer(4, false));
+    EXPECT_EQ(buffer.capacity, 4u);
+    memcpy(buffer.data, "abcd", 4);
+    buffer.size = 4;
+
+    ASSERT_TRUE(buffer.reallocBuffer(8, true));
+    EXPECT_EQ(buffer.capacity, 8u);
+    EXPECT_EQ(buffer.size, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 8), std::string("abcd\0\0\0\0", 8));
+
+    ASSERT_TRUE(buffer.reallocBuffer(6, false));
+    EXPECT_EQ(buffer.size, 4u); // untouched, the caller resets it
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 6), std::string(6, '\0'));
+
+    // A shrinking copy never reads or writes past the new block.
+    memcpy(buffer.data, "abcdef", 6);
+    buffer.size = 6;
+    ASSERT_TRUE(buffer.reallocBuffer(3, true));
+    EXPECT_EQ(buffer.size, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 3), "abc");
+    buffer.freeMemory();
+}
+
+TEST(DataBufferTest, FailedReallocLeavesBufferUnchanged) {
+    DataBuffer buffer;
+    ASSERT_TRUE(buffer.reallocBuffer(4, false));
+    uint8_t* before = buffer.data;
+    test::LogCapture log;
+    EXPECT_FALSE(buffer.reallocBuffer(-5, false));
+    EXPECT_TRUE(log.contains("Fail to realloc buffer to size '-5'!!!"));
+    EXPECT_EQ(buffer.data, before);
+    EXPECT_EQ(buffer.capacity, 4u);
+    buffer.freeMemory();
+}
+
+TEST_F(NetworkApiTest, SerializesMessagesWithinTheBufferCapacity) {
+    gs_protocol::KeyValues message;
+    message.addString("key", "a value of some length");
+    const std::string expected = message.SerializeAsString();
+    EXPECT_EQ(api->getMessageSize(message), int(expected.size()));
+
+    DataBuffer small;
+    ASSERT_TRUE(small.reallocBuffer(int(expected.size()) - 1, false));
+    small.size = 3;
+    EXPECT_FALSE(api->serializeMessage(message, &small));
+    EXPECT_EQ(small.size, 3u); // unchanged
+    small.freeMemory();
+
+    DataBuffer fitting;
+    ASSERT_TRUE(fitting.reallocBuffer(int(expected.size()), false));
+    EXPECT_TRUE(api->serializeMessage(message, &fitting));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fitting.data), fitting.size), expected);
+    fitting.freeMemory();
+}
+
+// Answers of the server arrive as they are: HTTP errors are no transport errors.
+TEST_F(NetworkApiTest, AnswersArriveWithStatusAndBody) {
+    const struct {
+        const char* path;
+        int httpCode;
+        std::string body;
+    } cases[] = {
+        {"/post/echo", 200, "payload"},
+        {"/post/status/503", 503, "status 503"},
+        {"/post/status/404", 404, "status 404"},
+        {"/post/bytes/70000", 200, test::HttpsServer::pattern(70000)},
+        {"/post/chunked/9000", 200, test::HttpsServer::pattern(9000)}, // no length: grows from 256 bytes
+        {"/post/empty", 200, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        recorder.seen.clear(); // each case's handle may sit at the same address
+        Call call(server().url(c.path));
+        ASSERT_TRUE(api->createRequest(&call.request));
+        EXPECT_NE(call.request.api, nullptr);
+        ASSERT_TRUE(pumpReported(call));
+        const Seen& s = recorder.seen[&call.request];
+        EXPECT_EQ(s.reports, 1);
+        EXPECT_EQ(s.errorCode, NetworkAPI::ecOk);
+        EXPECT_EQ(s.curlCode, 0);
+        EXPECT_EQ(s.message, "");
+        EXPECT_EQ(s.httpCode, c.httpCode);
+        EXPECT_EQ(s.body, c.body);
+        EXPECT_TRUE(s.statsValid);
+        EXPECT_GT(s.startTransfer, 0.0);
+        EXPECT_EQ(call.request.api, nullptr); // released by the listener
+        EXPECT_EQ(call.response(), c.body);
+        EXPECT_GE(call.responseBuffer.capacity, call.responseBuffer.size);
+        if (c.body.empty()) {
+            EXPECT_EQ(call.responseBuffer.data, nullptr);
+            EXPECT_EQ(call.responseBuffer.capacity, 0u);
+        }
+    }
+}
+
+TEST_F(NetworkApiTest, PostsBodyWithItsHeaders) {
+    std::string body("\x01\x00\x02 binary", 9);
+    Call call(server().url("/post/echo"), body);
+    ASSERT_TRUE(api->createRequest(&call.request));
+    // The body was copied: the caller may reuse its buffer at once.
+    memset(call.bodyBuffer.data, 'x', call.bodyBuffer.size);
+    ASSERT_TRUE(pumpReported(call));
+    EXPECT_EQ(recorder.seen[&call.request].body, body);
+    EXPECT_EQ(server().lastPostHeader("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(server().lastPostHeader("User-Agent"), "kiv");
+    EXPECT_EQ(server().lastPostHeader("Expect"), "");
+}
+
+TEST_F(NetworkApiTest, EmptyBodyIsPostedAsEmpty) {
+    Call call(server().url("/post/echo"), "");
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    EXPECT_EQ(recorder.seen[&call.request].httpCode, 200);
+    EXPECT_EQ(recorder.seen[&call.request].body, "");
+    EXPECT_EQ(server().lastPostHeader("Content-Length"), "0");
+}
+
+TEST_F(NetworkApiTest, TimeoutOfTheQueueIsReported) {
+    Call call(server().url("/post/slow/4000"), "x", 1);
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    const Seen& s = recorder.seen[&call.request];
+    EXPECT_EQ(s.errorCode, NetworkAPI::ecTimeout);
+    EXPECT_EQ(s.curlCode, int(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(s.message, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(s.httpCode, 0);
+}
+
+TEST_F(NetworkApiTest, TransferFailuresAreNetworkErrors) {
+    Call dropped(server().url("/post/drop/20000"));
+    ASSERT_TRUE(api->createRequest(&dropped.request));
+    ASSERT_TRUE(pumpReported(dropped));
+    EXPECT_EQ(recorder.seen[&dropped.request].errorCode, NetworkAPI::ecNetworkError);
+    EXPECT_NE(recorder.seen[&dropped.request].curlCode, 0);
+    EXPECT_EQ(recorder.seen[&dropped.request].message,
+              curl_easy_strerror(CURLcode(recorder.seen[&dropped.request].curlCode)));
+}
+
+TEST_F(NetworkApiTest, UntrustedCertificateIsRefused) {
+    kiv_curl::setCaFile(nullptr); // the system's authorities do not know the test certificate
+    Call call(server().url("/post/echo"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    const Seen& s = recorder.seen[&call.request];
+    EXPECT_EQ(s.errorCode, NetworkAPI::ecNetworkError);
+    EXPECT_TRUE(s.curlCode == CURLE_PEER_FAILED_VERIFICATION || s.curlCode == CURLE_SSL_CACERT_BADFILE)
+        << s.curlCode;
+    EXPECT_EQ(s.httpCode, 0);
+    EXPECT_EQ(s.body, "");
+}
+
+TEST_F(NetworkApiTest, OversizedAnswerFailsTheTransfer) {
+    const uint32_t size = NetworkAPICurl::kMaxResponseSize + 1;
+    Call call(server().url("/post/fill/" + std::to_string(size)));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecNetworkError);
+    EXPECT_EQ(recorder.seen[&call.request].curlCode, int(CURLE_WRITE_ERROR));
+}
+
+TEST_F(NetworkApiTest, CancelledTransferIsNeverReported) {
+    Call call(server().url("/post/slow/3000"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    EXPECT_TRUE(api->cancelRequest(&call.request));
+    // The worker stops without waiting for the answer, and its end is reported to nobody.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpIdle());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(recorder.seen.count(&call.request), 0u);
+    EXPECT_NE(call.request.api, nullptr); // kept until the owner releases it
+    EXPECT_TRUE(api->releaseRequest(&call.request));
+    EXPECT_EQ(call.request.api, nullptr);
+    EXPECT_FALSE(api->cancelRequest(&call.request));
+    EXPECT_FALSE(api->releaseRequest(&call.request));
+}
+
+TEST_F(NetworkApiTest, ReleaseWhileRunningLetsTheWorkerFreeIt) {
+    Call call(server().url("/post/slow/3000"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker waits for the answer
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(api->releaseRequest(&call.request));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(call.request.api, nullptr);
+    EXPECT_EQ(curlApi()->getNumTransfers(), 0u);
+    // The task-finished event that follows matches nothing; the sanitizers see no leak or reuse.
+    pumpFor(300);
+    EXPECT_EQ(recorder.seen.count(&call.request), 0u);
+}
+
+// Releases at every moment of a transfer's life: before the worker starts, while it connects, while
+// it waits, after it ended but before its end was reported. Each transfer is freed exactly once.
+TEST_F(NetworkApiTest, ReleaseRacesWithTheWorker) {
+    std::vector<std::unique_ptr<Call>> calls;
+    for (int i = 0; i < 24; ++i) {
+        calls.push_back(std::make_unique<Call>(server().url(i % 2 ? "/post/echo" : "/post/slow/50")));
+        ASSERT_TRUE(api->createRequest(&calls.back()->request));
+        if (i % 3) std::this_thread::sleep_for(std::chrono::milliseconds(i * 3));
+        EXPECT_TRUE(api->releaseRequest(&calls.back()->request));
+    }
+    EXPECT_EQ(curlApi()->getNumTransfers(), 0u);
+    pumpFor(300);
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_F(NetworkApiTest, ParallelTransfersEachGetTheirAnswer) {
+    std::vector<std::unique_ptr<Call>> calls;
+    for (int i = 0; i < 8; ++i) {
+        calls.push_back(std::make_unique<Call>(server().url("/post/echo"), "body " + std::to_string(i)));
+        ASSERT_TRUE(api->createRequest(&calls.back()->request));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return recorder.seen.size() == calls.size(); }));
+    for (int i = 0; i < 8; ++i) {
+        const Seen& s = recorder.seen[&calls[i]->request];
+        EXPECT_EQ(s.reports, 1);
+        EXPECT_EQ(s.body, "body " + std::to_string(i));
+    }
+}
+
+TEST_F(NetworkApiTest, RequestStartsAgainAfterRelease) {
+    Call call(server().url("/post/echo"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        recorder.seen.clear();
+        ASSERT_TRUE(api->createRequest(&call.request));
+        ASSERT_TRUE(pumpReported(call));
+        EXPECT_EQ(recorder.seen[&call.request].body, "payload");
+    }
+}
+
+TEST_F(NetworkApiTest, MisuseIsCaught) {
+    Call call(server().url("/post/echo"));
+    test::AssertCapture asserts;
+    EXPECT_EQ(api->getStartTransferTime(&call.request), 0.0);
+    EXPECT_TRUE(asserts.has("request && request->api"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    EXPECT_FALSE(api->createRequest(&call.request)); // already in flight
+    EXPECT_TRUE(asserts.has("request && !request->api"));
+    EXPECT_EQ(api->getStartTransferTime(&call.request), 0.0); // not finished yet
+    EXPECT_TRUE(asserts.has("asyncRequest->finished"));
+    EXPECT_FALSE(api->isBusy());
+    ASSERT_TRUE(pumpReported(call));
+    EXPECT_EQ(recorder.seen[&call.request].reports, 1);
+}
+
+TEST_F(NetworkApiTest, UnreleasedTransfersAreFreedWithTheTransport) {
+    recorder.release = false;
+    Call done(server().url("/post/echo"));
+    Call running(server().url("/post/slow/2000"));
+    ASSERT_TRUE(api->createRequest(&done.request));
+    ASSERT_TRUE(api->createRequest(&running.request));
+    ASSERT_TRUE(pumpReported(done));
+    EXPECT_TRUE(api->releaseRequest(&done.request));
+    NetworkAPI::destroyAPI(api); // the running worker frees its transfer when it stops
+    EXPECT_EQ(running.request.api, nullptr);
+    api = NetworkAPI::create(0, &recorder);
+    ASSERT_TRUE(api);
+    recorder.api = api;
+}
+
+} // namespace
