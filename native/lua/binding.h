@@ -341,17 +341,6 @@ template <class Tag> void detail::registerLuaFunction() {
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
         #name, &luaKiv::classFunction<Type, fn>)
-#define KIV_LUA_FUNCTION(name, fn)                                                                           \
-    namespace {                                                                                              \
-    struct KivLuaFunction_##name {                                                                           \
-        static constexpr const char* kName = #name;                                                          \
-        static constexpr lua_CFunction kFunction = &luaKiv::function<fn>;                                    \
-    };                                                                                                       \
-    const luaKiv::Registrar                                                                                  \
-        kivLuaFunctionRegistrar_##name(luaKiv::Registrator::funcs(),                                         \
-                                       &luaKiv::detail::registerLuaFunction<KivLuaFunction_##name>);         \
-    }                                                                                                        \
-    static_assert(true)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \
     namespace {                                                                                              \
@@ -364,5 +353,6 @@ template <class Tag> void detail::registerLuaFunction() {
                                        &luaKiv::detail::registerLuaFunction<KivLuaFunction_##name>);         \
     }                                                                                                        \
     static_assert(true)
+#define KIV_LUA_FUNCTION(name, fn) KIV_LUA_RAW_FUNCTION(name, &luaKiv::function<fn>)
 #define KIV_LUA_ENUMS(table)                                                                                 \
     static const luaKiv::EnumRegistrar<table> KIV_LUA_UNIQUE(kivLuaEnums_) {}

@@ -4,15 +4,9 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/network/gsprotocol/impl/network_api_curl.h"
+#include "native/network/stream/network_stream_api.h"
 
 #include <cstring>
-
-namespace {
-
-const char* const kErrorNames[NetworkAPI::numErrorCodes] = {"OK", "Network Error", "Timeout",
-                                                            "Internal Error"};
-
-} // namespace
 
 bool DataBuffer::reallocBuffer(int newCapacity, bool keepData) {
     uint8_t* block = newCapacity > 0 ? static_cast<uint8_t*>(kiv_malloc(uint32_t(newCapacity))) : nullptr;
@@ -57,7 +51,7 @@ void NetworkAPI::destroyAPI(NetworkAPI* api) {
     delete api;
 }
 
+// The two transports report the same error kinds under the same names.
 const char* NetworkAPI::getErrorName(int code) {
-    if (code < 0 || code >= numErrorCodes) return "Unknown Error";
-    return kErrorNames[code];
+    return NetworkStreamAPI::getErrorName(code);
 }

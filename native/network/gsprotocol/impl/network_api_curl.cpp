@@ -114,14 +114,6 @@ void* performTask(void* arg) {
     return result;
 }
 
-bool logSetoptFailure(CURLoption option, CURLcode res) {
-    char number[16];
-    snprintf(number, sizeof(number), "%d", int(option));
-    KIV_LOG_ERROR("curl_easy_setopt '%s' failed with code '%d' and msg: '%s'!\n\n", number, int(res),
-                  curl_easy_strerror(res));
-    return false;
-}
-
 bool setupHandle(CURL* handle, AsyncRequest* transfer) {
     const void* body = transfer->body.getBuffer() ? static_cast<const void*>(transfer->body.getBuffer())
                                                   : static_cast<const void*>(kEmptyBody);
@@ -144,7 +136,7 @@ bool setupHandle(CURL* handle, AsyncRequest* transfer) {
         // Options numbered from CURLOPTTYPE_OBJECTPOINT take a pointer, the others a long.
         CURLcode res = o.option >= CURLOPTTYPE_OBJECTPOINT ? curl_easy_setopt(handle, o.option, o.pointer)
                                                            : curl_easy_setopt(handle, o.option, o.value);
-        if (res != CURLE_OK) return logSetoptFailure(o.option, res);
+        if (res != CURLE_OK) return kiv_curl::logSetoptFailure(o.option, res);
     }
     return true;
 }

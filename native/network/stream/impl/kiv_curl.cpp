@@ -63,14 +63,6 @@ const NeutralOption kNeutral[] = {
     {CURLOPT_SSL_VERIFYHOST, NeutralOption::kLong, 2},
 };
 
-bool logSetoptFailure(CURLoption option, CURLcode res) {
-    char number[16];
-    snprintf(number, sizeof(number), "%d", int(option));
-    KIV_LOG_ERROR("curl_easy_setopt '%s' failed with code '%d' and msg: '%s'!\n\n", number, int(res),
-                  curl_easy_strerror(res));
-    return false;
-}
-
 bool resetHandle(CURL* handle) {
     for (const NeutralOption& o : kNeutral) {
         CURLcode res = o.kind == NeutralOption::kLong ? curl_easy_setopt(handle, o.option, o.value)
@@ -177,6 +169,12 @@ void setCaFile(const char* path) {
     if (gLock) task::lockCriticalSection(gLock);
     gCaFile.assignTruncated(path ? path : "");
     if (gLock) task::unlockCriticalSection(gLock);
+}
+
+bool logSetoptFailure(int option, int code) {
+    KIV_LOG_ERROR("curl_easy_setopt '%d' failed with code '%d' and msg: '%s'!\n\n", option, code,
+                  curl_easy_strerror(CURLcode(code)));
+    return false;
 }
 
 } // namespace kiv_curl

@@ -23,4 +23,7 @@ bool getNetworkStats(CURL* handle, NetworkStats* stats);
 // Certificate bundle every handle trusts; null or empty restores libcurl's default.
 void setCaFile(const char* path);
 
+// Logs a refused curl_easy_setopt (option and result code as numbers); always false.
+bool logSetoptFailure(int option, int code);
+
 } // namespace kiv_curl

@@ -193,13 +193,6 @@ void* performTask(void* arg) {
     return nullptr;
 }
 
-void logSetoptFailure(CURLoption option, CURLcode res) {
-    char number[16];
-    snprintf(number, sizeof(number), "%d", int(option));
-    KIV_LOG_ERROR("curl_easy_setopt '%s' failed with code '%d' and msg: '%s'!\n\n", number, int(res),
-                  curl_easy_strerror(res));
-}
-
 } // namespace
 
 NetworkStreamAPICurl::NetworkStreamAPICurl(Listener* listener) : NetworkStreamAPI(listener) {
@@ -320,8 +313,7 @@ bool NetworkStreamAPICurl::setupCurl(StreamInfo* si) {
     set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     set(CURLOPT_NOPROGRESS, 0L);
     if (res == CURLE_OK) return true;
-    logSetoptFailure(failed, res);
-    return false;
+    return kiv_curl::logSetoptFailure(failed, res);
 }
 
 bool NetworkStreamAPICurl::cancelRequest(Request* request) {

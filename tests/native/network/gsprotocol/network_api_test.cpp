@@ -4,6 +4,7 @@
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/stream/network_stream_api.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "proto/gs_protocol.pb.h"
 #include "tests/support/assert_capture.h"
@@ -151,19 +152,11 @@ protected:
     NetworkAPI* api = nullptr;
 };
 
-TEST(NetworkApiNames, ErrorNamesAndUnknownCodes) {
-    const struct {
-        int code;
-        const char* name;
-    } cases[] = {{0, "OK"},
-                 {1, "Network Error"},
-                 {2, "Timeout"},
-                 {3, "Internal Error"},
-                 {4, "Unknown Error"},
-                 {99, "Unknown Error"},
-                 {-1, "Unknown Error"}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(NetworkAPI::getErrorName(c.code), c.name) << c.code;
+TEST(NetworkApiNames, ErrorNamesAreTheStreamTransportsForEveryCode) {
+    static_assert(int(NetworkAPI::numErrorCodes) == int(NetworkStreamAPI::numErrorCodes));
+    EXPECT_STREQ(NetworkAPI::getErrorName(NetworkAPI::ecTimeout), "Timeout");
+    for (int code = -2; code <= NetworkAPI::numErrorCodes + 2; ++code)
+        EXPECT_STREQ(NetworkAPI::getErrorName(code), NetworkStreamAPI::getErrorName(code)) << code;
 }
 
 TEST(NetworkApiCreate, UnknownTypeIsRefused) {
