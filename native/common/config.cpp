@@ -146,13 +146,16 @@ bool validIndex(int index) {
 void init() {
     localization::setConfigSource(&get);
     gLock = task::createCriticalSection();
-    task::ScopedLock lock(gLock);
-    gNumConfigs = kNumConfigs;
-    gPendingRequest = nullptr;
-    gCacheDir.clear();
-    gConfigs = new ConfigData[kNumConfigs]();
-    for (int i = 0; i < kNumConfigs; ++i)
-        gConfigs[i].info = &kConfigInfos[i];
+    {
+        task::ScopedLock lock(gLock);
+        gNumConfigs = kNumConfigs;
+        gPendingRequest = nullptr;
+        gCacheDir.clear();
+        gConfigs = new ConfigData[kNumConfigs]();
+        for (int i = 0; i < kNumConfigs; ++i)
+            gConfigs[i].info = &kConfigInfos[i];
+    }
+    // Outside the module lock: event dispatch takes the event lock first and then this one.
     for (uint8_t id : kEvents)
         event::registerCallback(id, &onEvent);
     loadFromCache(kAllConfigs);
@@ -161,6 +164,8 @@ void init() {
 
 void shutdown() {
     localization::setConfigSource(nullptr);
+    for (uint8_t id : kEvents)
+        event::unregisterCallback(id, &onEvent);
     {
         task::ScopedLock lock(gLock);
         for (int i = 0; i < gNumConfigs; ++i) {
@@ -171,8 +176,6 @@ void shutdown() {
         gConfigs = nullptr;
         gNumConfigs = 0;
         gPendingRequest = nullptr;
-        for (uint8_t id : kEvents)
-            event::unregisterCallback(id, &onEvent);
     }
     task::deleteCriticalSection(gLock);
     gLock = nullptr;
@@ -308,19 +311,22 @@ void applyUpdateResponseInfo(plist::Element* info) {
 }
 
 void processDownloaded(uint64_t mask) {
-    task::ScopedLock lock(gLock);
     uint64_t applied = 0;
-    for (int i = 0; i < gNumConfigs; ++i) {
-        ConfigData& data = gConfigs[i];
-        if (!hasBit(mask, i) || !data.newRoot) continue;
-        if (data.root) KIV_LOG_INFO("Config with name '%s' has been updated\n", data.info->name);
-        plist::Element::release(data.root);
-        data.root = data.newRoot;
-        data.newRoot = nullptr;
-        if (data.needSave) saveRecord(data, data.newBytes, data.newSize);
-        dropNewBytes(data);
-        applied |= uint64_t(1) << i;
+    {
+        task::ScopedLock lock(gLock);
+        for (int i = 0; i < gNumConfigs; ++i) {
+            ConfigData& data = gConfigs[i];
+            if (!hasBit(mask, i) || !data.newRoot) continue;
+            if (data.root) KIV_LOG_INFO("Config with name '%s' has been updated\n", data.info->name);
+            plist::Element::release(data.root);
+            data.root = data.newRoot;
+            data.newRoot = nullptr;
+            if (data.needSave) saveRecord(data, data.newBytes, data.newSize);
+            dropNewBytes(data);
+            applied |= uint64_t(1) << i;
+        }
     }
+    // Announced outside the lock: receivers read configs under the event lock.
     if (hasBit(applied, kTextureCacheConfig)) deliverTextureCacheSettings();
     event::send(EVENT_CONFIGS_UPDATED, &applied);
 }

@@ -130,23 +130,27 @@ void onRequestFinished(GSProtocol::Response* response) {
 
 void init() {
     gLock = task::createCriticalSection();
-    task::ScopedLock lock(gLock);
-    gContents.clear();
-    initDownloads();
-    gCheckPath = kDefaultCheckPath;
-    gPendingRequest = nullptr;
-    gPremium = false;
+    {
+        task::ScopedLock lock(gLock);
+        gContents.clear();
+        initDownloads();
+        gCheckPath = kDefaultCheckPath;
+        gPendingRequest = nullptr;
+        gPremium = false;
+    }
+    // Outside the module lock: event dispatch takes the event lock first and then this one.
     for (uint8_t id : kEvents)
         event::registerCallback(id, &onEvent);
+    // A storage that refuses the folder is reported, not fatal: downloads then fail one by one.
     if (!file::isDirectoryExists(getStorage(), kContentDir))
-        KIV_ASSERT_MSG(file::createDirectory(getStorage(), kContentDir), "!\"Fail to create directory!\"");
+        KIV_REPORT_MSG(file::createDirectory(getStorage(), kContentDir), "!\"Fail to create directory!\"");
 }
 
 void shutdown() {
+    for (uint8_t id : kEvents)
+        event::unregisterCallback(id, &onEvent);
     {
         task::ScopedLock lock(gLock);
-        for (uint8_t id : kEvents)
-            event::unregisterCallback(id, &onEvent);
         for (ContentData* data : gContents) {
             if (data->openCount > 0 && data->zip) file::zipClose(data->zip, false);
             delete data;
@@ -180,6 +184,12 @@ ContentData* addContentInfo(const char* name, plist::Elem desc) {
         KIV_LOG_ERROR("Content '%s' has an invalid folder '%s'!\n", name, dir);
         return nullptr;
     }
+    // A cut path would name another pack's archive or a folder: such a pack is not registered.
+    const size_t pathLength = sizeof(kContentDir) + (*dir ? std::strlen(dir) + 1 : 0) + std::strlen(name) + 4;
+    if (pathLength > decltype(ContentData::zipPath)::maxLength()) {
+        KIV_LOG_ERROR("Content '%s' has a folder too long for its archive path!\n", name);
+        return nullptr;
+    }
     return newRecord(name, dir, desc.getElement("require").getBool(false), false);
 }
 
@@ -198,9 +208,13 @@ bool addAlwaysRequiredZip(const char* name) {
 void addContentList(plist::Elem contentList) {
     task::ScopedLock lock(gLock);
     const uint32_t count = contentList.getNumElems();
-    if (!KIV_ASSERT_MSG(gContents.size() + count <= size_t(ENGINE_CONTENT_MAX_NUM),
-                        "gContents.size() + contentList.getNumElems() <= 1024"))
+    // The list comes from config data: one too long is refused whole, the register stays as it is.
+    if (!KIV_REPORT_MSG(gContents.size() + count <= size_t(ENGINE_CONTENT_MAX_NUM),
+                        "gContents.size() + contentList.getNumElems() <= 1024")) {
+        KIV_LOG_ERROR("Content list of %u packs refused, the register holds %u of at most %d!\n",
+                      unsigned(count), unsigned(gContents.size()), ENGINE_CONTENT_MAX_NUM);
         return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         plist::Elem child = contentList.getElementAt(i);
         addContentInfo(child.getName(), child);
@@ -379,7 +393,8 @@ bool requestDiffs(const SimpleString<128>* names, int numNames) {
     if (numNames > ENGINE_CONTENT_MAX_NUM) {
         KIV_LOG_ERROR("requestDiffs failed, numNames > ENGINE_CONTENT_MAX_NUM! %d > %d", numNames,
                       ENGINE_CONTENT_MAX_NUM);
-        KIV_ASSERT_MSG(numNames <= ENGINE_CONTENT_MAX_NUM, "numNames <= 1024");
+        // The names include the archives found on disk: refused, never fatal.
+        KIV_REPORT_MSG(numNames <= ENGINE_CONTENT_MAX_NUM, "numNames <= 1024");
         return false;
     }
     if (gPendingRequest) cancelCheck();
@@ -421,12 +436,14 @@ bool isCheckingForUpdates() {
 }
 
 bool cancelCheck() {
-    task::ScopedLock lock(gLock);
-    if (!gPendingRequest) return false;
-    GSProtocol::Request* request = gPendingRequest;
-    gPendingRequest = nullptr;
-    GSProtocol::cancelRequest(request);
-    return true;
+    GSProtocol::Request* request = nullptr;
+    {
+        task::ScopedLock lock(gLock);
+        request = gPendingRequest;
+        gPendingRequest = nullptr;
+    }
+    // Outside the lock: the cancellation is announced at once, and receivers take the event lock.
+    return request && GSProtocol::cancelRequest(request);
 }
 
 void setPremium(bool premium) {

@@ -156,10 +156,13 @@ void clearTable() {
 
 void init() {
     gState.lock = task::createCriticalSection();
-    task::ScopedLock guard(gState.lock);
-    std::fill(std::begin(gState.supported), std::end(gState.supported), false);
-    gState.supported[kEnglish] = true;
-    gState.language = kNoLanguage;
+    {
+        task::ScopedLock guard(gState.lock);
+        std::fill(std::begin(gState.supported), std::end(gState.supported), false);
+        gState.supported[kEnglish] = true;
+        gState.language = kNoLanguage;
+    }
+    // Outside the lock: event dispatch takes the event lock first and then this one.
     event::registerCallback(EVENT_CONFIGS_UPDATED, &onConfigsUpdated);
 }
 

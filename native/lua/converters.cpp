@@ -78,10 +78,11 @@ glm::vec2 FromLua<glm::vec2>::get(lua_State* L, int index) {
     }
     const int table = lua_absindex(L, index);
     glm::vec2 v;
-    lua_getfield(L, table, "x");
+    // Also read from results outside any protected call, where an __index error must not raise.
+    pushFieldProtected(L, table, "x");
     v.x = float(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    lua_getfield(L, table, "y");
+    pushFieldProtected(L, table, "y");
     v.y = float(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return v;
@@ -145,7 +146,7 @@ int ToLua<LuaRef>::push(lua_State* L, LuaRef ref) {
 }
 
 int ToLua<glm::vec2>::push(lua_State* L, const glm::vec2& v) {
-    lua_getglobal(L, "Vec2");
+    pushFieldProtected(L, LUA_GLOBALSINDEX, "Vec2");
     lua_pushnumber(L, v.x);
     lua_pushnumber(L, v.y);
     if (luaProtectedCall(L, 2, 1) != 0) {

@@ -222,11 +222,13 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
 int custom_load(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     ScriptPath path;
+    // A cut path would name another file than the module's (one without the ".lua").
+    const bool fits = strlen(name) <= ScriptPath::maxLength() - strlen("scripts/.lua");
     path.formatTruncated("scripts/%s.lua", name);
     // Module names come from scripts: only plain names inside the data storage are read.
     void* data = nullptr;
     uint32_t size = 0;
-    if (file::isSafeName(path.c_str())) data = file::readData(file::stData, path.c_str(), &size);
+    if (fits && file::isSafeName(path.c_str())) data = file::readData(file::stData, path.c_str(), &size);
     if (!data) {
         KIV_LOG_ERROR("no file with name '%s' and path '%s'\n", name, path.c_str());
         lua_pushvalue(L, 1);
@@ -247,12 +249,12 @@ bool isFunctionExists(const char* table, const char* name) {
     const int top = lua_gettop(L);
     bool exists;
     if (!table) {
-        lua_getglobal(L, name);
+        pushFieldProtected(L, LUA_GLOBALSINDEX, name);
         exists = !lua_isnil(L, -1);
     } else {
-        lua_getglobal(L, table);
+        pushFieldProtected(L, LUA_GLOBALSINDEX, table);
         if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, name);
+            pushFieldProtected(L, -1, name);
             exists = !lua_isnil(L, -1);
         } else {
             exists = false;
@@ -297,11 +299,32 @@ const char* errorText(lua_State* L) {
     return text ? text : "<no error string>";
 }
 
+namespace {
+
+int getField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+void pushFieldProtected(lua_State* L, int index, const char* name) {
+    const int object = lua_absindex(L, index);
+    lua_pushcfunction(L, getField);
+    lua_pushvalue(L, object);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        KIV_LOG_WARNING("looking up '%s' failed: %s\n", name ? name : "", errorText(L));
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
 void pushFunction(lua_State* L, const char* table, const char* function) {
     if (table) {
-        lua_getglobal(L, table);
+        pushFieldProtected(L, LUA_GLOBALSINDEX, table);
         if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, function);
+            pushFieldProtected(L, -1, function);
             lua_remove(L, -2);
             return;
         }
@@ -314,13 +337,13 @@ void pushFunction(lua_State* L, const char* table, const char* function) {
         }
         lua_pop(L, 1);
     }
-    lua_getglobal(L, function);
+    pushFieldProtected(L, LUA_GLOBALSINDEX, function);
 }
 
 void pushMethod(lua_State* L, LuaRef object, const char* method) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
     if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
-        lua_getfield(L, -1, method);
+        pushFieldProtected(L, -1, method);
     } else {
         lua_pushnil(L);
     }

@@ -16,6 +16,10 @@ int luaErrorHandler(lua_State* L);
 // The string on top, or "<no error string>".
 const char* errorText(lua_State* L);
 
+// Pushes value[name] for the value at index, or nil. Metamethods run (scripts give their objects
+// and globals an __index) but an error they raise is logged instead: callers are outside any
+// protected call, where a raised error would end the process.
+void pushFieldProtected(lua_State* L, int index, const char* name);
 // Pushes the function: the global, or the field of the global table (the global of the function
 // name when the table global is nil).
 void pushFunction(lua_State* L, const char* table, const char* function);

@@ -5,8 +5,49 @@
 #include "native/tools/tools.h"
 
 #include <string>
+#include <vector>
 
 namespace luaKiv {
+
+namespace {
+
+uint32_t gReplacements = 0;
+
+// Whether target is still part of the tree under root; iterative, as trees may be deep.
+bool isInTree(const plist::Element* root, const plist::Element* target) {
+    std::vector<plist::Elem> pending{plist::Elem(const_cast<plist::Element*>(root))};
+    while (!pending.empty()) {
+        const plist::Elem node = pending.back();
+        pending.pop_back();
+        for (uint32_t i = 0; i < node.getNumElems(); ++i) {
+            const plist::Elem child = node.getElementAt(i);
+            if (child.getElement() == target) return true;
+            if (child.getType() == plist::tArray || child.getType() == plist::tDict) pending.push_back(child);
+        }
+    }
+    return false;
+}
+
+void noteReplacement(plist::Elem parent, const char* key) {
+    if (parent.getType() != plist::tDict || !key) return;
+    if (static_cast<const plist::Dict*>(parent.getElement())->getValueByName(key)) ++gReplacements;
+}
+
+} // namespace
+
+uint32_t getReplacementCount() {
+    return gReplacements;
+}
+
+plist::Elem ScriptElem::get() const {
+    if (owner.isSet() && !resolveHandle(owner)) return plist::Elem();
+    // A script add that replaced a member destroyed it with its subtree: values made before any
+    // such replacement are confirmed to be still inside their tree before they are used.
+    if (replacements != gReplacements && root && elem.getElement() != root &&
+        !isInTree(root, elem.getElement()))
+        return plist::Elem();
+    return elem;
+}
 
 int pushElem(lua_State* L, plist::Elem elem, const void* owner) {
     return toLua(L, ScriptElem{elem, findObjectHandle(owner)});
@@ -20,7 +61,16 @@ using luaKiv::ScriptElem;
 
 // Results keep the owner of the element they came from.
 ScriptElem derived(const ScriptElem& from, plist::Elem elem) {
-    return ScriptElem{elem, from.owner};
+    return ScriptElem{elem, from.owner, from.root ? from.root : from.elem.getElement()};
+}
+
+// Adds through the script: a member of the same name is replaced, which is noted first.
+template <class... V>
+ScriptElem added(ScriptElem& e, const char* key, plist::Elem (plist::Elem::*add)(const char*, V...) const,
+                 V... v) {
+    const plist::Elem parent = e.get();
+    luaKiv::noteReplacement(parent, key);
+    return derived(e, (parent.*add)(key, v...));
 }
 
 // clang-format off
@@ -34,12 +84,12 @@ float getFloat(ScriptElem& e) { return e.get().getFloat(0.0f); }
 const char* getString(ScriptElem& e) { return e.get().getString(""); }
 ScriptElem getElem(ScriptElem& e, const char* key) { return derived(e, e.get().getElement(key)); }
 ScriptElem getElemByPath(ScriptElem& e, const char* path) { return derived(e, e.get().getElementByPath(path)); }
-ScriptElem addArray(ScriptElem& e, const char* key) { return derived(e, e.get().addArray(key)); }
-ScriptElem addDict(ScriptElem& e, const char* key) { return derived(e, e.get().addDict(key)); }
-ScriptElem addBool(ScriptElem& e, const char* key, bool v) { return derived(e, e.get().addBool(key, v)); }
-ScriptElem addInt(ScriptElem& e, const char* key, int v) { return derived(e, e.get().addInt(key, v)); }
-ScriptElem addFloat(ScriptElem& e, const char* key, float v) { return derived(e, e.get().addFloat(key, v)); }
-ScriptElem addString(ScriptElem& e, const char* key, const char* v) { return derived(e, e.get().addString(key, v)); }
+ScriptElem addArray(ScriptElem& e, const char* key) { return added(e, key, &plist::Elem::addArray); }
+ScriptElem addDict(ScriptElem& e, const char* key) { return added(e, key, &plist::Elem::addDict); }
+ScriptElem addBool(ScriptElem& e, const char* key, bool v) { return added(e, key, &plist::Elem::addBool, v); }
+ScriptElem addInt(ScriptElem& e, const char* key, int v) { return added<int32_t>(e, key, &plist::Elem::addInt, v); }
+ScriptElem addFloat(ScriptElem& e, const char* key, float v) { return added(e, key, &plist::Elem::addFloat, v); }
+ScriptElem addString(ScriptElem& e, const char* key, const char* v) { return added(e, key, &plist::Elem::addString, v); }
 // clang-format on
 
 // Frees the tree only when this value holds the root of a tree the script owns: a child still

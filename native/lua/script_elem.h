@@ -8,12 +8,17 @@
 
 namespace luaKiv {
 
+// Counts the script adds that replaced (and so destroyed) a member of the same name.
+uint32_t getReplacementCount();
+
 struct ScriptElem {
     plist::Elem elem;
-    ObjectHandle owner; // unset: the tree's life is native code's business
+    ObjectHandle owner;                   // unset: the tree's life is native code's business
+    const plist::Element* root = nullptr; // the tree the element was reached from; null: elem is its root
+    uint32_t replacements = getReplacementCount(); // when the value was made
 
-    // The element, or an invalid handle once its owner is gone.
-    plist::Elem get() const { return !owner.isSet() || resolveHandle(owner) ? elem : plist::Elem(); }
+    // The element, or an invalid handle once its owner is gone or it left its tree (replaced).
+    plist::Elem get() const;
 };
 
 // Pushes an element that lives as long as the attached owner object.

@@ -21,6 +21,10 @@ namespace {
 
 constexpr float kReconnectAfterDropSeconds = 0.2f;
 constexpr int kConfigIndex = 3;
+// The chat thread waits this long at most in one run of its event loop, so it still sends, and
+// ends when asked, in good time; the server's value is refused beyond it.
+constexpr int kMaxRuntimeTimeoutMs = 1000;
+constexpr int kMaxPort = 65535;
 
 Xmpp* gXmpp = nullptr;
 int gXmppState = Xmpp::numXmppStates;
@@ -200,17 +204,30 @@ void onCredentialsAnswer(const GSProtocol::Response& response) {
         return;
     }
     const plist::Elem info = response.info;
+    const int port = info.getElement("custom_port").getInt(0);
+    if (port < 0 || port > kMaxPort) {
+        KIV_LOG_ERROR("Chat credentials refused: custom port %d is out of range\n", port);
+        onConnectionError();
+        return;
+    }
     gCredentials.webSocketConnectionUrl.assignTruncated(
         info.getElement("web_socket_connection_url").getString(""));
     gCredentials.jid.assignTruncated(info.getElement("jid").getString(""));
     gCredentials.password.assignTruncated(info.getElement("password").getString(""));
     gGroupChatDomain.assignTruncated(info.getElement("group_chat_domain").getString(""));
     gClientDomain.assignTruncated(info.getElement("client_domain").getString(""));
-    gCredentials.customPort = info.getElement("custom_port").getInt(0);
+    gCredentials.customPort = port;
     gCredentials.systemJID.assignTruncated(info.getElement("system_chat").getString(""));
     gGlobalChatJID.assignTruncated(info.getElement("global_chat").getString(""));
     const plist::Elem timeout = info.getElement("chat_runtime_timeout");
-    if (timeout.isValid()) gCredentials.runtimeTimeout = timeout.getInt(gCredentials.runtimeTimeout);
+    if (timeout.isValid()) {
+        const int ms = timeout.getInt(gCredentials.runtimeTimeout);
+        if (ms >= 1 && ms <= kMaxRuntimeTimeoutMs)
+            gCredentials.runtimeTimeout = ms;
+        else
+            KIV_LOG_ERROR("Chat runtime timeout %d ms refused, kept %d ms (1..%d taken)\n", ms,
+                          gCredentials.runtimeTimeout, kMaxRuntimeTimeoutMs);
+    }
     // The transport starts its thread from the next frame, not from inside the dispatch of the
     // game server's event (task creation takes the task lock, which event delivery must not nest).
     gCredentialsArrived = true;

@@ -110,7 +110,8 @@ bool AbstractMessageResponse::setup(Message& message, const char* ownJID, const 
         KIV_LOG_ERROR("incoming message has no version param\n");
         return false;
     }
-    if (!KIV_REPORT_MSG(std::atoi(versionString) == kChatVersion, "stringToInt(versionString) == 1")) {
+    if (!KIV_REPORT_MSG(simple_string::toInt(versionString) == kChatVersion,
+                        "stringToInt(versionString) == 1")) {
         KIV_LOG_ERROR("chat version mismatch: our version is: %d, incoming message version: '%s'\n",
                       kChatVersion, versionString);
         return false;
@@ -190,8 +191,9 @@ bool applyDelayStamp(AbstractMessageResponse& message, const char* stamp) {
     if (!stamp) return false;
     kiv_time::TimeDate date{};
     date.year = date.month = date.mday = date.hour = date.minute = date.seconds = -1;
-    const int res = std::sscanf(stamp, "%d-%d-%dT%d:%d:%d", &date.year, &date.month, &date.mday, &date.hour,
-                                &date.minute, &date.seconds);
+    // Field widths keep a peer's overlong digit runs from overflowing the conversions.
+    const int res = std::sscanf(stamp, "%4d-%2d-%2dT%2d:%2d:%2d", &date.year, &date.month, &date.mday,
+                                &date.hour, &date.minute, &date.seconds);
     if (!KIV_REPORT(res == 6)) return false;
     if (!KIV_REPORT_MSG(
             date.year > 0 && date.month > 0 && date.mday > 0 && date.hour >= 0 && date.minute >= 0 &&

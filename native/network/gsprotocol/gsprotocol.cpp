@@ -287,6 +287,11 @@ Request* makeRequestImpl(const char* pathOrURL, const char* text, const gs_proto
                          Queue* queue) {
     URLString url;
     if (!constructURL(url, pathOrURL)) return nullptr;
+    // The base itself names no action and cannot be signed; scripts may still ask for it ("/").
+    if (url == getBaseURL()) {
+        KIV_LOG_ERROR("Couldn't make GS request, because url '%s' names no action!\n", url.c_str());
+        return nullptr;
+    }
     if (!queue || !hasQueue(queue)) {
         KIV_LOG_ERROR("Couldn't make GS request, because queue does not exists!\n");
         return nullptr;

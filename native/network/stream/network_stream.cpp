@@ -7,6 +7,7 @@
 #include "native/tools/memory_buffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +21,8 @@ const char* const kTypeNames[numRequestTypes] = {"download stream", "request siz
 // One callback record per started request; the transport carries it as the request's user data.
 struct RequestInfo {
     MemoryBuffer body{uint8_t(MemoryBuffer::fGrowable | MemoryBuffer::fSafeMode)};
-    int count = 0;
+    int count = 0;           // bytes so far, held at INT_MAX beyond
+    bool incomplete = false; // a block of the body could not be kept in memory
     FinishedCallback finished = nullptr;
     ProgressCallback progress = nullptr;
     DataCallback data = nullptr;
@@ -92,12 +94,14 @@ void NetworkStreamAPIListener::onRequestData(NetworkStreamAPI::Request* request,
                                              unsigned size) {
     RequestInfo* info = infoOf(request);
     if (!info || request->type != rtDownload) return;
-    info->count += int(size);
+    info->count = size > unsigned(INT_MAX - info->count) ? INT_MAX : info->count + int(size);
     if (info->data) {
         bool stop = false;
         info->data(request->url.c_str(), data, int(size), &stop);
-    } else if (data && size > 0 && !info->body.write(data, size)) {
+    } else if (data && size > 0 && !info->incomplete && !info->body.write(data, size)) {
+        // Later blocks must not close the gap: the body is cut and never reported as received.
         KIV_LOG_ERROR("Fail to keep %u bytes from url '%s' in memory!\n", size, request->url.c_str());
+        info->incomplete = true;
     }
 }
 
@@ -108,7 +112,8 @@ void NetworkStreamAPIListener::onRequestFinished(NetworkStreamAPI::Request* requ
     gLastStats.timings = request->stats.valid ? request->stats : RequestStats();
     gLastStats.networkCode = networkCode;
     gLastStats.url = request->url;
-    const bool ok = errorCode == NetworkStreamAPI::ecOk && httpCode >= 200 && httpCode < 300;
+    const bool ok =
+        errorCode == NetworkStreamAPI::ecOk && httpCode >= 200 && httpCode < 300 && !info->incomplete;
     const char* url = request->url.c_str();
     if (request->type == rtDownload && info->buffer) {
         uint32_t size = 0;

@@ -213,6 +213,91 @@ TEST_F(ContentTest, TooManyNamesAreRefusedAtOnce) {
     EXPECT_TRUE(content::getContents().empty());
 }
 
+// Pack lists come from config data and archive names from the disk: too many of them are refused
+// with a report, never a fatal assertion, and the register keeps its last good state.
+TEST_F(ContentTest, TooManyPacksFromOutsideAreRefusedWithoutAFatalAssertion) {
+    const struct {
+        const char* what;
+        void (*act)(const test::TempDir& root);
+        const char* report;
+        const char* message;
+        std::vector<int> results;
+    } cases[] = {
+        {"config list",
+         [](const test::TempDir&) {
+             Doc config;
+             plist::Elem list = config.elem().addDict("content");
+             for (int i = 0; i < 1025; ++i)
+                 list.addDict(("c" + std::to_string(i)).c_str());
+             content::setup(config.elem());
+         },
+         "gContents.size() + contentList.getNumElems() <= 1024",
+         "Content list of 1025 packs refused, the register holds 0 of at most 1024!",
+         {}},
+        {"archives on disk",
+         [](const test::TempDir& root) {
+             for (int i = 0; i < 1025; ++i)
+                 root.write("storage/downloadable_content/d" + std::to_string(i) + ".zip", "");
+             content::checkForUpdates(nullptr);
+         },
+         "numNames <= 1024",
+         "requestDiffs failed, numNames > ENGINE_CONTENT_MAX_NUM! 1025 > 1024",
+         {-1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        content::closeAll();
+        gResults.clear();
+        test::LogCapture log;
+        std::vector<test::RaisedAssert> raised;
+        {
+            test::AssertCapture asserts;
+            c.act(root);
+            raised = asserts.raised();
+        }
+        bool reported = false;
+        for (const test::RaisedAssert& r : raised) {
+            EXPECT_FALSE(r.fatal) << r.expression;
+            reported = reported || r.expression == c.report;
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(log.contains(c.message)) << log.text();
+        EXPECT_EQ(gResults, c.results);
+    }
+    EXPECT_EQ(content::find("c0"), nullptr);
+}
+
+// The archive path must hold the whole folder and name: a cut one would be shared by other packs.
+TEST_F(ContentTest, FolderTooLongForTheArchivePathIsRefused) {
+    const std::string fits(228, 'd'); // "downloadable_content/" + dir + "/a.zip" is 255 characters
+    const std::string tooLong(229, 'd');
+    const struct {
+        const std::string* dir;
+        const char* name;
+        bool registered;
+    } cases[] = {
+        {&fits, "a", true},
+        {&tooLong, "b", false},
+        {&tooLong, "c", false},
+        {&fits, "bb", false},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        Doc desc;
+        desc.elem().addString("dir", c.dir->c_str());
+        content::ContentData* data = content::addContentInfo(c.name, desc.elem());
+        if (!c.registered) {
+            EXPECT_EQ(data, nullptr) << c.name;
+            EXPECT_TRUE(log.contains("has a folder too long for its archive path!")) << c.name;
+            continue;
+        }
+        ASSERT_NE(data, nullptr) << c.name;
+        EXPECT_EQ(std::string(data->zipPath.c_str()),
+                  "downloadable_content/" + *c.dir + "/" + c.name + ".zip");
+    }
+    EXPECT_EQ(content::getContents().size(), 1u);
+}
+
 // The application start answer's "update_static_content" element.
 struct StartInfo {
     Doc doc;

@@ -112,6 +112,11 @@ TEST_F(LuaFixture, RequireRefusesNamesOutsideTheDataStorage) {
     EXPECT_FALSE(run("require('../../secret')"));
     EXPECT_TRUE(log.contains("no file with name '../../secret'"));
     EXPECT_FALSE(run("require('/etc/passwd')"));
+    // A name so long that the path would lose its ".lua" must not read the file the cut path names.
+    const std::string longName = std::string(243, 'a') + ".dat";
+    writeData("scripts/" + longName, "return 'not a module'");
+    EXPECT_FALSE(run("require('" + longName + "')"));
+    EXPECT_NE(mLastError.find("not found"), std::string::npos) << mLastError;
 }
 
 TEST_F(LuaFixture, LoadScriptFailures) {
@@ -251,6 +256,62 @@ TEST_F(LuaFixture, FailedCallsAreLoggedReportedAndCleanedUp) {
     luaKiv::callLuaProc("notTable", "fails", 1);
     EXPECT_TRUE(log.contains("'notTable' is not a table"));
     luaKiv::unref(obj);
+}
+
+// Scripts often make undeclared globals an error and give their objects an __index; a lookup by
+// the call helpers that raises must fail the call, not end the process outside a protected call.
+TEST_F(LuaFixture, LookupErrorsOutsideProtectedCallsFailTheCall) {
+    createState();
+    ASSERT_TRUE(run("strictObj = setmetatable({}, {__index = function(_, k) error('no member ' .. k) end})\n"
+                    "bare = newproxy(false)\n"
+                    "function badVec() return strictObj end\n"
+                    "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})"));
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::LuaRef objects[2];
+    for (int i = 0; i < 2; ++i) {
+        lua_getglobal(L, i == 0 ? "strictObj" : "bare");
+        objects[i] = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+        ASSERT_TRUE(objects[i].isValid());
+    }
+    test::LogCapture log;
+    const struct {
+        const char* what;
+        void (*call)(luaKiv::LuaRef* objects);
+    } cases[] = {
+        {"proc of an undeclared global", [](luaKiv::LuaRef*) { luaKiv::callLuaProc(nullptr, "absent"); }},
+        {"proc in an undeclared table", [](luaKiv::LuaRef*) { luaKiv::callLuaProc("absentTable", "f", 1); }},
+        {"func of an undeclared global",
+         [](luaKiv::LuaRef*) { EXPECT_EQ(luaKiv::callLuaFunc<int>(nullptr, "absent", 1), 0); }},
+        {"exists of an undeclared global",
+         [](luaKiv::LuaRef*) { EXPECT_FALSE(luaKiv::isFunctionExists(nullptr, "absent")); }},
+        {"exists in an undeclared table",
+         [](luaKiv::LuaRef*) { EXPECT_FALSE(luaKiv::isFunctionExists("absentTable", "f")); }},
+        {"method of a strict object", [](luaKiv::LuaRef* o) { luaKiv::callLuaObjProc(o[0], "m"); }},
+        {"method with arguments of a strict object",
+         [](luaKiv::LuaRef* o) { luaKiv::callLuaObjProc(o[0], "m", 1); }},
+        {"func of a strict object",
+         [](luaKiv::LuaRef* o) { EXPECT_EQ(luaKiv::callLuaObjFunc<int>(o[0], "m"), 0); }},
+        {"method of a userdata without metatable",
+         [](luaKiv::LuaRef* o) { luaKiv::callLuaObjProc(o[1], "m"); }},
+        {"vector result with a strict __index",
+         [](luaKiv::LuaRef*) {
+             const glm::vec2 v = luaKiv::callLuaFunc<glm::vec2>(nullptr, "badVec");
+             EXPECT_EQ(v.x, 0.0f);
+             EXPECT_EQ(v.y, 0.0f);
+         }},
+        {"vector argument without the Vec2 global",
+         [](luaKiv::LuaRef*) { luaKiv::callLuaProc(nullptr, "badVec", glm::vec2(1.0f, 2.0f)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.call(objects);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_TRUE(log.contains("looking up 'absent' failed"));
+    EXPECT_TRUE(log.contains("looking up 'm' failed"));
+    for (luaKiv::LuaRef& ref : objects)
+        luaKiv::unref(ref);
 }
 
 TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {

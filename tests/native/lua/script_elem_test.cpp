@@ -90,6 +90,48 @@ TEST_F(ElemTest, WrongArgumentsWarnAndGiveDefaults) {
     EXPECT_NE(mLastError.find("luaL_Elem expected, got number"), std::string::npos);
 }
 
+// Adding a member under an existing name destroys the old member and its subtree: values the
+// script still holds of them must read as invalid instead of reaching freed memory.
+TEST_F(ElemTest, ValuesOfAReplacedMemberGoInvalid) {
+    ASSERT_TRUE(run(
+        "a = root:getElem('a'); b = a:getElem('b'); c = b:getElem('c')\n"
+        "count = root:getElem('count'); list = root:getElem('list'); item = plist_getElemByIndex(list, 0)\n"
+        "root:addDict('a'); root:addInt('count', 9); list:addInt('', 8)"));
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a:isValid()", "false"},
+        {"b:isValid()", "false"},
+        {"c:getInt()", "0"},
+        {"b:addInt('d', 1):isValid()", "false"},
+        {"plist_elemToString(c)", ""},
+        {"count:isValid()", "false"},
+        // Values of members that stayed are still good, as is what replaced the old members.
+        {"list:getNumElems()", "2"},
+        {"item:getInt()", "7"},
+        {"root:getElem('count'):getInt()", "9"},
+        {"root:getElem('a'):getNumElems()", "0"},
+        {"root:getElem('a'):addInt('x', 3):getInt()", "3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+    // The same within a lent tree.
+    plist::Element* tree = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(tree).addDict("d").addInt("n", 1);
+    int owner = 0;
+    {
+        luaKiv::ScopedScriptObject lent(&owner);
+        luaKiv::pushElem(L, plist::Elem(tree), &owner);
+        lua_setglobal(L, "info");
+        ASSERT_TRUE(run("n = info:getElemByPath('d.n'); info:addDict('d')"));
+        EXPECT_EQ(eval("n:isValid()"), "false");
+        EXPECT_EQ(eval("info:getElem('d'):isValid()"), "true");
+    }
+    plist::Element::release(tree);
+}
+
 TEST_F(ElemTest, ClearingTheRootInvalidatesEveryValueOfTheTree) {
     ASSERT_TRUE(
         run("copy = root; child = root:getElem('a'); deep = root:getElemByPath('a.b')\n root:clear()"));

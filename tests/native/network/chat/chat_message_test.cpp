@@ -87,6 +87,12 @@ TEST(ChatMessageSetup, RefusesUnusableBodies) {
          "x",
          "chat version mismatch: our version is: 1, incoming message version: '2'",
          "stringToInt(versionString) == 1"},
+        {"version beyond int that would wrap to 1",
+         {{"version", "4294967297"}},
+         {},
+         "x",
+         "incoming message version: '4294967297'",
+         "stringToInt(versionString) == 1"},
         {"base64 body of bad length",
          {{"encode", "base64"}},
          {},
@@ -238,6 +244,9 @@ TEST(ChatMessageDelay, ReadsStampAsUtc) {
         {"1970-01-01T00:00:00Z", true, 0, nullptr},
         {"2019-08-02", false, 7, "res == 6"},
         {"garbage", false, 7, "res == 6"},
+        // A year past int's range must not wrap into a valid one (2^32 + 2019).
+        {"4294969315-08-02T17:22:55Z", false, 7, "res == 6"},
+        {"2019-4294967304-02T17:22:55Z", false, 7, "res == 6"},
         {"0-08-02T17:22:55Z", false, 7,
          "timeDate.year > 0 && timeDate.month > 0 && timeDate.mday > 0 && timeDate.hour >= 0 && "
          "timeDate.minute >= 0 && timeDate.seconds >= 0"},

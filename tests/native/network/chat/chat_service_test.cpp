@@ -78,7 +78,7 @@ const Seen* messageWithBody(const std::string& body) {
     return nullptr;
 }
 
-std::string credentialsPlist(int port) {
+std::string credentialsPlist(int port, const std::string& portText = "", const std::string& timeout = "2") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>jid</key><string>alice@localhost</string>"
            "<key>password</key><string>pw-alice</string>"
@@ -88,8 +88,8 @@ std::string credentialsPlist(int port) {
            "<key>global_chat</key><string>global@conference.localhost</string>"
            "<key>web_socket_connection_url</key><string>wss://unused</string>"
            "<key>custom_port</key><integer>" +
-           std::to_string(port) +
-           "</integer><key>chat_runtime_timeout</key><integer>2</integer></dict></plist>\n";
+           (portText.empty() ? std::to_string(port) : portText) +
+           "</integer><key>chat_runtime_timeout</key><integer>" + timeout + "</integer></dict></plist>\n";
 }
 
 struct Sender {
@@ -359,6 +359,48 @@ TEST_F(ChatServiceTest, FailedCredentialsAreAConnectionErrorRetriedWhileActive) 
     EXPECT_FALSE(chat::hasConnectionError());
     ASSERT_TRUE(pumpUntil([] { return chat::isConnected(); }));
     EXPECT_EQ(gameServer().requestCount(), 2u);
+}
+
+// Values of the credentials answer that the transport cannot use: a port beyond 16 bits makes
+// the answer unusable; a loop wait the chat thread could sleep in for days is not taken.
+TEST_F(ChatServiceTest, OutOfRangeCredentialValuesAreRefused) {
+    struct Case {
+        const char* name;
+        std::string port; // empty: the test server's
+        std::string timeout;
+        bool usable;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"wait of 24 days", "", "2147483647", true, "Chat runtime timeout 2147483647 ms refused, kept 1 ms"},
+        {"wait of nothing", "", "0", true, "Chat runtime timeout 0 ms refused, kept 1 ms"},
+        {"port beyond 16 bits", "70000", "2", false, "custom port 70000 is out of range"},
+        {"negative port", "-1", "2", false, "custom port -1 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameServer().setHandler("/proto_gs_api/chat/get_credentials", [&c](const test::GameRequest&) {
+            return test::GameAnswer::served(credentialsPlist(gProsody->port(), c.port, c.timeout));
+        });
+        gSeen.clear();
+        test::LogCapture log;
+        chat::init("1001", "Alice", false);
+        ASSERT_TRUE(chat::connect(nullptr));
+        if (c.usable) {
+            ASSERT_TRUE(pumpUntil([] { return chat::isConnected(); })) << gProsody->logText();
+            EXPECT_EQ(chat::getCredentials().runtimeTimeout, 1);
+            EXPECT_EQ(chat::getCredentials().customPort, gProsody->port());
+        } else {
+            ASSERT_TRUE(pumpUntil([] { return !seenOf(EVENT_CHAT_CONNECTION_RESULT).empty(); }));
+            EXPECT_TRUE(chat::hasConnectionError());
+            EXPECT_FALSE(chat::isConnecting());
+            EXPECT_STREQ(chat::getUserJID(), "") << "nothing of a refused answer is kept";
+            EXPECT_EQ(chat::getCredentials().customPort, 0);
+        }
+        EXPECT_TRUE(log.contains(c.log)) << log.text();
+        chat::shutdown();
+        ASSERT_TRUE(pumpUntil([&] { return chat::XMPPImpl_native::getNumLiveInstances() == liveBefore; }));
+    }
 }
 
 TEST_F(ChatServiceTest, RequestedDisconnectIsReportedAndNotUndone) {

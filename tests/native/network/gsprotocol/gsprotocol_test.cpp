@@ -3,6 +3,7 @@
 #include "native/core/event.h"
 #include "native/core/vary.h"
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 
@@ -140,6 +141,22 @@ TEST_F(GSProtocolTest, UnknownQueuesAreRefused) {
     EXPECT_EQ(GSProtocol::makeRequest("post/echo", "x", gone), nullptr);
     EXPECT_TRUE(log.contains("Couldn't make GS request, because queue does not exists!"));
     EXPECT_FALSE(GSProtocol::hasPendingRequests());
+}
+
+// Script paths that resolve to the base URL itself name no action: refused, not asserted on.
+TEST_F(GSProtocolTest, RequestForTheBaseURLIsRefused) {
+    const std::string cases[] = {"/", server().url("/")};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        test::AssertCapture asserts;
+        test::LogCapture log;
+        EXPECT_EQ(GSProtocol::makeRequest(path.c_str(), "x", GSProtocol::getDefaultQueue()), nullptr);
+        EXPECT_EQ(asserts.count(), 0u);
+        EXPECT_TRUE(log.contains("names no action"));
+        EXPECT_FALSE(GSProtocol::hasPendingRequests());
+    }
+    // A path below the base is still taken.
+    EXPECT_NE(GSProtocol::makeRequest("/post/echo", "x", GSProtocol::getDefaultQueue()), nullptr);
 }
 
 TEST_F(GSProtocolTest, RequestStartsOnTheNextUpdate) {

@@ -5,6 +5,7 @@
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/network/stream/impl/kiv_curl.h"
+#include "native/tools/memory_buffer.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 
@@ -138,6 +139,34 @@ TEST_F(NetworkStreamTest, DownloadIntoMemoryHandsTheWholeBodyAndItsVerdictOnce) 
         EXPECT_EQ(gSeen.body, c.body) << c.path;
         EXPECT_EQ(gSeen.bufferOk, c.ok) << c.path;
     }
+}
+
+// Sizes only: the body of this case is too large to copy.
+struct BufferVerdict {
+    int calls = 0;
+    unsigned size = 0;
+    bool ok = true;
+};
+BufferVerdict gVerdict;
+
+void onBufferVerdict(const char*, uint8_t*, unsigned size, bool*, bool ok) {
+    ++gVerdict.calls;
+    gVerdict.size = size;
+    gVerdict.ok = ok;
+}
+
+// A body beyond what one memory block holds arrives cut: it must not be reported as received.
+TEST_F(NetworkStreamTest, DownloadIntoMemoryBeyondTheBlockLimitFails) {
+    const uint32_t total = MemoryBuffer::kMaxSize + 64 * 1024;
+    gVerdict = BufferVerdict();
+    test::LogCapture log;
+    ASSERT_TRUE(
+        network_stream::startRequest(url("/fill/" + std::to_string(total)).c_str(), &onBufferVerdict));
+    ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }));
+    EXPECT_EQ(gVerdict.calls, 1);
+    EXPECT_LT(gVerdict.size, total);
+    EXPECT_FALSE(gVerdict.ok);
+    EXPECT_TRUE(log.contains("in memory!"));
 }
 
 TEST_F(NetworkStreamTest, KeptBufferBelongsToTheCallback) {
