@@ -13,6 +13,7 @@
 #include "native/tools/texture_cache.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 
 namespace content {
@@ -311,10 +312,11 @@ bool isDownloading() {
 
 uint32_t getDownloadSize() {
     task::ScopedLock lock(getLock());
-    uint32_t total = 0;
+    uint64_t total = 0;
     for (const DownloadInfo& info : gDownloads)
-        if (info.state != dsCancelled) total += uint32_t(info.size);
-    return total;
+        if (info.state != dsCancelled) total += uint64_t(std::max(info.size, 0));
+    // Sizes come from the server: a sum beyond 32 bits saturates, so the free-space check fails safe.
+    return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
 }
 
 int64_t getFreeSpace() {

@@ -322,6 +322,14 @@ TEST_F(DownloadTest, ServerRecordsAreCheckedBeforeAnythingIsQueued) {
     EXPECT_TRUE(log.contains("Content with name 'pack' is downloading now!"));
 }
 
+TEST_F(DownloadTest, TotalSizeOfHugePacksSaturatesInsteadOfWrapping) {
+    constexpr int kHuge = 0x7FFFFFFF;
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(content::addDownload(content::findOrAdd(name), "https://127.0.0.1/files/p", kHuge, false,
+                                         std::string(32, name[0]).c_str()));
+    EXPECT_EQ(content::getDownloadSize(), UINT32_MAX); // wrapped to 2147483645 in 32 bits
+}
+
 TEST_F(DownloadTest, LeftoverFilesResumeOnlyWhenShorter) {
     const std::string digest(32, 'c');
     const struct {
