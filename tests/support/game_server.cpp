@@ -303,4 +303,26 @@ void GameServer::send(GameAnswer answer, httplib::Response& res) {
     res.set_content(answer.body, "application/octet-stream");
 }
 
+// A complete client description, as every request carries it.
+void fillClientInfo(gs_protocol::ClientInfo& info) {
+    info.mutable_env()->set_type(gs_protocol::ClientInfo_EnvType_ENV_TYPE_DESKTOP);
+    info.mutable_env()->set_name("win32");
+    info.mutable_application()->set_company("c");
+    info.mutable_application()->set_name("n");
+    info.mutable_application()->set_version("v");
+    info.mutable_device()->mutable_device_id()->set_type(
+        gs_protocol::ClientInfo_DeviceIDType_DEVICE_ID_GENERATED);
+    info.mutable_device()->mutable_device_id()->set_id("dev");
+    info.mutable_device()->set_vendor("ve");
+    info.mutable_device()->set_model("mo");
+    info.mutable_os()->set_type(gs_protocol::ClientInfo_OSType_OS_WINDOWS);
+    info.mutable_os()->set_vendor("MS");
+    info.mutable_os()->set_name("Windows");
+    info.mutable_os()->set_version("unknown");
+    info.mutable_account()->set_id("acc");
+    info.mutable_account()->set_type(gs_protocol::ClientInfo_AccountType_ACCOUNT_PLAYER);
+    info.mutable_location()->set_time_zone("UTC");
+    info.mutable_location()->set_locale("en_US");
+}
+
 } // namespace test

@@ -132,4 +132,7 @@ private:
     size_t mBadBodies = 0;
 };
 
+// A complete client description, as every request carries it.
+void fillClientInfo(gs_protocol::ClientInfo& info);
+
 } // namespace test

@@ -46,24 +46,7 @@ PostResult post(const std::string& url, const std::string& body, long timeoutSec
 gs_protocol::Request signedRequest(const std::string& path, const std::string& salt) {
     gs_protocol::Request request;
     gs_protocol::ClientInfo& info = *request.mutable_client_info();
-    info.mutable_env()->set_type(gs_protocol::ClientInfo_EnvType_ENV_TYPE_DESKTOP);
-    info.mutable_env()->set_name("win32");
-    info.mutable_application()->set_company("c");
-    info.mutable_application()->set_name("n");
-    info.mutable_application()->set_version("v");
-    info.mutable_device()->mutable_device_id()->set_type(
-        gs_protocol::ClientInfo_DeviceIDType_DEVICE_ID_GENERATED);
-    info.mutable_device()->mutable_device_id()->set_id("dev");
-    info.mutable_device()->set_vendor("ve");
-    info.mutable_device()->set_model("mo");
-    info.mutable_os()->set_type(gs_protocol::ClientInfo_OSType_OS_WINDOWS);
-    info.mutable_os()->set_vendor("MS");
-    info.mutable_os()->set_name("w");
-    info.mutable_os()->set_version("1");
-    info.mutable_account()->set_id("acc");
-    info.mutable_account()->set_type(gs_protocol::ClientInfo_AccountType_ACCOUNT_PLAYER);
-    info.mutable_location()->set_time_zone("UTC");
-    info.mutable_location()->set_locale("en");
+    test::fillClientInfo(info);
     gs_protocol::KeyValue* param = request.add_params();
     param->set_key("k");
     param->set_value(std::string("v\0w", 3));

@@ -3,6 +3,8 @@
 #include "tests/native/network/protocol/message_bytes.h"
 #include "tests/support/assert_capture.h"
 
+#include "tests/support/game_server.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,28 +16,6 @@ std::string encode(const google::protobuf::MessageLite& message) {
     std::string out;
     EXPECT_TRUE(message.SerializePartialToString(&out));
     return out;
-}
-
-// A complete client description, as every request carries it.
-void fillClientInfo(gs_protocol::ClientInfo& info) {
-    info.mutable_env()->set_type(gs_protocol::ClientInfo_EnvType_ENV_TYPE_DESKTOP);
-    info.mutable_env()->set_name("win32");
-    info.mutable_application()->set_company("c");
-    info.mutable_application()->set_name("n");
-    info.mutable_application()->set_version("v");
-    info.mutable_device()->mutable_device_id()->set_type(
-        gs_protocol::ClientInfo_DeviceIDType_DEVICE_ID_GENERATED);
-    info.mutable_device()->mutable_device_id()->set_id("dev");
-    info.mutable_device()->set_vendor("ve");
-    info.mutable_device()->set_model("mo");
-    info.mutable_os()->set_type(gs_protocol::ClientInfo_OSType_OS_WINDOWS);
-    info.mutable_os()->set_vendor("MS");
-    info.mutable_os()->set_name("Windows");
-    info.mutable_os()->set_version("unknown");
-    info.mutable_account()->set_id("acc");
-    info.mutable_account()->set_type(gs_protocol::ClientInfo_AccountType_ACCOUNT_PLAYER);
-    info.mutable_location()->set_time_zone("UTC");
-    info.mutable_location()->set_locale("en_US");
 }
 
 TEST(KeyValuesTest, NewListIsEmptyAndEncodesToNothing) {
@@ -230,7 +210,7 @@ TEST(GsResponseTest, ServerTimePastInt32ReadsBackAsUnsigned) {
 TEST(GsRequestTest, CompleteRequestEncodesAndDecodes) {
     gs_protocol::Request request;
     EXPECT_FALSE(request.IsInitialized());
-    fillClientInfo(*request.mutable_client_info());
+    test::fillClientInfo(*request.mutable_client_info());
     gs_protocol::KeyValues list("a,1", ',');
     *request.add_params() = list.values(0);
     request.set_signature("0123");
@@ -254,7 +234,7 @@ TEST(ClientInfoTest, NewInfoIsIncompleteAndEmpty) {
     gs_protocol::ClientInfo info;
     EXPECT_FALSE(info.IsInitialized());
     EXPECT_EQ(encode(info), "");
-    fillClientInfo(info);
+    test::fillClientInfo(info);
     EXPECT_TRUE(info.IsInitialized());
     info.mutable_device()->mutable_device_id()->clear_id();
     EXPECT_FALSE(info.IsInitialized());
