@@ -4,7 +4,8 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
 if(KIV_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Optimised, so the faults that only the optimiser brings out show under the sanitizers too.
+    add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(KIV_TSAN)
@@ -14,4 +15,10 @@ endif()
 if(KIV_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lld links the large test programs several times faster than the default linker.
+find_program(KIV_LLD ld.lld)
+if(KIV_LLD)
+    add_link_options(-fuse-ld=lld)
 endif()
