@@ -128,11 +128,18 @@ bool copyDescriptor(int in, int out) {
     return ok;
 }
 
-void makeTempPath(const char* full, Path& out) {
+// The temporary file an atomic write goes through. False when its name does not fit: a cut name
+// could be the target itself.
+bool makeTempPath(const char* full, Path& out) {
     char buffer[kPathSize];
-    snprintf(buffer, sizeof(buffer), "%s.tmp%d_%u", full, static_cast<int>(getpid()),
-             static_cast<unsigned>(gTempCounter++));
-    out.assignTruncated(buffer);
+    const int length = snprintf(buffer, sizeof(buffer), "%s.tmp%d_%u", full, static_cast<int>(getpid()),
+                                static_cast<unsigned>(gTempCounter++));
+    if (length < 0 || size_t(length) > out.maxLength()) {
+        KIV_LOG_ERROR("Couldn't make a temporary name for file: %s\n", full);
+        return false;
+    }
+    out = buffer;
+    return true;
 }
 
 } // namespace
@@ -258,8 +265,12 @@ bool isSafeName(const char* name) {
     }
 }
 
+bool isConfinedStorage(int storage) {
+    return storage >= 0 && storage < numStorageTypes && storage != stNone && rootOf(storage)[0] != 0;
+}
+
 bool getCheckedFullPath(int storage, const char* name, Path& out) {
-    if (storage < 0 || storage >= numStorageTypes || storage == stNone || !isSafeName(name)) {
+    if (!isConfinedStorage(storage) || !isSafeName(name)) {
         KIV_LOG_WARNING("Refused file name '%s' for storage %d\n", name ? name : "(null)", storage);
         return false;
     }
@@ -367,7 +378,7 @@ bool writeData(int storage, const char* path, const void* data, uint32_t size, b
     if (!getFullPath(storage, path, full)) return false;
     const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
     Path target = full;
-    if (!append) makeTempPath(full, target);
+    if (!append && !makeTempPath(full, target)) return false;
     FILE* f = fopen(target, mode);
     if (!f) {
         KIV_LOG_ERROR("Couldn't open file for write (%s): %s\n", mode, full.c_str());
@@ -438,7 +449,10 @@ bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPa
         return false;
     }
     Path temp;
-    makeTempPath(dst, temp);
+    if (!makeTempPath(dst, temp)) {
+        close(in);
+        return false;
+    }
     const int out = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) {
         const int err = errno;
@@ -493,13 +507,21 @@ bool createDirectotyAtPath(int storage, const char* path) {
 
 void removeDirTree(int storage, const char* path) {
     if (!isWritableStorage(storage) || !path) return;
+    Path full;
+    if (!getFullPath(storage, path, full)) return;
+    // A symbolic link is removed itself; the folder it points to is never entered.
+    struct stat st;
+    if (lstat(full, &st) == 0 && S_ISLNK(st.st_mode)) {
+        remove(storage, path);
+        return;
+    }
     std::vector<Path> folders;
     if (openDir(storage, path)) {
         while (const char* name = getNextNameInDir()) {
             if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-            Path child;
-            if (!joinPath(path, name, child)) continue;
-            if (isDirectoryExists(storage, child))
+            Path child, childFull;
+            if (!joinPath(path, name, child) || !getFullPath(storage, child, childFull)) continue;
+            if (lstat(childFull, &st) == 0 && S_ISDIR(st.st_mode))
                 folders.push_back(child);
             else
                 remove(storage, child);
@@ -508,8 +530,6 @@ void removeDirTree(int storage, const char* path) {
     }
     for (const Path& folder : folders)
         removeDirTree(storage, folder);
-    Path full;
-    if (!getFullPath(storage, path, full)) return;
     const int result = ::rmdir(full);
     if (result != 0) {
         const int err = errno;

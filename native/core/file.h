@@ -44,8 +44,11 @@ bool getFullPath(int storage, const char* path, Path& out); // false for storage
 bool isWritableStorage(int storage);                        // stDocuments..stNone
 const char* storageTypeToString(int storage);
 
+// A storage that can hold names from outside: not stNone and a root that is not empty (the empty
+// root of stLocal would open the whole file system).
+bool isConfinedStorage(int storage);
 // Checked helper for names from outside (server, content, scripts): segments of [A-Za-z0-9_.-]
-// joined by '/', no "..", no absolute path, storage not stNone. Writes the full path on success.
+// joined by '/', no "..", no absolute path, a confined storage. Writes the full path on success.
 bool getCheckedFullPath(int storage, const char* name, Path& out);
 bool isSafeName(const char* name);
 

@@ -25,5 +25,8 @@ void* readEntry(Archive* archive, int64_t index, uint32_t* size);
 void openStartArchives(const Setup& setup);
 void closeAllArchives();
 void closeAllStreams();
+// Closes the entries streams read from the archive, which is about to close; those streams fail
+// from then on.
+void detachStreams(Archive* archive);
 
 } // namespace file::detail

@@ -1,5 +1,6 @@
 // File streams: a plain file or an stData archive entry read piece by piece. Archive entries read
-// forward only; moving backwards reopens the entry.
+// forward only; moving backwards reopens the entry. A stream whose archive was closed keeps its
+// record but has no handle left: its reads and moves fail until it is closed.
 #include "native/core/file.h"
 
 #include "native/core/assert.h"
@@ -50,8 +51,13 @@ void closeHandles(Stream& stream) {
     stream.entry = nullptr;
 }
 
+bool isDetached(const Stream& stream) {
+    return !stream.file && !stream.entry;
+}
+
 // Moves an entry forward to target by reading and discarding, reopening it first to go back.
 bool seekEntry(Stream& stream, int target) {
+    if (!stream.entry || !stream.archive) return false;
     if (target < stream.position) {
         zip_fclose(stream.entry);
         stream.entry = zip_fopen_index(stream.archive, stream.entryIndex, 0);
@@ -80,6 +86,16 @@ void closeAllStreams() {
     for (uint32_t i = 0; i < gStreams.size(); ++i)
         closeHandles(gStreams[i]);
     gStreams.clear();
+}
+
+void detachStreams(Archive* archive) {
+    task::ScopedLock lock(gLock);
+    for (uint32_t i = 0; i < gStreams.size(); ++i) {
+        Stream& stream = gStreams[i];
+        if (stream.archive != archive) continue;
+        closeHandles(stream);
+        stream.archive = nullptr;
+    }
 }
 
 } // namespace detail
@@ -142,8 +158,11 @@ int streamRead(int id, void* buffer, uint32_t size) {
     }
     if (stream->position == stream->size) return 0;
     if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
-    const int64_t got = stream->file ? static_cast<int64_t>(fread(buffer, 1, size, stream->file))
-                                     : static_cast<int64_t>(zip_fread(stream->entry, buffer, size));
+    int64_t got = -1;
+    if (stream->file)
+        got = static_cast<int64_t>(fread(buffer, 1, size, stream->file));
+    else if (stream->entry)
+        got = static_cast<int64_t>(zip_fread(stream->entry, buffer, size));
     if (got > 0) {
         stream->position += static_cast<int>(got);
         return static_cast<int>(got);
@@ -158,6 +177,10 @@ bool streamSetPosition(int id, int position) {
     Stream* stream = findStream(id);
     if (!stream) {
         KIV_LOG_WARNING("Couldn't rewind stream, stream does not exists!\n");
+        return false;
+    }
+    if (isDetached(*stream)) {
+        KIV_LOG_WARNING("Couldn't set stream position, zip file seek error!\n");
         return false;
     }
     int target = position;

@@ -166,6 +166,7 @@ bool zipClose(Archive* archive, bool commit) {
     if (!commit && zip_unchange_all(archive) != 0)
         KIV_LOG_ERROR("Error has occurred while revert changes in zip arhive!\n");
     if (--record->openCount > 0) return true;
+    detail::detachStreams(archive);
     gArchives.erase(gArchives.begin() + (record - gArchives.data()));
     if (zip_close(archive) != 0) {
         zip_discard(archive);

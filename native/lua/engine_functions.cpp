@@ -39,11 +39,11 @@ const char* resolveLocalizedName(const char* name) {
 
 namespace {
 
-// Names from scripts reach files only as plain names inside a storage other than stNone; an
-// empty path names the storage's root.
+// Names from scripts reach files only as plain names inside a confined storage; an empty path
+// names the storage's root.
 bool isScriptPath(int storage, const char* path) {
     file::Path full;
-    if (path && !*path) return storage >= 0 && storage < file::numStorageTypes && storage != file::stNone;
+    if (path && !*path) return file::isConfinedStorage(storage);
     return file::getCheckedFullPath(storage, path, full);
 }
 

@@ -85,6 +85,44 @@ TEST_F(FileFixture, StreamTableIsLimitedAndIdsKeepGrowing) {
     EXPECT_TRUE(file::streamClose(next));
 }
 
+// A stream over a pack entry outlives the pack only as a record: once the pack is closed its reads
+// and moves fail, also after the pack is opened again.
+TEST_F(FileFixture, StreamsOfAClosedPackFail) {
+    std::string bytes(1000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 253);
+    test::makeZip(dir.file("cache/pack.zip"), {{"s.bin", bytes}});
+    file::Archive* pack = file::zipOpen(file::stCache, "pack.zip", false);
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(file::zipOpen(file::stCache, "pack.zip", false), pack);
+    const int id = file::streamOpen(file::stData, "s.bin", nullptr, false);
+    ASSERT_NE(id, 0);
+    char buffer[100];
+    ASSERT_EQ(file::streamRead(id, buffer, sizeof(buffer)), 100);
+
+    // Closing one of two holders keeps the pack and the stream working.
+    ASSERT_TRUE(file::zipClose(pack, true));
+    ASSERT_TRUE(file::streamSetPosition(id, 10));
+    ASSERT_EQ(file::streamRead(id, buffer, 20), 20);
+    EXPECT_EQ(std::string(buffer, 20), bytes.substr(10, 20));
+
+    ASSERT_TRUE(file::zipClose(pack, true));
+    for (int round = 0; round < 2; ++round) {
+        test::LogCapture log;
+        EXPECT_EQ(file::streamRead(id, buffer, sizeof(buffer)), 0) << round;
+        EXPECT_FALSE(file::streamSetPosition(id, 0)) << round;
+        EXPECT_FALSE(file::streamSetPosition(id, 500)) << round;
+        EXPECT_FALSE(file::streamSetPosition(id, 30)) << round;
+        EXPECT_EQ(file::streamGetPosition(id), 30) << round;
+        EXPECT_TRUE(log.contains("Couldn't set stream position, zip file seek error!")) << round;
+        if (round == 0) {
+            ASSERT_NE(file::zipOpen(file::stCache, "pack.zip", false), nullptr);
+        }
+    }
+    EXPECT_TRUE(file::streamClose(id));
+    EXPECT_EQ(file::streamRead(id, buffer, sizeof(buffer)), -1);
+}
+
 TEST_F(FileFixture, StreamFailuresAreReported) {
     test::LogCapture log;
     EXPECT_EQ(file::streamOpen(file::stDocuments, "missing", nullptr, false), 0);

@@ -94,9 +94,32 @@ TEST_F(FileFixture, CheckedNamesAllowOnlySafeRelativePaths) {
         }
     }
     file::Path out;
-    EXPECT_FALSE(file::getCheckedFullPath(file::stNone, "a.txt", out));
-    EXPECT_FALSE(file::getCheckedFullPath(9, "a.txt", out));
     EXPECT_FALSE(file::getCheckedFullPath(file::stCache, std::string(600, 'a').c_str(), out));
+}
+
+// Checked names stay inside a storage with a real root: the local storage's root is empty, so a
+// name checked against it would reach anywhere under "/".
+TEST_F(FileFixture, CheckedNamesNeedAStorageWithARoot) {
+    struct Case {
+        int storage;
+        bool confined;
+    };
+    const Case cases[] = {
+        {file::stData, true},
+        {file::stDocuments, true},
+        {file::stPublicDocuments, true},
+        {file::stLocal, false},
+        {file::stNone, false},
+        {file::numStorageTypes, false},
+        {9, false},
+        {-1, false},
+    };
+    for (const Case& c : cases) {
+        file::Path out;
+        EXPECT_EQ(file::getCheckedFullPath(c.storage, "etc/passwd", out), c.confined)
+            << "storage " << c.storage;
+        EXPECT_EQ(file::isConfinedStorage(c.storage), c.confined) << "storage " << c.storage;
+    }
 }
 
 TEST_F(FileFixture, WriteReadRoundTripAndAppend) {
@@ -220,6 +243,25 @@ TEST_F(FileFixture, DirectoriesAreCreatedAndRemovedAsTrees) {
     EXPECT_TRUE(log.contains("was occurred while removing directory at path\n" + roots[3] + "/missing"));
 }
 
+// Links to folders are removed as links; what they point to is left alone.
+TEST_F(FileFixture, RemovingATreeNeverFollowsLinks) {
+    ASSERT_TRUE(file::createDirectotyAtPath(file::stNone, dir.file("outside/inner").c_str()));
+    dir.write("outside/keep.txt", "keep");
+    dir.write("outside/inner/keep.txt", "keep");
+    ASSERT_TRUE(file::createDirectotyAtPath(file::stCache, "tree/sub"));
+    ASSERT_TRUE(file::writeData(file::stCache, "tree/sub/x.txt", "x", 1, true, false));
+    ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("cache/tree/sub/link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("cache/top").c_str()), 0);
+
+    for (const char* path : {"tree", "top"}) {
+        file::removeDirTree(file::stCache, path);
+        struct stat st;
+        EXPECT_NE(lstat(dir.file(std::string("cache/") + path).c_str(), &st), 0) << path;
+        EXPECT_EQ(dir.read("outside/keep.txt"), "keep") << path;
+        EXPECT_EQ(dir.read("outside/inner/keep.txt"), "keep") << path;
+    }
+}
+
 TEST_F(FileFixture, DirectoryWalkIsOneProcessWideHandle) {
     EXPECT_EQ(file::getNextNameInDir(), nullptr);
     dir.write("documents/x", "");
@@ -245,4 +287,29 @@ TEST_F(FileFixture, OverlongPathsAreRefusedNotCut) {
     EXPECT_FALSE(file::getFullPath(file::stNone, longName.c_str(), full));
     EXPECT_FALSE(file::writeData(file::stDocuments, longName.c_str(), "x", 1, true, false));
     EXPECT_FALSE(file::isExists(file::stDocuments, longName.c_str()));
+}
+
+// A write goes through a temporary file named after the target; when that name does not fit the
+// write is refused and the file keeps its contents (a cut name could be the target itself).
+TEST_F(FileFixture, WritesWhoseTemporaryNameDoesNotFitAreRefused) {
+    const std::string folders = std::string(200, 'd') + "/" + std::string(200, 'e');
+    ASSERT_TRUE(file::createDirectotyAtPath(file::stCache, folders.c_str()));
+    dir.write("cache/small", "new");
+    for (size_t fullLength : {size_t(file::kPathSize - 1), size_t(file::kPathSize - 6)}) {
+        const size_t nameLength = fullLength - roots[file::stCache].size() - 1 - folders.size() - 1;
+        ASSERT_LT(nameLength, 250u);
+        const std::string name = folders + "/" + std::string(nameLength, 'f');
+        dir.write("cache/" + name, "original");
+        test::LogCapture log;
+        EXPECT_FALSE(file::writeData(file::stCache, name.c_str(), "new", 3, true, false)) << fullLength;
+        EXPECT_FALSE(file::copy(file::stCache, "small", file::stCache, name.c_str())) << fullLength;
+        EXPECT_EQ(log.countOf("Couldn't make a temporary name for file: " + dir.file("cache/" + name)), 2u)
+            << fullLength;
+        EXPECT_EQ(dir.read("cache/" + name), "original") << fullLength;
+        // Appending needs no temporary file.
+        EXPECT_TRUE(file::writeData(file::stCache, name.c_str(), "+", 1, true, true)) << fullLength;
+        EXPECT_EQ(dir.read("cache/" + name), "original+") << fullLength;
+        EXPECT_EQ(listDir(file::stCache, folders.c_str()).size(), 3u) << fullLength;
+        ASSERT_TRUE(file::remove(file::stCache, name.c_str()));
+    }
 }

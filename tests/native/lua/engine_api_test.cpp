@@ -315,6 +315,36 @@ TEST_F(EngineApiTest, FilesAreReachedOnlyThroughPlainNames) {
     ASSERT_TRUE(run("file_closeDir()"));
 }
 
+// With the program's empty local root, names from scripts never reach the file system's root.
+TEST_F(EngineApiTest, TheEmptyLocalRootIsClosedToScripts) {
+    writeFile("documents/saved.plist", "<plist version=\"1.0\"><dict/></plist>");
+    file::shutdown();
+    mRoots[file::stLocal] = "";
+    file::Setup setup{};
+    for (int i = 0; i < file::numStorageTypes; ++i)
+        setup.roots[i] = mRoots[i].c_str();
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+    const std::string plist = mDirs.file("documents/saved.plist").substr(1);
+    struct Case {
+        std::string call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"file_isExists(file.stLocal, 'etc/passwd')", "false"},
+        {"file_openDir(file.stLocal, '')", "false"},
+        {"file_openDir(file.stLocal, 'etc')", "false"},
+        {"plist_loadFromFile('" + plist + "', file.stLocal):isValid()", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.call), c.expected) << c.call;
+    ASSERT_TRUE(run("file_closeDir()"));
+    ASSERT_TRUE(run("loaded = plist_loadFromFile('saved.plist', file.stDocuments)"));
+    EXPECT_EQ(eval("loaded:isValid()"), "true");
+    ASSERT_TRUE(run("loaded:clear()"));
+}
+
 class LocalizationApiTest : public EngineApiTest {
 protected:
     void SetUp() override {
