@@ -147,8 +147,8 @@ void readProfile(gl::profile_data::ProfileData& profile) {
     profile_rules::battleTimeLimit(attack, 180);
     for (const auto& port : attack.star_ports())
         profile_rules::mercenariesCooldownLeft(port, 1000, 600);
-    profile_rules::lootPercent(attack.grab_resource_percent().mine_percent(), 20);
-    profile_rules::lootPercent(attack.grab_resource_percent().storage_percent(), 20);
+    profile_rules::lootPercent(attack.grab_resource_percent().storages_percent(), 20);
+    profile_rules::lootPercent(attack.grab_resource_percent().mines_percent(), 20);
     for (int32_t stars = -1; stars <= 4; ++stars) {
         profile_rules::valueForStars(attack.trophies_by_stars(), stars);
         profile_rules::valueForStars(attack.war_points_by_stars(), stars);

@@ -261,6 +261,54 @@ TEST(Encryption, XxteaAppendsTheLengthWordAndRoundTrips) {
     EXPECT_EQ(xxtea(false, "abcd"), "abcd");
 }
 
+std::string fromHex(const char* hex) {
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes += char(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Published XXTEA vectors (the corrected Block TEA test set of crypt.co.za, also shipped with
+// Perl's Crypt::XXTEA). Their hex strings are byte sequences in which each group of four bytes is
+// one little-endian word, for the key and the data alike: the all-zero vector's ciphertext
+// ab043705 808c5d57 is the word pair 0x053704AB 0x575D8C80. That is the layout this engine reads
+// and writes, so the bytes go in and come out unconverted. Only vectors whose key holds no zero
+// byte can be given as a 16-character key. Decryption takes every word as it is, so a vector's
+// ciphertext opens to exactly its plaintext; encryption adds the length word and is pinned by
+// the round trips above.
+TEST(Encryption, XxteaDecryptsPublishedVectors) {
+    struct Case {
+        const char* label;
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    };
+    const Case cases[] = {
+        {"key \"johnckendalljohn\", 64-bit message", "6a6f686e636b656e64616c6c6a6f686e", "4142434445464748",
+         "cdeb72b9c903ce52"},
+        {"key \"johnckendalljohn\", 8-bit message zero-padded", "6a6f686e636b656e64616c6c6a6f686e",
+         "4100000000000000", "014e7a34874eeb29"},
+        {"64-bit block", "9e3779b99b9773e9b979379e6b695156", "ffffffffffffffff", "67ed0ea8e8973fc5"},
+        {"64-bit block, mixed key", "0102040810204080fffefcf8f0e0c080", "fffefcf8f0e0c080",
+         "8c3707c01c7fccc4"},
+        {"96-bit block", "ffffffffffffffffffffffffffffffff", "157c13a850ba5e57306d7791",
+         "b2601cefb078b772abccba6a"},
+        {"128-bit block", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "0102040810204080fffefcf8f0e0c080",
+         "c0a19f06ebb0d63925aa27f74cc6b2d0"},
+        {"224-bit block", "9e3779b99b9773e9b979379e6b695156",
+         "3555da434c9d868a1431e73e73372fc0688e09ce11d00b6fd936a764",
+         "8e63ae7d8a119566990eb756f16abf94ff87359803ca12fbaa03fdfb"},
+        {"256-bit block", "0102040810204080fffefcf8f0e0c080",
+         "db9af3c96e36a30c643c6e97f4d75b7a4b51a40e9d8759e581e3c40b341b4436",
+         "5ef1b6e010a2227ba337374b59beffc5263503054745fb513000641e2c7dd107"},
+    };
+    for (const Case& c : cases) {
+        const std::string key = fromHex(c.key);
+        ASSERT_EQ(std::char_traits<char>::length(key.c_str()), 16u) << c.label;
+        EXPECT_EQ(xxtea(false, fromHex(c.cipher), key.c_str()), fromHex(c.plain)) << c.label;
+    }
+}
+
 TEST(Encryption, XxteaRefusesAKeyThatIsNotSixteenCharacters) {
     const char* keys[] = {nullptr, "", "0123456789abcde", "0123456789abcdef0"};
     for (const char* key : keys) {

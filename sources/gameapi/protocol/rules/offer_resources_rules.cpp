@@ -30,7 +30,7 @@ bool firstOfFormat(const UrlList& list, std::string_view lower, std::string_view
 
 bool takeUrl(const std::string& url, size_t capacity, std::string* out) {
     if (url.size() > capacity) {
-        KIV_LOG_ERROR("offer url of %zu bytes is longer than %zu", url.size(), capacity);
+        KIV_LOG_ERROR("offer url of %zu bytes is longer than %zu\n", url.size(), capacity);
         return false;
     }
     if (out) *out = url;
@@ -113,7 +113,7 @@ bool fullOfferUrl(std::string_view baseAddress, std::string_view url, std::strin
         full += url;
     }
     if (full.size() >= kFullUrlLimit) {
-        KIV_LOG_ERROR("Couldn't construct URL because url are too long (>%d)!", int(kFullUrlLimit - 1));
+        KIV_LOG_ERROR("Couldn't construct URL because url are too long (>%d)!\n", int(kFullUrlLimit - 1));
         return false;
     }
     if (out) *out = std::move(full);

@@ -53,7 +53,7 @@ bool modeFromWire(int32_t wireMode, ProfileMode* out) {
         mode.eventBase = true;
         break;
     default:
-        KIV_LOG_ERROR("Unknown star base mode!");
+        KIV_LOG_ERROR("Unknown star base mode!\n");
         return false;
     }
     if (out) *out = mode;
@@ -194,7 +194,7 @@ int32_t replayType(const wire::ReplayModeData& replay) {
 
 uint32_t revengeTrophies(const wire::Revenge& revenge, uint32_t result) {
     if (result > 3) {
-        KIV_LOG_WARNING("wrong value = %u, det to 0", result);
+        KIV_LOG_WARNING("wrong value = %u, det to 0\n", result);
         return 0;
     }
     if (result == 0 || int(result) > revenge.available_trophies_size()) return 0;

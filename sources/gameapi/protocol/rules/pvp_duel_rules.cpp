@@ -10,24 +10,18 @@ namespace duels {
 
 using namespace game_logic::pvp_duel;
 
-bool duelStatusFromWire(int32_t wire, DuelStatus* out) {
-    DuelStatus status = numDuelStatus;
+DuelStatus duelStatusFromWire(int32_t wire) {
     switch (wire) {
     case DUEL_STATUS_NONE:
-        status = dsNo;
-        break;
+        return dsNo;
     case DUEL_STATUS_STARTED:
-        status = dsStarted;
-        break;
+        return dsStarted;
     case DUEL_STATUS_FINISHED:
-        status = dsFinished;
-        break;
+        return dsFinished;
     default:
-        KIV_LOG_WARNING("Duel status %d has no client state\n", wire);
-        return false;
+        KIV_LOG_ERROR("Unknown proto duel status!\n");
+        return dsNo;
     }
-    if (out) *out = status;
-    return true;
 }
 
 int32_t duelRewardModuleTier(const PVPDuelInfoModule& module) {

@@ -20,9 +20,9 @@ enum DuelStatus : int32_t {
     numDuelStatus = 3, // no status known
 };
 
-// The client's status of a protocol status: 1 no duel, 4 started, 5 finished; false (logged) for
-// 2, 3 and anything else, which the client has no state for.
-bool duelStatusFromWire(int32_t wire, DuelStatus* out);
+// The client's status of a protocol status: 1 no duel, 4 started, 5 finished; 2, 3 and anything
+// else are logged and give dsNo.
+DuelStatus duelStatusFromWire(int32_t wire);
 // The module tier of the configured reward, counted from 0; 0 when the tier is not valid.
 int32_t duelRewardModuleTier(const game_logic::pvp_duel::PVPDuelInfoModule& module);
 // The player's own entry among the participants; null when absent or ownPlayerId is empty.

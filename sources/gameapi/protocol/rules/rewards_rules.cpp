@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "proto/rewards.pb.h"
 
@@ -173,13 +174,13 @@ bool rewardKindsHidePlayerSee(const google::protobuf::RepeatedField<int>& kinds)
 
 std::vector<int> rewardsToAdd(const std::vector<uint32_t>& knownIds,
                               const game_logic::rewards::PlayerRewards& answer) {
-    std::vector<uint32_t> held = knownIds;
+    // A set keeps the check linear: an answer may hold hundreds of thousands of rewards.
+    std::unordered_set<uint32_t> held;
+    held.reserve(knownIds.size() + size_t(answer.rewards_size()));
+    held.insert(knownIds.begin(), knownIds.end());
     std::vector<int> indices;
     for (int i = 0; i < answer.rewards_size(); ++i) {
-        const uint32_t id = answer.rewards(i).id();
-        if (std::find(held.begin(), held.end(), id) != held.end()) continue;
-        held.push_back(id);
-        indices.push_back(i);
+        if (held.insert(answer.rewards(i).id()).second) indices.push_back(i);
     }
     return indices;
 }

@@ -56,7 +56,7 @@ shieldStateFromRecords(const google::protobuf::RepeatedPtrField<game_logic::shie
     for (const game_logic::shield::Shield& record : records) {
         ShieldType type;
         if (!shieldTypeFromWire(record.type(), &type)) {
-            KIV_LOG_WARNING("shield record of unknown type %d skipped", int(record.type()));
+            KIV_LOG_WARNING("shield record of unknown type %d skipped\n", int(record.type()));
             continue;
         }
         if (record.is_active()) {

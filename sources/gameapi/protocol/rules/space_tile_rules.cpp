@@ -13,7 +13,7 @@ bool spacePlatformFromTile(const game_logic::space_tile::SpaceTile& tile, SpaceP
     // An absent position reads as the default instance, (0, 0).
     common::MapCell cell;
     if (!common::mapCellFromServer(tile.position(), &cell)) {
-        KIV_LOG_ERROR("space tile %u: position out of range", tile.uid());
+        KIV_LOG_ERROR("space tile %u: position out of range\n", tile.uid());
         return false;
     }
     platform.cellX = cell.x;

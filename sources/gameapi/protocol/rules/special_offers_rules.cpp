@@ -111,7 +111,7 @@ bool offerImageName(OfferImage image, std::string_view key, int32_t type, std::s
     name += key;
     name += std::to_string(type);
     if (name.size() > kOfferTextCapacity) {
-        KIV_LOG_ERROR("offer image name too long for key '%.*s'", int(key.size()), key.data());
+        KIV_LOG_ERROR("offer image name too long for key '%.*s'\n", int(key.size()), key.data());
         return false;
     }
     if (out) *out = std::move(name);
@@ -188,7 +188,7 @@ uint32_t monetizerCrystalsReward(const wire::SpecialOfferMonetizer& offer) {
 bool monetizerUrl(const wire::SpecialOfferMonetizer& offer, std::string* out) {
     if (offer.url().empty()) return false;
     if (offer.url().size() > kMonetizerUrlCapacity) {
-        KIV_LOG_ERROR("monetizer offer '%s': url of %zu bytes is too long", offer.name().c_str(),
+        KIV_LOG_ERROR("monetizer offer '%s': url of %zu bytes is too long\n", offer.name().c_str(),
                       offer.url().size());
         return false;
     }
@@ -215,8 +215,8 @@ std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount
     if (type != SOT_CRYSTALS_DISCOUNT_V2) return purchases;
     for (int i = 0; i < offer.purchase_product_keys_size(); ++i) {
         if (i >= offer.purchase_product_keys_to_crystals_size()) {
-            KIV_LOG_ERROR("discount offer '%s': no crystals entry for product key '%s'", offer.name().c_str(),
-                          offer.purchase_product_keys(i).c_str());
+            KIV_LOG_ERROR("discount offer '%s': no crystals entry for product key '%s'\n",
+                          offer.name().c_str(), offer.purchase_product_keys(i).c_str());
             continue;
         }
         const wire::PurchaseProductKeyToCrystals& entry = offer.purchase_product_keys_to_crystals(i);

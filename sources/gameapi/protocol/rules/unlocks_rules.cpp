@@ -16,7 +16,7 @@ bool loadUnlockStates(const google::protobuf::RepeatedPtrField<game_logic::unloc
     if (!states) return false;
     *states = emptyUnlockStates();
     if (list.size() > kUnlockTypeCount) {
-        KIV_LOG_ERROR("Unlocks loaded states count( %d ) != states count in Enum( %d )", list.size(),
+        KIV_LOG_ERROR("Unlocks loaded states count( %d ) != states count in Enum( %d )\n", list.size(),
                       kUnlockTypeCount);
         return false;
     }

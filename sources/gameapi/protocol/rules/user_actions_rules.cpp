@@ -106,7 +106,7 @@ bool appendActionArg(StarBaseUserAction* action, const ActionParam& param) {
     if (param.kind == ActionParam::apText && param.bytes.size() > kActionParamTextMax) {
         // Sending the text empty would report a different action than the one made.
         kiv_log(elError, __FILE__, "gameAPI::appendActionArg", __LINE__,
-                "String for UniParam is too long (%d), max len is %d", int(param.bytes.size()),
+                "String for UniParam is too long (%d), max len is %d\n", int(param.bytes.size()),
                 int(kActionParamTextMax));
         return false;
     }

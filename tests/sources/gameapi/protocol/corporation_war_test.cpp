@@ -68,13 +68,19 @@ TEST(CorporationWar, ParsedDefaultsAndListForms) {
 }
 
 TEST(CorporationWar, InvalidPhaseOrChestRejectsTheState) {
-    CorporationWarState s = warState();
-    CorporationWarReward* second = s.add_rewards();
+    // A second reward with a valid chest parses into the state built through the setters; the
+    // same reward with chest 4 rejects the whole state.
+    CorporationWarState expected = warState();
+    CorporationWarReward* second = expected.add_rewards();
+    second->set_chest_type(game_logic::rewards::BRONZE_CHEST);
     second->set_count(1);
+    const Bytes state = wire::bytes(warState().SerializeAsString());
+    const Bytes secondChest3 = wire::cat({wire::vfield(2, 1), wire::vfield(1, 3)});
     const Bytes secondChest4 = wire::cat({wire::vfield(2, 1), wire::vfield(1, 4)});
-    Bytes in = wire::bytes(warState().SerializeAsString());
-    in = wire::cat({in, wire::lfield(4, secondChest4)});
-    EXPECT_FALSE(wire::parses<CorporationWarState>(in));
+    CorporationWarState valid;
+    ASSERT_TRUE(wire::parses<CorporationWarState>(wire::cat({state, wire::lfield(4, secondChest3)}), &valid));
+    EXPECT_EQ(wire::hex(valid.SerializeAsString()), wire::hex(expected.SerializeAsString()));
+    EXPECT_FALSE(wire::parses<CorporationWarState>(wire::cat({state, wire::lfield(4, secondChest4)})));
     for (int64_t status : {-1, 5}) {
         CorporationWarState parsed;
         const Bytes bad = wire::vfield(1, status);

@@ -58,6 +58,18 @@ TEST(ProfileDataWire, GoldenBytes) {
     EXPECT_TRUE(parsed.client_account_flag());
 }
 
+TEST(ProfileDataWire, LootPercentsByFieldNumber) {
+    GrabResourcePercent loot;
+    loot.set_storages_percent(10);
+    loot.set_mines_percent(30);
+    golden::expectCases(
+        {golden::bytesOf("storages in field 1, mines in field 2", loot, {0x08, 0x0A, 0x10, 0x1E})});
+    GrabResourcePercent parsed;
+    ASSERT_TRUE(parsed.ParseFromString(wire::str({0x10, 0x1E})));
+    EXPECT_FALSE(parsed.has_storages_percent());
+    EXPECT_EQ(parsed.mines_percent(), 30u);
+}
+
 TEST(ProfileDataWire, ModeValues) {
     const struct {
         int32_t mode;

@@ -303,8 +303,8 @@ inline pd::AttackModeData attackData() {
     return attack;
 }
 
-// A profile with every record of the profile file and every nested record of the files that
-// these Parts hold.
+// A profile with every record of the profile file and every nested record of the message files
+// these builders and base_records_builders.h cover.
 inline pd::ProfileData fullProfile() {
     pd::ProfileData p = profile(pd::MODE_REPLAY);
     auto* base = p.mutable_star_base();

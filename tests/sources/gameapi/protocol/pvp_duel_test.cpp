@@ -16,7 +16,6 @@ using duels::duelRewardModuleTier;
 using duels::duelSearchPrice;
 using duels::duelStatusFromWire;
 using duels::isFakeDuel;
-using duels::numDuelStatus;
 using duels::ownDuelEntry;
 using wire::Bytes;
 
@@ -212,16 +211,15 @@ TEST(PvpDuel, ClearRestoresDefaults) {
 TEST(PvpDuel, ClientStatus) {
     struct Case {
         int32_t wire;
-        bool known;
         duels::DuelStatus status;
+        bool reported;
     };
-    const Case cases[] = {{1, true, dsNo},           {4, true, dsStarted},      {5, true, dsFinished},
-                          {2, false, numDuelStatus}, {3, false, numDuelStatus}, {0, false, numDuelStatus}};
-    test::LogCapture log;
+    const Case cases[] = {{1, dsNo, false}, {4, dsStarted, false}, {5, dsFinished, false}, {2, dsNo, true},
+                          {3, dsNo, true},  {0, dsNo, true},       {6, dsNo, true},        {-1, dsNo, true}};
     for (const Case& c : cases) {
-        duels::DuelStatus status = numDuelStatus;
-        EXPECT_EQ(duelStatusFromWire(c.wire, &status), c.known) << c.wire;
-        EXPECT_EQ(status, c.status) << c.wire;
+        test::LogCapture log;
+        EXPECT_EQ(duelStatusFromWire(c.wire), c.status) << "wire " << c.wire;
+        EXPECT_EQ(log.countOf("Unknown proto duel status!\n"), c.reported ? 1u : 0u) << "wire " << c.wire;
     }
 }
 

@@ -41,22 +41,30 @@ TEST(Recruiting, EncodingOrderAndDefaultsWrittenOnlyWhenSet) {
 }
 
 TEST(Recruiting, InvalidValuesAndUnusedFieldsAreWrittenBack) {
+    // An invalid status or grade leaves its field absent (kept as an unknown field and written
+    // back after the known ones); a valid value beside it is still taken.
     struct Case {
         Bytes in;
         Bytes out;
+        bool hasStatus;
+        bool hasGrade;
+        int32_t rankIndex;
     };
     const Case requestCases[] = {
-        {{0x20, 0x0F, 0x38, 0x01}, {0x38, 0x01, 0x20, 0x0F}},
-        {{0x20, 0xD2, 0x01}, {0x20, 0xD2, 0x01}},
-        {{0x08, 0x00, 0x38, 0x02}, {0x38, 0x02, 0x08, 0x00}},
-        {{0x08, 0x05}, {0x08, 0x05}},
+        {{0x20, 0x0F, 0x38, 0x01}, {0x38, 0x01, 0x20, 0x0F}, false, false, 0},
+        {{0x20, 0xD2, 0x01}, {0x20, 0xD2, 0x01}, false, false, 0},
+        {{0x08, 0x00, 0x38, 0x02}, {0x38, 0x02, 0x08, 0x00}, false, false, 0},
+        {{0x08, 0x05}, {0x08, 0x05}, false, false, 0},
+        {{0x20, 0x0F, 0x08, 0x02}, {0x08, 0x02, 0x20, 0x0F}, true, false, 0},
+        {{0x08, 0x05, 0x20, 0x78}, {0x20, 0x78, 0x08, 0x05}, false, true, 11},
     };
     for (const Case& c : requestCases) {
         RecruitingRequest parsed;
         EXPECT_TRUE(wire::parses<RecruitingRequest>(c.in, &parsed)) << wire::hex(c.in);
         EXPECT_EQ(wire::hex(parsed.SerializeAsString()), wire::hex(c.out));
-        EXPECT_FALSE(parsed.has_status() && parsed.has_grade());
-        EXPECT_EQ(gameAPI::recruitingRankIndex(parsed), 0);
+        EXPECT_EQ(parsed.has_status(), c.hasStatus) << wire::hex(c.in);
+        EXPECT_EQ(parsed.has_grade(), c.hasGrade) << wire::hex(c.in);
+        EXPECT_EQ(gameAPI::recruitingRankIndex(parsed), c.rankIndex) << wire::hex(c.in);
     }
     const Bytes board =
         wire::cat({wire::vfield(1, 1), wire::lfield(4, std::string("x")), wire::vfield(6, 0)});

@@ -98,7 +98,16 @@ TEST(Tutorial, ThemeStepsAndNames) {
     EXPECT_TRUE(isThemeNameHeld(std::string(31, 'n')));
     EXPECT_FALSE(isThemeNameHeld(std::string(32, 'n')));
     EXPECT_FALSE(isThemeNameHeld(""));
-    EXPECT_NE(std::string("tutorialattack"), std::string("TutorialAttack"));
+    // Names keep their case: a theme is reported back under exactly the name the server sent.
+    for (const char* name : {"TutorialAttack", "tutorialattack", "TUTORIALATTACK"}) {
+        TutorialTypeDescriptor parsed;
+        ASSERT_TRUE(parsed.ParseFromString(theme(name).SerializeAsString())) << name;
+        EXPECT_EQ(parsed.name(), name);
+        std::vector<ActionParam> args;
+        ASSERT_TRUE(tutorialInfoParams(parsed.name(), false, 1, {}, &args)) << name;
+        ASSERT_FALSE(args.empty()) << name;
+        EXPECT_EQ(args[0].bytes, name);
+    }
 }
 
 TEST(Tutorial, ThemeParametersSkipValuelessArguments) {
