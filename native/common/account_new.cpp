@@ -84,8 +84,9 @@ bool isRambler() {
     return detail::webPublisher() == kPublisherRambler;
 }
 
-// "z", then "_<publisher>" for a known publisher and "_<custom_publisher>" for the custom one. The
-// outside parameter joins the name only when it is a plain, safe file name.
+// "z", then "_<publisher>" for a known publisher and "_<custom_publisher>" for the custom one, whose
+// "_" stays when the parameter is empty. The outside parameter joins the name only when it is a
+// plain, safe file name.
 void buildAccountFileName() {
     SimpleString<128>& name = detail::state().fileName;
     name = kDefaultAccountFileName;
@@ -97,9 +98,9 @@ void buildAccountFileName() {
         if (publisher == kPublisherCustom) {
             platform::ParamString custom;
             platform::getWebPublisherParam("custom_publisher", custom);
-            const bool fits = name.length() + 1 + custom.length() <= SimpleString<128>::maxLength();
+            name.append("_");
+            const bool fits = name.length() + custom.length() <= SimpleString<128>::maxLength();
             if (!custom.empty() && fits && file::isSafeName(custom) && !std::strchr(custom, '/')) {
-                name.append("_");
                 name.append(custom);
             } else if (!custom.empty()) {
                 KIV_LOG_ERROR("Custom publisher name is not a valid file name, it's ignored!\n");
@@ -120,6 +121,26 @@ void resetAccount() {
     for (int i = 0; i < numServices; ++i)
         _setServiceState(i, ssDisconnected);
     detail::state().accountId.clear();
+}
+
+bool fitsAccountId(const char* id, const char* function) {
+    if (std::strlen(id) <= AccountId::maxLength()) return true;
+    KIV_LOG_ERROR("%s: account ID of %u characters is too long (max len is %u), it's refused!\n", function,
+                  unsigned(std::strlen(id)), unsigned(AccountId::maxLength()));
+    return false;
+}
+
+// Stores the id; resetServices false keeps the services of an id that did not change.
+void setAuthenticatedID(const char* id, bool save, bool resetServices) {
+    if (!KIV_ASSERT_MSG(id != nullptr, "v")) return;
+    if (!fitsAccountId(id, "setAuthenticatedID")) return;
+    AccountId copy{id}; // id may point into state that the reset clears
+    if (resetServices) resetAccount();
+    platform::setCustomParam("kiv_account_id", copy);
+    KIV_LOG_INFO("KIV Account ID is '%s'\n", copy.c_str());
+    detail::state().accountId = copy;
+    if (save) _save();
+    event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
 }
 
 void onControlParamsResponse(const char* url, uint8_t* data, unsigned size, bool* keep, bool ok);
@@ -248,7 +269,8 @@ void onStartFinished(GSProtocol::Response* response) {
             KIV_LOG_ERROR("Account ID from application start is too long, it's ignored!\n");
         } else {
             s.existEarlier = accountInfo.getElement("existEarlier").getBool(false);
-            _setAuthenticatedID(id, true);
+            // The id already held keeps the services the player connected; another id resets them.
+            setAuthenticatedID(id, true, !(s.accountId == id));
         }
     }
     plist::Elem configs = info.getElement("update_configs");
@@ -419,6 +441,8 @@ void setAccountId(const char* id) {
 
 void changeAccountId(const char* id) {
     if (!KIV_ASSERT_MSG(id != nullptr, "v")) return;
+    // The id comes from the server: one that does not fit leaves the account and its services as they are.
+    if (!fitsAccountId(id, "changeAccountId")) return;
     State& s = state();
     int before[numServices];
     for (int i = 0; i < numServices; ++i)
@@ -501,15 +525,7 @@ void _setServiceState(int service, int st) {
 }
 
 void _setAuthenticatedID(const char* id, bool save) {
-    if (!KIV_ASSERT_MSG(id != nullptr, "v")) return;
-    if (!KIV_ASSERT_MSG(std::strlen(id) <= AccountId::maxLength(), "len < SIZE")) return;
-    AccountId copy{id}; // id may point into state that the reset clears
-    resetAccount();
-    platform::setCustomParam("kiv_account_id", copy);
-    KIV_LOG_INFO("KIV Account ID is '%s'\n", copy.c_str());
-    state().accountId = copy;
-    if (save) _save();
-    event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
+    setAuthenticatedID(id, save, true);
 }
 
 bool _load() {

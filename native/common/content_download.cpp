@@ -8,6 +8,7 @@
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/time.h"
+#include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/network_stream.h"
 #include "native/tools/texture_cache.h"
@@ -22,6 +23,10 @@ namespace {
 const char kStorageTextFallback[] =
     "Storage space is not enough for download, need %.2f MB, while only %.2f MB is available!";
 const char kStorageTitleFallback[] = "Storage space is not enough";
+constexpr int kAppQueue = 0;
+// A close this soon after the show call began came from the platform, not from a player: the box
+// could not be shown (no display), so no one was asked to make room.
+constexpr double kInstantCloseMs = 100.0;
 
 std::vector<DownloadInfo> gDownloads;
 int64_t gStartTime = 0;
@@ -29,6 +34,45 @@ uint32_t gBatchSize = 0;
 int64_t gLastDuration = 0;
 bool gContentChanged = false;
 SimpleString<512> gMessage;
+bool gBoxOpen = false;         // inside the show call of the storage message
+bool gBoxClosedAtOnce = false; // the platform closed it before anyone could read it
+int64_t gBoxShownAt = 0;
+
+// The free-space check again on the next frame, after the player closed the storage message.
+class StorageRecheck : public Vary {
+public:
+    bool update(float) override;
+    void destroy() override;
+};
+StorageRecheck* gRecheck = nullptr;
+
+bool StorageRecheck::update(float) {
+    if (gRecheck == this) gRecheck = nullptr;
+    startDownload();
+    return false;
+}
+
+void StorageRecheck::destroy() {
+    if (gRecheck == this) gRecheck = nullptr;
+    delete this;
+}
+
+void cancelRecheck() {
+    if (gRecheck) gRecheck->destroy(); // leaves its queue
+}
+
+void onStorageMessageClosed() {
+    if (gBoxOpen && kiv_time::getElapsedMsSince(gBoxShownAt) < kInstantCloseMs) {
+        gBoxClosedAtOnce = true;
+        return;
+    }
+    if (gRecheck) return;
+    gRecheck = new StorageRecheck;
+    if (!vary::add(gRecheck, kAppQueue)) {
+        KIV_LOG_ERROR("Fail to schedule the storage space check, content download not started!\n");
+        cancelRecheck();
+    }
+}
 
 int storage() {
     return getStorage();
@@ -88,9 +132,10 @@ bool isStorageFormat(const char* text) {
     return floats == 2;
 }
 
-// The content digest of an archive file; false when it cannot be opened or read.
+// The content digest of an archive file; false when it cannot be opened or read. Opened privately:
+// an archive not yet verified never lies over the game data.
 bool archiveDigest(const char* path, SimpleString<33>& out) {
-    file::Archive* zip = file::zipOpen(storage(), path, false);
+    file::Archive* zip = file::zipOpenPrivate(storage(), path);
     if (!zip) return false;
     const bool ok = file::zipGetContentMD5(zip, out);
     file::zipClose(zip, false);
@@ -114,6 +159,7 @@ bool isExpectedArchive(const DownloadInfo& info, const char* path) {
 }
 
 // The patch goes into a copy of the pack's archive, which replaces the archive only when valid.
+// Copy and patch are opened privately, outside the lookup over the game data.
 bool applyPatch(DownloadInfo& info) {
     ContentData* data = info.contentData;
     SimpleString<256> work;
@@ -123,14 +169,14 @@ bool applyPatch(DownloadInfo& info) {
                         data->name.c_str());
         return false;
     }
-    file::Archive* target = file::zipOpen(storage(), work.c_str(), false);
+    file::Archive* target = file::zipOpenPrivate(storage(), work.c_str());
     if (!target) {
         KIV_LOG_WARNING("Downaloding complete, but couldn't open target archive ('%s') for patch!\n",
                         data->name.c_str());
         file::remove(storage(), work.c_str());
         return false;
     }
-    file::Archive* patch = file::zipOpen(storage(), info.filePath.c_str(), false);
+    file::Archive* patch = file::zipOpenPrivate(storage(), info.filePath.c_str());
     if (!patch) {
         KIV_LOG_WARNING("Downaloding complete, but couldn't open archive ('%s') for patch!\n",
                         data->name.c_str());
@@ -182,6 +228,7 @@ void postError(const char* name) {
 } // namespace
 
 void initDownloads() {
+    cancelRecheck();
     gDownloads.clear();
     gStartTime = 0;
     gBatchSize = 0;
@@ -190,6 +237,7 @@ void initDownloads() {
 }
 
 void shutdownDownloads() {
+    cancelRecheck();
     gDownloads.clear();
 }
 
@@ -249,8 +297,16 @@ void startDownload() {
     const char* text = localization::getString("IDS_NO_STORAGE_SPACE_TEXT", kStorageTextFallback);
     if (!isStorageFormat(text)) text = kStorageTextFallback;
     gMessage.formatTruncated(text, double(needed) / 1024 / 1024, double(freeSpace) / 1024 / 1024);
-    platform::showMessageBox(localization::getString("IDS_NO_STORAGE_SPACE_TITLE", kStorageTitleFallback),
-                             gMessage.c_str(), &startDownload);
+    // Closing the message checks again on the next frame, never from inside the show call.
+    gBoxOpen = true;
+    gBoxClosedAtOnce = false;
+    gBoxShownAt = kiv_time::getPerformanceCounter();
+    const bool shown =
+        platform::showMessageBox(localization::getString("IDS_NO_STORAGE_SPACE_TITLE", kStorageTitleFallback),
+                                 gMessage.c_str(), &onStorageMessageClosed);
+    gBoxOpen = false;
+    if (!shown || gBoxClosedAtOnce)
+        KIV_LOG_ERROR("Content download refused, no one could be asked to make room: %s\n", gMessage.c_str());
 }
 
 bool startNextDownload() {

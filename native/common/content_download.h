@@ -38,7 +38,9 @@ void shutdownDownloads();                      // forgets the queue; running tra
 void dropDownloadsOf(const ContentData* data); // the pack is going away
 
 bool addDownload(ContentData* data, const char* url, int size, bool isUpdate, const char* state);
-void startDownload(); // free-space check, then the first transfer
+// Free-space check, then the first transfer. Too little space shows a message whose close checks
+// again on the next frame; a message the platform closes at once (no display) refuses the batch.
+void startDownload();
 bool startNextDownload();
 bool retryDownload(const char* name);
 void resetDownloads();

@@ -2,7 +2,6 @@
 
 #include "native/common/config.h"
 #include "native/common/purchase_state.h"
-#include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
@@ -278,15 +277,23 @@ bool requestProductInfo() {
         else
             KIV_LOG_WARNING("Too many products to ask the store about, '%s' left out\n", p.productId.c_str());
     }
-    if (numProducts > 0)
-        state().isUpdatingProductInfo = platform::requestProductsInfo(products, numProducts, subscriptions,
-                                                                      numSubscriptions, &productInfoDone);
+    if (numProducts > 0) {
+        // Set before the call: a store may answer from inside it.
+        state().isUpdatingProductInfo = true;
+        if (!platform::requestProductsInfo(products, numProducts, subscriptions, numSubscriptions,
+                                           &productInfoDone))
+            state().isUpdatingProductInfo = false;
+    }
     return true;
 }
 
 void onProductInfo(const StoreProductInfo* records, int count) {
     detail::State& s = state();
-    KIV_ASSERT(s.isUpdatingProductInfo);
+    // The store's answer to no outstanding request (late or repeated) changes nothing.
+    if (!s.isUpdatingProductInfo) {
+        KIV_LOG_WARNING("Product info from the store arrived without a request, it's ignored!\n");
+        return;
+    }
     if (!records) count = 0;
     for (int i = 0; i < count; ++i) {
         const StoreProductInfo& r = records[i];

@@ -73,6 +73,8 @@ void closeDir();
 
 // Zip archives lying over stData, newest first.
 Archive* zipOpen(int storage, const char* path, bool useFullPath);
+// An archive for the caller alone, outside the lookup over stData and never shared; zipClose ends it.
+Archive* zipOpenPrivate(int storage, const char* path);
 bool zipClose(Archive* archive, bool commit);
 bool zipIsOpened(Archive* archive);
 bool zipIsOpenedAtPath(int storage, const char* path);

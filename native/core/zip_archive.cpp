@@ -23,6 +23,7 @@ struct OpenedArchive {
     bool useFullPath; // entry names carry the storage root
     int openCount;
     Path path;
+    bool inLookup; // lies over stData; false for a private archive
 };
 
 constexpr int kMaxFingerprintEntries = 2048;
@@ -97,7 +98,7 @@ bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Ar
     Path normalized;
     if (!normalizePath(relPath, normalized)) return false;
     for (auto it = gArchives.rbegin(); it != gArchives.rend(); ++it) {
-        if (only && it->archive != only) continue;
+        if (only ? it->archive != only : !it->inLookup) continue;
         zip_int64_t found = 0;
         if (locate(it->archive, it->useFullPath ? fullPath : normalized.c_str(), &found)) {
             *archive = it->archive;
@@ -140,7 +141,7 @@ Archive* zipOpen(int storage, const char* path, bool useFullPath) {
     Path full;
     if (!getFullPath(storage, path, full)) return nullptr;
     for (OpenedArchive& record : gArchives) {
-        if (strcmp(record.path, full) == 0) {
+        if (record.inLookup && strcmp(record.path, full) == 0) {
             ++record.openCount;
             KIV_LOG_WARNING("Zip at path '%s' already opened!\n", full.c_str());
             return record.archive;
@@ -152,7 +153,21 @@ Archive* zipOpen(int storage, const char* path, bool useFullPath) {
         KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
         return nullptr;
     }
-    gArchives.push_back({archive, useFullPath, 1, full});
+    gArchives.push_back({archive, useFullPath, 1, full, true});
+    return archive;
+}
+
+Archive* zipOpenPrivate(int storage, const char* path) {
+    task::ScopedLock lock(gLock);
+    Path full;
+    if (!getFullPath(storage, path, full)) return nullptr;
+    int error = 0;
+    zip_t* archive = zip_open(full, 0, &error);
+    if (!archive) {
+        KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
+        return nullptr;
+    }
+    gArchives.push_back({archive, false, 1, full, false});
     return archive;
 }
 

@@ -158,10 +158,16 @@ bool FakeStore::requestProductsInfo(const char** productIds, int productCount, c
         for (const std::string& id : call.subscriptionIds)
             if (id == info.productId.c_str()) known.push_back(info);
     }
-    mAnswers.push_back({[onDone, known] {
+    Answer answer{[onDone, known] {
         std::vector<purchase::StoreProductInfo> records = known;
         onDone(records.data(), int(records.size()));
-    }});
+    }};
+    if (productInfoAtOnce) {
+        answer.deliver();
+        return true;
+    }
+    mAnswers.push_back(answer);
+    if (repeatProductInfo) mAnswers.push_back(answer);
     return true;
 }
 

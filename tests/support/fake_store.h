@@ -46,6 +46,8 @@ public:
     // Settings read by the hooks.
     std::vector<purchase::StoreProductInfo> catalogue; // answered to product-information requests
     bool acceptProductInfo = true;
+    bool productInfoAtOnce = false; // the answer comes from inside the request
+    bool repeatProductInfo = false; // the answer is delivered twice
     bool acceptPurchase = true;
     bool acceptConsume = true;
     bool acceptRestore = true;

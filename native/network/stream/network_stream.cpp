@@ -23,6 +23,8 @@ struct RequestInfo {
     MemoryBuffer body{uint8_t(MemoryBuffer::fGrowable | MemoryBuffer::fSafeMode)};
     int count = 0;           // bytes so far, held at INT_MAX beyond
     bool incomplete = false; // a block of the body could not be kept in memory
+    int resumeOffset = 0;    // chunked downloads: the offset asked for
+    bool dropped = false;    // chunked downloads: the answer is no file content
     FinishedCallback finished = nullptr;
     ProgressCallback progress = nullptr;
     DataCallback data = nullptr;
@@ -58,6 +60,18 @@ RequestInfo* infoOf(NetworkStreamAPI::Request* request) {
     return request ? static_cast<RequestInfo*>(request->userData) : nullptr;
 }
 
+// A chunked download hands on only file content: the body of a 2xx answer, and for a resumed
+// download only of a 206 one. Error pages, redirects and a whole file sent again are dropped.
+bool isFileContent(NetworkStreamAPI::Request* request, RequestInfo* info) {
+    const int code = request->httpCode;
+    if (code >= 200 && code < 300 && (info->resumeOffset <= 0 || code == 206)) return true;
+    if (!info->dropped)
+        KIV_LOG_WARNING("Download from url '%s' answered with status %d, its body is not content!\n",
+                        request->url.c_str(), code);
+    info->dropped = true;
+    return false;
+}
+
 // Percent in 64-bit arithmetic: transfers beyond 21 MB would overflow current * 100 in 32 bits.
 int percentOf(int current, int total) {
     return total <= 0 ? 0 : int(int64_t(current) * 100 / total);
@@ -71,7 +85,7 @@ void NetworkStreamAPIListener::onRequestProgress(NetworkStreamAPI::Request* requ
     switch (request->type) {
     case rtDownload:
         // A download cannot be stopped from its callbacks: it runs to its finish notice.
-        if (info->progress) info->progress(request->url.c_str(), percent, current, &stop);
+        if (info->progress && !info->dropped) info->progress(request->url.c_str(), percent, current, &stop);
         break;
     case rtRequestSize:
         info->count = total;
@@ -94,6 +108,7 @@ void NetworkStreamAPIListener::onRequestData(NetworkStreamAPI::Request* request,
                                              unsigned size) {
     RequestInfo* info = infoOf(request);
     if (!info || request->type != rtDownload) return;
+    if (info->data && !isFileContent(request, info)) return;
     info->count = size > unsigned(INT_MAX - info->count) ? INT_MAX : info->count + int(size);
     if (info->data) {
         bool stop = false;
@@ -178,6 +193,7 @@ bool startRequestImpl(int type, const char* url, FinishedCallback finished, Prog
             info->finished = finished;
             info->progress = progress;
             info->data = data;
+            info->resumeOffset = resumeOffset;
         }
     } else if (type == rtRequestSize) {
         info->size = size;

@@ -32,6 +32,8 @@ public:
         // Offset in the remote file of the first byte delivered; the asked resume offset, or 0
         // when the server answered a resumed download with the whole file.
         int32_t resumeFrom = 0;
+        // Downloads: the status of the answer whose body is being delivered; 0 before the body.
+        int32_t httpCode = 0;
     };
 
     class Listener {

@@ -387,6 +387,43 @@ TEST_F(ServiceSignInTest, ChangeAccountIdReconnectsWithRewrite) {
     EXPECT_EQ(game().lastRequest().param("rewrite"), "False");
 }
 
+// Ids from the server that do not fit the account id are refused: the account, its services and
+// the file stay as they were.
+TEST_F(ServiceSignInTest, AccountIdsTooLongAreRefused) {
+    struct Case {
+        const char* name;
+        bool change; // changeAccountId, else setAccountId
+        size_t length;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"set, 63 characters", false, 63, true},
+        {"set, 64 characters", false, 64, false},
+        {"change, 64 characters", true, 64, false},
+        {"change, 300 characters", true, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        account_new::_setAuthenticatedID("acc-before", true);
+        account_new::_setServiceState(account_new::svVK, ssConnected);
+        ASSERT_TRUE(account_new::_save());
+        const std::string file = root.read("documents/z");
+        const std::string id(c.length, 'i');
+        test::LogCapture log;
+        if (c.change)
+            account_new::changeAccountId(id.c_str());
+        else
+            account_new::setAccountId(id.c_str());
+        EXPECT_EQ(account_new::getAccountId().c_str(), c.taken ? id : std::string("acc-before"));
+        EXPECT_EQ(stateOf(account_new::svVK), c.taken ? ssDisconnected : ssConnected);
+        EXPECT_EQ(log.contains("is too long (max len is 63), it's refused!"), !c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(root.read("documents/z"), file);
+        }
+    }
+    EXPECT_EQ(game().requestCount(), 0u);
+}
+
 TEST_F(ServiceSignInTest, FacebookLoginCheckAndConnect) {
     Doc login;
     login.elem().addString("id", "fb-9");

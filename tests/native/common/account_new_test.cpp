@@ -201,6 +201,16 @@ TEST_F(AccountTest, DamagedAndForeignFilesStartANewAccount) {
         c = char(std::toupper(uint8_t(c)));
     Doc numberId;
     numberId.elem().addInt("AccountID", 5);
+    Doc boolId;
+    boolId.elem().addBool("AccountID", true);
+    Doc floatId;
+    floatId.elem().addFloat("AccountID", 1.5f);
+    Doc dataId;
+    dataId.elem().addData("AccountID", "acc-1", 5);
+    Doc dictId;
+    dictId.elem().addDict("AccountID").addString("id", "acc-1");
+    Doc arrayId;
+    arrayId.elem().addArray("AccountID");
     Doc longId;
     longId.elem().addString("AccountID", std::string(64, 'L').c_str());
     const std::string notPlist = "this is not a plist document at all, just text";
@@ -229,18 +239,29 @@ TEST_F(AccountTest, DamagedAndForeignFilesStartANewAccount) {
          "invalid control summ!"},
         {"not a plist", scrambled(plainFile(md5Hex(notPlist), notPlist)), "invalid data!"},
         {"array root", scrambled(plainFile(md5Hex(arrayBytes), arrayBytes)), "invalid data!"},
-        {"account id not a text", scrambled(plainFile(md5Hex(numberId.bytes()), numberId.bytes())),
+        {"account id a number", scrambled(plainFile(md5Hex(numberId.bytes()), numberId.bytes())),
+         "invalid data!"},
+        {"account id a bool", scrambled(plainFile(md5Hex(boolId.bytes()), boolId.bytes())), "invalid data!"},
+        {"account id a float", scrambled(plainFile(md5Hex(floatId.bytes()), floatId.bytes())),
+         "invalid data!"},
+        {"account id bytes", scrambled(plainFile(md5Hex(dataId.bytes()), dataId.bytes())), "invalid data!"},
+        {"account id a dictionary", scrambled(plainFile(md5Hex(dictId.bytes()), dictId.bytes())),
+         "invalid data!"},
+        {"account id an array", scrambled(plainFile(md5Hex(arrayId.bytes()), arrayId.bytes())),
          "invalid data!"},
         {"account id too long", scrambled(plainFile(md5Hex(longId.bytes()), longId.bytes())),
          "invalid data!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        account_new::_setAuthenticatedID("acc-before", false);
         writeDocument("z", c.bytes);
         test::LogCapture log;
         EXPECT_FALSE(account_new::_load());
         EXPECT_TRUE(log.contains(c.log)) << log.text();
+        EXPECT_STREQ(account_new::getAccountId().c_str(), "acc-before"); // nothing of the file is taken
     }
+    account_new::_setAuthenticatedID("", false);
 
     // A damaged file makes a new account, whose local id replaces the file.
     writeDocument("z", std::string(48, 'a'));
@@ -262,17 +283,12 @@ TEST_F(AccountTest, FileNameFollowsThePublisher) {
         bool refused;
     };
     const Case cases[] = {
-        {16, nullptr, "z", false},
-        {0, nullptr, "z_default", false},
-        {1, nullptr, "z_kongregate", false},
-        {15, nullptr, "z_ok", false},
-        {4, nullptr, "z_custom", false},
-        {4, "abc", "z_custom_abc", false},
-        {4, "../../etc/passwd", "z_custom", true},
-        {4, "a/b", "z_custom", true},
-        {4, "/abs", "z_custom", true},
-        {4, "sp ace", "z_custom", true},
-        {4, "x", "z_custom_x", false},
+        {16, nullptr, "z", false},           {0, nullptr, "z_default", false},
+        {1, nullptr, "z_kongregate", false}, {15, nullptr, "z_ok", false},
+        {4, nullptr, "z_custom_", false},    {4, "", "z_custom_", false},
+        {4, "abc", "z_custom_abc", false},   {4, "../../etc/passwd", "z_custom_", true},
+        {4, "a/b", "z_custom_", true},       {4, "/abs", "z_custom_", true},
+        {4, "sp ace", "z_custom_", true},    {4, "x", "z_custom_x", false},
         {17, nullptr, "z", false},
     };
     for (const Case& c : cases) {
@@ -458,6 +474,35 @@ TEST_F(AccountTest, StartAnswerWithErrorAndIdLogsAndTakesTheId) {
                              "message: 'id service down'"));
     EXPECT_STREQ(account_new::getAccountId().c_str(), "acc-9");
     EXPECT_FALSE(account_new::isExistEarlier());
+}
+
+// The services the player connected belong to the account: a start answer confirming the id keeps
+// them, one naming another account drops them.
+TEST_F(AccountTest, StartAnswerKeepsServicesOnlyForTheSameAccount) {
+    struct Case {
+        const char* name;
+        const char* answerId;
+        int facebook;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {"same account", "acc-1", ssConnected, {"Facebook"}},
+        {"another account", "acc-2", ssDisconnected, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game().reset();
+        events() = account_test::EventLog();
+        writeDocument("z", accountFile("acc-1", {"Facebook"}));
+        game().setDefaultAnswer(test::GameAnswer::served(startAnswer(c.answerId)));
+        startAndWaitForDefine();
+        ASSERT_TRUE(pumpUntilAuthenticated());
+        EXPECT_STREQ(account_new::getAccountId().c_str(), c.answerId);
+        EXPECT_EQ(account_new::getServiceState(account_new::svFacebook), c.facebook);
+        EXPECT_EQ(stored().id, c.answerId);
+        EXPECT_EQ(stored().services, c.saved);
+        stop();
+    }
 }
 
 TEST_F(AccountTest, NoAccountAsksTheServerToGenerateOne) {

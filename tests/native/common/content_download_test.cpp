@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/common/content.h"
 #include "native/common/localization.h"
+#include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -55,8 +57,9 @@ struct Seen {
     std::vector<int> completions;     // 35
     std::vector<std::string> errors;  // 36
     std::function<void(const std::string&)> onError;
-    int freeSpace = 0; // 0: the platform cannot tell
+    int64_t freeSpace = 0; // 0: the platform cannot tell
     int messageBoxes = 0;
+    bool closeAtOnce = false; // the box closes inside the show call, as without a display
     std::string boxTitle, boxText;
     platform::MessageBoxCallback boxClose = nullptr;
 };
@@ -99,6 +102,8 @@ void messageBox(const char* title, const char* text, platform::MessageBoxCallbac
     gSeen.boxTitle = title;
     gSeen.boxText = text;
     gSeen.boxClose = onClose;
+    // Bounded, so a close that shows the box again from inside fails the test instead of the stack.
+    if (gSeen.closeAtOnce && gSeen.messageBoxes < 50 && onClose) onClose();
 }
 
 // The packs, the downloads and the config check against the game-server stand-in (checks) and
@@ -303,6 +308,92 @@ TEST_F(DownloadTest, NothingIsInstalledUnlessTheContentDigestMatches) {
     }
 }
 
+// Only the body of a successful answer is pack content: an error page, a redirect or a server
+// error leaves no download file, and an earlier prefix stays exactly as it was.
+TEST_F(DownloadTest, ErrorAnswersLeaveNothingToResumeFrom) {
+    const std::string digest(32, 'e');
+    const char* const paths[] = {"/status/404", "/status/302", "/status/503", "/files/absent.bin"};
+    // A prefix shorter than the error page: the server answers the asked range of the page.
+    const std::string prefixes[] = {"", "ab"};
+    for (const char* path : paths) {
+        for (const std::string& prefix : prefixes) {
+            SCOPED_TRACE(std::string(path) + (prefix.empty() ? " without" : " with") + " a prefix");
+            gSeen = Seen();
+            std::filesystem::remove(root.file("storage/pack_" + digest));
+            if (!prefix.empty()) root.write("storage/pack_" + digest, prefix);
+            ASSERT_TRUE(content::addDownload(content::findOrAdd("pack"), files().url(path).c_str(), 100,
+                                             false, digest.c_str()));
+            ASSERT_EQ(content::getDownloads()[0].downloaded, int(prefix.size()));
+            content::startDownload();
+            ASSERT_TRUE(pumpBatch());
+            EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+            EXPECT_EQ(gSeen.completions, std::vector<int>{0});
+            EXPECT_EQ(storedExists("pack_" + digest), !prefix.empty());
+            if (!prefix.empty()) {
+                EXPECT_EQ(stored("pack_" + digest), prefix);
+            }
+            EXPECT_FALSE(storedExists("downloadable_content/pack.zip"));
+        }
+    }
+}
+
+// What the overlay lookup of the game data shows while a download is verified: noted from the log
+// line an archive under verification writes.
+struct LookupProbe {
+    const char* line = nullptr;
+    std::vector<std::string> paths;
+    int seen = 0;    // times the line was written
+    int visible = 0; // probed paths found through the lookup while it was written
+};
+LookupProbe gProbe;
+void probeLookup(const char* text) {
+    if (!gProbe.line || !std::strstr(text, gProbe.line)) return;
+    ++gProbe.seen;
+    for (const std::string& path : gProbe.paths)
+        if (file::isExists(file::stData, path.c_str())) ++gProbe.visible;
+}
+
+TEST_F(DownloadTest, ArchivesUnderVerificationStayOutOfTheGameData) {
+    install("pack.zip", {{"probe/old.txt", "installed"}});
+    // Too many entries for a content digest: the digest is refused while the archive is open.
+    Entries crowded;
+    for (int i = 0; i < 2049; ++i)
+        crowded["e" + std::to_string(i)] = "x";
+    crowded["probe/full.txt"] = "unverified";
+    const std::string full = zip(crowded);
+    // A patch naming a file to delete that is not there: logged while copy and patch are open.
+    const std::string patch = zip({{"probe/new.txt", "unverified"}, {"delete.txt", "missing.txt"}});
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool isUpdate;
+        const char* line;
+    } cases[] = {
+        {"full archive", full, false, "too many files"},
+        {"patch", patch, true, "Couldn't remove file with name 'missing.txt'"},
+    };
+    const std::vector<std::string> probed = {"probe/full.txt", "probe/new.txt", "probe/old.txt"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen = Seen();
+        gProbe = LookupProbe();
+        gProbe.line = c.line;
+        gProbe.paths = probed;
+        ASSERT_TRUE(queue("pack", c.bytes, std::string(32, 'a'), c.isUpdate));
+        kiv_log_setDebugOutput(&probeLookup);
+        content::startDownload();
+        const bool ended = pumpBatch();
+        kiv_log_setDebugOutput(nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(gSeen.errors, std::vector<std::string>{"pack"});
+        EXPECT_GE(gProbe.seen, 1);
+        EXPECT_EQ(gProbe.visible, 0);
+        for (const std::string& path : probed)
+            EXPECT_FALSE(file::isExists(file::stData, path.c_str())) << path;
+        EXPECT_EQ(entriesAt(root, "pack.zip"), (Entries{{"probe/old.txt", "installed"}}));
+    }
+}
+
 TEST_F(DownloadTest, ServerRecordsAreCheckedBeforeAnythingIsQueued) {
     content::ContentData* pack = content::findOrAdd("pack");
     const std::string digest(32, 'b');
@@ -359,16 +450,68 @@ TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
     EXPECT_FALSE(content::isDownloading());
     EXPECT_EQ(files().fileRequests("pack.bin"), 0);
 
-    // The player made room; closing the message checks again.
-    gSeen.freeSpace = int(archive.size()) + 1;
+    // Closed without making room: the check runs again on the next frame and shows the message again.
     ASSERT_NE(gSeen.boxClose, nullptr);
     gSeen.boxClose();
+    EXPECT_EQ(gSeen.messageBoxes, 1);
+    vary::update(0.016f);
+    EXPECT_EQ(gSeen.messageBoxes, 2);
+    EXPECT_FALSE(content::isDownloading());
+
+    // The player made room; closing the message checks again on the next frame.
+    gSeen.freeSpace = int(archive.size()) + 1;
+    gSeen.boxClose();
+    EXPECT_FALSE(content::isDownloading());
+    vary::update(0.016f);
     EXPECT_TRUE(content::isDownloading());
     EXPECT_EQ(content::getBatchSize(), int(archive.size()));
     ASSERT_TRUE(pumpBatch());
     EXPECT_EQ(gSeen.completions, std::vector<int>{1});
-    EXPECT_EQ(gSeen.messageBoxes, 1);
+    EXPECT_EQ(gSeen.messageBoxes, 2);
     EXPECT_TRUE(storedExists("downloadable_content/pack.zip"));
+}
+
+// Without a display the message closes inside its show call: the download is refused with a log
+// line, once, instead of checking and showing again and again.
+TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int> sizes; // as the server announced them
+        int64_t freeSpace;
+    };
+    const Case cases[] = {
+        {"one pack larger than the disk", {0x7FFFFFFF}, 1024 * 1024},
+        {"packs together beyond 32 bits", {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, int64_t(3) << 30},
+        {"pack exactly the free space", {4096}, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen = Seen();
+        gSeen.closeAtOnce = true;
+        gSeen.freeSpace = c.freeSpace;
+        content::resetDownloads();
+        Doc answer;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            plist::Elem record = answer.elem().addDict(std::to_string(i).c_str());
+            record.addString("name", ("huge" + std::to_string(i)).c_str());
+            record.addString("type", "full");
+            record.addString("url", files().url("/files/huge.bin").c_str());
+            record.addInt("size", c.sizes[i]);
+            record.addString("state", std::string(32, 'f').c_str());
+        }
+        content::applyUpdateResponseInfo(answer.root);
+        ASSERT_EQ(content::getDownloads().size(), c.sizes.size());
+        test::LogCapture log;
+        content::startDownload();
+        EXPECT_EQ(gSeen.messageBoxes, 1);
+        EXPECT_EQ(log.countOf("Content download refused, no one could be asked to make room"), 1u);
+        for (int i = 0; i < 10; ++i)
+            vary::update(0.016f);
+        EXPECT_EQ(gSeen.messageBoxes, 1);
+        EXPECT_FALSE(content::isDownloading());
+        EXPECT_TRUE(gSeen.completions.empty());
+        EXPECT_EQ(files().fileRequests("huge.bin"), 0);
+    }
 }
 
 TEST_F(DownloadTest, LocalizedStorageMessageIsUsedOnlyWithTwoNumbers) {

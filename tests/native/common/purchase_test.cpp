@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace purchase_test {
 namespace {
 
@@ -221,6 +223,54 @@ TEST_F(PurchaseCatalogueTest, ProductInfoRequestCases) {
     EXPECT_TRUE(purchase::updateProductInfo());
     EXPECT_FALSE(purchase::isUpdatingProductInfo());
     EXPECT_FALSE(purchase::isProductInfoReceived());
+}
+
+// The store's answers come from outside: one that arrives early, late or twice is taken once or
+// ignored, never fatal.
+TEST_F(PurchaseCatalogueTest, ProductInfoAnswersOutsideTheRequestAreTakenOnceOrIgnored) {
+    struct Case {
+        const char* name;
+        bool atOnce;     // answered from inside the request
+        bool repeated;   // the store delivers the answer twice
+        bool lateByHand; // another answer arrives after the request was answered
+        bool requested;  // a request was made at all
+        const char* title;
+        size_t ignored; // answers refused with the log line
+    };
+    const Case cases[] = {
+        {"answered from inside the request", true, false, false, true, "Shiny gems", 0},
+        {"answered twice", false, true, false, true, "Shiny gems", 1},
+        {"late answer after the first", false, false, true, true, "Shiny gems", 1},
+        {"answer without a request", false, false, true, false, "Gems", 1},
+    };
+    startService();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root.file("documents/purchaseCache.plist"));
+        restartService();
+        recorder.events.clear();
+        setItems({{.name = "gems", .win32Product = "p.gems", .title = "Gems", .price = "$1"}});
+        store.catalogue = {{"p.gems", "Shiny gems", "2 EUR", false}};
+        store.productInfoAtOnce = c.atOnce;
+        store.repeatProductInfo = c.repeated;
+        test::LogCapture log;
+        if (c.requested) {
+            EXPECT_TRUE(purchase::updateProductInfo());
+            frame();
+            frame();
+        }
+        if (c.lateByHand) {
+            const purchase::StoreProductInfo late[] = {{"p.gems", "Stale gems", "9 EUR", false}};
+            purchase::onProductInfo(late, 1);
+        }
+        EXPECT_STREQ(purchase::getItemTitle("gems"), c.title);
+        EXPECT_FALSE(purchase::isUpdatingProductInfo());
+        EXPECT_FALSE(purchase::isBusy());
+        EXPECT_EQ(purchase::isProductInfoReceived(), c.requested);
+        EXPECT_EQ(recorder.of(EVENT_PURCHASE_PRODUCT_INFO_UPDATED).size(), c.requested ? 1u : 0u);
+        EXPECT_EQ(log.countOf("Product info from the store arrived without a request, it's ignored!"),
+                  c.ignored);
+    }
 }
 
 TEST_F(PurchaseCatalogueTest, NoStoreMeansNoProductInfo) {

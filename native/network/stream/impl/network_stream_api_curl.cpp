@@ -36,7 +36,8 @@ struct NetworkStreamAPICurl::StreamInfo {
     int64_t resumeFrom = 0;
     SimpleString<128> contentRange;
     bool statusChecked = false;
-    bool restarted = false; // a 200 answer: the delivered bytes start the file again
+    bool restarted = false;   // a 200 answer: the delivered bytes start the file again
+    int32_t answerStatus = 0; // of the answer whose body arrives
 
     ~StreamInfo() { task::deleteCriticalSection(lock); }
 };
@@ -72,9 +73,10 @@ bool rangeStartsAt(const char* contentRange, int64_t offset) {
 // matching range. A 200 answer carries the whole file, which restarts it. Called under the lock.
 bool checkResumeAnswer(StreamInfo* si) {
     si->statusChecked = true;
-    if (si->resumeFrom <= 0) return true;
     long status = 0;
     curl_easy_getinfo(si->curl, CURLINFO_RESPONSE_CODE, &status);
+    si->answerStatus = int32_t(status);
+    if (si->resumeFrom <= 0) return true;
     if (status == 200) {
         si->restarted = true;
         return true;
@@ -337,6 +339,7 @@ void NetworkStreamAPICurl::update(float) {
         {
             task::ScopedLock lock(si->lock);
             if (si->restarted) request->resumeFrom = 0;
+            request->httpCode = si->answerStatus;
             if (si->hasNewData) {
                 if (si->type == Request::tDownload) {
                     if (listener)
