@@ -170,8 +170,9 @@ public:
     Element* getValue(uint32_t index) const;
     bool reserve(uint32_t capacity);
     bool resize(uint32_t count); // new positions hold no element until setValue fills them
-    // The insert, add and set operations return whether the container took the element;
-    // when it did not, the caller still owns it.
+    // The insert, add and set operations return whether the container took the element; they
+    // refuse one whose subtree would reach kMaxDepth below it. When it did not, the caller still
+    // owns it.
     virtual bool insertValue(Element* element, uint32_t index);
     virtual bool addValue(Element* element);
     virtual bool setValue(Element* element, uint32_t index); // destroys the child it replaces
