@@ -9,12 +9,17 @@
 #include <assert.h>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 // A plain flag, not a lock: two threads asserting at once may both report.
 std::atomic<bool> gReportInProgress{false};
 std::atomic<KivAssertObserver> gObserver{nullptr};
 std::atomic<luaKiv::TracebackProvider> gTracebackProvider{nullptr};
+// Set before main runs, by the thread that initialises the statics; read-only afterwards.
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+constexpr const char* kNoTracebackOffMainThread = "(no script traceback off the main thread)";
 
 // The part after the last '/', searched from the second character on.
 const char* shortFileName(const char* file) {
@@ -23,6 +28,10 @@ const char* shortFileName(const char* file) {
     return slash ? slash + 1 : file;
 }
 } // namespace
+
+bool kiv_isMainThread() {
+    return std::this_thread::get_id() == gMainThread;
+}
 
 void kiv_setAssertObserver(KivAssertObserver observer) {
     gObserver.store(observer);
@@ -44,7 +53,10 @@ void __kiv_assert(const char* file, int line, const char* expression, bool fatal
                 expression ? expression : "");
         const char* shortFile = shortFileName(file);
         luaKiv::TracebackText traceback;
-        if (luaKiv::TracebackProvider provider = gTracebackProvider.load()) provider(traceback);
+        if (!kiv_isMainThread())
+            traceback.assignTruncated(kNoTracebackOffMainThread);
+        else if (luaKiv::TracebackProvider provider = gTracebackProvider.load())
+            provider(traceback);
         if (!traceback.empty())
             kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
         platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());

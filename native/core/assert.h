@@ -3,8 +3,14 @@
 #pragma once
 
 // Reports a failed check: logs it, adds the script call stack, hands it to the platform's
-// assertion hook and, when fatal, stops the program. Not re-entered while a report runs.
+// assertion hook and, when fatal, stops the program. Not re-entered while a report runs. Only a
+// report on the main thread asks for the script call stack: scripts run there, and their state
+// must not be touched from another thread.
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal);
+
+// Whether the caller runs on the main thread: the one that started the process, recorded as the
+// core's statics are initialised.
+bool kiv_isMainThread();
 
 // Called instead of stopping the program after a fatal report. Tests install one to see which
 // checks a case raises; the code after the check then runs as it would in a debugger.

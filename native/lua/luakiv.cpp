@@ -221,6 +221,7 @@ bool loadScript_with_data(lua_State* L, const char* data, uint32_t length, const
 
 int custom_load(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
+    const int top = lua_gettop(L); // the caller's arguments stay below the result
     ScriptPath path;
     // A cut path would name another file than the module's (one without the ".lua").
     const bool fits = strlen(name) <= ScriptPath::maxLength() - strlen("scripts/.lua");
@@ -236,9 +237,11 @@ int custom_load(lua_State* L) {
     }
     ModuleName chunkName;
     chunkName.assignTruncated(name);
-    if (!loadScript_with_data(L, static_cast<const char*>(data), size, chunkName.c_str())) {
-        if (lua_gettop(L) < 2) lua_pushvalue(L, 1);
-    }
+    // A parse error or a failed unpacking leaves nothing: the result is the name. Another load
+    // failure leaves its message, which is the result.
+    if (!loadScript_with_data(L, static_cast<const char*>(data), size, chunkName.c_str()) &&
+        lua_gettop(L) == top)
+        lua_pushvalue(L, 1);
     kiv_free(data);
     return 1;
 }

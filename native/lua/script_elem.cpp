@@ -5,48 +5,12 @@
 #include "native/tools/tools.h"
 
 #include <string>
-#include <vector>
 
 namespace luaKiv {
 
-namespace {
-
-uint32_t gReplacements = 0;
-
-// Whether target is still part of the tree under root; iterative, as trees may be deep.
-bool isInTree(const plist::Element* root, const plist::Element* target) {
-    std::vector<plist::Elem> pending{plist::Elem(const_cast<plist::Element*>(root))};
-    while (!pending.empty()) {
-        const plist::Elem node = pending.back();
-        pending.pop_back();
-        for (uint32_t i = 0; i < node.getNumElems(); ++i) {
-            const plist::Elem child = node.getElementAt(i);
-            if (child.getElement() == target) return true;
-            if (child.getType() == plist::tArray || child.getType() == plist::tDict) pending.push_back(child);
-        }
-    }
-    return false;
-}
-
-void noteReplacement(plist::Elem parent, const char* key) {
-    if (parent.getType() != plist::tDict || !key) return;
-    if (static_cast<const plist::Dict*>(parent.getElement())->getValueByName(key)) ++gReplacements;
-}
-
-} // namespace
-
-uint32_t getReplacementCount() {
-    return gReplacements;
-}
-
 plist::Elem ScriptElem::get() const {
     if (owner.isSet() && !resolveHandle(owner)) return plist::Elem();
-    // A script add that replaced a member destroyed it with its subtree: values made before any
-    // such replacement are confirmed to be still inside their tree before they are used.
-    if (replacements != gReplacements && root && elem.getElement() != root &&
-        !isInTree(root, elem.getElement()))
-        return plist::Elem();
-    return elem;
+    return plist::Elem(plist::Element::resolve(ref));
 }
 
 int pushElem(lua_State* L, plist::Elem elem, const void* owner) {
@@ -61,16 +25,14 @@ using luaKiv::ScriptElem;
 
 // Results keep the owner of the element they came from.
 ScriptElem derived(const ScriptElem& from, plist::Elem elem) {
-    return ScriptElem{elem, from.owner, from.root ? from.root : from.elem.getElement()};
+    return ScriptElem(elem, from.owner);
 }
 
-// Adds through the script: a member of the same name is replaced, which is noted first.
+// Adds through the script; a member of the same name is replaced, and values of it go invalid.
 template <class... V>
 ScriptElem added(ScriptElem& e, const char* key, plist::Elem (plist::Elem::*add)(const char*, V...) const,
                  V... v) {
-    const plist::Elem parent = e.get();
-    luaKiv::noteReplacement(parent, key);
-    return derived(e, (parent.*add)(key, v...));
+    return derived(e, (e.get().*add)(key, v...));
 }
 
 // clang-format off
@@ -105,7 +67,7 @@ void clear(ScriptElem& e) {
             "Elem:clear on an element that is not the root of a script-owned tree; only the value is "
             "cleared\n");
     }
-    e.elem = plist::Elem();
+    e.ref = plist::ElementRef{};
 }
 
 KIV_LUA_REGISTER_CLASS(ScriptElem);
@@ -134,7 +96,7 @@ bool isScriptPath(int storage, const char* path) {
 }
 
 ScriptElem ownedTree(plist::Element* root) {
-    return root ? ScriptElem{plist::Elem(root), luaKiv::attachObject(root)} : ScriptElem{};
+    return root ? ScriptElem(plist::Elem(root), luaKiv::attachObject(root)) : ScriptElem{};
 }
 
 ScriptElem plistCreateNewDict() {

@@ -1,23 +1,24 @@
-// The script class Elem: a plist element handle as a script value. A value carries the handle
-// and the checked handle of what keeps its tree alive (the script-owned root, or the object that
-// lent it); once that is gone the value reads as an invalid element.
+// The script class Elem: a plist element handle as a script value. A value names its element by
+// a generation-checked identity, checked on every use, and carries the checked handle of what
+// keeps its tree alive (the script-owned root, or the object that lent it): once the element is
+// destroyed (replaced, cleared) or its owner is gone, the value reads as an invalid element.
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "native/core/plist/element.h"
 #include "native/lua/binding.h"
 
 namespace luaKiv {
 
-// Counts the script adds that replaced (and so destroyed) a member of the same name.
-uint32_t getReplacementCount();
-
 struct ScriptElem {
-    plist::Elem elem;
-    ObjectHandle owner;                   // unset: the tree's life is native code's business
-    const plist::Element* root = nullptr; // the tree the element was reached from; null: elem is its root
-    uint32_t replacements = getReplacementCount(); // when the value was made
+    plist::ElementRef ref;
+    ObjectHandle owner; // unset: the tree's life is native code's business
 
-    // The element, or an invalid handle once its owner is gone or it left its tree (replaced).
+    ScriptElem() = default;
+    ScriptElem(plist::Elem elem, ObjectHandle owner = {})
+        : ref(elem.isValid() ? elem.getElement()->getRef() : plist::ElementRef{}), owner(owner) {}
+
+    // The element, or an invalid handle once it is gone or its owner is.
     plist::Elem get() const;
 };
 

@@ -4,6 +4,17 @@
 
 namespace plist {
 
+namespace {
+
+// The first slot-sized piece of a chunk: the link to the previous chunk and the chunk's slots.
+struct ChunkHeader {
+    void* next;
+    uint32_t slots;
+};
+static_assert(sizeof(ChunkHeader) <= Allocator::kObjectSize, "the header takes one slot");
+
+} // namespace
+
 Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
     if (size <= 0) return;
     mBlock = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
@@ -13,8 +24,11 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
 Allocator::~Allocator() {
     kiv_free(mBlock);
     while (mChunks) {
-        void* next = *static_cast<void**>(mChunks);
-        kiv_free(mChunks);
+        ChunkHeader* header = static_cast<ChunkHeader*>(mChunks);
+        void* next = header->next;
+        // Free slots are poisoned; the heap takes the chunk back whole.
+        KIV_PLIST_UNPOISON(header, kObjectSize * (header->slots + 1));
+        kiv_free(header);
         mChunks = next;
     }
 }
@@ -23,14 +37,15 @@ void Allocator::destroy() {
     delete this;
 }
 
-// Chunks grow from 64 slots to 8192 (256 KB), so a large tree takes few of them and a small one
+// Chunks grow from 64 slots to 8192 (320 KB), so a large tree takes few of them and a small one
 // wastes little.
 void* Allocator::newObjectChunk() {
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;
-    // The first slot-sized piece holds the link to the previous chunk.
     uint8_t* chunk = static_cast<uint8_t*>(kiv_malloc(kObjectSize * (slots + 1)));
     if (!chunk) return nullptr;
-    *reinterpret_cast<void**>(chunk) = mChunks;
+    ChunkHeader* header = reinterpret_cast<ChunkHeader*>(chunk);
+    header->next = mChunks;
+    header->slots = slots;
     mChunks = chunk;
     mChunkSlots = slots;
     mChunkNext = chunk + 2 * kObjectSize; // the first slot is handed out now

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Under AddressSanitizer a released slot is poisoned and never handed out again, so a use of a
-// destroyed element is caught as it would be on the heap.
+// Under AddressSanitizer a released slot is poisoned while it is free, so a use of a destroyed
+// element is caught; the slot is unpoisoned when it is handed out again.
 #if defined(__SANITIZE_ADDRESS__)
 #define KIV_PLIST_POISON_SLOTS 1
 #elif defined(__has_feature)
@@ -19,6 +19,11 @@
 #endif
 #ifdef KIV_PLIST_POISON_SLOTS
 #include <sanitizer/asan_interface.h>
+#define KIV_PLIST_POISON(ptr, size) ASAN_POISON_MEMORY_REGION(ptr, size)
+#define KIV_PLIST_UNPOISON(ptr, size) ASAN_UNPOISON_MEMORY_REGION(ptr, size)
+#else
+#define KIV_PLIST_POISON(ptr, size) ((void)(ptr), (void)(size))
+#define KIV_PLIST_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
 #endif
 
 namespace plist {
@@ -33,7 +38,7 @@ public:
     void reset(); // gives up everything handed out at once
     int32_t getFreeSize() const { return mCapacity - mUsed; }
 
-    static constexpr uint32_t kObjectSize = 32; // every element class has this size
+    static constexpr uint32_t kObjectSize = 40; // every element class has at most this size
     void* allocateObject();                     // null when no memory
     void deallocateObject(void* object);
 
@@ -46,8 +51,8 @@ private:
     int32_t mUsed; // a multiple of 8; may end above mCapacity, after which every request fails
 
     void* newObjectChunk();
-    [[maybe_unused]] void* mFreeObjects = nullptr; // released slots, linked through their first bytes
-    void* mChunks = nullptr;                       // object chunks, linked through their first bytes
+    void* mFreeObjects = nullptr; // released slots, linked through their first bytes
+    void* mChunks = nullptr;      // object chunks, linked through their first bytes
     uint8_t* mChunkNext = nullptr;
     uint8_t* mChunkEnd = nullptr;
     uint32_t mChunkSlots = 0; // slots of the last chunk; the next one is twice as large
@@ -68,12 +73,11 @@ inline bool Allocator::owns(const void* ptr) const {
 }
 
 inline void* Allocator::allocateObject() {
-#ifndef KIV_PLIST_POISON_SLOTS
     if (void* object = mFreeObjects) {
+        KIV_PLIST_UNPOISON(object, kObjectSize);
         mFreeObjects = *static_cast<void**>(object);
         return object;
     }
-#endif
     if (mChunkNext == mChunkEnd) return newObjectChunk();
     void* object = mChunkNext;
     mChunkNext += kObjectSize;
@@ -81,12 +85,9 @@ inline void* Allocator::allocateObject() {
 }
 
 inline void Allocator::deallocateObject(void* object) {
-#ifdef KIV_PLIST_POISON_SLOTS
-    __asan_poison_memory_region(object, kObjectSize);
-#else
     *static_cast<void**>(object) = mFreeObjects;
     mFreeObjects = object;
-#endif
+    KIV_PLIST_POISON(object, kObjectSize);
 }
 
 } // namespace plist

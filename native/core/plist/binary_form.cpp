@@ -85,7 +85,7 @@ Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, boo
     }
     const uint8_t elemType = buf[pos++];
     if (!KIV_REPORT(elemType < tNum)) return nullptr;
-    Element* elem = Element::create(elemType, name, nameLen, allocator);
+    Element* elem = Element::create(elemType, name, nameLen, allocator, uint32_t(depth));
     if (!KIV_REPORT(elem)) return nullptr;
     if (!readValueOf(elem, elemType, buf, &pos, bufSize, depth)) {
         Element::release(elem);

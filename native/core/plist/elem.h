@@ -36,7 +36,8 @@ public:
     const char* getString(const char* def) const;
     const void* getData(int32_t* size) const; // a Data element's bytes; *size untouched otherwise
 
-    // New members of an Array (appended) or Dict (placed by name, replacing a namesake).
+    // New members of an Array (appended) or Dict (placed by name, replacing a namesake); an invalid
+    // handle (logged) where the member would sit at kMaxDepth or deeper.
     Elem addArray(const char* name) const;
     Elem addDict(const char* name) const;
     Elem addBool(const char* name, bool value) const;

@@ -6,7 +6,9 @@
 #include "native/core/plist/allocator.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace plist {
 
@@ -29,6 +31,62 @@ const char* nameOf(const Element* element) {
     return element && element->getName() ? element->getName() : "";
 }
 
+// The identities handed out by getRef: a slot per element that has one, whose generation grows
+// when the element goes. Elements may be released on any thread, hence the lock.
+struct RefSlot {
+    const Element* element; // null while the slot is free
+    uint32_t generation;
+    uint32_t nextFree; // 0 ends the free list
+};
+
+struct RefTable {
+    std::mutex lock;
+    std::vector<RefSlot> slots{RefSlot{nullptr, 0, 0}}; // slot 0 stands for no element
+    uint32_t firstFree = 0;
+};
+
+// Never destroyed: trees may be released while the process ends.
+RefTable& refTable() {
+    static RefTable* const table = new RefTable;
+    return *table;
+}
+
+void releaseRef(uint32_t slot) {
+    RefTable& table = refTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    RefSlot& entry = table.slots[slot];
+    entry.element = nullptr;
+    ++entry.generation;
+    entry.nextFree = table.firstFree;
+    table.firstFree = slot;
+}
+
+// Calls visit(element) for each element of the subtree, the root first, without recursion: the
+// pending containers are held per level, and a subtree spans at most kMaxDepth levels.
+template <class Visit> void forEachInSubtree(Element* root, Visit visit) {
+    struct Level {
+        const Array* array;
+        uint32_t next;
+    };
+    Level levels[kMaxDepth];
+    uint32_t count = 0;
+    visit(root);
+    if (root->getType() == tArray || root->getType() == tDict)
+        levels[count++] = {static_cast<Array*>(root), 0};
+    while (count) {
+        Level& level = levels[count - 1];
+        if (level.next >= level.array->getNumElems()) {
+            --count;
+            continue;
+        }
+        Element* child = level.array->getValue(level.next++);
+        if (!child) continue;
+        visit(child);
+        const bool container = child->getType() == tArray || child->getType() == tDict;
+        if (container && KIV_ASSERT(count < kMaxDepth)) levels[count++] = {static_cast<Array*>(child), 0};
+    }
+}
+
 } // namespace
 
 // ---- Element ----
@@ -43,7 +101,8 @@ Element* Element::create(int type, const char* name, Allocator* allocator) {
     return create(type, name, nameLen > UINT32_MAX ? UINT32_MAX : uint32_t(nameLen), allocator);
 }
 
-Element* Element::create(int type, const char* name, uint32_t nameLength, Allocator* allocator) {
+Element* Element::create(int type, const char* name, uint32_t nameLength, Allocator* allocator,
+                         uint32_t depth) {
     static Element* (*const createFuncs[])(void*, Allocator*) = {
         construct<Bool>,   construct<Int>,   construct<Float>, construct<Data>,
         construct<String>, construct<Array>, construct<Dict>,
@@ -51,6 +110,10 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
     if (!KIV_ASSERT_MSG(type >= 0 && type < int(sizeof(createFuncs) / sizeof(createFuncs[0])),
                         "type < (sizeof(createFuncs)/sizeof(createFuncs[0]))"))
         return nullptr;
+    if (depth >= kMaxDepth) {
+        KIV_LOG_ERROR("plist: an element would sit deeper than %u levels\n", kMaxDepth);
+        return nullptr;
+    }
     void* memory = allocator ? allocator->allocateObject() : kiv_malloc(Allocator::kObjectSize);
     if (!memory) return nullptr;
     // A switch rather than a call through the table, so each constructor is inlined.
@@ -78,6 +141,7 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
         element = construct<Dict>(memory, allocator);
         break;
     }
+    element->mDepth = uint16_t(depth);
     if (name && nameLength) element->assignName(name, nameLength);
     return element;
 }
@@ -120,7 +184,35 @@ void Element::assignName(const char* name, size_t maxLen) {
 
 // The allocator reference is given up by release or destroy, after the object is done with.
 Element::~Element() {
+    if (mRefSlot) releaseRef(mRefSlot);
     deallocate(mName);
+}
+
+ElementRef Element::getRef() const {
+    RefTable& table = refTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (!mRefSlot) {
+        uint32_t slot = table.firstFree;
+        if (slot) {
+            table.firstFree = table.slots[slot].nextFree;
+        } else {
+            if (table.slots.size() >= UINT32_MAX) return ElementRef{};
+            slot = uint32_t(table.slots.size());
+            table.slots.push_back(RefSlot{nullptr, 0, 0});
+        }
+        table.slots[slot].element = this;
+        mRefSlot = slot;
+    }
+    return ElementRef{mRefSlot, table.slots[mRefSlot].generation};
+}
+
+Element* Element::resolve(ElementRef ref) {
+    if (!ref.slot) return nullptr;
+    RefTable& table = refTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (ref.slot >= table.slots.size()) return nullptr;
+    const RefSlot& entry = table.slots[ref.slot];
+    return entry.generation == ref.generation ? const_cast<Element*>(entry.element) : nullptr;
 }
 
 void Element::destroy() {
@@ -249,8 +341,27 @@ bool Array::grow() {
     return KIV_REPORT(res);
 }
 
+bool Array::adopt(Element* element) {
+    if (!element) return true;
+    const int32_t shift = int32_t(mDepth) + 1 - int32_t(element->mDepth);
+    if (shift == 0) return true;
+    if (shift > 0) {
+        uint32_t deepest = 0;
+        forEachInSubtree(element, [&deepest](Element* e) {
+            if (e->mDepth > deepest) deepest = e->mDepth;
+        });
+        if (deepest + uint32_t(shift) >= kMaxDepth) {
+            KIV_LOG_ERROR("plist: an element would sit deeper than %u levels\n", kMaxDepth);
+            return false;
+        }
+    }
+    forEachInSubtree(element, [shift](Element* e) { e->mDepth = uint16_t(int32_t(e->mDepth) + shift); });
+    return true;
+}
+
 bool Array::insertValue(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index <= getNumElems())) return false;
+    if (!adopt(element)) return false;
     if (!grow()) return false;
     uint32_t& count = sizeField(mPtr)[1];
     memmove(elems() + index + 1, elems() + index, sizeof(Element*) * (count - index));
@@ -262,6 +373,7 @@ bool Array::insertValue(Element* element, uint32_t index) {
 bool Array::setValue(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index < getNumElems())) return false;
     if (elems()[index] == element) return true;
+    if (!adopt(element)) return false;
     release(elems()[index]);
     elems()[index] = element;
     return true;

@@ -2,7 +2,8 @@
 // byte blocks and texts and whose inner nodes are arrays and dictionaries kept sorted by name.
 // An element built on an Allocator takes its object from the allocator's slot pool and its name,
 // child table or data block from the allocator's arena when it has room, else from the heap; an
-// element without an allocator lives on the heap.
+// element without an allocator lives on the heap. Every element knows its depth, so no tree grows
+// deeper than the readers accept and walks over a tree stay within kMaxDepth levels.
 #pragma once
 
 #include "native/core/plist/allocator.h"
@@ -16,16 +17,32 @@ namespace plist {
 enum Type { tBool = 0, tInt = 1, tFloat = 2, tData = 3, tString = 4, tArray = 5, tDict = 6, tNum = 7 };
 
 constexpr uint32_t kMaxNameLength = 255;
+// Nesting limit shared by the readers and the builders: an element sits at a depth below it, a
+// root at depth 0. Attaching anything that would sit deeper is refused.
+constexpr uint32_t kMaxDepth = 256;
+
+// A generation-checked identity of an element, for holders that may outlive it (script values):
+// it resolves to the element while that lives and to null after, also once another element has
+// taken its memory.
+struct ElementRef {
+    uint32_t slot = 0; // 0: no element
+    uint32_t generation = 0;
+};
 
 class Element {
 public:
     // Builds an element of the class of that type number; null for an unknown type. A null or
     // empty name gives an unnamed element; a name of 256 bytes or more is refused.
     static Element* create(int type, const char* name, Allocator* allocator);
-    // The same with a name of nameLength bytes, cut at a zero byte.
-    static Element* create(int type, const char* name, uint32_t nameLength, Allocator* allocator);
+    // The same with a name of nameLength bytes, cut at a zero byte, for the depth at which the
+    // element will be attached (null when that is not below kMaxDepth).
+    static Element* create(int type, const char* name, uint32_t nameLength, Allocator* allocator,
+                           uint32_t depth = 0);
     template <class T> static T* create(const char* name, Allocator* allocator);
     static void release(Element* element); // destroys the element with its subtree; null is fine
+
+    ElementRef getRef() const;               // gives the element an identity on first use
+    static Element* resolve(ElementRef ref); // null once that element is gone
 
     virtual void destroy(); // runs the destructor in place; the object's own memory is not freed
     // Writes the value part in the binary or XML form and returns its size; a null buf only counts.
@@ -37,6 +54,7 @@ public:
     virtual uint32_t getMemorySize() const { return 0; }
 
     const char* getName() const { return mName; } // null for an unnamed element
+    uint32_t getDepth() const { return mDepth; }  // levels above it in its tree; 0 for a root
     Allocator* getAllocator() const { return mAllocator; }
     void* allocate(uint32_t size); // from the arena, else from the heap; null for 0 bytes
     void deallocate(void* ptr);    // arena pieces stay until the arena goes
@@ -57,8 +75,11 @@ protected:
         uint8_t* mPtr; // storage block of Data, String, Array and Dict; null until needed
     };
     Allocator* mAllocator;
+    mutable uint32_t mRefSlot = 0; // slot of its identity, 0 until one is asked for
+    uint16_t mDepth = 0;
 
 private:
+    friend class Array;
     template <class T> static Element* construct(void* memory, Allocator* allocator);
     static void* allocateFromHeap(uint32_t size);
     static void freeToHeap(void* ptr);
@@ -149,8 +170,9 @@ public:
     Element* getValue(uint32_t index) const;
     bool reserve(uint32_t capacity);
     bool resize(uint32_t count); // new positions hold no element until setValue fills them
-    // The insert, add and set operations return whether the container took the element;
-    // when it did not, the caller still owns it.
+    // The insert, add and set operations return whether the container took the element; they
+    // refuse one whose subtree would reach kMaxDepth below it. When it did not, the caller still
+    // owns it.
     virtual bool insertValue(Element* element, uint32_t index);
     virtual bool addValue(Element* element);
     virtual bool setValue(Element* element, uint32_t index); // destroys the child it replaces
@@ -164,6 +186,9 @@ protected:
     ~Array() override;
     Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); }
     bool grow(); // room for one more child
+    // Moves the element's subtree to the depths below this container; false (logged) when a
+    // member would sit at kMaxDepth or deeper. Null is fine.
+    bool adopt(Element* element);
 };
 
 // Named children kept sorted by name (strcmp order), one child per name.
@@ -196,6 +221,7 @@ inline void Element::deallocate(void* ptr) {
 }
 
 inline bool Array::addValue(Element* element) {
+    if (element && element->mDepth != mDepth + 1 && !adopt(element)) return false;
     if (getNumElems() == getCapacity() && !grow()) return false;
     elems()[reinterpret_cast<uint32_t*>(mPtr)[1]++] = element;
     return true;

@@ -43,8 +43,9 @@ uint32_t writeElement(const Element* element, uint8_t* buf, bool isBinary, int i
 
 bool Element::read(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool isBinary) {
     if (!KIV_REPORT_MSG(buf && bufPos && *bufPos <= bufSize, "buf && bufPos < bufSize")) return false;
-    return isBinary ? binary::readValue(this, buf, bufPos, bufSize, 0)
-                    : xml::readValue(this, buf, bufPos, bufSize, 0);
+    // Members are read at the depths below this element.
+    return isBinary ? binary::readValue(this, buf, bufPos, bufSize, int(mDepth))
+                    : xml::readValue(this, buf, bufPos, bufSize, int(mDepth));
 }
 
 uint32_t Element::write(uint8_t* buf, bool isBinary, int indent) const {

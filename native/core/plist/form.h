@@ -3,6 +3,7 @@
 #pragma once
 
 #include "native/core/critical_section.h"
+#include "native/core/plist/element.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,7 @@
 namespace plist::form {
 
 // Deepest nesting a reader accepts; deeper documents are refused before the stack is at risk.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = int(plist::kMaxDepth);
 
 // Where the writers put bytes: a buffer, or nothing while a document is measured. Counts in
 // 64 bits so that a tree too large for the form is noticed instead of wrapping.

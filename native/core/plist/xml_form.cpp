@@ -378,13 +378,13 @@ Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, boo
         const Tag* empty = matchTag(buf, bufSize, pos, std::begin(kEmptyTags), std::end(kEmptyTags));
         if (!KIV_REPORT_MSG(empty, "elemType < tNum")) return nullptr;
         if (!moveToNextElem(buf, bufSize, pos + uint32_t(empty->text.size()), &pos)) return nullptr;
-        Element* elem = Element::create(empty->type, name, nameLen, allocator);
+        Element* elem = Element::create(empty->type, name, nameLen, allocator, uint32_t(depth));
         if (!KIV_REPORT(elem)) return nullptr;
         *bufPos = pos;
         return elem;
     }
     pos += uint32_t(tag->text.size());
-    Element* elem = Element::create(tag->type, name, nameLen, allocator);
+    Element* elem = Element::create(tag->type, name, nameLen, allocator, uint32_t(depth));
     if (!KIV_REPORT(elem)) return nullptr;
     if (!readValue(elem, buf, &pos, bufSize, depth)) {
         Element::release(elem);

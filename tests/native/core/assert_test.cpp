@@ -1,12 +1,15 @@
 #include "native/core/assert.h"
 
 #include "native/core/platform.h"
+#include "native/lua/traceback.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +112,47 @@ TEST_F(AssertTest, AssertionDuringAReportSkipsItsOwnReport) {
     // The flag is clear again: the next assertion reports.
     __kiv_assert("next.cpp", 3, "next", true);
     EXPECT_EQ(gHookCalls.size(), 2u);
+}
+
+std::atomic<int> gTracebackCalls{0};
+
+void countingTraceback(luaKiv::TracebackText& out) {
+    ++gTracebackCalls;
+    out.assignTruncated("stack traceback:\n\tscript");
+}
+
+// The script state belongs to the main thread: a report raised on another thread must not reach
+// it, and says why it carries no script call stack.
+TEST_F(AssertTest, OnlyReportsOnTheMainThreadAskForTheScriptTraceback) {
+    luaKiv::setTracebackProvider(&countingTraceback);
+    test::AssertCapture asserts;
+    test::LogCapture log;
+    struct Case {
+        const char* name;
+        bool onWorker;
+        int tracebackCalls;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"main thread", false, 1, "stack traceback:\n\tscript"},
+        {"worker thread", true, 0, "(no script traceback off the main thread)"},
+    };
+    for (const Case& c : cases) {
+        gHookCalls.clear();
+        gTracebackCalls = 0;
+        if (c.onWorker)
+            std::thread([] { __kiv_assert("w.cpp", 3, "peer data", false); }).join();
+        else
+            __kiv_assert("w.cpp", 3, "peer data", false);
+        EXPECT_EQ(gTracebackCalls, c.tracebackCalls) << c.name;
+        ASSERT_EQ(gHookCalls.size(), 1u) << c.name;
+        EXPECT_EQ(gHookCalls[0].info, c.info) << c.name;
+    }
+    EXPECT_TRUE(kiv_isMainThread());
+    bool workerIsMain = true;
+    std::thread([&workerIsMain] { workerIsMain = kiv_isMainThread(); }).join();
+    EXPECT_FALSE(workerIsMain);
+    luaKiv::setTracebackProvider(nullptr);
 }
 
 TEST(AssertDeathTest, FatalAssertionStopsTheProgram) {

@@ -157,6 +157,32 @@ TEST_F(LuaFixture, LoadfileToEnvironmentGivesTheChunkItsTable) {
     EXPECT_FALSE(run("kiv_loadfileToEnvironment('env', 5)"));
 }
 
+// A module that cannot be loaded gives its name, as the package loader does, never one of the
+// caller's arguments.
+TEST_F(LuaFixture, LoadfileToEnvironmentGivesTheNameWhenTheModuleFails) {
+    writeData("scripts/syntax.lua", "local = 1");
+    writeData("scripts/badpack.lua", std::string("kiva\x10\0\0\0garbage", 15));
+    createState();
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kiv_loadfileToEnvironment('missing', {})", "string missing"},
+        {"kiv_loadfileToEnvironment('syntax', {})", "string syntax"},
+        {"kiv_loadfileToEnvironment('badpack', {})", "string badpack"},
+        {"kiv_loadfileToEnvironment('syntax', {}, 'extra')", "string syntax"},
+        {"kiv_loadfile('syntax', {})", "string syntax"},
+        {"kiv_loadfile('badpack', 7)", "string badpack"},
+    };
+    for (const Case& c : cases) {
+        const std::string expression =
+            std::string("(function() local r = ") + c.call + " return type(r) .. ' ' .. tostring(r) end)()";
+        EXPECT_EQ(eval(expression), c.expected) << c.call;
+    }
+    EXPECT_EQ(lua_gettop(luaKiv::getLuaState()), 0);
+}
+
 TEST_F(LuaFixture, PrintWritesOneTaggedLine) {
     createState();
     test::LogCapture log;

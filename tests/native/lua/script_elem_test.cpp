@@ -3,6 +3,7 @@
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -130,6 +131,58 @@ TEST_F(ElemTest, ValuesOfAReplacedMemberGoInvalid) {
         EXPECT_EQ(eval("info:getElem('d'):isValid()"), "true");
     }
     plist::Element::release(tree);
+}
+
+// A value checks its own element on each use, whatever happened elsewhere in the tree: after a
+// replacement, reads through values made before it cost what they cost before it.
+TEST_F(ElemTest, ReadsStayFastAfterAReplacement) {
+    ASSERT_TRUE(
+        run("big = root:addDict('big')\n"
+            "for i = 1, 20000 do big:addInt('m' .. i, i) end\n"
+            "held = big:getElem('m2500')\n"
+            "function readHeld() local s = 0 for i = 1, 2000 do s = s + held:getInt() end return s end"));
+    // The quickest of a few runs, so that a pause of the machine does not count.
+    auto timedReads = [this] {
+        double quickest = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(eval("readHeld()"), "5000000");
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (seconds < quickest) quickest = seconds;
+        }
+        return quickest;
+    };
+    const double before = timedReads();
+    ASSERT_TRUE(run("root:addInt('count', 9)"));
+    const double after = timedReads();
+    EXPECT_LT(after, 10 * before + 0.1) << "before " << before << " s, after " << after << " s";
+    EXPECT_EQ(eval("held:getInt()"), "2500");
+}
+
+// Script adds stop where the readers' nesting limit is; the tree built that deep still saves,
+// loads and clears.
+TEST_F(ElemTest, AddsStopAtTheNestingLimit) {
+    test::LogCapture log;
+    ASSERT_TRUE(run("local e = root\n"
+                    "levels = 1\n"
+                    "for i = 1, 100000 do\n"
+                    "  e = e:addDict('d')\n"
+                    "  if not e:isValid() then break end\n"
+                    "  levels = levels + 1\n"
+                    "end"));
+    EXPECT_EQ(eval("levels"), "256");
+    EXPECT_TRUE(log.contains("deeper than")) << log.text();
+    for (const char* binary : {"true", "false"}) {
+        EXPECT_EQ(eval(std::string("plist_saveToFile('deep.plist', file.stDocuments, root, ") + binary + ")"),
+                  "true")
+            << binary;
+        ASSERT_TRUE(run("loaded = plist_loadFromFile('deep.plist', file.stDocuments)\n"
+                        "depth = 0; local e = loaded\n"
+                        "while e:getElem('d'):isValid() do e = e:getElem('d'); depth = depth + 1 end\n"
+                        "loaded:clear()"));
+        EXPECT_EQ(eval("depth"), "255") << binary;
+    }
 }
 
 TEST_F(ElemTest, ClearingTheRootInvalidatesEveryValueOfTheTree) {

@@ -1,6 +1,7 @@
 #include "native/core/plist/plist.h"
 #include "tests/native/core/plist/plist_test_util.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -308,4 +309,30 @@ TEST(PlistSerializable, AttachDestroysWhatItCannotPlace) {
     EXPECT_EQ(arena->getRefCount(), 1);
     arena->release();
     EXPECT_FALSE(Serializable::attach(flag.get(), nullptr));
+}
+
+// Nesting deeper than the readers accept is refused where a tree is built, so every tree can be
+// saved, read back and released. Far more adds are tried than the limit allows.
+TEST(PlistElem, AddsStopAtTheNestingLimit) {
+    Tree root = newDict();
+    test::LogCapture log;
+    Elem last(root.get());
+    int levels = 1;
+    for (int i = 0; i < 100000; ++i) {
+        const Elem next = i % 2 ? last.addDict("d") : last.addArray("a");
+        if (!next.isValid()) break;
+        last = next;
+        ++levels;
+    }
+    EXPECT_EQ(levels, 256) << "the root and 255 levels below it";
+    EXPECT_FALSE(last.addInt("x", 1).isValid());
+    EXPECT_EQ(last.getNumElems(), 0u);
+    EXPECT_TRUE(log.contains("deeper than")) << log.text();
+    for (const bool binary : {false, true}) {
+        const std::string saved = saveToString(root.get(), binary);
+        ASSERT_FALSE(saved.empty()) << binary;
+        Tree loaded(loadString(saved));
+        ASSERT_NE(loaded, nullptr) << binary;
+        EXPECT_TRUE(treesEqual(root.get(), loaded.get())) << binary;
+    }
 }

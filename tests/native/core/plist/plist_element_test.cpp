@@ -118,6 +118,25 @@ TEST(PlistAllocator, ElementObjectsComeFromItsPoolAndAreReused) {
     EXPECT_EQ(ref.arena->getRefCount(), 1);
 }
 
+// The pool hands a released slot out again in every build; under AddressSanitizer the slot is
+// poisoned while it is free, so a use of the released element is still caught.
+TEST(PlistAllocator, AReleasedSlotIsReusedInEveryBuild) {
+    ArenaRef ref(64);
+    Int* first = newInt(nullptr, 1, ref.arena);
+    void* slot = first;
+    Element::release(first);
+#ifdef KIV_PLIST_POISON_SLOTS
+    EXPECT_TRUE(__asan_address_is_poisoned(slot));
+#endif
+    Int* second = newInt(nullptr, 2, ref.arena);
+    EXPECT_EQ(static_cast<void*>(second), slot);
+#ifdef KIV_PLIST_POISON_SLOTS
+    EXPECT_EQ(__asan_region_is_poisoned(slot, Allocator::kObjectSize), nullptr);
+#endif
+    EXPECT_EQ(second->getValue(), 2);
+    Element::release(second);
+}
+
 TEST(PlistElement, CreateBuildsTheClassOfEachTypeNumber) {
     for (int type = tBool; type < tNum; ++type) {
         Owned<Element> element(Element::create(type, nullptr, nullptr));
@@ -339,4 +358,51 @@ TEST(PlistElement, MemorySizeCoversTablesBlocksAndNames) {
     EXPECT_EQ(make<Data>()->getMemorySize(), 8u);
     EXPECT_EQ(make<Array>()->getMemorySize(), 8u);
     EXPECT_EQ(make<Float>()->getMemorySize(), 0u);
+}
+
+// A built subtree is placed below the container it joins: one that would nest deeper than the
+// readers accept is refused by every way of attaching it, and the caller keeps it.
+TEST(PlistArray, RefusesSubtreesThatWouldNestTooDeep) {
+    // A standalone chain of that many levels.
+    auto chain = [](int levels) {
+        Element* top = Element::create(tArray, "top", nullptr);
+        Elem last(top);
+        for (int i = 1; i < levels; ++i)
+            last = last.addArray(nullptr);
+        return top;
+    };
+    auto deepest = [](Elem elem) {
+        while (elem.getNumElems())
+            elem = elem.getElementAt(0);
+        return elem;
+    };
+    Owned<Dict> root = make<Dict>();
+    Elem at100(root.get());
+    for (int i = 0; i < 99; ++i)
+        at100 = at100.addDict("d");
+    Array* list = static_cast<Array*>(at100.addArray("list").getElement()); // depth 100
+    Dict* dict = static_cast<Dict*>(at100.addDict("dict").getElement());    // depth 100
+    list->addValue(newInt(nullptr, 0));
+    struct Case {
+        const char* name;
+        bool (*attach)(Array* list, Dict* dict, Element* element);
+    };
+    const Case cases[] = {
+        {"addValue", [](Array* l, Dict*, Element* e) { return l->addValue(e); }},
+        {"Array::addValue", [](Array* l, Dict*, Element* e) { return l->Array::addValue(e); }},
+        {"insertValue", [](Array* l, Dict*, Element* e) { return l->insertValue(e, 0); }},
+        {"setValue", [](Array* l, Dict*, Element* e) { return l->setValue(e, 0); }},
+        {"Dict::addValue", [](Array*, Dict* d, Element* e) { return d->addValue(e); }},
+    };
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        // Placed at depth 101, 156 levels reach depth 256.
+        Element* tooDeep = chain(156);
+        EXPECT_FALSE(c.attach(list, dict, tooDeep)) << c.name;
+        Element::release(tooDeep);
+        Element* fits = chain(155);
+        ASSERT_TRUE(c.attach(list, dict, fits)) << c.name;
+        EXPECT_FALSE(deepest(Elem(fits)).addInt(nullptr, 1).isValid()) << c.name;
+    }
+    EXPECT_TRUE(log.contains("deeper than")) << log.text();
 }
