@@ -1,12 +1,16 @@
 // Fuzzes what a chat peer controls: a received message stanza (attributes and body text) read into
-// a message record, opened with the chat key, and a room text run through the word filter.
+// a message record, opened with the chat key, and a room text run through the word filter. Reading
+// and opening must raise no assertion report.
 // Input: one flag byte, then fields separated by 0 bytes: body text, displayName_base64, userId,
-// _userJID, displayName, version, stanza "from", delay stamp.
+// _userJID, displayName, version, stanza "from", delay stamp, targetJID (absent when the input
+// ends before it).
+#include "native/core/assert.h"
 #include "native/core/plist/plist.h"
 #include "native/network/chat/chat_filter.h"
 #include "native/network/chat/chat_message.h"
 #include "native/network/chat/impl/strophe_message.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,12 +29,18 @@ void setAttribute(xmpp_stanza_t* stanza, const char* name, const std::string& va
     if (present) xmpp_stanza_set_attribute(stanza, name, value.c_str());
 }
 
+void abortOnAssert(const char* file, int line, const char* expression, bool) {
+    fprintf(stderr, "assertion from peer data: %s:%d '%s'\n", file ? file : "", line,
+            expression ? expression : "");
+    abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
     const uint8_t flags = data[0];
-    std::vector<std::string> fields(8);
+    std::vector<std::string> fields(9);
     size_t field = 0;
     for (size_t i = 1; i < size && field < fields.size(); ++i) {
         if (data[i] == 0)
@@ -55,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setAttribute(body, "_userJID", fields[3], true);
     setAttribute(body, "displayName", fields[4], true);
     setAttribute(body, "version", fields[5].empty() ? "1" : fields[5], !(flags & 0x40));
+    setAttribute(body, "targetJID", fields[8], field >= 8);
     xmpp_stanza_set_text(text, fields[0].c_str());
     xmpp_stanza_add_child(body, text);
     xmpp_stanza_release(text);
@@ -68,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         xmpp_stanza_release(delay);
     }
 
+    kiv_setAssertObserver(&abortOnAssert);
     chat::AbstractMessageResponse message;
     if (chat::readMessageStanza(ctx, stanza, "me@localhost", "system@localhost", message)) {
         if (message.messageBody.length() > message.messageBody.maxLength()) abort();
@@ -75,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             message.messageBody.length() > message.messageBody.maxLength())
             abort();
     }
+    kiv_setAssertObserver(nullptr);
     xmpp_stanza_release(stanza);
 
     // The word filter on the same text, masking or removing by the first flag bit.

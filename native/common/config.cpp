@@ -10,6 +10,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "native/network/analytics/game_analytics.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/tools/texture_cache.h"
 #include "native/tools/tools.h"
@@ -44,6 +45,7 @@ const ConfigInfo kConfigInfos[kNumConfigs] = {
 #undef KIV_LOGIC_CONFIGS
 // clang-format on
 
+constexpr int kMainConfig = 0;         // "config" carries the analytics switch
 constexpr int kTextureCacheConfig = 3; // "purchases" carries the texture cache's settings
 const char kCheckPath[] = "proto_gs_api/configs/check_updates";
 const uint8_t kEvents[] = {EVENT_APP_ACTIVATED, EVENT_GS_REQUEST_FINISHED, EVENT_CONFIG_START_INFO};
@@ -139,6 +141,20 @@ void saveRecord(ConfigData& data, const uint8_t* bytes, uint32_t size) {
 
 bool validIndex(int index) {
     return KIV_ASSERT_MSG(index >= 0 && index < gNumConfigs, "index < gNumConfigs") && gConfigs;
+}
+
+// Hands the boolean "handle_errors" of the dictionary "analytics" of config 0 to the exception
+// reports: off when absent or not a boolean.
+void deliverAnalyticsSettings() {
+    bool handleErrors = false;
+    {
+        task::ScopedLock lock(gLock);
+        if (gNumConfigs <= kMainConfig) return;
+        plist::Elem analytics = plist::Elem(gConfigs[kMainConfig].root).getElement("analytics");
+        plist::Elem value = analytics.getElement("handle_errors");
+        handleErrors = value.isValid() && value.getType() == plist::tBool && value.getBool(false);
+    }
+    game_analytics::setHandleErrors(handleErrors);
 }
 
 } // namespace
@@ -327,6 +343,7 @@ void processDownloaded(uint64_t mask) {
         }
     }
     // Announced outside the lock: receivers read configs under the event lock.
+    if (hasBit(applied, kMainConfig)) deliverAnalyticsSettings();
     if (hasBit(applied, kTextureCacheConfig)) deliverTextureCacheSettings();
     event::send(EVENT_CONFIGS_UPDATED, &applied);
 }

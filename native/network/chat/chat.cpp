@@ -349,6 +349,8 @@ bool disconnect() {
         gRequestCredentialsHandle = nullptr;
         GSProtocol::cancelRequest(pending);
     }
+    // Credentials that arrived but were not yet handed to the transport no longer connect it.
+    gCredentialsArrived = false;
     if (!gXmpp) return false;
     if (isConnected()) setPresence(1);
     gDisconnectRequested = true;

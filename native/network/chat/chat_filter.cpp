@@ -148,9 +148,11 @@ bool decryptMessage(AbstractMessageResponse* message, uint32_t key) {
         senderSignature(message->userId, message->userJID, message->displayName, expected);
         if (std::memcmp(expected, plain, kSignatureChars) == 0) {
             uint32_t messageSz = static_cast<uint32_t>(size - kSignatureChars);
-            if (!KIV_REPORT_MSG(messageSz <= message->messageBody.maxLength(),
-                                "messageSz <= msg->messageBody.maxLength()"))
+            if (messageSz > message->messageBody.maxLength()) {
+                KIV_LOG_ERROR("Decrypted message of %u bytes cut to %u\n", messageSz,
+                              message->messageBody.maxLength());
                 messageSz = message->messageBody.maxLength();
+            }
             message->messageBody.assign(plain + kSignatureChars, messageSz);
             opened = true;
         } else {

@@ -105,15 +105,20 @@ bool AbstractMessageResponse::setup(Message& message, const char* ownJID, const 
     }
     const bool isSystem = std::strcmp(type, "system") == 0;
 
+    // What a peer sends is logged and dropped, never asserted: this runs on the chat thread too.
     const char* versionString = message.getAttribute("version");
-    if (!KIV_REPORT(versionString)) {
+    if (!versionString) {
         KIV_LOG_ERROR("incoming message has no version param\n");
         return false;
     }
-    if (!KIV_REPORT_MSG(simple_string::toInt(versionString) == kChatVersion,
-                        "stringToInt(versionString) == 1")) {
+    if (simple_string::toInt(versionString) != kChatVersion) {
         KIV_LOG_ERROR("chat version mismatch: our version is: %d, incoming message version: '%s'\n",
                       kChatVersion, versionString);
+        return false;
+    }
+    const char* target = message.getAttribute("targetJID");
+    if (!isSystem && !target) {
+        KIV_LOG_ERROR("Incoming message has no 'targetJID' param\n");
         return false;
     }
 
@@ -140,9 +145,10 @@ bool AbstractMessageResponse::setup(Message& message, const char* ownJID, const 
     const bool isBase64 = encode && std::strcmp(encode, "base64") == 0;
 
     const char* text = message.getText();
-    if (!KIV_REPORT_MSG(text, "intext")) {
+    if (!text) {
         KIV_LOG_ERROR("received empty message! body text is NULL!\n");
-        text = "";
+        kiv_free(decodedName);
+        return false;
     }
 
     uint8_t* body = nullptr;
@@ -179,9 +185,8 @@ bool AbstractMessageResponse::setup(Message& message, const char* ownJID, const 
         setup("", systemJID ? systemJID : "", "system", ownJID ? ownJID : "", "system", time, body, bodySize,
               false, "");
     else
-        setup(message.getAttribute("userId"), message.getAttribute("_userJID"), name ? name : "",
-              message.getAttribute("targetJID"), type, time, body, bodySize, message.isHistory(),
-              message.getAttribute("customInfo"));
+        setup(message.getAttribute("userId"), message.getAttribute("_userJID"), name ? name : "", target,
+              type, time, body, bodySize, message.isHistory(), message.getAttribute("customInfo"));
     kiv_free(body);
     kiv_free(decodedName);
     return true;
@@ -194,12 +199,9 @@ bool applyDelayStamp(AbstractMessageResponse& message, const char* stamp) {
     // Field widths keep a peer's overlong digit runs from overflowing the conversions.
     const int res = std::sscanf(stamp, "%4d-%2d-%2dT%2d:%2d:%2d", &date.year, &date.month, &date.mday,
                                 &date.hour, &date.minute, &date.seconds);
-    if (!KIV_REPORT(res == 6)) return false;
-    if (!KIV_REPORT_MSG(
-            date.year > 0 && date.month > 0 && date.mday > 0 && date.hour >= 0 && date.minute >= 0 &&
-                date.seconds >= 0,
-            "timeDate.year > 0 && timeDate.month > 0 && timeDate.mday > 0 && timeDate.hour >= 0 && "
-            "timeDate.minute >= 0 && timeDate.seconds >= 0"))
+    if (res != 6) return false;
+    if (date.year <= 0 || date.month <= 0 || date.mday <= 0 || date.hour < 0 || date.minute < 0 ||
+        date.seconds < 0)
         return false;
     const int64_t seconds = date.toSeconds(true);
     if (seconds < 0 || seconds > INT32_MAX) return false;

@@ -114,7 +114,14 @@ bool constructURL(URLString& out, const char* actionOrURL) {
 }
 
 bool fillRequestInfo(const char* url, const char* text, const gs_protocol::KeyValues& params) {
+    // The client information and the signature go to TLS addresses only (a full URL may name any).
     InfoState& s = state();
+    if (!url || !startsWith(url, kHttpsPrefix)) {
+        KIV_LOG_ERROR("GS request to '%.128s' refused: only https addresses get the client information\n",
+                      url ? url : "");
+        s.envelope.clear_signature();
+        return false;
+    }
     gs_protocol::Request& envelope = s.envelope;
     if (text) {
         envelope.set_data(text);
@@ -259,11 +266,15 @@ bool setBaseURL(const char* url) {
     InfoState& s = state();
     if (!url) url = "";
     if (s.baseURL == url) return true;
-    // Only the game server over TLS may receive the client information and the signatures.
+    // Only the game server over TLS may receive the client information and the signatures, and
+    // only at an address that leaves room for every request path.
     const size_t length = std::strlen(url);
-    if (!startsWith(url, kHttpsPrefix) || length <= std::strlen(kHttpsPrefix) || length + 1 >= kURLSize) {
-        KIV_LOG_ERROR("GSProtocol URL '%.*s' refused: only https addresses up to %u characters are taken\n",
-                      int(length > 128 ? 128 : length), url, kURLSize - 2);
+    const size_t stored = length + (length > 0 && url[length - 1] == '/' ? 0 : 1);
+    if (!startsWith(url, kHttpsPrefix) || length <= std::strlen(kHttpsPrefix) || stored > kMaxBaseURLLength) {
+        KIV_LOG_ERROR(
+            "GSProtocol URL '%.*s' refused: only https addresses up to %u characters (with the closing "
+            "'/') are taken\n",
+            int(length > 128 ? 128 : length), url, kMaxBaseURLLength);
         return false;
     }
     s.baseURL = url;

@@ -14,6 +14,11 @@ namespace GSProtocol {
 constexpr uint32_t kURLSize = 512; // characters of a URL, terminator included
 using URLString = SimpleString<kURLSize>;
 
+// The longest request path the client makes. A base URL must leave room for it: every URL is
+// the base (ending with "/") followed by a path.
+constexpr char kLongestRequestPath[] = "proto_gs_api/star_base/owner/apply_authorization_special_offer";
+constexpr uint32_t kMaxBaseURLLength = kURLSize - 1 - (sizeof(kLongestRequestPath) - 1); // "/" included
+
 constexpr const char* kDefaultBaseURL = "https://gs.kivgames.com/";
 // Default of the signing salt shared with the game server; replace it with setSignatureSalt.
 constexpr const char* kDefaultSignatureSalt = "k7Qv2mX9pL4sR8tW";
@@ -34,7 +39,8 @@ void setSignatureSalt(const char* salt); // never logged
 // URL. out must be empty on entry. False (logged) for an empty path or a result over 511 characters.
 bool constructURL(URLString& out, const char* actionOrURL);
 // Fills the shared envelope for one request: data (when text is not null), a copy of the params and
-// the signature. False when the signature cannot be made or the envelope is incomplete (no account).
+// the signature. False (and no signature left) for a URL that is not "https://"; false when the
+// signature cannot be made or the envelope is incomplete (no account).
 bool fillRequestInfo(const char* url, const char* text, const gs_protocol::KeyValues& params);
 gs_protocol::Request& getRequestEnvelope(); // serialised by the request client after fillRequestInfo
 void clearRequestEnvelope();                // at shutdown: drops client information and arguments
@@ -48,8 +54,9 @@ void onEvent(uint8_t eventId, void* data);
 constexpr uint8_t kInfoEvents[] = {116, 118, 120};
 
 const char* getBaseURL();
-// Replaces the base URL; only "https://" addresses are taken (false and logged otherwise). A new
-// address ends with "/" and empties the server tag.
+// Replaces the base URL; only "https://" addresses that leave room for the longest request path
+// in a URL are taken (false and logged otherwise). A new address ends with "/" and empties the
+// server tag.
 bool setBaseURL(const char* url);
 void lockBaseURL(bool locked); // true: the define service no longer replaces the base URL
 

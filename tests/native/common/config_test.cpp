@@ -4,18 +4,28 @@
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
+#include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/network/analytics/game_analytics.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/network/stream/impl/kiv_curl.h"
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/game_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/native/common/content_harness.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -389,6 +399,118 @@ TEST_F(ConfigTest, LocalizationTakesItsLanguagesFromConfigZero) {
     config::shutdown();
     mStarted = false;
     localization::shutdown();
+}
+
+// The exception reports follow the switch "handle_errors" of the dictionary "analytics" in config
+// "config", whenever that config is applied; reports go to the game-server stand-in.
+class ConfigAnalyticsTest : public ConfigTest {
+protected:
+    static test::GameServer& game() {
+        static test::GameServer instance;
+        return instance;
+    }
+    static bool param(int id, char* buffer, int size) {
+        snprintf(buffer, size_t(size), "param%d", id);
+        return true;
+    }
+    static const char* accountId() { return "account-7"; }
+
+    void SetUp() override {
+        ConfigTest::SetUp();
+        ASSERT_TRUE(game().running());
+        game().reset();
+        kiv_curl::setCaFile(game().caFile().c_str());
+        platform::setGetParamCallback(&param);
+        GSProtocol::InfoSources sources;
+        sources.accountId = &accountId;
+        GSProtocol::setInfoSources(sources);
+        GSProtocol::setDeviceIds("device-1", "second", "third");
+        ASSERT_TRUE(GSProtocol::setBaseURL(game().baseURL().c_str()));
+        ASSERT_TRUE(GSProtocol::init());
+        event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
+        game_analytics::_reset();
+        ASSERT_TRUE(game_analytics::init());
+        mClient = true;
+    }
+    void TearDown() override {
+        if (mClient) {
+            game_analytics::shutdown();
+            game_analytics::_reset();
+            GSProtocol::shutdown();
+            GSProtocol::_resetInfo();
+            platform::reset();
+            kiv_curl::setCaFile(nullptr);
+        }
+        ConfigTest::TearDown();
+    }
+
+    // The "config" document with an "analytics" dictionary built by fill; none when fill is null.
+    static std::string mainConfig(void (*fill)(plist::Elem analytics)) {
+        content_test::Doc doc;
+        doc.elem().addString("id", "config");
+        if (fill) fill(doc.elem().addDict("analytics"));
+        return doc.bytes(false);
+    }
+    // Reports one new exception and counts the reports the stand-in received for it.
+    size_t reportsOf(const std::string& message) {
+        game_analytics::trackException("Lua Error", message.c_str(), false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (GSProtocol::hasPendingRequests() && std::chrono::steady_clock::now() < deadline) {
+            vary::update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(GSProtocol::hasPendingRequests());
+        size_t count = 0;
+        for (const test::GameRequest& request : game().requests())
+            count += request.path == game_analytics::kTrackExceptionPath && request.signatureValid;
+        game().reset();
+        return count;
+    }
+
+    bool mClient = false;
+};
+
+TEST_F(ConfigAnalyticsTest, ReportsFollowHandleErrorsOfTheAppliedMainConfig) {
+    struct Case {
+        const char* name;
+        void (*fill)(plist::Elem analytics);
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"on", [](plist::Elem a) { a.addBool("handle_errors", true); }, 1},
+        {"off", [](plist::Elem a) { a.addBool("handle_errors", false); }, 0},
+        {"absent", [](plist::Elem) {}, 0},
+        {"no analytics dictionary", nullptr, 0},
+        {"not a boolean", [](plist::Elem a) { a.addInt("handle_errors", 1); }, 0},
+    };
+    // Each row starts from the opposite state, so a row that is not applied shows.
+    const std::string on = mainConfig([](plist::Elem a) { a.addBool("handle_errors", true); });
+    const std::string off = mainConfig([](plist::Elem a) { a.addBool("handle_errors", false); });
+    root.write("data/configs/config.plist", off);
+    start();
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.reports ? off : on;
+        Answer().add("config", before).post();
+        config::processDownloaded(config::kAllConfigs);
+        EXPECT_EQ(reportsOf("before " + std::to_string(row)), c.reports ? 0u : 1u);
+
+        Answer().add("config", mainConfig(c.fill)).post();
+        EXPECT_EQ(reportsOf("pending " + std::to_string(row)), c.reports ? 0u : 1u)
+            << "a received config counts once it is applied";
+        config::processDownloaded(config::kAllConfigs);
+        EXPECT_EQ(reportsOf("applied " + std::to_string(row)), c.reports);
+        ++row;
+    }
+}
+
+TEST_F(ConfigAnalyticsTest, DefaultCopyAppliedAtStartSwitchesReportsOn) {
+    root.write("data/configs/config.plist",
+               mainConfig([](plist::Elem a) { a.addBool("handle_errors", true); }));
+    EXPECT_EQ(reportsOf("before the configs"), 0u);
+    start();
+    EXPECT_EQ(reportsOf("after the configs"), 1u);
 }
 
 } // namespace

@@ -4,9 +4,17 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certificate.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -140,6 +148,82 @@ TEST_F(KivCurlTest, StatsOfAFinishedTlsTransferArePhasesInMilliseconds) {
     EXPECT_GE(stats.uploadSpeed, 0);
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
     kiv_curl::freeHandle(h);
+}
+
+// An httplib server on 127.0.0.1 in its own thread.
+template <class Server> class Running {
+public:
+    template <class... Args> explicit Running(Args&&... args) : server(std::forward<Args>(args)...) {}
+    ~Running() {
+        server.stop();
+        if (thread.joinable()) thread.join();
+    }
+    bool start() {
+        port = server.bind_to_any_port("127.0.0.1");
+        if (port <= 0) return false;
+        thread = std::thread([this] { server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return server.is_running();
+    }
+    Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+// Lent handles speak https only, also where a redirect leads.
+TEST_F(KivCurlTest, PlainHttpIsRefusedDirectlyAndAfterARedirect) {
+    std::atomic<int> plainRequests{0};
+    Running<httplib::Server> plain;
+    plain.server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainRequests;
+        res.set_content("plain", "text/plain");
+    });
+    ASSERT_TRUE(plain.start());
+    const std::string plainURL = "http://127.0.0.1:" + std::to_string(plain.port) + "/";
+
+    test::TempDir dir;
+    ASSERT_TRUE(test::makeLoopbackCertificate(dir.path()));
+    Running<httplib::SSLServer> tls(dir.file("cert.pem").c_str(), dir.file("key.pem").c_str());
+    tls.server.Get("/redirect",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plainURL, 302); });
+    ASSERT_TRUE(tls.start());
+    kiv_curl::setCaFile(dir.file("cert.pem").c_str());
+
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"plain address", plainURL},
+        {"redirect to a plain address", "https://127.0.0.1:" + std::to_string(tls.port) + "/redirect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CURL* h = kiv_curl::obtainHandle();
+        ASSERT_TRUE(h);
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        std::string body;
+        EXPECT_EQ(get(h, c.url, &body), CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_TRUE(body.empty()) << body;
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        kiv_curl::freeHandle(h);
+    }
+    EXPECT_EQ(plainRequests.load(), 0);
+}
+
+TEST_F(KivCurlTest, NoHandleIsLentWhenTheGlobalInitialisationFailed) {
+    kiv_curl::_setGlobalInitFails(true);
+    test::LogCapture log;
+    EXPECT_FALSE(kiv_curl::init());
+    EXPECT_EQ(kiv_curl::obtainHandle(), nullptr);
+    EXPECT_TRUE(log.contains("Fail to initialize CURL library"));
+    EXPECT_TRUE(log.contains("Fail to obtain curl handle"));
+    kiv_curl::_setGlobalInitFails(false);
+    ASSERT_TRUE(kiv_curl::init());
+    CURL* h = kiv_curl::obtainHandle();
+    EXPECT_NE(h, nullptr);
+    if (h) kiv_curl::freeHandle(h);
 }
 
 TEST_F(KivCurlTest, StatsOfATransferThatNeverRanKeepTotalsUnset) {

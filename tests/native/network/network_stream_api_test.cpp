@@ -304,6 +304,36 @@ TEST_F(StreamApiTest, RefusesBadTypesAndMoreThanSixteenTransfers) {
     EXPECT_EQ(recorder.seen[17].body, test::HttpsServer::pattern(3));
 }
 
+TEST_F(StreamApiTest, AddressesThatDoNotFitAreRefusedNotCut) {
+    const std::string start = server().url("/bytes/3?pad=");
+    const std::string fits = start + std::string(511 - start.size(), 'a');
+    {
+        test::LogCapture log;
+        EXPECT_EQ(api->createRequest(NetworkStreamAPI::Request::tDownload, (fits + "b").c_str(), tag(1), 0,
+                                     nullptr, 0),
+                  nullptr);
+        EXPECT_TRUE(log.contains("url of 512 characters refused (at most 511 taken)")) << log.text();
+    }
+    NetworkStreamAPI::Request* request =
+        api->createRequest(NetworkStreamAPI::Request::tDownload, fits.c_str(), tag(2), 0, nullptr, 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(std::string(request->url.c_str()), fits);
+    ASSERT_TRUE(pumpFinished(2));
+    EXPECT_EQ(recorder.seen[2].body, test::HttpsServer::pattern(3));
+    EXPECT_FALSE(recorder.seen[1].finished);
+}
+
+// Transfers go over TLS only: a plain address fails before anything is sent.
+TEST_F(StreamApiTest, PlainHttpAddressesFail) {
+    const std::string plain = "http://127.0.0.1:" + std::to_string(server().port()) + "/bytes/3";
+    ASSERT_TRUE(
+        api->createRequest(NetworkStreamAPI::Request::tDownload, plain.c_str(), tag(1), 0, nullptr, 0));
+    ASSERT_TRUE(pumpFinished(1));
+    EXPECT_EQ(recorder.seen[1].errorCode, NetworkStreamAPI::ecNetworkError);
+    EXPECT_EQ(recorder.seen[1].curlCode, 1) << recorder.seen[1].message; // CURLE_UNSUPPORTED_PROTOCOL
+    EXPECT_TRUE(recorder.seen[1].body.empty());
+}
+
 TEST_F(StreamApiTest, CancelledTransfersReportNothingAndFreeTheirSlot) {
     NetworkStreamAPI::Request* tenth = nullptr;
     for (intptr_t id = 1; id <= 16; ++id) {

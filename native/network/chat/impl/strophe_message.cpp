@@ -164,8 +164,13 @@ bool readMessageStanza(xmpp_ctx_t* context, xmpp_stanza_t* stanza, const char* o
                       out.userId.c_str(), out.userJID.c_str());
         return false;
     }
-    if (xmpp_stanza_t* delay = xmpp_stanza_get_child_by_name(stanza, "delay"))
-        if (const char* stamp = xmpp_stanza_get_attribute(delay, "stamp")) applyDelayStamp(out, stamp);
+    xmpp_stanza_t* delay = xmpp_stanza_get_child_by_name(stanza, "delay");
+    const char* stamp = delay ? xmpp_stanza_get_attribute(delay, "stamp") : nullptr;
+    if (stamp && !applyDelayStamp(out, stamp)) {
+        KIV_LOG_ERROR("Message from '%s' has the delay stamp '%.64s', which is not a date; dropped\n",
+                      from ? from : "(null)", stamp);
+        return false;
+    }
     return true;
 }
 

@@ -35,8 +35,8 @@ xmpp_stanza_t* buildMessageStanza(xmpp_ctx_t* context, const AbstractMessageResp
                                   bool privateChat, const Credentials& sender);
 
 // Reads a received message stanza; false (logged) when it is skipped: no body, no type, an
-// error, a body that fails setup, or a sender that differs from the stanza's "from" (the room
-// nickname for "groupchat", the bare JID otherwise).
+// error, a body that fails setup, a sender that differs from the stanza's "from" (the room
+// nickname for "groupchat", the bare JID otherwise), or a delay stamp that is not a date.
 bool readMessageStanza(xmpp_ctx_t* context, xmpp_stanza_t* stanza, const char* ownJID, const char* systemJID,
                        AbstractMessageResponse& out);
 

@@ -195,7 +195,7 @@ bool XMPPImpl_native::popMessage(AbstractMessageResponse& out) {
     task::ScopedLock lock(mCriticalSection);
     if (mIncomingMessages.empty()) return false;
     out = mIncomingMessages.front();
-    mIncomingMessages.erase(mIncomingMessages.begin());
+    mIncomingMessages.pop_front();
     return true;
 }
 
@@ -432,10 +432,19 @@ int XMPPImpl_native::messageHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* u
         systemJID = self->mCredentials.systemJID;
     }
     AbstractMessageResponse response;
-    if (readMessageStanza(self->mStropheContext, stanza, ownJID, systemJID, response)) {
+    if (!readMessageStanza(self->mStropheContext, stanza, ownJID, systemJID, response)) return 1;
+    bool dropped = false;
+    {
         task::ScopedLock lock(self->mCriticalSection);
+        if (self->mIncomingMessages.size() >= kMaxIncomingMessages) {
+            self->mIncomingMessages.pop_front();
+            dropped = true;
+        }
         self->mIncomingMessages.push_back(response);
     }
+    if (dropped)
+        KIV_LOG_WARNING("Chat incoming queue is full (%d messages), the oldest message dropped\n",
+                        static_cast<int>(kMaxIncomingMessages));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "native/network/chat/xmpp.h"
 
 #include <atomic>
+#include <deque>
 #include <strophe.h>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     // A destroy that no stream end finishes within this time is carried out anyway.
     static constexpr double kDestroyTimeoutMs = 5000.0;
+    // Received messages kept until the owner takes them (it does not while the app is minimised);
+    // beyond this the oldest is dropped.
+    static constexpr size_t kMaxIncomingMessages = 256;
 
 private:
     struct OutgoingMessage {
@@ -65,7 +69,7 @@ private:
     xmpp_ctx_t* mStropheContext = nullptr;
     xmpp_conn_t* mStropheConnection = nullptr;
     std::vector<OutgoingMessage> mOutgoingMessages;
-    std::vector<AbstractMessageResponse> mIncomingMessages;
+    std::deque<AbstractMessageResponse> mIncomingMessages;
     std::vector<Presence> mOutgoingPresences;
     int32_t mState = xsNotInitialized;
     int32_t mRequestedState = xsNotInitialized;

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -15,7 +16,8 @@
 namespace kiv_curl {
 namespace {
 
-bool gInited = false;
+std::atomic<bool> gInited{false};
+std::atomic<bool> gInitFails{false}; // tests: the global initialisation is refused
 task::CriticalSection* gLock = nullptr;
 // Handles stay for the life of the process; the free ones are cleaned up when it exits.
 struct FreeList : std::vector<CURL*> {
@@ -77,6 +79,11 @@ bool resetHandle(CURL* handle) {
     const char* ca = caFile.empty() ? nullptr : caFile.c_str();
     CURLcode res = curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
     if (res != CURLE_OK) return logSetoptFailure(CURLOPT_CAINFO, res);
+    // Every transfer, and every redirect it follows, goes over TLS only.
+    for (CURLoption option : {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}) {
+        res = curl_easy_setopt(handle, option, "https");
+        if (res != CURLE_OK) return logSetoptFailure(option, res);
+    }
     return true;
 }
 
@@ -86,7 +93,7 @@ bool init() {
     if (gInited) return true;
     if (!gLock) gLock = task::createCriticalSection();
     if (!gLock) return false;
-    CURLcode res = curl_global_init(CURL_GLOBAL_ALL);
+    CURLcode res = gInitFails ? CURLE_FAILED_INIT : curl_global_init(CURL_GLOBAL_ALL);
     if (res != CURLE_OK) {
         KIV_LOG_ERROR("Fail to initialize CURL library, error code is '%d'!\n", int(res));
         return false;
@@ -98,7 +105,8 @@ bool init() {
 void shutdown() {}
 
 CURL* obtainHandle() {
-    if (!gLock) {
+    // No handle without libcurl's global state: the lock alone exists after a failed init too.
+    if (!gLock || !gInited) {
         KIV_LOG_ERROR("Fail to obtain curl handle, because substem is not inited!\n");
         return nullptr;
     }
@@ -169,6 +177,11 @@ void setCaFile(const char* path) {
     if (gLock) task::lockCriticalSection(gLock);
     gCaFile.assignTruncated(path ? path : "");
     if (gLock) task::unlockCriticalSection(gLock);
+}
+
+void _setGlobalInitFails(bool fails) {
+    gInitFails = fails;
+    if (fails) gInited = false;
 }
 
 bool logSetoptFailure(int option, int code) {

@@ -13,7 +13,8 @@ namespace kiv_curl {
 bool init();     // idempotent; false when libcurl or the lock table refuses
 void shutdown(); // handles and libcurl's global state stay until the process ends
 
-// A handle with the neutral option set (TLS verification on); null when not initialised.
+// A handle with the neutral option set (TLS verification on, https only, redirects included);
+// null when not initialised or libcurl's global initialisation failed.
 CURL* obtainHandle();
 void freeHandle(CURL* handle); // takes back a lent handle for reuse
 
@@ -22,6 +23,10 @@ bool getNetworkStats(CURL* handle, NetworkStats* stats);
 
 // Certificate bundle every handle trusts; null or empty restores libcurl's default.
 void setCaFile(const char* path);
+
+// Tests only: while set, init() fails as libcurl's global initialisation would, and an earlier
+// success is forgotten (init() runs it again once cleared).
+void _setGlobalInitFails(bool fails);
 
 // Logs a refused curl_easy_setopt (option and result code as numbers); always false.
 bool logSetoptFailure(int option, int code);

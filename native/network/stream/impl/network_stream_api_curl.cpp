@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 struct NetworkStreamAPICurl::StreamInfo {
@@ -231,6 +232,14 @@ NetworkStreamAPI::Request* NetworkStreamAPICurl::createRequest(int type, const c
                                                                int resumeFrom, const void* uploadData,
                                                                int uploadSize) {
     if (!KIV_ASSERT_MSG(type >= 0 && type < Request::numTypes, "type < Request::numTypes")) return nullptr;
+    // A cut address would name another file: refused instead.
+    const size_t urlLength = url ? std::strlen(url) : 0;
+    if (!url || urlLength > decltype(Request::url)::maxLength()) {
+        KIV_LOG_ERROR(
+            "Fail to start stream request, url of %d characters refused (at most %u taken): '%.128s'\n",
+            int(urlLength), decltype(Request::url)::maxLength(), url ? url : "(null)");
+        return nullptr;
+    }
     if (!mRequests.canAdd()) {
         KIV_LOG_WARNING("Fail to start download request from url '%s', because max limit reached!\n",
                         url ? url : "(null)");
@@ -252,7 +261,7 @@ NetworkStreamAPI::Request* NetworkStreamAPICurl::createRequest(int type, const c
 
     Request* request = new Request;
     request->type = type;
-    request->url.assignTruncated(url);
+    request->url = url;
     request->userData = userData;
     request->resumeFrom = type == Request::tDownload && resumeFrom > 0 ? resumeFrom : 0;
     StreamInfo* si = new StreamInfo;

@@ -69,42 +69,46 @@ TEST(ChatMessageSetup, ReadsSenderFieldsAndBody) {
     }
 }
 
+// Bodies come from peers: every refusal is logged and raises no assertion (it runs on the chat
+// thread).
 TEST(ChatMessageSetup, RefusesUnusableBodies) {
     struct Case {
         const char* name;
         Attrs changes;
         std::vector<std::string> removed;
-        std::string text;
+        std::optional<std::string> text;
         const char* log;
-        const char* assertion; // nullptr: none expected
     };
     const Case cases[] = {
-        {"no type", {}, {"type"}, "x", "Incoming message has no 'type' param", nullptr},
-        {"no version", {}, {"version"}, "x", "incoming message has no version param", "versionString"},
+        {"no type", {}, {"type"}, "x", "Incoming message has no 'type' param"},
+        {"no version", {}, {"version"}, "x", "incoming message has no version param"},
         {"version 2",
          {{"version", "2"}},
          {},
          "x",
-         "chat version mismatch: our version is: 1, incoming message version: '2'",
-         "stringToInt(versionString) == 1"},
+         "chat version mismatch: our version is: 1, incoming message version: '2'"},
         {"version beyond int that would wrap to 1",
          {{"version", "4294967297"}},
          {},
          "x",
-         "incoming message version: '4294967297'",
-         "stringToInt(versionString) == 1"},
+         "incoming message version: '4294967297'"},
+        {"no target", {}, {"targetJID"}, "x", "Incoming message has no 'targetJID' param"},
+        {"no text", {}, {}, std::nullopt, "received empty message! body text is NULL!"},
+        {"no text and a base64 name",
+         {{"displayName_base64", base64("N")}},
+         {},
+         std::nullopt,
+         "received empty message! body text is NULL!"},
         {"base64 body of bad length",
          {{"encode", "base64"}},
          {},
          "abcde",
-         "Base64 body of invalid length (5)",
-         nullptr},
+         "Base64 body of invalid length (5)"},
         {"base64 name of bad length",
          {{"displayName_base64", "abc"}},
          {},
          "x",
-         "'displayName_base64' of invalid length",
-         nullptr},
+         "'displayName_base64' of invalid length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,16 +123,14 @@ TEST(ChatMessageSetup, RefusesUnusableBodies) {
         AbstractMessageResponse r;
         EXPECT_FALSE(r.setup(msg, "me@host", "system@host"));
         EXPECT_TRUE(log.contains(c.log)) << log.text();
-        if (c.assertion)
-            EXPECT_TRUE(asserts.has(c.assertion));
-        else
-            EXPECT_EQ(asserts.count(), 0u) << "bad lengths are refused without an assertion";
+        EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.expressions()[0] : "");
     }
 }
 
 TEST(ChatMessageSetup, SystemMessageTakesFixedSenderAndTarget) {
     Attrs attrs = baseAttrs();
     attrs["type"] = "system";
+    attrs.erase("targetJID"); // not read: the target is the own JID
     FakeMessage msg(attrs, "server says");
     AbstractMessageResponse r;
     ASSERT_TRUE(r.setup(msg, "me@host", "system@host"));
@@ -139,17 +141,6 @@ TEST(ChatMessageSetup, SystemMessageTakesFixedSenderAndTarget) {
     EXPECT_EQ(r.messageType, "system");
     EXPECT_EQ(r.customInfo, "");
     EXPECT_EQ(bodyOf(r), "server says");
-}
-
-TEST(ChatMessageSetup, MissingTextIsReportedAndGivesEmptyBody) {
-    FakeMessage msg(baseAttrs(), std::nullopt);
-    test::AssertCapture asserts;
-    test::LogCapture log;
-    AbstractMessageResponse r;
-    EXPECT_TRUE(r.setup(msg, "me@host", "system@host"));
-    EXPECT_TRUE(asserts.has("intext"));
-    EXPECT_TRUE(log.contains("received empty message! body text is NULL!"));
-    EXPECT_EQ(r.messageBody.length(), 0u);
 }
 
 TEST(ChatMessageSetup, OverlongFieldsAreLoggedAndCut) {
@@ -236,20 +227,18 @@ TEST(ChatMessageDelay, ReadsStampAsUtc) {
         const char* stamp;
         bool applied;
         int32_t time;
-        const char* assertion;
     };
     const Case cases[] = {
-        {"2019-08-02T17:22:55.123Z", true, 1564766575, nullptr},
-        {"2019-08-02T17:22:55Z", true, 1564766575, nullptr},
-        {"1970-01-01T00:00:00Z", true, 0, nullptr},
-        {"2019-08-02", false, 7, "res == 6"},
-        {"garbage", false, 7, "res == 6"},
+        {"2019-08-02T17:22:55.123Z", true, 1564766575},
+        {"2019-08-02T17:22:55Z", true, 1564766575},
+        {"1970-01-01T00:00:00Z", true, 0},
+        {"2019-08-02", false, 7},
+        {"garbage", false, 7},
         // A year past int's range must not wrap into a valid one (2^32 + 2019).
-        {"4294969315-08-02T17:22:55Z", false, 7, "res == 6"},
-        {"2019-4294967304-02T17:22:55Z", false, 7, "res == 6"},
-        {"0-08-02T17:22:55Z", false, 7,
-         "timeDate.year > 0 && timeDate.month > 0 && timeDate.mday > 0 && timeDate.hour >= 0 && "
-         "timeDate.minute >= 0 && timeDate.seconds >= 0"},
+        {"4294969315-08-02T17:22:55Z", false, 7},
+        {"2019-4294967304-02T17:22:55Z", false, 7},
+        {"0-08-02T17:22:55Z", false, 7},
+        {"2019-08-02T-1:22:55Z", false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stamp);
@@ -258,9 +247,7 @@ TEST(ChatMessageDelay, ReadsStampAsUtc) {
         r.messageTime = 7;
         EXPECT_EQ(chat::applyDelayStamp(r, c.stamp), c.applied);
         EXPECT_EQ(r.messageTime, c.time);
-        if (c.assertion) {
-            EXPECT_TRUE(asserts.has(c.assertion));
-        }
+        EXPECT_EQ(asserts.count(), 0u) << "a peer's stamp is refused without an assertion";
     }
 }
 

@@ -424,6 +424,35 @@ TEST_F(ChatServiceTest, RequestedDisconnectIsReportedAndNotUndone) {
     EXPECT_TRUE(log.contains("is already connected (1) or in connecting (0)!"));
 }
 
+// The credentials answer hands the transport its connect only in the next frame; a disconnect
+// made in between (here by a listener of the same answer, after the chat's own) must hold.
+TEST_F(ChatServiceTest, DisconnectRightAfterTheCredentialsAnswerIsNotUndone) {
+    static bool disconnected = false;
+    disconnected = false;
+    const auto disconnectOnCredentials = [](uint8_t, void* data) {
+        const auto* response = static_cast<const GSProtocol::Response*>(data);
+        if (disconnected || !response || !std::string(response->url).ends_with("chat/get_credentials"))
+            return;
+        if (*chat::getUserJID() == 0) return; // the chat has not taken the answer yet
+        EXPECT_TRUE(chat::isConnecting());
+        chat::disconnect();
+        disconnected = true;
+    };
+    // Registered before the chat's callback, so it runs after it.
+    event::registerCallback(EVENT_GS_REQUEST_FINISHED, disconnectOnCredentials);
+    chat::init("1001", "Alice", true);
+    ASSERT_TRUE(chat::connect("US"));
+    ASSERT_TRUE(pumpUntil([] { return disconnected; }));
+    event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, disconnectOnCredentials);
+    EXPECT_FALSE(chat::isConnecting());
+    EXPECT_FALSE(pumpUntil([] { return chat::isConnected() || chat::isConnecting(); }, 0.016f, 2))
+        << "the chat stays disconnected";
+    EXPECT_STREQ(chat::getUserJID(), "alice@localhost") << "the credentials are kept for a later connect";
+
+    ASSERT_TRUE(chat::connect(nullptr));
+    EXPECT_TRUE(pumpUntil([] { return chat::isConnected(); })) << "an explicit connect still works";
+}
+
 TEST_F(ChatServiceTest, BackgroundTimeDisconnectsAndForegroundReconnects) {
     connectAlice();
     gBackground = true;

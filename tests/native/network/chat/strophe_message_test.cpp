@@ -187,6 +187,53 @@ TEST_F(StropheStanzaTest, ReadsOnlyMessagesFromTheSenderTheyName) {
     }
 }
 
+// Malformed stanzas from a peer are logged and dropped on the chat thread; none raises an
+// assertion report.
+TEST_F(StropheStanzaTest, MalformedStanzasAreDroppedWithoutAssertions) {
+    const std::string from = "<message type=\"chat\" from=\"alice@localhost/r\">";
+    const std::string sender = "userId=\"1\" _userJID=\"alice@localhost\" displayName=\"N\" ";
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"body without text",
+         from + "<body type=\"text\" version=\"1\" " + sender + "targetJID=\"t@localhost\"/></message>",
+         "received empty message! body text is NULL!"},
+        {"no version",
+         from + "<body type=\"text\" " + sender + "targetJID=\"t@localhost\">x</body></message>",
+         "incoming message has no version param"},
+        {"other version",
+         from + "<body type=\"text\" version=\"2\" " + sender +
+             "targetJID=\"t@localhost\">x</body></message>",
+         "chat version mismatch"},
+        {"no target", from + "<body type=\"text\" version=\"1\" " + sender + ">x</body></message>",
+         "has no 'targetJID' param"},
+        {"base64 body of bad length",
+         from + "<body type=\"text\" version=\"1\" encode=\"base64\" " + sender +
+             "targetJID=\"t@localhost\">abcde</body></message>",
+         "Base64 body of invalid length (5)"},
+        {"delay stamp that is no date",
+         from + body("1", "alice@localhost", "hi") +
+             "<delay xmlns=\"urn:xmpp:delay\" stamp=\"garbage\"/></message>",
+         "has the delay stamp 'garbage', which is not a date; dropped"},
+        {"delay stamp of year 0",
+         from + body("1", "alice@localhost", "hi") +
+             "<delay xmlns=\"urn:xmpp:delay\" stamp=\"0-08-02T17:22:55Z\"/></message>",
+         "which is not a date; dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssertCapture asserts;
+        test::LogCapture log;
+        chat::AbstractMessageResponse out;
+        EXPECT_FALSE(read(c.xml, out));
+        EXPECT_TRUE(log.contains(c.log)) << log.text();
+        EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.expressions()[0] : "");
+    }
+}
+
 TEST_F(StropheStanzaTest, SystemMessagesKeepTheirSenderForTheService) {
     chat::AbstractMessageResponse out;
     ASSERT_TRUE(read("<message type=\"chat\" from=\"system@localhost\">" +

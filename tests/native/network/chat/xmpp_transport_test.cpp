@@ -266,6 +266,37 @@ TEST_F(XmppTransportTest, MessagesReceivedBeforeADisconnectAreKept) {
     EXPECT_EQ(bodyOf(m), "and me");
 }
 
+// Nobody takes messages while the app is minimised: the queue keeps the newest ones.
+TEST_F(XmppTransportTest, FullIncomingQueueDropsTheOldestMessages) {
+    Xmpp* alice = connected("alice", "1001");
+    Xmpp* bob = connected("bob", "2002");
+    ASSERT_TRUE(alice->sendPresence(nullptr, 0));
+    // A message to herself comes back once the server has taken alice's presence.
+    ASSERT_TRUE(alice->sendMessage("alice@localhost", "text", "sync", 4, true));
+    chat::AbstractMessageResponse sync;
+    ASSERT_TRUE(receive(alice, sync));
+
+    constexpr int kCap = int(chat::XMPPImpl_native::kMaxIncomingMessages);
+    constexpr int kExtra = 5;
+    test::LogCapture log;
+    for (int i = 0; i < kCap + kExtra; ++i) {
+        const std::string text = "m" + std::to_string(i);
+        ASSERT_TRUE(bob->sendMessage("alice@localhost", "text", text.data(), int32_t(text.size()), true));
+    }
+    // The last drop happens when the last message arrives.
+    ASSERT_TRUE(waitFor([&] { return log.countOf("the oldest message dropped") >= size_t(kExtra); }, 30))
+        << log.text().substr(0, 2000);
+    EXPECT_EQ(log.countOf("Chat incoming queue is full (256 messages), the oldest message dropped"),
+              size_t(kExtra));
+    std::vector<std::string> kept;
+    chat::AbstractMessageResponse m;
+    while (alice->popMessage(m))
+        kept.push_back(bodyOf(m));
+    ASSERT_EQ(kept.size(), size_t(kCap));
+    EXPECT_EQ(kept.front(), "m" + std::to_string(kExtra));
+    EXPECT_EQ(kept.back(), "m" + std::to_string(kCap + kExtra - 1));
+}
+
 TEST_F(XmppTransportTest, WrongPasswordIsAnError) {
     Xmpp* x = make();
     chat::Credentials c = credentials("alice", "1001", gServer->port());

@@ -73,6 +73,25 @@ TEST_F(GSProtocolServerTest, TextGoesIntoTheEnvelopeData) {
     EXPECT_EQ(recorder.finished(request)->status, sCompleted);
 }
 
+// A full URL gets the client information and a signature only over TLS; a plain one is refused
+// before anything is queued.
+TEST_F(GSProtocolServerTest, FullURLsAreRequestedOnlyOverHttps) {
+    const std::string hostAndPath = "127.0.0.1:" + std::to_string(gameServer().port()) + "/proto_gs_api/full";
+    test::LogCapture log;
+    EXPECT_EQ(GSProtocol::makeRequest(("http://" + hostAndPath).c_str(), "x", GSProtocol::getDefaultQueue()),
+              nullptr);
+    EXPECT_TRUE(log.contains("refused: only https addresses get the client information")) << log.text();
+    EXPECT_FALSE(GSProtocol::hasPendingRequests());
+
+    GSProtocol::Request* request =
+        GSProtocol::makeRequest(("https://" + hostAndPath).c_str(), "x", GSProtocol::getDefaultQueue());
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(pumpFinished(request));
+    ASSERT_EQ(gameServer().requestCount(), 1u);
+    EXPECT_EQ(gameServer().lastRequest().path, "/proto_gs_api/full");
+    EXPECT_TRUE(gameServer().lastRequest().signatureValid);
+}
+
 // A plist payload is offered as info during the event, every time: the arena is reset after each.
 TEST_F(GSProtocolServerTest, PlistPayloadIsOfferedAsInfo) {
     for (int i = 0; i < 3; ++i) {

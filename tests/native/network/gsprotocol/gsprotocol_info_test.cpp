@@ -224,6 +224,19 @@ TEST_F(GSProtocolInfoTest, FullURLOnAnotherHostIsSignedWhole) {
                                                   GSProtocol::kDefaultSignatureSalt));
 }
 
+TEST_F(GSProtocolInfoTest, FullURLsThatAreNotHttpsGetNoClientInformationOrSignature) {
+    GSProtocol::onEvent(EVENT_ACCOUNT_ID_CHANGED, nullptr);
+    const char* refused[] = {"http://other.test/x", "http://gs.test/proto_gs_api/a", "httpish", "https:/x"};
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        ASSERT_TRUE(fill(url("proto_gs_api/a"))); // a signature from the request before
+        test::LogCapture log;
+        EXPECT_FALSE(fill(url(address)));
+        EXPECT_TRUE(log.contains("refused: only https addresses get the client information")) << log.text();
+        EXPECT_FALSE(GSProtocol::getRequestEnvelope().has_signature());
+    }
+}
+
 TEST_F(GSProtocolInfoTest, OverlongSignatureTextIsRefusedNotCut) {
     gAccountId = std::string(60, 'p');
     GSProtocol::onEvent(EVENT_ACCOUNT_ID_CHANGED, nullptr);
@@ -304,6 +317,41 @@ TEST_F(GSProtocolInfoTest, OnlyHttpsBaseURLsAreTaken) {
     }
     EXPECT_FALSE(GSProtocol::setBaseURL(("https://" + std::string(GSProtocol::kURLSize, 'a')).c_str()));
     EXPECT_STREQ(GSProtocol::getBaseURL(), kBase);
+}
+
+// Every URL is the base followed by a request path: the define service's address is taken only
+// when the longest path the client makes still fits behind it.
+TEST_F(GSProtocolInfoTest, BaseURLLeavesRoomForTheLongestRequestPath) {
+    const size_t maxBase = GSProtocol::kMaxBaseURLLength; // the closing "/" included
+    ASSERT_EQ(maxBase + std::strlen(GSProtocol::kLongestRequestPath), GSProtocol::kURLSize - 1);
+    struct Case {
+        size_t length; // of the address as given
+        bool slash;    // it ends with "/"
+        bool taken;
+    };
+    const Case cases[] = {
+        {maxBase, true, true},   {maxBase - 1, false, true}, {maxBase + 1, true, false},
+        {maxBase, false, false}, {482, false, false},        {510, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string address =
+            "https://" + std::string(c.length - 8 - (c.slash ? 1 : 0), 'a') + (c.slash ? "/" : "");
+        SCOPED_TRACE(std::to_string(c.length) + (c.slash ? " with /" : " without /"));
+        ASSERT_EQ(address.size(), c.length);
+        ASSERT_TRUE(GSProtocol::setBaseURL(kBase));
+        gControl["url"] = address;
+        test::LogCapture log;
+        GSProtocol::onEvent(EVENT_CONTROL_PARAMS_RECEIVED, nullptr);
+        if (c.taken) {
+            EXPECT_EQ(std::strlen(GSProtocol::getBaseURL()), maxBase);
+            EXPECT_EQ(url(GSProtocol::kLongestRequestPath).size(), GSProtocol::kURLSize - 1);
+            EXPECT_EQ(url("/proto_gs_api/application/start").substr(maxBase),
+                      "proto_gs_api/application/start");
+        } else {
+            EXPECT_STREQ(GSProtocol::getBaseURL(), kBase);
+            EXPECT_TRUE(log.contains("refused: only https addresses up to 449 characters")) << log.text();
+        }
+    }
 }
 
 TEST_F(GSProtocolInfoTest, LockedBaseURLStillTakesCountryCode) {
