@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace app_test {
+
 namespace {
 
 constexpr int kAppQueue = 0;
@@ -488,3 +490,5 @@ TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
 }
 
 } // namespace
+
+} // namespace app_test

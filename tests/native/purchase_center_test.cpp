@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace purchase_center_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -171,3 +173,5 @@ TEST_F(PurchaseCenterTest, InitWithAServiceRefusesAndReleaseDeletesIt) {
 }
 
 } // namespace
+
+} // namespace purchase_center_test

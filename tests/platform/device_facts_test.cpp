@@ -13,6 +13,8 @@
 #include <string>
 #include <sys/socket.h>
 
+namespace device_facts_test {
+
 namespace {
 
 using platform_test::ScopedEnv;
@@ -213,3 +215,5 @@ TEST(Cpu, AClockWhenTheSystemTellsOne) {
 }
 
 } // namespace
+
+} // namespace device_facts_test

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace device_id_test {
+
 namespace {
 
 constexpr size_t kIdFileSize = 36 + 33;
@@ -102,3 +104,5 @@ TEST_F(DeviceIdTest, AnIdThatCannotBeSavedIsStillUsed) {
 }
 
 } // namespace
+
+} // namespace device_id_test

@@ -3,6 +3,8 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+namespace key_codes_test {
+
 namespace {
 
 TEST(KeyCodes, KeysMapToVirtualKeyCodes) {
@@ -39,3 +41,5 @@ TEST(KeyCodes, SystemKeys) {
 }
 
 } // namespace
+
+} // namespace key_codes_test

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace kiv_win32_test {
+
 namespace {
 
 using platform_test::ScopedEnv;
@@ -254,3 +256,5 @@ TEST_F(Win32MainTest, WithoutAWindowNothingStarts) {
 }
 
 } // namespace
+
+} // namespace kiv_win32_test

@@ -10,6 +10,8 @@
 
 #include <thread>
 
+namespace kiv_window_test {
+
 namespace {
 
 struct Placement {
@@ -148,3 +150,5 @@ TEST(WindowWithoutDisplay, CreationFailsWithTheBoxTextLogged) {
 }
 
 } // namespace
+
+} // namespace kiv_window_test

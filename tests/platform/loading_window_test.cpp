@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace loading_window_test {
+
 namespace {
 
 class LoadingWindowTest : public platform_test::WindowTest {
@@ -117,3 +119,5 @@ TEST_F(LoadingWindowTest, TheWaitBoxIsCentredAndClosesTheTextFieldFirst) {
 }
 
 } // namespace
+
+} // namespace loading_window_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace message_box_test {
+
 namespace {
 
 using platform_test::ScopedEnv;
@@ -60,3 +62,5 @@ TEST(MessageBox, TheUnofferedDialogAssertsThenCompletes) {
 }
 
 } // namespace
+
+} // namespace message_box_test

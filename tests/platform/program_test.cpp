@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace program_test {
+
 extern char** environ;
 
 namespace {
@@ -305,3 +307,5 @@ TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
 }
 
 } // namespace
+
+} // namespace program_test

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+namespace resource_loader_context_test {
+
 namespace {
 
 std::mutex gMutex;
@@ -95,3 +97,5 @@ TEST_F(LoaderContextTest, WorkerLoadsOnTheSharedContextAndTheMainThreadSeesTheTe
 }
 
 } // namespace
+
+} // namespace resource_loader_context_test

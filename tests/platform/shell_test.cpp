@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace shell_test {
+
 namespace {
 
 // A stand-in xdg-open first on the PATH that appends its argument count and arguments to a file.
@@ -93,3 +95,5 @@ TEST_F(ShellTest, ManyOpenersDoNotPileUp) {
 }
 
 } // namespace
+
+} // namespace shell_test

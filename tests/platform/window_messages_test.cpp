@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace window_messages_test {
+
 namespace {
 
 using platform_test::EventRecorder;
@@ -334,3 +336,5 @@ TEST_F(WindowMessagesTest, QuitCarriesItsExitCodeOnce) {
 }
 
 } // namespace
+
+} // namespace window_messages_test

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace account_new_services_test {
+
 namespace {
 
 using account_new::ssConnected;
@@ -657,3 +659,5 @@ TEST_F(ServiceSignInTest, IdnetResultsAreOnlyLogged) {
 }
 
 } // namespace
+
+} // namespace account_new_services_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace account_new_test {
+
 namespace {
 
 using account_new::ssConnected;
@@ -627,3 +629,5 @@ TEST_F(AccountTest, QueueOverrideTakesTheRequests) {
 }
 
 } // namespace
+
+} // namespace account_new_test

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+namespace config_test {
+
 namespace {
 
 constexpr uint64_t kAll51 = (uint64_t(1) << 51) - 1;
@@ -514,3 +516,5 @@ TEST_F(ConfigAnalyticsTest, DefaultCopyAppliedAtStartSwitchesReportsOn) {
 }
 
 } // namespace
+
+} // namespace config_test

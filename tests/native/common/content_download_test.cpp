@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+namespace content_download_test {
+
 namespace {
 
 using content_test::Doc;
@@ -708,3 +710,5 @@ TEST_F(DownloadTest, ConfigCheckThroughTheGameServerAppliesWithEvent31) {
 }
 
 } // namespace
+
+} // namespace content_download_test

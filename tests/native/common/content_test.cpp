@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace content_test {
+
 namespace {
 
 using content_test::Doc;
@@ -381,3 +383,5 @@ TEST_F(ContentTest, CheckPathFromTheDefineServiceMustBeAPathOrHttps) {
 }
 
 } // namespace
+
+} // namespace content_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace game_center_test {
+
 namespace {
 
 struct Seen {
@@ -208,3 +210,5 @@ TEST_F(GameCenterTest, SavedGameResultsArriveAsEvents) {
 }
 
 } // namespace
+
+} // namespace game_center_test

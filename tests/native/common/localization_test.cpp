@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace localization_test {
+
 namespace {
 
 int gLanguageEvents = 0;
@@ -347,3 +349,5 @@ TEST_F(LocalizationFilesTest, MissingFiles) {
 }
 
 } // namespace
+
+} // namespace localization_test

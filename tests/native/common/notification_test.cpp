@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace notification_test {
+
 namespace {
 
 using account_test::events;
@@ -249,3 +251,5 @@ TEST_F(NotificationTest, LocalNotificationsAreForwardedWhenValid) {
 }
 
 } // namespace
+
+} // namespace notification_test

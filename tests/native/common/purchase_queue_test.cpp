@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace purchase_queue_test {
+
 namespace purchase_test {
 namespace {
 
@@ -366,3 +368,5 @@ TEST_F(PurchaseQueueTest, SubscriptionReplacesTheActiveOne) {
 
 } // namespace
 } // namespace purchase_test
+
+} // namespace purchase_queue_test

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 namespace purchase_test {
+
+namespace purchase_test {
 namespace {
 
 using PurchaseCatalogueTest = PurchaseFixture;
@@ -284,4 +286,6 @@ TEST_F(PurchaseCatalogueTest, NoStoreMeansNoProductInfo) {
 }
 
 } // namespace
+} // namespace purchase_test
+
 } // namespace purchase_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace resource_loader_test {
+
 namespace {
 
 using namespace resource_loader;
@@ -339,3 +341,5 @@ TEST_F(LoaderTest, ShutdownJoinsTheWorkerAndUnloadsEverything) {
 }
 
 } // namespace
+
+} // namespace resource_loader_test

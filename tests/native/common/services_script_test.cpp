@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace services_script_test {
+
 namespace {
 
 bool gPlatformLogin = false;
@@ -59,3 +61,5 @@ TEST_F(ServicesScriptTest, LoginFromScriptGoesToThePlatformAndTheAnswerIsSeen) {
 }
 
 } // namespace
+
+} // namespace services_script_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace video_ads_service_test {
+
 namespace {
 
 struct Availability {
@@ -138,3 +140,5 @@ TEST_F(VideoAdsServiceTest, WithoutHooksNothingLoads) {
 }
 
 } // namespace
+
+} // namespace video_ads_service_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace assert_test {
+
 namespace {
 
 struct HookCall {
@@ -175,3 +177,5 @@ TEST(AssertDeathTest, NonFatalReportContinues) {
 }
 
 } // namespace
+
+} // namespace assert_test

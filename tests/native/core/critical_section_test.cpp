@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace critical_section_test {
+
 namespace {
 
 TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
@@ -74,3 +76,5 @@ TEST(CriticalSection, AddressOutsideTheTableIsIgnored) {
 }
 
 } // namespace
+
+} // namespace critical_section_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace event_test {
+
 namespace {
 
 constexpr uint8_t kId = 42;
@@ -297,3 +299,5 @@ TEST_F(EventTest, SendsFromThreadsAreSerialised) {
 }
 
 } // namespace
+
+} // namespace event_test

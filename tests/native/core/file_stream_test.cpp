@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace file_stream_test {
+
 namespace {
 
 using test::FileFixture;
@@ -144,3 +146,5 @@ TEST_F(FileFixture, StreamFailuresAreReported) {
 }
 
 } // namespace
+
+} // namespace file_stream_test

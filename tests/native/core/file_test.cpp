@@ -8,6 +8,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace file_test {
+
 namespace {
 
 using test::FileFixture;
@@ -313,3 +315,5 @@ TEST_F(FileFixture, WritesWhoseTemporaryNameDoesNotFitAreRefused) {
         ASSERT_TRUE(file::remove(file::stCache, name.c_str()));
     }
 }
+
+} // namespace file_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace log_test {
+
 namespace {
 
 // Each case runs in its own working folder with a fresh log.txt.
@@ -152,3 +154,5 @@ TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
 }
 
 } // namespace
+
+} // namespace log_test

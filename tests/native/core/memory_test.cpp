@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace memory_test {
+
 namespace {
 
 std::vector<intptr_t> gOutOfMemory;
@@ -79,3 +81,5 @@ TEST_F(MemoryTest, SuccessfulAllocationsAreSilent) {
 }
 
 } // namespace
+
+} // namespace memory_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace platform_test {
+
 namespace {
 
 // What the fake hooks saw, one line per call.
@@ -340,3 +342,5 @@ TEST_F(Platform, AssertionsReachTheReportHookUntilReset) {
     EXPECT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(asserts.count(), 2u);
 }
+
+} // namespace platform_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace task_test {
+
 namespace {
 
 constexpr int kAppQueue = 0;
@@ -299,3 +301,5 @@ TEST_F(TaskTest, SleepWaitsAtLeastTheGivenTime) {
 }
 
 } // namespace
+
+} // namespace task_test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace time_test {
+
 namespace {
 
 // Sets the time zone for a scope and restores the previous one (or none).
@@ -178,3 +180,5 @@ TEST(TimeLifecycle, WorksWithAndWithoutTheLock) {
 }
 
 } // namespace
+
+} // namespace time_test

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace vary_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -536,3 +538,5 @@ TEST(VaryLifecycle, ShutdownDestroysEverythingAndInitStartsEmpty) {
 }
 
 } // namespace
+
+} // namespace vary_test

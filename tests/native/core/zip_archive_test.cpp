@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zip_archive_test {
+
 namespace {
 
 using test::FileFixture;
@@ -216,3 +218,5 @@ TEST(ZipStartArchives, MainAndPatchArchivesOverlayTheData) {
 }
 
 } // namespace
+
+} // namespace zip_archive_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace binding_test {
+
 // Classes bound only in this test binary.
 struct Gadget {
     int value = 0;
@@ -261,3 +263,5 @@ TEST_F(BindingTest, RegistratorRunsFunctionsAddedWhileRunning) {
 }
 
 } // namespace
+
+} // namespace binding_test

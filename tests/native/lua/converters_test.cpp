@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace converters_test {
+
 namespace {
 
 using luaKiv::fromLua;
@@ -193,3 +195,5 @@ TEST_F(ConvertersTest, ReferencesAreSharedPerValue) {
 }
 
 } // namespace
+
+} // namespace converters_test

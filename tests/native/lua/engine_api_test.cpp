@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 
+namespace engine_api_test {
+
 namespace {
 
 using test::LuaFixture;
@@ -410,3 +412,5 @@ TEST_F(ResourceApiTest, UnknownResourcesAreNotRegisteredByAQuery) {
 }
 
 } // namespace
+
+} // namespace engine_api_test

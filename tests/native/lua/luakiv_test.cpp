@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace luakiv_test {
+
 namespace {
 
 using test::LuaFixture;
@@ -368,3 +370,5 @@ TEST_F(LuaFixture, DestroyWithoutStateDoesNothing) {
 }
 
 } // namespace
+
+} // namespace luakiv_test

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+namespace script_elem_test {
+
 namespace {
 
 class ElemTest : public test::LuaFixture {
@@ -297,3 +299,5 @@ TEST_F(TimeTest, DatesAreCopies) {
 }
 
 } // namespace
+
+} // namespace script_elem_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace script_response_test {
+
 namespace {
 
 class LentObjectsTest : public test::LuaFixture {
@@ -114,3 +116,5 @@ TEST_F(LentObjectsTest, ChatFunctionsWithoutAConnection) {
 }
 
 } // namespace
+
+} // namespace script_response_test

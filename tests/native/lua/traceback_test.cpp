@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace traceback_test {
+
 namespace {
 
 using test::LuaFixture;
@@ -181,3 +183,5 @@ TEST_F(TracebackTest, AuxiliaryFunctions) {
 }
 
 } // namespace
+
+} // namespace traceback_test

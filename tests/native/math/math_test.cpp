@@ -10,6 +10,8 @@
 #include <climits>
 #include <set>
 
+namespace math_test {
+
 namespace {
 
 struct ClampCase {
@@ -66,3 +68,5 @@ TEST(MathRandomInt, ReversedRangeAssertsAndGivesMin) {
 }
 
 } // namespace
+
+} // namespace math_test

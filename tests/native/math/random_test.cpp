@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace random_test {
+
 namespace {
 
 std::vector<int> draw(int count) {
@@ -40,3 +42,5 @@ TEST(MathRandom, ResultsSpanFifteenBits) {
 }
 
 } // namespace
+
+} // namespace random_test

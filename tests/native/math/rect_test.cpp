@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rect_test {
+
 TEST(Rect, ConstructorKeepsValuesAsGiven) {
     const math::TRect r(math::Vec2(10, 20), math::Vec2(-5, 30));
     EXPECT_EQ(r.x, 10);
@@ -47,3 +49,5 @@ TEST(Rect, InflateToNegativeSizeIsReportedAndStillApplied) {
     EXPECT_EQ(r.x, 6);
     EXPECT_EQ(r.w, -2);
 }
+
+} // namespace rect_test

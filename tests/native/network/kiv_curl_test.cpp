@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+namespace kiv_curl_test {
+
 namespace {
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
@@ -241,3 +243,5 @@ TEST_F(KivCurlTest, StatsOfATransferThatNeverRanKeepTotalsUnset) {
 }
 
 } // namespace
+
+} // namespace kiv_curl_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace network_stream_api_test {
+
 namespace {
 
 test::HttpsServer& server() {
@@ -392,3 +394,5 @@ TEST_F(StreamApiTest, DestroyingTheTransportWhileWorkersRunReturnsAtOnce) {
 }
 
 } // namespace
+
+} // namespace network_stream_api_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace base64_test {
+
 using test::randomBytes;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(Base64, ArbitraryTextNeverWritesPastTheBuffer) {
         EXPECT_LE(bytes.size(), text.size() / 4 * 3);
     }
 }
+
+} // namespace base64_test

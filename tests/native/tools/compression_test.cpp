@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace compression_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -242,3 +244,5 @@ TEST(Compression, LzoBuffersRoundTrip) {
 }
 
 } // namespace
+
+} // namespace compression_test

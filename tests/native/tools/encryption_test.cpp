@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace encryption_test {
+
 namespace {
 
 struct Blob {
@@ -322,3 +324,5 @@ TEST(Encryption, XxteaRefusesAKeyThatIsNotSixteenCharacters) {
 }
 
 } // namespace
+
+} // namespace encryption_test

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace flag_set_test {
+
 namespace {
 
 // Exposes the per-bit bools that are otherwise only for the debugger.
@@ -52,3 +54,5 @@ TEST(FlagSet, BoolsFollowEveryChange) {
 }
 
 } // namespace
+
+} // namespace flag_set_test

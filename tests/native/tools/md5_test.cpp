@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+namespace md5_test {
+
 using test::randomBytes;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(MD5, NonPositiveSizesAddNothing) {
     tools::md5Finish(&state, digest);
     EXPECT_EQ(hex(digest, sizeof digest), "900150983cd24fb0d6963f7d28e17f72");
 }
+
+} // namespace md5_test

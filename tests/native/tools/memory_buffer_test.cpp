@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace memory_buffer_test {
+
 namespace {
 
 std::vector<uint8_t> written(const MemoryBuffer& b) {
@@ -279,3 +281,5 @@ TEST(MemoryBuffer, TypedValuesAreLittleEndian) {
     EXPECT_EQ(r.read<int32_t>(77), 77); // nothing left: the default
     EXPECT_TRUE(r.isEnd());
 }
+
+} // namespace memory_buffer_test

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace performance_tester_test {
+
 namespace {
 
 int64_t gTotalKiB = 0;
@@ -277,3 +279,5 @@ TEST_F(PerformanceSectionTest, WrongTypedValuesReadAsZero) {
 }
 
 } // namespace
+
+} // namespace performance_tester_test

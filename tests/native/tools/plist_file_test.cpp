@@ -4,6 +4,8 @@
 #include "tests/native/core/file_fixture.h"
 #include "tests/support/log_capture.h"
 
+namespace plist_file_test {
+
 namespace {
 
 using test::FileFixture;
@@ -51,3 +53,5 @@ TEST_F(FileFixture, PlistFilesMissingOrBrokenGiveNull) {
 }
 
 } // namespace
+
+} // namespace plist_file_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace profiler_test {
+
 namespace {
 
 class ProfilerTest : public testing::Test {
@@ -263,3 +265,5 @@ TEST_F(ProfilerTest, ShutdownDropsDisplaysAndSelection) {
 }
 
 } // namespace
+
+} // namespace profiler_test

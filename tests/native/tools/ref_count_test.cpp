@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ref_count_test {
+
 namespace {
 
 // Counts its destructions instead of freeing itself, so the test can look at it afterwards.
@@ -81,3 +83,5 @@ TEST(SafeRelease, GivesUpOnlyTheSlotsReference) {
 }
 
 } // namespace
+
+} // namespace ref_count_test

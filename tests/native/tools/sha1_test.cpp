@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace sha1_test {
+
 namespace {
 
 std::string opensslSha1Hex(const std::string& data) {
@@ -62,3 +64,5 @@ TEST(SHA1, MatchesOpenSslOnRandomData) {
         ASSERT_EQ(sha1Hex(data), opensslSha1Hex(data)) << size;
     }
 }
+
+} // namespace sha1_test

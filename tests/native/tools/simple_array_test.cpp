@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace simple_array_test {
+
 namespace {
 
 template <class T, uint32_t N> std::vector<T> contents(const SimpleArray<T, N>& a) {
@@ -213,3 +215,5 @@ TEST(SimpleArray, DestroyCheck) {
     }
     EXPECT_EQ(capture.count(), 0u);
 }
+
+} // namespace simple_array_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+namespace simple_string_test {
+
 namespace {
 
 // Length and text must agree: the invariant every operation keeps.
@@ -418,3 +420,5 @@ TEST(SimpleString, TruncatedAppendNeverRaises) {
     wide.formatTruncated(L"%d", 123456);
     expectText(wide, std::wstring(L"123"));
 }
+
+} // namespace simple_string_test

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace texture_cache_test {
+
 namespace {
 
 using texture_cache::Settings;
@@ -464,3 +466,5 @@ TEST(TextureCacheHistory, ParseKeepsOnlyValidRecords) {
 }
 
 } // namespace
+
+} // namespace texture_cache_test

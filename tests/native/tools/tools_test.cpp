@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace tools_test {
+
 namespace {
 
 std::string opensslHex(const std::string& data, const EVP_MD* md) {
@@ -369,3 +371,5 @@ TEST(ToolsPlist, CopyOfLeavesAndNull) {
     plist::Element::release(copy);
     plist::Element::release(value);
 }
+
+} // namespace tools_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace uni_param_test {
+
 namespace {
 
 std::vector<uint8_t> bytes(const UniParam<40>& p) {
@@ -155,3 +157,5 @@ TEST(UniParam, RecordView) {
     EXPECT_EQ(*value, 1.5);
     EXPECT_EQ(capture.count(), 0u);
 }
+
+} // namespace uni_param_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace unicode_case_test {
+
 TEST(CaseRanges, TableShape) {
     uint32_t alternating = 0;
     for (uint32_t i = 0; i < kNumCaseRanges; ++i) {
@@ -205,3 +207,5 @@ TEST(UnicodeCase, MapUtf8) {
     unicode::mapUtf8(result, unicode::toUpper, nullptr);
     EXPECT_EQ(result, "");
 }
+
+} // namespace unicode_case_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kiv_text_field_test {
+
 namespace {
 
 struct Call {
@@ -338,3 +340,5 @@ TEST_F(TextFieldClipboardTest, CopyCutAndPaste) {
 }
 
 } // namespace
+
+} // namespace kiv_text_field_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace video_ads_test {
+
 namespace {
 
 struct Placement {
@@ -233,3 +235,5 @@ TEST_F(VideoAdsTest, SpeedUpTimeComesFromTheAdConfig) {
 }
 
 } // namespace
+
+} // namespace video_ads_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace plist_binary_test {
+
 using namespace plist;
 using plist_test::saveToString;
 using plist_test::treesEqual;
@@ -233,3 +235,5 @@ TEST(PlistBinary, StringsKeepZeroBytesAndGetATerminator) {
     EXPECT_EQ(std::string(string->getText(), 4), std::string("a\0b\0", 4));
     EXPECT_EQ(saveBinary(root.get()), document({0x04, 3, 0, 0, 0, 'a', 0, 'b'}, 8));
 }
+
+} // namespace plist_binary_test

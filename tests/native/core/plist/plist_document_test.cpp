@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace plist_document_test {
+
 using namespace plist;
 using plist_test::loadString;
 using plist_test::saveToString;
@@ -336,3 +338,5 @@ TEST(PlistElem, AddsStopAtTheNestingLimit) {
         EXPECT_TRUE(treesEqual(root.get(), loaded.get())) << binary;
     }
 }
+
+} // namespace plist_document_test

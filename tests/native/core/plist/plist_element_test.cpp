@@ -10,6 +10,8 @@
 #include <vector>
 #include <string>
 
+namespace plist_element_test {
+
 using namespace plist;
 
 namespace {
@@ -406,3 +408,5 @@ TEST(PlistArray, RefusesSubtreesThatWouldNestTooDeep) {
     }
     EXPECT_TRUE(log.contains("deeper than")) << log.text();
 }
+
+} // namespace plist_element_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace plist_xml_test {
+
 using namespace plist;
 using plist_test::loadString;
 using plist_test::saveToString;
@@ -355,3 +357,5 @@ TEST(PlistXml, SavedTreesLoadBackEqual) {
     EXPECT_TRUE(treesEqual(root.get(), back.get()));
     EXPECT_EQ(capture.count(), 0u);
 }
+
+} // namespace plist_xml_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace exception_report_test {
+
 namespace {
 
 // Expected CRC-32 values computed with zlib outside this code.
@@ -62,3 +64,5 @@ TEST(ExceptionReportTest, LongNameIsCutTo1023Characters) {
 }
 
 } // namespace
+
+} // namespace exception_report_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace game_analytics_test {
+
 namespace {
 
 test::GameServer& server() {
@@ -110,3 +112,5 @@ TEST_F(GameAnalyticsTest, FailedReportIsNotRetried) {
 }
 
 } // namespace
+
+} // namespace game_analytics_test

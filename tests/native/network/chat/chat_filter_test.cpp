@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_filter_test {
+
 namespace {
 
 using chat_test::PlistDoc;
@@ -195,3 +197,5 @@ TEST(ChatProtection, KeyIsASettingWithADefault) {
 }
 
 } // namespace
+
+} // namespace chat_filter_test

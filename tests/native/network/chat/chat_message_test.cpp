@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_message_test {
+
 namespace {
 
 using chat::AbstractMessageResponse;
@@ -252,3 +254,5 @@ TEST(ChatMessageDelay, ReadsStampAsUtc) {
 }
 
 } // namespace
+
+} // namespace chat_message_test

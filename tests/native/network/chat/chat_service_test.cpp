@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_service_test {
+
 namespace {
 
 using chat::Xmpp;
@@ -621,3 +623,5 @@ TEST_F(ChatServiceTest, RoomOfASenderIsMatchedByWholeJID) {
 }
 
 } // namespace
+
+} // namespace chat_service_test

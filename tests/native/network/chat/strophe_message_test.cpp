@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace strophe_message_test {
+
 namespace {
 
 using chat_test::base64;
@@ -272,3 +274,5 @@ TEST_F(StropheStanzaTest, DelayStampSetsTheMessageTime) {
 }
 
 } // namespace
+
+} // namespace strophe_message_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace xmpp_transport_test {
+
 namespace {
 
 using chat::Xmpp;
@@ -383,3 +385,5 @@ TEST_F(XmppTransportTest, DestroyEndsTheThreadInEveryState) {
 }
 
 } // namespace
+
+} // namespace xmpp_transport_test

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace game_server_test {
+
 namespace {
 
 test::GameServer& server() {
@@ -204,3 +206,5 @@ TEST_F(GameServerTest, AcceptsEnvelopeTheClientSigned) {
 }
 
 } // namespace
+
+} // namespace game_server_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace gsprotocol_game_server_test {
+
 namespace {
 
 test::GameServer& gameServer() {
@@ -276,3 +278,5 @@ TEST_F(GSProtocolServerTest, CancelledRequestAnnouncesNothingMore) {
 }
 
 } // namespace
+
+} // namespace gsprotocol_game_server_test

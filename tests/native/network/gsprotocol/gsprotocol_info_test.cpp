@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+namespace gsprotocol_info_test {
+
 namespace {
 
 std::map<int, std::string> gParams;
@@ -393,3 +395,5 @@ TEST_F(GSProtocolInfoTest, LanguageAndProfileFlagFollowTheirSources) {
 }
 
 } // namespace
+
+} // namespace gsprotocol_info_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace gsprotocol_server_time_test {
+
 namespace {
 
 int64_t gCounter = 0;
@@ -128,3 +130,5 @@ TEST_F(ServerTimeTest, PerAnswerValuesAreKeptWhenPresent) {
 }
 
 } // namespace
+
+} // namespace gsprotocol_server_time_test

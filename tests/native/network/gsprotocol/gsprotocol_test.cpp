@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace gsprotocol_test {
+
 namespace {
 
 test::HttpsServer& server() {
@@ -460,3 +462,5 @@ TEST_F(GSProtocolTest, LongRunningRequestIsMarkedSlow) {
 }
 
 } // namespace
+
+} // namespace gsprotocol_test

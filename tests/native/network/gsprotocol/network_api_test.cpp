@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+namespace network_api_test {
+
 namespace {
 
 test::HttpsServer& server() {
@@ -430,3 +432,5 @@ TEST_F(NetworkApiTest, UnreleasedTransfersAreFreedWithTheTransport) {
 }
 
 } // namespace
+
+} // namespace network_api_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace analytics_test {
+
 namespace {
 
 using test::hexBytes;
@@ -81,3 +83,5 @@ TEST(AnalyticsMessagesTest, TypeNames) {
 }
 
 } // namespace
+
+} // namespace analytics_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gs_protocol_test {
+
 namespace {
 
 using test::hexBytes;
@@ -294,3 +296,5 @@ TEST(ClientInfoTest, TypeNamesAreFullNames) {
 }
 
 } // namespace
+
+} // namespace gs_protocol_test

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace network_stream_test {
+
 namespace {
 
 test::HttpsServer& server() {
@@ -318,3 +320,5 @@ TEST_F(NetworkStreamTest, StartRefusesBadArguments) {
 }
 
 } // namespace
+
+} // namespace network_stream_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace achievements_test {
+
 using game_logic::achievements::Achievement;
 using wire::Bytes;
 namespace rules = gameAPI::achievements;
@@ -89,3 +91,5 @@ TEST(AchievementsRules, NextStarIndexIsBoundsChecked) {
 }
 
 } // namespace
+
+} // namespace achievements_test

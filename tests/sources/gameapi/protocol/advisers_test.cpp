@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace advisers_test {
+
 using namespace game_logic::advisers;
 using wire::Bytes;
 namespace rules = gameAPI::advisers;
@@ -132,3 +134,5 @@ TEST(AdvisersRules, LevelKeys) {
 }
 
 } // namespace
+
+} // namespace advisers_test

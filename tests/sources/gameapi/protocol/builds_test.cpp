@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace builds_test {
+
 using namespace game_logic::builds;
 using wire::Bytes;
 namespace rules = gameAPI::builds;
@@ -585,3 +587,5 @@ TEST(BuildsRules, QueueCountsDoNotWrap) {
 }
 
 } // namespace
+
+} // namespace builds_test

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace common_test {
+
 using namespace game_logic::common;
 using wire::Bytes;
 namespace rules = gameAPI::common;
@@ -152,3 +154,5 @@ TEST(CommonRules, EmblemColoursAreTakenWholeOrNotAtAll) {
 }
 
 } // namespace
+
+} // namespace common_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace corporation_war_test {
+
 using namespace game_logic::corporation_war;
 using namespace gameAPI;
 using wire::Bytes;
@@ -142,3 +144,5 @@ TEST(CorporationWar, OwnCorporationAndHeldEntries) {
     s.set_status(NO_ACTIVE);
     EXPECT_EQ(countedLastWarResults(s), kLastWarResultsHeld);
 }
+
+} // namespace corporation_war_test

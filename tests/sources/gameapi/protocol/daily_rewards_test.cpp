@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace daily_rewards_test {
+
 using namespace game_logic::daily_rewards;
 using wire::Bytes;
 namespace rules = gameAPI::daily_rewards;
@@ -274,3 +276,5 @@ TEST(DailyRewardsRules, TimeLeftIsSigned) {
 }
 
 } // namespace
+
+} // namespace daily_rewards_test

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <string>
 
+namespace decorations_test {
+
 using namespace game_logic::decorations;
 using wire::Bytes;
 namespace rules = gameAPI::decorations;
@@ -77,3 +79,5 @@ TEST(DecorationsRules, KindsFollowTheProtocolNumbering) {
 }
 
 } // namespace
+
+} // namespace decorations_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fortune_test {
+
 using namespace game_logic::special_offers;
 namespace rules = gameAPI::special_offers;
 namespace pr = profile_records;
@@ -104,3 +106,5 @@ TEST(FortuneRules, WinnerTextsAreCutOnCharacterBoundaries) {
     EXPECT_EQ(wheel.winners[0].name, name.substr(0, 62));
     EXPECT_EQ(wheel.winners[0].id, std::string(63, 'i'));
 }
+
+} // namespace fortune_test

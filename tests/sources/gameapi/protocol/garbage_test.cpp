@@ -7,6 +7,8 @@
 #include <cctype>
 #include <string>
 
+namespace garbage_test {
+
 using namespace game_logic::garbage;
 using game_logic::phantom_objects::PhantomObject;
 using wire::Bytes;
@@ -193,3 +195,5 @@ TEST(GarbageRules, OnlyDronePodPhantomsCarryADrone) {
 }
 
 } // namespace
+
+} // namespace garbage_test

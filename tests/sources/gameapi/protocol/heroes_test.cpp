@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+namespace heroes_test {
+
 using namespace game_logic::heroes;
 using wire::Bytes;
 namespace rules = gameAPI::heroes;
@@ -302,3 +304,5 @@ TEST(HeroesRules, DefenderNeedsItsType) {
 }
 
 } // namespace
+
+} // namespace heroes_test

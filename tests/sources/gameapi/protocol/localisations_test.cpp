@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localisations_test {
+
 TEST(Localisations, LanguagesConvertToCodesAndNames) {
     const char* names[] = {"english",   "russian",    "german",   "french", "italian",
                            "spanish",   "portuguese", "japanese", "korean", "chinese_simplified",
@@ -33,3 +35,5 @@ TEST(Localisations, ValuesOutsideTheListNameNoLanguage) {
     EXPECT_EQ(gameAPI::languageToCode(-1), 0);
     EXPECT_STREQ(gameAPI::languageName(14), "");
 }
+
+} // namespace localisations_test

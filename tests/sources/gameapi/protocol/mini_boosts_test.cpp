@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mini_boosts_test {
+
 using namespace game_logic::mini_boosts;
 using wire::Bytes;
 namespace rules = gameAPI::mini_boosts;
@@ -121,3 +123,5 @@ TEST(MiniBoostsRules, LevelsAndActivity) {
 }
 
 } // namespace
+
+} // namespace mini_boosts_test

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace missions_test {
+
 using namespace game_logic::missions;
 using wire::Bytes;
 namespace rules = gameAPI::missions;
@@ -302,3 +304,5 @@ TEST(MissionsRules, NotificationKinds) {
 }
 
 } // namespace
+
+} // namespace missions_test

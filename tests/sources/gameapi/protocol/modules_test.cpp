@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace modules_test {
+
 using namespace game_logic::modules;
 using wire::Bytes;
 namespace rules = gameAPI::modules;
@@ -569,3 +571,5 @@ TEST(ArtifactsRules, LevelAboveFourIsRefused) {
 }
 
 } // namespace
+
+} // namespace modules_test

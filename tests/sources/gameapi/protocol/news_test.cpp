@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace news_test {
+
 using namespace game_logic::news;
 using namespace gameAPI;
 using wire::Bytes;
@@ -412,3 +414,5 @@ TEST(Gdpr, EchoedValues) {
     ASSERT_TRUE(wire::parses<GdprList>(wire::bytes(noAgreements.SerializeAsString()), &parsed));
     EXPECT_EQ(parsed.gdprs_size(), 0);
 }
+
+} // namespace news_test

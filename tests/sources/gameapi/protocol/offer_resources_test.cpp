@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace offer_resources_test {
+
 using namespace game_logic::special_offers;
 namespace rules = gameAPI::special_offers;
 namespace pr = profile_records;
@@ -180,3 +182,5 @@ TEST(OfferResourcesRules, FullUrls) {
         EXPECT_EQ(full, c.full) << c.name;
     }
 }
+
+} // namespace offer_resources_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace periodic_event_test {
+
 using namespace game_logic::periodic_event;
 using namespace gameAPI;
 using wire::Bytes;
@@ -233,3 +235,5 @@ TEST(PeriodicEvent, BonusSignAndNames) {
     EXPECT_EQ(autoAttackAttackerName(info, true), "second");
     EXPECT_EQ(autoAttackAttackerName(EventAttackInfo(), true), "");
 }
+
+} // namespace periodic_event_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace player_info_test {
+
 using namespace game_logic::player_info;
 using namespace gameAPI;
 using game_logic::resources::Resource;
@@ -202,3 +204,5 @@ TEST(PlayerInfo, ResourceAmountsAndCapacities) {
     EXPECT_EQ(r.capacity[resources::rtEnergy], 1000u);
     EXPECT_EQ(r.capacity[resources::rtAntimatter], 7u);
 }
+
+} // namespace player_info_test

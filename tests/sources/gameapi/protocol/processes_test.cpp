@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace processes_test {
+
 using game_logic::processes::ProcessData;
 using wire::Bytes;
 namespace rules = gameAPI::processes;
@@ -116,3 +118,5 @@ TEST(ProcessesRules, ProductionStartTime) {
 }
 
 } // namespace
+
+} // namespace processes_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace profile_data_rules_test {
+
 using namespace game_logic::profile_data;
 using namespace gameAPI::profile;
 namespace pr = profile_records;
@@ -337,3 +339,5 @@ TEST(ProfileDataRules, KeyValuesAndConfigs) {
     EXPECT_FALSE(configReplaceable("purchases"));
     EXPECT_FALSE(configReplaceable(""));
 }
+
+} // namespace profile_data_rules_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace profile_data_test {
+
 using namespace game_logic::profile_data;
 namespace pr = profile_records;
 using wire::Bytes;
@@ -440,3 +442,5 @@ TEST(ProfileDataAccessors, SwapExchangesFieldsAndUnknownFields) {
     EXPECT_EQ(b.SerializeAsString(), aBytes);
     EXPECT_EQ(b.mode(), MODE_OWN);
 }
+
+} // namespace profile_data_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pvp_duel_test {
+
 using namespace game_logic::pvp_duel;
 namespace duels = gameAPI::duels;
 using duels::currentWinsAfterTotal;
@@ -253,3 +255,5 @@ TEST(PvpDuel, CurrentWinsFollowTheTotal) {
     for (const Case& c : cases)
         EXPECT_EQ(currentWinsAfterTotal(c.current, c.oldTotal, c.newTotal), c.after) << c.current;
 }
+
+} // namespace pvp_duel_test

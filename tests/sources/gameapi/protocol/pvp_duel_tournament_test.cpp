@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace pvp_duel_tournament_test {
+
 using namespace game_logic::pvp_duel_tournament;
 using namespace gameAPI;
 using wire::Bytes;
@@ -159,3 +161,5 @@ TEST(PvpDuelTournament, CountdownSkipPrice) {
     s.set_crystals_reward(1);
     EXPECT_EQ(countdownSkipPrice(s, 100, std::nullopt), 7u);
 }
+
+} // namespace pvp_duel_tournament_test

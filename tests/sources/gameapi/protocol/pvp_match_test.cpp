@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pvp_match_test {
+
 using namespace game_logic::pvp_match;
 using namespace gameAPI;
 using game_logic::resources::Resource;
@@ -195,3 +197,5 @@ TEST(PvpMatch, CorporationCrystalsAndNewestMatch) {
     *log.add_matches() = minimalMatch(2);
     EXPECT_EQ(newestMatch(log), &log.matches(1));
 }
+
+} // namespace pvp_match_test

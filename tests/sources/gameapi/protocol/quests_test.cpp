@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quests_test {
+
 using game_logic::quests::Quest;
 using namespace game_logic::research_unlocks;
 using wire::Bytes;
@@ -58,3 +60,5 @@ TEST(ResearchUnlocks, DefaultsOrderAndInvalidKinds) {
         EXPECT_TRUE(parsed.IsInitialized());
     }
 }
+
+} // namespace quests_test

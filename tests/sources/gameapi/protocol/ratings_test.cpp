@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ratings_test {
+
 using namespace game_logic::ratings;
 using wire::Bytes;
 
@@ -185,3 +187,5 @@ TEST(Ratings, EmptyAnswersAndInvalidSeasonStates) {
     EXPECT_EQ(back.players(2).player_id(), "c");
     EXPECT_EQ(back.SerializeAsString(), three.SerializeAsString());
 }
+
+} // namespace ratings_test

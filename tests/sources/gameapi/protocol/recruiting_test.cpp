@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace recruiting_test {
+
 using namespace game_logic::recruiting;
 using wire::Bytes;
 
@@ -85,3 +87,5 @@ TEST(Recruiting, RankIndexAndCountries) {
     EXPECT_EQ(countries[0], "DE");
     EXPECT_EQ(countries[1], "RU");
 }
+
+} // namespace recruiting_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace resources_test {
+
 using namespace game_logic::resources;
 using wire::Bytes;
 
@@ -97,3 +99,5 @@ TEST(Resources, RequiredFields) {
     };
     wire::expectRequired(fields);
 }
+
+} // namespace resources_test

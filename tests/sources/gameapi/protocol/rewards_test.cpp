@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+namespace rewards_test {
+
 using namespace game_logic::rewards;
 using namespace gameAPI::rewards;
 using wire::Bytes;
@@ -408,3 +410,5 @@ TEST(RewardsRules, EventTrackCollection) {
     }
     EXPECT_EQ(currentEventRewardIndex({}), -1);
 }
+
+} // namespace rewards_test

@@ -19,6 +19,8 @@
 #include <limits>
 #include <string>
 
+namespace rules_log_lines_test {
+
 namespace pr = profile_records;
 namespace so = game_logic::special_offers;
 namespace offers = gameAPI::special_offers;
@@ -97,3 +99,5 @@ TEST(ProtocolRulesLog, RefusalsEndTheirLine) {
         EXPECT_NE(text.find(c.line + "\n"), std::string::npos) << c.label << ": " << text;
     }
 }
+
+} // namespace rules_log_lines_test

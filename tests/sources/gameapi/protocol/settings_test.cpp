@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_test {
+
 using namespace game_logic::settings;
 namespace rules = gameAPI::settings;
 
@@ -75,3 +77,5 @@ TEST(SettingsRules, WhichLanguageTheProfileSwitchesTo) {
         EXPECT_EQ(to, c.to) << c.name;
     }
 }
+
+} // namespace settings_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shield_test {
+
 using namespace game_logic::shield;
 namespace rules = gameAPI::shield;
 namespace pr = profile_records;
@@ -110,3 +112,5 @@ TEST(ShieldRules, StateFromTheProfileRecords) {
         EXPECT_EQ(state.reloadTime, c.reload) << c.name;
     }
 }
+
+} // namespace shield_test

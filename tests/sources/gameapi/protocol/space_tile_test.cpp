@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace space_tile_test {
+
 using namespace game_logic::space_tile;
 namespace rules = gameAPI::space_tile;
 namespace pr = profile_records;
@@ -79,3 +81,5 @@ TEST(SpaceTileRules, PlatformsFromTiles) {
     // A coordinate whose cell overflows int32 is refused, not wrapped.
     EXPECT_FALSE(rules::spacePlatformFromTile(pr::spaceTile(2, 2147483647, 0), nullptr));
 }
+
+} // namespace space_tile_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace special_offers_test {
+
 using namespace game_logic::special_offers;
 namespace rules = gameAPI::special_offers;
 namespace pr = profile_records;
@@ -507,3 +509,5 @@ TEST(SpecialOffersRules, DiscountPurchases) {
             .empty());
     EXPECT_TRUE(rules::discountPurchases(second, rules::SOT_MONETIZER).empty());
 }
+
+} // namespace special_offers_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sync_actions_test {
+
 using namespace game_logic::special_offers;
 namespace rules = gameAPI::special_offers;
 namespace pr = profile_records;
@@ -98,3 +100,5 @@ TEST(SyncActionsRules, PremiumAdvisorIsOnlyExtended) {
         EXPECT_EQ(left, c.left) << c.current;
     }
 }
+
+} // namespace sync_actions_test

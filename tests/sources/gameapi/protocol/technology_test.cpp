@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace technology_test {
+
 using namespace game_logic::technology;
 using wire::Bytes;
 
@@ -140,3 +142,5 @@ TEST(Technology, RequiredFields) {
     };
     wire::expectRequired(fields);
 }
+
+} // namespace technology_test

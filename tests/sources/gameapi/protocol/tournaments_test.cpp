@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tournaments_test {
+
 using namespace game_logic::tournaments;
 using wire::Bytes;
 
@@ -325,3 +327,5 @@ TEST(Tournaments, LeaguePromotion) {
             << c.rewardGroup << " " << c.recordLeague << " " << c.current;
     }
 }
+
+} // namespace tournaments_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tutorial_test {
+
 using namespace game_logic::tutorial;
 using game_logic::event_message::EventMessage;
 using game_logic::user_actions::StarBaseUserActionArg;
@@ -184,3 +186,5 @@ TEST(EventMessages, RequiredFieldsDefaultsAndUnusedNumber) {
               wire::hex(wire::cat(
                   {wire::lfield(1, std::string("t")), wire::vfield(2, 1), args, wire::vfield(3, 9)})));
 }
+
+} // namespace tutorial_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace units_test {
+
 using namespace game_logic::units;
 using wire::Bytes;
 
@@ -173,3 +175,5 @@ TEST(Units, RequiredFields) {
     wire::expectRequired(fields);
     EXPECT_TRUE(wire::parses<DebugUnitsAttack>({}));
 }
+
+} // namespace units_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace unlocks_test {
+
 using namespace game_logic::unlocks;
 using namespace gameAPI;
 using wire::Bytes;
@@ -106,3 +108,5 @@ TEST(Unlocks, RequiredFields) {
     wire::expectRequired(fields);
     EXPECT_EQ(wire::hex(unlock(HEROES, TUTORIAL).SerializeAsString()), "08 10 10 02");
 }
+
+} // namespace unlocks_test

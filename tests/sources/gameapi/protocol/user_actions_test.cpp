@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace user_actions_test {
+
 using namespace gameAPI;
 using game_logic::user_actions::StarBaseUserAction;
 using game_logic::user_actions::StarBaseUserActionArg;
@@ -267,3 +269,5 @@ TEST(UserActions, UnknownArgumentFieldsAreWrittenBack) {
     EXPECT_EQ(wire::hex(out), wire::hex(wire::cat({wire::lfield(1, std::string("n")), wire::vfield(3, 2),
                                                    wire::vfield(9, 5)})));
 }
+
+} // namespace user_actions_test
