@@ -100,10 +100,11 @@ int main(const char* caption, int width, int height, int minWidth, int minHeight
     showLoadingWindow();
     prepareToStart(width, height, rootInit);
     const int exitCode = kiv_window::runMessageLoop(&tick, &onWindowMessage);
+    // An open field tells its listener the final text: the game and the engine must still be there.
+    kiv_text_field::shutdown();
     if (onExit) onExit();
     app::shutdown();
     showWaitBox(false);
-    kiv_text_field::shutdown();
     reapOpeners();
     gStarted = false;
     return exitCode;

@@ -37,6 +37,7 @@ bool gTranslucent = false;
 bool gHasSavedPlacement = false;
 Placement gSavedPlacement = {};
 MessageHandler gHandler = nullptr;
+FullScreenSwitch gSwitchFullScreen = &SDL_SetWindowFullscreen;
 std::thread::id gMainThread; // the thread that made the window
 
 constexpr Uint32 kNoEventType = (Uint32)-1;
@@ -245,8 +246,12 @@ bool isDirectX() {
 
 void setFullScreen(bool fullScreen) {
     if (fullScreen == gFullScreen) return;
+    // A switch the system refuses keeps the current mode: scripts and hot keys may ask at any time.
     if (gWindow && !fullScreen) {
-        SDL_SetWindowFullscreen(gWindow, 0);
+        if (gSwitchFullScreen(gWindow, 0) != 0) {
+            KIV_LOG_ERROR("Fail to leave full screen: %s\n", SDL_GetError());
+            return;
+        }
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowResizable(gWindow, SDL_TRUE);
         if (gHasSavedPlacement) {
@@ -254,19 +259,28 @@ void setFullScreen(bool fullScreen) {
             SDL_SetWindowPosition(gWindow, gSavedPlacement.x, gSavedPlacement.y);
         }
     } else if (gWindow) {
-        Placement& saved = gSavedPlacement;
+        Placement saved;
         SDL_GetWindowPosition(gWindow, &saved.x, &saved.y);
         SDL_GetWindowSize(gWindow, &saved.width, &saved.height);
-        gHasSavedPlacement = true;
         int display = SDL_GetWindowDisplayIndex(gWindow);
         SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
-            // The desktop's own resolution on the window's display.
-            const int result = SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
-            KIV_ASSERT(result == 0);
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
+            KIV_LOG_ERROR("Fail to enter full screen: no display (%s)\n", SDL_GetError());
+            return;
         }
+        // The desktop's own resolution on the window's display.
+        if (gSwitchFullScreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            KIV_LOG_ERROR("Fail to enter full screen: %s\n", SDL_GetError());
+            return;
+        }
+        gSavedPlacement = saved;
+        gHasSavedPlacement = true;
     }
     gFullScreen = fullScreen;
+}
+
+void _setFullScreenSwitch(FullScreenSwitch fullScreenSwitch) {
+    gSwitchFullScreen = fullScreenSwitch ? fullScreenSwitch : &SDL_SetWindowFullscreen;
 }
 
 void setWindowSize(int width, int height) {

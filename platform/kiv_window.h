@@ -24,7 +24,9 @@ bool isActive();         // mapped and not minimised: the run loop runs frames o
 bool isFullScreen();
 bool isDirectX(); // false: this build draws with OpenGL
 
-void setFullScreen(bool fullScreen); // the desktop's resolution; leaving restores the placement
+// The desktop's resolution; leaving restores the placement. A switch the system refuses is logged
+// and the mode stays as it was.
+void setFullScreen(bool fullScreen);
 // Resizes the client area keeping the horizontal centre and the top edge; the title shows it.
 void setWindowSize(int width, int height);
 bool toggleTranslucency(int percent); // true when translucent afterwards
@@ -41,5 +43,9 @@ void setMessageHandler(MessageHandler handler); // the handler windowProc calls;
 int runMessageLoop(FrameFunc frame, MessageHandler handler);
 // Asks the run loop to end with exitCode; a quit already on its way is not doubled. Any thread.
 void postQuitMessage(int exitCode);
+
+// Tests only: the call that switches the window's full-screen mode (SDL's own for null).
+using FullScreenSwitch = int (*)(SDL_Window* window, Uint32 flags);
+void _setFullScreenSwitch(FullScreenSwitch fullScreenSwitch);
 
 } // namespace kiv_window

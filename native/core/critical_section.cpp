@@ -15,9 +15,12 @@ struct CriticalSection {
 namespace {
 // Allocated on first use and never freed: sections may be locked until the process ends.
 CriticalSection* gMutexes = nullptr;
-} // namespace
+// Guards the table's allocation and its inited flags: worker threads give sections back while
+// the main thread creates others.
+constinit std::mutex gTableLock;
 
-CriticalSection* createCriticalSection() {
+// Called with gTableLock held.
+CriticalSection* takeFreeSlot() {
     if (!gMutexes) gMutexes = new CriticalSection[kMaxCriticalSections];
     for (int i = 0; i < kMaxCriticalSections; ++i) {
         if (!gMutexes[i].inited) {
@@ -25,6 +28,18 @@ CriticalSection* createCriticalSection() {
             return &gMutexes[i];
         }
     }
+    return nullptr;
+}
+} // namespace
+
+CriticalSection* createCriticalSection() {
+    CriticalSection* section = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gTableLock);
+        section = takeFreeSlot();
+    }
+    if (section) return section;
+    // Reported outside the table lock: the log and the assertion hook may create sections.
     KIV_LOG_ERROR("Coulnd't create mutex! Max num limit reached (%d)\n", kMaxCriticalSections);
     KIV_ASSERT_MSG(false, "!\"Fail to create critical section! Limit reached!\"");
     return nullptr;
@@ -32,12 +47,20 @@ CriticalSection* createCriticalSection() {
 
 void deleteCriticalSection(CriticalSection* section) {
     if (!section) return;
-    if (!KIV_ASSERT(gMutexes)) return;
-    for (int i = 0; i < kMaxCriticalSections; ++i) {
-        if (&gMutexes[i] != section) continue;
-        if (KIV_ASSERT(gMutexes[i].inited)) gMutexes[i].inited = false;
-        return;
+    bool hasTable = false, wasInited = true;
+    {
+        std::lock_guard<std::mutex> lock(gTableLock);
+        hasTable = gMutexes != nullptr;
+        for (int i = 0; hasTable && i < kMaxCriticalSections; ++i) {
+            if (&gMutexes[i] != section) continue;
+            wasInited = gMutexes[i].inited;
+            gMutexes[i].inited = false;
+            break;
+        }
     }
+    // Asserted outside the table lock, with the expressions the checks stand for.
+    if (!KIV_ASSERT_MSG(hasTable, "gMutexes")) return;
+    KIV_ASSERT_MSG(wasInited, "gMutexes[i].inited");
 }
 
 void lockCriticalSection(CriticalSection* section) {

@@ -1,5 +1,6 @@
 // Critical sections: recursive locks handed out from one fixed process-wide table.
-// A null section is accepted everywhere and means no locking.
+// A null section is accepted everywhere and means no locking. Sections may be created and
+// deleted from any thread.
 #pragma once
 
 namespace task {

@@ -20,10 +20,11 @@ const char* const kTags[numLogLevels] = {"", "", "", "", "", ""};
 const char* const kColours[numLogLevels] = {"\x1b[30;101m", "\x1b[91m", "\x1b[93m",
                                             "\x1b[37m",     "\x1b[96m", "\x1b[30;101m"};
 
+// Written under the log lock, like the file and the buffer: worker threads log too.
 int gConsole = -1; // 1 when standard output is a terminal, 0 when not, -1 before the first call
 FILE* gLogFile = nullptr;
 char gBuffer[kLogBufferSize];
-task::CriticalSection* gLogLock = nullptr;
+std::atomic<task::CriticalSection*> gLogLock{nullptr};
 std::atomic<KivLogSink> gDebugOutput{nullptr};
 
 void restoreConsoleColour() {
@@ -140,9 +141,9 @@ void writePrefix(int level, const char* file, const char* function, int line) {
 } // namespace
 
 void kiv_logV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
+    task::ScopedLock lock(gLogLock);
     fetchConsole();
     setConsoleColour(level);
-    task::ScopedLock lock(gLogLock);
     if (level < kThreshold) {
         writePrefix(level, file, function, line);
         writeV(format, args);
@@ -194,9 +195,7 @@ void init() {
 }
 
 void shutdown() {
-    task::CriticalSection* lock = gLogLock;
-    gLogLock = nullptr;
-    task::deleteCriticalSection(lock);
+    task::deleteCriticalSection(gLogLock.exchange(nullptr));
 }
 
 } // namespace prerequisites

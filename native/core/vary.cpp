@@ -8,6 +8,7 @@
 #include "native/tools/simple_array.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -40,7 +41,7 @@ struct Queue {
 
 Queue* gQueues[kNumQueues];
 task::CriticalSection* gVaryLock = nullptr;
-SimpleArray<VaryHandler*, kMaxHandlers> gHandlers;
+constinit SimpleArray<VaryHandler*, kMaxHandlers> gHandlers;
 
 Queue* findQueue(int index) {
     return index >= 0 && index < kNumQueues ? gQueues[index] : nullptr;
@@ -292,6 +293,11 @@ void setPaused(int index, bool paused) {
 }
 
 void setSpeed(int index, float speed) {
+    // The speed counts the passes of a frame: a non-finite one would run none or never stop.
+    if (!std::isfinite(speed)) {
+        KIV_LOG_ERROR("Vary queue %d keeps its speed: %f is not a number of passes\n", index, (double)speed);
+        return;
+    }
     task::ScopedLock lock(gVaryLock);
     if (Queue* queue = findQueue(index)) queue->speed = speed;
 }

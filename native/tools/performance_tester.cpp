@@ -17,6 +17,10 @@ namespace {
 
 // The benchmark's vectors may take at most this much memory; the count comes from the server.
 constexpr int64_t kMaxBenchmarkBytes = 64 * 1024 * 1024;
+// Vector updates (loops times vectors) the benchmark may make: a fraction of a second on a desktop,
+// a few times the largest single pass over the vectors the memory bound allows. The loops come
+// from the server and the benchmark blocks the frame.
+constexpr int64_t kMaxBenchmarkUpdates = int64_t(1) << 25;
 
 int gLoops = 1;
 int gVectorsCount = 128;
@@ -35,6 +39,13 @@ double runBenchmark() {
     int64_t bytes = int64_t(count) * int64_t(sizeof(math::Vec2));
     if (bytes > kMaxBenchmarkBytes) {
         KIV_LOG_WARNING("performance test: %d vectors are too many, the benchmark does not run\n", count);
+        return -1.0;
+    }
+    // A pass over no vectors still costs a turn of the loop.
+    if (int64_t(gLoops) * (count > 0 ? count : 1) > kMaxBenchmarkUpdates) {
+        KIV_LOG_WARNING(
+            "performance test: %d loops over %d vectors are too many, the benchmark does not run\n", gLoops,
+            count);
         return -1.0;
     }
     math::Vec2* vectors = count > 0 ? (math::Vec2*)kiv_malloc(uint32_t(bytes)) : nullptr;

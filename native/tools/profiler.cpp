@@ -20,12 +20,14 @@ struct Text {
     int len;
 };
 
-SimpleArray<Node*, kMaxNodes> gNodes;
-SimpleArray<const char*, kMaxStats> gStatNames;
-SimpleArray<Row, kMaxRows> gRows;
+// Nodes and statistics register from static initialisers of other files: the lists are constant
+// initialised, so they are ready before any of those runs.
+constinit SimpleArray<Node*, kMaxNodes> gNodes;
+constinit SimpleArray<const char*, kMaxStats> gStatNames;
+constinit SimpleArray<Row, kMaxRows> gRows;
 Node* gStack = nullptr;
 Node* gRootNode = nullptr;
-SimpleString<64> gSelectedName;
+constinit SimpleString<64> gSelectedName;
 char gStatName[kStatNameSize] = {};
 int16_t gSelectedStat = -1;
 int32_t gCursor = -1;

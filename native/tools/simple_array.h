@@ -11,12 +11,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 template <class T, uint32_t SIZE, bool CHECK_DESTROY = false> class SimpleArray {
     static_assert(SIZE > 0, "an array needs at least one slot");
 
 public:
-    SimpleArray() : mNumElems(0) {}
+    // Constant when T allows it, so a global array is ready before any static initialiser adds
+    // to it. At run time the elements are left as they are.
+    constexpr SimpleArray() : mNumElems(0) {
+        if (std::is_constant_evaluated())
+            for (uint32_t i = 0; i < SIZE; ++i)
+                mElems[i] = T();
+    }
     ~SimpleArray() {
         if constexpr (CHECK_DESTROY) KIV_ASSERT(!CHECK_DESTROY || mNumElems == 0);
     }

@@ -68,16 +68,36 @@ constexpr bool kPlainFormatArgs = ((std::is_arithmetic_v<Args> || std::is_pointe
 
 template <uint32_t SIZE, class CharType = char> class SimpleString {
     static_assert(SIZE > 0, "a string needs room for its terminator");
+    // Byte strings format through a C argument list that the compiler checks against the format;
+    // wide strings take plain values through a template.
+    static constexpr bool kNarrow = std::is_same_v<CharType, char>;
 
 public:
-    constexpr SimpleString() : mLength(0) { mBuffer[0] = 0; }
+    // Constant, so a global string is ready before any static initialiser uses it.
+    constexpr SimpleString() : mLength(0) {
+        if (std::is_constant_evaluated())
+            for (uint32_t i = 1; i < SIZE; ++i)
+                mBuffer[i] = 0;
+        mBuffer[0] = 0;
+    }
     SimpleString(const CharType* v) : mLength(0) {
         mBuffer[0] = 0;
         append(v);
     }
-    // Formatting constructor: at least one argument besides the format.
+    // Formatting constructor: at least one argument besides the format (a template, so the plain
+    // text constructor wins for a single argument).
+    template <class = void>
+    __attribute__((format(printf, 2, 3))) SimpleString(const char* format, ...) requires(kNarrow)
+        : mLength(0) {
+        mBuffer[0] = 0;
+        if (!KIV_ASSERT(format)) return;
+        va_list args;
+        va_start(args, format);
+        appendV(false, format, args);
+        va_end(args);
+    }
     template <class Arg, class... Args>
-    SimpleString(const CharType* format, Arg arg, Args... args) : mLength(0) {
+    SimpleString(const CharType* format, Arg arg, Args... args) requires(!kNarrow) : mLength(0) {
         static_assert(simple_string::kPlainFormatArgs<Arg, Args...>, "pass c_str() of strings");
         mBuffer[0] = 0;
         if (!KIV_ASSERT(format)) return;
@@ -169,12 +189,31 @@ public:
         mLength += n;
         mBuffer[mLength] = 0;
     }
-    template <class... Args> SimpleString& formatTruncated(const CharType* format, Args... args) {
+    __attribute__((format(printf, 2, 3))) SimpleString& formatTruncated(const char* format,
+                                                                        ...) requires kNarrow {
+        clear();
+        va_list args;
+        va_start(args, format);
+        appendV(true, format, args);
+        va_end(args);
+        return *this;
+    }
+    __attribute__((format(printf, 2, 3))) SimpleString& appendFormatTruncated(const char* format,
+                                                                              ...) requires kNarrow {
+        va_list args;
+        va_start(args, format);
+        appendV(true, format, args);
+        va_end(args);
+        return *this;
+    }
+    template <class... Args>
+    SimpleString& formatTruncated(const CharType* format, Args... args) requires(!kNarrow) {
         static_assert(simple_string::kPlainFormatArgs<Args...>, "pass c_str() of strings");
         clear();
         return formatImpl(true, format, args...);
     }
-    template <class... Args> SimpleString& appendFormatTruncated(const CharType* format, Args... args) {
+    template <class... Args>
+    SimpleString& appendFormatTruncated(const CharType* format, Args... args) requires(!kNarrow) {
         static_assert(simple_string::kPlainFormatArgs<Args...>, "pass c_str() of strings");
         return formatImpl(true, format, args...);
     }
@@ -234,7 +273,15 @@ public:
         return replaced;
     }
 
-    template <class... Args> SimpleString& format(const CharType* format, Args... args) {
+    __attribute__((format(printf, 2, 3))) SimpleString& format(const char* format, ...) requires kNarrow {
+        clear();
+        va_list args;
+        va_start(args, format);
+        appendV(false, format, args);
+        va_end(args);
+        return *this;
+    }
+    template <class... Args> SimpleString& format(const CharType* format, Args... args) requires(!kNarrow) {
         static_assert(simple_string::kPlainFormatArgs<Args...>, "pass c_str() of strings");
         clear();
         return formatImpl(false, format, args...);
@@ -244,7 +291,16 @@ public:
         mLength += simple_string::vformat(mBuffer, SIZE, format, args);
         return *this;
     }
-    template <class... Args> SimpleString& appendFormat(const CharType* format, Args... args) {
+    __attribute__((format(printf, 2, 3))) SimpleString& appendFormat(const char* format,
+                                                                     ...) requires kNarrow {
+        va_list args;
+        va_start(args, format);
+        appendV(false, format, args);
+        va_end(args);
+        return *this;
+    }
+    template <class... Args>
+    SimpleString& appendFormat(const CharType* format, Args... args) requires(!kNarrow) {
         static_assert(simple_string::kPlainFormatArgs<Args...>, "pass c_str() of strings");
         return formatImpl(false, format, args...);
     }
@@ -272,13 +328,16 @@ public:
 private:
     void copyChars(const CharType* from) { std::memcpy(mBuffer, from, (mLength + 1) * sizeof(CharType)); }
     // Appends formatted output at the end; truncated selects the non-raising cut.
-    SimpleString& formatImpl(bool truncated, const CharType* format, ...) {
-        va_list args;
-        va_start(args, format);
+    void appendV(bool truncated, const CharType* format, va_list args) {
         if (!truncated)
             appendFormatV(format, args);
         else if (format)
             mLength += simple_string::vformatTruncated(mBuffer + mLength, SIZE - mLength, format, args);
+    }
+    SimpleString& formatImpl(bool truncated, const CharType* format, ...) {
+        va_list args;
+        va_start(args, format);
+        appendV(truncated, format, args);
         va_end(args);
         return *this;
     }

@@ -242,6 +242,38 @@ TEST_F(Win32MainTest, TheInstalledHooksAnswer) {
     EXPECT_EQ(mRun.framesAtExit, kStopAfterFrames) << "terminateApp ended the run";
 }
 
+// Hears the final text of a field left open when the program quits.
+struct QuitListener : platform::TextFieldListener {
+    void onTextFieldClosed(const char* text, bool byEnter) override {
+        ++closes;
+        finalText = text;
+        closedByEnter = byEnter;
+        instanceAtClose = app::getInstanceId();
+        exitsBeforeClose = gRun ? gRun->exits : -1;
+    }
+    int closes = 0;
+    std::string finalText;
+    bool closedByEnter = true;
+    int instanceAtClose = -1;
+    int exitsBeforeClose = -1;
+};
+
+TEST_F(Win32MainTest, AFieldOpenAtQuitIsClosedWhileTheGameAndEngineRun) {
+    static QuitListener listener;
+    listener = QuitListener();
+    mRun.duringStart = [] {
+        ASSERT_TRUE(kiv_text_field::open(0, 0, 100, 20, "Arial", 12, 0, "typed", nullptr, 0, &listener, 0,
+                                         false, false, false));
+    };
+    ASSERT_EQ(runMain(), 0);
+    EXPECT_FALSE(kiv_text_field::isOpen());
+    EXPECT_EQ(listener.closes, 1);
+    EXPECT_EQ(listener.finalText, "typed");
+    EXPECT_FALSE(listener.closedByEnter);
+    EXPECT_GT(listener.instanceAtClose, 0) << "the application core was already shut down";
+    EXPECT_EQ(listener.exitsBeforeClose, 0) << "the game's stop came first";
+}
+
 TEST_F(Win32MainTest, WithoutAWindowNothingStarts) {
     ScopedEnv env;
     env.withoutDisplay().set("SDL_VIDEODRIVER", "x11");

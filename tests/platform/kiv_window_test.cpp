@@ -3,6 +3,7 @@
 #include "native/core/platform.h"
 #include "platform/kiv_win32.h"
 #include "tests/platform/platform_test_util.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
 #include <GL/glew.h>
@@ -85,6 +86,57 @@ TEST_F(WindowTest, TheFullScreenHooks) {
     EXPECT_TRUE(kiv_window::isFullScreen());
     platform::setFullScreen(false);
     EXPECT_FALSE(platform::isFullScreen());
+    platform::reset();
+}
+
+int refuseSwitch(SDL_Window*, Uint32) {
+    SDL_SetError("refused by the test");
+    return -1;
+}
+
+void askThroughTheHook(bool on) {
+    platform::setFullScreen(on); // what a script's setFullScreen calls
+}
+
+void askWithAltEnter(bool) {
+    kiv_window::windowProc(altEnterUp());
+}
+
+TEST_F(WindowTest, ARefusedSwitchIsLoggedAndKeepsTheMode) {
+    struct Case {
+        const char* what;
+        bool from;
+        void (*ask)(bool on);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"script entering", false, &askThroughTheHook, "Fail to enter full screen: refused by the test\n"},
+        {"Alt+Enter entering", false, &askWithAltEnter, "Fail to enter full screen: refused by the test\n"},
+        {"script leaving", true, &askThroughTheHook, "Fail to leave full screen: refused by the test\n"},
+        {"Alt+Enter leaving", true, &askWithAltEnter, "Fail to leave full screen: refused by the test\n"},
+    };
+    kiv_win32::installHooks();
+    for (const Case& c : cases) {
+        kiv_window::_setFullScreenSwitch(nullptr);
+        kiv_window::setFullScreen(c.from);
+        ASSERT_EQ(kiv_window::isFullScreen(), c.from) << c.what;
+        kiv_window::_setFullScreenSwitch(&refuseSwitch);
+        {
+            test::AssertCapture asserts;
+            test::LogCapture log;
+            c.ask(!c.from);
+            EXPECT_EQ(asserts.count(), 0u) << c.what;
+            EXPECT_TRUE(log.contains(c.line)) << c.what << ": " << log.text();
+        }
+        EXPECT_EQ(kiv_window::isFullScreen(), c.from) << c.what;
+        EXPECT_EQ(platform::isFullScreen(), c.from) << c.what;
+        EXPECT_EQ((SDL_GetWindowFlags(kiv_window::getWindow()) & SDL_WINDOW_FULLSCREEN) != 0, c.from)
+            << c.what;
+    }
+    // Once the system agrees again, the switch works.
+    kiv_window::_setFullScreenSwitch(nullptr);
+    platform::setFullScreen(false);
+    EXPECT_FALSE(kiv_window::isFullScreen());
     platform::reset();
 }
 

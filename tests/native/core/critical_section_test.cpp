@@ -6,12 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace critical_section_test {
 
 namespace {
+
+// Two threads taking turns on flags, so a test can say what one thread has reached.
+class Handshake {
+public:
+    void signal(int step) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStep = step;
+        mChanged.notify_all();
+    }
+    void waitFor(int step) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mStep >= step; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mStep = 0;
+};
 
 TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
     task::CriticalSection* section = task::createCriticalSection();
@@ -20,17 +42,101 @@ TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
     task::lockCriticalSection(section);
     task::unlockCriticalSection(section);
 
+    // The other thread announces that it is about to lock, then records what it saw once it got in.
+    Handshake handshake;
+    std::atomic<bool> released{false};
     std::atomic<bool> got{false};
+    bool sawRelease = false;
     std::thread other([&] {
+        handshake.signal(1);
         task::ScopedLock lock(section);
+        sawRelease = released.load();
         got = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    handshake.waitFor(1);
+    // Time for the other thread to reach the lock: it must not get in while this one holds it.
+    for (int i = 0; i < 1000 && !got; ++i)
+        std::this_thread::yield();
     EXPECT_FALSE(got) << "still held once by this thread";
+    released = true;
     task::unlockCriticalSection(section);
     other.join();
     EXPECT_TRUE(got);
+    EXPECT_TRUE(sawRelease) << "the other thread got in only after the release";
+
+    // Locked twice and unlocked twice on one thread: free for the next.
+    task::lockCriticalSection(section);
+    task::lockCriticalSection(section);
+    task::unlockCriticalSection(section);
+    task::unlockCriticalSection(section);
+    std::thread next([&] { task::ScopedLock lock(section); });
+    next.join();
     task::deleteCriticalSection(section);
+}
+
+TEST(CriticalSection, NoIncrementUnderTheSectionIsLost) {
+    task::CriticalSection* section = task::createCriticalSection();
+    ASSERT_NE(section, nullptr);
+    constexpr int kThreads = 8, kIncrements = 2000;
+    long counter = 0; // deliberately not atomic: only the section keeps it whole
+    Handshake start;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            start.waitFor(1);
+            for (int i = 0; i < kIncrements; ++i) {
+                task::ScopedLock lock(section);
+                task::ScopedLock again(section); // re-entered by its owner
+                const long read = counter;
+                std::this_thread::yield(); // widens the window an unguarded increment would lose in
+                counter = read + 1;
+            }
+        });
+    start.signal(1);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(counter, long(kThreads) * kIncrements);
+    task::deleteCriticalSection(section);
+}
+
+TEST(CriticalSection, ThreadsCreateAndGiveBackSectionsTogether) {
+    constexpr int kThreads = 16, kRounds = 3000, kHeld = 4;
+    std::mutex heldMutex;
+    std::set<task::CriticalSection*> held; // sections handed out and not yet given back
+    std::atomic<int> duplicates{0}, failures{0};
+    Handshake start;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            start.waitFor(1);
+            for (int round = 0; round < kRounds; ++round) {
+                task::CriticalSection* mine[kHeld] = {};
+                for (task::CriticalSection*& section : mine) {
+                    section = task::createCriticalSection();
+                    if (!section) {
+                        ++failures;
+                        continue;
+                    }
+                    std::lock_guard<std::mutex> lock(heldMutex);
+                    if (!held.insert(section).second) ++duplicates;
+                }
+                for (task::CriticalSection* section : mine) {
+                    if (!section) continue;
+                    { task::ScopedLock lock(section); }
+                    {
+                        std::lock_guard<std::mutex> heldLock(heldMutex);
+                        held.erase(section);
+                    }
+                    task::deleteCriticalSection(section);
+                }
+            }
+        });
+    start.signal(1);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(duplicates, 0) << "one slot was handed to two owners";
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(held.empty());
 }
 
 TEST(CriticalSection, NullSectionIsNoLock) {

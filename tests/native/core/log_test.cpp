@@ -127,9 +127,12 @@ TEST_F(LogTest, UnwritableLogFileIsRetriedAtTheNextLine) {
     kiv_log_reset();
 }
 
+// The first lines of a run come from several threads at once: the console state, the file and
+// the shared buffer are all set up and written under the log lock.
 TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
     prerequisites::init();
-    constexpr int kThreads = 4, kLines = 200;
+    constexpr int kThreads = 8, kLines = 200;
+    test::LogCapture debugger;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
@@ -140,17 +143,27 @@ TEST_F(LogTest, LinesOfManyThreadsDoNotInterleave) {
         th.join();
     prerequisites::shutdown();
 
-    std::string file = mDir.read("log.txt");
-    size_t lines = 0, start = 0;
-    for (size_t end = file.find('\n'); end != std::string::npos; end = file.find('\n', start)) {
-        std::string line = file.substr(start, end - start);
-        int t = -1, t2 = -2, i = -1;
-        ASSERT_EQ(sscanf(line.c_str(), " * f > g() [%d]:  thread %d line %d", &t, &t2, &i), 3) << line;
-        EXPECT_EQ(t, t2) << line;
-        ++lines;
-        start = end + 1;
+    const struct {
+        const char* output;
+        std::string text;
+    } outputs[] = {{"log.txt", mDir.read("log.txt")}, {"debugger", debugger.text()}};
+    for (const auto& out : outputs) {
+        int next[kThreads] = {}; // each thread's lines arrive whole and in its own order
+        size_t lines = 0, start = 0;
+        for (size_t end = out.text.find('\n'); end != std::string::npos; end = out.text.find('\n', start)) {
+            std::string line = out.text.substr(start, end - start);
+            int t = -1, t2 = -2, i = -1;
+            ASSERT_EQ(sscanf(line.c_str(), " * f > g() [%d]:  thread %d line %d", &t, &t2, &i), 3)
+                << out.output << ": " << line;
+            ASSERT_EQ(t, t2) << out.output << ": " << line;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << out.output << ": " << line;
+            EXPECT_EQ(i, next[t]++) << out.output << ": " << line;
+            ++lines;
+            start = end + 1;
+        }
+        EXPECT_EQ(start, out.text.size()) << out.output << ": nothing after the last line";
+        EXPECT_EQ(lines, (size_t)kThreads * kLines) << out.output;
     }
-    EXPECT_EQ(lines, (size_t)kThreads * kLines);
 }
 
 } // namespace

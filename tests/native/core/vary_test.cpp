@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -147,6 +148,22 @@ INSTANTIATE_TEST_SUITE_P(
                     SpeedCase{"Half", 0.5f, {0.01f}}, SpeedCase{"TwoAndAHalf", 2.5f, {0.02f, 0.02f, 0.01f}},
                     SpeedCase{"Zero", 0.0f, {}}, SpeedCase{"Negligible", 0.0009f, {}}),
     [](const testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.what); });
+
+TEST_F(VaryTest, NonFiniteSpeedIsRefusedAndTheOldOneKept) {
+    const float cases[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+    addAll({&a});
+    vary::setSpeed(kQueue, 2.0f);
+    for (float speed : cases) {
+        test::LogCapture log;
+        gSteps.clear();
+        vary::setSpeed(kQueue, speed);
+        ASSERT_FLOAT_EQ(vary::getSpeed(kQueue), 2.0f) << speed; // an infinite speed would never end the frame
+        EXPECT_TRUE(log.contains("Vary queue 11 keeps its speed: ")) << speed << ": " << log.text();
+        vary::update(0.02f);
+        EXPECT_EQ(gSteps.size(), 2u) << speed << ": the frame still runs two passes";
+    }
+}
 
 TEST_F(VaryTest, SpeedThreeRunsWholePassesInOrder) {
     vary::setSpeed(kQueue, 3.0f);

@@ -165,6 +165,38 @@ TEST_F(PerformanceTesterTest, ServerVectorCountsOutOfRangeRunNoBenchmark) {
     EXPECT_NEAR(performance_tester::getCpuScore(), 100.0f / 99.0f, 0.01f);
 }
 
+TEST_F(PerformanceTesterTest, ServerLoopsBeyondTheBoundRunNoBenchmark) {
+    struct Case {
+        int loops;
+        int vectors;
+        bool runs;
+    };
+    constexpr int kBound = 1 << 25; // vector updates
+    const Case cases[] = {
+        {kBound / 128 + 1, 128, false}, // just beyond
+        {1 << 20, 1 << 10, false},
+        {INT32_MAX, 128, false},
+        {INT32_MAX, 0, false}, // no vectors: the loop alone
+        {kBound + 1, -5, false},
+        {100, 128, true},
+        {1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        performance_tester::setCpuParams(0, 0, 100000.0f, 0.0f, 0, 0);
+        performance_tester::testCpu(); // a score close to 1
+        const float before = performance_tester::getCpuScore();
+        test::LogCapture log;
+        performance_tester::setCpuParams(c.loops, c.vectors, 100.0f, 1.0f, 0, 0);
+        performance_tester::testCpu();
+        const bool refused = log.contains(" loops over ") && log.contains(" vectors are too many");
+        EXPECT_EQ(refused, !c.runs) << c.loops << " x " << c.vectors << ": " << log.text();
+        if (c.runs)
+            EXPECT_NE(performance_tester::getCpuScore(), before) << c.loops << " x " << c.vectors;
+        else
+            EXPECT_EQ(performance_tester::getCpuScore(), before) << c.loops << " x " << c.vectors;
+    }
+}
+
 TEST_F(PerformanceTesterTest, TestLogsBothScores) {
     performance_tester::setMemoryParams(0, 1024);
     gTotalKiB = 2 * 1024 * 1024;

@@ -29,7 +29,18 @@ std::vector<char> chars(const std::string& s) {
     return std::vector<char>(s.begin(), s.end());
 }
 
+// Constant initialised, so static initialisers of other files may already add to it.
+constinit SimpleArray<const char*, 4> gConstantArray;
+
 } // namespace
+
+TEST(SimpleArray, AGlobalArrayIsConstantInitialisedEmpty) {
+    EXPECT_TRUE(gConstantArray.empty());
+    gConstantArray.add("a");
+    EXPECT_EQ(gConstantArray.size(), 1u);
+    EXPECT_STREQ(gConstantArray[0], "a");
+    gConstantArray.clear();
+}
 
 TEST(SimpleArray, CanAddCountsFreeSlots) {
     SimpleArray<int, 3> a;

@@ -18,7 +18,17 @@ void expectText(const SimpleString<N, C>& s, const std::basic_string<C>& text) {
     EXPECT_EQ(s.length(), text.size());
 }
 
+// Constant initialised, so static initialisers of other files may already use it.
+constinit SimpleString<16> gConstantString;
+
 } // namespace
+
+TEST(SimpleString, AGlobalStringIsConstantInitialisedEmpty) {
+    expectText(gConstantString, std::string());
+    gConstantString.append("abc");
+    expectText(gConstantString, std::string("abc"));
+    gConstantString.clear();
+}
 
 TEST(SimpleString, AppendCutsAtCapacityAndRaises) {
     struct Case {
@@ -128,7 +138,8 @@ TEST(SimpleString, AppendFormat) {
 
 TEST(SimpleString, NullFormatRaises) {
     test::AssertCapture capture;
-    SimpleString<8> built(static_cast<const char*>(nullptr), 1);
+    const char* noFormat = nullptr; // a format known only at run time
+    SimpleString<8> built(noFormat, 1);
     EXPECT_TRUE(capture.has("format"));
     expectText(built, std::string());
     SimpleString<8> s("abc");
