@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace profiler_static_node_test {
 namespace {
 
 profiler::Node gStaticNode("static.init.node");
@@ -23,3 +24,4 @@ TEST(ProfilerStaticNode, ANodeRegisteredDuringStaticInitialisationIsKept) {
 }
 
 } // namespace
+} // namespace profiler_static_node_test
