@@ -45,8 +45,10 @@ const char kPoolRedirectProtocols[] = "http,https,ftp,ftps";
 struct NetworkAPICurl::AsyncRequest {
     ~AsyncRequest() {
         if (CURL* handle = curl.load()) {
-            curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kPoolProtocols);
-            curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kPoolRedirectProtocols);
+            CURLcode res = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kPoolProtocols);
+            if (res != CURLE_OK) kiv_curl::logSetoptFailure(CURLOPT_PROTOCOLS_STR, res);
+            res = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kPoolRedirectProtocols);
+            if (res != CURLE_OK) kiv_curl::logSetoptFailure(CURLOPT_REDIR_PROTOCOLS_STR, res);
             kiv_curl::freeHandle(handle);
         }
         if (headers) curl_slist_free_all(headers);
