@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -201,8 +202,8 @@ void curlThreadPosts(benchmark::State& state) {
     postWithCurl(state, true);
 }
 
-BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(6)->UseRealTime();
+BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(6)->UseRealTime();
 BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
@@ -210,7 +211,14 @@ BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitio
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the implementations run interleaved, so a burst of load from elsewhere on the
+    // machine falls on both rather than on whichever ran at the time. A later flag may turn it off.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    int numArgs = int(args.size()) - 1;
+    benchmark::Initialize(&numArgs, args.data());
     event::init();
     vary::init();
     vary::QueueInfo info = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};

@@ -7,6 +7,7 @@
 #include "native/core/vary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,22 +19,24 @@
 namespace task {
 
 struct Task {
-    int state = tsRunning;
     TaskFunc func = nullptr;
     void* arg = nullptr;
-    void* result = nullptr;
-    bool ended = false; // the function has returned
+    void* result = nullptr;         // written by the worker before it sets ended
+    std::atomic<bool> ended{false}; // the function has returned; the worker is done with the record
+    bool cancelled = false;         // given up by the main thread; guarded by gLock
 };
 
 namespace {
 
 constexpr int kAppQueue = 0;
+constexpr std::chrono::microseconds kWatch(1000); // see watchForNext
 
 std::vector<Task*> gTasks;        // listed tasks in creation order
 std::vector<Task*> gAbandoned;    // removed while running; deleted once their threads end
-CriticalSection* gLock = nullptr; // guards every task's state, result and ended flag
+CriticalSection* gLock = nullptr; // guards both lists and the cancelled flags; workers never take it
 bool gInited = false;
 Task* gReporting = nullptr; // the task whose event is being dispatched; update deletes it
+bool gFailThreadStarts = false;
 
 // Worker threads are kept between tasks: starting a thread costs more than a short request.
 // A task always gets a worker of its own at once, an idle one or a new one, so tasks never wait
@@ -43,8 +46,9 @@ struct Pool {
     std::condition_variable wake;
     std::deque<Task*> pending;
     std::vector<std::thread> workers;
-    int idle = 0;
-    bool stopping = false;
+    int idle = 0;               // workers waiting for a task, or about to
+    std::atomic<int> queued{0}; // pending.size(), readable without the mutex
+    std::atomic<bool> stopping{false};
 };
 Pool* gPool = nullptr;
 
@@ -57,55 +61,78 @@ int indexOf(const std::vector<Task*>& list, Task* task) {
     return found == list.end() ? -1 : int(found - list.begin());
 }
 
-void runTask(Task* arg) {
-    TaskFunc func = nullptr;
-    void* funcArg = nullptr;
-    {
-        ScopedLock lock(gLock);
-        if (!KIV_ASSERT(arg)) return;
-        func = arg->func;
-        funcArg = arg->arg;
-    }
-    void* result = func(funcArg);
-    ScopedLock lock(gLock);
-    if (arg->state != tsCancelled) {
-        arg->result = result;
-        arg->state = tsFinished;
-    }
-    arg->ended = true;
+int stateOf(const Task* task) {
+    if (task->cancelled) return tsCancelled;
+    return task->ended.load(std::memory_order_acquire) ? tsFinished : tsRunning;
 }
 
-// Runs pending tasks until the pool stops and nothing is pending.
+// A finished task is often answered on the main thread by the next one within microseconds, and
+// waking a sleeping thread costs more than that gap: a worker that has just finished watches the
+// queue for a short while, yielding its processor, before it sleeps on the condition variable.
+void watchForNext(Pool* pool) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    while (pool->queued.load(std::memory_order_relaxed) == 0 &&
+           !pool->stopping.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+// Runs pending tasks until the pool stops and nothing is pending. A worker counts itself idle
+// before its task shows as ended, so the task the main thread starts in answer reuses it.
 void workerProc(Pool* pool) {
     std::unique_lock<std::mutex> guard(pool->mutex);
+    ++pool->idle;
     for (;;) {
-        ++pool->idle;
         pool->wake.wait(guard, [pool] { return pool->stopping || !pool->pending.empty(); });
-        --pool->idle;
-        if (pool->pending.empty()) return;
+        if (pool->pending.empty()) break;
         Task* task = pool->pending.front();
         pool->pending.pop_front();
+        pool->queued.store(int(pool->pending.size()), std::memory_order_relaxed);
+        --pool->idle;
         guard.unlock();
-        runTask(task);
+        void* result = task->func(task->arg);
+        guard.lock();
+        ++pool->idle;
+        task->result = result;
+        task->ended.store(true, std::memory_order_release); // the last touch of the record
+        if (!pool->pending.empty()) continue;
+        guard.unlock();
+        watchForNext(pool);
         guard.lock();
     }
+    --pool->idle;
+}
+
+// Called with the pool mutex held; false (logged) when the thread does not start.
+bool startWorker(Pool* pool) {
+    if (gFailThreadStarts) {
+        KIV_LOG_ERROR("Fail to start a task thread: refused for the test\n");
+        return false;
+    }
+    try {
+        pool->workers.emplace_back(&workerProc, pool);
+    } catch (const std::exception& e) {
+        KIV_LOG_ERROR("Fail to start a task thread: %s\n", e.what());
+        return false;
+    }
+    return true;
 }
 
 // Hands the task to an idle worker or a new one; false when no thread can be started.
 bool startOnWorker(Task* task) {
-    std::lock_guard<std::mutex> guard(gPool->mutex);
-    gPool->pending.push_back(task);
-    if (gPool->idle >= int(gPool->pending.size())) {
-        gPool->wake.notify_one();
-        return true;
+    bool wakeIdle = false;
+    {
+        std::lock_guard<std::mutex> guard(gPool->mutex);
+        gPool->pending.push_back(task);
+        gPool->queued.store(int(gPool->pending.size()), std::memory_order_relaxed);
+        wakeIdle = gPool->idle >= int(gPool->pending.size());
+        if (!wakeIdle && !startWorker(gPool)) {
+            gPool->pending.pop_back();
+            gPool->queued.store(int(gPool->pending.size()), std::memory_order_relaxed);
+            return false;
+        }
     }
-    try {
-        gPool->workers.emplace_back(&workerProc, gPool);
-    } catch (const std::exception& e) {
-        KIV_LOG_ERROR("std::thread failed with exception '%s'\n", e.what());
-        gPool->pending.pop_back();
-        return false;
-    }
+    // Outside the mutex, so the woken worker does not block on it at once.
+    if (wakeIdle) gPool->wake.notify_one();
     return true;
 }
 
@@ -125,13 +152,25 @@ void stopPool() {
 // Deletes the abandoned tasks whose threads have ended. Called with the lock held.
 void reapAbandoned() {
     for (size_t i = 0; i < gAbandoned.size();) {
-        if (!gAbandoned[i]->ended) {
+        if (!gAbandoned[i]->ended.load(std::memory_order_acquire)) {
             ++i;
             continue;
         }
         destroy(gAbandoned[i]);
         gAbandoned.erase(gAbandoned.begin() + i);
     }
+}
+
+// Deletes the record at once when its thread is done with it, else once the thread ends.
+// Called with the lock held.
+void letGo(Task* task) {
+    if (task->ended.load(std::memory_order_acquire)) {
+        destroy(task);
+        return;
+    }
+    // Waiting here would stall the main thread until the function returns.
+    task->cancelled = true;
+    gAbandoned.push_back(task);
 }
 
 } // namespace
@@ -153,13 +192,12 @@ void shutdown() {
     {
         ScopedLock lock(gLock);
         for (Task* task : gTasks)
-            task->state = tsCancelled;
+            task->cancelled = true;
         running = gTasks;
         running.insert(running.end(), gAbandoned.begin(), gAbandoned.end());
         gTasks.clear();
         gAbandoned.clear();
     }
-    // Outside the lock: a worker takes it once more when its function returns.
     if (!running.empty()) KIV_LOG_INFO("Waiting for %d running tasks...\n", int(running.size()));
     stopPool();
     for (Task* task : running)
@@ -179,14 +217,13 @@ Task* create(TaskFunc func, void* arg) {
     Task* task = new Task;
     task->func = func;
     task->arg = arg;
-    {
-        ScopedLock lock(gLock);
-        gTasks.push_back(task);
-    }
     if (!startOnWorker(task)) {
-        removeTask(task);
+        destroy(task); // no thread ever saw it
         return nullptr;
     }
+    // Listed after the start: a worker never touches the lists, and update runs on this thread.
+    ScopedLock lock(gLock);
+    gTasks.push_back(task);
     return task;
 }
 
@@ -198,44 +235,49 @@ bool removeTask(Task* task) {
         return false;
     }
     gTasks.erase(gTasks.begin() + index);
-    if (task == gReporting) return true; // deleted by update once the dispatch returns
-    if (!task->ended) {
-        // Waiting here would stall the main thread until the function returns.
-        task->state = tsCancelled;
-        gAbandoned.push_back(task);
-    } else {
-        destroy(task);
-    }
+    if (task == gReporting) return true; // let go by update once the dispatch returns
+    letGo(task);
     return true;
 }
 
 int getTaskState(Task* task) {
     ScopedLock lock(gLock);
-    return indexOf(gTasks, task) < 0 ? 0 : task->state;
+    return indexOf(gTasks, task) < 0 ? 0 : stateOf(task);
 }
 
 void update(float) {
     ScopedLock lock(gLock);
     for (size_t i = 0; i < gTasks.size();) {
         Task* task = gTasks[i];
-        if (task->state != tsFinished && task->state != tsCancelled) {
+        const int state = stateOf(task);
+        if (state == tsRunning) {
             ++i;
             continue;
         }
-        TaskResult result = {task, task->result, task->state == tsCancelled};
+        const bool cancelled = state == tsCancelled;
+        TaskResult result = {task, cancelled ? nullptr : task->result, cancelled};
         gReporting = task;
         event::send(EVENT_TASK_FINISHED, &result);
         gReporting = nullptr;
         // A listener may have created or removed tasks, this one included: look it up again.
         int index = indexOf(gTasks, task);
         if (index < 0) {
-            destroy(task); // position i now holds the next task
+            letGo(task); // position i now holds the next task
             continue;
         }
         removeTask(task);
         i = size_t(index);
     }
     reapAbandoned();
+}
+
+int _countRecords() {
+    ScopedLock lock(gLock);
+    return int(gTasks.size() + gAbandoned.size());
+}
+
+void _setThreadStartsFail(bool fail) {
+    gFailThreadStarts = fail;
 }
 
 void sleep(int milliseconds) {

@@ -26,8 +26,8 @@ struct TaskResult {
 void init();     // the task lock and the per-frame handler on queue 0
 void shutdown(); // reports finished tasks, then waits for the running ones without reporting them
 
-// Starts func(arg) on an idle or new worker; null when no thread can start or the module is not
-// initialised. Main thread only.
+// Starts func(arg) on an idle or new worker; null (logged, nothing kept) when no thread can start
+// or the module is not initialised. Main thread only.
 Task* create(TaskFunc func, void* arg);
 // Takes a task off the list and deletes it; a running one is given up instead and deleted when
 // its thread has ended. False (logged) when the task is not listed. Main thread only.
@@ -37,5 +37,8 @@ int getTaskState(Task* task);
 // Posts EVENT_TASK_FINISHED for every finished task, in creation order, and deletes it.
 void update(float dt);
 void sleep(int milliseconds); // the calling thread sleeps
+
+int _countRecords();                  // tasks held, listed or given up and still running. Tests only.
+void _setThreadStartsFail(bool fail); // every new worker thread fails to start. Tests only.
 
 } // namespace task

@@ -72,6 +72,7 @@ protected:
         event::registerCallback(EVENT_TASK_FINISHED, &onTaskFinished);
     }
     void TearDown() override {
+        task::_setThreadStartsFail(false);
         task::shutdown();
         vary::shutdown();
         event::_reset();
@@ -161,6 +162,25 @@ TEST_F(TaskTest, CreateIsRefusedWhileTheModuleIsStopped) {
     waitFinished(t);
     frame();
     EXPECT_EQ(gReported.size(), 1u);
+}
+
+TEST_F(TaskTest, TaskWhoseThreadFailsToStartIsRefusedLoggedAndNotKept) {
+    test::LogCapture log;
+    task::_setThreadStartsFail(true); // a fresh module has no idle worker: create needs a thread
+    EXPECT_EQ(task::create(&returnArg, tagged(5)), nullptr);
+    task::_setThreadStartsFail(false);
+    EXPECT_TRUE(log.contains("Fail to start a task thread"));
+    EXPECT_EQ(task::_countRecords(), 0) << "the refused task is still held";
+    frame();
+    EXPECT_TRUE(gReported.empty());
+
+    task::Task* t = task::create(&returnArg, tagged(6));
+    ASSERT_NE(t, nullptr);
+    waitFinished(t);
+    frame();
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_EQ(gReported[0].result, tagged(6));
+    EXPECT_EQ(task::_countRecords(), 0);
 }
 
 TEST_F(TaskTest, RemovingAnUnknownTaskFailsAndLogs) {

@@ -13,10 +13,12 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -321,6 +323,72 @@ TEST_F(NetworkApiTest, UntrustedCertificateIsRefused) {
         << s.curlCode;
     EXPECT_EQ(s.httpCode, 0);
     EXPECT_EQ(s.body, "");
+}
+
+// A plain HTTP server on 127.0.0.1 that would answer every request.
+class PlainServer {
+public:
+    PlainServer() {
+        mServer.Post("/post/echo", [this](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            res.set_content(req.body, "application/octet-stream");
+        });
+        mServer.Get("/plain", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content("plain", "text/plain");
+        });
+        mServer.set_keep_alive_max_count(1); // no idle connection holds up stop()
+        mPort = mServer.bind_to_any_port("127.0.0.1");
+        if (mPort > 0) mThread = std::thread([this] { mServer.listen_after_bind(); });
+        for (int i = 0; i < 500 && mPort > 0 && !mServer.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~PlainServer() {
+        mServer.stop();
+        if (mThread.joinable()) mThread.join();
+    }
+    bool running() const { return mPort > 0; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(mPort) + path;
+    }
+
+    std::atomic<int> requests{0};
+
+private:
+    httplib::Server mServer;
+    std::thread mThread;
+    int mPort = -1;
+};
+
+size_t appendTo(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleIsGivenBackAsItWas) {
+    PlainServer plain;
+    ASSERT_TRUE(plain.running());
+    Call call(plain.url("/post/echo"));
+    ASSERT_TRUE(api->createRequest(&call.request));
+    ASSERT_TRUE(pumpReported(call));
+    const Seen& s = recorder.seen[&call.request];
+    EXPECT_EQ(s.errorCode, NetworkAPI::ecNetworkError);
+    EXPECT_EQ(s.curlCode, int(CURLE_UNSUPPORTED_PROTOCOL));
+    EXPECT_EQ(s.httpCode, 0);
+    EXPECT_EQ(plain.requests, 0);
+
+    // The handle went back to the shared pool: its next borrower, here a plain download, is not
+    // held to the request transport's protocols.
+    CURL* handle = kiv_curl::obtainHandle();
+    ASSERT_NE(handle, nullptr);
+    std::string answer;
+    const std::string url = plain.url("/plain");
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendTo);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
+    EXPECT_EQ(answer, "plain");
+    kiv_curl::freeHandle(handle);
 }
 
 TEST_F(NetworkApiTest, OversizedAnswerFailsTheTransfer) {
