@@ -32,25 +32,9 @@ struct NetworkAPICurl::AsyncResult {
     int32_t code = 0; // curl_easy_perform's result
 };
 
-namespace {
-
-// Request transfers speak HTTPS only, redirects included.
-const char kRequestProtocols[] = "https";
-// What the pooled handle allowed before (libcurl's defaults): the next borrower starts from it.
-const char kPoolProtocols[] = "all";
-const char kPoolRedirectProtocols[] = "http,https,ftp,ftps";
-
-} // namespace
-
 struct NetworkAPICurl::AsyncRequest {
     ~AsyncRequest() {
-        if (CURL* handle = curl.load()) {
-            CURLcode res = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kPoolProtocols);
-            if (res != CURLE_OK) kiv_curl::logSetoptFailure(CURLOPT_PROTOCOLS_STR, res);
-            res = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kPoolRedirectProtocols);
-            if (res != CURLE_OK) kiv_curl::logSetoptFailure(CURLOPT_REDIR_PROTOCOLS_STR, res);
-            kiv_curl::freeHandle(handle);
-        }
+        if (CURL* handle = curl.load()) kiv_curl::freeHandle(handle);
         if (headers) curl_slist_free_all(headers);
         delete result;
     }
@@ -143,8 +127,6 @@ bool setupHandle(CURL* handle, AsyncRequest* transfer) {
         {CURLOPT_POSTFIELDS, body, 0},
         {CURLOPT_POSTFIELDSIZE, nullptr, long(transfer->body.getSize())},
         {CURLOPT_URL, transfer->url.c_str(), 0},
-        {CURLOPT_PROTOCOLS_STR, kRequestProtocols, 0},
-        {CURLOPT_REDIR_PROTOCOLS_STR, kRequestProtocols, 0},
         {CURLOPT_USERAGENT, "kiv", 0},
         {CURLOPT_HTTPHEADER, transfer->headers, 0},
         {CURLOPT_TIMEOUT, nullptr, transfer->timeout},

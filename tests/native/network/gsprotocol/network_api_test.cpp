@@ -365,7 +365,7 @@ size_t appendTo(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleIsGivenBackAsItWas) {
+TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleStaysHttpsOnly) {
     PlainServer plain;
     ASSERT_TRUE(plain.running());
     Call call(plain.url("/post/echo"));
@@ -377,8 +377,8 @@ TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleIsGivenBackAsItWas) {
     EXPECT_EQ(s.httpCode, 0);
     EXPECT_EQ(plain.requests, 0);
 
-    // The handle went back to the shared pool: its next borrower, here a plain download, is not
-    // held to the request transport's protocols.
+    // The handle went back to the shared pool; its next borrower, here a download, is held to
+    // HTTPS as every transfer is.
     CURL* handle = kiv_curl::obtainHandle();
     ASSERT_NE(handle, nullptr);
     std::string answer;
@@ -386,8 +386,9 @@ TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleIsGivenBackAsItWas) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendTo);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-    EXPECT_EQ(curl_easy_perform(handle), CURLE_OK);
-    EXPECT_EQ(answer, "plain");
+    EXPECT_EQ(curl_easy_perform(handle), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(plain.requests, 0);
     kiv_curl::freeHandle(handle);
 }
 
