@@ -5,7 +5,9 @@ add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
 if(KIV_SANITIZE)
     # Optimised, so the faults that only the optimiser brings out show under the sanitizers too.
-    add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Line tables are all the sanitizers' reports need, and they cost a third less to build.
+    add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(KIV_TSAN)
