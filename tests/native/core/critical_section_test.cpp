@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -34,6 +35,20 @@ private:
     std::condition_variable mChanged;
     int mStep = 0;
 };
+
+// Runs body on count threads released at the same moment, and joins them.
+void runTogether(int count, const std::function<void()>& body) {
+    Handshake start;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&] {
+            start.waitFor(1);
+            body();
+        });
+    start.signal(1);
+    for (std::thread& th : threads)
+        th.join();
+}
 
 TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
     task::CriticalSection* section = task::createCriticalSection();
@@ -79,22 +94,15 @@ TEST(CriticalSection, NoIncrementUnderTheSectionIsLost) {
     ASSERT_NE(section, nullptr);
     constexpr int kThreads = 8, kIncrements = 2000;
     long counter = 0; // deliberately not atomic: only the section keeps it whole
-    Handshake start;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            start.waitFor(1);
-            for (int i = 0; i < kIncrements; ++i) {
-                task::ScopedLock lock(section);
-                task::ScopedLock again(section); // re-entered by its owner
-                const long read = counter;
-                std::this_thread::yield(); // widens the window an unguarded increment would lose in
-                counter = read + 1;
-            }
-        });
-    start.signal(1);
-    for (std::thread& th : threads)
-        th.join();
+    runTogether(kThreads, [&] {
+        for (int i = 0; i < kIncrements; ++i) {
+            task::ScopedLock lock(section);
+            task::ScopedLock again(section); // re-entered by its owner
+            const long read = counter;
+            std::this_thread::yield(); // widens the window an unguarded increment would lose in
+            counter = read + 1;
+        }
+    });
     EXPECT_EQ(counter, long(kThreads) * kIncrements);
     task::deleteCriticalSection(section);
 }
@@ -104,36 +112,29 @@ TEST(CriticalSection, ThreadsCreateAndGiveBackSectionsTogether) {
     std::mutex heldMutex;
     std::set<task::CriticalSection*> held; // sections handed out and not yet given back
     std::atomic<int> duplicates{0}, failures{0};
-    Handshake start;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            start.waitFor(1);
-            for (int round = 0; round < kRounds; ++round) {
-                task::CriticalSection* mine[kHeld] = {};
-                for (task::CriticalSection*& section : mine) {
-                    section = task::createCriticalSection();
-                    if (!section) {
-                        ++failures;
-                        continue;
-                    }
-                    std::lock_guard<std::mutex> lock(heldMutex);
-                    if (!held.insert(section).second) ++duplicates;
+    runTogether(kThreads, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            task::CriticalSection* mine[kHeld] = {};
+            for (task::CriticalSection*& section : mine) {
+                section = task::createCriticalSection();
+                if (!section) {
+                    ++failures;
+                    continue;
                 }
-                for (task::CriticalSection* section : mine) {
-                    if (!section) continue;
-                    { task::ScopedLock lock(section); }
-                    {
-                        std::lock_guard<std::mutex> heldLock(heldMutex);
-                        held.erase(section);
-                    }
-                    task::deleteCriticalSection(section);
-                }
+                std::lock_guard<std::mutex> lock(heldMutex);
+                if (!held.insert(section).second) ++duplicates;
             }
-        });
-    start.signal(1);
-    for (std::thread& th : threads)
-        th.join();
+            for (task::CriticalSection* section : mine) {
+                if (!section) continue;
+                { task::ScopedLock lock(section); }
+                {
+                    std::lock_guard<std::mutex> heldLock(heldMutex);
+                    held.erase(section);
+                }
+                task::deleteCriticalSection(section);
+            }
+        }
+    });
     EXPECT_EQ(duplicates, 0) << "one slot was handed to two owners";
     EXPECT_EQ(failures, 0);
     EXPECT_TRUE(held.empty());

@@ -123,6 +123,14 @@ protected:
     static bool receive(Xmpp* x, chat::AbstractMessageResponse& out, int seconds = 10) {
         return waitFor([&] { return x->popMessage(out); }, seconds);
     }
+    // Announces presence and waits until a message to itself comes back: from then on the server
+    // delivers private messages to jid.
+    static void announce(Xmpp* x, const char* jid) {
+        ASSERT_TRUE(x->sendPresence(nullptr, 0));
+        ASSERT_TRUE(x->sendMessage(jid, "text", "sync", 4, true));
+        chat::AbstractMessageResponse sync;
+        ASSERT_TRUE(receive(x, sync));
+    }
 
     std::vector<Xmpp*> mTransports;
     int mLiveBefore = 0;
@@ -246,11 +254,7 @@ TEST_F(XmppTransportTest, ConnectAnswersByState) {
 TEST_F(XmppTransportTest, MessagesReceivedBeforeADisconnectAreKept) {
     Xmpp* alice = connected("alice", "1001");
     Xmpp* bob = connected("bob", "2002");
-    ASSERT_TRUE(bob->sendPresence(nullptr, 0));
-    // A message to himself comes back once the server has taken bob's presence.
-    ASSERT_TRUE(bob->sendMessage("bob@localhost", "text", "sync", 4, true));
-    chat::AbstractMessageResponse sync;
-    ASSERT_TRUE(receive(bob, sync));
+    ASSERT_NO_FATAL_FAILURE(announce(bob, "bob@localhost"));
     ASSERT_TRUE(alice->sendMessage("bob@localhost", "text", "keep me", 7, true));
     // Wait until the chat thread has queued it, without taking it.
     ASSERT_TRUE(waitFor([&] {
@@ -272,11 +276,7 @@ TEST_F(XmppTransportTest, MessagesReceivedBeforeADisconnectAreKept) {
 TEST_F(XmppTransportTest, FullIncomingQueueDropsTheOldestMessages) {
     Xmpp* alice = connected("alice", "1001");
     Xmpp* bob = connected("bob", "2002");
-    ASSERT_TRUE(alice->sendPresence(nullptr, 0));
-    // A message to herself comes back once the server has taken alice's presence.
-    ASSERT_TRUE(alice->sendMessage("alice@localhost", "text", "sync", 4, true));
-    chat::AbstractMessageResponse sync;
-    ASSERT_TRUE(receive(alice, sync));
+    ASSERT_NO_FATAL_FAILURE(announce(alice, "alice@localhost"));
 
     constexpr int kCap = int(chat::XMPPImpl_native::kMaxIncomingMessages);
     constexpr int kExtra = 5;
