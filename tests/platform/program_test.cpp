@@ -21,12 +21,11 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace program_test {
-
-extern char** environ;
 
 namespace {
 

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace purchase_queue_test {
-
 namespace purchase_test {
+namespace purchase_queue_test {
 namespace {
 
 using purchase::PurchaseFinishInfo;
@@ -367,6 +366,5 @@ TEST_F(PurchaseQueueTest, SubscriptionReplacesTheActiveOne) {
 }
 
 } // namespace
-} // namespace purchase_test
-
 } // namespace purchase_queue_test
+} // namespace purchase_test

@@ -8,8 +8,6 @@
 #include <filesystem>
 
 namespace purchase_test {
-
-namespace purchase_test {
 namespace {
 
 using PurchaseCatalogueTest = PurchaseFixture;
@@ -286,6 +284,4 @@ TEST_F(PurchaseCatalogueTest, NoStoreMeansNoProductInfo) {
 }
 
 } // namespace
-} // namespace purchase_test
-
 } // namespace purchase_test

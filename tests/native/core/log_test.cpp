@@ -66,7 +66,7 @@ struct Widget {
 TEST_F(LogTest, MacroWritesTheQualifiedFunctionName) {
     test::LogCapture debugger;
     qualified::Widget::report();
-    EXPECT_NE(debugger.text().find(" > qualified::Widget::report() ["), std::string::npos) << debugger.text();
+    EXPECT_NE(debugger.text().find(" > log_test::qualified::Widget::report() ["), std::string::npos) << debugger.text();
     EXPECT_NE(debugger.text().find("tests/native/core/log_test.cpp > "), std::string::npos)
         << debugger.text();
 }

@@ -25,10 +25,14 @@ struct Tally {
     ~Tally() { ++destroyed; }
 };
 
-KIV_LUA_CLASS(Gadget, "TestGadget");
-KIV_LUA_CLASS(Other, "TestOther");
-KIV_LUA_CLASS(Tally, "TestTally");
+} // namespace binding_test
 
+// Class traits are specialised in the global namespace.
+KIV_LUA_CLASS(binding_test::Gadget, "TestGadget");
+KIV_LUA_CLASS(binding_test::Other, "TestOther");
+KIV_LUA_CLASS(binding_test::Tally, "TestTally");
+
+namespace binding_test {
 namespace {
 
 Gadget gFirst{1}, gSecond{2};
