@@ -1,6 +1,6 @@
 // Fuzzes the strings-file parser: the input is split at zero bytes into the four files. Every
 // id the table reports must give back a text, and a repeated build must give the same texts.
-#include "native/common/localization.h"
+#include "native/resources/localization.h"
 
 #include <cstdlib>
 #include <cstring>

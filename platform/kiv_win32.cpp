@@ -1,6 +1,6 @@
 #include "platform/kiv_win32.h"
 
-#include "native/app.h"
+#include "native/app/app.h"
 #include "native/common/purchase_center/purchase_center.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"

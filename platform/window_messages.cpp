@@ -1,6 +1,6 @@
 #include "platform/window_messages.h"
 
-#include "native/app.h"
+#include "native/app/app.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/key_codes.h"
 #include "platform/kiv_win32.h"

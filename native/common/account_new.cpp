@@ -1,12 +1,10 @@
 // The account id, the account file, the define service and the application start request.
 #include "native/common/account_new.h"
 
-#include "native/app.h"
 #include "native/common/account_new_internal.h"
 #include "native/common/config.h"
-#include "native/common/game_center.h"
 #include "native/common/content.h"
-#include "native/common/localization.h"
+#include "native/common/game_center.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
@@ -17,6 +15,7 @@
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/network_stream.h"
+#include "native/resources/localization.h"
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 
@@ -514,6 +513,12 @@ const char* getDefineServiceURL() {
     return gDefineBaseURL.c_str();
 }
 
+void setDeviceIds(const char* deviceId, const char* advertisingId) {
+    State& s = state();
+    s.deviceId.assignTruncated(deviceId ? deviceId : "");
+    s.advertisingId.assignTruncated(advertisingId ? advertisingId : "");
+}
+
 void _setServiceState(int service, int st) {
     if (!KIV_ASSERT_MSG(service >= 0 && service < numServices && st >= 0 && st < numServiceStates,
                         "service < numServices && state < numServiceStates"))
@@ -605,12 +610,11 @@ bool _save() {
 
 bool _makeDefineURL(PathString& url) {
     const State& s = state();
-    const app::StartupInfo* info = app::getStartupInfo();
     url = gDefineBaseURL;
     if (!s.accountId.empty()) {
         appendPercentEncoded(url, s.accountId);
-    } else if (info && info->advertisingId[0]) {
-        appendPercentEncoded(url, info->advertisingId);
+    } else if (!s.advertisingId.empty()) {
+        appendPercentEncoded(url, s.advertisingId.c_str());
     } else {
         url.appendTruncated("no_adv_id");
     }
@@ -618,9 +622,9 @@ bool _makeDefineURL(PathString& url) {
     url.appendTruncated(kVersion);
     url.appendTruncated("&env=");
     url.appendTruncated(kEnv);
-    if (info && info->deviceId[0]) {
+    if (!s.deviceId.empty()) {
         url.appendTruncated("&device_uid=");
-        appendPercentEncoded(url, info->deviceId);
+        appendPercentEncoded(url, s.deviceId.c_str());
     }
     return url.length() < PathString::maxLength();
 }

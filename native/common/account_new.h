@@ -95,6 +95,10 @@ bool connectService(int service);
 bool setDefineServiceURL(const char* url);
 const char* getDefineServiceURL();
 
+// The start record's device id and advertising id, either empty when unknown: the define service's
+// address carries them. The application core hands them over at start-up; both stay until the next.
+void setDeviceIds(const char* deviceId, const char* advertisingId);
+
 // Internal steps, reachable for the platform's callbacks and for tests.
 void _setServiceState(int service, int state);
 void _setAuthenticatedID(const char* id, bool save);

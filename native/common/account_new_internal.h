@@ -32,6 +32,8 @@ struct State {
     plist::Element* controlParams = nullptr;
     PathString defineURL; // the define download in flight
     SimpleString<256> updateURL;
+    SimpleString<64> deviceId; // from the start record
+    SimpleString<64> advertisingId;
     ServiceRecord services[numServices];
 };
 

@@ -1,8 +1,5 @@
 #include "native/common/config.h"
 
-#include "native/common/localization.h"
-
-#include "native/app.h"
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
@@ -12,6 +9,7 @@
 #include "native/core/plist/plist.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/resources/localization.h"
 #include "native/tools/texture_cache.h"
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
@@ -55,6 +53,7 @@ ConfigData* gConfigs = nullptr;
 task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCacheDir;
+InitialLoadingHook gInitialLoadingHook = nullptr;
 
 bool hasBit(uint64_t mask, int index) {
     return (mask >> index) & 1u;
@@ -196,6 +195,10 @@ void shutdown() {
     task::deleteCriticalSection(gLock);
     gLock = nullptr;
     gCacheDir.clear();
+}
+
+void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete) {
+    gInitialLoadingHook = isInitialLoadingComplete;
 }
 
 int getNumConfigs() {
@@ -373,7 +376,7 @@ bool readStartInfoError(const plist::Elem& start, const char* what, int* code) {
 void onEvent(uint8_t eventId, void* data) {
     task::ScopedLock lock(gLock);
     if (eventId == EVENT_APP_ACTIVATED) {
-        if (app::isInitialLoadingComplete()) checkForUpdates(kAllConfigs, nullptr);
+        if (gInitialLoadingHook && gInitialLoadingHook()) checkForUpdates(kAllConfigs, nullptr);
     } else if (eventId == EVENT_GS_REQUEST_FINISHED) {
         GSProtocol::Response* response = static_cast<GSProtocol::Response*>(data);
         if (!response || !gPendingRequest || response->request != gPendingRequest) return;

@@ -41,6 +41,10 @@ struct ConfigData {
 
 void init();
 void shutdown();
+// Tells whether the application's initial loading has ended: an activation checks for updates only
+// after it. The application core installs it at start-up; without one the loading is never over.
+typedef bool (*InitialLoadingHook)();
+void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete);
 int getNumConfigs();
 int getIndexByName(const char* name); // -1 when unknown
 const char* getName(int index);

@@ -1,7 +1,6 @@
 #include "native/common/content_download.h"
 
 #include "native/common/content.h"
-#include "native/common/localization.h"
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
@@ -11,6 +10,7 @@
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/network_stream.h"
+#include "native/resources/localization.h"
 #include "native/tools/texture_cache.h"
 
 #include <cctype>

@@ -1,12 +1,12 @@
 #include "native/common/notification.h"
 
 #include "native/common/config.h"
-#include "native/common/localization.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/resources/localization.h"
 #include "native/tools/simple_array.h"
 #include "proto/gs_protocol.pb.h"
 

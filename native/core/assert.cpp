@@ -2,7 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/platform.h"
-#include "native/lua/traceback.h"
+#include "native/core/traceback_provider.h"
 
 // The standard assertion failure stops the program in every build, NDEBUG or not.
 #undef NDEBUG

@@ -1,15 +1,30 @@
 #include "native/core/memory.h"
 
-#include "native/app.h"
+#include "native/core/event.h"
 #include "native/core/log.h"
 
+#include <atomic>
 #include <cstdlib>
+
+namespace {
+
+void postOutOfMemory(int size) {
+    event::send(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)size);
+}
+
+std::atomic<OutOfMemoryHandler> gOutOfMemoryHandler{&postOutOfMemory};
+
+} // namespace
+
+void kiv_setOutOfMemoryHandler(OutOfMemoryHandler handler) {
+    gOutOfMemoryHandler.store(handler ? handler : &postOutOfMemory);
+}
 
 void* kiv_malloc(uint32_t size) {
     void* memory = malloc(size);
     if (!memory) {
         KIV_LOG_ERROR("kiv_malloc fail to allocate data with size %u\n", size);
-        app::notifyOutOfMemory((int)size);
+        gOutOfMemoryHandler.load()((int)size);
     }
     return memory;
 }
@@ -18,7 +33,7 @@ void* kiv_realloc(void* memory, uint32_t size) {
     void* result = realloc(memory, size);
     if (!result && size != 0) {
         KIV_LOG_ERROR("kiv_realloc fail to reallocate data with size %u\n", size);
-        app::notifyOutOfMemory((int)size);
+        gOutOfMemoryHandler.load()((int)size);
     }
     return result;
 }

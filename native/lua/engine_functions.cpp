@@ -1,11 +1,11 @@
 // The engine's global script functions for the platform, files, localization, notifications,
 // device scores and text. Each is one line binding one engine operation.
-#include "native/common/localization.h"
-#include "native/common/resource_loader.h"
 #include "native/core/file.h"
 #include "native/core/platform.h"
 #include "native/lua/binding.h"
 #include "native/lua/engine_functions.h"
+#include "native/resources/localization.h"
+#include "native/resources/resource_loader.h"
 #include "native/tools/performance_tester.h"
 #include "native/tools/unicode_case.h"
 

@@ -1,19 +1,12 @@
-// The script call stack as text: the formatter every script report uses, and the hook through
-// which the engine core's assertion report asks for it without depending on the script host.
+// The script call stack as text: the formatter every script report uses, and the provider that
+// answers the engine core's assertion report through the hook of native/core/traceback_provider.h.
 #pragma once
 
-#include "native/tools/simple_string.h"
+#include "native/core/traceback_provider.h"
 
 struct lua_State;
 
 namespace luaKiv {
-
-typedef SimpleString<2048, char> TracebackText;
-
-// The core holds one provider; the script host installs it with its state and removes it with it.
-typedef void (*TracebackProvider)(TracebackText& out);
-void setTracebackProvider(TracebackProvider provider); // defined by the core
-TracebackProvider getTracebackProvider();              // null while no script state exists
 
 // Fills out with the current script call stack; leaves it untouched when no state exists or the
 // running frame's stack is empty.

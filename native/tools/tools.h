@@ -4,7 +4,7 @@
 #pragma once
 
 #include "native/math/vec.h"
-#include "native/network/request_stats.h"
+#include "native/tools/request_stats.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>

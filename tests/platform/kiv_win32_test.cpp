@@ -1,7 +1,7 @@
 // The whole life of the platform in this process: window, start-up, frames, closing, shutdown.
 #include "platform/kiv_win32.h"
 
-#include "native/app.h"
+#include "native/app/app.h"
 #include "native/common/account_new.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "tests/support/silent_port.h"

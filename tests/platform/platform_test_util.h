@@ -2,7 +2,7 @@
 // recorder of engine events.
 #pragma once
 
-#include "native/app.h"
+#include "native/app/app.h"
 #include "native/core/event.h"
 #include "platform/kiv_window.h"
 

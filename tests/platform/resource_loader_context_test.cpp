@@ -1,10 +1,10 @@
 // The resource loader's worker on the platform's shared OpenGL context (runs under Xvfb).
-#include "native/common/resource_loader.h"
 #include "native/core/file.h"
 #include "native/core/platform.h"
+#include "native/resources/resource_loader.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
-#include "tests/native/common/resource_loader_harness.h"
+#include "tests/native/resources/resource_loader_harness.h"
 #include "tests/platform/platform_test_util.h"
 
 #include <GL/glew.h>

@@ -3,7 +3,7 @@
 // callback runs on the main thread, from update() in the application queue.
 #pragma once
 
-#include "native/network/request_stats.h"
+#include "native/tools/request_stats.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>

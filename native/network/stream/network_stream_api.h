@@ -2,7 +2,7 @@
 // its own. News reaches one listener from update() on the main thread.
 #pragma once
 
-#include "native/network/request_stats.h"
+#include "native/tools/request_stats.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>

@@ -466,6 +466,34 @@ TEST_F(AccountTest, DefineAddressCarriesEncodedIds) {
     EXPECT_STREQ(account_new::getDefineServiceURL(), "https://define.example/api/get/");
 }
 
+// The ids handed over from the start record: the advertising id stands in for a missing account id,
+// the device id is appended.
+TEST_F(AccountTest, DefineAddressCarriesTheDeviceIdsHandedOver) {
+    start();
+    const struct {
+        const char* name;
+        const char* accountId;
+        const char* deviceId;
+        const char* advertisingId;
+        const char* tail;
+    } cases[] = {
+        {"none", "", "", "", "no_adv_id?version=4.0.1&env=win32"},
+        {"null", "", nullptr, nullptr, "no_adv_id?version=4.0.1&env=win32"},
+        {"device id", "", "dev 1", "", "no_adv_id?version=4.0.1&env=win32&device_uid=dev%201"},
+        {"advertising id", "", "", "adv/2", "adv%2F2?version=4.0.1&env=win32"},
+        {"both", "", "d", "a", "a?version=4.0.1&env=win32&device_uid=d"},
+        {"account id first", "acc", "d", "a", "acc?version=4.0.1&env=win32&device_uid=d"},
+    };
+    for (const auto& c : cases) {
+        account_new::_setAuthenticatedID(c.accountId, false);
+        account_new::setDeviceIds(c.deviceId, c.advertisingId);
+        account_new::PathString url;
+        EXPECT_TRUE(account_new::_makeDefineURL(url)) << c.name;
+        EXPECT_EQ(std::string(url.c_str()), files().url("/files/") + c.tail) << c.name;
+    }
+    account_new::setDeviceIds("", "");
+}
+
 TEST_F(AccountTest, StartAnswerWithErrorAndIdLogsAndTakesTheId) {
     writeDocument("z", accountFile("acc-1"));
     game().setDefaultAnswer(test::GameAnswer::served(startAnswer("acc-9", false, true)));

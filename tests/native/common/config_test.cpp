@@ -1,6 +1,5 @@
 #include "native/common/config.h"
 
-#include "native/common/localization.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
@@ -10,12 +9,13 @@
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
+#include "native/resources/localization.h"
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
+#include "tests/native/common/content_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/log_capture.h"
-#include "tests/native/common/content_harness.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +374,36 @@ TEST_F(ConfigTest, CheckListsTheUpdatableConfigsOfTheMaskInOrder) {
     // Nothing to send: reported at once with 0.
     config::checkForUpdates(uint64_t(1) << 4, nullptr);
     EXPECT_EQ(gRequestResults, std::vector<int>{0});
+}
+
+bool loadingRuns() {
+    return false;
+}
+bool loadingDone() {
+    return true;
+}
+
+// An activation checks for updates only once the hook reports the initial loading over; without a
+// game-server client the check fails at once and reports -1.
+TEST_F(ConfigTest, ActivationChecksForUpdatesOnlyAfterTheInitialLoading) {
+    start();
+    const struct {
+        const char* name;
+        config::InitialLoadingHook hook;
+        std::vector<int> results;
+    } cases[] = {
+        {"no hook", nullptr, {}},
+        {"loading runs", &loadingRuns, {}},
+        {"loading done", &loadingDone, {-1}},
+    };
+    test::LogCapture quiet;
+    for (const auto& c : cases) {
+        gRequestResults.clear();
+        config::setInitialLoadingHook(c.hook);
+        event::send(EVENT_APP_ACTIVATED, nullptr);
+        EXPECT_EQ(gRequestResults, c.results) << c.name;
+    }
+    config::setInitialLoadingHook(nullptr);
 }
 
 TEST_F(ConfigTest, LocalizationTakesItsLanguagesFromConfigZero) {

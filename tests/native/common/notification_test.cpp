@@ -1,6 +1,6 @@
 #include "native/common/notification.h"
 
-#include "native/common/localization.h"
+#include "native/resources/localization.h"
 #include "tests/native/common/account_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"

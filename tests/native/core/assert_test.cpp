@@ -1,7 +1,7 @@
 #include "native/core/assert.h"
 
 #include "native/core/platform.h"
-#include "native/lua/traceback.h"
+#include "native/core/traceback_provider.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 

@@ -1,6 +1,5 @@
 #include "native/core/event.h"
 
-#include "native/app.h"
 #include "tests/support/assert_capture.h"
 
 #include <gtest/gtest.h>
@@ -260,15 +259,6 @@ TEST_F(EventTest, ShutdownDuringDeliveryStopsIt) {
     b.action = [] { event::shutdown(); };
     EXPECT_EQ(sendAndTake(), Calls{"b"});
     EXPECT_EQ(a.getNumRegs(), 0);
-}
-
-TEST_F(EventTest, OutOfMemoryNoticeCarriesTheSize) {
-    event::registerListener(EVENT_OUT_OF_MEMORY, &a);
-    app::notifyOutOfMemory(4096);
-    EXPECT_EQ(a.lastId, EVENT_OUT_OF_MEMORY);
-    EXPECT_EQ((intptr_t)a.lastData, 4096);
-    app::notifyOutOfMemory(-1);
-    EXPECT_EQ((intptr_t)a.lastData, -1);
 }
 
 // Deliveries from two threads never overlap.

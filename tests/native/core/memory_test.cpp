@@ -80,6 +80,30 @@ TEST_F(MemoryTest, SuccessfulAllocationsAreSilent) {
     EXPECT_EQ(log.text(), "");
 }
 
+std::vector<int> gHandled;
+void recordFailure(int size) {
+    gHandled.push_back(size);
+}
+
+// An installed handler takes the failures in place of the event; null brings the event back.
+TEST_F(MemoryTest, InstalledHandlerTakesFailuresUntilRemoved) {
+    test::LogCapture log;
+    gHandled.clear();
+    kiv_setOutOfMemoryHandler(&recordFailure);
+    void* first = kiv_malloc(kTooBig);
+    void* grown = first ? nullptr : kiv_realloc(nullptr, kTooBig);
+    kiv_setOutOfMemoryHandler(nullptr);
+    void* second = kiv_malloc(kTooBig);
+    if (first || grown || second) {
+        kiv_free(first);
+        kiv_free(grown);
+        kiv_free(second);
+        GTEST_SKIP() << "this build's heap gave the memory";
+    }
+    EXPECT_EQ(gHandled, (std::vector<int>{(int)kTooBig, (int)kTooBig}));
+    EXPECT_EQ(gOutOfMemory, std::vector<intptr_t>{(intptr_t)kTooBig});
+}
+
 } // namespace
 
 } // namespace memory_test

@@ -1,10 +1,10 @@
-#include "native/common/localization.h"
-#include "native/common/resource_loader.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/lua/script_elem.h"
+#include "native/resources/localization.h"
+#include "native/resources/resource_loader.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 
@@ -166,10 +166,10 @@ TEST_F(EngineApiTest, GlobalFunctionsAreRegistered) {
     const NameCase functions[] = {
         {"GSProtocol_getTimeDifferenceWithServerTime", true},
         {"GSProtocol_isDebug", true},
-        {"GameCenter_getPlayerName", false},
-        {"GameCenter_isLoggedIn", false},
-        {"GameCenter_login", false},
-        {"GameCenter_showAchievemntsUI", false},
+        {"GameCenter_getPlayerName", true},
+        {"GameCenter_isLoggedIn", true},
+        {"GameCenter_login", true},
+        {"GameCenter_showAchievemntsUI", true},
         {"GameSoundTemplate_preloadByName", false},
         {"GameSound_create", false},
         {"GameSound_play", false},
@@ -187,7 +187,7 @@ TEST_F(EngineApiTest, GlobalFunctionsAreRegistered) {
         {"Material_release", false},
         {"Sprite_adjustColor", false},
         {"UIElement_create", false},
-        {"account_new_getId", false},
+        {"account_new_getId", true},
         {"kiv_time_convertUtcSecondsToTimeDate", true},
         {"kiv_time_getSecondsSince1970", true},
         {"kiv_time_getTimeDate", true},

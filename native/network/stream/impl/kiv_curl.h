@@ -2,7 +2,7 @@
 // the timing figures of a finished transfer.
 #pragma once
 
-#include "native/network/request_stats.h"
+#include "native/tools/request_stats.h"
 
 typedef void CURL;
 

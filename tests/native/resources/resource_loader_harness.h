@@ -3,11 +3,11 @@
 // records the loader's events.
 #pragma once
 
-#include "native/common/resource_loader.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/resources/resource_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,31 +1,32 @@
-#include "native/app.h"
+#include "native/app/app.h"
 
 #include "native/common/account_new.h"
 #include "native/common/config.h"
 #include "native/common/content.h"
 #include "native/common/content_download.h"
 #include "native/common/game_center.h"
-#include "native/common/localization.h"
 #include "native/common/notification.h"
 #include "native/common/purchase.h"
-#include "native/common/resource_loader.h"
-#include "native/common/services_script.h"
 #include "native/common/video_ads_service.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
 #include "native/core/task.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/services_script.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/network_stream.h"
+#include "native/resources/localization.h"
+#include "native/resources/resource_loader.h"
 #include "native/tools/profiler.h"
 #include "native/tools/texture_cache.h"
 
@@ -218,6 +219,13 @@ void scalePoints(math::Vec2* points, int count, float scale) {
         points[i] *= scale;
 }
 
+// The modules below the application core learn of it through the hooks it installs before they start.
+void installHooks() {
+    kiv_setOutOfMemoryHandler(&notifyOutOfMemory);
+    account_new::setDeviceIds(gInfo.deviceId, gInfo.advertisingId);
+    config::setInitialLoadingHook(&isInitialLoadingComplete);
+}
+
 } // namespace
 
 StartupInfo::StartupInfo()
@@ -247,6 +255,7 @@ void init(const StartupInfo& info) {
     platform::setCustomParam("android_device_id", gInfo.androidDeviceId);
     platform::trackEvent("start_game", "engine_init", "system", "");
 
+    installHooks();
     for (ModuleFunc start : kStartOrder)
         start();
 

@@ -1,4 +1,4 @@
-#include "native/common/resource_loader.h"
+#include "native/resources/resource_loader.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"

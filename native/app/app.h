@@ -1,7 +1,8 @@
 // The application core: the engine's life cycle. The platform layer fills a start record and
 // calls init once, update and render once per frame, the activation and input entry points as
-// window messages arrive, and shutdown at the end. Everything else reads the start record and the
-// life-cycle flags from here and learns of activation, input and shutdown through engine events.
+// window messages arrive, and shutdown at the end. The layers above read the start record and the
+// life-cycle flags from here; the modules below are handed what they need through hooks at init.
+// All learn of activation, input and shutdown through engine events.
 #pragma once
 
 #include "native/math/vec.h"

@@ -1,4 +1,4 @@
-#include "native/common/localization.h"
+#include "native/resources/localization.h"
 
 #include "native/core/event.h"
 #include "native/core/file.h"

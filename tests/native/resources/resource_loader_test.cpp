@@ -1,8 +1,8 @@
-#include "native/common/resource_loader.h"
+#include "native/resources/resource_loader.h"
 
 #include "native/core/file.h"
 #include "native/core/platform.h"
-#include "tests/native/common/resource_loader_harness.h"
+#include "tests/native/resources/resource_loader_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 

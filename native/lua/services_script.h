@@ -1,4 +1,4 @@
-// Script functions of the engine services that live above the script host (account, game center).
+// Script functions of the engine services (account, game center).
 #pragma once
 
 namespace services_script {

@@ -1,4 +1,4 @@
-#include "native/common/localization.h"
+#include "native/resources/localization.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"

@@ -1,6 +1,6 @@
-// The allocation failure announcement of the application core. It lives with the core library
-// because the engine's heap wrappers call it.
-#include "native/app.h"
+// The allocation failure announcement of the application core; init installs it as the heap
+// wrappers' out-of-memory handler.
+#include "native/app/app.h"
 #include "native/core/event.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "native/common/services_script.h"
+#include "native/lua/services_script.h"
 
 #include "native/common/account_new.h"
 #include "native/common/game_center.h"

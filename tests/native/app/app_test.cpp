@@ -1,4 +1,4 @@
-#include "native/app.h"
+#include "native/app/app.h"
 
 #include "native/common/account_new.h"
 #include "native/common/content.h"
@@ -362,6 +362,34 @@ TEST_F(AppTest, RenderWithoutRendererDrawsNothing) {
     app::render();
     EXPECT_TRUE(gEvents.empty());
     EXPECT_EQ(gHookCalls, startCalls);
+}
+
+int gConfigChecks = 0; // config update checks ended; without a game-server client each fails at once
+void countConfigCheck(uint8_t, void*) {
+    ++gConfigChecks;
+}
+
+// The services below learn of the start record and of the initial loading through the hooks init
+// installs: the define address carries the device id, and an activation checks the configs for
+// updates only once the initial loading is over.
+TEST_F(AppTest, StartHandsTheDeviceIdsAndTheLoadingStateToTheServices) {
+    account_new::PathString url;
+    ASSERT_TRUE(account_new::_makeDefineURL(url));
+    EXPECT_NE(std::string(url.c_str()).find("&device_uid=0123456789abcdef"), std::string::npos)
+        << url.c_str();
+
+    gConfigChecks = 0;
+    event::registerCallback(EVENT_CONFIG_REQUEST_COMPLETE, &countConfigCheck);
+    test::LogCapture quiet;
+    app::onActivate();
+    EXPECT_EQ(gConfigChecks, 0) << "checked while the initial loading runs";
+    event::send(EVENT_APPLICATION_STARTED, nullptr); // nothing to download: finishes at once
+    frame();
+    ASSERT_TRUE(app::isInitialLoadingComplete());
+    const int loaded = gConfigChecks;
+    app::onActivate();
+    EXPECT_EQ(gConfigChecks, loaded + 1);
+    event::unregisterCallback(EVENT_CONFIG_REQUEST_COMPLETE, &countConfigCheck);
 }
 
 TEST_F(AppTest, InitialLoadingCompletesOnTheFrameAfterTheDownload) {
