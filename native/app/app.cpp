@@ -19,7 +19,6 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/luakiv.h"
-#include "native/lua/services_script.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -112,7 +111,6 @@ void initTextureCache() {
 // The script host with the services' script functions; the chat lives below the application core
 // and reaches its state through hooks.
 void initScriptsAndChat() {
-    services_script::link();
     luaKiv::init();
     chat::AppHooks hooks;
     hooks.isInBackground = &isInBackground;

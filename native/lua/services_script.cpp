@@ -1,5 +1,4 @@
-#include "native/lua/services_script.h"
-
+// Script functions of the engine services (account, game center).
 #include "native/common/account_new.h"
 #include "native/common/game_center.h"
 #include "native/lua/binding.h"
@@ -12,8 +11,6 @@ const char* accountId() {
 }
 
 } // namespace
-
-void link() {}
 
 } // namespace services_script
 

@@ -1,5 +1,3 @@
-#include "native/lua/services_script.h"
-
 #include "native/common/account_new.h"
 #include "native/common/game_center.h"
 #include "native/core/platform.h"
@@ -22,7 +20,6 @@ class ServicesScriptTest : public test::LuaFixture {
 protected:
     void SetUp() override {
         LuaFixture::SetUp();
-        services_script::link();
         game_center::init();
         gPlatformLogin = false;
     }
