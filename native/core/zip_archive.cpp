@@ -136,12 +136,15 @@ void closeAllArchives() {
 
 } // namespace detail
 
-Archive* zipOpen(int storage, const char* path, bool useFullPath) {
-    task::ScopedLock lock(gLock);
+namespace {
+
+// Opens the archive at storage/path and lists it; a shared one is reused when already open.
+// Called with gLock held.
+Archive* openArchive(int storage, const char* path, bool useFullPath, bool shared) {
     Path full;
     if (!getFullPath(storage, path, full)) return nullptr;
     for (OpenedArchive& record : gArchives) {
-        if (record.inLookup && strcmp(record.path, full) == 0) {
+        if (shared && record.inLookup && strcmp(record.path, full) == 0) {
             ++record.openCount;
             KIV_LOG_WARNING("Zip at path '%s' already opened!\n", full.c_str());
             return record.archive;
@@ -153,22 +156,20 @@ Archive* zipOpen(int storage, const char* path, bool useFullPath) {
         KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
         return nullptr;
     }
-    gArchives.push_back({archive, useFullPath, 1, full, true});
+    gArchives.push_back({archive, useFullPath, 1, full, shared});
     return archive;
+}
+
+} // namespace
+
+Archive* zipOpen(int storage, const char* path, bool useFullPath) {
+    task::ScopedLock lock(gLock);
+    return openArchive(storage, path, useFullPath, true);
 }
 
 Archive* zipOpenPrivate(int storage, const char* path) {
     task::ScopedLock lock(gLock);
-    Path full;
-    if (!getFullPath(storage, path, full)) return nullptr;
-    int error = 0;
-    zip_t* archive = zip_open(full, 0, &error);
-    if (!archive) {
-        KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
-        return nullptr;
-    }
-    gArchives.push_back({archive, false, 1, full, false});
-    return archive;
+    return openArchive(storage, path, false, false);
 }
 
 bool zipClose(Archive* archive, bool commit) {
