@@ -24,6 +24,7 @@ struct Task {
     void* result = nullptr;         // written by the worker before it sets ended
     std::atomic<bool> ended{false}; // the function has returned; the worker is done with the record
     bool cancelled = false;         // given up by the main thread; guarded by gLock
+    bool heldToNextFrame = false;   // created by a listener during update's reports; guarded by gLock
 };
 
 namespace {
@@ -36,6 +37,7 @@ std::vector<Task*> gAbandoned;    // removed while running; deleted once their t
 CriticalSection* gLock = nullptr; // guards both lists and the cancelled flags; workers never take it
 bool gInited = false;
 Task* gReporting = nullptr; // the task whose event is being dispatched; update deletes it
+bool gUpdating = false;     // update is dispatching: tasks created now are reported next frame
 bool gFailThreadStarts = false;
 
 // Worker threads are kept between tasks: starting a thread costs more than a short request.
@@ -223,6 +225,7 @@ Task* create(TaskFunc func, void* arg) {
     }
     // Listed after the start: a worker never touches the lists, and update runs on this thread.
     ScopedLock lock(gLock);
+    task->heldToNextFrame = gUpdating;
     gTasks.push_back(task);
     return task;
 }
@@ -247,10 +250,11 @@ int getTaskState(Task* task) {
 
 void update(float) {
     ScopedLock lock(gLock);
+    gUpdating = true;
     for (size_t i = 0; i < gTasks.size();) {
         Task* task = gTasks[i];
         const int state = stateOf(task);
-        if (state == tsRunning) {
+        if (state == tsRunning || task->heldToNextFrame) {
             ++i;
             continue;
         }
@@ -268,6 +272,9 @@ void update(float) {
         removeTask(task);
         i = size_t(index);
     }
+    gUpdating = false;
+    for (Task* task : gTasks)
+        task->heldToNextFrame = false;
     reapAbandoned();
 }
 
