@@ -9,6 +9,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/es/gl_api.h"
+#include "native/graphics/render/shader.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,33 @@ protected:
     }
 
     Render* render = nullptr;
+};
+
+// The OpenGL renderer with a shader that passes clip-space positions and colours through.
+class GLFlatFixture : public GLRenderFixture {
+protected:
+    struct Vertex { // gVertexP4C4
+        float x, y, z, w, r, g, b, a;
+    };
+
+    void SetUp() override {
+        GLRenderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        const char vs[] = "#version 130\nattribute vec4 position; attribute vec4 color; varying vec4 c;\n"
+                          "void main() { gl_Position = position; c = color; }\n";
+        const char ps[] = "varying vec4 c; void main() { gl_FragColor = c; }\n";
+        const char* names[] = {"position", "color"};
+        shader =
+            Shader::createFromSource("flat", vs, sizeof(vs) - 1, ps, sizeof(ps) - 1, &gVertexP4C4, names, 2);
+        ASSERT_NE(shader, nullptr);
+        ASSERT_EQ(shader->getError(), seOk);
+    }
+    void TearDown() override {
+        if (shader) shader->release();
+        GLRenderFixture::TearDown();
+    }
+
+    Shader* shader = nullptr;
 };
 
 // Records the calls of some GL table entries as "name(args)" and passes them on.

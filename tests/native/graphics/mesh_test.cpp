@@ -165,26 +165,8 @@ TEST_F(DXRenderFixture, VertexDeclarationsFollowTheLayout) {
 }
 
 // Meshes on OpenGL, drawn with a flat-colour shader.
-class MeshES : public test::GLRenderFixture {
+class MeshES : public test::GLFlatFixture {
 protected:
-    struct Vertex {
-        float x, y, z, w, r, g, b, a;
-    };
-    void SetUp() override {
-        GLRenderFixture::SetUp();
-        if (HasFatalFailure()) return;
-        const char vs[] = "#version 130\nattribute vec4 position; attribute vec4 color; varying vec4 c;\n"
-                          "void main() { gl_Position = position; c = color; }\n";
-        const char ps[] = "varying vec4 c; void main() { gl_FragColor = c; }\n";
-        const char* names[] = {"position", "color"};
-        shader =
-            Shader::createFromSource("flat", vs, sizeof(vs) - 1, ps, sizeof(ps) - 1, &gVertexP4C4, names, 2);
-        ASSERT_EQ(shader->getError(), seOk);
-    }
-    void TearDown() override {
-        if (shader) shader->release();
-        GLRenderFixture::TearDown();
-    }
     void drawMesh(Mesh* mesh) {
         render->beginFrame();
         render->setBlendMode(bmOpaque);
@@ -199,7 +181,6 @@ protected:
                             {0, 1, 0, 1, 1, 0, 0, 1},
                             {0, -1, 0, 1, 1, 0, 0, 1},
                             {-1, -1, 0, 1, 1, 0, 0, 1}};
-    Shader* shader = nullptr;
 };
 
 TEST_F(MeshES, IndexedMeshesDrawWithBothIndexTypes) {

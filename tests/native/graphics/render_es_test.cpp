@@ -104,7 +104,7 @@ TEST_F(RenderES, BeginFrameClearsToOpaqueBlack) {
 
 TEST_F(RenderES, CheckErrorReportsAPendingError) {
     allowGLErrors(true);
-    glEnable(GL_INVALID_ENUM == 0 ? 1 : 0xFFFF); // an invalid capability
+    glEnable(0xFFFF); // not a capability
     test::AssertCapture asserts;
     test::LogCapture log;
     EXPECT_FALSE(render->checkError("file.cpp", 12));
@@ -113,29 +113,8 @@ TEST_F(RenderES, CheckErrorReportsAPendingError) {
 }
 
 // Draws screen-space triangles of one colour with a small shader.
-class RenderESPixels : public test::GLRenderFixture {
+class RenderESPixels : public test::GLFlatFixture {
 protected:
-    struct Vertex {
-        float x, y, z, w, r, g, b, a;
-    };
-
-    void SetUp() override {
-        GLRenderFixture::SetUp();
-        if (HasFatalFailure()) return;
-        const char vs[] = "#version 130\nattribute vec4 position; attribute vec4 color; varying vec4 c;\n"
-                          "void main() { gl_Position = position; c = color; }\n";
-        const char ps[] = "varying vec4 c; void main() { gl_FragColor = c; }\n";
-        const char* names[] = {"position", "color"};
-        shader =
-            Shader::createFromSource("flat", vs, sizeof(vs) - 1, ps, sizeof(ps) - 1, &gVertexP4C4, names, 2);
-        ASSERT_NE(shader, nullptr);
-        ASSERT_EQ(shader->getError(), seOk);
-    }
-    void TearDown() override {
-        if (shader) shader->release();
-        GLRenderFixture::TearDown();
-    }
-
     // A quad over the whole target (two clockwise triangles on screen) at depth z.
     void fill(float r, float g, float b, float a, float z = 0.0f) {
         const Vertex quad[6] = {{-1, 1, z, 1, r, g, b, a}, {1, 1, z, 1, r, g, b, a},
@@ -147,8 +126,6 @@ protected:
         render->setShader(shader, vertices);
         EXPECT_TRUE(Mesh::drawVertices(vertices, count, ptTriangles));
     }
-
-    Shader* shader = nullptr;
 };
 
 TEST_F(RenderESPixels, EachBlendKindOverAKnownColour) {
