@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/time.h"
+#include "native/graphics/render.h"
 #include "native/tools/profiler.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/device_facts.h"
@@ -110,7 +111,7 @@ int main(const char* caption, int width, int height, int minWidth, int minHeight
     return exitCode;
 }
 
-void prepareToStart(int, int, RootInitFunc rootInit) {
+void prepareToStart(int width, int height, RootInitFunc rootInit) {
     // The texture loader takes this extension once it exists; the line tells which one applies.
     KIV_LOG_INFO("Device specific texture extension is '.dds'\n");
     installHooks();
@@ -118,7 +119,7 @@ void prepareToStart(int, int, RootInitFunc rootInit) {
         if (!isDirectoryExists(folder)) createDirectory(folder);
     const DeviceId deviceId = obtainDeviceId();
     app::init(makeStartupInfo(deviceId));
-    // The renderer's viewport is set here once a renderer exists.
+    if (Render* render = Render::getInstance()) render->setViewport(width, height);
     purchase_center::init();
     if (kiv_window::isActive()) app::onActivate();
     if (rootInit) rootInit();

@@ -1,6 +1,7 @@
 #include "platform/window_messages.h"
 
 #include "native/app/app.h"
+#include "native/graphics/render.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/key_codes.h"
 #include "platform/kiv_win32.h"
@@ -25,7 +26,7 @@ bool isMainWindow(Uint32 windowId) {
 void onWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        // The renderer's viewport follows the size once a renderer exists.
+        if (Render* render = Render::getInstance()) render->setViewport(event.data1, event.data2);
         placeLoadingWindows(event.data1, event.data2);
         kiv_text_field::close();
         break;

@@ -18,6 +18,7 @@
 #include "native/core/task.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/graphics/render.h"
 #include "native/lua/luakiv.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/chat/chat.h"
@@ -27,6 +28,7 @@
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
 #include "native/tools/profiler.h"
+#include "native/tools/debug_draw/debug_draw.h"
 #include "native/tools/texture_cache.h"
 
 #include <algorithm>
@@ -119,8 +121,24 @@ void initScriptsAndChat() {
     chat::setAppHooks(hooks);
 }
 
+// The renderer for the record's API, at the record's scale, with its debug drawing.
+void initRenderer() {
+    KIV_ASSERT_MSG(Render::init(gInfo.renderApi), "renderInit");
+    if (Render* render = Render::getInstance()) render->setContentScale(gInfo.screenScale);
+    debugDraw::init();
+}
+
+void shutdownRenderer() {
+    debugDraw::shutdown();
+    Render::shutdown();
+}
+
+bool rendererExists() {
+    return Render::getInstance() != nullptr;
+}
+
 // clang-format off
-// Engine modules in start order. Fonts, renderer and debug drawing join after plist, sound after
+// Engine modules in start order. Fonts join beside the renderer after plist, sound after
 // localization, pages and UI after the resource loader, when they exist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
@@ -131,6 +149,7 @@ const ModuleFunc kStartOrder[] = {
     &event::init,
     &task::init,
     &plist::init,
+    &initRenderer,
     &localization::init,
     &initNetworkStreams,
     &initGameServerClient,
@@ -148,7 +167,8 @@ const ModuleFunc kStartOrder[] = {
 
 // Stop order. Every module that runs tasks stops them first; task::shutdown then waits for every
 // task thread before the modules the tasks use go away. Pages and UI join around the script host,
-// sound, renderer and fonts after the resource loader, when they exist.
+// sound and fonts beside the renderer after the resource loader (which joins its worker), when
+// they exist.
 const ModuleFunc kStopOrder[] = {
     &luaKiv::shutdown,
     &config::shutdown,
@@ -162,6 +182,7 @@ const ModuleFunc kStopOrder[] = {
     &network_stream::shutdown,
     &content::shutdown,
     &resource_loader::shutdown,
+    &shutdownRenderer,
     &task::shutdown,
     &vary::shutdown,
     &file::shutdown,
@@ -222,6 +243,7 @@ void installHooks() {
     kiv_setOutOfMemoryHandler(&notifyOutOfMemory);
     account_new::setDeviceIds(gInfo.deviceId, gInfo.advertisingId);
     config::setInitialLoadingHook(&isInitialLoadingComplete);
+    resource_loader::setRendererQuery(&rendererExists);
 }
 
 } // namespace
@@ -284,7 +306,12 @@ void update(float dt) {
 }
 
 void render() {
-    // Draws through the renderer once it exists; without one there is nothing to draw.
+    Render* renderer = Render::getInstance();
+    if (!renderer) return;
+    renderer->beginFrame();
+    renderer->renderSprites();
+    debugDraw::render();
+    renderer->endFrame();
 }
 
 const StartupInfo* getStartupInfo() {
@@ -353,7 +380,7 @@ void setScales(float screenScale, float inputScale) {
     if (!KIV_ASSERT(screenScale > 0 && inputScale > 0)) return;
     gInfo.screenScale = screenScale;
     gInfo.inputScale = inputScale;
-    // The renderer takes the screen scale here once it exists.
+    if (Render* render = Render::getInstance()) render->setContentScale(screenScale);
 }
 
 void setPauseBeforeContentDownload(bool pause) {

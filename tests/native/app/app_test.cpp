@@ -7,6 +7,8 @@
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -88,7 +90,7 @@ app::StartupInfo makeInfo() {
     std::strcpy(info.storagePath, "storage");
     std::strcpy(info.deviceId, "0123456789abcdef");
     std::strcpy(info.androidDeviceId, "android-1");
-    info.renderApi = app::kRenderApiOpenGL;
+    info.renderApi = app::kRenderApiDirect3D9; // the recording device: no display needed
     info.screenScale = 1.0f;
     info.inputScale = 1.0f;
     return info;
@@ -178,7 +180,7 @@ TEST_F(AppTest, StartCopiesTheRecordAndCutsUnterminatedTexts) {
     const app::StartupInfo* info = app::getStartupInfo();
     EXPECT_STREQ(info->resourcesPath, "../../resources.src");
     EXPECT_STREQ(info->deviceId, "0123456789abcdef");
-    EXPECT_EQ(info->renderApi, app::kRenderApiOpenGL);
+    EXPECT_EQ(info->renderApi, app::kRenderApiDirect3D9);
 
     app::shutdown();
     app::StartupInfo filled = makeInfo();
@@ -357,7 +359,36 @@ TEST_F(AppTest, ScalesAboveZeroAreStoredOthersRefused) {
     }
 }
 
+TEST_F(AppTest, TheRendererRunsFromStartToStopAtTheRecordsScale) {
+    Render* render = Render::getInstance();
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->getAPI(), app::kRenderApiDirect3D9);
+    EXPECT_EQ(render->getContentScale(), 1.0f);
+    app::setScales(2.0f, 1.0f);
+    EXPECT_EQ(render->getContentScale(), 2.0f);
+    dx9::recorder::clearCalls();
+    app::render();
+    const std::vector<std::string> frame = {"BeginScene()", "EndScene()", "Present()"};
+    std::vector<std::string> calls;
+    for (const std::string& call : dx9::recorder::calls())
+        if (call == frame[0] || call == frame[1] || call == frame[2]) calls.push_back(call);
+    EXPECT_EQ(calls, frame);
+    app::shutdown();
+    EXPECT_EQ(Render::getInstance(), nullptr);
+    EXPECT_EQ(dx9::recorder::liveObjects(), 0) << "the device is released";
+}
+
+TEST_F(AppTest, ARendererThatCannotStartRaisesItsAssertion) {
+    app::shutdown();
+    dx9::recorder::failCall("CreateDevice", dx9::D3DERR_INVALIDCALL);
+    test::AssertCapture asserts;
+    app::init(makeInfo());
+    EXPECT_TRUE(asserts.has("renderInit"));
+    dx9::recorder::reset();
+}
+
 TEST_F(AppTest, RenderWithoutRendererDrawsNothing) {
+    Render::shutdown();
     const std::vector<std::string> startCalls = gHookCalls;
     app::render();
     EXPECT_TRUE(gEvents.empty());

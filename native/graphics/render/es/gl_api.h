@@ -1,0 +1,68 @@
+// The OpenGL entry points the back ends call, in one table filled from GLEW at start. Tests swap
+// single entries for counting wrappers; pixel tests keep the real ones.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <type_traits>
+
+// Member name, GL function.
+#define KIV_GL_FUNCTIONS(X)                                                                                  \
+    X(getError, glGetError)                                                                                  \
+    X(getString, glGetString)                                                                                \
+    X(frontFace, glFrontFace)                                                                                \
+    X(clearColor, glClearColor)                                                                              \
+    X(clear, glClear)                                                                                        \
+    X(enable, glEnable)                                                                                      \
+    X(disable, glDisable)                                                                                    \
+    X(blendFunc, glBlendFunc)                                                                                \
+    X(depthMask, glDepthMask)                                                                                \
+    X(viewport, glViewport)                                                                                  \
+    X(texParameteri, glTexParameteri)                                                                        \
+    X(drawArrays, glDrawArrays)                                                                              \
+    X(drawElements, glDrawElements)                                                                          \
+    X(genBuffers, glGenBuffers)                                                                              \
+    X(deleteBuffers, glDeleteBuffers)                                                                        \
+    X(bindBuffer, glBindBuffer)                                                                              \
+    X(bufferData, glBufferData)                                                                              \
+    X(createShader, glCreateShader)                                                                          \
+    X(deleteShader, glDeleteShader)                                                                          \
+    X(shaderSource, glShaderSource)                                                                          \
+    X(compileShader, glCompileShader)                                                                        \
+    X(getShaderiv, glGetShaderiv)                                                                            \
+    X(getShaderInfoLog, glGetShaderInfoLog)                                                                  \
+    X(createProgram, glCreateProgram)                                                                        \
+    X(deleteProgram, glDeleteProgram)                                                                        \
+    X(attachShader, glAttachShader)                                                                          \
+    X(linkProgram, glLinkProgram)                                                                            \
+    X(getProgramiv, glGetProgramiv)                                                                          \
+    X(getProgramInfoLog, glGetProgramInfoLog)                                                                \
+    X(useProgram, glUseProgram)                                                                              \
+    X(getAttribLocation, glGetAttribLocation)                                                                \
+    X(getUniformLocation, glGetUniformLocation)                                                              \
+    X(enableVertexAttribArray, glEnableVertexAttribArray)                                                    \
+    X(vertexAttribPointer, glVertexAttribPointer)                                                            \
+    X(uniform1fv, glUniform1fv)                                                                              \
+    X(uniform2fv, glUniform2fv)                                                                              \
+    X(uniform3fv, glUniform3fv)                                                                              \
+    X(uniform4fv, glUniform4fv)                                                                              \
+    X(uniformMatrix2fv, glUniformMatrix2fv)                                                                  \
+    X(uniformMatrix3fv, glUniformMatrix3fv)                                                                  \
+    X(uniformMatrix4fv, glUniformMatrix4fv)                                                                  \
+    X(uniform1iv, glUniform1iv)                                                                              \
+    X(uniform2iv, glUniform2iv)                                                                              \
+    X(uniform3iv, glUniform3iv)                                                                              \
+    X(uniform4iv, glUniform4iv)
+
+struct GLApi {
+// A GL 1.1 function is a function, a later one a GLEW pointer: both become a plain pointer here.
+#define KIV_GL_MEMBER(member, function) std::add_pointer_t<std::remove_pointer_t<decltype(function)>> member;
+    KIV_GL_FUNCTIONS(KIV_GL_MEMBER)
+#undef KIV_GL_MEMBER
+};
+
+extern GLApi gGL;
+
+// Fills the table from the current context's entry points (GLEW initialised); false when one is
+// missing.
+bool loadGLApi();

@@ -1,0 +1,3 @@
+float4 main(float4 color : COLOR0) : COLOR {
+    return color;
+}
