@@ -22,11 +22,12 @@ static_assert(std::size(kEditorActionNames) == 6 && numStarBaseEditorActions == 
 struct TableInfo {
     const char* const* names;
     int count;
+    const char* indexFailure;
 };
 constexpr TableInfo kTables[numActionTables] = {
-    {kStarBaseActionNames, numStarBaseActions},
-    {kDeveloperActionNames, numStarBaseDeveloperActions},
-    {kEditorActionNames, numStarBaseEditorActions},
+    {kStarBaseActionNames, numStarBaseActions, "action < numStarBaseActions"},
+    {kDeveloperActionNames, numStarBaseDeveloperActions, "action < numStarBaseDeveloperActions"},
+    {kEditorActionNames, numStarBaseEditorActions, "action < numStarBaseEditorActions"},
 };
 
 class LoggingSink : public ActionSink {
@@ -53,6 +54,19 @@ bool queueAction(ActionTable table, int action, const Param* params, int count) 
         return false;
     gSink->onAction(table, action, kTables[table].names[action], gNextActionNumber++, params, count);
     return true;
+}
+
+// An action of a table: refused outside the table; queued only in the table's mode, where another
+// mode is reported when modeFailure is given.
+bool tableAction(ActionTable table, int mode, const char* modeFailure, int action, const Param* params,
+                 int count) {
+    if (!KIV_REPORT_MSG(action >= 0 && action < kTables[table].count, kTables[table].indexFailure))
+        return false;
+    if (gMode != mode) {
+        if (modeFailure) KIV_REPORT_MSG(false, modeFailure);
+        return true;
+    }
+    return queueAction(table, action, params, count);
 }
 
 } // namespace
@@ -108,26 +122,16 @@ int getNextActionNumber() {
 }
 
 bool starBaseAction(int action, const Param* params, int count) {
-    if (!KIV_REPORT_MSG(action >= 0 && action < numStarBaseActions, "action < numStarBaseActions"))
-        return false;
-    if (gMode != profile::modeOwn) return true;
-    return queueAction(atStarBase, action, params, count);
+    return tableAction(atStarBase, profile::modeOwn, nullptr, action, params, count);
 }
 
 bool starBaseDeveloperAction(int action, const Param* params, int count) {
-    if (!KIV_REPORT_MSG(action >= 0 && action < numStarBaseDeveloperActions,
-                        "action < numStarBaseDeveloperActions"))
-        return false;
-    if (!KIV_REPORT_MSG(gMode == profile::modeDeveloper, "gMode == StarBase::modeDeveloper")) return true;
-    return queueAction(atDeveloper, action, params, count);
+    return tableAction(atDeveloper, profile::modeDeveloper, "gMode == StarBase::modeDeveloper", action,
+                       params, count);
 }
 
 bool starBaseEditorAction(int action, const Param* params, int count) {
-    if (!KIV_REPORT_MSG(action >= 0 && action < numStarBaseEditorActions,
-                        "action < numStarBaseEditorActions"))
-        return false;
-    if (!KIV_REPORT_MSG(gMode == profile::modeEditor, "gMode == StarBase::modeEditor")) return true;
-    return queueAction(atEditor, action, params, count);
+    return tableAction(atEditor, profile::modeEditor, "gMode == StarBase::modeEditor", action, params, count);
 }
 
 } // namespace protocol

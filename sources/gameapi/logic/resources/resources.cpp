@@ -21,10 +21,6 @@ int stepCost(plist::Elem step) {
     return configInt(step.getElement("crystal_cost"), 0);
 }
 
-const char* nameOf(int type) {
-    return resourceTypeName(type);
-}
-
 // Price of titan or energy on the steps of "resource_crystals", between two neighbouring steps
 // in proportion; flat below the first and beyond the last.
 int stepPrice(int resourceCount) {
@@ -104,7 +100,7 @@ const char* getCrystalsResourceName() {
 
 int getResourceTypeByName(const char* name) {
     if (!KIV_REPORT_MSG(name && *name, "name && *name")) return numResourceTypes;
-    return valueOfName(&nameOf, numResourceTypes, name, "!\"Unknown resource name!\"");
+    return valueOfName(&resourceTypeName, numResourceTypes, name, "!\"Unknown resource name!\"");
 }
 
 const char* getResourceTypeName(int resourceType) {

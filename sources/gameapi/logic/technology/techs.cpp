@@ -1,12 +1,9 @@
 #include "sources/gameapi/logic/technology/techs.h"
 
-#include "native/common/config.h"
 #include "native/core/assert.h"
-#include "sources/gameapi/logic/config/config_numbers.h"
+#include "sources/gameapi/logic/config/level_config.h"
 #include "sources/gameapi/logic/config/name_table.h"
-#include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
-#include "sources/gameapi/protocol/rules/config_time.h"
 #include "sources/gameapi/protocol/rules/units_rules.h"
 
 namespace gameAPI {
@@ -14,6 +11,7 @@ namespace techs {
 namespace {
 
 using namespace gameAPI::builds;
+using namespace gameAPI::level_config;
 
 constexpr const char* kTargetNames[numTargetTypes] = {"all", "building", "unit"};
 constexpr const char* kGroupKeys[numObjectsGroups] = {
@@ -21,65 +19,35 @@ constexpr const char* kGroupKeys[numObjectsGroups] = {
     "storages_rate",  "minings_rate",     "walls_rate", "fly_heroes_rate", "ground_heroes_rate"};
 constexpr int kTechOrder[numTechTypes] = {0, 1, 3, 4, 7, 2, 5, 6, 8, 9};
 
-const char* nameOf(int type) {
-    return techTypeName(type);
-}
-
-plist::Elem levels(int techType) {
-    return config::get(kTechnologiesConfig).getElement(techTypeName(techType));
-}
-
-plist::Elem key(int techType, int level, const char* name) {
-    return getInfo(techType, level).getElement(name);
-}
-int levelInt(int techType, int level, const char* name) {
-    return configInt(key(techType, level, name), 0);
-}
-float levelFloat(int techType, int level, const char* name) {
-    return key(techType, level, name).getFloat(0.0f);
-}
-float levelSeconds(int techType, int level, const char* name) {
-    return float(game_tools::parseConfigTimeStr(key(techType, level, name).getString("")));
-}
-int levelResource(int techType, int level, const char* name) {
-    return resources::getResourceTypeByName(key(techType, level, name).getString(""));
-}
-
 } // namespace
 
 plist::Elem getInfo(int techType, int level) {
-    plist::Elem attr;
-    if (level >= 0) attr = levels(techType).getElementAt(uint32_t(level));
-    KIV_REPORT_MSG(attr.isValid(), "attr.isValid()");
-    return attr;
+    return level_config::getLevel(kTechnologiesConfig, techTypeName(techType), level);
 }
 
 // clang-format off
-int getInfo_capacity(int t, int l) { return levelInt(t, l, "capacity"); }
-float getInfo_dps(int t, int l) { return levelFloat(t, l, "dps"); }
-float getInfo_damage(int t, int l) { return levelFloat(t, l, "damage"); }
-float getInfo_duration(int t, int l) { return levelFloat(t, l, "duration"); }
-float getInfo_hps(int t, int l) { return levelFloat(t, l, "hps"); }
-float getInfo_perfomance(int t, int l) { return levelFloat(t, l, "perfomance"); }
-int getInfo_placesCount(int t, int l) { return levelInt(t, l, "places_count"); }
-float getInfo_prodTime(int t, int l) { return levelSeconds(t, l, "prod_time"); }
-float getInfo_radius(int t, int l) { return levelFloat(t, l, "radius"); }
-int getInfo_researchCost(int t, int l) { return levelInt(t, l, "research_cost"); }
-int getInfo_researchCostResource(int t, int l) { return levelResource(t, l, "research_cost_resource"); }
-float getInfo_researchTime(int t, int l) { return levelSeconds(t, l, "research_time"); }
-int getInfo_researcherLevel(int t, int l) { return levelInt(t, l, "researcher_level"); }
-int getInfo_prodCost(int t, int l) { return levelInt(t, l, "prod_cost"); }
-int getInfo_prodCostResource(int t, int l) { return levelResource(t, l, "prod_cost_resource"); }
-float getInfo_shield(int t, int l) { return levelFloat(t, l, "shield"); }
-int getInfo_favoriteTarget(int t, int l) { return getTargetTypeByName(key(t, l, "favorite_target").getString("")); }
-int getInfo_workTime(int t, int l) { return levelInt(t, l, "work_time"); }
+int getInfo_capacity(int t, int l) { return intOf(getInfo(t, l), "capacity"); }
+float getInfo_dps(int t, int l) { return floatOf(getInfo(t, l), "dps"); }
+float getInfo_damage(int t, int l) { return floatOf(getInfo(t, l), "damage"); }
+float getInfo_duration(int t, int l) { return floatOf(getInfo(t, l), "duration"); }
+float getInfo_hps(int t, int l) { return floatOf(getInfo(t, l), "hps"); }
+float getInfo_perfomance(int t, int l) { return floatOf(getInfo(t, l), "perfomance"); }
+int getInfo_placesCount(int t, int l) { return intOf(getInfo(t, l), "places_count"); }
+float getInfo_prodTime(int t, int l) { return secondsOf(getInfo(t, l), "prod_time"); }
+float getInfo_radius(int t, int l) { return floatOf(getInfo(t, l), "radius"); }
+int getInfo_researchCost(int t, int l) { return intOf(getInfo(t, l), "research_cost"); }
+int getInfo_researchCostResource(int t, int l) { return resourceOf(getInfo(t, l), "research_cost_resource"); }
+float getInfo_researchTime(int t, int l) { return secondsOf(getInfo(t, l), "research_time"); }
+int getInfo_researcherLevel(int t, int l) { return intOf(getInfo(t, l), "researcher_level"); }
+int getInfo_prodCost(int t, int l) { return intOf(getInfo(t, l), "prod_cost"); }
+int getInfo_prodCostResource(int t, int l) { return resourceOf(getInfo(t, l), "prod_cost_resource"); }
+float getInfo_shield(int t, int l) { return floatOf(getInfo(t, l), "shield"); }
+int getInfo_favoriteTarget(int t, int l) { return getTargetTypeByName(textOf(getInfo(t, l), "favorite_target")); }
+int getInfo_workTime(int t, int l) { return intOf(getInfo(t, l), "work_time"); }
 // clang-format on
 
 int getInfo_techMaxLevel(int techType) {
-    const plist::Elem attr = levels(techType);
-    if (!KIV_REPORT_MSG(attr.isValid() && attr.getNumElems() > 0, "attr.isValid() && attr.getNumElems() > 0"))
-        return -1;
-    return int(attr.getNumElems()) - 1;
+    return level_config::getMaxLevel(kTechnologiesConfig, techTypeName(techType));
 }
 
 int getInfo_researcher(int, int) {
@@ -96,7 +64,7 @@ const char* getTechTypeName(int techType) {
 }
 
 int getTechTypeByName(const char* name) {
-    return valueOfName(&nameOf, numTechTypes, name, "!\"Unknown tech type name!\"");
+    return valueOfName(&techTypeName, numTechTypes, name, "!\"Unknown tech type name!\"");
 }
 
 int typeToProto(int techType) {
