@@ -473,6 +473,28 @@ TEST_F(DownloadTest, TooLittleFreeSpaceShowsTheMessageAndItsCloseRetries) {
     EXPECT_TRUE(storedExists("downloadable_content/pack.zip"));
 }
 
+TEST_F(DownloadTest, UpdatingLastsFromTheCheckToTheEndOfTheBatch) {
+    EXPECT_FALSE(content::isUpdating());
+    ASSERT_NE(content::findOrAdd("pack"), nullptr);
+    content::requestName("pack");
+    EXPECT_TRUE(content::isCheckingForUpdates());
+    EXPECT_TRUE(content::isUpdating()); // a check in flight
+    EXPECT_FALSE(content::isDownloading());
+    content::cancelCheck();
+    EXPECT_FALSE(content::isUpdating());
+
+    const std::string archive = zip({{"a.txt", "one"}});
+    ASSERT_TRUE(queue("pack", archive, digestOf(archive), false));
+    EXPECT_TRUE(content::isUpdating()); // queued, not yet running
+    EXPECT_FALSE(content::isDownloading());
+    content::startDownload();
+    EXPECT_TRUE(content::isDownloading());
+    EXPECT_TRUE(content::isUpdating());
+    ASSERT_TRUE(pumpBatch());
+    EXPECT_FALSE(content::isDownloading());
+    EXPECT_FALSE(content::isUpdating());
+}
+
 // Without a display the message closes inside its show call: the download is refused with a log
 // line, once, instead of checking and showing again and again.
 TEST_F(DownloadTest, TooLittleFreeSpaceWithoutADisplayIsRefusedOnce) {

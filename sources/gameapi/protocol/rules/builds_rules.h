@@ -102,6 +102,27 @@ const char* buildingTypeName(int32_t type);
 // The kind of a configuration name; false for an unknown or null name.
 bool buildingTypeByName(const char* name, BuildingType* out);
 
+// The kind of a configuration name for config readers: an unknown or null name is logged,
+// asserted and gives numBuildingTypes.
+int32_t buildingTypeOfName(const char* name);
+
+// Building groups, in the order of their configuration names "none", "resource", "tower",
+// "wall", "totem", "platform", "tile".
+enum BuildingGroup : int32_t {
+    bgNone = 0,
+    bgResource = 1,
+    bgTower = 2,
+    bgWall = 3,
+    bgTotem = 4,
+    bgPlatform = 5,
+    bgTile = 6,
+    numBuildingGroups = 7
+};
+// The group of a name (exact comparison); an unknown or null name asserts and gives numBuildingGroups.
+int32_t buildingGroupByName(const char* name);
+// The name of a group; "" (asserted) outside the groups.
+const char* buildingGroupName(int32_t group);
+
 // Creation rank of a protocol kind: drone pods, headquarters, command centre, star port,
 // amplifying towers, then every other kind.
 int32_t buildSortRank(int32_t wire);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -587,5 +590,37 @@ TEST(BuildsRules, QueueCountsDoNotWrap) {
 }
 
 } // namespace
+
+TEST(BuildsRules, GroupAndTypeLookupsForConfigReaders) {
+    const char* const groups[] = {"none", "resource", "tower", "wall", "totem", "platform", "tile"};
+    test::AssertCapture capture;
+    test::LogCapture log;
+    for (int32_t group = 0; group < rules::numBuildingGroups; ++group) {
+        EXPECT_EQ(rules::buildingGroupByName(groups[group]), group) << groups[group];
+        EXPECT_STREQ(rules::buildingGroupName(group), groups[group]);
+    }
+    EXPECT_EQ(rules::buildingTypeOfName("helipad"), rules::btHelicopterPlatform);
+    EXPECT_EQ(rules::buildingTypeOfName("academy"), rules::btAcademy);
+    EXPECT_EQ(capture.count(), 0u);
+
+    // Names from configs that match nothing are reported, never fatal, and give the counts.
+    std::vector<std::string> expected;
+    for (const char* name : {"Tower", "towers", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(rules::buildingGroupByName(name), rules::numBuildingGroups);
+        expected.push_back("!\"Unknown building group name!\"");
+    }
+    for (int32_t group : {7, -1}) {
+        EXPECT_STREQ(rules::buildingGroupName(group), "");
+        expected.push_back("group < numBuildingGroups");
+    }
+    for (const char* name : {"laboratory", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(rules::buildingTypeOfName(name), rules::numBuildingTypes);
+        expected.push_back("!\"Unknown building type name!\"");
+    }
+    EXPECT_EQ(capture.expressions(), expected);
+    for (const auto& raised : capture.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+    EXPECT_TRUE(log.contains("Can't fins building typename = 'laboratory'\n"));
+}
 
 } // namespace builds_test

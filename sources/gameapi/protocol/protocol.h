@@ -1,0 +1,260 @@
+// The star-base action protocol as the game model sees it: the three action tables (star base,
+// developer, editor), the protocol's mode, address, send interval and action numbering, and the
+// senders that check an action and queue it. Queued actions go to a replaceable sink; the default
+// sink logs them and drops them.
+#pragma once
+
+#include "native/tools/uni_param.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
+
+#include <initializer_list>
+
+namespace gameAPI {
+namespace protocol {
+
+typedef UniParam<40> Param;
+constexpr int kMaxActionParams = 6;
+
+// The action tables: enumerator and wire name, in table order.
+// clang-format off
+#define KIV_STAR_BASE_ACTIONS(X) \
+    X(sbaAddBuilding, "add_building") \
+    X(sbaAddBuildingWithDiscount, "add_building_with_discount") \
+    X(sbaBuildingUpgradeStart, "building_upgrade_start") \
+    X(sbaBuildingUpgradeCancel, "building_upgrade_cancel") \
+    X(sbaBuildingUpgradeFinishNow, "building_upgrade_finish_now") \
+    X(sbaBuildingSetPosition, "building_set_position") \
+    X(sbaBuildingUpgradeForce, "building_upgrade_force") \
+    X(sbaBuildingUpgradeInstantly, "building_upgrade_instantly") \
+    X(sbaMineCollectResources, "mine_collect_resources") \
+    X(sbaEnableBoost, "enable_boost") \
+    X(sbaFillGenerator, "fill_generator") \
+    X(sbaStarShipUpgradeStart, "star_ship_upgrade_start") \
+    X(sbaStarShipUpgradeCancel, "star_ship_upgrade_cancel") \
+    X(sbaStarShipUpgradeFinishNow, "star_ship_upgrade_finish_now") \
+    X(sbaStarPortProductionAddUnit, "star_port_production_add_unit") \
+    X(sbaStarPortProductionRemoveUnit, "star_port_production_remove_unit") \
+    X(sbaStarPortProductionFinishNow, "star_port_production_finish_now") \
+    X(sbaStarPortProductionForce, "star_port_production_force") \
+    X(sbaUnitResearchStart, "unit_research_start") \
+    X(sbaUnitResearchCancel, "unit_research_cancel") \
+    X(sbaUnitResearchFinishNow, "unit_research_finish_now") \
+    X(sbaUnitResearchInstantly, "unit_research_instantly") \
+    X(sbaTechnologyProductionAdd, "technology_production_add") \
+    X(sbaTechnologyProductionRemove, "technology_production_remove") \
+    X(sbaTechnologyProductionFinishNow, "technology_production_finish_now") \
+    X(sbaTechnologyProductionForce, "technology_production_force") \
+    X(sbaTechnologyResearchStart, "technology_research_start") \
+    X(sbaTechnologyResearchCancel, "technology_research_cancel") \
+    X(sbaTechnologyResearchFinishNow, "technology_research_finish_now") \
+    X(sbaTechnologyResearchInstantly, "technology_research_instantly") \
+    X(sbaGarbageRemoveStart, "garbage_remove_start") \
+    X(sbaGarbageRemoveCancel, "garbage_remove_cancel") \
+    X(sbaGarbageMarkFalled, "garbage_mark_falled") \
+    X(sbaShieldPurchase, "shield_purchase") \
+    X(sbaBuyCrystals, "buy_crystals") \
+    X(sbaResourceBuyV2, "resource_buy_v2") \
+    X(sbaDecorationBuy, "decoration_buy") \
+    X(sbaDecorationSell, "decoration_sell") \
+    X(sbaDecorationSetPosition, "decoration_set_position") \
+    X(sbaDecorationSet, "decoration_set") \
+    X(sbaDecorationRemove, "decoration_remove") \
+    X(sbaSetTutorialInfo, "set_tutorial_info") \
+    X(sbaTutorialAddNecessaryResources, "tutorial_add_necessary_resources") \
+    X(sbaRemoveBuilding, "remove_building") \
+    X(sbaSetTutorialComplete, "set_tutorial_complete") \
+    X(sbaSetHqLevel, "set_hq_level") \
+    X(sbaBuyAdviserByCrystals, "buy_adviser_by_crystals") \
+    X(sbaBuyOrExtendAdviserBySubscription, "buy_or_extend_adviser_by_subscription") \
+    X(sbaFinancialAdviserResourceExchange, "financial_adviser_resource_exchange") \
+    X(sbaBuyPremiumAdviser, "buy_premium_adviser") \
+    X(sbaExtendPremiumAdviser, "extend_premium_adviser") \
+    X(sbaAchievementClaimReward, "achievement_claim_reward") \
+    X(sbaSetLocalisation, "set_localisation") \
+    X(sbaQuestSetProgress, "quest_set_progress") \
+    X(sbaQuestClaimReward, "quest_claim_reward") \
+    X(sbaQuestSetIsFail, "quest_set_is_fail") \
+    X(sbaRewardOnWatchVideo, "reward_on_watch_video") \
+    X(sbaRewardForAdCrystals, "reward_for_ad_crystals") \
+    X(sbaRewardForAdAntimatter, "reward_for_ad_antimatter") \
+    X(sbaRewardForAdAdvisorTime, "reward_for_ad_advisor_time") \
+    X(sbaApplyWarReward, "apply_war_reward") \
+    X(sbaApplyTournamentReward, "apply_tournament_reward") \
+    X(sbaApplyLeagueTournamentReward, "apply_league_tournament_reward") \
+    X(sbaClaimReward, "claim_reward") \
+    X(sbaRemoveReinforcementsFromStarport, "remove_reinforcements_from_starport") \
+    X(sbaPurchaseBackground, "purchase_background") \
+    X(sbaSetBackgroundId, "set_background_id") \
+    X(sbaModulesBuySlot, "modules_buy_slot") \
+    X(sbaModulesRemoveObject, "modules_remove_object") \
+    X(sbaModulesSetPlayerSee, "modules_set_player_see") \
+    X(sbaModulesSetPlayerSeeSetup, "modules_set_player_see_setup") \
+    X(sbaModulesEnable, "modules_enable") \
+    X(sbaModuleDisable, "module_disable") \
+    X(sbaModulesDeleteObject, "modules_delete_object") \
+    X(sbaSetLeagueSearch, "set_league_search") \
+    X(sbaOnNewLeagueSee, "on_new_league_see") \
+    X(sbaChatIgnoreUser, "chat_ignore_user") \
+    X(sbaChatBlameUser, "chat_blame_user") \
+    X(sbaMissionClaimReward, "mission_claim_reward") \
+    X(sbaMissionSkip, "mission_skip") \
+    X(sbaMissionPlayerSee, "mission_player_see") \
+    X(sbaClaimDailyReward, "claim_daily_reward") \
+    X(sbaUpdateDailyRewards, "update_daily_rewards") \
+    X(sbaChipsBuy, "chips_buy") \
+    X(sbaMiniBoostBuy, "mini_boost_buy") \
+    X(sbaStartWatchVideo, "start_watch_video") \
+    X(sbaFinishWatchVideo, "finish_watch_video") \
+    X(sbaDisableWatchVideo, "disable_watch_video") \
+    X(sbaGarbageRemoveForce, "garbage_remove_force") \
+    X(sbaCloseRateWindow, "close_rate_window") \
+    X(sbaSetUnlockState, "set_unlock_state") \
+    X(sbaBuyCorpCrystals, "buy_corp_crystals") \
+    X(sbaHeroResearchStart, "hero_research_start") \
+    X(sbaHeroResearchCancel, "hero_research_cancel") \
+    X(sbaHeroResearchFinishNow, "hero_research_finish_now") \
+    X(sbaHeroResearchFinishInstantly, "hero_research_finish_instantly") \
+    X(sbaClearShowNewHeroLevel, "clear_show_new_hero_level") \
+    X(sbaHeroUpgrade, "hero_upgrade") \
+    X(sbaHeroRepairFinishNow, "hero_repair_finish_now") \
+    X(sbaHeroEnableToAttack, "hero_enable_to_attack") \
+    X(sbaHeroDisableToAttack, "hero_disable_to_attack") \
+    X(sbaHeroEnableToDefense, "hero_enable_to_defense") \
+    X(sbaHeroDisableToDefense, "hero_disable_to_defense") \
+    X(sbaUiAction, "ui_action") \
+    X(sbaRemovePhantomObject, "remove_phantom_object") \
+    X(sbaSpecialOfferPlayerRepeatSee, "special_offer_player_repeat_see") \
+    X(sbaSeeAuthorizationSpecialOffer, "see_authorization_special_offer") \
+    X(sbaClearMissionNotifications, "clear_mission_notifications") \
+    X(sbaExchangeEventPoints, "exchange_event_points") \
+    X(sbaClaimRewardByIndex, "claim_reward_by_index") \
+    X(sbaDoAutoattack, "do_autoattack") \
+    X(sbaShowFinishWindowSee, "show_finish_window_see") \
+    X(sbaSetArtifactToUnitsById, "set_artifact_to_units_by_id") \
+    X(sbaSetArtifactToHero, "set_artifact_to_hero") \
+    X(sbaSetArtifactToTower, "set_artifact_to_tower") \
+    X(sbaTakeoffArtifact, "takeoff_artifact") \
+    X(sbaArtifactsSetPlayerSee, "artifacts_set_player_see") \
+    X(sbaArtifactsSetPlayerSeeSetup, "artifacts_set_player_see_setup") \
+    X(sbaUpgradeArtifacts, "upgrade_artifacts") \
+    X(sbaAgreementsView, "agreements_view") \
+    X(sbaPlayerSeeHeroesUnlockWindow, "player_see_heroes_unlock_window") \
+    X(sbaPlayerSeeTemporaryDroneWindow, "player_see_temporary_drone_window") \
+    X(sbaPlayerSeeDiscountV2, "player_see_discount_v2") \
+    X(sbaBuildTile, "build_tile") \
+    X(sbaMoveTile, "move_tile") \
+    X(sbaBuildTileFinishNow, "build_tile_finish_now") \
+    X(sbaDestroyTower, "destroy_tower")
+
+#define KIV_STAR_BASE_DEVELOPER_ACTIONS(X) \
+    X(sbdaAddBuilding, "add_building") \
+    X(sbdaIncrBuildLevel, "incr_build_level") \
+    X(sbdaDecrBuildLevel, "decr_build_level") \
+    X(sbdaBuildingSetPosition, "building_set_position") \
+    X(sbdaRemoveBuilding, "remove_building") \
+    X(sbdaBuildingUpgradeFinishNow, "building_upgrade_finish_now") \
+    X(sbdaAddStarShip, "add_star_ship") \
+    X(sbdaRemoveStarShip, "remove_star_ship") \
+    X(sbdaIncrStarShipLevel, "incr_star_ship_level") \
+    X(sbdaDecrStarShipLevel, "decr_star_ship_level") \
+    X(sbdaSetUnitsCount, "set_units_count") \
+    X(sbdaStarShipUpgradeFinishNow, "star_ship_upgrade_finish_now") \
+    X(sbdaStarPortProductionFinishNow, "star_port_production_finish_now") \
+    X(sbdaIncrUnitsLevel, "incr_units_level") \
+    X(sbdaDecrUnitsLevel, "decr_units_level") \
+    X(sbdaUnitResearchFinishNow, "unit_research_finish_now") \
+    X(sbdaAddGarbage, "add_garbage") \
+    X(sbdaRemoveGarbage, "remove_garbage") \
+    X(sbdaGarbageSetPosition, "garbage_set_position") \
+    X(sbdaSetResource, "set_resource") \
+    X(sbdaSetCrystals, "set_crystals") \
+    X(sbdaSetAntimatter, "set_antimatter") \
+    X(sbdaSetResourceToMineBuild, "set_resource_to_mine_build") \
+    X(sbdaSetDebugUnitsCountForAttack, "set_debug_units_count_for_attack") \
+    X(sbdaRemoveDebugUnitsGroupForAttack, "remove_debug_units_group_for_attack") \
+    X(sbdaSetDebugTechnologiesCountForAttack, "set_debug_technologies_count_for_attack") \
+    X(sbdaRemoveDebugTechnologiesGroupForAttack, "remove_debug_technologies_group_for_attack") \
+    X(sbdaSetDebugHeroesCountForAttack, "set_debug_heroes_count_for_attack") \
+    X(sbdaRemoveDebugHeroesGroupForAttack, "remove_debug_heroes_group_for_attack") \
+    X(sbdaSetPlayerName, "set_player_name") \
+    X(sbdaAddDecoration, "add_decoration") \
+    X(sbdaRemoveDecoration, "remove_decoration") \
+    X(sbdaDecorationSetPosition, "decoration_set_position") \
+    X(sbdaAdviserEnableOrExtend, "adviser_enable_or_extend") \
+    X(sbdaAdviserSetDuration, "adviser_set_duration") \
+    X(sbdaAdviserSetExp, "adviser_set_exp") \
+    X(sbdaAdviserDisable, "adviser_disable") \
+    X(sbdaAdviserClear, "adviser_clear") \
+    X(sbdaDropEpicState, "drop_epic_state") \
+    X(sbdaBuildTile, "build_tile") \
+    X(sbdaMoveTile, "move_tile") \
+    X(sbdaBuildTileFinishNow, "build_tile_finish_now") \
+    X(sbdaRemoveTile, "remove_tile")
+
+#define KIV_STAR_BASE_EDITOR_ACTIONS(X) \
+    X(sbeaBuildingSetPosition, "building_set_position") \
+    X(sbeaBuildingRemovePosition, "building_remove_position") \
+    X(sbeaRemoveAllPositions, "remove_all_positions") \
+    X(sbeaResetPositions, "reset_positions") \
+    X(sbeaDecorationSetPosition, "decoration_set_position") \
+    X(sbeaDecorationRemovePosition, "decoration_remove_position")
+// clang-format on
+
+#define KIV_ACTION_ENUM(kind, name) kind,
+enum StarBaseAction : int { KIV_STAR_BASE_ACTIONS(KIV_ACTION_ENUM) numStarBaseActions };
+enum StarBaseDeveloperAction : int {
+    KIV_STAR_BASE_DEVELOPER_ACTIONS(KIV_ACTION_ENUM) numStarBaseDeveloperActions
+};
+enum StarBaseEditorAction : int { KIV_STAR_BASE_EDITOR_ACTIONS(KIV_ACTION_ENUM) numStarBaseEditorActions };
+#undef KIV_ACTION_ENUM
+
+enum ActionTable : int { atStarBase = 0, atDeveloper = 1, atEditor = 2, numActionTables = 3 };
+
+// The wire name of a table entry; "" outside the table.
+const char* getActionName(ActionTable table, int action);
+
+// Receives every action the senders accept, numbered in sending order.
+class ActionSink {
+public:
+    virtual ~ActionSink() = default;
+    virtual void onAction(ActionTable table, int action, const char* name, int number, const Param* params,
+                          int count) = 0;
+};
+// Null restores the default sink, which logs and drops. The sink is not owned.
+void setActionSink(ActionSink* sink);
+ActionSink* getActionSink();
+
+// Starts the actions of a mode (gameAPI::profile::StarBaseMode) towards actionsUrl, sent every
+// sendIntervalMs and numbered from nextActionNumber. A mode outside 0..numModes-1 or a null url
+// is refused and leaves the protocol stopped.
+void start(int mode, bool attackActions, const char* actionsUrl, int sendIntervalMs, int nextActionNumber);
+void stop(); // forgets mode and address; the numbering goes on; nothing when not started
+
+bool isStarted();
+int getMode(); // -1 while stopped
+bool getAttackActions();
+const char* getActionUrl(); // "" while stopped
+int getSendInterval();      // milliseconds
+int getNextActionNumber();  // the number the next action will get
+
+// Senders: params holds count parameters (0 to kMaxActionParams). An action outside its table or a
+// count outside 0..6 is refused (false). Outside its mode an action is not queued and true is
+// returned: star-base actions run in modeOwn, developer actions in modeDeveloper, editor actions
+// in modeEditor (the latter two assert the mode).
+bool starBaseAction(int action, const Param* params, int count);
+bool starBaseDeveloperAction(int action, const Param* params, int count);
+bool starBaseEditorAction(int action, const Param* params, int count);
+
+// The same with the parameters listed in the call.
+inline bool starBaseAction(int action, std::initializer_list<Param> params = {}) {
+    return starBaseAction(action, params.begin(), int(params.size()));
+}
+inline bool starBaseDeveloperAction(int action, std::initializer_list<Param> params = {}) {
+    return starBaseDeveloperAction(action, params.begin(), int(params.size()));
+}
+inline bool starBaseEditorAction(int action, std::initializer_list<Param> params = {}) {
+    return starBaseEditorAction(action, params.begin(), int(params.size()));
+}
+
+} // namespace protocol
+} // namespace gameAPI

@@ -1,0 +1,13 @@
+// The game shell's services to the game model.
+#pragma once
+
+namespace game {
+
+// The queues the game runs on its clock: the game API, the game objects and their logics, and
+// the effects.
+constexpr int kTimedQueues[] = {10, 11, 12, 13, 14, 16};
+
+// Sets the time scale of every timed queue to speed.
+void setGameSpeed(int speed);
+
+} // namespace game
