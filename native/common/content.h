@@ -64,6 +64,9 @@ void requestName(const char* name);
 bool requestDiffs(const SimpleString<128>* names, int numNames);
 void fillArgsForRequestDiffs(const SimpleString<128>* names, int count, gs_protocol::KeyValues* args);
 bool isCheckingForUpdates();
+// Content is being updated: a check is in flight or a download waits or runs (isDownloading in
+// content_download.h tells whether one runs). Either keeps the game from running in the background.
+bool isUpdating();
 bool cancelCheck();
 void setPremium(bool premium);
 bool isPremium();

@@ -366,6 +366,11 @@ bool isDownloading() {
     return hasState(dsDownloading);
 }
 
+bool isUpdating() {
+    task::ScopedLock lock(getLock());
+    return isCheckingForUpdates() || hasState(dsWaiting) || hasState(dsDownloading);
+}
+
 uint32_t getDownloadSize() {
     task::ScopedLock lock(getLock());
     uint64_t total = 0;

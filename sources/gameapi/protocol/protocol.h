@@ -228,7 +228,7 @@ ActionSink* getActionSink();
 // sendIntervalMs and numbered from nextActionNumber. A mode outside 0..numModes-1 or a null url
 // is refused and leaves the protocol stopped.
 void start(int mode, bool attackActions, const char* actionsUrl, int sendIntervalMs, int nextActionNumber);
-void stop(); // forgets mode, address and numbering; nothing when not started
+void stop(); // forgets mode and address; the numbering goes on; nothing when not started
 
 bool isStarted();
 int getMode(); // -1 while stopped

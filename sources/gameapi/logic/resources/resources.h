@@ -4,12 +4,13 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "sources/gameapi/protocol/rules/resources_rules.h"
 
 namespace gameAPI {
 namespace resources {
 
-// Crystals are no resource type; configs that price something in crystals name "crystals".
-enum ResourceType : int { rtTitan = 0, rtEnergy = 1, rtAntimatter = 2, numResourceTypes = 3 };
+// ResourceType (rtTitan, rtEnergy, rtAntimatter, numResourceTypes) comes with the rules. Crystals
+// are no resource type; configs that price something in crystals name "crystals".
 
 // Config indexes read here.
 constexpr int kResourcesConfig = 18;
@@ -35,8 +36,8 @@ int typeFromProto(int protoType);                  // 1 -> 0, 2 -> 1, 4 -> 2; nu
 // Items of the resource-pack shop, keyed by name.
 plist::Elem getShopItem(const char* name); // a null handle when there is none
 int getShopItemResourceType(const char* name);
-int getShopItemSize(const char* name);     // percent of the storage capacity; -1 when missing
-const char* getShopItemName(int index);    // "" past the end
+int getShopItemSize(const char* name);  // percent of the storage capacity; -1 when missing
+const char* getShopItemName(int index); // "" past the end
 
 } // namespace resources
 } // namespace gameAPI

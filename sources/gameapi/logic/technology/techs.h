@@ -4,39 +4,13 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "sources/gameapi/protocol/rules/technology_rules.h"
 
 namespace gameAPI {
 namespace techs {
 
-enum TechType : int {
-    ttAirStrike = 0,
-    ttKineticArmor = 1,
-    ttEarthQuake = 2,
-    ttFury = 3,
-    ttEMPBlock = 4,
-    ttNanoHeal = 5,
-    ttTeleport = 6,
-    ttEnergyShield = 7,
-    ttDurtyBomb = 8,
-    ttHacking = 9,
-    numTechTypes = 10
-};
-
+// TechType and ObjectsGroup come with the rules.
 enum TargetType : int { ttAny = 0, ttBase = 1, ttUnits = 2, numTargetTypes = 3 };
-
-enum ObjectsGroup : int {
-    ogFlyUnits = 0,
-    ogGroundUnits = 1,
-    ogHQ = 2,
-    ogTowers = 3,
-    ogBuildings = 4,
-    ogStorages = 5,
-    ogMinings = 6,
-    ogWalls = 7,
-    ogFlyHeroes = 8,
-    ogGroundHeroes = 9,
-    numObjectsGroups = 10
-};
 
 constexpr int kTechnologiesConfig = 14;
 

@@ -4,23 +4,12 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "sources/gameapi/protocol/rules/units_rules.h"
 
 namespace gameAPI {
 namespace units {
 
-enum UnitType : int {
-    utMarine = 0,
-    utGrenadier = 1,
-    utRider = 2,
-    utLightRobot = 3,
-    utRoboMine = 4,
-    utHelicopter = 5,
-    utBuggy = 6,
-    utProtoplasmemitter = 7,
-    utBattleCruiser = 8,
-    utHeavyRobot = 9,
-    numUnitTypes = 10
-};
+// UnitType comes with the rules.
 enum ArmyType : int { atOwn = 0, atReinf = 1, atMerc = 2, atDailyUnits = 3, numArmyTypes = 4 };
 enum AttackType : int { atDamage = 0, atHeal = 1, numAttackTypes = 2 };
 enum DamageType : int { dtUnit = 0, dtSplash = 1, numDamageTypes = 2 };

@@ -1,5 +1,6 @@
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 
+#include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/protocol/rules/resources_rules.h"
@@ -81,6 +82,31 @@ bool buildingTypeByName(const char* name, BuildingType* out) {
         }
     }
     return false;
+}
+
+int32_t buildingTypeOfName(const char* name) {
+    BuildingType kind = numBuildingTypes;
+    if (buildingTypeByName(name, &kind)) return kind;
+    KIV_LOG_ERROR("Can't fins building typename = '%s'\n", name ? name : "");
+    KIV_REPORT_MSG(false, "!\"Unknown building type name!\"");
+    return numBuildingTypes;
+}
+
+namespace {
+constexpr const char* kGroupNames[numBuildingGroups] = {"none",  "resource", "tower", "wall",
+                                                        "totem", "platform", "tile"};
+} // namespace
+
+int32_t buildingGroupByName(const char* name) {
+    for (int32_t group = 0; name && group < numBuildingGroups; ++group)
+        if (std::strcmp(kGroupNames[group], name) == 0) return group;
+    KIV_REPORT_MSG(false, "!\"Unknown building group name!\"");
+    return numBuildingGroups;
+}
+
+const char* buildingGroupName(int32_t group) {
+    if (!KIV_REPORT_MSG(group >= 0 && group < numBuildingGroups, "group < numBuildingGroups")) return "";
+    return kGroupNames[group];
 }
 
 int32_t buildSortRank(int32_t wire) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "proto/rewards.pb.h"
+#include "sources/gameapi/protocol/rules/config_time.h"
 
 namespace gameAPI {
 namespace rewards {
@@ -18,28 +19,6 @@ constexpr int64_t kMaxSeconds = std::numeric_limits<int32_t>::max();
 // The client's value of a protocol enumeration that counts from 1; `none` outside 1 to count.
 int32_t fromOneBased(int32_t wire, int32_t count, int32_t none) {
     return wire >= 1 && wire <= count ? wire - 1 : none;
-}
-
-int64_t unitSeconds(char letter) {
-    switch (letter) {
-    case 'w':
-    case 'W':
-        return 604800;
-    case 'd':
-    case 'D':
-        return 86400;
-    case 'h':
-    case 'H':
-        return 3600;
-    case 'm':
-    case 'M':
-        return 60;
-    case 's':
-    case 'S':
-        return 1;
-    default:
-        return 0;
-    }
 }
 
 int keptItemCount(const PlayerReward& reward) {
@@ -61,7 +40,8 @@ RewardItemCopy copyRewardItem(const game_logic::rewards::RewardItem& item) {
     if (item.has_artifact_type())
         copy.artifactType = fromOneBased(item.artifact_type(), kNoArtifactType, kNoArtifactType);
     if (item.has_mini_boost_type()) mini_boosts::keyFromWire(item.mini_boost_type(), &copy.miniBoost);
-    if (item.has_drones_duration()) copy.dronesDuration = durationTextSeconds(item.drones_duration());
+    if (item.has_drones_duration())
+        copy.dronesDuration = game_tools::parseConfigTimeStr(item.drones_duration().c_str());
     if (item.has_hero_card()) {
         if (item.hero_card().has_hero_type())
             copy.heroCardType = fromOneBased(item.hero_card().hero_type(), kNoHeroType, kNoHeroType);
@@ -75,20 +55,6 @@ RewardItemCopy copyRewardItem(const game_logic::rewards::RewardItem& item) {
                                  : item.artifact_level();
     }
     return copy;
-}
-
-int64_t durationTextSeconds(std::string_view text) {
-    int64_t total = 0;
-    int64_t number = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            number = std::min<int64_t>(number * 10 + (c - '0'), kMaxSeconds);
-            continue;
-        }
-        total = std::min(total + std::min(number * unitSeconds(c), kMaxSeconds), kMaxSeconds);
-        number = 0;
-    }
-    return total;
 }
 
 int64_t droneEndTime(uint32_t serverTime, int64_t durationSeconds) {

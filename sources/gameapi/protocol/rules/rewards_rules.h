@@ -52,9 +52,6 @@ struct RewardItemCopy {
 
 RewardItemCopy copyRewardItem(const game_logic::rewards::RewardItem& item);
 
-// Seconds of a duration text: counts each followed by w, d, h, m or s (either case); a count
-// without a letter and any other character give nothing; the result is kept within int32.
-int64_t durationTextSeconds(std::string_view text);
 // Server time at which a drone of the given lifetime ends.
 int64_t droneEndTime(uint32_t serverTime, int64_t durationSeconds);
 // The amount a TITAN or ENERGY item adds: percent of the total storage capacity, truncated,

@@ -203,24 +203,7 @@ TEST(RewardsRules, ItemCopyDefaultsAndConversions) {
     EXPECT_FALSE(copyRewardItem(notRandom).randomHeroCard);
 }
 
-TEST(RewardsRules, DurationTexts) {
-    const struct {
-        const char* text;
-        int64_t seconds;
-    } cases[] = {
-        {"", 0},
-        {"2d", 172800},
-        {"1d12h", 129600},
-        {"1w", 604800},
-        {"1W2D3H4M5S", 604800 + 2 * 86400 + 3 * 3600 + 4 * 60 + 5},
-        {"90", 0}, // a count without a letter gives nothing
-        {"10m30", 600},
-        {"abc", 0},
-        {"99999999999999999999d", 2147483647}, // kept within int32, no overflow
-        {"3x5s", 5},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(durationTextSeconds(c.text), c.seconds) << c.text;
+TEST(RewardsRules, DroneEndTimes) {
     EXPECT_EQ(droneEndTime(1000, 172800), 173800);
     EXPECT_EQ(droneEndTime(4294967295u, 10), 4294967305LL);
 }

@@ -1,0 +1,80 @@
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+
+#include "sources/gameapi/logic/baseobject/base_object.h"
+#include "sources/tools/lua_support/lua_call.h"
+
+namespace luaKiv {
+template <> struct ToLua<GameAPIEventHandler::ScriptArg> {
+    static int push(lua_State* L, const GameAPIEventHandler::ScriptArg& arg) {
+        switch (arg.kind) {
+        case GameAPIEventHandler::ScriptArg::kNumber:
+            lua_pushnumber(L, lua_Number(arg.number));
+            break;
+        case GameAPIEventHandler::ScriptArg::kText:
+            lua_pushstring(L, arg.text);
+            break;
+        default:
+            lua_pushnil(L);
+            break;
+        }
+        return 1;
+    }
+};
+} // namespace luaKiv
+
+namespace {
+
+MapObjectHook gBuildingHook = nullptr;
+MapObjectHook gDecorationHook = nullptr;
+
+} // namespace
+
+GameAPIEventHandler::ScriptArg::ScriptArg(Object object)
+    : kind(object ? kNumber : kNil), number(object ? object->getUID() : 0) {}
+
+void GameAPIEventHandler::setMapObjectHooks(MapObjectHook building, MapObjectHook decoration) {
+    gBuildingHook = building;
+    gDecorationHook = decoration;
+}
+
+void GameAPIEventHandler::raise(const char* method, std::initializer_list<ScriptArg> args) const {
+    if (!mHandlerRef.isValid()) return;
+    const ScriptArg* a = args.begin();
+    switch (args.size()) {
+    case 0:
+        lua_support::callLuaObjProc(mHandlerRef, method);
+        break;
+    case 1:
+        lua_support::callLuaObjProc(mHandlerRef, method, a[0]);
+        break;
+    case 2:
+        lua_support::callLuaObjProc(mHandlerRef, method, a[0], a[1]);
+        break;
+    case 3:
+        lua_support::callLuaObjProc(mHandlerRef, method, a[0], a[1], a[2]);
+        break;
+    case 4:
+        lua_support::callLuaObjProc(mHandlerRef, method, a[0], a[1], a[2], a[3]);
+        break;
+    default:
+        KIV_LOG_ERROR("'%s' has %d values, at most 4 reach a script method\n", method, int(args.size()));
+        break;
+    }
+}
+
+void GameAPIEventHandler::onCrystalsChange(int change, const char* reason) const {
+    raise("onCrystalsChange", {change, reason ? reason : "not specified"});
+}
+
+void GameAPIEventHandler::onBuildingCreated(gameAPI::BaseObjectUID* building) const {
+    if (!building) return;
+    // A building that cannot be established is deleted by the hook: its uid is taken before.
+    const UID uid = building->getUID();
+    if (gBuildingHook && !gBuildingHook(building)) return;
+    raise("onBuildingCreated", {uid});
+}
+
+bool GameAPIEventHandler::onDecorationCreated(gameAPI::BaseObjectUID* decoration) const {
+    if (!decoration) return false;
+    return !gDecorationHook || gDecorationHook(decoration);
+}
