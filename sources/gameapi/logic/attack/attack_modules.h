@@ -42,7 +42,7 @@ private:
 };
 
 #define KIV_ATTACK_MODULE(Name)                                                                              \
-    class Name : public StarBaseModule {                                                                    \
+    class Name : public StarBaseModule {                                                                     \
     public:                                                                                                  \
         using StarBaseModule::StarBaseModule;                                                                \
         void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }                            \

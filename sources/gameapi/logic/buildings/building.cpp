@@ -47,7 +47,8 @@ Building::~Building() {
 
 Building* Building::createByType(int type, uint32_t uid, StarBase* starBase) {
     if (!KIV_REPORT(type >= 0 && type < numBuildingTypes) || !KIV_REPORT(starBase)) return nullptr;
-    Building* building = gBuildingMakers[type] ? gBuildingMakers[type](uid, type, starBase) : new Building(uid, type, starBase);
+    Building* building = gBuildingMakers[type] ? gBuildingMakers[type](uid, type, starBase)
+                                               : new Building(uid, type, starBase);
     if (building && !starBase->addBuilding(building)) {
         KIV_LOG_ERROR("Building uid=%u of type %d is not registered\n", building->getUID(), type);
         delete building;
@@ -148,12 +149,14 @@ int Building::typeToProto(int type) {
 
 int Building::getInfo_upgradeCost(int type, int level) {
     if (type < 0 || type >= numBuildingTypes || level < 0) return 0;
-    return configInt(upgradeInfo(type, level).getElement(type == btSpacePlatform ? "resource_count" : "cost"), 0);
+    return configInt(upgradeInfo(type, level).getElement(type == btSpacePlatform ? "resource_count" : "cost"),
+                     0);
 }
 
 int Building::getInfo_upgradeTime(int type, int level) {
     if (type < 0 || type >= numBuildingTypes || level < 0) return 0;
-    const plist::Elem time = upgradeInfo(type, level).getElement(type == btSpacePlatform ? "build_duration" : "build_time");
+    const plist::Elem time =
+        upgradeInfo(type, level).getElement(type == btSpacePlatform ? "build_duration" : "build_time");
     return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 

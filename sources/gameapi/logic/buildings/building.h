@@ -50,34 +50,68 @@ public:
     // Removes the building from its star base and deletes it; null-safe.
     static void destroy(Building* building);
 
-    int getObjectType() const override { return otBuilding; }
+    int getObjectType() const override {
+        return otBuilding;
+    }
     bool hasDrone() const override;
     int droneUID() const override;
 
-    virtual int getBuildingType() const { return mType; }
+    virtual int getBuildingType() const {
+        return mType;
+    }
     virtual bool load(const game_logic::builds::Build& build);
 
-    int getLevel() const { return mLevel; }
+    int getLevel() const {
+        return mLevel;
+    }
     bool setLevel(int level);
-    float getHealth() const { return mHealth; }
-    void setHealth(float health) { mHealth = health; }
-    bool isDestroyed() const { return mDestroyed; }
-    void setDestroyed(bool destroyed) { mDestroyed = destroyed; }
-    const math::Vec2& getPosition() const { return mCell; }
-    void setCellPosition(const math::Vec2& cell) { mCell = cell; }
+    float getHealth() const {
+        return mHealth;
+    }
+    void setHealth(float health) {
+        mHealth = health;
+    }
+    bool isDestroyed() const {
+        return mDestroyed;
+    }
+    void setDestroyed(bool destroyed) {
+        mDestroyed = destroyed;
+    }
+    const math::Vec2& getPosition() const {
+        return mCell;
+    }
+    void setCellPosition(const math::Vec2& cell) {
+        mCell = cell;
+    }
     virtual bool setPosition(const math::Vec2& cell);
     bool isUpgrading() const;
     bool speedUp(int seconds);
 
     // The parts a kind may have; null for a kind without that part.
-    virtual BaseStorage* getStorage() { return nullptr; }
-    virtual BaseMine* getMine() { return nullptr; }
-    virtual StarPort* getStarPort() { return nullptr; }
-    virtual TechCenter* getTechCenter() { return nullptr; }
-    virtual CommandCenter* getCommandCenter() { return nullptr; }
-    virtual Headquarters* getHeadquarters() { return nullptr; }
-    virtual BaseUnitResearch* getUnitResearch() { return nullptr; }
-    virtual CorporateHQ* getCorporateHQ() { return nullptr; }
+    virtual BaseStorage* getStorage() {
+        return nullptr;
+    }
+    virtual BaseMine* getMine() {
+        return nullptr;
+    }
+    virtual StarPort* getStarPort() {
+        return nullptr;
+    }
+    virtual TechCenter* getTechCenter() {
+        return nullptr;
+    }
+    virtual CommandCenter* getCommandCenter() {
+        return nullptr;
+    }
+    virtual Headquarters* getHeadquarters() {
+        return nullptr;
+    }
+    virtual BaseUnitResearch* getUnitResearch() {
+        return nullptr;
+    }
+    virtual CorporateHQ* getCorporateHQ() {
+        return nullptr;
+    }
 
     virtual bool onUpgradeProcessFinished(Process* upgradeProcess);
     virtual bool onLimitedTimeProcessFinished(Process* timeProcess);

@@ -29,7 +29,8 @@ plist::Elem shipLevels() {
 } // namespace
 
 double BaseStorage::getCapacityFor(int resourceType) const {
-    if (resourceType == resources::rtAntimatter && mType == btHeadquarters) return double(mAntimatterCapacity);
+    if (resourceType == resources::rtAntimatter && mType == btHeadquarters)
+        return double(mAntimatterCapacity);
     return double(mCapacity);
 }
 
@@ -92,10 +93,14 @@ void Headquarters::onHeroRepairProcessFinished(Process* process) {
 bool ResourceStorage::canStoreResource(int resourceType) const {
     if (mDestroyed) return false;
     switch (mType) {
-    case btTitanStorage: return resourceType == resources::rtTitan;
-    case btEnergyStorage: return resourceType == resources::rtEnergy;
-    case btAntimatterStorage: return resourceType == resources::rtAntimatter;
-    default: return false;
+    case btTitanStorage:
+        return resourceType == resources::rtTitan;
+    case btEnergyStorage:
+        return resourceType == resources::rtEnergy;
+    case btAntimatterStorage:
+        return resourceType == resources::rtAntimatter;
+    default:
+        return false;
     }
 }
 

@@ -24,7 +24,8 @@ Decoration* Decoration::place(int type, uint32_t uid, StarBase* starBase, const 
 Decoration* Decoration::create(const game_logic::decorations::Decoration& record, StarBase* starBase) {
     const int type = typeFromProto(record.type());
     if (type >= numDecorationTypes) return nullptr;
-    const math::Vec2 cell(float(int64_t(record.position().x()) + 2), float(int64_t(record.position().y()) + 2));
+    const math::Vec2 cell(float(int64_t(record.position().x()) + 2),
+                          float(int64_t(record.position().y()) + 2));
     return place(type, record.uid() ? record.uid() : 0, starBase, cell);
 }
 

@@ -125,7 +125,8 @@ bool Drones::updateAdditionalDrones() {
     bool retired = false;
     for (uint32_t i = 0; i < mAdditionalDrones.size();) {
         const DroneInfo drone = mAdditionalDrones[i];
-        auto queued = std::find(mAdditionalDronesToRemove.begin(), mAdditionalDronesToRemove.end(), drone.uid);
+        auto queued =
+            std::find(mAdditionalDronesToRemove.begin(), mAdditionalDronesToRemove.end(), drone.uid);
         bool retire = false;
         if (queued != mAdditionalDronesToRemove.end()) {
             mAdditionalDronesToRemove.erase(queued);

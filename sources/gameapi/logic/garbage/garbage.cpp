@@ -35,7 +35,8 @@ Garbage* Garbage::place(Garbage* garbage) {
 Garbage* Garbage::create(const game_logic::garbage::Garbage& record, StarBase* starBase) {
     garbage::GarbageType type;
     if (!KIV_REPORT(starBase) || !garbage::garbageTypeFromWire(record.type(), &type)) return nullptr;
-    Garbage* garbage = new Garbage(record.uid(), type, starBase, cellOf(record.position().x(), record.position().y()));
+    Garbage* garbage =
+        new Garbage(record.uid(), type, starBase, cellOf(record.position().x(), record.position().y()));
     garbage->mCrystals = int(std::min<uint32_t>(record.crystals(), INT32_MAX));
     return place(garbage);
 }
@@ -43,7 +44,8 @@ Garbage* Garbage::create(const game_logic::garbage::Garbage& record, StarBase* s
 Garbage* Garbage::create(const game_logic::phantom_objects::PhantomObject& record, StarBase* starBase) {
     garbage::GarbageType type;
     if (!KIV_REPORT(starBase) || !garbage::phantomKindFromWire(record.type(), &type)) return nullptr;
-    return place(new Garbage(record.uid(), type, starBase, cellOf(record.position().x(), record.position().y())));
+    return place(
+        new Garbage(record.uid(), type, starBase, cellOf(record.position().x(), record.position().y())));
 }
 
 Garbage* Garbage::createNew(int type, StarBase* starBase, const math::Vec2& cell) {

@@ -25,7 +25,8 @@ void PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
     mForceUnitCounter = toInt(info.force_unit_counter());
     mDetectedCountryCode.assignTruncated(info.detected_country_code().c_str());
     for (const auto& resource : info.resources())
-        if (resources::typeFromProto(resource.type()) == resources::rtAntimatter) mAntimatter = toInt(resource.count());
+        if (resources::typeFromProto(resource.type()) == resources::rtAntimatter)
+            mAntimatter = toInt(resource.count());
     mUnlocks.load(&info);
     mLoaded = true;
 }

@@ -13,10 +13,10 @@ namespace gameAPI {
 
 namespace {
 
-const char* const names[] = {"Upgrade",      "Mining",         "ProductionUnit", "UpgradeUnit",
-                             "StarPortShipUpgrade", "RemoveGarbage", "LimitedTime",  "MercTime",
-                             "ProductionTech", "UpgradeTech",  "HeroLevelUp",    "HeroRepair",
-                             "numProcessTypes"};
+const char* const names[] = {
+    "Upgrade",       "Mining",      "ProductionUnit", "UpgradeUnit",    "StarPortShipUpgrade",
+    "RemoveGarbage", "LimitedTime", "MercTime",       "ProductionTech", "UpgradeTech",
+    "HeroLevelUp",   "HeroRepair",  "numProcessTypes"};
 
 Process::Maker gProcessMakers[Process::numProcessTypes] = {};
 

@@ -18,7 +18,8 @@ plist::Elem advisorConfig() {
 
 int droneBonus(int dronesCount, const char* key) {
     if (dronesCount < 0) return 0;
-    return configInt(advisorConfig().getElement("drones").getElementAt(uint32_t(dronesCount)).getElement(key), 0);
+    return configInt(advisorConfig().getElement("drones").getElementAt(uint32_t(dronesCount)).getElement(key),
+                     0);
 }
 
 double round4(double value) {
@@ -46,7 +47,8 @@ void BaseAdvisor::setAdvisorTimeLeft(int seconds) {
 
 bool PremiumAdvisor::load(const game_logic::advisers::PremiumAdviser& record) {
     const plist::Elem canBuyUntil = advisorConfig().getElement("can_buy_until_timestamp");
-    advisers::applyPremiumAdviser(record, GSProtocol::getServerTimeCurrent(), configInt(canBuyUntil, 0), &mState);
+    advisers::applyPremiumAdviser(record, GSProtocol::getServerTimeCurrent(), configInt(canBuyUntil, 0),
+                                  &mState);
     markLoaded();
     return true;
 }

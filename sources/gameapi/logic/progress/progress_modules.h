@@ -17,7 +17,7 @@ namespace gameAPI {
 using ProfileRecord = game_logic::profile_data::ProfileData;
 
 #define KIV_PROFILE_MODULE(Name)                                                                             \
-    class Name : public StarBaseModule {                                                                    \
+    class Name : public StarBaseModule {                                                                     \
     public:                                                                                                  \
         using StarBaseModule::StarBaseModule;                                                                \
         void load(const ProfileRecord*) { markLoaded(); }                                                    \

@@ -19,7 +19,8 @@ bool validType(int type) {
 }
 
 void logBadType(int type) {
-    KIV_LOG_ERROR("Unlock type( %d ) incorrect! Valide range[ %d: %d ]\n", type, kUnlockTypeFirst, kUnlockTypeLast);
+    KIV_LOG_ERROR("Unlock type( %d ) incorrect! Valide range[ %d: %d ]\n", type, kUnlockTypeFirst,
+                  kUnlockTypeLast);
 }
 
 } // namespace
@@ -49,7 +50,7 @@ int Unlocks::getState(int type) const {
     if (state == kUnlockStateTutorial || state == kUnlockStateOpened || type != EDITOR) return state;
     // The editor opens for its tutorial once the headquarters is above level 4.
     return gUnlocksStarBase && gUnlocksStarBase->getHeadquartersLevel() > 4 ? kUnlockStateTutorial
-                                                                             : kUnlockStateLocked;
+                                                                            : kUnlockStateLocked;
 }
 
 bool Unlocks::isStateLocked(int type) const {
@@ -74,8 +75,9 @@ void Unlocks::openState(int type) {
         return;
     }
     mStates[type] = kUnlockStateOpened;
-    if (!protocol::starBaseAction(protocol::sbaSetUnlockState,
-                                  {{"unlock_type", int32_t(type)}, {"unlock_state", int32_t(kUnlockStateOpened)}}))
+    if (!protocol::starBaseAction(
+            protocol::sbaSetUnlockState,
+            {{"unlock_type", int32_t(type)}, {"unlock_state", int32_t(kUnlockStateOpened)}}))
         KIV_LOG_ERROR("Failed send Action to open state_type( %d )!\n", type);
 }
 

@@ -3,6 +3,7 @@
 #include "native/common/account_new.h"
 #include "native/common/config.h"
 #include "native/common/content.h"
+#include "native/common/content_download.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
@@ -33,11 +34,12 @@ const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack"
 
 StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
     : mPlayerInfo(), mShield(this), mAttackInfo(this), mGuestInfo(this), mSinglePlayer(this),
-      mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this), mMatchLogList(this), mAchievements(this),
-      mSettings(this), mQuestList(this), mInventory(this), mArtifactList(this), mSurfaces(this), mRevenge(this),
-      mCorporateWars(this), mSpacePlatforms(this), mHeroesInventory(this), mPlayerRewards(this), mMissions(this),
-      mEventMissions(this), mEventRewards(this), mDailyRewards(this), mPeriodicalEvent(this), mMiniBoosts(this),
-      mWarGames(this), mEditor(this), mDrones(this), mAuthorization(this) {
+      mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this), mMatchLogList(this),
+      mAchievements(this), mSettings(this), mQuestList(this), mInventory(this), mArtifactList(this),
+      mSurfaces(this), mRevenge(this), mCorporateWars(this), mSpacePlatforms(this), mHeroesInventory(this),
+      mPlayerRewards(this), mMissions(this), mEventMissions(this), mEventRewards(this), mDailyRewards(this),
+      mPeriodicalEvent(this), mMiniBoosts(this), mWarGames(this), mEditor(this), mDrones(this),
+      mAuthorization(this) {
     mLastUpdateCounter = kiv_time::getPerformanceCounter();
     for (int i = 0; i < kNumSpecialOffers; ++i)
         mSpecialOffers[i] = new SpecialOffers(this, i);
@@ -174,9 +176,13 @@ void StarBase::setCurrentDeviceBGMode() {
 int StarBase::getBackgroundRunTime() {
     int seconds = -1;
     if (mMode == modeAttack && mAttackInfo.isValid() &&
-        (mAttackInfo.getStatus() == AttackInfo::sGoingToBattle || mAttackInfo.getStatus() == AttackInfo::sBattle)) {
+        (mAttackInfo.getStatus() == AttackInfo::sGoingToBattle ||
+         mAttackInfo.getStatus() == AttackInfo::sBattle)) {
         const float remaining = mAttackInfo.getRemainingBattleTime();
-        seconds = std::isfinite(remaining) && remaining > -1.0e9f && remaining < 1.0e9f ? int(remaining) + 10 : -1;
+        seconds =
+            std::isfinite(remaining) && remaining > -1.0e9f && remaining < 1.0e9f ? int(remaining) + 10 : -1;
+    } else if (content::isDownloading() || content::isUpdating()) {
+        seconds = 0;
     }
     if (seconds < 0) seconds = config::get(0).getElementByPath("network.run_in_bg").getInt(0);
     return seconds;

@@ -113,7 +113,9 @@ public:
     bool canManageOwnStarBase() const { return mAccessRoles[0]; }
     bool canManageOtherStarBase() const { return mAccessRoles[1]; }
     bool canManageMission() const { return mAccessRoles[2]; }
-    int getNumMissionsNeedToCompleteForMultiplayer() const { return mNumMissionsNeedToCompleteForMultiplayer; }
+    int getNumMissionsNeedToCompleteForMultiplayer() const {
+        return mNumMissionsNeedToCompleteForMultiplayer;
+    }
     uint32_t getLastRatingsUpdateTime() const { return mLastRatingsUpdateTime; }
     uint32_t getHeroesDiscountDuration() const { return mHeroesDiscountDuration; }
     uint32_t getEndHeroesDiscountTimestamp() const { return mHeroesDiscountEndTimestamp; }
@@ -216,7 +218,9 @@ public:
     int getGarbageCount() const { return int(mGarbages.size()); }
     int getProcessesCount() const { return int(mProcesses.size()); }
     Process* getProcess(int index);
-    bool hasProcess(const Process* process) const { return mProcesses.find(const_cast<Process*>(process)) >= 0; }
+    bool hasProcess(const Process* process) const {
+        return mProcesses.find(const_cast<Process*>(process)) >= 0;
+    }
 
     // Creation on behalf of the player: null outside the own base, or when the object is no
     // longer registered once its creation has been announced.

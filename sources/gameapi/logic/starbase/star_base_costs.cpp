@@ -32,10 +32,14 @@ double divisor(double coef) {
 int StarBase::dronesPercent(int which) {
     const int drones = mDrones.getDronesCount();
     switch (which) {
-    case dpBuildCost: return PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
-    case dpBuildTime: return PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
-    case dpUnitsCost: return PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
-    default: return PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
+    case dpBuildCost:
+        return PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
+    case dpBuildTime:
+        return PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
+    case dpUnitsCost:
+        return PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
+    default:
+        return PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
     }
 }
 
@@ -56,7 +60,8 @@ int StarBase::getBuildingUpgradeCost(int buildingType, int level) {
 }
 
 int StarBase::getBuildingUpgradeTime(int buildingType, int level) {
-    const int time = cut(Building::getInfo_upgradeTime(buildingType, level) * mPremiumAdvisor.getUpgradeTimeCoeff());
+    const int time =
+        cut(Building::getInfo_upgradeTime(buildingType, level) * mPremiumAdvisor.getUpgradeTimeCoeff());
     return cut(discounted(time, dronesPercent(dpBuildTime)));
 }
 

@@ -53,32 +53,41 @@ void StarBase::load(const pd::ProfileData& profile) {
     mState = profile.star_base().is_space_base() ? stateSpace : stateOwn;
     // 6
     switch (profileMode) {
-    case pd::MODE_OWN: mMode = modeOwn; break;
+    case pd::MODE_OWN:
+        mMode = modeOwn;
+        break;
     case pd::MODE_OWN_EVENT:
         mMode = modeOwn;
         mIsEventOwnMode = true;
         break;
     case pd::MODE_GUEST:
         mMode = modeGuest;
-        KIV_REPORT(profile.has_guest_mode_data());
+        KIV_REPORT_MSG(profile.has_guest_mode_data(), "profileData->has_guest_mode_data()");
         mGuestInfo.load(profile.guest_mode_data());
         break;
     case pd::MODE_ATTACK:
         mMode = modeAttack;
-        KIV_REPORT(profile.has_attack_mode_data());
+        KIV_REPORT_MSG(profile.has_attack_mode_data(), "profileData->has_attack_mode_data()");
         mAttackInfo.loadAttack(profile.attack_mode_data());
         break;
     case pd::MODE_REPLAY: {
         mMode = modeReplay;
-        KIV_REPORT(profile.has_replay_mode_data());
+        KIV_REPORT_MSG(profile.has_replay_mode_data(), "profileData->has_replay_mode_data()");
         const std::string& replay = profile.replay_mode_data().replay();
-        mAttackInfo.loadReplay(profile.attack_mode_data(), replay.data(), int(std::min<size_t>(replay.size(), INT32_MAX)));
+        mAttackInfo.loadReplay(profile.attack_mode_data(), replay.data(),
+                               int(std::min<size_t>(replay.size(), INT32_MAX)));
         mReplayType = profile::replayType(profile.replay_mode_data());
         break;
     }
-    case pd::MODE_DEVELOPER: mMode = modeDeveloper; break;
-    case pd::MODE_EDITOR: mMode = modeEditor; break;
-    default: KIV_REPORT_MSG(false, "!\"Unknown star base mode!\""); break;
+    case pd::MODE_DEVELOPER:
+        mMode = modeDeveloper;
+        break;
+    case pd::MODE_EDITOR:
+        mMode = modeEditor;
+        break;
+    default:
+        KIV_REPORT_MSG(false, "!\"Unknown star base mode!\"");
+        break;
     }
     // 7
     for (int value : profile.developer_available_actions()) {
@@ -92,7 +101,8 @@ void StarBase::load(const pd::ProfileData& profile) {
     mPlayerInfo.load(profile.player_info());
     if (!isKnownCountry(mPlayerInfo.getDetectedCountryCode())) {
         platform::ParamString country;
-        if (platform::getParam(kDeviceCountryParam, country)) mPlayerInfo.setDetectedCountryCode(country.c_str());
+        if (platform::getParam(kDeviceCountryParam, country))
+            mPlayerInfo.setDetectedCountryCode(country.c_str());
     }
     if (mIsEventOwnMode) mPlayerInfo.setAntimatter(0);
     // 10
@@ -104,7 +114,8 @@ void StarBase::load(const pd::ProfileData& profile) {
     // 12
     mMiniBoosts.load(mMode, &profile, &profile.attack_mode_data());
     mPremiumAdvisor.load(profile.profile_advisers().premium_adviser());
-    mNumMissionsNeedToCompleteForMultiplayer = toProfileInt(profile.num_missions_need_to_complete_for_multiplayer());
+    mNumMissionsNeedToCompleteForMultiplayer =
+        toProfileInt(profile.num_missions_need_to_complete_for_multiplayer());
     mInventory.load(profile.star_base().player_modules());
     mArtifactList.load(profile.star_base().player_modules());
     if (profile.has_corporation_info()) mCorporationInfo.load(profile.corporation_info());
@@ -198,7 +209,8 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
     builds::sortBuilds(base->mutable_builds());
     // 15
     if (profileMode == pd::MODE_EDITOR) {
-        const bool hasPreset = KIV_REPORT(profile.star_base_presets_size() > 0);
+        const bool hasPreset =
+            KIV_REPORT_MSG(profile.star_base_presets_size() > 0, "profileData->star_base_presets_size() > 0");
         mEditor.init(profile.star_base(), hasPreset ? &profile.star_base_presets(0) : nullptr);
     }
     // 16
@@ -244,7 +256,8 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
         for (Building* port : mBuildings[Building::btStarPort])
             if (StarPort* starPort = port->getStarPort()) starPort->refreshProductionTimes();
     if (profile.star_base().has_producing_star_port_uid()) {
-        Building* starPortBuilding = getBuildingByUID(int(toProfileInt(profile.star_base().producing_star_port_uid())));
+        Building* starPortBuilding =
+            getBuildingByUID(int(toProfileInt(profile.star_base().producing_star_port_uid())));
         if (KIV_REPORT(starPortBuilding && starPortBuilding->getBuildingType() == Building::btStarPort) &&
             starPortBuilding->getStarPort())
             starPortBuilding->getStarPort()->startPendingProduction();
@@ -263,7 +276,8 @@ void StarBase::loadObjects(const pd::ProfileData& profile) {
     int skipped = 0;
     for (const auto& record : base.decorations()) {
         math::Vec2 cell;
-        if (mMode == modeEditor && !mEditor.getPlacement(StarBaseEditor::decorations, record.uid(), &cell)) continue;
+        if (mMode == modeEditor && !mEditor.getPlacement(StarBaseEditor::decorations, record.uid(), &cell))
+            continue;
         if (!mDecorations.canAdd()) {
             ++skipped;
             continue;

@@ -110,7 +110,8 @@ Building* StarBase::getCorporateHQ() {
 }
 
 Building* StarBase::getCurrentHQ() {
-    return getBuildingOfTypeOrNull(mState == stateSpace ? Building::btSpaceHeadquarters : Building::btHeadquarters);
+    return getBuildingOfTypeOrNull(mState == stateSpace ? Building::btSpaceHeadquarters
+                                                        : Building::btHeadquarters);
 }
 
 int StarBase::getHeadquartersLevel() {
@@ -127,9 +128,10 @@ int StarBase::getSpaceHeadquartersLevel() {
 
 int StarBase::getSpaceTowersCount() const {
     int count = 0;
-    for (int type : {Building::btSpaceGattlingTower, Building::btSpaceAntiAircraftTower, Building::btSpaceTeslaTower,
-                     Building::btSpaceRocketLauncher, Building::btSpaceMultiRocket, Building::btSpacePlasmaTower,
-                     Building::btSpaceAmplifyingTower})
+    for (int type :
+         {Building::btSpaceGattlingTower, Building::btSpaceAntiAircraftTower, Building::btSpaceTeslaTower,
+          Building::btSpaceRocketLauncher, Building::btSpaceMultiRocket, Building::btSpacePlasmaTower,
+          Building::btSpaceAmplifyingTower})
         count += int(mBuildings[type].size());
     return count;
 }

@@ -38,7 +38,8 @@ int64_t roomOf(BaseStorage* storage, int resourceType, bool storing) {
 
 } // namespace
 
-bool StarBase::getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly) {
+bool StarBase::getStorages(int resourceType, StorageList& storages, bool withResourceOnly,
+                           bool withFreeSpaceOnly) {
     storages.clear();
     if (!KIV_REPORT(validResource(resourceType))) return false;
     for (int type = 0; type < Building::numBuildingTypes; ++type) {
@@ -72,7 +73,8 @@ int StarBase::getResourceCapacity(int resourceType) {
     int64_t sum = 0;
     for (BaseStorage* storage : storages) {
         if (!storage->canStoreResource(resourceType)) continue;
-        const bool hq = resourceType == resources::rtAntimatter && storage->getBuildingType() == Building::btHeadquarters;
+        const bool hq =
+            resourceType == resources::rtAntimatter && storage->getBuildingType() == Building::btHeadquarters;
         sum += std::max(hq ? storage->getAntimatterCapacity() : storage->getCapacity(), 0);
     }
     return capToInt(sum);
@@ -223,9 +225,10 @@ bool StarBase::addExpForTime(int seconds) {
 bool StarBase::buyCrystals(int crystals, const char* transactionId, const char* purchaseItem) {
     KIV_REPORT(crystals > 0 && transactionId && purchaseItem);
     if (crystals < 1 || !addCrystals(crystals, "buy crystals")) return false;
-    protocol::starBaseAction(protocol::sbaBuyCrystals, {{"count", int32_t(crystals)},
-                                                        {"transaction_id", transactionId ? transactionId : ""},
-                                                        {"purchase_key", purchaseItem ? purchaseItem : ""}});
+    protocol::starBaseAction(protocol::sbaBuyCrystals,
+                             {{"count", int32_t(crystals)},
+                              {"transaction_id", transactionId ? transactionId : ""},
+                              {"purchase_key", purchaseItem ? purchaseItem : ""}});
     return true;
 }
 
@@ -249,9 +252,10 @@ bool StarBase::buyResource(int resourceType, int count) {
         addCrystals(price, reason); // storing failed: the crystals go back, nothing is sent
         return false;
     }
-    protocol::starBaseAction(protocol::sbaResourceBuyV2, {{"resource_type", int32_t(resources::typeToProto(resourceType))},
-                                                          {"resource_count", int32_t(count)},
-                                                          {"crystals_count", int32_t(price)}});
+    protocol::starBaseAction(protocol::sbaResourceBuyV2,
+                             {{"resource_type", int32_t(resources::typeToProto(resourceType))},
+                              {"resource_count", int32_t(count)},
+                              {"crystals_count", int32_t(price)}});
     if (resourceType == resources::rtTitan || resourceType == resources::rtEnergy) {
         EventMissions::Event event;
         event.buildingType = Building::numBuildingTypes;
@@ -270,7 +274,8 @@ int StarBase::getShopItemResourceCount(const char* name) {
 }
 
 int StarBase::getShopItemCrystalCost(const char* name) {
-    return resources::getCrystalsForResources(resources::getShopItemResourceType(name), getShopItemResourceCount(name));
+    return resources::getCrystalsForResources(resources::getShopItemResourceType(name),
+                                              getShopItemResourceCount(name));
 }
 
 bool StarBase::canBuyResource(const char* name) {

@@ -10,11 +10,11 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase&,
     mPlacements[decorations].clear();
     if (preset) {
         for (const auto& build : preset->builds())
-            mPlacements[buildings][build.uid()] =
-                math::Vec2(float(int64_t(build.position().x()) + 2), float(int64_t(build.position().y()) + 2));
+            mPlacements[buildings][build.uid()] = math::Vec2(float(int64_t(build.position().x()) + 2),
+                                                             float(int64_t(build.position().y()) + 2));
         for (const auto& decoration : preset->decorations())
-            mPlacements[decorations][decoration.uid()] = math::Vec2(float(int64_t(decoration.position().x()) + 2),
-                                                                    float(int64_t(decoration.position().y()) + 2));
+            mPlacements[decorations][decoration.uid()] = math::Vec2(
+                float(int64_t(decoration.position().x()) + 2), float(int64_t(decoration.position().y()) + 2));
     }
     markLoaded();
 }
