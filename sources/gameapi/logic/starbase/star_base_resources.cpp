@@ -41,7 +41,7 @@ int64_t roomOf(BaseStorage* storage, int resourceType, bool storing) {
 bool StarBase::getStorages(int resourceType, StorageList& storages, bool withResourceOnly,
                            bool withFreeSpaceOnly) {
     storages.clear();
-    if (!KIV_REPORT(validResource(resourceType))) return false;
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return false;
     for (int type = 0; type < Building::numBuildingTypes; ++type) {
         if (!isStorageType(type)) continue;
         for (Building* building : mBuildings[type]) {
@@ -62,12 +62,12 @@ bool StarBase::getStoragesFor(bool forStoring, int resourceType, StorageList& st
 }
 
 int StarBase::getResource(int resourceType) const {
-    if (!KIV_REPORT(validResource(resourceType))) return 0;
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
     return mResources[resourceType];
 }
 
 int StarBase::getResourceCapacity(int resourceType) {
-    if (!KIV_REPORT(validResource(resourceType))) return 0;
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
     StorageList storages;
     getStorages(resourceType, storages, false, false);
     int64_t sum = 0;
@@ -81,7 +81,7 @@ int StarBase::getResourceCapacity(int resourceType) {
 }
 
 int StarBase::getFreeSpaceForResource(int resourceType) {
-    if (!KIV_REPORT(validResource(resourceType))) return 0;
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
     StorageList storages;
     getStoragesFor(true, resourceType, storages);
     int64_t sum = 0;
@@ -132,12 +132,16 @@ bool StarBase::moveResource(int resourceType, int count, bool storing) {
 }
 
 bool StarBase::storeResource(int resourceType, int count) {
-    if (!KIV_REPORT(count > 0) || !KIV_REPORT(validResource(resourceType))) return false;
+    if (!KIV_REPORT(count > 0) ||
+        !KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes"))
+        return false;
     return moveResource(resourceType, count, true);
 }
 
 bool StarBase::spendResource(int resourceType, int count) {
-    if (!KIV_REPORT(count > 0) || !KIV_REPORT(validResource(resourceType))) return false;
+    if (!KIV_REPORT(count > 0) ||
+        !KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes"))
+        return false;
     if (!KIV_REPORT(mResources[resourceType] >= count)) return false;
     return moveResource(resourceType, count, false);
 }

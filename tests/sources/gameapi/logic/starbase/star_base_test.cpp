@@ -110,7 +110,9 @@ TEST_F(StarBaseTest, MissingModeRecordsAreReportedAndLoadingGoesOn) {
 
 TEST_F(StarBaseTest, BuildsAreCreatedInOrderAndTheProfileKeepsThatOrder) {
     ProfileBuilder builder(pd::MODE_OWN);
-    builder.building(30, Building::btWall).building(7, Building::btStarPort).building(9, Building::btHeadquarters);
+    builder.building(30, Building::btWall)
+        .building(7, Building::btStarPort)
+        .building(9, Building::btHeadquarters);
     builder.building(8, Building::btDronPod).building(3, Building::btStarPort);
     pd::ProfileData profile = builder.build();
     mBase.reset(new StarBase(&profile));
@@ -268,7 +270,9 @@ TEST_F(StarBaseTest, TheProcessWalkSurvivesCompletionsThatRemoveOrAddProcesses) 
 TEST_F(StarBaseTest, TeardownLeavesNoObjectBehind) {
     ProfileBuilder builder(pd::MODE_OWN);
     for (uint32_t uid = 1; uid <= 40; ++uid)
-        builder.building(uid, uid % 2 ? Building::btWall : Building::btStarPort).garbage(200 + uid).decoration(300 + uid);
+        builder.building(uid, uid % 2 ? Building::btWall : Building::btStarPort)
+            .garbage(200 + uid)
+            .decoration(300 + uid);
     StarBase* base = make(builder.build());
     for (int i = 0; i < 20; ++i)
         base->addProcess(new CountingProcess(base, base->getBuildingByUID(1), 5.0f));
