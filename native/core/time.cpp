@@ -11,6 +11,7 @@ namespace kiv_time {
 namespace {
 
 task::CriticalSection* gTimeLock = nullptr;
+int64_t (*gCounterSource)() = nullptr; // tests replace the monotonic counter
 
 TimeDate toTimeDate(const tm& t) {
     return TimeDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_yday + 1, t.tm_mday,
@@ -56,6 +57,7 @@ void shutdown() {
 }
 
 int64_t getPerformanceCounter() {
+    if (gCounterSource) return gCounterSource();
     task::ScopedLock lock(gTimeLock);
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -124,5 +126,13 @@ bool convertUtcSecondsToTimeDate(int64_t seconds, TimeDate& out) {
     out = toTimeDate(utc);
     return true;
 }
+
+namespace detail {
+
+void setCounterSource(int64_t (*counter)()) {
+    gCounterSource = counter;
+}
+
+} // namespace detail
 
 } // namespace kiv_time

@@ -40,4 +40,9 @@ int64_t getSecondsSince(int64_t since, int64_t* now = nullptr); // now receives 
 // Breaks seconds since 1970 down as UTC; false (and a zeroed record) when out of range.
 bool convertUtcSecondsToTimeDate(int64_t seconds, TimeDate& out);
 
+namespace detail {
+// Replaces the monotonic counter (null: the system's). Tests only.
+void setCounterSource(int64_t (*counter)());
+} // namespace detail
+
 } // namespace kiv_time

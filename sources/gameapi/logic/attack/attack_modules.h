@@ -1,0 +1,62 @@
+// The attack side of a star base: the live attack or replay state, match logs, revenge,
+// corporation wars, war games and recruiting.
+#pragma once
+
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+
+#include <cstdint>
+
+namespace game_logic::profile_data {
+class ProfileData;
+class AttackModeData;
+} // namespace game_logic::profile_data
+
+namespace gameAPI {
+
+class AttackInfo : public StarBaseModule {
+public:
+    enum Status { sInvalid = 0, sInited, sPreview, sGoingToBattle, sBattle, sFinishing, sFinished };
+    using StarBaseModule::StarBaseModule;
+    void loadAttack(const game_logic::profile_data::AttackModeData& data);
+    void loadReplay(const game_logic::profile_data::AttackModeData& data, const char* replay, int length);
+    bool isValid() const { return mStatus >= sInited && mStatus <= sFinished; }
+    int getStatus() const { return mStatus; }
+    void setStatus(int status) { mStatus = status; }
+    float getRemainingBattleTime() const { return mRemainingBattleTime; }
+    void setRemainingBattleTime(float seconds) { mRemainingBattleTime = seconds; }
+    void setBuildingDestroyed(int uid);
+    int getDestroyedCount() const { return mDestroyedCount; }
+    void update(float dt) { mUpdatedTime += dt; }
+    float getUpdatedTime() const { return mUpdatedTime; }
+    PlayerInfo* getAttackerPlayerInfo() { return &mAttackerInfo; }
+    int getReplayLength() const { return mReplayLength; }
+
+private:
+    int mStatus = sInvalid;
+    float mRemainingBattleTime = 0.0f;
+    int mDestroyedCount = 0;
+    float mUpdatedTime = 0.0f;
+    int mReplayLength = 0;
+    PlayerInfo mAttackerInfo;
+};
+
+#define KIV_ATTACK_MODULE(Name)                                                                              \
+    class Name : public StarBaseModule {                                                                     \
+    public:                                                                                                  \
+        using StarBaseModule::StarBaseModule;                                                                \
+        void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }                            \
+    };
+KIV_ATTACK_MODULE(MatchLogList)
+KIV_ATTACK_MODULE(Revenge)
+KIV_ATTACK_MODULE(CorporateWars)
+KIV_ATTACK_MODULE(WarGames)
+#undef KIV_ATTACK_MODULE
+
+namespace recruiting {
+void reset();
+void load(StarBase* starBase, const game_logic::profile_data::ProfileData* profile);
+bool isLoaded();
+} // namespace recruiting
+
+} // namespace gameAPI

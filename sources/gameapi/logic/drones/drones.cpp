@@ -1,0 +1,149 @@
+#include "sources/gameapi/logic/drones/drones.h"
+
+#include "native/core/assert.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/baseobject/base_object.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
+
+#include <algorithm>
+
+namespace gameAPI {
+
+namespace {
+
+int clampToInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+int Drones::load(const game_logic::profile_data::ProfileData& profile) {
+    for (const auto& drone : profile.drones()) {
+        if (!mAdditionalDrones.canAdd()) break;
+        mAdditionalDrones.add({clampToInt(profile::droneEndTime(drone)), clampToInt(drone.uid()), -1});
+    }
+    return profile.drones_size();
+}
+
+bool Drones::addDrone(int uid) {
+    if (!KIV_REPORT(mDrones.canAdd())) return false;
+    mDrones.add({-1, uid, -1});
+    return true;
+}
+
+void Drones::addAdditionalDrone(int endTimestamp, int uid) {
+    const int newUID = clampToInt(BaseObjectUID::generateUID());
+    if (uid == -1)
+        uid = newUID;
+    else
+        KIV_REPORT(newUID == uid);
+    if (KIV_REPORT(mAdditionalDrones.canAdd())) mAdditionalDrones.add({endTimestamp, uid, -1});
+}
+
+int Drones::getFreeDronesCountWithAdditional() const {
+    int count = 0;
+    for (const DroneInfo& drone : mDrones)
+        count += drone.targetUID == -1;
+    for (const DroneInfo& drone : mAdditionalDrones)
+        count += drone.targetUID == -1;
+    return count;
+}
+
+bool Drones::hasFreeDrone(bool withExtraDrones) const {
+    return getFreeDronesCountWithAdditional() + (withExtraDrones ? int(mExpiredDrones.size()) : 0) > 0;
+}
+
+const Drones::DroneInfo* Drones::getAdditionalDrone(int index) const {
+    if (!KIV_REPORT(index >= 0 && index < int(mAdditionalDrones.size()))) return nullptr;
+    return &mAdditionalDrones[uint32_t(index)];
+}
+
+const Drones::DroneInfo* Drones::getOwnDrone(int index) const {
+    if (index < 0 || index >= int(mDrones.size())) return nullptr;
+    return &mDrones[uint32_t(index)];
+}
+
+int Drones::findFreeDrone() const {
+    for (const DroneInfo& drone : mDrones)
+        if (drone.targetUID == -1) return drone.uid;
+    int best = -1;
+    int bestEnd = -1;
+    for (const DroneInfo& drone : mAdditionalDrones) {
+        if (drone.targetUID != -1) continue;
+        if (drone.endTimestamp == -2) return drone.uid;
+        if (drone.endTimestamp > bestEnd) {
+            bestEnd = drone.endTimestamp;
+            best = drone.uid;
+        }
+    }
+    return best;
+}
+
+bool Drones::hasDrone(int uid) const {
+    return const_cast<Drones*>(this)->findDrone(uid) != nullptr;
+}
+
+Drones::DroneInfo* Drones::findDrone(int uid) {
+    for (DroneInfo& drone : mDrones)
+        if (drone.uid == uid) return &drone;
+    for (DroneInfo& drone : mAdditionalDrones)
+        if (drone.uid == uid) return &drone;
+    return nullptr;
+}
+
+void Drones::notifyChanged() {
+    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
+        handler->onDronesStateChanged();
+}
+
+void Drones::assignDrone(Process* process) {
+    if (!process || !process->hasDrone()) return;
+    DroneInfo* drone = findDrone(process->getDroneUID());
+    const BaseObjectUID* owner = dynamic_cast<const BaseObjectUID*>(process->getOwner());
+    if (drone) drone->targetUID = owner ? int(owner->getUID()) : -1;
+    notifyChanged();
+    KIV_REPORT_MSG(drone, "ok");
+}
+
+void Drones::releaseDrone(Process* process, bool mustExist) {
+    if (!process || process->getDroneUID() == -1 || !process->hasDrone()) return;
+    DroneInfo* drone = findDrone(process->getDroneUID());
+    if (!drone) {
+        if (mustExist) KIV_REPORT_MSG(false, "false");
+        return;
+    }
+    drone->targetUID = -1;
+    notifyChanged();
+}
+
+bool Drones::updateAdditionalDrones() {
+    const int64_t now = GSProtocol::getServerTimeCurrent();
+    bool retired = false;
+    for (uint32_t i = 0; i < mAdditionalDrones.size();) {
+        const DroneInfo drone = mAdditionalDrones[i];
+        auto queued =
+            std::find(mAdditionalDronesToRemove.begin(), mAdditionalDronesToRemove.end(), drone.uid);
+        bool retire = false;
+        if (queued != mAdditionalDronesToRemove.end()) {
+            mAdditionalDronesToRemove.erase(queued);
+            retire = true;
+        } else {
+            retire = drone.endTimestamp != -2 && int64_t(drone.endTimestamp) < now;
+        }
+        if (!retire) {
+            ++i;
+            continue;
+        }
+        if (mExpiredDrones.canAdd()) mExpiredDrones.add(drone);
+        mAdditionalDrones.remove(i, false);
+        retired = true;
+    }
+    if (retired) notifyChanged();
+    return retired;
+}
+
+} // namespace gameAPI

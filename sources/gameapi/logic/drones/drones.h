@@ -1,0 +1,66 @@
+// The star base's drone register: the own drones (one per drone pod) and the additional ones,
+// what each works for, which one a new process takes, and the retiring of expired drones.
+#pragma once
+
+#include "native/tools/simple_array.h"
+
+#include <vector>
+
+namespace game_logic::profile_data {
+class ProfileData;
+}
+
+namespace gameAPI {
+
+class StarBase;
+class Process;
+
+class Drones {
+public:
+    struct DroneInfo {
+        int endTimestamp; // -1 own drone, -2 permanent additional drone
+        int uid;
+        int targetUID; // -1 while free
+    };
+    static constexpr int kMaxDrones = 32;
+
+    explicit Drones(StarBase* starBase) : mStarBase(starBase) {}
+    Drones(const Drones&) = delete;
+    Drones& operator=(const Drones&) = delete;
+
+    int load(const game_logic::profile_data::ProfileData& profile);
+    bool addDrone(int uid);
+    void clearDrones() { mDrones.clear(); }
+    void addAdditionalDrone(int endTimestamp, int uid = -1);
+    int getDronesCount() const { return int(mDrones.size()); }
+    int getAdditionalDronesCount() const { return int(mAdditionalDrones.size()); }
+    int getDronesCountWithAdditional() const { return getDronesCount() + getAdditionalDronesCount(); }
+    int getFreeDronesCountWithAdditional() const;
+    bool hasFreeDrone(bool withExtraDrones) const;
+    const DroneInfo* getAdditionalDrone(int index) const;
+    const DroneInfo* getOwnDrone(int index) const;
+    // The drone a new process takes: a free own drone first, then a free permanent additional
+    // one, then the free additional one that lasts longest; -1 when none is free.
+    int findFreeDrone() const;
+    int getFreeDroneUID() const { return findFreeDrone(); }
+    bool hasDrone(int uid) const;
+    bool containsDrone(int uid) const { return hasDrone(uid); }
+    void assignDrone(Process* process);
+    void releaseDrone(Process* process, bool mustExist);
+    // Retires expired and queued additional drones; true when any went.
+    bool updateAdditionalDrones();
+    bool update() { return updateAdditionalDrones(); }
+    void queueAdditionalDroneRemoval(int uid) { mAdditionalDronesToRemove.push_back(uid); }
+
+private:
+    DroneInfo* findDrone(int uid);
+    void notifyChanged();
+
+    SimpleArray<DroneInfo, kMaxDrones> mDrones;
+    SimpleArray<DroneInfo, kMaxDrones> mAdditionalDrones;
+    SimpleArray<DroneInfo, kMaxDrones> mExpiredDrones;
+    std::vector<int> mAdditionalDronesToRemove;
+    StarBase* mStarBase;
+};
+
+} // namespace gameAPI

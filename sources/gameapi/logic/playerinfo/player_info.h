@@ -1,0 +1,84 @@
+// The player's figures (name, rank, experience, crystals, trophies, country, duel state and
+// unlock states), the visited player of a guest visit and the player's corporation.
+#pragma once
+
+#include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/progress/unlocks.h"
+
+#include <cstdint>
+
+namespace game_logic::player_info {
+class PlayerInfo;
+}
+namespace game_logic::profile_data {
+class GuestModeData;
+class CorporationInfo;
+} // namespace game_logic::profile_data
+
+namespace gameAPI {
+
+class DuelInfo {
+public:
+    int getState() const { return mState; }
+    void setState(int state) { mState = state; }
+
+private:
+    int mState = 0;
+};
+
+class PlayerInfo {
+public:
+    void load(const game_logic::player_info::PlayerInfo& info);
+
+    const char* getName() const { return mName.c_str(); }
+    int getCrystals() const { return mCrystals; }
+    void setCrystals(int crystals) { mCrystals = crystals; }
+    int getExp() const { return mExp; }
+    void setExp(int exp) { mExp = exp; }
+    int getRank() const { return mRank; }
+    void setRank(int rank) { mRank = rank; }
+    int getTrophies() const { return mTrophies; }
+    int getAntimatter() const { return mAntimatter; }
+    void setAntimatter(int antimatter) { mAntimatter = antimatter; }
+    int getForceUnitCounter() const { return mForceUnitCounter; }
+    void setForceUnitCounter(int counter) { mForceUnitCounter = counter; }
+    const char* getDetectedCountryCode() const { return mDetectedCountryCode.c_str(); }
+    void setDetectedCountryCode(const char* code) { mDetectedCountryCode.assignTruncated(code ? code : ""); }
+    DuelInfo* getDuelInfo() { return &mDuelInfo; }
+    Unlocks* getUnlocks() { return &mUnlocks; }
+    bool isLoaded() const { return mLoaded; }
+
+private:
+    SimpleString<64> mName;
+    int mExp = 0;
+    int mRank = 0;
+    int mTrophies = 0;
+    int mCrystals = 0;
+    int mAntimatter = 0;
+    int mForceUnitCounter = 0;
+    SimpleString<3> mDetectedCountryCode;
+    DuelInfo mDuelInfo;
+    Unlocks mUnlocks;
+    bool mLoaded = false;
+};
+
+class GuestInfo : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    void load(const game_logic::profile_data::GuestModeData& data);
+    PlayerInfo* getPlayerInfo() { return &mPlayerInfo; }
+
+private:
+    PlayerInfo mPlayerInfo;
+};
+
+class CorporationInfo : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    void load(const game_logic::profile_data::CorporationInfo&) { markLoaded(); }
+    float getTitanBonus() const { return 1.0f; }
+    float getEnergyBonus() const { return 1.0f; }
+};
+
+} // namespace gameAPI

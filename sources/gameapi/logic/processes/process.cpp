@@ -1,0 +1,120 @@
+#include "sources/gameapi/logic/processes/process.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "proto/processes.pb.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/rules/processes_rules.h"
+
+#include <cstdint>
+
+namespace gameAPI {
+
+namespace {
+
+const char* const names[] = {
+    "Upgrade",       "Mining",      "ProductionUnit", "UpgradeUnit",    "StarPortShipUpgrade",
+    "RemoveGarbage", "LimitedTime", "MercTime",       "ProductionTech", "UpgradeTech",
+    "HeroLevelUp",   "HeroRepair",  "numProcessTypes"};
+
+Process::Maker gProcessMakers[Process::numProcessTypes] = {};
+
+} // namespace
+
+void Process::registerMaker(int type, Maker maker) {
+    if (KIV_ASSERT(type >= 0 && type < numProcessTypes)) gProcessMakers[type] = maker;
+}
+
+Process::Process(StarBase* starBase, BaseObject* owner, bool needsDrone)
+    : BaseObject(starBase), mNeedsDrone(needsDrone), mOwner(owner) {
+    KIV_REPORT(owner != 0);
+}
+
+Process* Process::create(int type, StarBase* starBase, BaseObject* owner) {
+    if (!KIV_REPORT(starBase)) return nullptr;
+    return makeProcess(type, starBase, owner);
+}
+
+Process* Process::makeProcess(int type, StarBase* starBase, BaseObject* owner) {
+    if (!KIV_REPORT(type >= 0 && type < numProcessTypes && owner && starBase)) return nullptr;
+    if (!gProcessMakers[type]) {
+        KIV_LOG_ERROR("No maker for process type '%s'\n", typeName(type));
+        return nullptr;
+    }
+    Process* process = gProcessMakers[type](starBase, owner);
+    if (process && !starBase->addProcess(process)) {
+        KIV_LOG_ERROR("Process of type '%s' is not registered\n", typeName(type));
+        delete process;
+        return nullptr;
+    }
+    return process;
+}
+
+void Process::destroy(Process* process) {
+    if (!process) return;
+    if (StarBase* starBase = process->getStarBase()) starBase->removeProcess(process);
+    delete process;
+}
+
+bool Process::setOwner(BaseObject* owner) {
+    mOwner = owner;
+    mCancelled = false;
+    return true;
+}
+
+int Process::getFinishNowPrice() const {
+    if (mCancelled) return -1;
+    const float remaining = getRemainingTime();
+    if (!(remaining >= 1.0f)) return -1;
+    const int seconds = remaining < 2147483647.0f ? int(remaining) : INT32_MAX;
+    const Type type = getType();
+    if (type == Upgrade || type == StarPortShipUpgrade) {
+        const int64_t freeSeconds = int64_t(resources::getFreeTimeForUpgradingBuildingAndShip()) * 60;
+        if (double(getTotalTime()) <= double(freeSeconds)) return 0;
+    }
+    return resources::getCrystalsForTime(seconds);
+}
+
+bool Process::finishNow() {
+    if (!KIV_REPORT(canFinishNow())) return false;
+    complete();
+    destroy(this);
+    return true;
+}
+
+bool Process::cancel() {
+    if (mCancelled) return true;
+    if (mStarBase) mStarBase->onProcessCancelled(this);
+    mCancelled = true;
+    return true;
+}
+
+const char* Process::typeName(int type) {
+    const int count = int(sizeof(names) / sizeof(names[0]));
+    if (!KIV_REPORT(type >= 0 && type < count)) return "InvalidType";
+    return names[type];
+}
+
+const char* Process::getTypeName() const {
+    return typeName(getType());
+}
+
+void Process::updateDrone() {
+    Drones* drones = mStarBase ? mStarBase->getDrones() : nullptr;
+    if (!drones) return;
+    if (mNeedsDrone && mDroneUID == -1) mDroneUID = drones->findFreeDrone();
+    if (mDroneUID != -1) mHasDrone = drones->hasDrone(mDroneUID);
+}
+
+void Process::readProcessData(const game_logic::processes::ProcessData& data, float* elapsed, int* duration) {
+    const processes::ProcessTiming timing = processes::timingFromProto(data);
+    if (elapsed) *elapsed = timing.elapsed;
+    if (duration) *duration = int(std::min<uint32_t>(timing.duration, INT32_MAX));
+    if (timing.hasDrone && timing.droneUID <= uint32_t(INT32_MAX))
+        mDroneUID = int(timing.droneUID);
+    else
+        mNeedsDrone = false;
+}
+
+} // namespace gameAPI

@@ -1,0 +1,84 @@
+// Timed processes of a star base: the common base of every kind, its factory over a table of
+// makers, registration with the star base, drone binding, the finish-now price and cancelling.
+#pragma once
+
+#include "sources/gameapi/logic/baseobject/base_object.h"
+
+namespace game_logic::processes {
+class ProcessData;
+}
+
+namespace gameAPI {
+
+class Process : public BaseObject {
+public:
+    enum Type {
+        Upgrade = 0,
+        Mining,
+        ProductionUnit,
+        UpgradeUnit,
+        StarPortShipUpgrade,
+        RemoveGarbage,
+        LimitedTime,
+        MercTime,
+        ProductionTech,
+        UpgradeTech,
+        HeroLevelUp,
+        HeroRepair,
+        numProcessTypes
+    };
+
+    // Makes a process of one kind for (starBase, owner); registered by the process kinds.
+    typedef Process* (*Maker)(StarBase* starBase, BaseObject* owner);
+    static void registerMaker(int type, Maker maker); // null: the kind is made no more
+
+    Process(StarBase* starBase, BaseObject* owner, bool needsDrone);
+    ~Process() override = default;
+
+    // The process of the kind, registered with the star base; null without a star base.
+    static Process* create(int type, StarBase* starBase, BaseObject* owner);
+    // The factory: null for a kind outside the table or without a maker (logged), or a missing
+    // owner or star base. A process the star base cannot register is deleted: null.
+    static Process* makeProcess(int type, StarBase* starBase, BaseObject* owner);
+    // Unregisters and deletes the process; null-safe.
+    static void destroy(Process* process);
+
+    int getObjectType() const override { return otProcess; }
+    virtual Type getType() const = 0;
+    virtual bool setOwner(BaseObject* owner);
+    // Advances by dt seconds; false once the process is over (completed or cancelled).
+    virtual bool update(float dt) = 0;
+    virtual bool canFinishNow() const = 0;
+    // Crystals to finish now: -1 when it cannot be finished now, 0 when free.
+    virtual int getFinishNowPrice() const;
+    virtual bool finishNow();
+    virtual float getRemainingTime() const = 0;
+    virtual float getTotalTime() const { return 0.0f; }
+    virtual bool cancel();
+    virtual void complete() = 0;
+
+    const char* getTypeName() const;
+    static const char* typeName(int type);
+    // Binds a free drone when the kind needs one and none is bound yet; then checks it is known.
+    void updateDrone();
+    // Takes the elapsed time and drone of a server record; returns the record's elapsed seconds
+    // and duration through the pointers.
+    void readProcessData(const game_logic::processes::ProcessData& data, float* elapsed, int* duration);
+
+    bool isCancelled() const { return mCancelled; }
+    BaseObject* getOwner() const { return mOwner; }
+    int getDroneUID() const { return mDroneUID; }
+    bool hasDrone() const { return mHasDrone; }
+    bool needsDrone() const { return mNeedsDrone; }
+
+protected:
+    friend class StarBase;
+    uint64_t mSerial = 0; // set by the star base when it registers the process
+    int mDroneUID = -1;
+    bool mHasDrone = false;
+    bool mNeedsDrone;
+    BaseObject* mOwner;
+    bool mCancelled = false;
+};
+
+} // namespace gameAPI

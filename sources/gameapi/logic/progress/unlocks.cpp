@@ -1,0 +1,110 @@
+#include "sources/gameapi/logic/progress/unlocks.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "proto/player_info.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+
+namespace gameAPI {
+
+namespace {
+
+StarBase* gUnlocksStarBase = nullptr;
+Unlocks* gCurrentUnlocks = nullptr;
+Unlocks gTempUnlocks;
+
+bool validType(int type) {
+    return type >= kUnlockTypeFirst && type <= kUnlockTypeLast;
+}
+
+void logBadType(int type) {
+    KIV_LOG_ERROR("Unlock type( %d ) incorrect! Valide range[ %d: %d ]\n", type, kUnlockTypeFirst,
+                  kUnlockTypeLast);
+}
+
+} // namespace
+
+bool Unlocks::load(const game_logic::player_info::PlayerInfo* info) {
+    mIsLoaded = false;
+    mStates = emptyUnlockStates();
+    if (!KIV_REPORT(info)) return false;
+    if (info->unlocks_size() == 0) return true;
+    if (!loadUnlockStates(info->unlocks(), &mStates)) return false;
+    mIsLoaded = false;
+    for (int type = kUnlockTypeFirst; type <= kUnlockTypeLast; ++type)
+        if (mStates[type] != kUnlockStateNotLoaded) mIsLoaded = true;
+    return true;
+}
+
+int Unlocks::getState(int type) const {
+    if (!validType(type)) {
+        logBadType(type);
+        return kUnlockStateNotLoaded;
+    }
+    if (!mIsLoaded) {
+        KIV_LOG_WARNING("Unlocks isn't loaded, return state(%d) value: NOTLOADED!\n", type);
+        return kUnlockStateNotLoaded;
+    }
+    const int state = unlockState(mStates, type);
+    if (state == kUnlockStateTutorial || state == kUnlockStateOpened || type != EDITOR) return state;
+    // The editor opens for its tutorial once the headquarters is above level 4.
+    return gUnlocksStarBase && gUnlocksStarBase->getHeadquartersLevel() > 4 ? kUnlockStateTutorial
+                                                                            : kUnlockStateLocked;
+}
+
+bool Unlocks::isStateLocked(int type) const {
+    if (!validType(type)) {
+        logBadType(type);
+        return false;
+    }
+    return isUnlockStateLocked(getState(type));
+}
+
+void Unlocks::openState(int type) {
+    if (!mIsLoaded) {
+        KIV_LOG_ERROR("Fail openUnlock state_type( %d ): Unlucks struct don't load!\n", type);
+        return;
+    }
+    if (!validType(type)) {
+        logBadType(type);
+        return;
+    }
+    if (getState(type) == kUnlockStateNotLoaded) {
+        KIV_LOG_WARNING("Fail open Unlock state_type( %d ) not loaded.\n", type);
+        return;
+    }
+    mStates[type] = kUnlockStateOpened;
+    if (!protocol::starBaseAction(
+            protocol::sbaSetUnlockState,
+            {{"unlock_type", int32_t(type)}, {"unlock_state", int32_t(kUnlockStateOpened)}}))
+        KIV_LOG_ERROR("Failed send Action to open state_type( %d )!\n", type);
+}
+
+void Unlocks::setState(int type, int state) {
+    if (!KIV_REPORT((unsigned)type < mStates.size()) || !KIV_REPORT((unsigned)state < 4u)) return;
+    mStates[type] = state;
+}
+
+Unlocks* Unlocks::getCurrentUnlocks() {
+    if (gCurrentUnlocks) return gCurrentUnlocks;
+    StarBase* starBase = gUnlocksStarBase;
+    if (!starBase) {
+        KIV_LOG_ERROR("StarBase isn't exist! return temp Unlocks\n");
+        KIV_REPORT_MSG(false, "starBase");
+        return &gTempUnlocks;
+    }
+    PlayerInfo* info = starBase->getPlayerInfo();
+    if (starBase->getMode() == StarBase::modeGuest) info = starBase->getGuestInfo()->getPlayerInfo();
+    if (starBase->getMode() == StarBase::modeAttack || starBase->getMode() == StarBase::modeReplay)
+        info = starBase->getAttackInfo()->getAttackerPlayerInfo();
+    gCurrentUnlocks = info->getUnlocks();
+    return gCurrentUnlocks;
+}
+
+void Unlocks::setCurrentStarBase(StarBase* starBase) {
+    gUnlocksStarBase = starBase;
+    gCurrentUnlocks = nullptr;
+}
+
+} // namespace gameAPI

@@ -1,0 +1,56 @@
+// The shop side of a star base: the module inventory, the mini boosts and the special-offers shop.
+#pragma once
+
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
+
+#include <vector>
+
+namespace game_logic::profile_data {
+class ProfileData;
+class AttackModeData;
+} // namespace game_logic::profile_data
+namespace game_logic::modules {
+class PlayerModules;
+}
+
+namespace gameAPI {
+
+class Inventory : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    void load(const game_logic::modules::PlayerModules&) { markLoaded(); }
+};
+
+struct MiniBoost {
+    mini_boosts::MiniBoostRecord record;
+    int getValue() const { return int(record.value); }
+};
+
+class MiniBoosts : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    // The boosts of the profile that count for the mode: the own list, or in an attack or replay
+    // the attack data's.
+    void load(int mode, const game_logic::profile_data::ProfileData* profile,
+              const game_logic::profile_data::AttackModeData* attackData);
+    void update(float) {}
+    // The active boost with the key; null when there is none.
+    MiniBoost* findBoost(const mini_boosts::MiniBoostKey& key);
+    void buy(const mini_boosts::MiniBoostKey&, bool) {}
+    // Adds a boost as it would be loaded (tests and rewards).
+    void addBoost(const mini_boosts::MiniBoostRecord& record) { mBoosts.push_back({record}); }
+
+private:
+    std::vector<MiniBoost> mBoosts;
+};
+
+namespace special_offers_shop {
+void load();
+void reset();
+bool isActive();
+bool isLoaded();
+void onItemPurchased(const char* purchaseItem, const char* transactionId);
+} // namespace special_offers_shop
+
+} // namespace gameAPI

@@ -1,0 +1,202 @@
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "native/common/account_new.h"
+#include "native/common/config.h"
+#include "native/common/content.h"
+#include "native/common/content_download.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/platform.h"
+#include "native/core/time.h"
+#include "proto/profile_data.pb.h"
+#include "sources/ads/video_ads.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
+#include "sources/gameplay/game.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gameAPI {
+
+namespace {
+
+constexpr int kGameApiQueue = 10; // VARY_GAME_API_QUEUE
+
+const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack",
+                                  "mode_replay", "mode_developer", "mode_editor"};
+
+} // namespace
+
+StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
+    : mPlayerInfo(), mShield(this), mAttackInfo(this), mGuestInfo(this), mSinglePlayer(this),
+      mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this), mMatchLogList(this),
+      mAchievements(this), mSettings(this), mQuestList(this), mInventory(this), mArtifactList(this),
+      mSurfaces(this), mRevenge(this), mCorporateWars(this), mSpacePlatforms(this), mHeroesInventory(this),
+      mPlayerRewards(this), mMissions(this), mEventMissions(this), mEventRewards(this), mDailyRewards(this),
+      mPeriodicalEvent(this), mMiniBoosts(this), mWarGames(this), mEditor(this), mDrones(this),
+      mAuthorization(this) {
+    mLastUpdateCounter = kiv_time::getPerformanceCounter();
+    for (int i = 0; i < kNumSpecialOffers; ++i)
+        mSpecialOffers[i] = new SpecialOffers(this, i);
+    if (!KIV_REPORT(profileData)) return;
+    load(*profileData);
+}
+
+StarBase::~StarBase() {
+    WallsHelper::getInstance()->clearAll();
+    destroyObjects();
+    setEventHandler(nullptr);
+    for (SpecialOffers*& offers : mSpecialOffers) {
+        delete offers;
+        offers = nullptr;
+    }
+    special_offers_shop::reset();
+    Unlocks::setCurrentStarBase(nullptr);
+}
+
+void StarBase::destroyObjects() {
+    // Each object leaves its registry as it goes; the loops take whatever is left first.
+    for (BuildingList& list : mBuildings)
+        while (!list.empty())
+            Building::destroy(list.front());
+    while (!mGarbages.empty())
+        Garbage::destroy(mGarbages[0]);
+    while (!mProcesses.empty())
+        Process::destroy(mProcesses[0]);
+    while (!mDecorations.empty())
+        Decoration::destroy(mDecorations[0]);
+}
+
+void StarBase::setEventHandler(GameAPIEventHandler* handler) {
+    if (handler == mEventHandler) return;
+    delete mEventHandler;
+    mEventHandler = handler;
+}
+
+bool StarBase::start() {
+    if (inQueue()) return mStarted;
+    mStarted = vary::add(this, kGameApiQueue);
+    KIV_REPORT(mStarted);
+    return mStarted;
+}
+
+void StarBase::stop() {
+    KIV_REPORT(mStarted && inQueue());
+    if (inQueue()) vary::remove(this);
+    mStarted = false;
+}
+
+bool StarBase::updateProcess(Process* process, float seconds) {
+    if (!process) return false;
+    if (process->update(seconds)) return true;
+    Process::destroy(process);
+    return false;
+}
+
+bool StarBase::update(float dt) {
+    int64_t now = 0;
+    const double elapsedMs = kiv_time::getElapsedMsSince(mLastUpdateCounter, &now);
+    mLastUpdateCounter = now;
+    const float scale = inQueue() ? vary::getTimeScale(_getQueue()) : 1.0f;
+    const float seconds = float(elapsedMs * 0.001) * scale;
+    mShield.update(seconds);
+    if (mMode == modeOwn) {
+        updateProcesses(seconds);
+        mPremiumAdvisor.update(seconds);
+        if (mDrones.update()) updateProcessDrones();
+    }
+    if (mAttackInfo.isValid()) mAttackInfo.update(dt);
+    if (mMissions.isLoaded()) mMissions.update(dt);
+    if (mDailyRewards.isLoaded()) mDailyRewards.update(dt);
+    mMiniBoosts.update(dt);
+    return true;
+}
+
+void StarBase::updateProcesses(float seconds) {
+    // The processes registered when the walk starts, each with its registration number: one
+    // that a completion removed is skipped, and an address reused by a new process is not
+    // taken for the old one.
+    struct Entry {
+        Process* process;
+        uint64_t serial;
+    };
+    Entry walk[kMaxProcesses];
+    const uint32_t count = mProcesses.size();
+    for (uint32_t i = 0; i < count; ++i)
+        walk[i] = {mProcesses[i], mProcesses[i]->mSerial};
+    for (uint32_t i = 0; i < count; ++i)
+        if (hasProcess(walk[i].process) && walk[i].process->mSerial == walk[i].serial)
+            updateProcess(walk[i].process, seconds);
+}
+
+void StarBase::updateProcessDrones() {
+    for (Process* process : mProcesses)
+        process->updateDrone();
+}
+
+const char* StarBase::getModeName(int mode) {
+    if (!KIV_REPORT(mode >= 0 && mode < numModes)) return "";
+    return kModeNames[mode];
+}
+
+bool StarBase::isItMyBase() const {
+    return mPlayerId.length() > 0 && std::strcmp(mPlayerId.c_str(), account_new::getAccountId().c_str()) == 0;
+}
+
+const char* StarBase::getIgnoredChatPlayer(int index) const {
+    if (index < 0 || index >= int(mIgnoredChatPlayers.size())) return "";
+    return mIgnoredChatPlayers[uint32_t(index)].c_str();
+}
+
+SpecialOffers* StarBase::getSpecialOffers(int index) {
+    if (!KIV_REPORT(index >= 0 && index < kNumSpecialOffers)) return nullptr;
+    return mSpecialOffers[index];
+}
+
+void StarBase::setAttackSpeed(int speed) {
+    if (!KIV_REPORT(mMode == modeAttack)) return;
+    if (!KIV_REPORT(speed > 0 && speed <= 4)) return;
+    if (speed == mAttackSpeed) return;
+    mAttackSpeed = speed;
+    game::setGameSpeed(speed);
+}
+
+void StarBase::setCurrentDeviceBGMode() {
+    bool allowed = true;
+    if (mMode == modeAttack || mMode == modeReplay)
+        allowed = mAttackInfo.isValid() && mAttackInfo.getStatus() == AttackInfo::sFinished;
+    platform::setDeviceBGMode(allowed);
+}
+
+int StarBase::getBackgroundRunTime() {
+    int seconds = -1;
+    if (mMode == modeAttack && mAttackInfo.isValid() &&
+        (mAttackInfo.getStatus() == AttackInfo::sGoingToBattle ||
+         mAttackInfo.getStatus() == AttackInfo::sBattle)) {
+        const float remaining = mAttackInfo.getRemainingBattleTime();
+        seconds =
+            std::isfinite(remaining) && remaining > -1.0e9f && remaining < 1.0e9f ? int(remaining) + 10 : -1;
+    } else if (content::isDownloading() || content::isUpdating()) {
+        seconds = 0;
+    }
+    if (seconds < 0) seconds = config::get(0).getElementByPath("network.run_in_bg").getInt(0);
+    return seconds;
+}
+
+const StarBase::DevAttackGroup* StarBase::getDevAttackGroup(int index) const {
+    if (index < 0 || index >= int(mDevAttackGroups.size())) return nullptr;
+    return &mDevAttackGroups[uint32_t(index)];
+}
+
+StarBase::DevAttackGroup* StarBase::findDevAttackGroup(int groupId) {
+    for (DevAttackGroup& group : mDevAttackGroups)
+        if (group.groupId == groupId) return &group;
+    return nullptr;
+}
+
+} // namespace gameAPI

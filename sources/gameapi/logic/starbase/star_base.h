@@ -1,0 +1,358 @@
+// The client model of one star base: built from a server profile, it owns the base's objects
+// (buildings, decorations, garbage, timed processes), the player's resources and crystals and
+// one instance of every per-base module, and runs its shield and processes while started.
+#pragma once
+
+#include "native/core/vary.h"
+#include "native/math/vec.h"
+#include "native/tools/simple_array.h"
+#include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/attack/attack_modules.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/progress/advisor.h"
+#include "sources/gameapi/logic/progress/progress_modules.h"
+#include "sources/gameapi/logic/settings/settings.h"
+#include "sources/gameapi/logic/shield/shield.h"
+#include "sources/gameapi/logic/shop/shop_modules.h"
+#include "sources/gameapi/logic/singleplayer/singleplayer.h"
+#include "sources/gameapi/logic/spacebase/spaceplatforms.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
+#include "sources/gameapi/logic/surfaces/surfaces.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
+#include "sources/gameapi/logic/resources/resources.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace game_logic::profile_data {
+class ProfileData;
+}
+
+class GameAPIEventHandler;
+
+namespace gameAPI {
+
+class BaseStorage;
+class Decoration;
+class Garbage;
+class SpecialOffers;
+
+class StarBase : public Vary {
+public:
+    using Mode = profile::StarBaseMode;
+    static constexpr Mode modeOwn = profile::modeOwn;
+    static constexpr Mode modeGuest = profile::modeGuest;
+    static constexpr Mode modeAttack = profile::modeAttack;
+    static constexpr Mode modeReplay = profile::modeReplay;
+    static constexpr Mode modeDeveloper = profile::modeDeveloper;
+    static constexpr Mode modeEditor = profile::modeEditor;
+    static constexpr Mode numModes = profile::numModes;
+    enum State { stateOwn = 0, stateSpace = 1, numStates = 2 };
+    enum ReplayType { ReplayBase = 1, ReplayDuel, ReplayWar, ReplayRaid, ReplayRevenge, numReplayTypes };
+    static constexpr int numAccessRoles = profile::kNumAccessRoles;
+    static constexpr int kNumSpecialOffers = 7;
+    static constexpr int kMaxGarbages = 64;
+    static constexpr int kMaxDecorations = 64;
+    static constexpr int kMaxProcesses = 128;
+    static constexpr int kMaxStorages = 16;
+    static constexpr int kNumUnitTypes = 10;
+    static constexpr int kNumTechTypes = 10;
+    static constexpr int kNumHeroTypes = 3;
+
+    // A developer's test attack group.
+    struct DevAttackGroup {
+        int groupId;
+        int unitCount[kNumUnitTypes];
+        int unitLevel[kNumUnitTypes];
+        int techCount[kNumTechTypes];
+        int techLevel[kNumTechTypes];
+        int heroCount[kNumHeroTypes];
+        int heroLevel[kNumHeroTypes];
+        int heroGrade[kNumHeroTypes];
+    };
+    using StorageList = SimpleArray<BaseStorage*, kMaxStorages>;
+    using BuildingList = std::vector<Building*>;
+
+    explicit StarBase(const game_logic::profile_data::ProfileData* profileData);
+    ~StarBase() override;
+    StarBase(const StarBase&) = delete;
+    StarBase& operator=(const StarBase&) = delete;
+
+    // Lifecycle.
+    bool update(float dt) override;
+    void destroy() override { delete this; }
+    bool start(); // into the game-API queue
+    void stop();
+    bool isStarted() const { return mStarted; }
+    bool inQueue() const { return _getQueue() >= 0; }
+    // Advances a process; a process that ends is destroyed at once (false).
+    bool updateProcess(Process* process, float seconds);
+
+    // Mode and identity.
+    int getMode() const { return mMode; }
+    static const char* getModeName(int mode);
+    bool canChange() const { return mMode == modeOwn; }
+    bool isDeveloper() const { return mMode == modeDeveloper; }
+    bool isEventOwnMode() const { return mIsEventOwnMode; }
+    int getState() const { return mState; }
+    int getReplayType() const { return mReplayType; }
+    const char* getPlayerId() const { return mPlayerId.c_str(); }
+    bool isItMyBase() const;
+    bool getIsEpicBase() const { return mIsEpicBase; }
+    bool isRevengeAttack() const { return mIsRevengeAttack; }
+    bool hasSpaceStarBase() const { return mHasSpaceStarBase; }
+    bool isShieldResetNeeded() const { return mShieldResetNeeded; }
+    bool isWarGamesUnlocked() const { return mWarGamesUnlocked; }
+    int getTotalEpicAttack() const { return mTotalEpicAttack; }
+    bool canManageOwnStarBase() const { return mAccessRoles[0]; }
+    bool canManageOtherStarBase() const { return mAccessRoles[1]; }
+    bool canManageMission() const { return mAccessRoles[2]; }
+    int getNumMissionsNeedToCompleteForMultiplayer() const {
+        return mNumMissionsNeedToCompleteForMultiplayer;
+    }
+    uint32_t getLastRatingsUpdateTime() const { return mLastRatingsUpdateTime; }
+    uint32_t getHeroesDiscountDuration() const { return mHeroesDiscountDuration; }
+    uint32_t getEndHeroesDiscountTimestamp() const { return mHeroesDiscountEndTimestamp; }
+    bool isFirstAfterStart() const { return mIsFirstAfterStart; }
+    bool isRateNeedShowPopup() const { return mRateNeedShowPopup; }
+    uint32_t getChatBanEndTimestamp() const { return mChatBanEndTimestamp; }
+    int getIgnoredChatPlayersCount() const { return int(mIgnoredChatPlayers.size()); }
+    const char* getIgnoredChatPlayer(int index) const;
+    bool isVideoAdsOff() const { return mVideoAdsOff; }
+    int getAttackSpeed() const { return mAttackSpeed; }
+
+    // Modules.
+    PlayerInfo* getPlayerInfo() { return &mPlayerInfo; }
+    Shield* getShield() { return &mShield; }
+    AttackInfo* getAttackInfo() { return &mAttackInfo; }
+    GuestInfo* getGuestInfo() { return &mGuestInfo; }
+    SinglePlayer* getSinglePlayer() { return &mSinglePlayer; }
+    PremiumAdvisor* getPremiumAdvisor() { return &mPremiumAdvisor; }
+    CorporationInfo* getCorporationInfo() { return &mCorporationInfo; }
+    Tutorial* getTutorial() { return &mTutorial; }
+    MatchLogList* getMatchLogList() { return &mMatchLogList; }
+    Achievements* getAchievements() { return &mAchievements; }
+    Settings* getSettings() { return &mSettings; }
+    QuestList* getQuests() { return &mQuestList; }
+    SpecialOffers* getSpecialOffers(int index);
+    Inventory* getInventory() { return &mInventory; }
+    ArtifactList* getArtifactList() { return &mArtifactList; }
+    Surfaces* getSurfaces() { return &mSurfaces; }
+    Revenge* getRevenge() { return &mRevenge; }
+    CorporateWars* getCorporateWars() { return &mCorporateWars; }
+    SpacePlatforms* getSpacePlatforms() { return &mSpacePlatforms; }
+    HeroesInventory* getHeroesInventory() { return &mHeroesInventory; }
+    PlayerRewards* getPlayerRewards() { return &mPlayerRewards; }
+    Missions* getMissions() { return &mMissions; }
+    EventMissions* getEventMissions() { return &mEventMissions; }
+    EventRewards* getEventRewards() { return &mEventRewards; }
+    DailyRewards* getDailyRewards() { return &mDailyRewards; }
+    PeriodicalEvent* getPeriodicalEvent() { return &mPeriodicalEvent; }
+    MiniBoosts* getMiniBoosts() { return &mMiniBoosts; }
+    WarGames* getWarGames() { return &mWarGames; }
+    StarBaseEditor* getEditor() { return &mEditor; }
+    Drones* getDrones() { return &mDrones; }
+    Authorization* getAuthorization() { return &mAuthorization; }
+    GameAPIEventHandler* getEventHandler() const { return mEventHandler; }
+    void setEventHandler(GameAPIEventHandler* handler); // owned; the previous one is deleted
+
+    // Battle and platform settings.
+    void setAttackSpeed(int speed);
+    void setCurrentDeviceBGMode();
+    int getBackgroundRunTime();
+
+    // Developer test attack groups.
+    int getDevAttackGroupsCount() const { return int(mDevAttackGroups.size()); }
+    const DevAttackGroup* getDevAttackGroup(int index) const;
+    DevAttackGroup* findDevAttackGroup(int groupId);
+
+    // Resources, storages and mines.
+    bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);
+    bool getStoragesFor(bool forStoring, int resourceType, StorageList& storages);
+    bool addResource(int resourceType, int count);
+    int getResource(int resourceType) const;
+    int getResourceCapacity(int resourceType);
+    int getFreeSpaceForResource(int resourceType);
+    bool hasEnoughResource(int resourceType, int count) const;
+    bool storeResource(int resourceType, int count);
+    bool spendResource(int resourceType, int count);
+
+    // Registries: the objects register and unregister themselves.
+    bool addBuilding(Building* building);
+    void removeBuilding(Building* building);
+    bool addDecoration(Decoration* decoration);
+    void removeDecoration(Decoration* decoration);
+    bool addGarbage(Garbage* garbage);
+    void removeGarbage(Garbage* garbage);
+    bool addProcess(Process* process);
+    void removeProcess(Process* process);
+    void onProcessCancelled(Process* process);
+
+    // Lookups.
+    Building* getBuildingByUID(int uid);
+    const BuildingList* getBuildings(int buildingType) const;
+    int getBuildingsCount(int buildingType) const;
+    Building* getBuildingOfType(int buildingType, int index);
+    Building* getCorporateHQ();
+    // The first building of the type, null when there is none (or for a bad type).
+    Building* getBuildingOfTypeOrNull(int buildingType);
+    Building* getCurrentHQ();
+    int getHeadquartersLevel();
+    int getSpaceHeadquartersLevel();
+    int getSpaceTowersCount() const;
+    int getStarportsCount() const;
+    Building* getStarportAtIndex(int index);
+    Building* getUnitResearchBuildingOfType(int buildingType);
+    bool hasMercenariesBuildings() const;
+    Decoration* getDecoration(int index);
+    int getDecorationsCount() const { return int(mDecorations.size()); }
+    int getDecorationsCount(int decorationType) const;
+    Garbage* getGarbageByUID(int uid);
+    Garbage* getGarbageByIndex(int index);
+    int getGarbageCount() const { return int(mGarbages.size()); }
+    int getProcessesCount() const { return int(mProcesses.size()); }
+    Process* getProcess(int index);
+    bool hasProcess(const Process* process) const {
+        return mProcesses.find(const_cast<Process*>(process)) >= 0;
+    }
+
+    // Creation on behalf of the player: null outside the own base, or when the object is no
+    // longer registered once its creation has been announced.
+    Building* createBuilding(int buildingType, const math::Vec2& cell, bool withDiscount);
+    Decoration* createDecoration(int decorationType, const math::Vec2& cell);
+    Decoration* tutor_createDecoration(int decorationType, const math::Vec2& cell);
+    Garbage* createGarbage(int garbageType, const math::Vec2& cell);
+    Process* createProcess(int processType, BaseObject* owner);
+    void finishStarPortsMercenariesProcesses();
+    void updateStarPortsCapacity();
+
+    // Crystals, experience and purchases.
+    int getCrystals() const;
+    bool canAddCrystals() const { return canChange(); }
+    bool hasEnoughCrystals(int count) const;
+    bool addCrystals(int count, const char* reason);
+    int getExp() const;
+    int getRank() const;
+    int getTrophies() const;
+    int getExpForRankUp() const;
+    bool addExp(int exp);
+    bool addExpForTime(int seconds);
+    bool buyCrystals(int crystals, const char* transactionId, const char* purchaseItem);
+    bool canBuyResource(int resourceType, int count) const;
+    bool buyResource(int resourceType, int count);
+    int getShopItemResourceCount(const char* name);
+    int getShopItemCrystalCost(const char* name);
+    bool canBuyResource(const char* name);
+    bool buyResource(const char* name);
+
+    // Costs and durations.
+    int getBuildingUpgradeCost(int buildingType, int level);
+    int getBuildingUpgradeTime(int buildingType, int level);
+    int getHeroLevelUpCost(int heroType, int level);
+    int getHeroLevelUpTime(int heroType, int level);
+    int getTechResearchCost(int techType, int level);
+    int getTechResearchTime(int techType, int level);
+    int getUnitResearchCost(int unitType, int level);
+    int getUnitResearchTime(int unitType, int level);
+    int getTechProductionCost(int techType, int level);
+    int getTechProductionTime(int techType, int level);
+    int getUnitProductionTime(int unitType, int level);
+    int getUnitResourceCount(int unitType, int level);
+    int techTimeForCrystalsCost(int seconds);
+    int unitTimeForCrystalsCost(int seconds);
+    int getTechProductionTimeForCrystalsCost(int techType, int level);
+    int getUnitProductionTimeForCrystalsCost(int unitType, int level);
+    int convertToUnitsProductionTimeWithCommandCenter(int seconds);
+    int getStarPortShipUpgradeCost(int level);
+    int getStarPortShipUpgradeTime(int level);
+    int getBoostValue(int key);
+    void addMiniBoostReward(int key);
+
+private:
+    void load(const game_logic::profile_data::ProfileData& profile);
+    void loadBuildings(const game_logic::profile_data::ProfileData& profile, int profileMode);
+    void loadObjects(const game_logic::profile_data::ProfileData& profile);
+    void loadDevAttackGroups(const game_logic::profile_data::ProfileData& profile);
+    void updateProcesses(float seconds);
+    void updateProcessDrones();
+    bool moveResource(int resourceType, int count, bool storing);
+    void destroyObjects();
+    float techCenterCoef();
+    float commandCenterCoef();
+    int dronesPercent(int which);
+
+    SimpleString<64> mPlayerId;
+    Mode mMode = modeOwn;
+    int mState = stateOwn;
+    bool mIsRevengeAttack = false;
+    int mNumMissionsNeedToCompleteForMultiplayer = 0;
+    BuildingList mBuildings[Building::numBuildingTypes];
+    SimpleArray<Garbage*, kMaxGarbages> mGarbages;
+    SimpleArray<Process*, kMaxProcesses> mProcesses;
+    SimpleArray<Decoration*, kMaxDecorations> mDecorations;
+    int mResources[resources::numResourceTypes] = {};
+    PlayerInfo mPlayerInfo;
+    Shield mShield;
+    AttackInfo mAttackInfo;
+    GuestInfo mGuestInfo;
+    SinglePlayer mSinglePlayer;
+    PremiumAdvisor mPremiumAdvisor;
+    CorporationInfo mCorporationInfo;
+    Tutorial mTutorial;
+    MatchLogList mMatchLogList;
+    Achievements mAchievements;
+    Settings mSettings;
+    QuestList mQuestList;
+    SpecialOffers* mSpecialOffers[kNumSpecialOffers] = {};
+    Inventory mInventory;
+    ArtifactList mArtifactList;
+    Surfaces mSurfaces;
+    GameAPIEventHandler* mEventHandler = nullptr;
+    Revenge mRevenge;
+    CorporateWars mCorporateWars;
+    SpacePlatforms mSpacePlatforms;
+    SimpleArray<DevAttackGroup, profile::kMaxDevAttackGroups> mDevAttackGroups;
+    HeroesInventory mHeroesInventory;
+    bool mAccessRoles[numAccessRoles] = {};
+    int64_t mLastUpdateCounter = 0;
+    uint32_t mLastRatingsUpdateTime = 0;
+    bool mStarted = false;
+    PlayerRewards mPlayerRewards;
+    bool mRateNeedShowPopup = false;
+    uint32_t mChatBanEndTimestamp = 0;
+    SimpleArray<SimpleString<64>, profile::kMaxIgnoredChatPlayers> mIgnoredChatPlayers;
+    Missions mMissions;
+    EventMissions mEventMissions;
+    EventRewards mEventRewards;
+    DailyRewards mDailyRewards;
+    PeriodicalEvent mPeriodicalEvent;
+    MiniBoosts mMiniBoosts;
+    WarGames mWarGames;
+    bool mWarGamesUnlocked = false;
+    bool mVideoFreebieCounting = false;
+    int mVideoWatchCount = 0;
+    int mVideoFreebieBlockedUntil = 0;
+    bool mVideoAdsOff = false;
+    StarBaseEditor mEditor;
+    bool mShieldResetNeeded = true;
+    int mReplayType = 0;
+    bool mIsEpicBase = false;
+    int mTotalEpicAttack = 0;
+    bool mIsEventOwnMode = false;
+    bool mHasSpaceStarBase = false;
+    Drones mDrones;
+    int mAttackSpeed = 1;
+    bool mIsFirstAfterStart = false;
+    Authorization mAuthorization;
+    uint32_t mHeroesDiscountDuration = 0;
+    uint32_t mHeroesDiscountEndTimestamp = 0;
+    uint64_t mProcessSerial = 0; // numbers the registered processes for the tick's walk
+};
+
+} // namespace gameAPI

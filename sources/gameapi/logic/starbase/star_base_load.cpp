@@ -1,0 +1,342 @@
+// Building a star base from a server profile, in the order its modules depend on each other.
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "native/common/content.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/platform.h"
+#include "proto/profile_data.pb.h"
+#include "sources/ads/video_ads.h"
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/technology/techs.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
+#include "sources/gameplay/game.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gameAPI {
+
+namespace pd = game_logic::profile_data;
+
+namespace {
+
+constexpr int kDeviceCountryParam = 8;
+
+int toProfileInt(uint32_t value) {
+    return int(std::min<uint32_t>(value, INT32_MAX));
+}
+
+bool isKnownCountry(const char* code) {
+    return std::strlen(code) == 2 && std::strcmp(code, "ZZ") != 0;
+}
+
+} // namespace
+
+void StarBase::load(const pd::ProfileData& profile) {
+    const int profileMode = int(profile.mode());
+    // 4
+    if (profileMode == pd::MODE_OWN) {
+        content::setPremium(profile.is_premium());
+        if (profile.is_premium()) KIV_LOG_INFO("is_premium flag received from starbase!\n");
+    }
+    // 5
+    game::setGameSpeed(1);
+    mIsRevengeAttack = false; // the profile's request decides once it is built
+    Unlocks::setCurrentStarBase(this);
+    mState = profile.star_base().is_space_base() ? stateSpace : stateOwn;
+    // 6
+    switch (profileMode) {
+    case pd::MODE_OWN:
+        mMode = modeOwn;
+        break;
+    case pd::MODE_OWN_EVENT:
+        mMode = modeOwn;
+        mIsEventOwnMode = true;
+        break;
+    case pd::MODE_GUEST:
+        mMode = modeGuest;
+        KIV_REPORT_MSG(profile.has_guest_mode_data(), "profileData->has_guest_mode_data()");
+        mGuestInfo.load(profile.guest_mode_data());
+        break;
+    case pd::MODE_ATTACK:
+        mMode = modeAttack;
+        KIV_REPORT_MSG(profile.has_attack_mode_data(), "profileData->has_attack_mode_data()");
+        mAttackInfo.loadAttack(profile.attack_mode_data());
+        break;
+    case pd::MODE_REPLAY: {
+        mMode = modeReplay;
+        KIV_REPORT_MSG(profile.has_replay_mode_data(), "profileData->has_replay_mode_data()");
+        const std::string& replay = profile.replay_mode_data().replay();
+        mAttackInfo.loadReplay(profile.attack_mode_data(), replay.data(),
+                               int(std::min<size_t>(replay.size(), INT32_MAX)));
+        mReplayType = profile::replayType(profile.replay_mode_data());
+        break;
+    }
+    case pd::MODE_DEVELOPER:
+        mMode = modeDeveloper;
+        break;
+    case pd::MODE_EDITOR:
+        mMode = modeEditor;
+        break;
+    default:
+        KIV_REPORT_MSG(false, "!\"Unknown star base mode!\"");
+        break;
+    }
+    // 7
+    for (int value : profile.developer_available_actions()) {
+        const int role = value - 1;
+        if (KIV_REPORT(role >= 0 && role < numAccessRoles)) mAccessRoles[role] = true;
+    }
+    // 8
+    mPlayerId.assignTruncated(profile.player_id().c_str());
+    mIsEpicBase = profile::isEpicBase(mPlayerId.c_str());
+    // 9
+    mPlayerInfo.load(profile.player_info());
+    if (!isKnownCountry(mPlayerInfo.getDetectedCountryCode())) {
+        platform::ParamString country;
+        if (platform::getParam(kDeviceCountryParam, country))
+            mPlayerInfo.setDetectedCountryCode(country.c_str());
+    }
+    if (mIsEventOwnMode) mPlayerInfo.setAntimatter(0);
+    // 10
+    const int duelState = duels::duelStatusFromWire(profile.duel_status());
+    if (mMode == modeOwn) mPlayerInfo.getDuelInfo()->setState(duelState);
+    if (mMode == modeAttack) mAttackInfo.getAttackerPlayerInfo()->getDuelInfo()->setState(duelState);
+    // 11
+    BaseObjectUID::setLastUID(profile.star_base().last_uid());
+    // 12
+    mMiniBoosts.load(mMode, &profile, &profile.attack_mode_data());
+    mPremiumAdvisor.load(profile.profile_advisers().premium_adviser());
+    mNumMissionsNeedToCompleteForMultiplayer =
+        toProfileInt(profile.num_missions_need_to_complete_for_multiplayer());
+    mInventory.load(profile.star_base().player_modules());
+    mArtifactList.load(profile.star_base().player_modules());
+    if (profile.has_corporation_info()) mCorporationInfo.load(profile.corporation_info());
+    // 13
+    if (mState == stateSpace)
+        for (const auto& tile : profile.star_base().space_tiles())
+            SpacePlatform::create(tile, this);
+    // 14 to 21
+    loadBuildings(profile, profileMode);
+    loadObjects(profile);
+    // 22
+    mShield.load(&profile);
+    mSinglePlayer.load(&profile);
+    mTutorial.load(&profile);
+    mAchievements.load(&profile);
+    const bool own = mMode == modeOwn;
+    Unlocks* unlocks = mPlayerInfo.getUnlocks();
+    if (own && !unlocks->isStateLocked(Unlocks::QUESTS)) mQuestList.load(&profile);
+    // 23
+    if (own) {
+        for (SpecialOffers* offers : mSpecialOffers)
+            offers->load(&profile);
+        special_offers_shop::load();
+    }
+    // 24
+    mSurfaces.load(&profile);
+    mSettings.load(&profile);
+    if (own) mRevenge.load(&profile);
+    mCorporateWars.load(&profile);
+    if (profile.has_total_epic_attack()) mTotalEpicAttack = toProfileInt(profile.total_epic_attack());
+    // 25
+    recruiting::reset();
+    if (own && !mIsEventOwnMode) recruiting::load(this, &profile);
+    // 26
+    if (!mIsEventOwnMode) {
+        bool seen = true;
+        for (int type : profile.reward_event_types())
+            if (type >= 1 && type <= 3) seen = false;
+        mPlayerRewards.setPlayerSee(seen);
+    }
+    // 27
+    mChatBanEndTimestamp = profile.chat_ban_end_timestamp();
+    mIgnoredChatPlayers.clear();
+    for (const std::string& player : profile.ignored_chat_players()) {
+        if (!mIgnoredChatPlayers.canAdd()) break;
+        mIgnoredChatPlayers.add()->assignTruncated(player.c_str());
+    }
+    // 28
+    const bool tutorialActive = mTutorial.isActive();
+    if (own && !tutorialActive && mIsEventOwnMode) {
+        mEventMissions.load(&profile);
+        mEventRewards.load(&profile);
+    }
+    mPeriodicalEvent.load(&profile);
+    if (own && !tutorialActive) {
+        mPlayerRewards.load(&profile);
+        if (!mIsEventOwnMode) {
+            if (!unlocks->isStateLocked(Unlocks::MISSIONS)) mMissions.load(&profile);
+            if (!unlocks->isStateLocked(Unlocks::DAILY_REWARDS)) mDailyRewards.load(&profile);
+        }
+    }
+    // 29
+    loadDevAttackGroups(profile);
+    // 30
+    mLastRatingsUpdateTime = profile.last_ratings_update_time();
+    setCurrentDeviceBGMode();
+    mRateNeedShowPopup = profile.rate_need_show_popup();
+    mWarGamesUnlocked = !unlocks->isStateLocked(Unlocks::RAID);
+    if (profile.has_video_ads_off()) mVideoAdsOff = profile.video_ads_off();
+    if (profile.has_shield_reset_needed()) mShieldResetNeeded = profile.shield_reset_needed();
+    // 31
+    if (own) {
+        mDrones.load(profile);
+        for (Process* process : mProcesses) {
+            process->updateDrone();
+            mDrones.assignDrone(process);
+        }
+    }
+    // 32
+    if (own && !mIsEventOwnMode) mAuthorization.load(&profile);
+    // 33
+    if (profile.has_video_ads_count()) video_ads::setVideoAdsLeft(profile.video_ads_count());
+    if (profile.has_video_ads_flag()) video_ads::setEnabled(profile.video_ads_flag());
+    mHeroesDiscountDuration = profile.heroes_discount_duration();
+    mHeroesDiscountEndTimestamp = profile.heroes_discount_end_timestamp();
+}
+
+void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
+    // 14: creation order, kept in the profile itself.
+    auto* base = const_cast<pd::ProfileData&>(profile).mutable_star_base();
+    builds::sortBuilds(base->mutable_builds());
+    // 15
+    if (profileMode == pd::MODE_EDITOR) {
+        const bool hasPreset =
+            KIV_REPORT_MSG(profile.star_base_presets_size() > 0, "profileData->star_base_presets_size() > 0");
+        mEditor.init(profile.star_base(), hasPreset ? &profile.star_base_presets(0) : nullptr);
+    }
+    // 16
+    const bool recordedHealth = mIsEpicBase || mIsRevengeAttack || profileMode == pd::MODE_REPLAY;
+    for (const auto& build : profile.star_base().builds()) {
+        if (mMode == modeEditor) {
+            math::Vec2 cell;
+            if (!mEditor.getPlacement(StarBaseEditor::buildings, build.uid(), &cell)) continue;
+            Building* building = Building::create(build, this);
+            if (KIV_REPORT(building)) building->setCellPosition(cell);
+            continue;
+        }
+        Building* building = Building::create(build, this);
+        if (!KIV_REPORT_MSG(building, "build")) continue;
+        if (recordedHealth && building->getHealth() < 0.001f) {
+            mAttackInfo.setBuildingDestroyed(int(building->getUID()));
+            building->setDestroyed(true);
+        }
+    }
+    if (mMode != modeEditor) {
+        mHasSpaceStarBase = false;
+        if (profile.has_space_star_base() && mState != stateSpace) {
+            auto* space = const_cast<pd::ProfileData&>(profile).mutable_space_star_base();
+            for (const auto& tile : space->space_tiles())
+                SpacePlatform::create(tile, this);
+            builds::sortBuilds(space->mutable_builds());
+            for (const auto& build : space->builds())
+                Building::create(build, this);
+            mHasSpaceStarBase = true;
+        }
+    }
+    // 17
+    for (int type = 0; type < resources::numResourceTypes; ++type) {
+        int64_t sum = 0;
+        StorageList storages;
+        getStorages(type, storages, true, false);
+        for (BaseStorage* storage : storages)
+            sum += int64_t(storage->getResource(type));
+        mResources[type] = int(std::min<int64_t>(sum, INT32_MAX));
+    }
+    // 18
+    if (mMode == modeOwn)
+        for (Building* port : mBuildings[Building::btStarPort])
+            if (StarPort* starPort = port->getStarPort()) starPort->refreshProductionTimes();
+    if (profile.star_base().has_producing_star_port_uid()) {
+        Building* starPortBuilding =
+            getBuildingByUID(int(toProfileInt(profile.star_base().producing_star_port_uid())));
+        if (KIV_REPORT(starPortBuilding && starPortBuilding->getBuildingType() == Building::btStarPort) &&
+            starPortBuilding->getStarPort())
+            starPortBuilding->getStarPort()->startPendingProduction();
+    }
+}
+
+void StarBase::loadObjects(const pd::ProfileData& profile) {
+    // 19
+    const pd::StarBase& base = profile.star_base();
+    for (const auto& garbage : base.garbages())
+        if (KIV_REPORT(mGarbages.canAdd())) Garbage::create(garbage, this);
+    if (mMode == modeOwn || mMode == modeEditor || mMode == modeDeveloper)
+        for (const auto& phantom : base.phantom_objects())
+            if (KIV_REPORT(mGarbages.canAdd())) Garbage::create(phantom, this);
+    // 20
+    int skipped = 0;
+    for (const auto& record : base.decorations()) {
+        math::Vec2 cell;
+        if (mMode == modeEditor && !mEditor.getPlacement(StarBaseEditor::decorations, record.uid(), &cell))
+            continue;
+        if (!mDecorations.canAdd()) {
+            ++skipped;
+            continue;
+        }
+        Decoration* decoration = Decoration::create(record, this);
+        if (decoration && mMode == modeEditor) decoration->setCellPosition(cell);
+    }
+    if (skipped > 0) KIV_LOG_WARNING("%d decorations beyond %d are skipped\n", skipped, kMaxDecorations);
+    // 21
+    if (Building* hq = getCorporateHQ())
+        if (CorporateHQ* corporateHQ = hq->getCorporateHQ())
+            for (const auto& unit : profile.corporate_hq_reinforcements())
+                corporateHQ->addReinforcement(units::typeFromProto(unit.type()), toProfileInt(unit.level()),
+                                              toProfileInt(unit.count()));
+}
+
+void StarBase::loadDevAttackGroups(const pd::ProfileData& profile) {
+    auto groupFor = [this](uint32_t id, bool create) -> DevAttackGroup* {
+        DevAttackGroup* group = findDevAttackGroup(toProfileInt(id));
+        if (!group && create && mDevAttackGroups.canAdd()) {
+            group = mDevAttackGroups.add();
+            *group = DevAttackGroup{};
+            group->groupId = toProfileInt(id);
+        }
+        return group;
+    };
+    for (const auto& entry : profile.debug_units_attack_groups()) {
+        if (!mDevAttackGroups.canAdd()) break;
+        DevAttackGroup* group = mDevAttackGroups.add();
+        *group = DevAttackGroup{};
+        group->groupId = toProfileInt(entry.group_id());
+        for (const auto& unit : entry.units()) {
+            const int type = int(unit.type()) - 1;
+            if (type < 0 || type >= kNumUnitTypes) continue;
+            group->unitCount[type] = toProfileInt(unit.count());
+            group->unitLevel[type] = toProfileInt(unit.level());
+        }
+    }
+    for (const auto& entry : profile.debug_technology_attack_groups()) {
+        DevAttackGroup* group = groupFor(entry.group_id(), true);
+        if (!group || group->groupId < 0) continue;
+        for (const auto& tech : entry.technologies()) {
+            const int type = int(tech.type()) - 1;
+            if (type < 0 || type >= kNumTechTypes) continue;
+            group->techCount[type] = toProfileInt(tech.count());
+            group->techLevel[type] = toProfileInt(tech.level());
+        }
+    }
+    for (const auto& entry : profile.debug_heroes_attack_groups()) {
+        DevAttackGroup* group = groupFor(entry.group_id(), true);
+        if (!group || group->groupId < 0) continue;
+        for (const auto& hero : entry.heroes()) {
+            const int type = int(hero.type()) - 1;
+            if (type < 0 || type >= kNumHeroTypes) continue;
+            group->heroCount[type] = toProfileInt(hero.count());
+            group->heroLevel[type] = toProfileInt(hero.level());
+            group->heroGrade[type] = toProfileInt(hero.grade());
+        }
+    }
+}
+
+} // namespace gameAPI

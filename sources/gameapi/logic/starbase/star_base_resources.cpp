@@ -1,0 +1,293 @@
+// The star base's resources over its storages, its crystals and experience, and the purchases of
+// crystals and resources.
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "native/core/assert.h"
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/protocol/protocol.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace gameAPI {
+
+namespace {
+
+bool isStorageType(int type) {
+    return type == Building::btHeadquarters || type == Building::btTitanStorage ||
+           type == Building::btEnergyStorage || type == Building::btSpaceHeadquarters;
+}
+
+bool validResource(int resourceType) {
+    return resourceType >= 0 && resourceType < resources::numResourceTypes;
+}
+
+int capToInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Whole units a storage can take (storing) or give (spending).
+int64_t roomOf(BaseStorage* storage, int resourceType, bool storing) {
+    if (storing) return std::max(storage->getFreeSpace(resourceType), 0);
+    return std::max<int64_t>(int64_t(storage->getResource(resourceType)), 0);
+}
+
+} // namespace
+
+bool StarBase::getStorages(int resourceType, StorageList& storages, bool withResourceOnly,
+                           bool withFreeSpaceOnly) {
+    storages.clear();
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return false;
+    for (int type = 0; type < Building::numBuildingTypes; ++type) {
+        if (!isStorageType(type)) continue;
+        for (Building* building : mBuildings[type]) {
+            BaseStorage* storage = building->getStorage();
+            if (!KIV_REPORT(storage)) continue;
+            if (storage->getLevel() == 0 || !storage->canStoreResource(resourceType)) continue;
+            if (withFreeSpaceOnly && storage->getFreeSpace(resourceType) < 1) continue;
+            if (withResourceOnly && !(storage->getResource(resourceType) > 0.0)) continue;
+            if (KIV_REPORT(storages.canAdd())) storages.add(storage);
+        }
+    }
+    return !storages.empty();
+}
+
+bool StarBase::getStoragesFor(bool forStoring, int resourceType, StorageList& storages) {
+    return forStoring ? getStorages(resourceType, storages, false, true)
+                      : getStorages(resourceType, storages, true, false);
+}
+
+int StarBase::getResource(int resourceType) const {
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
+    return mResources[resourceType];
+}
+
+int StarBase::getResourceCapacity(int resourceType) {
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
+    StorageList storages;
+    getStorages(resourceType, storages, false, false);
+    int64_t sum = 0;
+    for (BaseStorage* storage : storages) {
+        if (!storage->canStoreResource(resourceType)) continue;
+        const bool hq =
+            resourceType == resources::rtAntimatter && storage->getBuildingType() == Building::btHeadquarters;
+        sum += std::max(hq ? storage->getAntimatterCapacity() : storage->getCapacity(), 0);
+    }
+    return capToInt(sum);
+}
+
+int StarBase::getFreeSpaceForResource(int resourceType) {
+    if (!KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes")) return 0;
+    StorageList storages;
+    getStoragesFor(true, resourceType, storages);
+    int64_t sum = 0;
+    for (BaseStorage* storage : storages)
+        sum += roomOf(storage, resourceType, true);
+    return capToInt(sum);
+}
+
+bool StarBase::hasEnoughResource(int resourceType, int count) const {
+    KIV_REPORT(count >= 0);
+    if (mMode == modeDeveloper) return true;
+    if (count < 0 || !validResource(resourceType)) return false;
+    return mResources[resourceType] >= count;
+}
+
+// Spreads count over the storages in even shares, never more than one takes or gives; answers
+// the amount moved.
+bool StarBase::moveResource(int resourceType, int count, bool storing) {
+    StorageList storages;
+    if (!getStoragesFor(storing, resourceType, storages)) return false;
+    if (!storing) {
+        int64_t held = 0;
+        for (BaseStorage* storage : storages)
+            held += roomOf(storage, resourceType, false);
+        if (held < count) return false; // the storages cannot give it all: nothing is taken
+    }
+    int64_t remaining = count;
+    while (remaining > 0 && !storages.empty()) {
+        int64_t least = INT64_MAX;
+        for (BaseStorage* storage : storages)
+            least = std::min(least, roomOf(storage, resourceType, storing));
+        int64_t share = std::min<int64_t>(remaining / int64_t(storages.size()), least);
+        if (share == 0) share = remaining;
+        for (uint32_t i = 0; i < storages.size() && remaining > 0;) {
+            BaseStorage* storage = storages[i];
+            const int64_t amount = std::min({share, remaining, roomOf(storage, resourceType, storing)});
+            storage->addResource(resourceType, storing ? double(amount) : -double(amount));
+            remaining -= amount;
+            if (roomOf(storage, resourceType, storing) < 1)
+                storages.remove(i, false);
+            else
+                ++i;
+        }
+    }
+    const int64_t moved = int64_t(count) - remaining;
+    mResources[resourceType] = capToInt(int64_t(mResources[resourceType]) + (storing ? moved : -moved));
+    return true;
+}
+
+bool StarBase::storeResource(int resourceType, int count) {
+    if (!KIV_REPORT(count > 0) ||
+        !KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes"))
+        return false;
+    return moveResource(resourceType, count, true);
+}
+
+bool StarBase::spendResource(int resourceType, int count) {
+    if (!KIV_REPORT(count > 0) ||
+        !KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes"))
+        return false;
+    if (!KIV_REPORT(mResources[resourceType] >= count)) return false;
+    return moveResource(resourceType, count, false);
+}
+
+bool StarBase::addResource(int resourceType, int count) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(canChange())) return false;
+    bool result = false;
+    if (count > 0)
+        result = storeResource(resourceType, count);
+    else if (count < 0 && count != INT_MIN)
+        result = spendResource(resourceType, -count);
+    if (mEventHandler) mEventHandler->onChangeResourcesCount();
+    return result;
+}
+
+int StarBase::getCrystals() const {
+    return mPlayerInfo.getCrystals();
+}
+
+bool StarBase::hasEnoughCrystals(int count) const {
+    KIV_REPORT(count >= 0);
+    if (mMode == modeDeveloper) return true;
+    return count >= 0 && mPlayerInfo.getCrystals() >= count;
+}
+
+bool StarBase::addCrystals(int count, const char* reason) {
+    if (mMode == modeDeveloper) return true;
+    KIV_REPORT(reason && strlen(reason) > 0);
+    if (!KIV_REPORT(canAddCrystals())) return false;
+    const int64_t newCrystals = int64_t(mPlayerInfo.getCrystals()) + count;
+    if (!KIV_REPORT(newCrystals >= 0) || !KIV_REPORT(newCrystals <= INT_MAX)) return false;
+    mPlayerInfo.setCrystals(int(newCrystals));
+    if (mEventHandler) mEventHandler->onCrystalsChange(count, reason);
+    return true;
+}
+
+int StarBase::getExp() const {
+    return mPlayerInfo.getExp();
+}
+
+int StarBase::getRank() const {
+    return mPlayerInfo.getRank();
+}
+
+int StarBase::getTrophies() const {
+    return mPlayerInfo.getTrophies();
+}
+
+int StarBase::getExpForRankUp() const {
+    const int expPerRank = resources::getExpPerRank();
+    KIV_REPORT(expPerRank > 0);
+    return capToInt(int64_t(expPerRank) * mPlayerInfo.getRank());
+}
+
+bool StarBase::addExp(int exp) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(canChange()) || !KIV_REPORT(exp >= 0)) return false;
+    const int oldExp = mPlayerInfo.getExp();
+    const int oldRank = mPlayerInfo.getRank();
+    int64_t total = int64_t(oldExp) + exp;
+    int64_t rank = oldRank;
+    const int64_t expPerRank = resources::getExpPerRank();
+    KIV_REPORT(expPerRank > 0);
+    if (expPerRank >= 1)
+        while (total >= expPerRank * rank && rank < INT_MAX) {
+            total -= expPerRank * rank;
+            ++rank;
+        }
+    if (!KIV_REPORT(total <= INT_MAX)) return false;
+    if (total != oldExp) mPlayerInfo.setExp(int(total));
+    if (rank != oldRank) mPlayerInfo.setRank(int(rank));
+    if (mEventHandler) {
+        if (rank != oldRank) mEventHandler->onRankChanged();
+        if (total != oldExp) mEventHandler->onExpChanged();
+    }
+    return true;
+}
+
+bool StarBase::addExpForTime(int seconds) {
+    if (seconds <= 0) return false;
+    return addExp(int(std::sqrt(double(seconds))));
+}
+
+bool StarBase::buyCrystals(int crystals, const char* transactionId, const char* purchaseItem) {
+    KIV_REPORT(crystals > 0 && transactionId && purchaseItem);
+    if (crystals < 1 || !addCrystals(crystals, "buy crystals")) return false;
+    protocol::starBaseAction(protocol::sbaBuyCrystals,
+                             {{"count", int32_t(crystals)},
+                              {"transaction_id", transactionId ? transactionId : ""},
+                              {"purchase_key", purchaseItem ? purchaseItem : ""}});
+    return true;
+}
+
+bool StarBase::canBuyResource(int resourceType, int count) const {
+    if (!canChange() || !validResource(resourceType) || count <= 0) return false;
+    const int price = resources::getCrystalsForResources(resourceType, count);
+    return price > 0 && mPlayerInfo.getCrystals() >= price;
+}
+
+bool StarBase::buyResource(int resourceType, int count) {
+    const bool can = canBuyResource(resourceType, count);
+    if (!KIV_REPORT(can)) return false;
+    // Nothing is paid for an amount the storages cannot take.
+    if (!KIV_REPORT(getFreeSpaceForResource(resourceType) >= count)) return false;
+    const char* reason = resourceType == resources::rtTitan    ? "buy titan"
+                         : resourceType == resources::rtEnergy ? "buy energy"
+                                                               : "buy resource";
+    const int price = resources::getCrystalsForResources(resourceType, count);
+    if (!addCrystals(-price, reason)) return false;
+    if (!addResource(resourceType, count)) {
+        addCrystals(price, reason); // storing failed: the crystals go back, nothing is sent
+        return false;
+    }
+    protocol::starBaseAction(protocol::sbaResourceBuyV2,
+                             {{"resource_type", int32_t(resources::typeToProto(resourceType))},
+                              {"resource_count", int32_t(count)},
+                              {"crystals_count", int32_t(price)}});
+    if (resourceType == resources::rtTitan || resourceType == resources::rtEnergy) {
+        EventMissions::Event event;
+        event.buildingType = Building::numBuildingTypes;
+        event.amount = count;
+        mEventMissions.updateProgress(resourceType == resources::rtTitan ? 5 : 6, event);
+    }
+    return true;
+}
+
+int StarBase::getShopItemResourceCount(const char* name) {
+    const int type = resources::getShopItemResourceType(name);
+    const int size = resources::getShopItemSize(name);
+    if (size < 0 || !validResource(type)) return -1;
+    const int64_t amount = int64_t(size) * getResourceCapacity(type) / 100;
+    return capToInt(std::min<int64_t>(amount, getFreeSpaceForResource(type)));
+}
+
+int StarBase::getShopItemCrystalCost(const char* name) {
+    return resources::getCrystalsForResources(resources::getShopItemResourceType(name),
+                                              getShopItemResourceCount(name));
+}
+
+bool StarBase::canBuyResource(const char* name) {
+    return canBuyResource(resources::getShopItemResourceType(name), getShopItemResourceCount(name));
+}
+
+bool StarBase::buyResource(const char* name) {
+    return buyResource(resources::getShopItemResourceType(name), getShopItemResourceCount(name));
+}
+
+} // namespace gameAPI

@@ -1,0 +1,18 @@
+// The base's surfaces (backgrounds); they come with the surfaces' module.
+#pragma once
+
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+
+namespace game_logic::profile_data {
+class ProfileData;
+}
+
+namespace gameAPI {
+
+class Surfaces : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }
+};
+
+} // namespace gameAPI

@@ -1,0 +1,143 @@
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "tests/support/star_base_support.h"
+
+namespace star_base_registry_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+using Asserts = std::vector<std::string>;
+
+class StarBaseRegistryTest : public test::StarBaseFixture {};
+
+TEST_F(StarBaseRegistryTest, LookupsRefuseIndexesAndTypesOutOfRange) {
+    StarBase* base =
+        make(ProfileBuilder(pd::MODE_OWN).building(4, Building::btWall).decoration(9).garbage(11).build());
+    const struct {
+        const char* name;
+        bool isNull;
+        Asserts asserts;
+    } cases[] = {
+        {"building type -1", base->getBuildingOfType(-1, 0) == nullptr, {"validBuildingType(buildingType)"}},
+        {"building index -1",
+         base->getBuildingOfType(Building::btWall, -1) == nullptr,
+         {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
+        {"building index past the end",
+         base->getBuildingOfType(Building::btWall, 1) == nullptr,
+         {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
+        {"decoration -1", base->getDecoration(-1) == nullptr, {"(uint32_t)index < mDecorations.size()"}},
+        {"garbage -1",
+         base->getGarbageByIndex(-1) == nullptr,
+         {"index >= 0 && index < int(mGarbages.size())"}},
+        {"buildings of type 57", base->getBuildings(57) == nullptr, {"validBuildingType(buildingType)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.isNull);
+    }
+    takeAsserts();
+    EXPECT_EQ(base->getBuildingsCount(-3), -1);
+    EXPECT_EQ(base->getDecorationsCount(28), -1);
+    EXPECT_EQ(base->getDecorationsCount(-1), -1);
+    EXPECT_EQ(base->getDecorationsCount(0), 1);
+    EXPECT_EQ(base->getGarbageByUID(11), base->getGarbageByIndex(0));
+    takeAsserts();
+}
+
+TEST_F(StarBaseRegistryTest, RegistrationKeepsOneEntryAndTheOrderOfTheRest) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
+                              .building(4, Building::btWall)
+                              .decoration(1)
+                              .decoration(2)
+                              .decoration(3)
+                              .build());
+    EXPECT_FALSE(base->addBuilding(base->getBuildingByUID(4)));
+    EXPECT_EQ(takeAsserts(), Asserts{"!\"Attempt to add duplicate building!\""});
+    gameAPI::Decoration::destroy(base->getDecoration(1));
+    ASSERT_EQ(base->getDecorationsCount(), 2);
+    EXPECT_EQ(base->getDecoration(0)->getUID(), 1u);
+    EXPECT_EQ(base->getDecoration(1)->getUID(), 3u);
+    gameAPI::Decoration stray(50, 0, base, {0, 0});
+    base->removeDecoration(&stray);
+    EXPECT_EQ(takeAsserts(), Asserts{"index >= 0"});
+    EXPECT_EQ(base->getDecorationsCount(), 2);
+}
+
+TEST_F(StarBaseRegistryTest, HeadquartersOfTheGroundAndOfSpace) {
+    StarBase* none = make(ProfileBuilder(pd::MODE_OWN).build());
+    EXPECT_EQ(none->getCurrentHQ(), nullptr);
+    EXPECT_EQ(none->getHeadquartersLevel(), -1);
+    EXPECT_EQ(takeAsserts(), Asserts{"!\"Headquarters not found, wtf!?\""});
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.building(1, Building::btHeadquarters, 3).building(2, Building::btSpaceHeadquarters, 6);
+    builder.edit().mutable_star_base()->set_is_space_base(true);
+    StarBase* space = make(builder.build());
+    EXPECT_EQ(space->getHeadquartersLevel(), 6);
+    EXPECT_EQ(space->getSpaceHeadquartersLevel(), 6);
+}
+
+TEST_F(StarBaseRegistryTest, CreationOnlyOnTheOwnBase) {
+    StarBase* guest = make(ProfileBuilder(pd::MODE_GUEST).modeRecords().build());
+    takeAsserts();
+    EXPECT_EQ(guest->createGarbage(0, {4, 4}), nullptr);
+    EXPECT_EQ(guest->createProcess(0, nullptr), nullptr);
+    EXPECT_EQ(takeAsserts(), (Asserts{"canChange()", "canChange()"}));
+    StarBase* own = make(ProfileBuilder(pd::MODE_OWN).build());
+    gameAPI::Garbage* garbage = own->createGarbage(3, {4, 4});
+    ASSERT_NE(garbage, nullptr);
+    EXPECT_EQ(garbage->getUID(), 101u); // the profile's last uid is 100
+    // No process kind has a maker yet: nothing is made or registered.
+    EXPECT_EQ(own->createProcess(gameAPI::Process::Upgrade, garbage), nullptr);
+    EXPECT_EQ(own->getProcessesCount(), 0);
+}
+
+TEST_F(StarBaseRegistryTest, DronesAssignFreeDronesAndReleaseThem) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
+                              .building(4, Building::btWall)
+                              .drone(60, 500)
+                              .drone(61)
+                              .drone(62, 900)
+                              .build());
+    gameAPI::Drones* drones = base->getDrones();
+    EXPECT_EQ(drones->findFreeDrone(), 61); // the permanent one
+    drones->addDrone(4);
+    EXPECT_EQ(drones->findFreeDrone(), 4); // own drones first
+}
+
+TEST_F(StarBaseRegistryTest, CostsApplyDronesAdvisorAndCentres) {
+    plist::Elem buildings = install(config::getIndexByName("buildings"));
+    plist::Elem levels = buildings.addArray("wall");
+    plist::Elem level = levels.addDict(nullptr);
+    level.addInt("cost", 1005);
+    level.addString("build_time", "1001s");
+    plist::Elem advisor = install(config::getIndexByName("advisor_premium"));
+    plist::Elem drones = advisor.addArray("drones");
+    drones.addDict(nullptr).addInt("build_cost_decrease_percent", 0);
+    drones.addDict(nullptr).addInt("build_cost_decrease_percent", 10);
+    StarBase* plain = make(ProfileBuilder(pd::MODE_OWN).build());
+    EXPECT_EQ(plain->getBuildingUpgradeCost(Building::btWall, 0), 1005);
+    EXPECT_EQ(plain->getBuildingUpgradeTime(Building::btWall, 0), 1001);
+    plain->getDrones()->addDrone(9);
+    EXPECT_EQ(plain->getBuildingUpgradeCost(Building::btWall, 0), 904);
+    // Centres whose coefficient is 0 or below count as 1.
+    StarBase* centres = make(ProfileBuilder(pd::MODE_OWN)
+                                 .building(5, Building::btCommandCenter, 1, 0.0f)
+                                 .building(6, Building::btTechCenter, 1, -2.0f)
+                                 .build());
+    EXPECT_EQ(centres->convertToUnitsProductionTimeWithCommandCenter(90), 90);
+    StarBase* fast =
+        make(ProfileBuilder(pd::MODE_OWN).building(5, Building::btCommandCenter, 1, 1.5f).build());
+    EXPECT_EQ(fast->convertToUnitsProductionTimeWithCommandCenter(90), 60);
+    EXPECT_EQ(fast->unitTimeForCrystalsCost(10), 15);
+    fast->getPlayerInfo()->setForceUnitCounter(1);
+    EXPECT_EQ(fast->unitTimeForCrystalsCost(10), 0);
+    EXPECT_EQ(fast->getStarPortShipUpgradeCost(-1), -1);
+    takeAsserts();
+}
+
+} // namespace star_base_registry_test

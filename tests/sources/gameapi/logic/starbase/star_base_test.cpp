@@ -1,0 +1,305 @@
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "tests/support/log_capture.h"
+
+#include <functional>
+#include "tests/support/star_base_support.h"
+
+namespace star_base_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+using test::Stock;
+namespace pd = game_logic::profile_data;
+
+class StarBaseTest : public test::StarBaseFixture {};
+
+// A process that counts its updates; the hook runs at its end.
+class CountingProcess : public gameAPI::Process {
+public:
+    CountingProcess(StarBase* starBase, gameAPI::BaseObject* owner, float duration)
+        : Process(starBase, owner, false), mDuration(duration) {}
+    Type getType() const override { return Upgrade; }
+    bool update(float dt) override {
+        ++mUpdates;
+        mElapsed += dt;
+        if (mCancelled) return false;
+        if (mElapsed < mDuration) return true;
+        complete();
+        return false;
+    }
+    bool canFinishNow() const override { return true; }
+    float getRemainingTime() const override { return mDuration - mElapsed; }
+    void complete() override {
+        if (onComplete) onComplete(this);
+    }
+    int mUpdates = 0;
+    float mElapsed = 0.0f;
+    float mDuration;
+    std::function<void(CountingProcess*)> onComplete;
+};
+
+TEST_F(StarBaseTest, ProfileModes) {
+    const struct {
+        pd::ModeType wire;
+        int mode;
+        bool event;
+        bool ownModules; // quests, offers, recruiting, drones
+        bool attackValid;
+        bool guestLoaded;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {pd::MODE_OWN, StarBase::modeOwn, false, true, false, false, {}},
+        {pd::MODE_GUEST, StarBase::modeGuest, false, false, false, true, {}},
+        {pd::MODE_ATTACK, StarBase::modeAttack, false, false, true, false, {}},
+        {pd::MODE_REPLAY, StarBase::modeReplay, false, false, true, false, {}},
+        {pd::MODE_DEVELOPER, StarBase::modeDeveloper, false, false, false, false, {}},
+        {pd::MODE_EDITOR, StarBase::modeEditor, false, false, false, false, {}},
+        {pd::MODE_OWN_EVENT, StarBase::modeOwn, true, true, false, false, {}},
+        {pd::MODE_EXTRA, StarBase::modeOwn, false, true, false, false, {"!\"Unknown star base mode!\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wire);
+        ProfileBuilder builder(c.wire);
+        builder.storage(5, Building::btHeadquarters, {.capacity = 100, .titan = 10}).modeRecords();
+        builder.unlock(game_logic::unlocks::QUESTS, game_logic::unlocks::OPENED);
+        builder.unlock(game_logic::unlocks::MISSIONS, game_logic::unlocks::OPENED);
+        builder.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED);
+        builder.edit().mutable_player_info()->add_resources()->set_type(game_logic::resources::ANTIMATTER);
+        builder.edit().mutable_player_info()->mutable_resources(0)->set_count(33);
+        StarBase* base = make(builder.build());
+        EXPECT_EQ(base->getMode(), c.mode);
+        EXPECT_EQ(base->isEventOwnMode(), c.event);
+        EXPECT_EQ(base->getQuests()->isLoaded(), c.ownModules);
+        EXPECT_EQ(base->getSpecialOffers(0)->isLoaded(), c.ownModules);
+        EXPECT_EQ(gameAPI::recruiting::isLoaded(), c.ownModules && !c.event);
+        EXPECT_EQ(base->getMissions()->isLoaded(), c.ownModules && !c.event);
+        EXPECT_EQ(base->getDailyRewards()->isLoaded(), c.ownModules && !c.event);
+        EXPECT_EQ(base->getEventMissions()->isLoaded(), c.event);
+        EXPECT_EQ(base->getAuthorization()->isLoaded(), c.ownModules && !c.event);
+        EXPECT_EQ(base->getAttackInfo()->isValid(), c.attackValid);
+        EXPECT_EQ(base->getGuestInfo()->isLoaded(), c.guestLoaded);
+        EXPECT_EQ(base->getPlayerInfo()->getAntimatter(), c.event ? 0 : 33);
+        EXPECT_EQ(base->getBuildingsCount(Building::btHeadquarters), 1); // the editor preset places it
+        EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 10);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
+TEST_F(StarBaseTest, MissingModeRecordsAreReportedAndLoadingGoesOn) {
+    const struct {
+        pd::ModeType wire;
+        std::string check;
+    } cases[] = {
+        {pd::MODE_GUEST, "profileData->has_guest_mode_data()"},
+        {pd::MODE_ATTACK, "profileData->has_attack_mode_data()"},
+        {pd::MODE_REPLAY, "profileData->has_replay_mode_data()"},
+        {pd::MODE_EDITOR, "profileData->star_base_presets_size() > 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wire);
+        make(ProfileBuilder(c.wire).build());
+        EXPECT_TRUE(mAsserts->has(c.check));
+        mAsserts->clear();
+    }
+}
+
+TEST_F(StarBaseTest, BuildsAreCreatedInOrderAndTheProfileKeepsThatOrder) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.building(30, Building::btWall)
+        .building(7, Building::btStarPort)
+        .building(9, Building::btHeadquarters);
+    builder.building(8, Building::btDronPod).building(3, Building::btStarPort);
+    pd::ProfileData profile = builder.build();
+    mBase.reset(new StarBase(&profile));
+    std::vector<uint32_t> order;
+    for (const auto& build : profile.star_base().builds())
+        order.push_back(build.uid());
+    EXPECT_EQ(order, (std::vector<uint32_t>{8, 9, 3, 7, 30}));
+    EXPECT_EQ(mBase->getStarportAtIndex(0)->getUID(), 3u);
+    EXPECT_EQ(mBase->getStarportAtIndex(2), nullptr);
+    EXPECT_EQ(mBase->getStarportAtIndex(-1), nullptr);
+}
+
+TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesOnly) {
+    const struct {
+        pd::ModeType wire;
+        std::string playerId;
+        bool destroyed;
+    } cases[] = {
+        {pd::MODE_OWN, "EpicBase7", true},
+        {pd::MODE_REPLAY, "player", true},
+        {pd::MODE_OWN, "player", false},
+        {pd::MODE_ATTACK, "player", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playerId);
+        ProfileBuilder builder(c.wire);
+        builder.playerId(c.playerId).modeRecords().building(4, Building::btWall).health(0.0f);
+        builder.building(5, Building::btWall).health(50.0f);
+        StarBase* base = make(builder.build());
+        EXPECT_EQ(base->getBuildingByUID(4)->isDestroyed(), c.destroyed);
+        EXPECT_FALSE(base->getBuildingByUID(5)->isDestroyed());
+        EXPECT_EQ(base->getAttackInfo()->getDestroyedCount(), c.destroyed ? 1 : 0);
+        takeAsserts();
+    }
+}
+
+TEST_F(StarBaseTest, EditorCreatesOnlyPlacedObjects) {
+    ProfileBuilder builder(pd::MODE_EDITOR);
+    builder.building(4, Building::btWall).building(5, Building::btWall).decoration(6).decoration(7);
+    auto* preset = builder.edit().add_star_base_presets();
+    *preset->add_builds() = records::buildPreset(5);
+    preset->mutable_builds(0)->mutable_position()->set_x(10);
+    *preset->add_decorations() = records::decoration(7, game_logic::decorations::FLAG_RUS);
+    StarBase* base = make(builder.build());
+    EXPECT_EQ(base->getBuildingByUID(4), nullptr);
+    ASSERT_NE(base->getBuildingByUID(5), nullptr);
+    EXPECT_EQ(base->getBuildingByUID(5)->getPosition().x, 12.0f);
+    EXPECT_EQ(base->getDecorationsCount(), 1);
+}
+
+TEST_F(StarBaseTest, SeparateSpaceBaseJoinsUnlessTheBaseIsInSpace) {
+    for (bool spaceBase : {false, true}) {
+        ProfileBuilder builder(pd::MODE_OWN);
+        builder.edit().mutable_star_base()->set_is_space_base(spaceBase);
+        auto* space = builder.edit().mutable_space_star_base();
+        *space = profile_records::starBase(1);
+        *space->add_space_tiles() = profile_records::spaceTile(40, 1, 1);
+        *space->add_builds() = records::build(41, game_logic::builds::BUILD_TYPE_WALL);
+        StarBase* base = make(builder.build());
+        EXPECT_EQ(base->hasSpaceStarBase(), !spaceBase);
+        EXPECT_EQ(base->getBuildingByUID(41) != nullptr, !spaceBase);
+        EXPECT_EQ(base->getState(), spaceBase ? StarBase::stateSpace : StarBase::stateOwn);
+    }
+}
+
+TEST_F(StarBaseTest, GarbageAndDecorationsBeyondTheirRoomAreNotCreated) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    for (uint32_t uid = 1; uid <= 66; ++uid)
+        builder.garbage(uid).decoration(100 + uid);
+    test::LogCapture log;
+    StarBase* base = make(builder.build());
+    EXPECT_EQ(base->getGarbageCount(), 64);
+    EXPECT_EQ(base->getDecorationsCount(), 64);
+    EXPECT_EQ(mAsserts->count(), 2u);
+    EXPECT_TRUE(mAsserts->has("mGarbages.canAdd()"));
+    EXPECT_TRUE(log.contains("2 decorations beyond 64 are skipped"));
+    mAsserts->clear();
+    EXPECT_EQ(base->createGarbage(0, {3, 3}), nullptr);
+    EXPECT_EQ(base->createDecoration(0, {3, 3}), nullptr);
+    EXPECT_TRUE(mAsserts->has("mGarbages.canAdd()"));
+    EXPECT_TRUE(mAsserts->has("mDecorations.canAdd()"));
+    mAsserts->clear();
+}
+
+TEST_F(StarBaseTest, AttackSpeedChangesTheGameSpeedOnceAndOnlyInAttacks) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_ATTACK).modeRecords().build());
+    vary::setTimeScale(11, 1.0f);
+    base->setAttackSpeed(3);
+    EXPECT_EQ(vary::getTimeScale(10), 3.0f);
+    vary::setTimeScale(10, 1.0f);
+    base->setAttackSpeed(3);
+    EXPECT_EQ(vary::getTimeScale(10), 1.0f); // unchanged speed: not set again
+    base->setAttackSpeed(5);
+    EXPECT_EQ(base->getAttackSpeed(), 3);
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"speed > 0 && speed <= 4"}));
+    StarBase* own = make(ProfileBuilder(pd::MODE_OWN).build());
+    own->setAttackSpeed(2);
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"mMode == modeAttack"}));
+}
+
+TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build());
+    ASSERT_TRUE(base->start());
+    EXPECT_TRUE(base->inQueue());
+    EXPECT_TRUE(base->start());
+    auto* process = new CountingProcess(base, base->getBuildingByUID(2), 10.0f);
+    ASSERT_TRUE(base->addProcess(process));
+    advanceSeconds(2.5);
+    vary::setTimeScale(10, 2.0f);
+    base->update(0.016f);
+    EXPECT_FLOAT_EQ(base->getShield()->getElapsed(), 5.0f);
+    EXPECT_FLOAT_EQ(process->mElapsed, 5.0f);
+    base->stop();
+    EXPECT_FALSE(base->isStarted());
+    base->stop();
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"mStarted && inQueue()"}));
+}
+
+TEST_F(StarBaseTest, OnlyTheOwnBaseRunsItsProcesses) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_GUEST).modeRecords().building(2, Building::btWall).build());
+    auto* process = new CountingProcess(base, base->getBuildingByUID(2), 10.0f);
+    base->addProcess(process);
+    advanceSeconds(1.0);
+    base->update(0.0f);
+    EXPECT_EQ(process->mUpdates, 0);
+    EXPECT_FLOAT_EQ(base->getShield()->getElapsed(), 1.0f);
+}
+
+TEST_F(StarBaseTest, TheProcessWalkSurvivesCompletionsThatRemoveOrAddProcesses) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build());
+    gameAPI::BaseObject* owner = base->getBuildingByUID(2);
+    auto* first = new CountingProcess(base, owner, 1.0f);
+    auto* second = new CountingProcess(base, owner, 10.0f);
+    auto* third = new CountingProcess(base, owner, 10.0f);
+    auto* fourth = new CountingProcess(base, owner, 1.0f);
+    for (auto* process : {first, second, third, fourth})
+        base->addProcess(process);
+    CountingProcess* added = nullptr;
+    // The first ends and takes the third with it; the fourth ends and adds a new process.
+    first->onComplete = [&](CountingProcess*) { gameAPI::Process::destroy(third); };
+    fourth->onComplete = [&](CountingProcess*) {
+        added = new CountingProcess(base, owner, 10.0f);
+        base->addProcess(added);
+    };
+    advanceSeconds(2.0);
+    base->update(0.0f);
+    EXPECT_EQ(second->mUpdates, 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->mUpdates, 0);
+    EXPECT_EQ(base->getProcessesCount(), 2);
+    EXPECT_EQ(base->getProcess(0), second);
+    EXPECT_EQ(base->getProcess(1), added);
+}
+
+TEST_F(StarBaseTest, TeardownLeavesNoObjectBehind) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    for (uint32_t uid = 1; uid <= 40; ++uid)
+        builder.building(uid, uid % 2 ? Building::btWall : Building::btStarPort)
+            .garbage(200 + uid)
+            .decoration(300 + uid);
+    StarBase* base = make(builder.build());
+    for (int i = 0; i < 20; ++i)
+        base->addProcess(new CountingProcess(base, base->getBuildingByUID(1), 5.0f));
+    EXPECT_EQ(base->getProcessesCount(), 20);
+    mBase.reset(); // AddressSanitizer reports whatever is left
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+TEST_F(StarBaseTest, ProcessRegistryIsFullAtOneHundredTwentyEight) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build());
+    std::vector<std::unique_ptr<CountingProcess>> extra;
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(base->addProcess(new CountingProcess(base, base->getBuildingByUID(2), 5.0f)));
+    extra.emplace_back(new CountingProcess(base, base->getBuildingByUID(2), 5.0f));
+    EXPECT_FALSE(base->addProcess(extra.back().get()));
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"process && mProcesses.find(process) < 0 && mProcesses.canAdd()"}));
+}
+
+TEST_F(StarBaseTest, BackgroundModeAndRunTime) {
+    install(0).addDict("network").addInt("run_in_bg", 45);
+    StarBase* attack = make(ProfileBuilder(pd::MODE_ATTACK).modeRecords().build());
+    attack->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
+    attack->getAttackInfo()->setRemainingBattleTime(30.7f);
+    EXPECT_EQ(attack->getBackgroundRunTime(), 40);
+    attack->getAttackInfo()->setStatus(gameAPI::AttackInfo::sFinished);
+    EXPECT_EQ(attack->getBackgroundRunTime(), 45);
+}
+
+} // namespace star_base_test

@@ -1,0 +1,352 @@
+// Support of the star base tests: a profile builder over the record builders, building kinds
+// whose figures (capacity, coefficients, mined resource) are set by uid, and a fixture with small
+// configs, a fixed server clock and tick counter, recorded actions and a script handler table
+// that records each callback.
+#pragma once
+
+#include "native/core/time.h"
+#include "native/core/vary.h"
+#include "native/lua/converters.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "tests/sources/gameapi/logic/config_fixture.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+namespace pd = game_logic::profile_data;
+using gameAPI::Building;
+
+// Figures of a test building that the configuration would give it.
+struct Figures {
+    int capacity = 0;
+    int amCapacity = 0;
+    float speedUpCoef = 1.0f;
+};
+
+inline std::map<uint32_t, Figures>& figuresByUid() {
+    static std::map<uint32_t, Figures> figures;
+    return figures;
+}
+
+// Loads the record, then takes capacities from the figures and the stock from the record.
+template <class Base> class TestStorage : public Base {
+public:
+    TestStorage(uint32_t uid, int type, gameAPI::StarBase* starBase) : Base(uid, type, starBase) {}
+    bool load(const game_logic::builds::Build& build) override {
+        if (!Building::load(build)) return false;
+        const Figures figures = figuresByUid()[this->getUID()];
+        this->setCapacity(figures.capacity);
+        this->setAntimatterCapacity(figures.amCapacity);
+        for (const auto& resource : build.resources()) {
+            const int type = gameAPI::resources::typeFromProto(resource.type());
+            if (type >= gameAPI::resources::numResourceTypes || !this->canStoreResource(type)) continue;
+            this->addResource(
+                type, double(gameAPI::builds::storedAmount(this->getBuildingType(), resource.type(),
+                                                           resource.count(), uint32_t(figures.capacity))));
+        }
+        return true;
+    }
+};
+
+class TestHeadquarters : public gameAPI::Headquarters {
+public:
+    using Headquarters::Headquarters;
+    bool load(const game_logic::builds::Build& build) override {
+        if (!Building::load(build)) return false;
+        const Figures figures = figuresByUid()[getUID()];
+        setCapacity(figures.capacity);
+        setAntimatterCapacity(figures.amCapacity);
+        for (const auto& resource : build.resources()) {
+            const int type = gameAPI::resources::typeFromProto(resource.type());
+            if (type >= gameAPI::resources::numResourceTypes || !canStoreResource(type)) continue;
+            // The headquarters keeps its antimatter as it comes.
+            mStoredResources[type] = double(gameAPI::builds::storedAmount(
+                getBuildingType(), resource.type(), resource.count(),
+                uint32_t(type == gameAPI::resources::rtAntimatter ? figures.amCapacity : figures.capacity)));
+        }
+        return true;
+    }
+};
+
+class TestMine : public TestStorage<gameAPI::BaseMine> {
+public:
+    using TestStorage::TestStorage;
+    int getMinedResourceType() const override {
+        switch (getBuildingType()) {
+        case Building::btTitanMine:
+        case Building::btTitanMine_am:
+            return gameAPI::resources::rtTitan;
+        case Building::btEnergyGenerator:
+        case Building::btEnergyGenerator_am:
+            return gameAPI::resources::rtEnergy;
+        default:
+            return gameAPI::resources::rtAntimatter;
+        }
+    }
+};
+
+class TestTechCenter : public gameAPI::TechCenter {
+public:
+    using TechCenter::TechCenter;
+    float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
+};
+
+class TestCommandCenter : public gameAPI::CommandCenter {
+public:
+    using CommandCenter::CommandCenter;
+    float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
+};
+
+template <class Kind> Building* makeKind(uint32_t uid, int type, gameAPI::StarBase* starBase) {
+    return new Kind(uid, type, starBase);
+}
+
+inline void registerTestBuildingKinds(bool on) {
+    const struct {
+        int type;
+        Building::Maker maker;
+    } kinds[] = {
+        {Building::btHeadquarters, &makeKind<TestHeadquarters>},
+        {Building::btSpaceHeadquarters, &makeKind<TestHeadquarters>},
+        {Building::btTitanStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
+        {Building::btEnergyStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
+        {Building::btAntimatterStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
+        {Building::btTitanMine, &makeKind<TestMine>},
+        {Building::btEnergyGenerator, &makeKind<TestMine>},
+        {Building::btStarPort, &makeKind<gameAPI::StarPort>},
+        {Building::btTechCenter, &makeKind<TestTechCenter>},
+        {Building::btCommandCenter, &makeKind<TestCommandCenter>},
+        {Building::btAcademy, &makeKind<gameAPI::BaseUnitResearch>},
+        {Building::btMachineShop, &makeKind<gameAPI::BaseUnitResearch>},
+        {Building::btHeavyVehicleFactory, &makeKind<gameAPI::BaseUnitResearch>},
+        {Building::btCorporateHQ, &makeKind<gameAPI::CorporateHQ>},
+    };
+    for (const auto& kind : kinds)
+        Building::registerMaker(kind.type, on ? kind.maker : nullptr);
+    if (!on) figuresByUid().clear();
+}
+
+// Stock of a storage record: capacity (figures) and the amounts held.
+struct Stock {
+    int capacity = 0;
+    int titan = 0;
+    int energy = 0;
+    int antimatter = 0;
+    int amCapacity = 0;
+    int level = 1;
+};
+
+class ProfileBuilder {
+public:
+    explicit ProfileBuilder(pd::ModeType mode) : mProfile(profile_records::profile(mode)) {}
+
+    ProfileBuilder& playerId(const std::string& id) { return mProfile.set_player_id(id), *this; }
+    ProfileBuilder& crystals(uint32_t count) {
+        return mProfile.mutable_player_info()->set_crystals(count), *this;
+    }
+    ProfileBuilder& exp(uint32_t exp, uint32_t rank) {
+        mProfile.mutable_player_info()->set_exp(exp);
+        mProfile.mutable_player_info()->set_rank(rank);
+        return *this;
+    }
+    ProfileBuilder& building(uint32_t uid, int type, uint32_t level = 1, float figuresCoef = 1.0f) {
+        auto* build = mProfile.mutable_star_base()->add_builds();
+        *build =
+            records::build(uid, game_logic::builds::BuildType(gameAPI::builds::buildingTypeToWire(type)));
+        build->set_level(level);
+        figuresByUid()[uid].speedUpCoef = figuresCoef;
+        return *this;
+    }
+    ProfileBuilder& health(float percent) {
+        auto* builds = mProfile.mutable_star_base()->mutable_builds();
+        builds->Mutable(builds->size() - 1)->set_health_percent(percent);
+        return *this;
+    }
+    ProfileBuilder& storage(uint32_t uid, int type, const Stock& stock) {
+        building(uid, type, uint32_t(stock.level));
+        figuresByUid()[uid] = {stock.capacity, stock.amCapacity, 1.0f};
+        auto* build = mProfile.mutable_star_base()->mutable_builds(mProfile.star_base().builds_size() - 1);
+        const struct {
+            game_logic::resources::ResourcesType wire;
+            int amount;
+        } amounts[] = {{game_logic::resources::TITAN, stock.titan},
+                       {game_logic::resources::ENERGY, stock.energy},
+                       {game_logic::resources::ANTIMATTER, stock.antimatter}};
+        for (const auto& amount : amounts)
+            if (amount.amount > 0) {
+                auto* resource = build->add_resources();
+                resource->set_type(amount.wire);
+                resource->set_count(uint32_t(amount.amount));
+            }
+        return *this;
+    }
+    ProfileBuilder& garbage(uint32_t uid) {
+        *mProfile.mutable_star_base()->add_garbages() = records::garbage(uid, game_logic::garbage::ASTEROID1);
+        return *this;
+    }
+    ProfileBuilder& phantom(uint32_t uid) {
+        *mProfile.mutable_star_base()->add_phantom_objects() =
+            records::phantom(uid, game_logic::phantom_objects::PHANTOM_TITAN);
+        return *this;
+    }
+    ProfileBuilder& decoration(uint32_t uid, int wireType = 1) {
+        *mProfile.mutable_star_base()->add_decorations() =
+            records::decoration(uid, game_logic::decorations::DecorationType(wireType));
+        return *this;
+    }
+    ProfileBuilder& unlock(game_logic::unlocks::UnlockType type, game_logic::unlocks::UnlockState state) {
+        auto* entry = mProfile.mutable_player_info()->add_unlocks();
+        entry->set_type(type);
+        entry->set_state(state);
+        return *this;
+    }
+    ProfileBuilder& drone(uint32_t uid, int64_t end = -2) {
+        auto* drone = mProfile.add_drones();
+        drone->set_uid(uid);
+        if (end != -2) drone->set_object_uid(uint32_t(end));
+        return *this;
+    }
+    ProfileBuilder& tutorial(bool active) {
+        mProfile.mutable_tutorial_data()->set_value_1(0);
+        mProfile.mutable_tutorial_data()->set_tutorial_complete(!active);
+        return *this;
+    }
+    ProfileBuilder& modeRecords() {
+        *mProfile.mutable_guest_mode_data()->mutable_player_info() = profile_records::playerInfo("guest");
+        *mProfile.mutable_attack_mode_data() = profile_records::attackData();
+        mProfile.mutable_replay_mode_data()->set_replay("log");
+        auto* preset = mProfile.add_star_base_presets();
+        for (const auto& build : mProfile.star_base().builds())
+            *preset->add_builds() = records::buildPreset(build.uid());
+        return *this;
+    }
+    pd::ProfileData& edit() { return mProfile; }
+    pd::ProfileData build() const { return mProfile; }
+
+private:
+    pd::ProfileData mProfile;
+};
+
+// One recorded action: its table's wire name and its parameters as "name=value".
+inline std::string describeParam(const gameAPI::protocol::Param& param) {
+    std::string text = std::string(param.getName()) + "=";
+    switch (param.getType()) {
+    case ptInt:
+        return text + std::to_string(param.getValue<int32_t>());
+    case ptDouble:
+        return text + std::to_string(param.getValue<double>());
+    case ptBool:
+        return text + (param.getValue<bool>() ? "true" : "false");
+    default:
+        return text + param.getString();
+    }
+}
+
+class ActionRecorder : public gameAPI::protocol::ActionSink {
+public:
+    void onAction(gameAPI::protocol::ActionTable, int, const char* name, int,
+                  const gameAPI::protocol::Param* params, int count) override {
+        std::string text = name;
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "(") + describeParam(params[i]);
+        mActions.push_back(count ? text + ")" : text);
+    }
+    std::vector<std::string> mActions;
+};
+
+class StarBaseFixture : public ConfigFixture {
+protected:
+    static constexpr int64_t kServerNow = 1700000000;
+    static inline int64_t sCounter = 0;
+    static int64_t counter() { return sCounter; }
+
+    void SetUp() override {
+        ConfigFixture::SetUp();
+        createState();
+        vary::init();
+        vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
+        vary::createQueue(10, info);
+        registerTestBuildingKinds(true);
+        sCounter = 1000 * kiv_time::kCounterFrequency;
+        kiv_time::detail::setCounterSource(&counter);
+        GSProtocol::initServerTime();
+        gs_protocol::Response response;
+        response.set_server_time(int32_t(kServerNow));
+        GSProtocol::updateFromResponse(response, 0.0);
+        gameAPI::protocol::setActionSink(&mRecorder);
+        gameAPI::protocol::start(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+        install(gameAPI::resources::kResourcesConfig).addInt("expPerRank", 100);
+        install(gameAPI::resources::kResourceCrystalsConfig).addFloat("antimatter_rate", 2.0f);
+    }
+    void TearDown() override {
+        mBase.reset();
+        gameAPI::protocol::stop();
+        gameAPI::protocol::setActionSink(nullptr);
+        GSProtocol::detail::resetServerTime();
+        GSProtocol::shutdownServerTime();
+        kiv_time::detail::setCounterSource(nullptr);
+        registerTestBuildingKinds(false);
+        vary::shutdown();
+        ConfigFixture::TearDown();
+    }
+
+    // Builds the base of a profile (the protocol follows its mode) with a recording handler.
+    gameAPI::StarBase* make(const pd::ProfileData& profile, bool withHandler = true) {
+        mBase.reset();
+        gameAPI::protocol::stop();
+        pd::ProfileData copy = profile;
+        gameAPI::profile::ProfileMode mode;
+        if (gameAPI::profile::modeFromWire(copy.mode(), &mode))
+            gameAPI::protocol::start(mode.mode, false, "apply_actions", 1000, 1);
+        mBase.reset(new gameAPI::StarBase(&copy));
+        if (withHandler) attachHandler();
+        mRecorder.mActions.clear();
+        return mBase.get();
+    }
+
+    // A script table whose every method appends "name arg arg" to the global calls.
+    void attachHandler() {
+        ASSERT_TRUE(run("calls = {}\n"
+                        "handler = setmetatable({}, {__index = function(t, name)\n"
+                        "  return function(self, ...)\n"
+                        "    local text = name\n"
+                        "    for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+                        "    table.insert(calls, text)\n"
+                        "  end\n"
+                        "end})"));
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "handler");
+        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+        auto* handler = new GameAPIEventHandler();
+        handler->setHandlerRef(ref);
+        mBase->setEventHandler(handler);
+    }
+    std::string calls() { return eval("table.concat(calls or {}, ';')"); }
+    void clearCalls() { run("calls = {}"); }
+    std::string actions() const {
+        std::string text;
+        for (const std::string& action : mRecorder.mActions)
+            text += (text.empty() ? "" : ";") + action;
+        return text;
+    }
+    void advanceSeconds(double seconds) {
+        sCounter += int64_t(seconds * double(kiv_time::kCounterFrequency));
+    }
+
+    ActionRecorder mRecorder;
+    std::unique_ptr<gameAPI::StarBase> mBase;
+};
+
+} // namespace test
