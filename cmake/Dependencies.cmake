@@ -55,6 +55,10 @@ pkg_check_modules(LUA51_BIT32 REQUIRED IMPORTED_TARGET GLOBAL lua5.1-bit32)
 add_library(kiv::lua INTERFACE IMPORTED)
 target_link_libraries(kiv::lua INTERFACE PkgConfig::LUA51_BIT32 PkgConfig::LUA51)
 
+# OpenAL Soft: the sound device.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
+add_library(kiv::openal ALIAS PkgConfig::OPENAL)
+
 # Platform layer on Linux: SDL2 for the window and input, OpenGL through GLEW, libuuid for UUIDs.
 find_package(SDL2 REQUIRED CONFIG)
 add_library(kiv::sdl2 INTERFACE IMPORTED)
