@@ -5,6 +5,7 @@
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundgroup.h"
 #include "native/media/sound/soundloader.h"
+#include "native/media/sound/sound_resources.h"
 #include "native/media/sound/soundsource.h"
 #include "native/tools/profiler.h"
 #include "native/tools/simple_string.h"
@@ -24,7 +25,10 @@ bool SoundManager::init(unsigned api) {
         return false;
     }
     if (api == apiOpenAL) gInstance = new SoundManagerOpenAL();
-    if (gInstance) return gInstance->_init();
+    if (gInstance) {
+        sound::registerResourceHandlers();
+        return gInstance->_init();
+    }
     KIV_LOG_ERROR("Fail to initialize SoundManager instance, because API value is invalid: '%d'!\n", int(api));
     return false;
 }
@@ -35,6 +39,7 @@ void SoundManager::shutdown() {
         KIV_LOG_ERROR("Fail to deinitialize SoundManager instance, because there it's not exist!\n");
         return;
     }
+    sound::unregisterResourceHandlers();
     {
         task::ScopedLock lock(manager->mCriticalSection);
         while (!manager->mSources.empty()) {
