@@ -18,7 +18,12 @@
 #include "native/core/task.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/game/gamesound/gamesound.h"
 #include "native/lua/luakiv.h"
+#include "native/media/music/music.h"
+#include "native/media/sound/app_state.h"
+#include "native/media/sound/soundloader.h"
+#include "native/media/sound/soundmanager.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -119,9 +124,27 @@ void initScriptsAndChat() {
     chat::setAppHooks(hooks);
 }
 
+// The sound layer: the manager on OpenAL (it works on without a device), the loaders, the music
+// and the game sounds; the manager's update runs before the music's and the game sounds'.
+void initSound() {
+    sound::setActiveQuery(&isActive);
+    SoundManager::init(SoundManager::apiOpenAL);
+    SoundLoader::init();
+    music::init();
+    GameSound::init();
+}
+
+void shutdownSound() {
+    GameSound::shutdown();
+    music::shutdown();
+    SoundLoader::shutdown();
+    SoundManager::shutdown();
+    sound::setActiveQuery(nullptr);
+}
+
 // clang-format off
-// Engine modules in start order. Fonts, renderer and debug drawing join after plist, sound after
-// localization, pages and UI after the resource loader, when they exist.
+// Engine modules in start order. Fonts, renderer and debug drawing join after plist, pages and UI
+// after the resource loader, when they exist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
     &kiv_time::init,
@@ -132,6 +155,7 @@ const ModuleFunc kStartOrder[] = {
     &task::init,
     &plist::init,
     &localization::init,
+    &initSound,
     &initNetworkStreams,
     &initGameServerClient,
     &game_center::init,
@@ -148,7 +172,7 @@ const ModuleFunc kStartOrder[] = {
 
 // Stop order. Every module that runs tasks stops them first; task::shutdown then waits for every
 // task thread before the modules the tasks use go away. Pages and UI join around the script host,
-// sound, renderer and fonts after the resource loader, when they exist.
+// renderer and fonts after the sound, when they exist.
 const ModuleFunc kStopOrder[] = {
     &luaKiv::shutdown,
     &config::shutdown,
@@ -163,6 +187,7 @@ const ModuleFunc kStopOrder[] = {
     &content::shutdown,
     &resource_loader::shutdown,
     &task::shutdown,
+    &shutdownSound,
     &vary::shutdown,
     &file::shutdown,
     &localization::shutdown,

@@ -5,6 +5,7 @@
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundgroup.h"
 #include "native/media/sound/soundsource.h"
+#include "tests/native/core/file_fixture.h"
 #include "tests/native/media/sound/sound_test_util.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -178,6 +179,23 @@ TEST_F(Manager, StreamedSourceFinishesOnce) {
     const auto [first, last] = signalSpan(out);
     EXPECT_NEAR(double(last - first), 30000.0, 60.0);
     EXPECT_LT(longestGap(out), 8);
+}
+
+// A stream over a content pack that is closed while it plays reads as ended: the source finishes.
+TEST_F(Manager, StreamOfAClosedPackEnds) {
+    test::makeZip(dir.file("cache/pack.zip"), {{"packed.wav", toneWav(88200, 9000.0f)}});
+    file::Archive* pack = file::zipOpen(file::stCache, "pack.zip", false);
+    ASSERT_NE(pack, nullptr);
+    SoundSource* source = manager()->createSource("packed", nullptr, nullptr, "", true, true);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->getBuffer()->isStream());
+    source->setLoop(true);
+    runFor(0.3f);
+    EXPECT_TRUE(source->isPlaying());
+    ASSERT_TRUE(file::zipClose(pack, false));
+    runFor(2.6f); // the chunks read ahead still play; the loop cannot rewind the closed entry
+    EXPECT_EQ(source->getState(), SoundSource::ssFinished);
+    source->release();
 }
 
 TEST_F(Manager, SourcesShareBuffersAndUnloadThem) {
