@@ -35,6 +35,9 @@ if(KIV_BENCH AND NOT KIV_FUZZ AND NOT KIV_SANITIZE AND NOT KIV_TSAN)
     find_package(benchmark REQUIRED)
     pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
     add_library(kiv::libplist ALIAS PkgConfig::LIBPLIST)
+    # libsndfile: the reference IMA ADPCM decoder of the sound benchmark.
+    pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
+    add_library(kiv::sndfile ALIAS PkgConfig::SNDFILE)
 endif()
 
 # libzip: the zip archives of the file module.
