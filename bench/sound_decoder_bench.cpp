@@ -25,7 +25,9 @@ sf_count_t getLength(void* user) {
 }
 sf_count_t seek(sf_count_t offset, int whence, void* user) {
     auto* m = static_cast<Memory*>(user);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : sf_count_t(m->bytes.size());
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? m->position
+                                                 : sf_count_t(m->bytes.size());
     m->position = std::max<sf_count_t>(0, std::min<sf_count_t>(base + offset, sf_count_t(m->bytes.size())));
     return m->position;
 }
@@ -59,8 +61,8 @@ struct Fixture {
     size_t decodedBytes = 0;
 };
 
-Fixture gFixtures[] = {{"mono256", 11025, 1, 240.0, {}}, {"stereo512", 11025, 2, 120.0, {}},
-                       {"stereo2048", 22050, 2, 60.0, {}}};
+Fixture gFixtures[] = {
+    {"mono256", 11025, 1, 240.0, {}}, {"stereo512", 11025, 2, 120.0, {}}, {"stereo2048", 22050, 2, 60.0, {}}};
 
 std::string encode(const Fixture& f) {
     Memory memory;
@@ -76,7 +78,8 @@ std::string encode(const Fixture& f) {
     for (sf_count_t i = 0; i < frames; ++i)
         for (int c = 0; c < f.channels; ++c) {
             seed = seed * 1664525u + 1013904223u;
-            const double tone = 9000.0 * std::sin(double(i) * (0.05 + 0.03 * c)) + double(int(seed >> 20) - 2048);
+            const double tone =
+                9000.0 * std::sin(double(i) * (0.05 + 0.03 * c)) + double(int(seed >> 20) - 2048);
             samples[size_t(i) * size_t(f.channels) + size_t(c)] = short(tone);
         }
     sf_writef_short(file, samples.data(), frames);
@@ -90,8 +93,8 @@ unsigned blockAlign(const std::string& wav) {
 
 void ours(benchmark::State& state, Fixture* f) {
     for (auto _ : state) {
-        SoundLoader* loader = SoundLoader::loadFromMemory(f->wav.data(), unsigned(f->wav.size()), SoundLoader::ltWAV,
-                                                          SoundLoader::dmRef);
+        SoundLoader* loader = SoundLoader::loadFromMemory(f->wav.data(), unsigned(f->wav.size()),
+                                                          SoundLoader::ltWAV, SoundLoader::dmRef);
         f->decodedBytes = loader->getDataSize();
         benchmark::DoNotOptimize(loader->getData());
         loader->release();
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
         if (a <= 0 || b <= 0) continue;
         const double mb = double(f.decodedBytes) / 1e6;
         const double ratio = b / a;
-        printf("%-10s ours %.0f MB/s, libsndfile %.0f MB/s, speed-up %.2f (target >= 1.2): %s\n", f.name, mb / a,
-               mb / b, ratio, ratio >= 1.2 ? "met" : "MISSED");
+        printf("%-10s ours %.0f MB/s, libsndfile %.0f MB/s, speed-up %.2f (target >= 1.2): %s\n", f.name,
+               mb / a, mb / b, ratio, ratio >= 1.2 ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     SoundLoader::shutdown();

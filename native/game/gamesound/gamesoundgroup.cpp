@@ -4,6 +4,7 @@
 #include "native/core/plist/elem.h"
 #include "native/core/plist/element.h"
 #include "native/game/gamesound/gamesound.h"
+#include "native/media/sound/sorted_by_name.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,18 +15,6 @@ SimpleArray<GameSoundGroup*, GameSoundGroup::kMaxGroups> msGroups;
 math::Vec2 msListenerPos(0.0f, 0.0f);
 float msScale = 1.0f;
 GameSoundGroup::CameraQuery gCamera = nullptr;
-
-uint32_t lowerBound(const char* name) {
-    uint32_t low = 0, high = msGroups.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (strcmp(msGroups[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
 
 float distanceSquared(math::Vec2 a, math::Vec2 b) {
     const math::Vec2 d = a - b;
@@ -40,7 +29,8 @@ void GameSoundGroup::setCameraQuery(CameraQuery query) {
 
 GameSoundGroup::GameSoundGroup(const char* name, int maxSounds, float maxDist, float delay, float minDist3D,
                                float minVolume3D)
-    : mMaxSounds(maxSounds), mMaxDist(maxDist), mDelay(delay), mMinDist3D(minDist3D), mMinVolume3D(minVolume3D) {
+    : mMaxSounds(maxSounds), mMaxDist(maxDist), mDelay(delay), mMinDist3D(minDist3D),
+      mMinVolume3D(minVolume3D) {
     mName.assignTruncated(name ? name : "");
     if (mMaxSounds > kMaxSounds) {
         KIV_LOG_WARNING("Sound limit (%d) for group '%s' is greater then global limit (%d)!\n", mMaxSounds,
@@ -56,14 +46,14 @@ GameSoundGroup::~GameSoundGroup() {
     mSounds.clear();
 }
 
-GameSoundGroup* GameSoundGroup::create(const char* name, int maxSounds, float maxDist, float delay, float minDist3D,
-                                       float minVolume3D) {
+GameSoundGroup* GameSoundGroup::create(const char* name, int maxSounds, float maxDist, float delay,
+                                       float minDist3D, float minVolume3D) {
     if (!name || !*name || strlen(name) >= 32 || maxSounds < 1 || maxDist <= 0.0f || minVolume3D < 0.0f ||
         minVolume3D > 1.0f) {
         KIV_LOG_ERROR("Couldn't create Game Sound Group! Invalid params!\n");
         return nullptr;
     }
-    const uint32_t at = lowerBound(name);
+    const uint32_t at = sound::lowerBoundByName(msGroups, name);
     if (at < msGroups.size() && strcmp(msGroups[at]->getName(), name) == 0) {
         KIV_LOG_ERROR("Couldn't create Game Sound Group with name '%s' because it's already exists!\n", name);
         return nullptr;
@@ -88,17 +78,16 @@ bool GameSoundGroup::loadAll(plist::Elem groups) {
             return type == plist::tInt || type == plist::tFloat ? value.getInt(def) : def;
         };
         const char* name = elem.getName();
-        if (!create(name, read("max_sounds", 32), float(read("max_dist", 1000)), float(read("delayMs", 0)) * 0.001f,
-                    float(read("min_dist_3d", 0)), float(read("min_volume_3d", 30)) * 0.01f))
+        if (!create(name, read("max_sounds", 32), float(read("max_dist", 1000)),
+                    float(read("delayMs", 0)) * 0.001f, float(read("min_dist_3d", 0)),
+                    float(read("min_volume_3d", 30)) * 0.01f))
             KIV_LOG_ERROR("Couldn't load group info with name '%s' from plist!\n", name ? name : "");
     }
     return true;
 }
 
 GameSoundGroup* GameSoundGroup::get(const char* name) {
-    if (!name || !*name) return nullptr;
-    const uint32_t at = lowerBound(name);
-    return at < msGroups.size() && strcmp(msGroups[at]->getName(), name) == 0 ? msGroups[at] : nullptr;
+    return name && *name ? sound::findByName(msGroups, name) : nullptr;
 }
 
 void GameSoundGroup::remove(const char* name) {
@@ -180,8 +169,8 @@ bool GameSoundGroup::addSound(GameSound* sound) {
     if (!sound) return false;
     if (!KIV_ASSERT(mSounds.find(sound) < 0)) return false;
     if (!mSounds.canAdd()) {
-        KIV_LOG_ERROR("Game Sound Group '%s' is full (%d sounds); the sound plays without it\n", mName.c_str(),
-                      kMaxSounds);
+        KIV_LOG_ERROR("Game Sound Group '%s' is full (%d sounds); the sound plays without it\n",
+                      mName.c_str(), kMaxSounds);
         return false;
     }
     mSounds.add(sound);

@@ -21,8 +21,8 @@ public:
     using CameraQuery = math::Vec2 (*)();
     static void setCameraQuery(CameraQuery query);
 
-    static GameSoundGroup* create(const char* name, int maxSounds, float maxDist, float delay, float minDist3D,
-                                  float minVolume3D);
+    static GameSoundGroup* create(const char* name, int maxSounds, float maxDist, float delay,
+                                  float minDist3D, float minVolume3D);
     static bool loadAll(plist::Elem groups);
     static GameSoundGroup* get(const char* name);
     static void remove(const char* name);
@@ -33,7 +33,8 @@ public:
     static void updateAll(float dt);
     static uint32_t getNumGroups();
 
-    GameSoundGroup(const char* name, int maxSounds, float maxDist, float delay, float minDist3D, float minVolume3D);
+    GameSoundGroup(const char* name, int maxSounds, float maxDist, float delay, float minDist3D,
+                   float minVolume3D);
     virtual ~GameSoundGroup();
 
     bool canPlay(const math::Vec2* position) const;

@@ -10,6 +10,7 @@
 #include "native/math/math.h"
 #include "native/media/sound/soundloader.h"
 #include "native/media/sound/soundmanager.h"
+#include "native/media/sound/sorted_by_name.h"
 #include "native/resources/resource_loader.h"
 
 #include <cmath>
@@ -26,23 +27,12 @@ const GameSoundTemplate::TemplateType* findType(const char* type) {
     return nullptr;
 }
 
-uint32_t lowerBound(const char* name) {
-    uint32_t low = 0, high = msTemplates.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (strcmp(msTemplates[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
-
 // Deletes the template through its kind; false when the kind is not registered.
 bool destroyTemplate(GameSoundTemplate* templ) {
     const GameSoundTemplate::TemplateType* type = findType(templ->getType());
     if (!type) {
-        KIV_LOG_ERROR("Couldn't remove Game Sound Template with name '%s'. It's not registered!\n", templ->getName());
+        KIV_LOG_ERROR("Couldn't remove Game Sound Template with name '%s'. It's not registered!\n",
+                      templ->getName());
         return false;
     }
     type->destroy(templ);
@@ -94,12 +84,14 @@ GameSoundTemplate* GameSoundTemplate::create(const char* type, const char* name)
         return nullptr;
     }
     if (strlen(name) > Name::maxLength()) {
-        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%.31s...'! The name is too long!\n", name);
+        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%.31s...'! The name is too long!\n",
+                      name);
         return nullptr;
     }
-    const uint32_t at = lowerBound(name);
+    const uint32_t at = sound::lowerBoundByName(msTemplates, name);
     if (at < msTemplates.size() && strcmp(msTemplates[at]->getName(), name) == 0) {
-        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s' because it's already exists!\n", name);
+        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s' because it's already exists!\n",
+                      name);
         return nullptr;
     }
     if (!msTemplates.canAdd()) {
@@ -109,7 +101,8 @@ GameSoundTemplate* GameSoundTemplate::create(const char* type, const char* name)
     }
     GameSoundTemplate* templ = kind->create(name);
     if (!templ) {
-        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s'. Wrong creator for type '%s'!\n", name, type);
+        KIV_LOG_ERROR("Couldn't create Game Sound Template with name '%s'. Wrong creator for type '%s'!\n",
+                      name, type);
         return nullptr;
     }
     msTemplates.insert(templ, msTemplates.begin() + at);
@@ -117,9 +110,7 @@ GameSoundTemplate* GameSoundTemplate::create(const char* type, const char* name)
 }
 
 GameSoundTemplate* GameSoundTemplate::get(const char* name) {
-    if (!name || !*name) return nullptr;
-    const uint32_t at = lowerBound(name);
-    return at < msTemplates.size() && strcmp(msTemplates[at]->getName(), name) == 0 ? msTemplates[at] : nullptr;
+    return name && *name ? sound::findByName(msTemplates, name) : nullptr;
 }
 
 void GameSoundTemplate::remove(const char* name) {
@@ -141,6 +132,10 @@ void GameSoundTemplate::removeAll() {
 
 uint32_t GameSoundTemplate::getNumTemplates() {
     return msTemplates.size();
+}
+
+GameSoundTemplate* GameSoundTemplate::getAt(uint32_t index) {
+    return index < msTemplates.size() ? msTemplates[index] : nullptr;
 }
 
 bool GameSoundTemplate::loadAll(plist::Elem templates) {
@@ -170,7 +165,8 @@ bool GameSoundTemplate::loadAll(plist::Elem templates) {
         }
         kept->setVolume(float(readInt(description, "volume", 100)) * 0.01f);
         const plist::Elem group = description.getElement("group");
-        kept->setGroup(group.getType() == plist::tString ? GameSoundGroup::get(group.getString("")) : nullptr);
+        kept->setGroup(group.getType() == plist::tString ? GameSoundGroup::get(group.getString(""))
+                                                         : nullptr);
         kept->setSpeed(float(readInt(description, "speed", 100)) * 0.01f);
     }
     return true;
@@ -195,8 +191,8 @@ bool GameSoundTemplate::preloadSound(const char* fileName, bool unload) {
     }
     SoundLoader* loader = SoundLoader::open(fileName, "", 0, false);
     SoundManager* manager = SoundManager::getInstance();
-    const bool result =
-        loader && loader->getError() == SoundLoader::eNoError && manager && manager->preloadBuffer(fileName, loader, true);
+    const bool result = loader && loader->getError() == SoundLoader::eNoError && manager &&
+                        manager->preloadBuffer(fileName, loader, true);
     safeRelease(loader);
     return result;
 }
@@ -221,12 +217,13 @@ void GameSoundTemplate::setSpeed(float speed) {
 
 bool GameSoundTemplate::addAffector(GameSound::Affector* affector) {
     if (!affector) {
-        KIV_LOG_ERROR("Couldn't add affector to Game Sound Template with name '%s'. Invalid affector!\n", getName());
+        KIV_LOG_ERROR("Couldn't add affector to Game Sound Template with name '%s'. Invalid affector!\n",
+                      getName());
         return false;
     }
     if (!mAffectors.canAdd()) {
-        KIV_LOG_ERROR("Couldn't add affector to Game Sound Template with name '%s'. Limit reached '%d'!\n", getName(),
-                      int(GameSound::kMaxAffectors));
+        KIV_LOG_ERROR("Couldn't add affector to Game Sound Template with name '%s'. Limit reached '%d'!\n",
+                      getName(), int(GameSound::kMaxAffectors));
         return false;
     }
     mAffectors.add(affector);
@@ -236,8 +233,9 @@ bool GameSoundTemplate::addAffector(GameSound::Affector* affector) {
 
 bool GameSoundTemplate::addAffectors(GameSound::Affector** affectors, int count) {
     if (!affectors) {
-        KIV_LOG_ERROR("Couldn't add affectors to Game Sound Template with name '%s'. Affectors are invalid!\n",
-                      getName());
+        KIV_LOG_ERROR(
+            "Couldn't add affectors to Game Sound Template with name '%s'. Affectors are invalid!\n",
+            getName());
         return false;
     }
     bool all = true;

@@ -36,6 +36,12 @@ public:
     static void preloadGroup(GameSoundGroup* group, bool unload);
     static bool preloadSound(const char* fileName, bool unload);
     static uint32_t getNumTemplates();
+    static GameSoundTemplate* getAt(uint32_t index); // in name order; null past the end
+
+    // The registered destroyer of kind T: checks the template's kind (check is the report's text).
+    template <class T> static void destroyKind(GameSoundTemplate* templ, const char* check) {
+        if (KIV_ASSERT_MSG(dynamic_cast<T*>(templ) != 0, check)) delete templ;
+    }
 
     virtual const char* getType() const = 0;
     virtual GameSound* create(const math::Vec2* position) = 0; // the caller owns the result

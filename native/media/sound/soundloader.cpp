@@ -399,7 +399,8 @@ bool SoundLoader::readNextChunk() {
             if (position >= 0 && uint64_t(position) < end) {
                 const unsigned want =
                     unsigned(std::min<uint64_t>(end - uint64_t(position), mReadBufferSize - mReadBufferLen));
-                const int read = want > 0 ? file::streamRead(int(mStream), mReadBuffer + mReadBufferLen, want) : 0;
+                const int read =
+                    want > 0 ? file::streamRead(int(mStream), mReadBuffer + mReadBufferLen, want) : 0;
                 if (read > 0) got = unsigned(read);
             }
             if (got == 0 && mReadBufferLen == 0) break;
@@ -437,7 +438,8 @@ unsigned SoundLoader::decodeReadBuffer(unsigned len) {
         target->size = 0;
     }
     unsigned consumed = 0;
-    const unsigned produced = decode(mReadBuffer, len, target->data + target->size, mChunkSize - target->size, &consumed);
+    const unsigned produced =
+        decode(mReadBuffer, len, target->data + target->size, mChunkSize - target->size, &consumed);
     if (produced != unsigned(-1)) target->size += produced;
     if (consumed > len) consumed = len;
     // A chunk that received nothing goes back to the free list.

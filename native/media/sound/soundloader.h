@@ -31,8 +31,8 @@ public:
         uint32_t size; // decoded bytes held
     };
 
-    static void init();     // the loader lock and the decoder tables
-    static void shutdown(); // deletes the pooled loaders and the lock
+    static void init();                         // the loader lock and the decoder tables
+    static void shutdown();                     // deletes the pooled loaders and the lock
     static SoundLoader* createLoader(int type); // recycled or new, count 1; null for unknown types
     // folder + '/' + name (+ the default extension when the name has none).
     static SoundLoader* open(const char* name, const char* folder, int storage, bool stream);
@@ -52,7 +52,8 @@ public:
     virtual int getType() const { return ltReserved; }
     ~SoundLoader() override;
     virtual bool readHeader(const void* data, unsigned size);
-    virtual unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize, unsigned* consumed);
+    virtual unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                            unsigned* consumed);
     virtual unsigned getDecodedSize(unsigned srcSize) const;
 
     int getError() const { return mError; }

@@ -5,6 +5,7 @@
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundgroup.h"
 #include "native/media/sound/soundloader.h"
+#include "native/media/sound/sorted_by_name.h"
 #include "native/media/sound/sound_resources.h"
 #include "native/media/sound/soundsource.h"
 #include "native/tools/profiler.h"
@@ -29,7 +30,8 @@ bool SoundManager::init(unsigned api) {
         sound::registerResourceHandlers();
         return gInstance->_init();
     }
-    KIV_LOG_ERROR("Fail to initialize SoundManager instance, because API value is invalid: '%d'!\n", int(api));
+    KIV_LOG_ERROR("Fail to initialize SoundManager instance, because API value is invalid: '%d'!\n",
+                  int(api));
     return false;
 }
 
@@ -46,7 +48,8 @@ void SoundManager::shutdown() {
             SoundSource* source = manager->mSources[0];
             source->destroy();
             // A source whose destructor did not leave the list is dropped here.
-            if (!manager->mSources.empty() && manager->mSources[0] == source) manager->mSources.remove(0, false);
+            if (!manager->mSources.empty() && manager->mSources[0] == source)
+                manager->mSources.remove(0, false);
         }
         for (SoundBuffer* buffer : manager->mSoundBuffers)
             buffer->destroy();
@@ -195,19 +198,6 @@ bool SoundManager::preloadBuffer(const char* name, SoundLoader* loader, bool kee
     return createBufferImpl(name, loader, keep) != nullptr;
 }
 
-uint32_t SoundManager::lowerBound(const char* name) const {
-    uint32_t low = 0;
-    uint32_t high = mSoundBuffers.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (strcmp(mSoundBuffers[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
-
 SoundBuffer* SoundManager::createBufferImpl(const char* name, SoundLoader* loader, bool keep) {
     task::ScopedLock lock(mCriticalSection);
     if (!name || !*name || !loader) {
@@ -226,12 +216,14 @@ SoundBuffer* SoundManager::createBufferImpl(const char* name, SoundLoader* loade
     if (!mSoundBuffers.canAdd()) {
         removeUnusedBuffers(true);
         if (!mSoundBuffers.canAdd()) {
-            KIV_LOG_WARNING("Couldn't create SoundBuffer because limit was reached (%d)!\n", int(kMaxBuffers));
+            KIV_LOG_WARNING("Couldn't create SoundBuffer because limit was reached (%d)!\n",
+                            int(kMaxBuffers));
             return nullptr;
         }
     }
-    const uint32_t at = lowerBound(name);
-    if (at < mSoundBuffers.size() && strcmp(mSoundBuffers[at]->getName(), name) == 0) return mSoundBuffers[at];
+    const uint32_t at = sound::lowerBoundByName(mSoundBuffers, name);
+    if (at < mSoundBuffers.size() && strcmp(mSoundBuffers[at]->getName(), name) == 0)
+        return mSoundBuffers[at];
     SoundBuffer* buffer = _createBuffer(name, loader);
     if (buffer) {
         mSoundBuffers.insert(buffer, mSoundBuffers.begin() + at);
@@ -242,10 +234,7 @@ SoundBuffer* SoundManager::createBufferImpl(const char* name, SoundLoader* loade
 
 SoundBuffer* SoundManager::findBuffer(const char* name) {
     task::ScopedLock lock(mCriticalSection);
-    if (!name) return nullptr;
-    const uint32_t at = lowerBound(name);
-    if (at < mSoundBuffers.size() && strcmp(mSoundBuffers[at]->getName(), name) == 0) return mSoundBuffers[at];
-    return nullptr;
+    return name ? sound::findByName(mSoundBuffers, name) : nullptr;
 }
 
 float SoundManager::getBufferDuration(const char* name) {

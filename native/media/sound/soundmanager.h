@@ -41,12 +41,13 @@ public:
     void onEvent(uint8_t eventId, void* data) override;
 
     // The caller owns the returned source's reference. Group and position may be null.
-    SoundSource* createSource(const char* name, SoundGroup* group, const math::Vec2* position, const char* folder,
-                              bool autoplay, bool stream);
+    SoundSource* createSource(const char* name, SoundGroup* group, const math::Vec2* position,
+                              const char* folder, bool autoplay, bool stream);
     bool playSound(const char* name, SoundGroup* group, const math::Vec2* position); // fire and forget
     bool preloadBuffer(const char* name, SoundLoader* loader, bool keep);
-    SoundBuffer* createBufferImpl(const char* name, SoundLoader* loader, bool keep); // lock held; no reference
-    SoundBuffer* findBuffer(const char* name);                                       // lock held; no reference
+    SoundBuffer* createBufferImpl(const char* name, SoundLoader* loader,
+                                  bool keep);  // lock held; no reference
+    SoundBuffer* findBuffer(const char* name); // lock held; no reference
     float getBufferDuration(const char* name);
     void removeBuffer(const char* name);
     void removeUnusedBuffers(bool force);
@@ -74,7 +75,4 @@ protected:
     SimpleArray<SoundBuffer*, kMaxBuffers> mSoundBuffers;
     SimpleArray<SoundGroup*, kMaxGroups> mGroups;
     float mUnloadTimer = 0.0f;
-
-private:
-    uint32_t lowerBound(const char* name) const;
 };

@@ -20,7 +20,7 @@ public:
         fLoop = 1,
         fPositioned = 2,
         fGainDirty = 4,
-        fAutoRelease = 8,     // the manager owns the reference and releases it once not alive
+        fAutoRelease = 8, // the manager owns the reference and releases it once not alive
         fPausedByManager = 128,
     };
 

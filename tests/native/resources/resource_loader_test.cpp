@@ -354,8 +354,8 @@ TEST_F(LoaderTest, UnloadResourceMarksTheRecordWantedUnloaded) {
     unloadResource(rtSound, "known", "", kData);
     unloadResource(rtSound, "never", "", kData);
     processResourcesBlocking();
-    EXPECT_EQ(kinds().ops(), (std::vector<std::string>{"unload preloaded", "load known", "unload known",
-                                                       "unload never"}));
+    EXPECT_EQ(kinds().ops(),
+              (std::vector<std::string>{"unload preloaded", "load known", "unload known", "unload never"}));
 }
 
 } // namespace

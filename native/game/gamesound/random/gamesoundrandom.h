@@ -6,7 +6,9 @@
 class GameSoundRandomTemplate : public GameSoundContainerTemplate {
 public:
     static GameSoundTemplate* creator(const char* name) { return new GameSoundRandomTemplate(name); }
-    static void destroyer(GameSoundTemplate* templ);
+    static void destroyer(GameSoundTemplate* templ) {
+        destroyKind<GameSoundRandomTemplate>(templ, "dynamic_cast<GameSoundRandomTemplate*>(templ) != 0");
+    }
 
     explicit GameSoundRandomTemplate(const char* name) : GameSoundContainerTemplate(name) {}
     const char* getType() const override { return "random"; }

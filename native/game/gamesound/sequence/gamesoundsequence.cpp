@@ -68,13 +68,6 @@ bool GameSoundSequence::update(float dt) {
     return false;
 }
 
-void GameSoundSequenceTemplate::destroyer(GameSoundTemplate* templ) {
-    if (!KIV_ASSERT_MSG(dynamic_cast<GameSoundSequenceTemplate*>(templ) != 0,
-                        "dynamic_cast<GameSoundSequenceTemplate*>(templ) != 0"))
-        return;
-    delete templ;
-}
-
 GameSound* GameSoundSequenceTemplate::create(const math::Vec2* position) {
     if (mNames.empty() || !canPlay(position)) return nullptr;
     GameSound* members[GameSoundSequence::kMaxMembers];

@@ -33,7 +33,9 @@ private:
 class GameSoundSequenceTemplate : public GameSoundContainerTemplate {
 public:
     static GameSoundTemplate* creator(const char* name) { return new GameSoundSequenceTemplate(name); }
-    static void destroyer(GameSoundTemplate* templ);
+    static void destroyer(GameSoundTemplate* templ) {
+        destroyKind<GameSoundSequenceTemplate>(templ, "dynamic_cast<GameSoundSequenceTemplate*>(templ) != 0");
+    }
 
     explicit GameSoundSequenceTemplate(const char* name) : GameSoundContainerTemplate(name) {}
     const char* getType() const override { return "sequence"; }

@@ -60,13 +60,6 @@ void GameSoundSingle::applySpeed(float speed) {
     if (mSource) mSource->setSpeed(speed);
 }
 
-void GameSoundSingleTemplate::destroyer(GameSoundTemplate* templ) {
-    if (!KIV_ASSERT_MSG(dynamic_cast<GameSoundSingleTemplate*>(templ) != 0,
-                        "dynamic_cast<GameSoundSingleTemplate*>(templ) != 0"))
-        return;
-    delete templ;
-}
-
 GameSound* GameSoundSingleTemplate::create(const math::Vec2* position) {
     if (mFileName.empty() || !canPlay(position)) return nullptr;
     GameSound* sound = new GameSoundSingle(mFileName.c_str());
@@ -87,7 +80,8 @@ bool GameSoundSingleTemplate::load(plist::Elem description) {
         value = value.getElement("name");
     const char* name = value.getType() == plist::tString ? value.getString("") : "";
     if (strlen(name) > mFileName.maxLength()) {
-        KIV_LOG_ERROR("Sound file name '%.63s...' of Game Sound Template '%s' is too long!\n", name, getName());
+        KIV_LOG_ERROR("Sound file name '%.63s...' of Game Sound Template '%s' is too long!\n", name,
+                      getName());
         name = "";
     }
     mFileName = name;

@@ -28,7 +28,9 @@ private:
 class GameSoundSingleTemplate : public GameSoundTemplate {
 public:
     static GameSoundTemplate* creator(const char* name) { return new GameSoundSingleTemplate(name); }
-    static void destroyer(GameSoundTemplate* templ);
+    static void destroyer(GameSoundTemplate* templ) {
+        destroyKind<GameSoundSingleTemplate>(templ, "dynamic_cast<GameSoundSingleTemplate*>(templ) != 0");
+    }
 
     explicit GameSoundSingleTemplate(const char* name) : GameSoundTemplate(name) {}
     const char* getType() const override { return "single"; }

@@ -48,7 +48,8 @@ bool SoundBufferOpenAL::fillBuffer(unsigned buffer, SoundLoader* loader) {
     if (!data || size == 0) {
         KIV_LOG_ERROR("fail to fill buffer with name '%s', audio data is invalid!\n", mName.c_str());
     } else {
-        alBufferData(buffer, openALFormats[audioFormat], data, ALsizei(size), ALsizei(loader->getFrequency()));
+        alBufferData(buffer, openALFormats[audioFormat], data, ALsizei(size),
+                     ALsizei(loader->getFrequency()));
         const ALenum code = alGetError();
         if (code != AL_NO_ERROR) {
             KIV_LOG_ERROR("Error 0x%x while filling buffer with name '%s'\n", unsigned(code), mName.c_str());

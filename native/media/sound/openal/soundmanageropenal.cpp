@@ -40,7 +40,8 @@ bool SoundManagerOpenAL::initImpl() {
     }
     if (!alcMakeContextCurrent(mContext)) {
         const ALCenum code = alcGetError(mDevice);
-        KIV_LOG_ERROR("Couldn't make OpenAL context current! Error is '%d'('0x%x')\n", int(code), unsigned(code));
+        KIV_LOG_ERROR("Couldn't make OpenAL context current! Error is '%d'('0x%x')\n", int(code),
+                      unsigned(code));
         return false;
     }
     KIV_AL_CHECK();

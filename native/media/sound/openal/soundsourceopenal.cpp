@@ -81,7 +81,8 @@ bool SoundSourceOpenAL::refill(unsigned name) {
     if (buffer->isStreamEnd()) return false;
     bool filled = buffer->fillNext(int(name));
     // The last chunk was handed out: a looping stream goes on from its start without a gap.
-    if (!filled && hasFlag(fLoop) && buffer->isStreamEnd() && buffer->rewind()) filled = buffer->fillNext(int(name));
+    if (!filled && hasFlag(fLoop) && buffer->isStreamEnd() && buffer->rewind())
+        filled = buffer->fillNext(int(name));
     if (!filled) return false;
     ALuint queued = name;
     alSourceQueueBuffers(mSource, 1, &queued);

@@ -22,7 +22,7 @@ public:
 
 private:
     SoundBufferOpenAL* alBuffer() const;
-    bool queueNext();           // fills the next device buffer and queues it
+    bool queueNext(); // fills the next device buffer and queues it
     void unqueueAll();
     bool refill(unsigned name); // refills a processed device buffer, rewinding a looping stream
 

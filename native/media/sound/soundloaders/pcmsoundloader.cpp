@@ -7,11 +7,13 @@ bool PCMSoundLoader::readHeader(const void*, unsigned) {
     return mFormatValid;
 }
 
-unsigned PCMSoundLoader::decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize, unsigned* consumed) {
+unsigned PCMSoundLoader::decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                                unsigned* consumed) {
     return copy(src, srcSize, dst, dstSize, consumed);
 }
 
-unsigned PCMSoundLoader::copy(const void* src, unsigned srcSize, void* dst, unsigned dstSize, unsigned* consumed) {
+unsigned PCMSoundLoader::copy(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                              unsigned* consumed) {
     if (!dst) {
         if (consumed) *consumed += srcSize;
         return srcSize;

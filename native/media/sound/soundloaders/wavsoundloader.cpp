@@ -85,7 +85,8 @@ unsigned WAVSoundLoader::getDecodedSize(unsigned srcSize) const {
 
 // Whole blocks only while more data may follow (a consumed counter and not the last bytes), so a
 // streamed block cut by the end of a read waits for its rest. Never writes past dstSize.
-unsigned WAVSoundLoader::decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize, unsigned* consumed) {
+unsigned WAVSoundLoader::decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                                unsigned* consumed) {
     if (!mAdpcm) return PCMSoundLoader::copy(src, srcSize, dst, dstSize, consumed);
     if (!src || srcSize == 0 || !dst || mBlockAlign == 0 || mChannels == 0) return 0;
     const auto* in = static_cast<const uint8_t*>(src);

@@ -12,7 +12,8 @@ public:
     unsigned getReadBufferSize() const override { return 65536; }
     int getType() const override { return ltWAV; }
     bool readHeader(const void* data, unsigned size) override;
-    unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize, unsigned* consumed) override;
+    unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                    unsigned* consumed) override;
     unsigned getDecodedSize(unsigned srcSize) const override;
 
     bool isAdpcm() const { return mAdpcm != nullptr; }

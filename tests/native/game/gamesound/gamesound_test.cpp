@@ -196,8 +196,8 @@ TEST_F(Base, MuteAndUnknownNames) {
 
 // A single sound plays its file through the device and ends when its source finishes.
 TEST_F(Base, SingleSoundPlaysAndEnds) {
-    SoundsDocument doc(key("sounds") + dict(key("click") + dict(key("single") + str("long") + key("volume") +
-                                                                  integer(50))));
+    SoundsDocument doc(key("sounds") +
+                       dict(key("click") + dict(key("single") + str("long") + key("volume") + integer(50))));
     ASSERT_TRUE(load(doc));
     EXPECT_TRUE(GameSound::play("click", nullptr));
     EXPECT_EQ(GameSound::getNumPlaying(), 1u);

@@ -46,9 +46,7 @@ public:
                                 dictBody + "</dict></plist>";
         mRoot = plist::load(xml.data(), uint32_t(xml.size()));
     }
-    ~SoundsDocument() {
-        plist::Element::release(mRoot);
-    }
+    ~SoundsDocument() { plist::Element::release(mRoot); }
     plist::Elem root() const { return plist::Elem(mRoot); }
     plist::Elem sounds() const { return root().getElement("sounds"); }
     plist::Elem groups() const { return root().getElement("groups"); }

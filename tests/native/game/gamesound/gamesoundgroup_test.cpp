@@ -19,7 +19,8 @@ protected:
 };
 
 TEST_F(Groups, DelayAndLimitRefuseNewSounds) {
-    loadGroups(key("slow") + dict(key("delayMs") + integer(250)) + key("pair") + dict(key("max_sounds") + integer(2)),
+    loadGroups(key("slow") + dict(key("delayMs") + integer(250)) + key("pair") +
+                   dict(key("max_sounds") + integer(2)),
                key("s") + dict(key("single") + str("a") + key("group") + str("slow")) + key("p") +
                    dict(key("single") + str("a") + key("group") + str("pair")));
     GameSound* first = GameSound::create("s", nullptr);
@@ -53,7 +54,8 @@ TEST_F(Groups, LimitsFromTheConfig) {
     for (int i = 0; i < 17; ++i)
         many += key("g" + std::to_string(10 + i)) + dict("");
     loadGroups(key("big") + dict(key("max_sounds") + integer(40)) + key(std::string(32, 'x')) + dict("") +
-                   key(std::string(31, 'a')) + dict("") + key("zero") + dict(key("max_dist") + integer(0)) + many,
+                   key(std::string(31, 'a')) + dict("") + key("zero") + dict(key("max_dist") + integer(0)) +
+                   many,
                "");
     EXPECT_EQ(log.countOf("Sound limit (40) for group 'big' is greater then global limit (32)!"), 1u);
     EXPECT_EQ(GameSoundGroup::get("big")->getMaxSounds(), 32);
@@ -65,7 +67,28 @@ TEST_F(Groups, LimitsFromTheConfig) {
     EXPECT_EQ(GameSoundGroup::getNumGroups(), 16u);
     EXPECT_TRUE(log.contains("Limit reached: '16'!"));
     EXPECT_EQ(GameSoundGroup::create("big", 1, 1.0f, 0.0f, 0.0f, 0.5f), nullptr);
-    EXPECT_TRUE(log.contains("Couldn't create Game Sound Group with name 'big' because it's already exists!"));
+    EXPECT_TRUE(
+        log.contains("Couldn't create Game Sound Group with name 'big' because it's already exists!"));
+}
+
+// Sequence members from file entries join the sequence template's group without asking it: a full
+// member list refuses the 33rd with a log line and the sound plays without the group.
+TEST_F(Groups, AFullMemberListIsRefusedWithALogLine) {
+    loadGroups(key("all") + dict(""),
+               key("five") +
+                   dict(key("sequence") + array(str("a") + str("b") + str("c") + str("d") + str("e")) +
+                        key("group") + str("all")));
+    test::LogCapture log;
+    std::vector<GameSound*> sequences;
+    for (int i = 0; i < 8; ++i)
+        sequences.push_back(GameSound::create("five", nullptr));
+    EXPECT_EQ(std::count(sequences.begin(), sequences.end(), nullptr), 0);
+    EXPECT_EQ(GameSoundGroup::get("all")->getNumSounds(), 32u);
+    EXPECT_TRUE(log.contains("Game Sound Group 'all' is full (32 sounds)"));
+    EXPECT_EQ(GameSound::create("five", nullptr), nullptr);
+    for (GameSound* s : sequences)
+        s->release();
+    EXPECT_EQ(GameSoundGroup::get("all")->getNumSounds(), 0u);
 }
 
 TEST_F(Groups, DistanceVolumeAndScale) {

@@ -25,20 +25,19 @@ TEST_F(Templates, ConfigEdgeCases) {
         many += str("a");
     SoundsDocument doc(
         key("groups") + dict(key("towers") + dict(key("max_sounds") + integer(2))) + key("sounds") +
-        dict(key("both") + dict(key("random") + array(str("b")) + key("single") + str("a")) +
-             key("none") + dict(key("volume") + integer(50)) +
-             key("broken") + dict(key("single") + integer(5) + key("random") + array(str("a"))) +
-             key("loud") + dict(key("single") + str("a") + key("volume") + integer(150)) +
-             key("slow") + dict(key("single") + str("a") + key("speed") + integer(10)) +
-             key("fast") + dict(key("single") + str("a") + key("speed") + integer(300)) +
-             key("odd") + dict(key("single") + str("a") + key("volume") + str("x") + key("speed") + str("y")) +
-             key("grouped") + dict(key("single") + str("a") + key("group") + str("towers")) +
-             key("lost") + dict(key("single") + str("a") + key("group") + str("nothing")) +
-             key(longName) + dict(key("single") + str("a")) +
-             key("longfile") + dict(key("single") + str(longFile)) +
-             key("many") + dict(key("random") + array(many)) +
-             key("arr") + dict(key("single") + array(str("b"))) +
-             key("dic") + dict(key("single") + dict(key("name") + str("c")))));
+        dict(key("both") + dict(key("random") + array(str("b")) + key("single") + str("a")) + key("none") +
+             dict(key("volume") + integer(50)) + key("broken") +
+             dict(key("single") + integer(5) + key("random") + array(str("a"))) + key("loud") +
+             dict(key("single") + str("a") + key("volume") + integer(150)) + key("slow") +
+             dict(key("single") + str("a") + key("speed") + integer(10)) + key("fast") +
+             dict(key("single") + str("a") + key("speed") + integer(300)) + key("odd") +
+             dict(key("single") + str("a") + key("volume") + str("x") + key("speed") + str("y")) +
+             key("grouped") + dict(key("single") + str("a") + key("group") + str("towers")) + key("lost") +
+             dict(key("single") + str("a") + key("group") + str("nothing")) + key(longName) +
+             dict(key("single") + str("a")) + key("longfile") + dict(key("single") + str(longFile)) +
+             key("many") + dict(key("random") + array(many)) + key("arr") +
+             dict(key("single") + array(str("b"))) + key("dic") +
+             dict(key("single") + dict(key("name") + str("c")))));
     test::LogCapture log;
     test::AssertCapture asserts;
     ASSERT_TRUE(load(doc));
@@ -54,8 +53,9 @@ TEST_F(Templates, ConfigEdgeCases) {
         float volume, speed;
         bool grouped;
     };
-    const Case cases[] = {{"loud", 1.0f, 1.0f, false}, {"slow", 1.0f, 0.5f, false}, {"fast", 1.0f, 2.0f, false},
-                          {"odd", 0.0f, 0.5f, false},  {"grouped", 1.0f, 1.0f, true}, {"lost", 1.0f, 1.0f, false}};
+    const Case cases[] = {{"loud", 1.0f, 1.0f, false},   {"slow", 1.0f, 0.5f, false},
+                          {"fast", 1.0f, 2.0f, false},   {"odd", 0.0f, 0.5f, false},
+                          {"grouped", 1.0f, 1.0f, true}, {"lost", 1.0f, 1.0f, false}};
     for (const Case& c : cases) {
         GameSoundTemplate* t = GameSoundTemplate::get(c.name);
         ASSERT_NE(t, nullptr) << c.name;
@@ -104,7 +104,8 @@ TEST_F(Templates, RegistryLimits) {
     EXPECT_EQ(GameSoundTemplate::create("single", "t9999"), nullptr);
     EXPECT_TRUE(log.contains("Limit reached: '128'!"));
     EXPECT_EQ(GameSoundTemplate::create("nokind", "x"), nullptr);
-    EXPECT_TRUE(log.contains("Couldn't create Game Sound Template with type 'nokind'! Type was not registered!"));
+    EXPECT_TRUE(
+        log.contains("Couldn't create Game Sound Template with type 'nokind'! Type was not registered!"));
     EXPECT_EQ(GameSoundTemplate::create("single", "t1000"), nullptr);
     EXPECT_TRUE(log.contains("because it's already exists!"));
 }
@@ -114,13 +115,13 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     writeData("s20.wav", toneFile(2.0f, 100.0f));
     SoundsDocument doc(
         key("sounds") +
-        dict(key("seq") + dict(key("sequence") + array(str("s15") + str("s20"))) +
-             key("rnd") + dict(key("random") + array(str("a") + str("") + str("b"))) +
-             key("nest") + dict(key("sequence") + array(str("rnd") + str("c"))) +
-             key("looped") + dict(key("sequence") + array(str("a") + str("b"))) +
-             key("self") + dict(key("random") + array(str("loop2"))) +
-             key("loop2") + dict(key("sequence") + array(str("self") + str("a"))) +
-             key("five") + dict(key("sequence") + array(str("a") + str("b") + str("c") + str("d") + str("e")))));
+        dict(key("seq") + dict(key("sequence") + array(str("s15") + str("s20"))) + key("rnd") +
+             dict(key("random") + array(str("a") + str("") + str("b"))) + key("nest") +
+             dict(key("sequence") + array(str("rnd") + str("c"))) + key("looped") +
+             dict(key("sequence") + array(str("a") + str("b"))) + key("self") +
+             dict(key("random") + array(str("loop2"))) + key("loop2") +
+             dict(key("sequence") + array(str("self") + str("a"))) + key("five") +
+             dict(key("sequence") + array(str("a") + str("b") + str("c") + str("d") + str("e")))));
     test::LogCapture log;
     ASSERT_TRUE(load(doc));
     EXPECT_EQ(log.countOf("Invalid sound in container set detected!"), 1u);

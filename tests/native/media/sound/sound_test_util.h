@@ -44,7 +44,7 @@ struct WavSpec {
     uint32_t rate = 44100;
     uint16_t blockAlign = 2;
     uint16_t bits = 16;
-    std::string extraChunks; // raw bytes between the format chunk and the data chunk
+    std::string extraChunks;   // raw bytes between the format chunk and the data chunk
     int64_t declaredSize = -1; // -1: the size of data
     std::string data;
 };
@@ -79,7 +79,8 @@ inline std::string pcm16(const std::vector<int16_t>& samples) {
 }
 
 // A sine of the given amplitude, interleaved over the channels (all equal).
-inline std::vector<int16_t> sine(int frames, int channels, float amplitude, float hz = 441.0f, int rate = 44100) {
+inline std::vector<int16_t> sine(int frames, int channels, float amplitude, float hz = 441.0f,
+                                 int rate = 44100) {
     std::vector<int16_t> out;
     for (int i = 0; i < frames; ++i) {
         const float v = amplitude * std::sin(2.0f * 3.14159265f * hz * float(i) / float(rate));
@@ -200,7 +201,8 @@ protected:
     }
     // Runs frames of the engine in real time for the given seconds.
     void runFor(float seconds, float frame = 0.01f) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6f));
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6f));
         while (std::chrono::steady_clock::now() < end) {
             vary::update(frame);
             std::this_thread::sleep_for(std::chrono::microseconds(int64_t(frame * 1e6f)));
@@ -211,7 +213,6 @@ protected:
         SoundManager::shutdown();
         return toSamples(wavData(readFile(dir.file("alsoft_out.wav"))));
     }
-
 };
 
 // Root mean square of one channel of interleaved stereo frames [from, to).

@@ -55,12 +55,14 @@ TEST_F(Loaders, WavHeaderVariants) {
         {"mono 16", spec(1, 16), SoundLoader::eNoError, 44, n, SoundLoader::afMono16},
         {"24 bits", spec(2, 24), SoundLoader::eNoError, 44, n, SoundLoader::afUnknown},
         {"extra chunk of 10", spec(2, 16, extra10), SoundLoader::eNoError, 62, n, SoundLoader::afStereo16},
-        {"odd chunk of 9, no pad", spec(2, 16, extra9), SoundLoader::eNoError, 61, n, SoundLoader::afStereo16},
+        {"odd chunk of 9, no pad", spec(2, 16, extra9), SoundLoader::eNoError, 61, n,
+         SoundLoader::afStereo16},
         {"declared size past the end is cut", spec(2, 16, {}, n + 5000), SoundLoader::eNoError, 44, n,
          SoundLoader::afStereo16},
         {"data of size 0", spec(2, 16, {}, 0), SoundLoader::eInvalidFormat, 0, 0, 0},
         {"no data chunk", spec(2, 16, chunk("abcd", "", 0xFFFFFFF0u)), SoundLoader::eInvalidFormat, 0, 0, 0},
-        {"chunk size wraps", spec(2, 16, chunk("abcd", "", 0xFFFFFFF8u)), SoundLoader::eInvalidFormat, 0, 0, 0},
+        {"chunk size wraps", spec(2, 16, chunk("abcd", "", 0xFFFFFFF8u)), SoundLoader::eInvalidFormat, 0, 0,
+         0},
     };
     for (const Case& c : cases) {
         const std::string bytes = buildWav(c.spec);
@@ -185,16 +187,17 @@ TEST_F(Loaders, OpenBuildsPathsAndTypes) {
         int error;
     };
     const Case cases[] = {
-        {"boom", "media/sfx", SoundLoader::eNoError},      {"boom", "media/sfx/", SoundLoader::eNoError},
-        {"boom", "", SoundLoader::eNoError},               {"boom.wav", "media/sfx", SoundLoader::eNoError},
+        {"boom", "media/sfx", SoundLoader::eNoError},
+        {"boom", "media/sfx/", SoundLoader::eNoError},
+        {"boom", "", SoundLoader::eNoError},
+        {"boom.wav", "media/sfx", SoundLoader::eNoError},
         {"missing", "media/sfx", SoundLoader::eFileNotFound},
     };
     for (const Case& c : cases) {
         SoundLoader* loader = SoundLoader::open(c.name, c.folder, file::stData, false);
         ASSERT_NE(loader, nullptr) << c.name << " in " << c.folder;
         EXPECT_EQ(loader->getError(), c.error) << c.name << " in " << c.folder;
-        EXPECT_STREQ(SoundLoader::getErrorString(loader->getError()),
-                     c.error ? "File not found" : "OK");
+        EXPECT_STREQ(SoundLoader::getErrorString(loader->getError()), c.error ? "File not found" : "OK");
         loader->release();
     }
     test::LogCapture log;

@@ -101,7 +101,8 @@ TEST_F(Manager, GainsMultiplyMasterGroupAndDistance) {
     const double full = 10000.0 / std::sqrt(2.0);
     const double expected[] = {0.5, 0.5, 0.8};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(rms(out, size_t(spans[i].first) + 200, size_t(spans[i].second) - 200) / full, expected[i], 0.03)
+        EXPECT_NEAR(rms(out, size_t(spans[i].first) + 200, size_t(spans[i].second) - 200) / full, expected[i],
+                    0.03)
             << i;
 }
 
@@ -263,7 +264,8 @@ TEST_F(Manager, LimitsAndRefusals) {
     log.clear();
     EXPECT_EQ(manager()->createSource("nothere", nullptr, nullptr, "", false, false), nullptr);
     EXPECT_TRUE(log.contains("Fail to load sound with name 'nothere'. Error is 'File not found'."));
-    EXPECT_TRUE(log.contains("Couldn't create SoundSource because couldn't create buffer with name 'nothere'!"));
+    EXPECT_TRUE(
+        log.contains("Couldn't create SoundSource because couldn't create buffer with name 'nothere'!"));
     EXPECT_EQ(manager()->createSource("", nullptr, nullptr, "", false, false), nullptr);
     EXPECT_TRUE(log.contains("Couldn't create SoundSource, name is invalid!"));
     const std::string tooLong(80, 'a');
@@ -384,7 +386,8 @@ TEST_F(EngineFixture, DeviceRetryMakesTheManagerActive) {
     event::send(EVENT_APP_ACTIVATED, nullptr);
     EXPECT_TRUE(SoundManager::isAvailable());
     EXPECT_TRUE(SoundManager::getInstance()->isActive());
-    SoundSource* source = SoundManager::getInstance()->createSource("none", nullptr, nullptr, "", false, false);
+    SoundSource* source =
+        SoundManager::getInstance()->createSource("none", nullptr, nullptr, "", false, false);
     EXPECT_EQ(source, nullptr); // refused for the missing file, not for activity
     EXPECT_TRUE(log.contains("Fail to load sound with name 'none'"));
     SoundManager::shutdown();

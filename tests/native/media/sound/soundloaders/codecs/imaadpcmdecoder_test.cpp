@@ -14,8 +14,8 @@ TEST(ImaAdpcm, SamplesInCountsBlocks) {
         unsigned dataLen, channels, blockAlign, samplesPerBlock, expected;
     };
     const Case cases[] = {
-        {0, 1, 256, 0, 505},   {0, 2, 512, 0, 505},  {0, 1, 1024, 0, 2041}, {0, 2, 4, 0, 0},
-        {0, 1, 132, 0, 257},   {0, 1, 3, 0, 0},      {0, 1, 4, 0, 1},       {600, 1, 256, 505, 1010 + 169},
+        {0, 1, 256, 0, 505},      {0, 2, 512, 0, 505}, {0, 1, 1024, 0, 2041}, {0, 2, 4, 0, 0},
+        {0, 1, 132, 0, 257},      {0, 1, 3, 0, 0},     {0, 1, 4, 0, 1},       {600, 1, 256, 505, 1010 + 169},
         {512, 1, 256, 505, 1010}, {0, 1, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -85,13 +85,18 @@ struct Fixture {
     int blockAlign;
 };
 
+inline void PrintTo(const Fixture& f, std::ostream* os) {
+    *os << f.name;
+}
+
 class SoxFixtures : public EngineFixture, public ::testing::WithParamInterface<Fixture> {
 protected:
     // Writes data/<name>.wav and returns the reference PCM.
     std::string make(const Fixture& f) {
         const std::string full = dir.file(std::string(f.name) + "_full.wav");
-        const std::string synth = f.channels == 1 ? "synth " + std::to_string(f.seconds) + " sine 300-3000"
-                                                  : "synth " + std::to_string(f.seconds) + " sine 300-3000 square 500";
+        const std::string synth = f.channels == 1
+                                      ? "synth " + std::to_string(f.seconds) + " sine 300-3000"
+                                      : "synth " + std::to_string(f.seconds) + " sine 300-3000 square 500";
         EXPECT_TRUE(runCommand("sox -n -r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels) +
                                " -e ima-adpcm " + full + " " + synth + " vol 0.8"));
         const std::string bytes = readFile(full);
