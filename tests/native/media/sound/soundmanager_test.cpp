@@ -34,20 +34,26 @@ protected:
     SoundManager* manager() { return SoundManager::getInstance(); }
 };
 
+// Counts the finish events of sources while it lives.
+struct FinishCounter {
+    FinishCounter() {
+        count = 0;
+        event::registerCallback(EVENT_SOUND_SOURCE_FINISHED, &onFinish);
+    }
+    ~FinishCounter() { event::unregisterCallback(EVENT_SOUND_SOURCE_FINISHED, &onFinish); }
+    static void onFinish(uint8_t, void*) { ++count; }
+    static inline int count = 0;
+};
+
 TEST_F(Manager, RecordsASoundAndItsFinish) {
-    int finished = 0;
-    static int* counter = nullptr;
-    counter = &finished;
-    auto onFinish = [](uint8_t, void*) { ++*counter; };
-    event::registerCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
+    FinishCounter finished;
     SoundSource* source = manager()->createSource("tone", nullptr, nullptr, "", true, false);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->isPlaying());
     EXPECT_NEAR(source->getDuration(), 0.1f, 1e-4f);
     runFor(0.35f);
     EXPECT_EQ(source->getState(), SoundSource::ssFinished);
-    EXPECT_EQ(finished, 1);
-    event::unregisterCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
+    EXPECT_EQ(finished.count, 1);
     source->release();
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
@@ -165,16 +171,12 @@ TEST_F(Manager, StreamedLoopIsGaplessAndFinishesWithoutLoop) {
 
 TEST_F(Manager, StreamedSourceFinishesOnce) {
     writeData("music.wav", toneWav(30000, 9000.0f));
-    static int finished = 0;
-    finished = 0;
-    auto onFinish = [](uint8_t, void*) { ++finished; };
-    event::registerCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
+    FinishCounter finished;
     SoundSource* source = manager()->createSource("music", nullptr, nullptr, "", true, true);
     ASSERT_NE(source, nullptr);
     runFor(1.0f);
     EXPECT_EQ(source->getState(), SoundSource::ssFinished);
-    EXPECT_EQ(finished, 1);
-    event::unregisterCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
+    EXPECT_EQ(finished.count, 1);
     source->release();
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
