@@ -101,7 +101,7 @@ public:
     void updateCapacity() {}
     bool addStoredUnits(int unitType, int count);
     bool removeUnitFromStore(int unitType, int count);
-    bool speedUpProduction(int) { return false; }
+    virtual bool speedUpProduction(int) { return false; }
     bool hasWaitingProduction() const;
     bool isProductionInProgress() const { return mProductionProcess && mProductionStarted; }
     bool isProductionStarted() const { return mProductionStarted; }
@@ -129,7 +129,7 @@ public:
     virtual int getTechLevel(int techType) const;
     static int getTechCurrentLevel(int techType, StarBase* starBase);
     bool onUpgradeTechProcessFinished(Process* upgradeTechProcess);
-    bool speedUpProduction(int) { return false; }
+    virtual bool speedUpProduction(int) { return false; }
 
     Process* mProductionTechProcess = nullptr;
 
