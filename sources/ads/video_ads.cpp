@@ -6,6 +6,10 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/math/random.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/config/config_numbers.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <cstring>
 #include <utility>
@@ -60,6 +64,47 @@ std::vector<Candidate> placements(int kind) {
     return out;
 }
 
+gameAPI::StarBase* baseInMode(int mode) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    return base && base->getMode() == mode ? base : nullptr;
+}
+
+void sendWatchAction(int action, int kind) {
+    gameAPI::protocol::starBaseAction(action, {{"label", getKindLabel(kind)}});
+}
+
+// The speed-up a watched video of the pending kind earns, then the count of watched videos.
+void grantSpeedUp(gameAPI::StarBase* base, int service, int kind, unsigned target) {
+    const int uid = int(target);
+    bool applied = false;
+    switch (kind) {
+    case akBuildings:
+        applied = base->speedUpUpgradeForVideoAd(service, uid);
+        break;
+    case akUnits:
+        applied = base->speedUpUnitProductionForVideoAd(service, uid);
+        break;
+    case akTechs:
+        applied = base->speedUpTechProductionForVideoAd(service, uid);
+        break;
+    default:
+        return; // the lucky wheel's reward comes with its script callbacks
+    }
+    if (!applied) KIV_LOG_WARNING("video ad speed-up of object %u was not applied\n", target);
+    base->setVideoWatchCount(base->getVideoWatchCount() + 1);
+}
+
+void onVideoFinished(const platform::VideoAdFinished* finished) {
+    sendWatchAction(gameAPI::protocol::sbaFinishWatchVideo, gPendingKind);
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    const bool rewarded =
+        finished && finished->service != -1 && finished->result > 0 && base &&
+        (base->getMode() == gameAPI::StarBase::modeOwn || base->getMode() == gameAPI::StarBase::modeAttack);
+    if (rewarded) grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget);
+    gShowing = false;
+    gPendingKind = numAdKinds;
+}
+
 bool showFor(int kind, unsigned target) {
     if (!showVideoAd(kind)) return false;
     gPendingTarget = target;
@@ -82,7 +127,7 @@ void shutdown() {
         event::unregisterCallback(id, &onEvent);
 }
 
-void onEvent(uint8_t eventId, void*) {
+void onEvent(uint8_t eventId, void* data) {
     switch (eventId) {
     case EVENT_GAME_START_LISTEN_INPUT:
         preloadVideoAds();
@@ -91,9 +136,7 @@ void onEvent(uint8_t eventId, void*) {
         gShowing = false; // the pending kind stays: a late end of the video still counts
         break;
     case EVENT_VIDEO_AD_FINISHED:
-        // The reward goes to the star base, which is not part of this build.
-        gShowing = false;
-        gPendingKind = numAdKinds;
+        onVideoFinished(static_cast<const platform::VideoAdFinished*>(data));
         break;
     default:
         break;
@@ -146,6 +189,7 @@ bool showVideoAd(int kind) {
     AdUnitId id;
     const int service = selectAdService(kind, id);
     if (service >= platform::numAdServices) return false;
+    sendWatchAction(gameAPI::protocol::sbaStartWatchVideo, kind);
     gShowing = true;
     platform::showVideoAd(service, id.c_str(), kVideoAdType);
     if (gAdsLeft > 0) --gAdsLeft;
@@ -153,12 +197,14 @@ bool showVideoAd(int kind) {
 }
 
 bool hasVideoAd(const char* kindName) {
-    if (gAdsLeft == 0) return false;
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if ((base && base->getMode() != gameAPI::StarBase::modeOwn) || gAdsLeft == 0) return false;
     AdUnitId id;
     return selectAdService(getKindByName(kindName), id) < platform::numAdServices;
 }
 
 void preloadVideoAds() {
+    if (!baseInMode(gameAPI::StarBase::modeOwn)) return;
     for (int kind = 0; kind < numAdKinds; ++kind)
         for (const Candidate& c : placements(kind))
             if (!platform::hasVideoAd(c.service, c.id.c_str()))
@@ -186,7 +232,27 @@ bool isShowingVideoAd() {
 }
 
 int videoAdState() {
-    return gAdsLeft == 0 ? vasNeedBanner : vasOk;
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    return (base && base->isVideoAdsOff()) || gAdsLeft == 0 ? vasNeedBanner : vasOk;
+}
+
+bool isVideoAdForCrystalsAvailable() {
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!base) return false;
+    const int minRank =
+        gameAPI::configInt(config::get(kGameConfig).getElementByPath("game.video_ad_for_crystals_rank"),
+                           kDefaultCrystalsMinRank);
+    return base->getRank() >= minRank;
+}
+
+bool isVideoAdForSpeedupAvailable() {
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!base) return false;
+    const int minRank = base->isEventOwnMode() && gEnabled
+                            ? 1
+                            : gameAPI::configInt(config::get(kAdConfig).getElement("videoAdSpeedupMinrank"),
+                                                 kDefaultSpeedUpMinRank);
+    return base->getRank() >= minRank;
 }
 
 int getSpeedUpTimeSeconds() {

@@ -4,11 +4,9 @@
 #pragma once
 
 #include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/events/game_events.h"
 
 #include <cstdint>
-
-constexpr uint8_t EVENT_STAR_BASE_READY = 130;
-constexpr uint8_t EVENT_GAME_START_LISTEN_INPUT = 142;
 
 namespace video_ads {
 
@@ -21,6 +19,8 @@ constexpr int kGameConfig = 0;
 constexpr int kAdConfig = 37;
 constexpr const char* kPlacementsPath = "ad.video_new.win32";
 constexpr int kDefaultSpeedUpSeconds = 900;
+constexpr int kDefaultSpeedUpMinRank = 5;
+constexpr int kDefaultCrystalsMinRank = 10;
 constexpr int kVideoAdType = 1;
 
 void init();
@@ -33,15 +33,18 @@ const char* getKindLabel(int kind);  // the label of the kind's star-base action
 // The network chosen for a kind and its ad unit id; platform::numAdServices when none is loaded.
 int selectAdService(int kind, AdUnitId& adUnitId);
 bool showVideoAd(int kind);
+// False while a base in another mode than its own exists, or when no videos are left.
 bool hasVideoAd(const char* kindName);
-void preloadVideoAds(); // asks every placement's network to load its video
+void preloadVideoAds();               // on the own base: asks every placement's network to load its video
+bool isVideoAdForCrystalsAvailable(); // a base exists and its player has the rank for it
+bool isVideoAdForSpeedupAvailable();
 
 bool isEnabled();
 void setEnabled(bool enabled);
 int getVideoAdsLeft();
 void setVideoAdsLeft(int count); // negative: no limit
 bool isShowingVideoAd();
-int videoAdState();
+int videoAdState(); // vasNeedBanner when the base asks for a banner or no videos are left
 int getSpeedUpTimeSeconds();
 int getPendingKind();
 unsigned getPendingTarget();

@@ -18,6 +18,8 @@ constexpr EnumEntry kVideoAdStates[] = {
 KIV_LUA_ENUMS(kVideoAdStates);
 KIV_LUA_FUNCTION(video_ads_hasVideoAd, &video_ads::hasVideoAd);
 KIV_LUA_FUNCTION(video_ads_isEnabled, &video_ads::isEnabled);
+KIV_LUA_FUNCTION(video_ads_isVideoAdForCrystalsAvailable, &video_ads::isVideoAdForCrystalsAvailable);
+KIV_LUA_FUNCTION(video_ads_isVideoAdForSpeedupAvailable, &video_ads::isVideoAdForSpeedupAvailable);
 KIV_LUA_FUNCTION(video_ads_showVideoAdForBuildingUpgradeSpeedUp,
                  &video_ads::showVideoAdForBuildingUpgradeSpeedUp);
 KIV_LUA_FUNCTION(video_ads_showVideoAdForLuckyWheel, &video_ads::showVideoAdForLuckyWheel);

@@ -305,6 +305,16 @@ public:
         if (end != -2) drone->set_object_uid(uint32_t(end));
         return *this;
     }
+    // A shield record: protocol type, active flag, start and end stamps, reload time left.
+    ProfileBuilder& shield(int wireType, bool active, uint32_t start, uint32_t end, uint32_t reload) {
+        auto* record = mProfile.add_shields();
+        record->set_type(game_logic::shield::ShieldType(wireType));
+        record->set_is_active(active);
+        record->set_start_time(start);
+        record->set_end_time(end);
+        record->set_reload_time(reload);
+        return *this;
+    }
     ProfileBuilder& tutorial(bool active) {
         mProfile.mutable_tutorial_data()->set_value_1(0);
         mProfile.mutable_tutorial_data()->set_tutorial_complete(!active);

@@ -8,11 +8,16 @@
 #include "native/math/random.h"
 #include "sources/ads/video_ads.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/sources/ads/ad_placements.h"
 #include "tests/support/fake_store.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +25,7 @@ namespace video_ads_test {
 
 namespace {
 
-struct Placement {
-    const char* type;
-    const char* id;
-    bool random;
-};
-using Placements = std::map<std::string, std::vector<Placement>>;
+using test::Placements;
 
 class VideoAdsTest : public test::LuaFixture {
 protected:
@@ -42,8 +42,14 @@ protected:
         video_ads::setEnabled(true);
         math::seedRandom(11);
         createState();
+        // Videos are preloaded for the own base.
+        game_logic::profile_data::ProfileData profile =
+            profile_records::profile(game_logic::profile_data::MODE_OWN);
+        mBase = std::make_unique<gameAPI::StarBase>(&profile);
+        gameAPI::profile::setStarBase(mBase.get());
     }
     void TearDown() override {
+        mBase.reset();
         video_ads::shutdown();
         platform::shutdownVideoAds();
         config::shutdown();
@@ -52,20 +58,7 @@ protected:
         LuaFixture::TearDown();
     }
 
-    void setPlacements(const Placements& placements) {
-        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-        const plist::Elem win32 = plist::Elem(root).addDict("ad").addDict("video_new").addDict("win32");
-        for (const auto& [kind, entries] : placements) {
-            const plist::Elem list = win32.addArray(kind.c_str());
-            for (const Placement& p : entries) {
-                const plist::Elem entry = list.addDict(nullptr);
-                entry.addString("type", p.type);
-                entry.addString("id", p.id);
-                if (p.random) entry.addBool("random", true);
-            }
-        }
-        ASSERT_TRUE(config::set(video_ads::kGameConfig, root, ""));
-    }
+    void setPlacements(const Placements& placements) { test::setPlacements(placements); }
     // Lets every placement load (those the fake networks can fill).
     void preload() {
         event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr);
@@ -73,6 +66,7 @@ protected:
     }
 
     test::FakeAds ads;
+    std::unique_ptr<gameAPI::StarBase> mBase;
 };
 
 TEST_F(VideoAdsTest, StateConstantsForScripts) {

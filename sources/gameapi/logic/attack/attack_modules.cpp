@@ -26,24 +26,4 @@ void AttackInfo::setBuildingDestroyed(int) {
     ++mDestroyedCount;
 }
 
-namespace recruiting {
-
-namespace {
-bool gLoaded = false;
-}
-
-void reset() {
-    gLoaded = false;
-}
-
-void load(StarBase*, const game_logic::profile_data::ProfileData*) {
-    gLoaded = true;
-}
-
-bool isLoaded() {
-    return gLoaded;
-}
-
-} // namespace recruiting
-
 } // namespace gameAPI

@@ -4,6 +4,7 @@
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/recruiting/recruiting.h"
 
 #include <cstdint>
 
@@ -54,11 +55,5 @@ KIV_ATTACK_MODULE(Revenge)
 KIV_ATTACK_MODULE(CorporateWars)
 KIV_ATTACK_MODULE(WarGames)
 #undef KIV_ATTACK_MODULE
-
-namespace recruiting {
-void reset();
-void load(StarBase* starBase, const game_logic::profile_data::ProfileData* profile);
-bool isLoaded();
-} // namespace recruiting
 
 } // namespace gameAPI

@@ -85,7 +85,7 @@ public:
     }
     virtual bool setPosition(const math::Vec2& cell);
     bool isUpgrading() const;
-    bool speedUp(int seconds);
+    virtual bool speedUp(int seconds);
 
     // The parts a kind may have; null for a kind without that part.
     virtual BaseStorage* getStorage() {

@@ -110,7 +110,7 @@ public:
     void updateCapacity() {}
     bool addStoredUnits(int unitType, int count);
     bool removeUnitFromStore(int unitType, int count);
-    bool speedUpProduction(int) { return false; }
+    virtual bool speedUpProduction(int) { return false; }
     bool hasWaitingProduction() const;
     bool isProductionInProgress() const;
     virtual bool onMercenariesTimeFinished(Process* timeProcess);
@@ -139,7 +139,7 @@ public:
     bool setTechLevel(int techType, int level);
     static int getTechCurrentLevel(int techType, StarBase* starBase);
     virtual bool onUpgradeTechProcessFinished(Process* upgradeTechProcess);
-    bool speedUpProduction(int) { return false; }
+    virtual bool speedUpProduction(int) { return false; }
 
     ProductionTechProcess* mProductionTechProcess = nullptr; // the queue clears it when it ends
 

@@ -14,6 +14,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
 #include "sources/gameplay/game.h"
@@ -48,6 +49,7 @@ StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
 }
 
 StarBase::~StarBase() {
+    profile::releaseStarBase(this);
     WallsHelper::getInstance()->clearAll();
     destroyObjects();
     setEventHandler(nullptr);

@@ -274,6 +274,32 @@ public:
     int getBoostValue(int key);
     void addMiniBoostReward(int key);
 
+    // Player actions outside the building game: chat, analytics, windows seen, reinforcements.
+    bool ignorePlayerInChat(const char* playerId);
+    bool blamePlayerInChat(const char* playerId);
+    bool hudAnalytics(const char* eventType, const char* labelType);
+    bool rateOnPopupCloseWithoutAction();
+    void rateOnShowPopup() { mRateNeedShowPopup = false; }
+    bool rateIsNeedShowPopup() const { return mRateNeedShowPopup; }
+    bool setPlayerSeeDiscountV2();
+    bool setPlayerSeeHeroesUnlockWindow(); // starts the heroes discount on the first call
+    bool setPlayerSeeTemporaryDroneWindow();
+    // Takes count (at least 1) units out of the star port's store; the action goes only when
+    // the star port gave them.
+    bool removeReinforcementsFromStarport(int starPortUid, int unitType, int count);
+    bool isBannedInChat() const;
+    int timestampBannedInChat() const;
+    const char* getIgnoredPlayerInChat(int index) const { return getIgnoredChatPlayer(index); }
+    int getNumIgnoredPlayersInChat() const { return getIgnoredChatPlayersCount(); }
+
+    // Speed-ups after a watched video ad (service 0..3), then the scripts are told.
+    bool speedUpUpgradeForVideoAd(int service, int buildingUid);
+    bool speedUpUnitProductionForVideoAd(int service, int starPortUid);
+    bool speedUpTechProductionForVideoAd(int service, int techCenterUid);
+    void setVideoWatchCount(int count);
+    int getVideoWatchCount() const { return mVideoWatchCount; }
+    int getVideoFreebieBlockedUntil() const { return mVideoFreebieBlockedUntil; }
+
 private:
     void load(const game_logic::profile_data::ProfileData& profile);
     void loadBuildings(const game_logic::profile_data::ProfileData& profile, int profileMode);

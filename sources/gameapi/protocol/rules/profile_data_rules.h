@@ -2,6 +2,8 @@
 // base applies to the sections of a profile while it is built.
 #pragma once
 
+#include "sources/gameapi/protocol/rules/surface_count.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -49,7 +51,6 @@ constexpr int kMaxAdditionalDrones = 32;
 constexpr int kMaxCompanyMissions = 64;
 constexpr int kMaxDevAttackGroups = 152;
 constexpr int kWarBaseCount = 10;
-constexpr int kNumSurfaces = 6;
 constexpr int32_t kReplayRevenge = 5;   // replay type whose buildings keep their recorded health
 constexpr int64_t kDroneNeverEnds = -2; // end time of a drone without one
 constexpr size_t kDigestCapacity = 32;  // hex characters of an MD5 digest

@@ -2,6 +2,8 @@
 // their values within the game's ranges.
 #pragma once
 
+#include "sources/gameapi/protocol/rules/surface_count.h"
+
 #include <cstdint>
 
 namespace game_logic::special_offers {
@@ -37,8 +39,6 @@ enum SyncActionType : int32_t {
 
 // Reported once to onOfferRewardAction, with three -1, when a list reported no action.
 constexpr int32_t kNoOfferRewardAction = numSyncActionTypes;
-// Surfaces of a base (surfaceDefault 0 up to, not including, 6).
-constexpr int32_t kNumSurfaces = 6;
 
 // The client type of a protocol SyncActionType (value − 1); false outside 1 to 19.
 bool syncActionTypeFromWire(int32_t wire, SyncActionType* out);

@@ -214,7 +214,10 @@ TEST_F(StarBaseTest, AttackSpeedChangesTheGameSpeedOnceAndOnlyInAttacks) {
 }
 
 TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
-    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build());
+    ProfileBuilder profile(pd::MODE_OWN);
+    profile.building(2, Building::btWall);
+    profile.shield(1, true, 1000, 1100, 0);
+    StarBase* base = make(profile.build());
     ASSERT_TRUE(base->start());
     EXPECT_TRUE(base->inQueue());
     EXPECT_TRUE(base->start());
@@ -223,8 +226,12 @@ TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
     advanceSeconds(2.5);
     vary::setTimeScale(10, 2.0f);
     base->update(0.016f);
-    EXPECT_FLOAT_EQ(base->getShield()->getElapsed(), 5.0f);
     EXPECT_FLOAT_EQ(process->mElapsed, 5.0f);
+    // The shield counts one of the five seconds per tick: the other four follow without time.
+    EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 99);
+    for (int i = 0; i < 5; ++i)
+        base->update(0.016f);
+    EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 95);
     base->stop();
     EXPECT_FALSE(base->isStarted());
     base->stop();
@@ -232,13 +239,16 @@ TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
 }
 
 TEST_F(StarBaseTest, OnlyTheOwnBaseRunsItsProcesses) {
-    StarBase* base = make(ProfileBuilder(pd::MODE_GUEST).modeRecords().building(2, Building::btWall).build());
+    ProfileBuilder profile(pd::MODE_GUEST);
+    profile.modeRecords().building(2, Building::btWall);
+    profile.shield(1, true, 1000, 1100, 0);
+    StarBase* base = make(profile.build());
     auto* process = new CountingProcess(base, base->getBuildingByUID(2), 10.0f);
     base->addProcess(process);
     advanceSeconds(1.0);
     base->update(0.0f);
     EXPECT_EQ(process->mUpdates, 0);
-    EXPECT_FLOAT_EQ(base->getShield()->getElapsed(), 1.0f);
+    EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 99);
 }
 
 TEST_F(StarBaseTest, TheProcessWalkSurvivesCompletionsThatRemoveOrAddProcesses) {

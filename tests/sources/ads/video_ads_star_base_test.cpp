@@ -1,0 +1,170 @@
+// The video-ad module on a star base: the reward of a finished video reaches the base's
+// building, star port or tech centre; the base's mode, rank and banner flag decide what is offered.
+#include "native/common/video_ads_service.h"
+#include "sources/ads/video_ads.h"
+#include "sources/gameapi/profile/profile.h"
+#include "tests/sources/ads/ad_placements.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/speed_up_kinds.h"
+#include "tests/support/star_base_support.h"
+
+namespace video_ads_star_base_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+
+class VideoAdsStarBaseTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        test::registerSpeedUpKinds(true);
+        platform::initVideoAds();
+        video_ads::init();
+        video_ads::setVideoAdsLeft(-1);
+        video_ads::setEnabled(true);
+        ASSERT_TRUE(run("gui = {}\n"
+                        "GUICallbackCenter = setmetatable({}, {__index = function(t, name)\n"
+                        "  return function(seconds) table.insert(gui, name .. ' ' .. seconds) end\n"
+                        "end})"));
+        test::setPlacements({{"buildings", {{"Unity", "b", false}}},
+                             {"units", {{"AdMob", "u", false}}},
+                             {"techs", {{"Facebook", "t", false}}}});
+        ads.fillable = {{0, "b"}, {1, "u"}, {3, "t"}};
+    }
+    void TearDown() override {
+        mBase.reset();
+        video_ads::shutdown();
+        platform::shutdownVideoAds();
+        test::registerSpeedUpKinds(false);
+        StarBaseFixture::TearDown();
+    }
+    StarBase* current(const pd::ProfileData& profile) {
+        StarBase* base = make(profile);
+        gameAPI::profile::setStarBase(base);
+        return base;
+    }
+    StarBase* ownBase() {
+        return current(ProfileBuilder(pd::MODE_OWN)
+                           .building(2, Building::btWall)
+                           .building(5, Building::btStarPort)
+                           .building(7, Building::btTechCenter)
+                           .build());
+    }
+    void preload() {
+        event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr);
+        ads.pump();
+    }
+    std::string speedUps() const {
+        std::string text;
+        for (const std::string& call : test::SpeedUpLog::calls)
+            text += (text.empty() ? "" : ";") + call;
+        return text;
+    }
+
+    test::FakeAds ads;
+};
+
+TEST_F(VideoAdsStarBaseTest, AFinishedVideoSpeedsUpItsTarget) {
+    const struct {
+        const char* show;
+        const char* kind;
+        int result;
+        const char* speedUp;
+        const char* script;
+        const char* label;
+        int watched;
+    } cases[] = {
+        {"video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)", "buildings", 1, "upgrade 2 900",
+         "onSpeedUpUpgradeForVideoAd 900", "building_acceleration", 1},
+        {"video_ads_showVideoAdForUnitsProductionSpeedUp(5)", "units", 1, "units 5 900",
+         "onSpeedUpUnitProductionForVideoAd 900", "troop_acceleration", 1},
+        {"video_ads_showVideoAdForTechsProductionSpeedUp(7)", "techs", 2, "techs 7 900",
+         "onSpeedUpTechProductionForVideoAd 900", "technology_acceleration", 1},
+        {"video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)", "buildings", 0, "", "", "building_acceleration",
+         0},
+        {"video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)", "buildings", -1, "", "",
+         "building_acceleration", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.show) + " result " + std::to_string(c.result));
+        StarBase* base = ownBase();
+        test::SpeedUpLog::calls.clear();
+        run("gui = {}");
+        preload();
+        ads.nextResult = c.result; // what the network reports at the end of the video
+        EXPECT_EQ(eval(std::string("video_ads_hasVideoAd('") + c.kind + "')"), "true");
+        EXPECT_EQ(eval(c.show), "true");
+        EXPECT_EQ(actions(), std::string("start_watch_video(label=") + c.label + ")");
+        EXPECT_EQ(speedUps(), "");
+        ads.pump(); // the network plays the video to its end
+        EXPECT_EQ(speedUps(), c.speedUp);
+        EXPECT_EQ(eval("table.concat(gui, ';')"), c.script);
+        EXPECT_EQ(actions(), std::string("start_watch_video(label=") + c.label +
+                                 ");finish_watch_video(label=" + c.label + ")");
+        EXPECT_EQ(base->getVideoWatchCount(), c.watched);
+        EXPECT_EQ(video_ads::getPendingKind(), video_ads::numAdKinds);
+        EXPECT_FALSE(video_ads::isShowingVideoAd());
+    }
+}
+
+TEST_F(VideoAdsStarBaseTest, OnlyTheOwnBaseOffersAndPreloadsVideos) {
+    current(ProfileBuilder(pd::MODE_GUEST).modeRecords().build());
+    preload();
+    EXPECT_TRUE(ads.loads.empty());
+    EXPECT_EQ(eval("video_ads_hasVideoAd('buildings')"), "false");
+
+    ownBase();
+    preload();
+    EXPECT_EQ(ads.loads.size(), 3u);
+    EXPECT_EQ(eval("video_ads_hasVideoAd('buildings')"), "true");
+    current(ProfileBuilder(pd::MODE_ATTACK).modeRecords().build());
+    EXPECT_EQ(eval("video_ads_hasVideoAd('buildings')"), "false");
+}
+
+TEST_F(VideoAdsStarBaseTest, AVideoForAnotherBaseGrantsNothing) {
+    ownBase();
+    preload();
+    EXPECT_EQ(eval("video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)"), "true");
+    current(ProfileBuilder(pd::MODE_GUEST).modeRecords().building(2, Building::btWall).build());
+    ads.pump();
+    EXPECT_EQ(speedUps(), "");
+    EXPECT_EQ(video_ads::getPendingKind(), video_ads::numAdKinds);
+}
+
+TEST_F(VideoAdsStarBaseTest, RankChecksAndTheBannerFlag) {
+    EXPECT_EQ(eval("video_ads_isVideoAdForSpeedupAvailable()"), "false"); // no base
+    EXPECT_EQ(eval("video_ads_isVideoAdForCrystalsAvailable()"), "false");
+    const struct {
+        pd::ModeType mode;
+        uint32_t rank;
+        const char* speedUp;
+        const char* crystals;
+    } cases[] = {
+        {pd::MODE_OWN, 4, "false", "false"},
+        {pd::MODE_OWN, 5, "true", "false"},
+        {pd::MODE_OWN, 10, "true", "true"},
+        {pd::MODE_OWN_EVENT, 1, "true", "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rank);
+        current(ProfileBuilder(c.mode).exp(0, c.rank).build());
+        EXPECT_EQ(eval("video_ads_isVideoAdForSpeedupAvailable()"), c.speedUp);
+        EXPECT_EQ(eval("video_ads_isVideoAdForCrystalsAvailable()"), c.crystals);
+    }
+    video_ads::setEnabled(false); // the event base's rank 1 holds only while ads are enabled
+    EXPECT_EQ(eval("video_ads_isVideoAdForSpeedupAvailable()"), "false");
+
+    install(config::getIndexByName("ad")).addInt("videoAdSpeedupMinrank", 2);
+    current(ProfileBuilder(pd::MODE_OWN).exp(0, 2).build());
+    EXPECT_EQ(eval("video_ads_isVideoAdForSpeedupAvailable()"), "true");
+
+    EXPECT_EQ(eval("video_ads_videoAdState()"), "0");
+    ProfileBuilder banner(pd::MODE_OWN);
+    banner.edit().set_video_ads_off(true);
+    current(banner.build());
+    EXPECT_EQ(eval("video_ads_videoAdState()"), "1");
+}
+
+} // namespace video_ads_star_base_test
