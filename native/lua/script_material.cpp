@@ -10,7 +10,7 @@ namespace {
 
 // clang-format off
 Material* getMaterial(const char* name) { return Material::get(name); }
-Material* clone(Material& m, const char* name) { return m.clone(name); }
+Material* cloneMaterial(Material& m, const char* name) { return m.clone(name); }
 void setTexOffsetX(Material& m, short offset) { m.setTexOffsetX(float(offset)); }
 void setTexOffsetY(Material& m, short offset) { m.setTexOffsetY(float(offset)); }
 bool loadAtlas(const char* name, const char* folder) { return Material::loadAtlas(name, folder, file::stData); }
@@ -93,7 +93,7 @@ void releaseMaterial(const char* name) {
 
 KIV_LUA_REGISTER_CLASS(Material);
 KIV_LUA_CLASS_FUNCTION(Material, get, &getMaterial);
-KIV_LUA_METHOD(Material, clone, &clone);
+KIV_LUA_METHOD(Material, clone, &cloneMaterial);
 KIV_LUA_METHOD(Material, getName, &Material::getName);
 KIV_LUA_METHOD(Material, getWidth, &Material::getWidth);
 KIV_LUA_METHOD(Material, getHeight, &Material::getHeight);
