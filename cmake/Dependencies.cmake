@@ -35,6 +35,9 @@ if(KIV_BENCH AND NOT KIV_FUZZ AND NOT KIV_SANITIZE AND NOT KIV_TSAN)
     find_package(benchmark REQUIRED)
     pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
     add_library(kiv::libplist ALIAS PkgConfig::LIBPLIST)
+    # libsndfile: the reference IMA ADPCM decoder of the sound benchmark.
+    pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
+    add_library(kiv::sndfile ALIAS PkgConfig::SNDFILE)
 endif()
 
 # libzip: the zip archives of the file module.
@@ -54,6 +57,10 @@ pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET GLOBAL lua5.1)
 pkg_check_modules(LUA51_BIT32 REQUIRED IMPORTED_TARGET GLOBAL lua5.1-bit32)
 add_library(kiv::lua INTERFACE IMPORTED)
 target_link_libraries(kiv::lua INTERFACE PkgConfig::LUA51_BIT32 PkgConfig::LUA51)
+
+# OpenAL Soft: the sound device.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
+add_library(kiv::openal ALIAS PkgConfig::OPENAL)
 
 # Platform layer on Linux: SDL2 for the window and input, OpenGL through GLEW, libuuid for UUIDs.
 find_package(SDL2 REQUIRED CONFIG)

@@ -1,5 +1,6 @@
 // Fuzzes archive opening: the input is written as an archive file, opened over the game data and
 // then read, validated and fingerprinted the way downloaded content packs are.
+#include "fuzz/fuzz_files.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
 
@@ -10,12 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     static bool inited = false;
     if (!inited) {
-        file::Setup setup = {};
-        for (int i = 0; i < file::numStorageTypes; ++i)
-            setup.roots[i] = ".";
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        fuzz::initFilesInWorkingFolder();
         inited = true;
     }
     char path[64];

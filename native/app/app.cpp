@@ -20,7 +20,13 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/graphics/render.h"
+#include "native/game/gamesound/gamesound.h"
+#include "native/game/gamesound/gamesoundgroup.h"
 #include "native/lua/luakiv.h"
+#include "native/media/music/music.h"
+#include "native/media/sound/app_state.h"
+#include "native/media/sound/soundloader.h"
+#include "native/media/sound/soundmanager.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -138,9 +144,35 @@ bool rendererExists() {
     return Render::getInstance() != nullptr;
 }
 
+// Where the game sounds' listener stands: the 2-D camera's centre, (0, 0) without a renderer.
+math::Vec2 cameraPosition() {
+    Render* render = Render::getInstance();
+    return render ? render->getCamera()->getPosition() : math::Vec2(0.0f, 0.0f);
+}
+
+// The sound layer: the manager on OpenAL (it works on without a device), the loaders, the music
+// and the game sounds; the manager's update runs before the music's and the game sounds'.
+void initSound() {
+    sound::setActiveQuery(&isActive);
+    SoundManager::init(SoundManager::apiOpenAL);
+    SoundLoader::init();
+    music::init();
+    GameSound::init();
+    GameSoundGroup::setCameraQuery(&cameraPosition);
+}
+
+void shutdownSound() {
+    GameSoundGroup::setCameraQuery(nullptr);
+    GameSound::shutdown();
+    music::shutdown();
+    SoundLoader::shutdown();
+    SoundManager::shutdown();
+    sound::setActiveQuery(nullptr);
+}
+
 // clang-format off
-// Engine modules in start order. Fonts join beside the renderer after plist, sound after
-// localization, pages and UI after the resource loader, when they exist.
+// Engine modules in start order. Fonts join beside the renderer after plist, pages and UI after
+// the resource loader, when they exist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
     &kiv_time::init,
@@ -152,6 +184,7 @@ const ModuleFunc kStartOrder[] = {
     &plist::init,
     &initRenderer,
     &localization::init,
+    &initSound,
     &initNetworkStreams,
     &initGameServerClient,
     &game_center::init,
@@ -168,8 +201,8 @@ const ModuleFunc kStartOrder[] = {
 
 // Stop order. Every module that runs tasks stops them first; task::shutdown then waits for every
 // task thread before the modules the tasks use go away. Pages and UI join around the script host,
-// sound and fonts beside the renderer after the resource loader (which joins its worker), when
-// they exist.
+// fonts beside the renderer after the resource loader (which joins its worker), when they exist.
+// Sound stops once the tasks are joined, before the files it streams from close.
 const ModuleFunc kStopOrder[] = {
     &luaKiv::shutdown,
     &config::shutdown,
@@ -185,6 +218,7 @@ const ModuleFunc kStopOrder[] = {
     &resource_loader::shutdown,
     &shutdownRenderer,
     &task::shutdown,
+    &shutdownSound,
     &vary::shutdown,
     &file::shutdown,
     &localization::shutdown,

@@ -5,6 +5,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/media/music/music.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
 
@@ -88,10 +89,12 @@ void showVideoAd(int service, const char* adUnitId, int adType) {
     // The id is copied first: the list entry goes before the hook may call back.
     const std::string id = *it;
     gLoaded[service].erase(it);
+    music::setPaused(true);
     showVideoAd(adType, service, id.c_str(), &onVideoAdFinished);
 }
 
 void onVideoAdFinished(int service, int result) {
+    music::setPaused(false);
     VideoAdFinished record = {validService(service) ? service : -1, result};
     event::send(EVENT_VIDEO_AD_FINISHED, &record);
 }

@@ -1,6 +1,7 @@
 // File streams: a plain file or an stData archive entry read piece by piece. Archive entries read
 // forward only; moving backwards reopens the entry. A stream whose archive was closed keeps its
-// record but has no handle left: its reads and moves fail until it is closed.
+// record but has no handle left: it reads as ended (no bytes, its position at its size) and its
+// moves fail until it is closed.
 #include "native/core/file.h"
 
 #include "native/core/assert.h"
@@ -156,7 +157,7 @@ int streamRead(int id, void* buffer, uint32_t size) {
         KIV_LOG_WARNING("Couldn't read stream next data, output buffer is not valid!\n");
         return 0;
     }
-    if (stream->position == stream->size) return 0;
+    if (stream->position == stream->size || isDetached(*stream)) return 0;
     if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
     int64_t got = -1;
     if (stream->file)
@@ -210,7 +211,7 @@ int streamGetPosition(int id, int* size) {
         return -1;
     }
     if (size) *size = stream->size;
-    return stream->position;
+    return isDetached(*stream) ? stream->size : stream->position;
 }
 
 bool streamClose(int id) {

@@ -392,6 +392,16 @@ bool unloadInstantly(int type, const char* name, const char* directory, int stor
     return index >= 0 && processResource(uint32_t(index));
 }
 
+// A resource the loader never saw may have been loaded directly (sounds preloaded by their
+// templates): its new record counts as loaded, so the next processing unloads it.
+void unloadResource(int type, const char* name, const char* directory, int storage) {
+    task::ScopedLock lock(gLock);
+    const bool known =
+        isValidKey(type, name, directory, storage) && find(type, name, directory, storage) >= 0;
+    const int index = wantUnloaded(type, name, directory, storage);
+    if (index >= 0 && !known) atomicCurrent(gResources[uint32_t(index)]).store(rsLoaded);
+}
+
 int getResourceState(int type, const char* name, const char* directory, int storage) {
     task::ScopedLock lock(gLock);
     const int index = find(type, name, directory, storage);

@@ -55,6 +55,9 @@ void wantLoaded(int type, const char* name, const char* directory, int storage);
 void wantAllUnloaded();
 bool loadInstantly(int type, const char* name, const char* directory, int storage);   // true when loaded
 bool unloadInstantly(int type, const char* name, const char* directory, int storage); // true when unloaded
+// Marks the resource as wanted unloaded (adding its record when needed); the unload happens when
+// the loader next processes it.
+void unloadResource(int type, const char* name, const char* directory, int storage);
 int getResourceState(int type, const char* name, const char* directory, int storage); // does not register
 
 void processResourcesBlocking(); // every record that needs it, on the calling thread

@@ -35,6 +35,10 @@ HttpsServer::HttpsServer() {
     mServer->set_tcp_nodelay(true);
     // A client may keep one connection for a long run of requests (the request benchmark does).
     mServer->set_keep_alive_max_count(1000);
+    // A client under a sanitizer on a loaded machine may read a large body slowly: the default
+    // five seconds would cut the answer short.
+    mServer->set_write_timeout(120, 0);
+    mServer->set_read_timeout(120, 0);
     installRoutes();
     int port = mServer->bind_to_any_port("127.0.0.1");
     if (port <= 0) return;

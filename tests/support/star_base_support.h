@@ -39,6 +39,33 @@ inline std::map<uint32_t, Figures>& figuresByUid() {
     return figures;
 }
 
+// Every completion callback a test kind received, as "callback uid".
+inline std::vector<std::string>& completions() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// A kind that records the building callbacks of its processes and lets a test attach them.
+template <class Base> class Recording : public Base {
+public:
+    using Base::Base;
+    bool onUpgradeProcessFinished(gameAPI::Process* process) override {
+        record("onUpgradeProcessFinished");
+        return Base::onUpgradeProcessFinished(process);
+    }
+    bool onLimitedTimeProcessFinished(gameAPI::Process* process) override {
+        record("onLimitedTimeProcessFinished");
+        return Base::onLimitedTimeProcessFinished(process);
+    }
+    void attachUpgrade(gameAPI::Process* process) { this->mUpgradeProcess = process; }
+    void attachLimitedTime(gameAPI::Process* process) { this->mLimitedTimeProcess = process; }
+
+protected:
+    void record(const char* callback) const {
+        completions().push_back(std::string(callback) + " " + std::to_string(this->getUID()));
+    }
+};
+
 // Loads the record, then takes capacities from the figures and the stock from the record.
 template <class Base> class TestStorage : public Base {
 public:
@@ -59,9 +86,23 @@ public:
     }
 };
 
-class TestHeadquarters : public gameAPI::Headquarters {
+class TestHeadquarters : public Recording<gameAPI::Headquarters> {
 public:
-    using Headquarters::Headquarters;
+    using Recording::Recording;
+    void onHeroLevelUpProcessFinished(gameAPI::Process* process, bool cancelled) override {
+        record(cancelled ? "onHeroLevelUpProcessFinished(cancelled)" : "onHeroLevelUpProcessFinished");
+        Headquarters::onHeroLevelUpProcessFinished(process, cancelled);
+    }
+    void onHeroRepairProcessFinished(gameAPI::Process* process) override {
+        record("onHeroRepairProcessFinished");
+        Headquarters::onHeroRepairProcessFinished(process);
+    }
+    void attachHeroLevelUp(gameAPI::Process* process) { mHeroLevelUpProcesses.push_back(process); }
+    void attachHeroRepair(gameAPI::Process* process) { mHeroRepairProcesses.push_back(process); }
+    void detachHeroProcesses() {
+        mHeroLevelUpProcesses.clear();
+        mHeroRepairProcesses.clear();
+    }
     bool load(const game_logic::builds::Build& build) override {
         if (!Building::load(build)) return false;
         const Figures figures = figuresByUid()[getUID()];
@@ -79,9 +120,15 @@ public:
     }
 };
 
-class TestMine : public TestStorage<gameAPI::BaseMine> {
+class TestMine : public Recording<TestStorage<gameAPI::BaseMine>> {
 public:
-    using TestStorage::TestStorage;
+    using Recording::Recording;
+    void setMining(int rph, bool boosting, float boostCoef) {
+        mRPH = rph;
+        mBoosting = boosting;
+        mBoostMiningCoef = boostCoef;
+    }
+    void attachMining(gameAPI::Process* process) { mMiningProcess = process; }
     int getMinedResourceType() const override {
         switch (getBuildingType()) {
         case Building::btTitanMine:
@@ -96,9 +143,19 @@ public:
     }
 };
 
-class TestTechCenter : public gameAPI::TechCenter {
+class TestTechCenter : public Recording<gameAPI::TechCenter> {
 public:
-    using TechCenter::TechCenter;
+    using Recording::Recording;
+    bool onUpgradeTechProcessFinished(gameAPI::Process* process) override {
+        record("onUpgradeTechProcessFinished");
+        return TechCenter::onUpgradeTechProcessFinished(process);
+    }
+    void attachResearch(gameAPI::Process* process) { mUpgradeTechProcess = process; }
+    int storedTechs(int techType) const {
+        for (const StoredTech& entry : mStoredTechs)
+            if (entry.techType == techType) return entry.count;
+        return 0;
+    }
     float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
 };
 
@@ -106,6 +163,36 @@ class TestCommandCenter : public gameAPI::CommandCenter {
 public:
     using CommandCenter::CommandCenter;
     float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
+};
+
+class TestStarPort : public Recording<gameAPI::StarPort> {
+public:
+    using Recording::Recording;
+    bool onMercenariesTimeFinished(gameAPI::Process* process) override {
+        record("onMercenariesTimeFinished");
+        return StarPort::onMercenariesTimeFinished(process);
+    }
+    bool onShipUpgradeFinished(gameAPI::Process* process) override {
+        record("onShipUpgradeFinished");
+        return StarPort::onShipUpgradeFinished(process);
+    }
+    void attachMercenaries(gameAPI::Process* process) { mMercenariesProcess = process; }
+    // Units of the type in store.
+    int storedUnits(int unitType) const {
+        for (const StoredUnits& entry : mStoredUnits)
+            if (entry.unitType == unitType) return entry.count;
+        return 0;
+    }
+};
+
+class TestUnitResearch : public Recording<gameAPI::BaseUnitResearch> {
+public:
+    using Recording::Recording;
+    bool onUpgradeUnitProcessFinished(gameAPI::Process* process) override {
+        record("onUpgradeUnitProcessFinished");
+        return BaseUnitResearch::onUpgradeUnitProcessFinished(process);
+    }
+    void attachResearch(gameAPI::Process* process) { mUpgradeUnitProcess = process; }
 };
 
 template <class Kind> Building* makeKind(uint32_t uid, int type, gameAPI::StarBase* starBase) {
@@ -124,17 +211,18 @@ inline void registerTestBuildingKinds(bool on) {
         {Building::btAntimatterStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
         {Building::btTitanMine, &makeKind<TestMine>},
         {Building::btEnergyGenerator, &makeKind<TestMine>},
-        {Building::btStarPort, &makeKind<gameAPI::StarPort>},
+        {Building::btStarPort, &makeKind<TestStarPort>},
         {Building::btTechCenter, &makeKind<TestTechCenter>},
         {Building::btCommandCenter, &makeKind<TestCommandCenter>},
-        {Building::btAcademy, &makeKind<gameAPI::BaseUnitResearch>},
-        {Building::btMachineShop, &makeKind<gameAPI::BaseUnitResearch>},
-        {Building::btHeavyVehicleFactory, &makeKind<gameAPI::BaseUnitResearch>},
+        {Building::btAcademy, &makeKind<TestUnitResearch>},
+        {Building::btMachineShop, &makeKind<TestUnitResearch>},
+        {Building::btHeavyVehicleFactory, &makeKind<TestUnitResearch>},
         {Building::btCorporateHQ, &makeKind<gameAPI::CorporateHQ>},
     };
     for (const auto& kind : kinds)
         Building::registerMaker(kind.type, on ? kind.maker : nullptr);
     if (!on) figuresByUid().clear();
+    completions().clear();
 }
 
 // Stock of a storage record: capacity (figures) and the amounts held.

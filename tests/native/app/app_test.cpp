@@ -7,6 +7,7 @@
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/game/gamesound/gamesoundgroup.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
@@ -376,6 +377,18 @@ TEST_F(AppTest, TheRendererRunsFromStartToStopAtTheRecordsScale) {
     app::shutdown();
     EXPECT_EQ(Render::getInstance(), nullptr);
     EXPECT_EQ(dx9::recorder::liveObjects(), 0) << "the device is released";
+}
+
+TEST_F(AppTest, TheGameSoundListenerFollowsTheCamera) {
+    Render* render = Render::getInstance();
+    ASSERT_NE(render, nullptr);
+    render->getCamera()->setPosition(glm::vec2(120.0f, -40.0f));
+    GameSoundGroup::setScale(1.0f);
+    GameSoundGroup::updateAll(0.0f);
+    EXPECT_EQ(GameSoundGroup::getListenerPos(), math::Vec2(120.0f, -40.0f));
+    app::shutdown();
+    GameSoundGroup::updateAll(0.0f);
+    EXPECT_EQ(GameSoundGroup::getListenerPos(), math::Vec2(0.0f, 0.0f)) << "no camera once stopped";
 }
 
 TEST_F(AppTest, ARendererThatCannotStartRaisesItsAssertion) {

@@ -2,6 +2,7 @@
 // of a video, and attribution data sent to the loopback game server.
 #include "native/common/account_new.h"
 #include "native/common/video_ads_service.h"
+#include "native/media/music/music.h"
 #include "tests/native/common/purchase_harness.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,9 @@ TEST_F(VideoAdsServiceTest, OnlyALoadedVideoIsPlayedOnce) {
     ads.fillable = {{2, "t1"}};
     ads.nextResult = 1;
     load(2, "t1");
+    EXPECT_FALSE(music::isPaused());
     platform::showVideoAd(2, "t1", 1);
+    EXPECT_TRUE(music::isPaused()); // silent while the ad plays
     ASSERT_EQ(ads.shows.size(), 1u);
     EXPECT_EQ(ads.shows[0].adType, 1);
     EXPECT_EQ(ads.shows[0].service, 2);
@@ -103,6 +106,7 @@ TEST_F(VideoAdsServiceTest, OnlyALoadedVideoIsPlayedOnce) {
     EXPECT_FALSE(platform::hasVideoAd(2, "t1")); // must be loaded again
     EXPECT_TRUE(finished.records.empty());       // the end comes on a later frame
     ads.pump();
+    EXPECT_FALSE(music::isPaused());
     ASSERT_EQ(finished.records.size(), 1u);
     EXPECT_EQ(finished.records[0].service, 2);
     EXPECT_EQ(finished.records[0].result, 1);

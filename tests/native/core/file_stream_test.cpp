@@ -87,8 +87,8 @@ TEST_F(FileFixture, StreamTableIsLimitedAndIdsKeepGrowing) {
     EXPECT_TRUE(file::streamClose(next));
 }
 
-// A stream over a pack entry outlives the pack only as a record: once the pack is closed its reads
-// and moves fail, also after the pack is opened again.
+// A stream over a pack entry outlives the pack only as a record: once the pack is closed it reads
+// as ended and its moves fail, also after the pack is opened again.
 TEST_F(FileFixture, StreamsOfAClosedPackFail) {
     std::string bytes(1000, 0);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -115,7 +115,9 @@ TEST_F(FileFixture, StreamsOfAClosedPackFail) {
         EXPECT_FALSE(file::streamSetPosition(id, 0)) << round;
         EXPECT_FALSE(file::streamSetPosition(id, 500)) << round;
         EXPECT_FALSE(file::streamSetPosition(id, 30)) << round;
-        EXPECT_EQ(file::streamGetPosition(id), 30) << round;
+        int size = 0;
+        EXPECT_EQ(file::streamGetPosition(id, &size), 1000) << round;
+        EXPECT_EQ(size, 1000) << round;
         EXPECT_TRUE(log.contains("Couldn't set stream position, zip file seek error!")) << round;
         if (round == 0) {
             ASSERT_NE(file::zipOpen(file::stCache, "pack.zip", false), nullptr);

@@ -340,6 +340,24 @@ TEST_F(LoaderTest, ShutdownJoinsTheWorkerAndUnloadsEverything) {
     resource_loader::shutdown();
 }
 
+// unloadResource: a record the loader never saw counts as loaded (loaded outside the loader), so
+// processing unloads it; a known record just changes its wish.
+TEST_F(LoaderTest, UnloadResourceMarksTheRecordWantedUnloaded) {
+    unloadResource(rtSound, "preloaded", "", kData);
+    EXPECT_EQ(getResourceState(rtSound, "preloaded", "", kData), int(rsLoaded));
+    EXPECT_TRUE(kinds().ops().empty());
+    processResourcesBlocking();
+    EXPECT_EQ(kinds().ops(), std::vector<std::string>{"unload preloaded"});
+    EXPECT_EQ(getResourceState(rtSound, "preloaded", "", kData), int(rsUnloaded));
+
+    ASSERT_TRUE(loadInstantly(rtSound, "known", "", kData));
+    unloadResource(rtSound, "known", "", kData);
+    unloadResource(rtSound, "never", "", kData);
+    processResourcesBlocking();
+    EXPECT_EQ(kinds().ops(),
+              (std::vector<std::string>{"unload preloaded", "load known", "unload known", "unload never"}));
+}
+
 } // namespace
 
 } // namespace resource_loader_test

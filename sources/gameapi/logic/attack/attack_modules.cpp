@@ -1,6 +1,8 @@
 #include "sources/gameapi/logic/attack/attack_modules.h"
 
+#include "native/common/config.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/protocol/rules/config_time.h"
 
 namespace gameAPI {
 
@@ -13,6 +15,11 @@ void AttackInfo::loadAttack(const game_logic::profile_data::AttackModeData& data
 void AttackInfo::loadReplay(const game_logic::profile_data::AttackModeData& data, const char*, int length) {
     loadAttack(data);
     mReplayLength = length;
+}
+
+int AttackInfo::getInfo_MercenrariesCooldownTime() {
+    const plist::Elem time = config::get(config::getIndexByName("attack")).getElement("mercenaries_cooldown");
+    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 
 void AttackInfo::setBuildingDestroyed(int) {

@@ -31,6 +31,8 @@ public:
     float getUpdatedTime() const { return mUpdatedTime; }
     PlayerInfo* getAttackerPlayerInfo() { return &mAttackerInfo; }
     int getReplayLength() const { return mReplayLength; }
+    // The mercenaries cooldown in seconds ("mercenaries_cooldown" of the attack config).
+    static int getInfo_MercenrariesCooldownTime();
 
 private:
     int mStatus = sInvalid;

@@ -160,6 +160,15 @@ int Building::getInfo_upgradeTime(int type, int level) {
     return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 
+int Building::getInfo_getBuildingLimitedTime(int type) {
+    if (type < 0 || type >= numBuildingTypes) return 0;
+    const plist::Elem attr = configOf("buildings_limited_time")
+                                 .getElement(builds::buildingTypeName(type))
+                                 .getElement("active_time");
+    if (!KIV_REPORT(attr.isValid())) return 0;
+    return game_tools::parseConfigTimeStr(attr.getString(""));
+}
+
 WallsHelper* WallsHelper::getInstance() {
     static WallsHelper helper;
     return &helper;

@@ -121,6 +121,8 @@ public:
     static int typeToProto(int type);
     static int getInfo_upgradeCost(int type, int level);
     static int getInfo_upgradeTime(int type, int level);
+    // Seconds a limited-time building of the type lives ("active_time").
+    static int getInfo_getBuildingLimitedTime(int type);
 
 protected:
     int mType;

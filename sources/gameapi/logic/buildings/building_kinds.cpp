@@ -6,6 +6,9 @@
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/processes/production_tech_process.h"
+#include "sources/gameapi/logic/processes/production_unit_process.h"
+#include "sources/gameapi/logic/processes/research_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
@@ -24,6 +27,30 @@ bool isStorableResource(int resourceType) {
 
 plist::Elem shipLevels() {
     return config::get(config::getIndexByName("star_port_ship")).getElement("star_port_ship");
+}
+
+// Sets a level of a per-type table; false for a type outside it or a negative level.
+template <int N> bool setTypeLevel(int (&levels)[N], int type, int level) {
+    if (type < 0 || type >= N || level < 0) return false;
+    levels[type] = level;
+    return true;
+}
+
+template <int N> int typeLevel(const int (&levels)[N], int type) {
+    return type >= 0 && type < N ? levels[type] : -1;
+}
+
+// The finished research of the kind; null for another kind of process.
+const ResearchProcess* researchOf(const Process* process, Process::Type kind) {
+    return process->getType() == kind ? static_cast<const ResearchProcess*>(process) : nullptr;
+}
+
+void destroyAll(std::vector<Process*>& processes) {
+    while (!processes.empty()) {
+        Process* process = processes.back();
+        processes.pop_back();
+        Process::destroy(process);
+    }
 }
 
 } // namespace
@@ -53,6 +80,10 @@ bool BaseStorage::addResource(int resourceType, double amount) {
     return true;
 }
 
+BaseMine::~BaseMine() {
+    Process::destroy(mMiningProcess);
+}
+
 bool BaseMine::canStoreResource(int resourceType) const {
     return !mDestroyed && resourceType == getMinedResourceType();
 }
@@ -71,6 +102,11 @@ void BaseMine::stopBoost() {
     mBoostMiningCoef = 1.0f;
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
         handler->onMineBoostFinished(getUID());
+}
+
+Headquarters::~Headquarters() {
+    destroyAll(mHeroLevelUpProcesses);
+    destroyAll(mHeroRepairProcesses);
 }
 
 bool Headquarters::canStoreResource(int resourceType) const {
@@ -104,6 +140,23 @@ bool ResourceStorage::canStoreResource(int resourceType) const {
     }
 }
 
+StarPort::~StarPort() {
+    Process::destroy(mProductionProcess);
+    Process::destroy(mMercenariesProcess);
+}
+
+void StarPort::refreshProductionTimes() {
+    if (mProductionProcess) mProductionProcess->recalcProductionTime();
+}
+
+void StarPort::startPendingProduction() {
+    if (mProductionProcess) mProductionProcess->startProduction();
+}
+
+bool StarPort::isProductionInProgress() const {
+    return mProductionProcess && mProductionProcess->isProductionInProgress();
+}
+
 bool StarPort::addStoredUnits(int unitType, int count) {
     if (!KIV_REPORT(unitType >= 0 && unitType < units::numUnitTypes && count > 0)) return false;
     for (StoredUnits& entry : mStoredUnits)
@@ -126,7 +179,8 @@ bool StarPort::removeUnitFromStore(int unitType, int count) {
 }
 
 bool StarPort::hasWaitingProduction() const {
-    return mProductionProcess && !mProductionStarted && !mProductionProcess->isCancelled();
+    return mProductionProcess && !mProductionProcess->isProductionInProgress() &&
+           !mProductionProcess->isCancelled();
 }
 
 bool StarPort::onMercenariesTimeFinished(Process* timeProcess) {
@@ -155,6 +209,11 @@ int StarPort::getInfo_shipUpgradeTime(int level) {
     return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 
+TechCenter::~TechCenter() {
+    Process::destroy(mProductionTechProcess);
+    Process::destroy(mUpgradeTechProcess);
+}
+
 bool TechCenter::addTechToStore(int techType, int count) {
     if (!KIV_REPORT(techType >= 0 && techType < techs::numTechTypes && count > 0)) return false;
     for (StoredTech& entry : mStoredTechs)
@@ -167,8 +226,12 @@ bool TechCenter::addTechToStore(int techType, int count) {
     return true;
 }
 
-int TechCenter::getTechLevel(int) const {
-    return -1;
+int TechCenter::getTechLevel(int techType) const {
+    return typeLevel(mTechLevels, techType);
+}
+
+bool TechCenter::setTechLevel(int techType, int level) {
+    return setTypeLevel(mTechLevels, techType, level);
 }
 
 int TechCenter::getTechCurrentLevel(int techType, StarBase* starBase) {
@@ -181,11 +244,22 @@ int TechCenter::getTechCurrentLevel(int techType, StarBase* starBase) {
 bool TechCenter::onUpgradeTechProcessFinished(Process* upgradeTechProcess) {
     if (!KIV_REPORT(upgradeTechProcess && mUpgradeTechProcess == upgradeTechProcess)) return false;
     mUpgradeTechProcess = nullptr;
+    const ResearchProcess* research = researchOf(upgradeTechProcess, Process::UpgradeTech);
+    if (!research || !setTechLevel(research->getResearchType(), research->getTargetLevel())) return false;
+    if (mStarBase) mStarBase->addExpForTime(research->getDuration());
     return true;
 }
 
-int BaseUnitResearch::getUnitLevel(int) const {
-    return -1;
+int BaseUnitResearch::getUnitLevel(int unitType) const {
+    return typeLevel(mUnitLevels, unitType);
+}
+
+bool BaseUnitResearch::setUnitLevel(int unitType, int level) {
+    return setTypeLevel(mUnitLevels, unitType, level);
+}
+
+BaseUnitResearch::~BaseUnitResearch() {
+    Process::destroy(mUpgradeUnitProcess);
 }
 
 int BaseUnitResearch::getUnitCurrentLevel(int unitType, StarBase* starBase) {
@@ -199,6 +273,9 @@ int BaseUnitResearch::getUnitCurrentLevel(int unitType, StarBase* starBase) {
 bool BaseUnitResearch::onUpgradeUnitProcessFinished(Process* upgradeUnitProcess) {
     if (!KIV_REPORT(upgradeUnitProcess && mUpgradeUnitProcess == upgradeUnitProcess)) return false;
     mUpgradeUnitProcess = nullptr;
+    const ResearchProcess* research = researchOf(upgradeUnitProcess, Process::UpgradeUnit);
+    if (!research || !setUnitLevel(research->getResearchType(), research->getTargetLevel())) return false;
+    if (mStarBase) mStarBase->addExpForTime(research->getDuration());
     return true;
 }
 

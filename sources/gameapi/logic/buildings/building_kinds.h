@@ -5,6 +5,8 @@
 
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/technology/techs.h"
+#include "sources/gameapi/logic/units/unit.h"
 
 #include <vector>
 
@@ -13,6 +15,9 @@ class SpaceTile;
 }
 
 namespace gameAPI {
+
+class ProductionUnitProcess;
+class ProductionTechProcess;
 
 // A building with one stored amount per resource type.
 class BaseStorage : public Building {
@@ -46,6 +51,7 @@ protected:
 class BaseMine : public BaseStorage {
 public:
     BaseMine(uint32_t uid, int type, StarBase* starBase) : BaseStorage(uid, type, starBase) {}
+    ~BaseMine() override;
     BaseMine* getMine() override { return this; }
     bool canStoreResource(int resourceType) const override;
 
@@ -67,11 +73,12 @@ protected:
 class Headquarters : public BaseStorage {
 public:
     Headquarters(uint32_t uid, int type, StarBase* starBase) : BaseStorage(uid, type, starBase) {}
+    ~Headquarters() override;
     Headquarters* getHeadquarters() override { return this; }
     // The space headquarters stores antimatter only.
     bool canStoreResource(int resourceType) const override;
-    void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
-    void onHeroRepairProcessFinished(Process* process);
+    virtual void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
+    virtual void onHeroRepairProcessFinished(Process* process);
 
 protected:
     std::vector<Process*> mHeroLevelUpProcesses;
@@ -92,46 +99,49 @@ public:
         int count;
     };
     StarPort(uint32_t uid, int type, StarBase* starBase) : Building(uid, type, starBase) {}
+    ~StarPort() override;
     StarPort* getStarPort() override { return this; }
 
-    void refreshProductionTimes() {}
-    // Marks the loaded unit production as running.
-    void startPendingProduction() { mProductionStarted = true; }
+    // Takes the unit times of the current levels into the queue.
+    void refreshProductionTimes();
+    // Starts the loaded unit queue.
+    void startPendingProduction();
     void finishMercenariesProcess() {}
     void updateCapacity() {}
     bool addStoredUnits(int unitType, int count);
     bool removeUnitFromStore(int unitType, int count);
     bool speedUpProduction(int) { return false; }
     bool hasWaitingProduction() const;
-    bool isProductionInProgress() const { return mProductionProcess && mProductionStarted; }
-    bool isProductionStarted() const { return mProductionStarted; }
+    bool isProductionInProgress() const;
     virtual bool onMercenariesTimeFinished(Process* timeProcess);
-    bool onShipUpgradeFinished(Process* upgradeProcess);
+    virtual bool onShipUpgradeFinished(Process* upgradeProcess);
     static int getInfo_shipMaxLevel();
     static int getInfo_shipUpgradeResourceCount(int level);
     static int getInfo_shipUpgradeTime(int level);
 
-    Process* mProductionProcess = nullptr;
+    ProductionUnitProcess* mProductionProcess = nullptr; // the queue clears it when it ends
 
 protected:
     std::vector<StoredUnits> mStoredUnits;
     Process* mMercenariesProcess = nullptr;
-    bool mProductionStarted = false;
 };
 
 class TechCenter : public Building {
 public:
     TechCenter(uint32_t uid, int type, StarBase* starBase) : Building(uid, type, starBase) {}
+    ~TechCenter() override;
     TechCenter* getTechCenter() override { return this; }
     // Speed-up coefficient of the building's level; the kinds read it from their configuration.
     virtual float getSpeedUpCoef() const { return 1.0f; }
     bool addTechToStore(int techType, int count);
+    // Level researched here; -1 when none.
     virtual int getTechLevel(int techType) const;
+    bool setTechLevel(int techType, int level);
     static int getTechCurrentLevel(int techType, StarBase* starBase);
-    bool onUpgradeTechProcessFinished(Process* upgradeTechProcess);
+    virtual bool onUpgradeTechProcessFinished(Process* upgradeTechProcess);
     bool speedUpProduction(int) { return false; }
 
-    Process* mProductionTechProcess = nullptr;
+    ProductionTechProcess* mProductionTechProcess = nullptr; // the queue clears it when it ends
 
 protected:
     struct StoredTech {
@@ -140,6 +150,7 @@ protected:
     };
     std::vector<StoredTech> mStoredTechs;
     Process* mUpgradeTechProcess = nullptr;
+    int mTechLevels[techs::numTechTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class CommandCenter : public Building {
@@ -153,13 +164,17 @@ public:
 class BaseUnitResearch : public Building {
 public:
     BaseUnitResearch(uint32_t uid, int type, StarBase* starBase) : Building(uid, type, starBase) {}
+    ~BaseUnitResearch() override;
     BaseUnitResearch* getUnitResearch() override { return this; }
+    // Level researched here; -1 when none.
     virtual int getUnitLevel(int unitType) const;
+    bool setUnitLevel(int unitType, int level);
     static int getUnitCurrentLevel(int unitType, StarBase* starBase);
-    bool onUpgradeUnitProcessFinished(Process* upgradeUnitProcess);
+    virtual bool onUpgradeUnitProcessFinished(Process* upgradeUnitProcess);
 
 protected:
     Process* mUpgradeUnitProcess = nullptr;
+    int mUnitLevels[units::numUnitTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class CorporateHQ : public Building {

@@ -66,6 +66,12 @@ public:
     KIV_GAME_API_EVENT1(onHeroLevelUpCancel, int) // hero type
     KIV_GAME_API_EVENT1(onHeroLevelUpComplete, int)
     KIV_GAME_API_EVENT1(onHeroRepairCallback, int)
+    KIV_GAME_API_EVENT1(onProductionTroopsStart, UID) // star port
+    KIV_GAME_API_EVENT1(onProductionTroopCompete, UID)
+    KIV_GAME_API_EVENT1(onProductionTroopsFinish, UID)
+    KIV_GAME_API_EVENT1(onProductionTechsStart, UID) // tech centre
+    KIV_GAME_API_EVENT1(onProductionTechsCompete, UID)
+    KIV_GAME_API_EVENT1(onProductionTechsFinish, UID)
 #undef KIV_GAME_API_EVENT0
 #undef KIV_GAME_API_EVENT1
 #undef KIV_GAME_API_EVENT2

@@ -4,7 +4,10 @@
 #include "native/core/log.h"
 #include "proto/garbage.pb.h"
 #include "proto/phantom_objects.pb.h"
-#include "sources/gameapi/logic/processes/process.h"
+#include "native/common/config.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/processes/remove_garbage_process.h"
+#include "sources/gameapi/protocol/rules/config_time.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 #include <algorithm>
@@ -38,7 +41,13 @@ Garbage* Garbage::create(const game_logic::garbage::Garbage& record, StarBase* s
     Garbage* garbage =
         new Garbage(record.uid(), type, starBase, cellOf(record.position().x(), record.position().y()));
     garbage->mCrystals = int(std::min<uint32_t>(record.crystals(), INT32_MAX));
-    return place(garbage);
+    if (!place(garbage)) return nullptr;
+    if (record.has_remove_process() && starBase->canChange() &&
+        !garbage->loadRemoveProcess(record.remove_process())) {
+        destroy(garbage);
+        return nullptr;
+    }
+    return garbage;
 }
 
 Garbage* Garbage::create(const game_logic::phantom_objects::PhantomObject& record, StarBase* starBase) {
@@ -68,10 +77,36 @@ int Garbage::droneUID() const {
     return hasDrone() ? mRemoveProcess->getDroneUID() : -1;
 }
 
+bool Garbage::loadRemoveProcess(const game_logic::garbage::RemoveGarbageProcess& record) {
+    Process* process = Process::create(Process::RemoveGarbage, mStarBase, this);
+    if (!process) return false;
+    if (process->getType() != Process::RemoveGarbage ||
+        !static_cast<RemoveGarbageProcess*>(process)->load(&record)) {
+        Process::destroy(process);
+        return false;
+    }
+    mRemoveProcess = process;
+    return true;
+}
+
 bool Garbage::onRemoveProcessFinished(Process* removeGarbageProcess) {
     if (!KIV_REPORT(removeGarbageProcess && mRemoveProcess == removeGarbageProcess)) return false;
     mRemoveProcess = nullptr;
+    StarBase* starBase = mStarBase;
+    if (!starBase) return true;
+    if (mCrystals > 0) starBase->addCrystals(mCrystals, "garbage removed");
+    if (GameAPIEventHandler* handler = starBase->getEventHandler()) handler->onGarbageRemoved(this);
+    starBase->addExpForTime(getInfo_removeTime(mType));
+    destroy(this);
     return true;
+}
+
+int Garbage::getInfo_removeTime(int type) {
+    if (type < 0 || type >= numGarbageTypes) return 0;
+    const plist::Elem time = config::get(config::getIndexByName("garbage"))
+                                 .getElement(garbage::garbageTypeName(type))
+                                 .getElement("remove_time");
+    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 
 int Garbage::typeToProto(int type) {

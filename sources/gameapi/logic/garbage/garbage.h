@@ -8,7 +8,8 @@
 
 namespace game_logic::garbage {
 class Garbage;
-}
+class RemoveGarbageProcess;
+} // namespace game_logic::garbage
 namespace game_logic::phantom_objects {
 class PhantomObject;
 }
@@ -35,11 +36,16 @@ public:
     int getType() const { return mType; }
     int getCrystalsCount() const { return mCrystals; }
     const math::Vec2& getPosition() const { return mCell; }
+    // Grants the crystals, announces the removal and removes the garbage.
     bool onRemoveProcessFinished(Process* removeGarbageProcess);
     static int typeToProto(int type);
+    // Seconds the removal of garbage of the type takes ("remove_time").
+    static int getInfo_removeTime(int type);
 
 private:
     static Garbage* place(Garbage* garbage);
+    // The removal process of the record on the own base; false when it cannot be made.
+    bool loadRemoveProcess(const game_logic::garbage::RemoveGarbageProcess& record);
     int mType;
     int mCrystals = 0;
     math::Vec2 mCell;

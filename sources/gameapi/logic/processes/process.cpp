@@ -3,10 +3,23 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/processes.pb.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "sources/gameapi/logic/processes/limited_time_process.h"
+#include "sources/gameapi/logic/processes/mercenaries_time_process.h"
+#include "sources/gameapi/logic/processes/mining_process.h"
+#include "sources/gameapi/logic/processes/production_tech_process.h"
+#include "sources/gameapi/logic/processes/production_unit_process.h"
+#include "sources/gameapi/logic/processes/remove_garbage_process.h"
+#include "sources/gameapi/logic/processes/star_port_ship_upgrade_process.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
+#include "sources/gameapi/logic/processes/upgrade_tech_process.h"
+#include "sources/gameapi/logic/processes/upgrade_unit_process.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/rules/processes_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace gameAPI {
@@ -17,6 +30,24 @@ const char* const names[] = {
     "Upgrade",       "Mining",      "ProductionUnit", "UpgradeUnit",    "StarPortShipUpgrade",
     "RemoveGarbage", "LimitedTime", "MercTime",       "ProductionTech", "UpgradeTech",
     "HeroLevelUp",   "HeroRepair",  "numProcessTypes"};
+
+template <class Kind> Process* makeOf(StarBase* starBase, BaseObject* owner) {
+    return new Kind(starBase, owner);
+}
+
+// The class of each kind, in the order of the kinds.
+constexpr Process::Maker kClassMakers[Process::numProcessTypes] = {&makeOf<UpgradeProcess>,
+                                                                   &makeOf<MiningProcess>,
+                                                                   &makeOf<ProductionUnitProcess>,
+                                                                   &makeOf<UpgradeUnitProcess>,
+                                                                   &makeOf<StarPortShipUpgradeProcess>,
+                                                                   &makeOf<RemoveGarbageProcess>,
+                                                                   &makeOf<LimitedTimeProcess>,
+                                                                   &makeOf<MercenariesTimeProcess>,
+                                                                   &makeOf<ProductionTechProcess>,
+                                                                   &makeOf<UpgradeTechProcess>,
+                                                                   &makeOf<HeroLevelUpProcess>,
+                                                                   &makeOf<HeroRepairProcess>};
 
 Process::Maker gProcessMakers[Process::numProcessTypes] = {};
 
@@ -38,11 +69,8 @@ Process* Process::create(int type, StarBase* starBase, BaseObject* owner) {
 
 Process* Process::makeProcess(int type, StarBase* starBase, BaseObject* owner) {
     if (!KIV_REPORT(type >= 0 && type < numProcessTypes && owner && starBase)) return nullptr;
-    if (!gProcessMakers[type]) {
-        KIV_LOG_ERROR("No maker for process type '%s'\n", typeName(type));
-        return nullptr;
-    }
-    Process* process = gProcessMakers[type](starBase, owner);
+    const Maker maker = gProcessMakers[type] ? gProcessMakers[type] : kClassMakers[type];
+    Process* process = maker(starBase, owner);
     if (process && !starBase->addProcess(process)) {
         KIV_LOG_ERROR("Process of type '%s' is not registered\n", typeName(type));
         delete process;
@@ -107,9 +135,13 @@ void Process::updateDrone() {
     if (mDroneUID != -1) mHasDrone = drones->hasDrone(mDroneUID);
 }
 
+Building* Process::ownerBuilding() const {
+    return mOwner && mOwner->getObjectType() == otBuilding ? static_cast<Building*>(mOwner) : nullptr;
+}
+
 void Process::readProcessData(const game_logic::processes::ProcessData& data, float* elapsed, int* duration) {
     const processes::ProcessTiming timing = processes::timingFromProto(data);
-    if (elapsed) *elapsed = timing.elapsed;
+    if (elapsed) *elapsed = std::min(timing.elapsed, float(INT32_MAX));
     if (duration) *duration = int(std::min<uint32_t>(timing.duration, INT32_MAX));
     if (timing.hasDrone && timing.droneUID <= uint32_t(INT32_MAX))
         mDroneUID = int(timing.droneUID);

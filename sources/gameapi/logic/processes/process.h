@@ -10,6 +10,8 @@ class ProcessData;
 
 namespace gameAPI {
 
+class Building;
+
 class Process : public BaseObject {
 public:
     enum Type {
@@ -28,17 +30,18 @@ public:
         numProcessTypes
     };
 
-    // Makes a process of one kind for (starBase, owner); registered by the process kinds.
+    // Makes a process of one kind for (starBase, owner). Every kind has its class's maker;
+    // another maker replaces it, null puts the class's own back.
     typedef Process* (*Maker)(StarBase* starBase, BaseObject* owner);
-    static void registerMaker(int type, Maker maker); // null: the kind is made no more
+    static void registerMaker(int type, Maker maker);
 
     Process(StarBase* starBase, BaseObject* owner, bool needsDrone);
     ~Process() override = default;
 
     // The process of the kind, registered with the star base; null without a star base.
     static Process* create(int type, StarBase* starBase, BaseObject* owner);
-    // The factory: null for a kind outside the table or without a maker (logged), or a missing
-    // owner or star base. A process the star base cannot register is deleted: null.
+    // The factory: null for a kind outside the table, a missing owner or star base. A process
+    // the star base cannot register is deleted: null.
     static Process* makeProcess(int type, StarBase* starBase, BaseObject* owner);
     // Unregisters and deletes the process; null-safe.
     static void destroy(Process* process);
@@ -61,8 +64,8 @@ public:
     static const char* typeName(int type);
     // Binds a free drone when the kind needs one and none is bound yet; then checks it is known.
     void updateDrone();
-    // Takes the elapsed time and drone of a server record; returns the record's elapsed seconds
-    // and duration through the pointers.
+    // Takes the drone of a server record (none: the process needs no drone); returns the
+    // record's elapsed seconds and duration, both within 0 and INT32_MAX, through the pointers.
     void readProcessData(const game_logic::processes::ProcessData& data, float* elapsed, int* duration);
 
     bool isCancelled() const { return mCancelled; }
@@ -73,6 +76,9 @@ public:
 
 protected:
     friend class StarBase;
+    // The owner as a building, null for another kind of owner.
+    Building* ownerBuilding() const;
+
     uint64_t mSerial = 0; // set by the star base when it registers the process
     int mDroneUID = -1;
     bool mHasDrone = false;

@@ -100,8 +100,8 @@ protected:
         kiv_curl::setCaFile(nullptr);
     }
     // Runs frames (the stream's handler sits in queue 0) until pred holds or 20 s pass.
-    static bool pumpUntil(const std::function<bool()>& pred) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    static bool pumpUntil(const std::function<bool()>& pred, int seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             task::update(0.0f);
             vary::update(0.01f);
@@ -164,7 +164,8 @@ TEST_F(NetworkStreamTest, DownloadIntoMemoryBeyondTheBlockLimitFails) {
     test::LogCapture log;
     ASSERT_TRUE(
         network_stream::startRequest(url("/fill/" + std::to_string(total)).c_str(), &onBufferVerdict));
-    ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }));
+    // Over 256 MB through TLS: allow for a loaded machine.
+    ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }, 120));
     EXPECT_EQ(gVerdict.calls, 1);
     EXPECT_LT(gVerdict.size, total);
     EXPECT_FALSE(gVerdict.ok);

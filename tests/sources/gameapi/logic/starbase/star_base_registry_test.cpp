@@ -91,9 +91,11 @@ TEST_F(StarBaseRegistryTest, CreationOnlyOnTheOwnBase) {
     gameAPI::Garbage* garbage = own->createGarbage(3, {4, 4});
     ASSERT_NE(garbage, nullptr);
     EXPECT_EQ(garbage->getUID(), 101u); // the profile's last uid is 100
-    // No process kind has a maker yet: nothing is made or registered.
-    EXPECT_EQ(own->createProcess(gameAPI::Process::Upgrade, garbage), nullptr);
-    EXPECT_EQ(own->getProcessesCount(), 0);
+    // On the own base the process is made and registered.
+    gameAPI::Process* removal = own->createProcess(gameAPI::Process::RemoveGarbage, garbage);
+    ASSERT_NE(removal, nullptr);
+    EXPECT_EQ(removal->getOwner(), garbage);
+    EXPECT_EQ(own->getProcessesCount(), 1);
 }
 
 TEST_F(StarBaseRegistryTest, DronesAssignFreeDronesAndReleaseThem) {

@@ -1,0 +1,69 @@
+#include "native/lua/script_sound.h"
+
+#include "native/game/gamesound/gamesoundtemplate.h"
+
+namespace {
+
+// Scripts' values of a destroyed sound or affector go dead.
+struct DetachOnDestroy {
+    DetachOnDestroy() { GameSound::setDestroyObserver(&luaKiv::detachObject); }
+} gDetachOnDestroy;
+
+using Affector = GameSound::Affector;
+
+// clang-format off
+bool play(GameSound& s) { return s.play(); }
+bool stop(GameSound& s) { return s.stop(); }
+bool isPlaying(GameSound& s) { return s.isPlaying(); }
+bool isLoop(GameSound& s) { return s.isLoop(); }
+bool setLoop(GameSound& s, bool loop) { return s.setLoop(loop); }
+bool setVolume(GameSound& s, float volume) { return s.setVolume(volume); }
+bool setSpeed(GameSound& s, float speed) { return s.setSpeed(speed); }
+bool setPosition(GameSound& s, math::Vec2 position) { return s.setPosition(position); }
+math::Vec2 getPosition(GameSound& s) { return s.getPosition(); }
+bool addAffector(GameSound& s, Affector* affector) { return s.addAffector(affector); }
+// clang-format on
+
+Affector* cloneAffector(Affector& affector) {
+    Affector* copy = affector.clone();
+    if (copy) luaKiv::attachObject(copy);
+    return copy;
+}
+
+// The new sound's reference belongs to the script.
+GameSound* create(const char* name) {
+    GameSound* sound = GameSound::create(name, nullptr);
+    if (sound) luaKiv::attachObject(sound);
+    return sound;
+}
+
+bool playByName(const char* name) {
+    return GameSound::play(name, nullptr);
+}
+
+bool preloadByName(const char* name, bool unload) {
+    return GameSoundTemplate::preloadByName(name, unload);
+}
+
+KIV_LUA_REGISTER_CLASS(GameSound);
+KIV_LUA_METHOD(GameSound, play, &play);
+KIV_LUA_METHOD(GameSound, stop, &stop);
+KIV_LUA_METHOD(GameSound, isPlaying, &isPlaying);
+KIV_LUA_METHOD(GameSound, isLoop, &isLoop);
+KIV_LUA_METHOD(GameSound, setLoop, &setLoop);
+KIV_LUA_METHOD(GameSound, setVolume, &setVolume);
+KIV_LUA_METHOD(GameSound, setSpeed, &setSpeed);
+KIV_LUA_METHOD(GameSound, setPosition, &setPosition);
+KIV_LUA_METHOD(GameSound, getPosition, &getPosition);
+KIV_LUA_METHOD(GameSound, addAffector, &addAffector);
+
+KIV_LUA_REGISTER_CLASS(Affector);
+KIV_LUA_METHOD(Affector, clone, &cloneAffector);
+
+} // namespace
+
+KIV_LUA_FUNCTION(GameSound_create, &create);
+KIV_LUA_FUNCTION(GameSound_play, &playByName);
+KIV_LUA_FUNCTION(GameSound_remove, &GameSound::remove);
+KIV_LUA_FUNCTION(GameSound_removeAll, &GameSound::removeAll);
+KIV_LUA_FUNCTION(GameSoundTemplate_preloadByName, &preloadByName);

@@ -1,0 +1,13 @@
+#include "native/media/sound/soundbuffer.h"
+
+SoundBuffer::SoundBuffer(const char* name, SoundLoader* loader) {
+    mName.assignTruncated(name ? name : "");
+    if (loader && loader->isStream()) {
+        mLoader = loader;
+        mLoader->retain();
+    }
+}
+
+SoundBuffer::~SoundBuffer() {
+    safeRelease(mLoader);
+}

@@ -1,0 +1,110 @@
+// Sound loaders: turn a sound file, a block of memory or pushed bytes into decoded sample data,
+// whole or as a stream of decoded chunks read ahead from a file stream. Loaders are reference
+// counted and recycled through a small pool when their last reference goes.
+#pragma once
+
+#include "native/tools/ref_count.h"
+#include "native/tools/simple_array.h"
+
+#include <cstdint>
+
+class SoundLoader : public RefCount {
+public:
+    enum Type { ltWAV = 0, ltPCM = 1, ltReserved = 2, numTypes = 3 };
+    enum AudioFormat { afMono8 = 0, afStereo8 = 1, afMono16 = 2, afStereo16 = 3, afUnknown = 4 };
+    enum DataMode { dmOwn = 0, dmRef = 1, dmCopy = 2 };
+    enum Error {
+        eNoError = 0,
+        eFileNotFound = 1,
+        eOpenError = 2,
+        eInvalidFormat = 3,
+        eInvalidData = 4,
+        eNoMemory = 5,
+        eReadError = 6,
+        eUnknown = 7,
+    };
+    static constexpr uint32_t kMaxChunks = 4;
+    static constexpr uint32_t kPoolSize = 8;
+
+    struct Chunk {
+        uint8_t* data;
+        uint32_t size; // decoded bytes held
+    };
+
+    static void init();                         // the loader lock and the decoder tables
+    static void shutdown();                     // deletes the pooled loaders and the lock
+    static SoundLoader* createLoader(int type); // recycled or new, count 1; null for unknown types
+    // folder + '/' + name (+ the default extension when the name has none).
+    static SoundLoader* open(const char* name, const char* folder, int storage, bool stream);
+    static SoundLoader* openFile(const char* path, int storage, bool stream);
+    static SoundLoader* loadFromMemory(void* data, unsigned size, int type, int mode);
+    static SoundLoader* loadRawFromMemory(void* data, unsigned size, int type, int mode, int audioFormat,
+                                          int channels, int bits, int frequency);
+    static SoundLoader* createStreamed(int type, int audioFormat, int channels, int bits, int frequency);
+    static const char* getDefaultExtension();
+    static void setDefaultExtension(const char* extension);
+    static const char* getErrorString(int code);
+    static uint32_t _getPoolSize(); // tests
+
+    void destroy() override; // back to the pool
+    virtual bool rewind();
+    virtual unsigned getReadBufferSize() const { return 32768; }
+    virtual int getType() const { return ltReserved; }
+    ~SoundLoader() override;
+    virtual bool readHeader(const void* data, unsigned size);
+    virtual unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
+                            unsigned* consumed);
+    virtual unsigned getDecodedSize(unsigned srcSize) const;
+
+    int getError() const { return mError; }
+    void setError(int code) { mError = code; }
+    bool isStream() const { return mIsStream; }
+    const void* getData() const { return mCurrentData; }
+    unsigned getDataSize() const { return mCurrentSize; }
+    int getAudioFormat() const { return mAudioFormat; }
+    unsigned getFrequency() const { return mFrequency; }
+    unsigned getChannels() const { return mChannels; }
+    unsigned getBitsPerSample() const { return mBitsPerSample; }
+    unsigned getDataOffset() const { return mDataOffset; }
+    unsigned getDeclaredDataSize() const { return mDataSize; }
+
+    bool setData(const void* data, unsigned size, int mode);
+    bool openStream(unsigned stream);
+    bool beginStream();
+    bool allocChunks();
+    bool readNextChunk();
+    unsigned decodeReadBuffer(unsigned len);
+    unsigned pushData(const void* data, unsigned size);
+    bool isEnd() const;
+    unsigned getBufferedSize() const;
+
+protected:
+    SoundLoader() = default;
+    void setFormat(int audioFormat, unsigned channels, unsigned bits, unsigned frequency);
+    static int audioFormatFor(unsigned channels, unsigned bits);
+
+    bool mFormatValid = false;
+    uint32_t mChannels = 0;
+    uint32_t mBitsPerSample = 0;
+    uint32_t mFrequency = 0;
+    int mAudioFormat = 0;
+    uint32_t mDataOffset = 0;
+    uint32_t mDataSize = 0;
+    SimpleArray<uint8_t*, kMaxChunks> mFreeChunks;
+    SimpleArray<Chunk, kMaxChunks> mChunks;
+    uint32_t mChunkSize = 0;
+    bool mOwnsData = false;
+    const void* mCurrentData = nullptr;
+    uint32_t mCurrentSize = 0;
+    bool mIsStream = false;
+    uint32_t mStream = 0;
+    uint8_t* mReadBuffer = nullptr;
+    uint32_t mReadBufferSize = 0;
+    uint32_t mReadBufferLen = 0;
+    int mError = eNoError;
+    bool mFinalBytes = false; // the waiting bytes end the data: a short last block is decoded too
+
+private:
+    void recycle();
+    bool streamAtEnd() const;
+};

@@ -1,0 +1,33 @@
+// A hero's repair at the headquarters, which lasts until a server time.
+#pragma once
+
+#include "sources/gameapi/logic/processes/timed_process.h"
+
+#include <cstdint>
+
+namespace gameAPI {
+
+class HeroRepairProcess : public TimedProcess {
+public:
+    HeroRepairProcess(StarBase* starBase, BaseObject* owner);
+    Type getType() const override { return HeroRepair; }
+    bool canFinishNow() const override { return isRunnable(); }
+    float getRemainingTime() const override;
+    void complete() override;
+    // Starts the repair of the hero of the type until the server time finishRepairTimestamp.
+    bool start(int heroType, int64_t finishRepairTimestamp);
+    // Sets the hero and the duration until then, within 0 and INT32_MAX, without the checks.
+    void init(int heroType, int64_t finishRepairTimestamp);
+    int getHeroType() const { return mHeroType; }
+    int getHeroId() const { return mHeroId; }
+    void setHeroId(int heroId) { mHeroId = heroId; }
+
+protected:
+    bool isRunnable() const override;
+
+private:
+    int mHeroType;
+    int mHeroId = -1;
+};
+
+} // namespace gameAPI

@@ -1,0 +1,117 @@
+#include "native/lua/script_sound.h"
+
+#include "native/game/gamesound/gamesoundtemplate.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace script_sound_test {
+
+// A sound kind that plays nothing, made by the template kind "fake".
+struct FakeSound : GameSound {
+    void destroy() override { delete this; }
+    float getDuration() override { return 0.0f; }
+    void onStateChanged(int) override {}
+    void applyVolume(float) override {}
+    void applySpeed(float) override {}
+};
+
+struct FakeTemplate : GameSoundTemplate {
+    explicit FakeTemplate(const char* name) : GameSoundTemplate(name) {}
+    const char* getType() const override { return "fake"; }
+    GameSound* create(const math::Vec2*) override { return new FakeSound(); }
+    bool preload(bool unload) override { return !unload; }
+    bool load(plist::Elem) override { return true; }
+};
+
+struct CountingAffector : GameSound::Affector {
+    void destroy() override { delete this; }
+    bool update(GameSound*, float) override { return true; }
+    Affector* clone() const override { return new CountingAffector(); }
+};
+
+class ScriptSound : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        createState();
+        GameSoundTemplate::reg(
+            "fake", [](const char* name) -> GameSoundTemplate* { return new FakeTemplate(name); },
+            [](GameSoundTemplate* t) { delete t; });
+        ASSERT_NE(GameSoundTemplate::create("fake", "click"), nullptr);
+    }
+    void TearDown() override {
+        GameSound::removeAll();
+        GameSoundTemplate::removeAll();
+        GameSoundTemplate::unregisterAll();
+        LuaFixture::TearDown();
+    }
+};
+
+TEST_F(ScriptSound, MethodsAndGlobals) {
+    ASSERT_TRUE(run(R"(
+        function Vec2(x, y) return {x = x, y = y} end
+        s = GameSound_create("click")
+        assert(s ~= nil)
+        assert(GameSound_create("nobody") == nil)
+        assert(GameSound_play("nobody") == false)
+        assert(s:isPlaying() == false)
+        assert(s:play() == true)
+        assert(s:play() == false)
+        assert(s:isPlaying() == true)
+        assert(s:setVolume(0.5) == true)
+        assert(s:setVolume(0.5) == false)
+        assert(s:setSpeed(1.5) == true)
+        assert(s:setLoop(true) == true and s:isLoop() == true)
+        assert(s:setPosition(Vec2(3, 4)) == true)
+        assert(s:setPosition(Vec2(3, 4)) == false)
+        local p = s:getPosition()
+        assert(p.x == 3 and p.y == 4)
+        assert(s:stop() == true and s:stop() == false)
+        assert(GameSound_play("click") == true)
+        assert(GameSoundTemplate_preloadByName("click", false) == true)
+        assert(GameSoundTemplate_preloadByName("nobody", false) == false)
+        GameSound_remove(nil)
+    )")) << mLastError;
+    EXPECT_EQ(GameSound::getNumPlaying(), 2u);
+    // Removing the script's sound frees it (the list and the script held it): its value goes dead.
+    test::LogCapture log;
+    ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
+    EXPECT_EQ(GameSound::getNumPlaying(), 1u);
+    EXPECT_EQ(eval("select('#', s:isPlaying())"), "0");
+    EXPECT_TRUE(log.contains("luaL_GameSound method called without a live object"));
+    ASSERT_TRUE(run("GameSound_removeAll()")) << mLastError;
+    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+}
+
+TEST_F(ScriptSound, AffectorsAndClone) {
+    auto* original = new CountingAffector();
+    luaKiv::attachObject(original);
+    luaKiv::toLua(luaKiv::getLuaState(), static_cast<GameSound::Affector*>(original));
+    lua_setglobal(luaKiv::getLuaState(), "a");
+    ASSERT_TRUE(run(R"(
+        s = GameSound_create("click")
+        c = a:clone()
+        assert(c ~= nil and c ~= a)
+        assert(s:addAffector(a) == true)
+        assert(s:addAffector(c) == true)
+        assert(s:addAffector(a) == true)
+        assert(s:addAffector(c) == true)
+        assert(s:addAffector(a) == false)
+        assert(s:addAffector(nil) == false)
+    )")) << mLastError;
+    // Give up the references the test and the clone's script value held; the sound keeps the rest.
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "c");
+    auto* copy = luaKiv::fromLua<GameSound::Affector*>(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(copy->getRefCount(), 3);
+    copy->release();
+    original->release();
+    ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
+    // The affectors went with the sound: their values are dead too.
+    EXPECT_EQ(eval("select('#', c:clone())"), "0");
+}
+
+} // namespace script_sound_test
