@@ -1,6 +1,7 @@
 #include "native/graphics/textureloaders/pixel_convert.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,18 @@ inline uint32_t sat(uint32_t value) {
 
 inline void store16(uint8_t* out, uint16_t value) {
     std::memcpy(out, &value, 2);
+}
+
+// Exchanges bytes 0 and 2 of count pixels of N bytes; each pixel is read whole before it is written.
+template <int N> void swapFirstAndThird(void* dst, const void* src, uint32_t count) {
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    const uint8_t* in = static_cast<const uint8_t*>(src);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t pixel[N];
+        std::memcpy(pixel, in + i * N, N);
+        std::swap(pixel[0], pixel[2]);
+        std::memcpy(out + i * N, pixel, N);
+    }
 }
 
 } // namespace
@@ -61,26 +74,11 @@ void convertRGBA8888ToRGBA4444Plain(void* pixels, uint32_t count) {
 }
 
 void swapRedBlue(void* dst, const void* src, uint32_t count) {
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    const uint8_t* in = static_cast<const uint8_t*>(src);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t r = in[i * 4], g = in[i * 4 + 1], b = in[i * 4 + 2], a = in[i * 4 + 3];
-        out[i * 4] = b;
-        out[i * 4 + 1] = g;
-        out[i * 4 + 2] = r;
-        out[i * 4 + 3] = a;
-    }
+    swapFirstAndThird<4>(dst, src, count);
 }
 
 void swapRedBlue24(void* dst, const void* src, uint32_t count) {
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    const uint8_t* in = static_cast<const uint8_t*>(src);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t r = in[i * 3], g = in[i * 3 + 1], b = in[i * 3 + 2];
-        out[i * 3] = b;
-        out[i * 3 + 1] = g;
-        out[i * 3 + 2] = r;
-    }
+    swapFirstAndThird<3>(dst, src, count);
 }
 
 void convertRGB888ToBGRA8888(void* dst, const void* src, uint32_t count) {
