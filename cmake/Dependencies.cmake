@@ -75,3 +75,9 @@ add_library(kiv::glew INTERFACE IMPORTED)
 target_link_libraries(kiv::glew INTERFACE GLEW::GLEW)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET GLOBAL uuid)
 add_library(kiv::uuid ALIAS PkgConfig::UUID)
+
+# libpng and libwebp: the texture file decoders.
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+add_library(kiv::png ALIAS PkgConfig::LIBPNG)
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET GLOBAL libwebp)
+add_library(kiv::webp ALIAS PkgConfig::LIBWEBP)

@@ -6,6 +6,7 @@
 #include "native/core/platform.h"
 #include "native/core/time.h"
 #include "native/graphics/render.h"
+#include "native/graphics/textureloader.h"
 #include "native/tools/profiler.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/device_facts.h"
@@ -112,7 +113,7 @@ int main(const char* caption, int width, int height, int minWidth, int minHeight
 }
 
 void prepareToStart(int width, int height, RootInitFunc rootInit) {
-    // The texture loader takes this extension once it exists; the line tells which one applies.
+    TextureLoader::setTextureExtension(".dds");
     KIV_LOG_INFO("Device specific texture extension is '.dds'\n");
     installHooks();
     for (const char* folder : kFolders)

@@ -1,4 +1,5 @@
 #include "native/app/app.h"
+#include "native/core/app_state.h"
 
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -294,6 +295,7 @@ InputEvent::InputEvent()
 void init(const StartupInfo& info) {
     if (!KIV_ASSERT(gIsInited == false)) return;
     gInstanceId = ++gInstanceCounter;
+    app::setRunState(gInstanceId, true);
     KIV_LOG_INFO("Hello world!\n");
     gInfo = info;
     terminateTexts(gInfo);
@@ -322,6 +324,7 @@ void shutdown() {
     if (!KIV_ASSERT(gIsInited == true)) return;
     gIsInited = false;
     gInitialLoadingComplete = false;
+    app::setRunState(gInstanceId, false);
     KIV_LOG_INFO("Shutdowning...\n");
     event::send(EVENT_APP_SHUTDOWN, nullptr);
     profiler::shutdown();
@@ -333,6 +336,7 @@ void shutdown() {
 
     KIV_LOG_INFO("Good bye...\n");
     gInstanceId = 0;
+    app::setRunState(0, false);
 }
 
 void update(float dt) {

@@ -5,8 +5,11 @@
 #include "native/core/log.h"
 #include "native/graphics/render/dx9/render_dx.h"
 #include "native/graphics/render/es/render_es.h"
+#include "native/graphics/material.h"
 #include "native/graphics/render/mesh.h"
 #include "native/graphics/render/shader.h"
+#include "native/graphics/render/texture.h"
+#include "native/graphics/textureloader.h"
 #include "native/tools/profiler.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
@@ -29,8 +32,10 @@ profiler::Node gDrawSpritesNodes[2] = {profiler::Node("drawSprites1"), profiler:
 profiler::Node gDrawBatchesNodes[2] = {profiler::Node("drawBatches1"), profiler::Node("drawBatches2")};
 
 // Graphics modules in start order; stop order below.
-void (*const kStartOrder[])() = {&Mesh::init, &Shader::init};
-void (*const kStopOrder[])() = {&Mesh::shutdown, &Shader::shutdown};
+void (*const kStartOrder[])() = {&Mesh::init, &Texture::init, &Shader::init, &Material::init,
+                                 &TextureLoader::init};
+void (*const kStopOrder[])() = {&TextureLoader::shutdown, &Material::shutdown, &Mesh::shutdown,
+                                &Texture::shutdown, &Shader::shutdown};
 
 template <class T> int32_t findId(const T& list, int id) {
     for (uint32_t i = 0; i < list.size(); ++i)
@@ -167,6 +172,7 @@ void Render::endFrame() {
     checkError(__FILE__, __LINE__);
     setShader(nullptr, nullptr);
     setMesh(nullptr);
+    setTexture(nullptr, 0);
     checkError(__FILE__, __LINE__);
     event::send(EVENT_FRAME_END, nullptr);
 }
@@ -189,6 +195,19 @@ bool Render::setMesh(Mesh* mesh) {
     else if (mCurrentMesh)
         mCurrentMesh->unbind();
     mCurrentMesh = mesh;
+    return true;
+}
+
+bool Render::setTexture(Texture* texture, unsigned stage) {
+    if (!KIV_ASSERT(stage < kMaxTextureStages)) return false;
+    if (texture && texture == mCurrentTextures[stage]) return false;
+    if (texture)
+        texture->bind(stage);
+    else if (mCurrentTextures[stage])
+        mCurrentTextures[stage]->unbind(stage);
+    mCurrentTextures[stage] = texture;
+    mMinFilter = 2;
+    mMagFilter = 2;
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 class Mesh;
 class Shader;
+class Texture;
 
 namespace task {
 struct CriticalSection;
@@ -43,6 +44,7 @@ enum BlendMode : int32_t {
 };
 
 constexpr int kMaxClipRects = 30;
+constexpr unsigned kMaxTextureStages = 8;
 constexpr int kMaxLayerScales = 8;
 
 struct ClipRect {
@@ -103,6 +105,12 @@ public:
     // State binding; false when the request changes nothing.
     bool setMesh(Mesh* mesh);
     bool setShader(Shader* shader, const void* vertices);
+    // Binds the texture to the stage (0..7); null unbinds the one there. The filters are applied
+    // again afterwards.
+    bool setTexture(Texture* texture, unsigned stage);
+    Texture* getTexture(unsigned stage) const {
+        return stage < kMaxTextureStages ? mCurrentTextures[stage] : nullptr;
+    }
     Shader* getShader() const { return mCurrentShader; }
     Mesh* getMesh() const { return mCurrentMesh; }
 
@@ -155,6 +163,7 @@ protected:
     bool mShaking = false;
     int32_t mSplitLayer = 0;
     Mesh* mCurrentMesh = nullptr;
+    Texture* mCurrentTextures[kMaxTextureStages] = {};
     Shader* mCurrentShader = nullptr;
     const void* mCurrentShaderVertices = nullptr;
     int32_t mMinFilter = 2; // 2: nothing applied

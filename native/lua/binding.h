@@ -17,7 +17,7 @@
 #include "native/core/log.h"
 #include "native/lua/converters.h"
 #include "native/lua/luakiv.h"
-#include "native/lua/object_handles.h"
+#include "native/core/object_handles.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"
 

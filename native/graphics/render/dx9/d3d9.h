@@ -62,6 +62,15 @@ enum : uint32_t {
     D3DPT_TRIANGLEFAN = 6,
     // formats, pools, usages
     D3DFMT_UNKNOWN = 0,
+    D3DFMT_R8G8B8 = 20,
+    D3DFMT_A8R8G8B8 = 21,
+    D3DFMT_R5G6B5 = 23,
+    D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_DXT1 = 0x31545844, // the four characters "DXT1", first in the low byte
+    D3DFMT_DXT3 = 0x33545844,
+    D3DFMT_DXT5 = 0x35545844,
+    D3DLOCK_DISCARD = 0x2000,
+    D3DLOCK_DONOTWAIT = 0x4000,
     D3DFMT_D24S8 = 75,
     D3DFMT_INDEX16 = 101,
     D3DPOOL_MANAGED = 1,
@@ -128,6 +137,15 @@ struct D3DVERTEXELEMENT9 {
 };
 constexpr D3DVERTEXELEMENT9 D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
 
+struct RECT {
+    int32_t left, top, right, bottom;
+};
+
+struct D3DLOCKED_RECT {
+    int32_t Pitch; // bytes from one row (of blocks, for a compressed format) to the next
+    void* pBits;
+};
+
 // Every object is reference counted; Release frees it at zero.
 class Unknown {
 public:
@@ -153,6 +171,13 @@ class IndexBuffer9 : public Unknown {
 public:
     virtual HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual HRESULT Unlock() = 0;
+};
+
+class Texture9 : public Unknown {
+public:
+    // A null rect locks the whole level.
+    virtual HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(uint32_t level) = 0;
 };
 
 class VertexShader9 : public Unknown {};
@@ -202,6 +227,9 @@ public:
     virtual HRESULT SetPixelShader(PixelShader9* shader) = 0;
     virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, VertexDeclaration9** out) = 0;
     virtual HRESULT SetVertexDeclaration(VertexDeclaration9* declaration) = 0;
+    virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, Texture9** out, void* shared) = 0;
+    virtual HRESULT SetTexture(uint32_t stage, Texture9* texture) = 0;
 };
 
 class Direct3D9 : public Unknown {

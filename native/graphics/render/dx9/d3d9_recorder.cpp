@@ -102,6 +102,79 @@ private:
     std::vector<uint8_t> mBytes;
 };
 
+struct TextureLevel {
+    std::vector<uint8_t> bytes;
+    uint32_t pitch;
+};
+std::map<std::string, const TextureLevel*> gTextures;
+
+// Bytes per texel, or for the block formats bytes per 4 x 4 block (negative).
+int texelSize(uint32_t format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_A4R4G4B4:
+        return 2;
+    case D3DFMT_DXT1:
+        return -8;
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT5:
+        return -16;
+    default:
+        return 0;
+    }
+}
+
+// A managed texture keeping its top level in memory; locks hand out its rows at the level's pitch.
+class MemoryTexture : public Resource<Texture9> {
+public:
+    MemoryTexture(uint32_t width, uint32_t height, uint32_t format) : Resource<Texture9>("tex") {
+        const int size = texelSize(format);
+        mTexel = size;
+        uint32_t rows = height;
+        if (size < 0) {
+            mLevel.pitch = ((width + 3) / 4) * uint32_t(-size);
+            rows = (height + 3) / 4;
+        } else {
+            mLevel.pitch = (width * uint32_t(size) + 63) / 64 * 64;
+        }
+        mLevel.bytes.assign(size_t(mLevel.pitch) * rows, 0);
+        Guard guard(gMutex);
+        gTextures[this->name()] = &mLevel;
+    }
+    ~MemoryTexture() override {
+        Guard guard(gMutex);
+        gTextures.erase(this->name());
+    }
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override {
+        const std::string area =
+            rect ? format("%d, %d, %d, %d", rect->left, rect->top, rect->right, rect->bottom) : "all";
+        const HRESULT hr =
+            record("LockRect", format("%s, %u, %s, 0x%x", this->name().c_str(), level, area.c_str(), flags));
+        if (failed(hr)) return hr;
+        if (!locked || level != 0) return D3DERR_INVALIDCALL;
+        size_t offset = 0;
+        if (rect) {
+            if (mTexel <= 0 || rect->left < 0 || rect->top < 0) return D3DERR_INVALIDCALL;
+            offset = size_t(rect->top) * mLevel.pitch + size_t(rect->left) * size_t(mTexel);
+            if (offset > mLevel.bytes.size()) return D3DERR_INVALIDCALL;
+        }
+        locked->Pitch = int32_t(mLevel.pitch);
+        locked->pBits = mLevel.bytes.data() + offset;
+        return D3D_OK;
+    }
+    HRESULT UnlockRect(uint32_t level) override {
+        return record("UnlockRect", format("%s, %u", this->name().c_str(), level));
+    }
+
+private:
+    TextureLevel mLevel;
+    int mTexel;
+};
+
 class CodeBuffer : public Resource<Buffer> {
 public:
     explicit CodeBuffer(std::string text) : Resource<Buffer>("buf"), mText(std::move(text)) {}
@@ -237,6 +310,17 @@ public:
     }
     HRESULT SetVertexDeclaration(VertexDeclaration9* declaration) override {
         return record("SetVertexDeclaration", nameOf(declaration));
+    }
+
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format_,
+                          uint32_t pool, Texture9** out, void*) override {
+        const HRESULT hr = record(
+            "CreateTexture", format("%u, %u, %u, %u, %u, %u", width, height, levels, usage, format_, pool));
+        if (!failed(hr) && texelSize(format_) == 0) return D3DERR_INVALIDCALL;
+        return create(hr, out, [&] { return new MemoryTexture(width, height, format_); });
+    }
+    HRESULT SetTexture(uint32_t stage, Texture9* texture) override {
+        return record("SetTexture", format("%u, %s", stage, nameOf(texture).c_str()));
     }
 
 private:
@@ -413,6 +497,13 @@ std::vector<uint8_t> bufferBytes(const char* objectName) {
 std::vector<uint8_t> lastUserVertices() {
     Guard guard(gMutex);
     return gUserVertices;
+}
+
+std::vector<uint8_t> textureLevel(const char* objectName, uint32_t* pitch) {
+    Guard guard(gMutex);
+    auto it = gTextures.find(objectName);
+    if (pitch) *pitch = it == gTextures.end() ? 0 : it->second->pitch;
+    return it == gTextures.end() ? std::vector<uint8_t>() : it->second->bytes;
 }
 
 } // namespace recorder

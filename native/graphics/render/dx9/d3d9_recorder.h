@@ -21,5 +21,8 @@ void reset();      // no calls, no scripted failures; new objects are numbered f
 int liveObjects(); // objects made and not yet released
 std::vector<uint8_t> bufferBytes(const char* objectName); // a buffer's contents, empty when unknown
 std::vector<uint8_t> lastUserVertices();                  // the bytes of the last DrawPrimitiveUP
+// A texture's top level as stored, rows (of blocks) `pitch` bytes apart; empty when unknown. The
+// pitch of an uncompressed level is its row size rounded up to 64 bytes.
+std::vector<uint8_t> textureLevel(const char* objectName, uint32_t* pitch = nullptr);
 
 } // namespace dx9::recorder

@@ -52,7 +52,17 @@
     X(uniform1iv, glUniform1iv)                                                                              \
     X(uniform2iv, glUniform2iv)                                                                              \
     X(uniform3iv, glUniform3iv)                                                                              \
-    X(uniform4iv, glUniform4iv)
+    X(uniform4iv, glUniform4iv)                                                                              \
+    X(getIntegerv, glGetIntegerv)                                                                            \
+    X(genTextures, glGenTextures)                                                                            \
+    X(deleteTextures, glDeleteTextures)                                                                      \
+    X(activeTexture, glActiveTexture)                                                                        \
+    X(bindTexture, glBindTexture)                                                                            \
+    X(pixelStorei, glPixelStorei)                                                                            \
+    X(texImage2D, glTexImage2D)                                                                              \
+    X(texSubImage2D, glTexSubImage2D)                                                                        \
+    X(compressedTexImage2D, glCompressedTexImage2D)                                                          \
+    X(copyTexSubImage2D, glCopyTexSubImage2D)
 
 struct GLApi {
 // A GL 1.1 function is a function, a later one a GLEW pointer: both become a plain pointer here.

@@ -1,6 +1,7 @@
 // Checked handles of native objects that scripts hold: a slot and the generation it had when the
 // object was attached. Detaching an object bumps the slot's generation, so every userdata that
-// still names it resolves to null from then on. Main thread only.
+// still names it resolves to null from then on. Objects may be attached and detached on any
+// thread (the resource loader's worker makes materials and textures); the table is locked.
 #pragma once
 
 #include <cstdint>
@@ -20,21 +21,8 @@ void detachObject(void* object);
 ObjectHandle findObjectHandle(const void* object); // an unset handle when not attached
 int getAttachedObjectCount();
 
-namespace detail {
-struct HandleSlot {
-    void* object;
-    uint32_t generation;
-};
-extern HandleSlot* gSlots;
-extern uint32_t gNumSlots;
-} // namespace detail
-
 // The object, or null once it was detached.
-inline void* resolveHandle(ObjectHandle handle) {
-    if (handle.slot >= detail::gNumSlots) return nullptr;
-    const detail::HandleSlot& slot = detail::gSlots[handle.slot];
-    return slot.generation == handle.generation ? slot.object : nullptr;
-}
+void* resolveHandle(ObjectHandle handle);
 
 // Lends an object to scripts for one scope, such as the script callback that receives it.
 class ScopedScriptObject {

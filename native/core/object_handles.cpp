@@ -1,30 +1,32 @@
-#include "native/lua/object_handles.h"
+#include "native/core/object_handles.h"
 
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace luaKiv {
-namespace detail {
-HandleSlot* gSlots = nullptr;
-uint32_t gNumSlots = 0;
-} // namespace detail
-
 namespace {
 
+struct HandleSlot {
+    void* object;
+    uint32_t generation;
+};
+
+// A plain mutex, not an engine critical section: handles are resolved before the engine's
+// modules start and after they stop.
+std::mutex gMutex;
 // Slot 0 stays unused so that a zeroed handle never resolves.
-std::vector<detail::HandleSlot> gTable(1, detail::HandleSlot{nullptr, 0});
+std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0});
 std::vector<uint32_t> gFreeSlots;
 std::unordered_map<const void*, uint32_t> gSlotOf;
 
-void publish() {
-    detail::gSlots = gTable.data();
-    detail::gNumSlots = uint32_t(gTable.size());
-}
+using Guard = std::lock_guard<std::mutex>;
 
 } // namespace
 
 ObjectHandle attachObject(void* object) {
     if (!object) return ObjectHandle{};
+    Guard guard(gMutex);
     auto found = gSlotOf.find(object);
     if (found != gSlotOf.end()) return ObjectHandle{found->second, gTable[found->second].generation};
     uint32_t slot;
@@ -33,8 +35,7 @@ ObjectHandle attachObject(void* object) {
         gFreeSlots.pop_back();
     } else {
         slot = uint32_t(gTable.size());
-        gTable.push_back(detail::HandleSlot{nullptr, 0});
-        publish();
+        gTable.push_back(HandleSlot{nullptr, 0});
     }
     gTable[slot].object = object;
     gSlotOf.emplace(object, slot);
@@ -42,9 +43,10 @@ ObjectHandle attachObject(void* object) {
 }
 
 void detachObject(void* object) {
+    Guard guard(gMutex);
     auto found = gSlotOf.find(object);
     if (found == gSlotOf.end()) return;
-    detail::HandleSlot& slot = gTable[found->second];
+    HandleSlot& slot = gTable[found->second];
     slot.object = nullptr;
     ++slot.generation;
     gFreeSlots.push_back(found->second);
@@ -52,13 +54,22 @@ void detachObject(void* object) {
 }
 
 ObjectHandle findObjectHandle(const void* object) {
+    Guard guard(gMutex);
     auto found = gSlotOf.find(object);
     return found == gSlotOf.end() ? ObjectHandle{}
                                   : ObjectHandle{found->second, gTable[found->second].generation};
 }
 
 int getAttachedObjectCount() {
+    Guard guard(gMutex);
     return int(gSlotOf.size());
+}
+
+void* resolveHandle(ObjectHandle handle) {
+    Guard guard(gMutex);
+    if (handle.slot >= gTable.size()) return nullptr;
+    const HandleSlot& slot = gTable[handle.slot];
+    return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
 } // namespace luaKiv

@@ -1,0 +1,41 @@
+// The text rasteriser: turns a string into a 32-bit pixel buffer from which the renderer makes a
+// texture. Texture::renderText is its only caller.
+#pragma once
+
+#include <cstdint>
+
+namespace kiv_freetype {
+
+// A request to render one text.
+struct TextRenderParams {
+    const void* text = ""; // NUL-terminated: UTF-8 bytes, or 16-bit units when isWide
+    bool isWide = false;
+    uint32_t maxWidth = 0; // box width in pixels; 0 means 2048
+    const char* fontName = "Bender";
+    uint32_t fontSize = 12;       // the em size in pixels
+    uint32_t color = 0xFFFFFFFFu; // 0xAARRGGBB; the alpha byte is ignored
+    uint32_t extraValue = 0;      // not read by the rasteriser; callers pass 0
+    int32_t maxHeight = 0;        // box height in pixels; 0 or less means 2048
+    bool alignCenter = false;
+    bool extraFlag = false;      // not read by the rasteriser; callers pass true
+    bool useEllipsis = false;    // cut at the first overflow and end with "..."
+    bool powerOfTwoSize = false; // round the buffer's sides up to powers of two
+};
+
+// What renderText made.
+struct TextRenderResult {
+    uint32_t width = 0; // the fitted text in pixels
+    uint32_t height = 0;
+    uint32_t textureWidth = 0; // the pixel buffer: the text's size or the next powers of two
+    uint32_t textureHeight = 0;
+    uint8_t format = 0;         // always 0: 32-bit pixels, 8 bits per channel
+    uint32_t* pixels = nullptr; // rows of textureWidth pixels, top row first
+    uint32_t bufferSize = 0;    // bytes behind pixels
+};
+
+// Renders into buffer (capacity in bytes) or, when it is too small, into a new buffer from
+// kiv_malloc that the caller then owns. False, with result untouched, when nothing was rendered.
+bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capacity,
+                TextRenderResult* result);
+
+} // namespace kiv_freetype
