@@ -2,7 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
-#include "native/lua/object_handles.h"
+#include "native/core/object_handles.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
