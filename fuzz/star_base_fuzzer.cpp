@@ -27,7 +27,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -183,7 +185,25 @@ struct Op {
     int32_t a, b;
 };
 
+// The base's totals are what its listed storages hold, in whole units: every gain and payment
+// moves both by the same amount. Totals beyond the int range are capped and not compared.
+void checkTotals(StarBase* base) {
+    for (int type = 0; type < gameAPI::resources::numResourceTypes; ++type) {
+        StarBase::StorageList storages;
+        base->getStorages(type, storages, true, false);
+        int64_t held = 0;
+        for (gameAPI::BaseStorage* storage : storages)
+            held += int64_t(storage->getResource(type));
+        if (held < INT32_MAX && held != base->getResource(type)) {
+            fprintf(stderr, "resource %d: the storages hold %lld, the base counts %d\n", type,
+                    (long long)held, base->getResource(type));
+            abort();
+        }
+    }
+}
+
 void run(StarBase* base, const std::vector<Op>& ops) {
+    checkTotals(base);
     const math::Vec2 cell(4.0f, 4.0f);
     for (const Op& op : ops) {
         const int type = op.a % 5 - 1; // -1 to 3: one bad type on each side
@@ -278,6 +298,7 @@ void run(StarBase* base, const std::vector<Op>& ops) {
             base->storeResource(type, op.b);
             break;
         }
+        checkTotals(base);
     }
 }
 
