@@ -445,4 +445,44 @@ TEST_F(StarBaseTest, BattlesRunInTheBackgroundOnlyOnceFinished) {
     takeAsserts();
 }
 
+TEST_F(StarBaseTest, RewardTypesHideRewardsUnlessInEventOwnMode) {
+    const struct {
+        pd::ModeType wire;
+        game_logic::rewards::RewardEventType type;
+        bool seen;
+    } cases[] = {
+        {pd::MODE_OWN, game_logic::rewards::WAR_REWARD, false},
+        {pd::MODE_OWN, game_logic::rewards::LEAGUE_REWARD, false},
+        {pd::MODE_OWN, game_logic::rewards::PVP_DUEL_REWARD, true},
+        {pd::MODE_OWN, game_logic::rewards::COMPENSATION, true},
+        {pd::MODE_GUEST, game_logic::rewards::TOURNAMENT_REWARD, false},
+        {pd::MODE_OWN_EVENT, game_logic::rewards::WAR_REWARD, true}, // the step is skipped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wire << " type " << c.type);
+        ProfileBuilder builder(c.wire);
+        builder.modeRecords().edit().add_reward_event_types(c.type);
+        EXPECT_EQ(make(builder.build())->getPlayerRewards()->isPlayerSee(), c.seen);
+        takeAsserts();
+    }
+}
+
+TEST_F(StarBaseTest, OnlyTheOwnBaseRunsItsPremiumAdvisor) {
+    for (pd::ModeType wire : {pd::MODE_OWN, pd::MODE_GUEST, pd::MODE_ATTACK}) {
+        SCOPED_TRACE(wire);
+        ProfileBuilder builder(wire);
+        auto* record = builder.modeRecords().edit().mutable_profile_advisers()->mutable_premium_adviser();
+        record->set_active(true);
+        record->set_end_time(
+            uint32_t(GSProtocol::getServerTimeCurrent() + 3600)); // the clock follows the ticks
+        record->set_level(1);
+        StarBase* base = make(builder.build());
+        ASSERT_EQ(base->getPremiumAdvisor()->getAdvisorTimeLeft(), 3600);
+        advanceSeconds(10.0);
+        base->update(0.0f);
+        EXPECT_EQ(base->getPremiumAdvisor()->getAdvisorTimeLeft(), wire == pd::MODE_OWN ? 3590 : 3600);
+        takeAsserts();
+    }
+}
+
 } // namespace star_base_test
