@@ -2,24 +2,14 @@
 // decoded, built into a star base and destroyed, against decoding it alone. Both run in turn in
 // one benchmark, timed apart, and the counters give their ratio (target: at most 1.5).
 #include "bench/profile_generator.h"
-#include "native/common/config.h"
-#include "native/core/event.h"
-#include "native/core/file.h"
-#include "native/core/log.h"
-#include "native/core/plist/plist.h"
-#include "native/core/task.h"
-#include "native/core/vary.h"
-#include "native/network/gsprotocol/gsprotocol_server_time.h"
-#include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -33,28 +23,7 @@ void startEngine() {
     static bool started = false;
     if (started) return;
     started = true;
-    prerequisites::init();
-    char dirTemplate[] = "/tmp/star_base_bench_XXXXXX";
-    if (!mkdtemp(dirTemplate)) abort();
-    static std::string root = dirTemplate;
-    atexit([] { std::filesystem::remove_all(root); });
-    file::Setup setup{};
-    for (int i = 0; i < file::numStorageTypes; ++i)
-        setup.roots[i] = root.c_str();
-    setup.mainArchivePath = "";
-    setup.patchArchivePath = "";
-    file::init(setup);
-    plist::init();
-    event::init();
-    task::init();
-    config::init();
-    vary::init();
-    vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
-    vary::createQueue(10, info);
-    GSProtocol::initServerTime();
-    gs_protocol::Response response;
-    response.set_server_time(1700000000);
-    GSProtocol::updateFromResponse(response, 0.0);
+    test::startStarBaseEngine("/tmp/star_base_bench_XXXXXX");
     gameAPI::protocol::start(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
     // The product registers its building kinds later; the storages, mines and centres of the
     // tests stand in for them, so that storage-type builds have their storage.

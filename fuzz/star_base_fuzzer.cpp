@@ -5,23 +5,14 @@
 // profile mode (1 to 8, or 0 for the profile's own value). The base is built, started, ticked,
 // driven through the operations and destroyed. No assertion may stop the run and no sanitizer
 // may report.
-#include "native/common/config.h"
-#include "native/core/event.h"
-#include "native/core/file.h"
-#include "native/core/log.h"
-#include "native/core/plist/plist.h"
-#include "native/core/task.h"
 #include "native/core/time.h"
-#include "native/core/vary.h"
-#include "native/lua/luakiv.h"
-#include "native/network/gsprotocol/gsprotocol_server_time.h"
-#include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -312,35 +302,9 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    prerequisites::init();
-    // The config module caches what it is given: into a scratch folder removed at exit.
-    char dirTemplate[] = "/tmp/star_base_fuzzer_XXXXXX";
-    if (!mkdtemp(dirTemplate)) abort();
-    static std::string root = dirTemplate;
-    atexit([] { std::filesystem::remove_all(root); });
-    static std::string roots[file::numStorageTypes];
-    file::Setup setup{};
-    for (int i = 0; i < file::numStorageTypes; ++i) {
-        roots[i] = root;
-        setup.roots[i] = roots[i].c_str();
-    }
-    setup.mainArchivePath = "";
-    setup.patchArchivePath = "";
-    file::init(setup);
-    plist::init();
-    event::init();
-    task::init();
-    config::init();
-    luaKiv::create(nullptr);
-    vary::init();
-    vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
-    vary::createQueue(10, info);
     gCounter = 1000 * kiv_time::kCounterFrequency;
     kiv_time::detail::setCounterSource(&counter);
-    GSProtocol::initServerTime();
-    gs_protocol::Response response;
-    response.set_server_time(1700000000);
-    GSProtocol::updateFromResponse(response, 0.0);
+    test::startStarBaseEngine("/tmp/star_base_fuzzer_XXXXXX");
     static DroppingSink sink;
     gameAPI::protocol::setActionSink(&sink);
     test::registerTestBuildingKinds(true);

@@ -311,32 +311,29 @@ struct GroupEntry {
     uint32_t count, level, grade;
 };
 
+// Sets the group id and one entry of the group's kind (type, count, level).
+template <class Type, class Group, class Entry>
+Entry* fillGroup(Group* group, Entry* entry, const GroupEntry& e) {
+    group->set_group_id(e.id);
+    entry->set_type(Type(e.wireType));
+    entry->set_count(e.count);
+    entry->set_level(e.level);
+    return entry;
+}
+
 void addUnitsGroup(pd::ProfileData& profile, const GroupEntry& e) {
     auto* group = profile.add_debug_units_attack_groups();
-    group->set_group_id(e.id);
-    auto* unit = group->add_units();
-    unit->set_type(game_logic::units::UnitType(e.wireType));
-    unit->set_count(e.count);
-    unit->set_level(e.level);
+    fillGroup<game_logic::units::UnitType>(group, group->add_units(), e);
 }
 
 void addTechGroup(pd::ProfileData& profile, const GroupEntry& e) {
     auto* group = profile.add_debug_technology_attack_groups();
-    group->set_group_id(e.id);
-    auto* tech = group->add_technologies();
-    tech->set_type(game_logic::technology::TechnologyType(e.wireType));
-    tech->set_count(e.count);
-    tech->set_level(e.level);
+    fillGroup<game_logic::technology::TechnologyType>(group, group->add_technologies(), e);
 }
 
 void addHeroesGroup(pd::ProfileData& profile, const GroupEntry& e) {
     auto* group = profile.add_debug_heroes_attack_groups();
-    group->set_group_id(e.id);
-    auto* hero = group->add_heroes();
-    hero->set_type(game_logic::heroes::HeroType(e.wireType));
-    hero->set_count(e.count);
-    hero->set_level(e.level);
-    hero->set_grade(e.grade);
+    fillGroup<game_logic::heroes::HeroType>(group, group->add_heroes(), e)->set_grade(e.grade);
 }
 
 TEST_F(StarBaseTest, DevAttackGroupsMergeTechnologiesAndHeroesByGroupId) {
