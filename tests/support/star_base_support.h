@@ -1,14 +1,12 @@
-// Support of the star base tests: a profile builder over the record builders, building kinds
-// whose figures (capacity, coefficients, mined resource) are set by uid, and a fixture with small
-// configs, a fixed server clock and tick counter, recorded actions and a script handler table
-// that records each callback.
+// Support of the star base tests: a profile builder over the record builders, the test building
+// kinds (star_base_kinds.h), and a fixture with small configs, a fixed server clock and tick
+// counter, recorded actions and a script handler table that records each callback.
 #pragma once
 
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/converters.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
-#include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -16,214 +14,15 @@
 #include "sources/gameapi/logic/resources/resources.h"
 #include "tests/sources/gameapi/logic/config_fixture.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/star_base_kinds.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace test {
-
-namespace pd = game_logic::profile_data;
-using gameAPI::Building;
-
-// Figures of a test building that the configuration would give it.
-struct Figures {
-    int capacity = 0;
-    int amCapacity = 0;
-    float speedUpCoef = 1.0f;
-};
-
-inline std::map<uint32_t, Figures>& figuresByUid() {
-    static std::map<uint32_t, Figures> figures;
-    return figures;
-}
-
-// Every completion callback a test kind received, as "callback uid".
-inline std::vector<std::string>& completions() {
-    static std::vector<std::string> log;
-    return log;
-}
-
-// A kind that records the building callbacks of its processes and lets a test attach them.
-template <class Base> class Recording : public Base {
-public:
-    using Base::Base;
-    bool onUpgradeProcessFinished(gameAPI::Process* process) override {
-        record("onUpgradeProcessFinished");
-        return Base::onUpgradeProcessFinished(process);
-    }
-    bool onLimitedTimeProcessFinished(gameAPI::Process* process) override {
-        record("onLimitedTimeProcessFinished");
-        return Base::onLimitedTimeProcessFinished(process);
-    }
-    void attachUpgrade(gameAPI::Process* process) { this->mUpgradeProcess = process; }
-    void attachLimitedTime(gameAPI::Process* process) { this->mLimitedTimeProcess = process; }
-
-protected:
-    void record(const char* callback) const {
-        completions().push_back(std::string(callback) + " " + std::to_string(this->getUID()));
-    }
-};
-
-// Loads the record, then takes capacities from the figures and the stock from the record.
-template <class Base> class TestStorage : public Base {
-public:
-    TestStorage(uint32_t uid, int type, gameAPI::StarBase* starBase) : Base(uid, type, starBase) {}
-    bool load(const game_logic::builds::Build& build) override {
-        if (!Building::load(build)) return false;
-        const Figures figures = figuresByUid()[this->getUID()];
-        this->setCapacity(figures.capacity);
-        this->setAntimatterCapacity(figures.amCapacity);
-        for (const auto& resource : build.resources()) {
-            const int type = gameAPI::resources::typeFromProto(resource.type());
-            if (type >= gameAPI::resources::numResourceTypes || !this->canStoreResource(type)) continue;
-            this->addResource(
-                type, double(gameAPI::builds::storedAmount(this->getBuildingType(), resource.type(),
-                                                           resource.count(), uint32_t(figures.capacity))));
-        }
-        return true;
-    }
-};
-
-class TestHeadquarters : public Recording<gameAPI::Headquarters> {
-public:
-    using Recording::Recording;
-    void onHeroLevelUpProcessFinished(gameAPI::Process* process, bool cancelled) override {
-        record(cancelled ? "onHeroLevelUpProcessFinished(cancelled)" : "onHeroLevelUpProcessFinished");
-        Headquarters::onHeroLevelUpProcessFinished(process, cancelled);
-    }
-    void onHeroRepairProcessFinished(gameAPI::Process* process) override {
-        record("onHeroRepairProcessFinished");
-        Headquarters::onHeroRepairProcessFinished(process);
-    }
-    void attachHeroLevelUp(gameAPI::Process* process) { mHeroLevelUpProcesses.push_back(process); }
-    void attachHeroRepair(gameAPI::Process* process) { mHeroRepairProcesses.push_back(process); }
-    void detachHeroProcesses() {
-        mHeroLevelUpProcesses.clear();
-        mHeroRepairProcesses.clear();
-    }
-    bool load(const game_logic::builds::Build& build) override {
-        if (!Building::load(build)) return false;
-        const Figures figures = figuresByUid()[getUID()];
-        setCapacity(figures.capacity);
-        setAntimatterCapacity(figures.amCapacity);
-        for (const auto& resource : build.resources()) {
-            const int type = gameAPI::resources::typeFromProto(resource.type());
-            if (type >= gameAPI::resources::numResourceTypes || !canStoreResource(type)) continue;
-            // The headquarters keeps its antimatter as it comes.
-            mStoredResources[type] = double(gameAPI::builds::storedAmount(
-                getBuildingType(), resource.type(), resource.count(),
-                uint32_t(type == gameAPI::resources::rtAntimatter ? figures.amCapacity : figures.capacity)));
-        }
-        return true;
-    }
-};
-
-class TestMine : public Recording<TestStorage<gameAPI::BaseMine>> {
-public:
-    using Recording::Recording;
-    void setMining(int rph, bool boosting, float boostCoef) {
-        mRPH = rph;
-        mBoosting = boosting;
-        mBoostMiningCoef = boostCoef;
-    }
-    void attachMining(gameAPI::Process* process) { mMiningProcess = process; }
-    int getMinedResourceType() const override {
-        switch (getBuildingType()) {
-        case Building::btTitanMine:
-        case Building::btTitanMine_am:
-            return gameAPI::resources::rtTitan;
-        case Building::btEnergyGenerator:
-        case Building::btEnergyGenerator_am:
-            return gameAPI::resources::rtEnergy;
-        default:
-            return gameAPI::resources::rtAntimatter;
-        }
-    }
-};
-
-class TestTechCenter : public Recording<gameAPI::TechCenter> {
-public:
-    using Recording::Recording;
-    bool onUpgradeTechProcessFinished(gameAPI::Process* process) override {
-        record("onUpgradeTechProcessFinished");
-        return TechCenter::onUpgradeTechProcessFinished(process);
-    }
-    void attachResearch(gameAPI::Process* process) { mUpgradeTechProcess = process; }
-    int storedTechs(int techType) const {
-        for (const StoredTech& entry : mStoredTechs)
-            if (entry.techType == techType) return entry.count;
-        return 0;
-    }
-    float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
-};
-
-class TestCommandCenter : public gameAPI::CommandCenter {
-public:
-    using CommandCenter::CommandCenter;
-    float getSpeedUpCoef() const override { return figuresByUid()[getUID()].speedUpCoef; }
-};
-
-class TestStarPort : public Recording<gameAPI::StarPort> {
-public:
-    using Recording::Recording;
-    bool onMercenariesTimeFinished(gameAPI::Process* process) override {
-        record("onMercenariesTimeFinished");
-        return StarPort::onMercenariesTimeFinished(process);
-    }
-    bool onShipUpgradeFinished(gameAPI::Process* process) override {
-        record("onShipUpgradeFinished");
-        return StarPort::onShipUpgradeFinished(process);
-    }
-    void attachMercenaries(gameAPI::Process* process) { mMercenariesProcess = process; }
-    // Units of the type in store.
-    int storedUnits(int unitType) const {
-        for (const StoredUnits& entry : mStoredUnits)
-            if (entry.unitType == unitType) return entry.count;
-        return 0;
-    }
-};
-
-class TestUnitResearch : public Recording<gameAPI::BaseUnitResearch> {
-public:
-    using Recording::Recording;
-    bool onUpgradeUnitProcessFinished(gameAPI::Process* process) override {
-        record("onUpgradeUnitProcessFinished");
-        return BaseUnitResearch::onUpgradeUnitProcessFinished(process);
-    }
-    void attachResearch(gameAPI::Process* process) { mUpgradeUnitProcess = process; }
-};
-
-template <class Kind> Building* makeKind(uint32_t uid, int type, gameAPI::StarBase* starBase) {
-    return new Kind(uid, type, starBase);
-}
-
-inline void registerTestBuildingKinds(bool on) {
-    const struct {
-        int type;
-        Building::Maker maker;
-    } kinds[] = {
-        {Building::btHeadquarters, &makeKind<TestHeadquarters>},
-        {Building::btSpaceHeadquarters, &makeKind<TestHeadquarters>},
-        {Building::btTitanStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btEnergyStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btAntimatterStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btTitanMine, &makeKind<TestMine>},
-        {Building::btEnergyGenerator, &makeKind<TestMine>},
-        {Building::btStarPort, &makeKind<TestStarPort>},
-        {Building::btTechCenter, &makeKind<TestTechCenter>},
-        {Building::btCommandCenter, &makeKind<TestCommandCenter>},
-        {Building::btAcademy, &makeKind<TestUnitResearch>},
-        {Building::btMachineShop, &makeKind<TestUnitResearch>},
-        {Building::btHeavyVehicleFactory, &makeKind<TestUnitResearch>},
-        {Building::btCorporateHQ, &makeKind<gameAPI::CorporateHQ>},
-    };
-    for (const auto& kind : kinds)
-        Building::registerMaker(kind.type, on ? kind.maker : nullptr);
-    if (!on) figuresByUid().clear();
-    completions().clear();
-}
 
 // Stock of a storage record: capacity (figures) and the amounts held.
 struct Stock {
@@ -389,6 +188,7 @@ protected:
     }
     void TearDown() override {
         mBase.reset();
+        sHook = nullptr;
         gameAPI::protocol::stop();
         gameAPI::protocol::setActionSink(nullptr);
         GSProtocol::detail::resetServerTime();
@@ -416,12 +216,13 @@ protected:
     // A script table whose every method appends "name arg arg" to the global calls.
     void attachHandler() {
         ASSERT_TRUE(run("calls = {}\n"
+                        "function record(name, ...)\n"
+                        "  local text = name\n"
+                        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+                        "  table.insert(calls, text)\n"
+                        "end\n"
                         "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, ...)\n"
-                        "    local text = name\n"
-                        "    for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-                        "    table.insert(calls, text)\n"
-                        "  end\n"
+                        "  return function(self, ...) record(name, ...) end\n"
                         "end})"));
         lua_State* L = luaKiv::getLuaState();
         lua_getglobal(L, "handler");
@@ -430,6 +231,14 @@ protected:
         auto* handler = new GameAPIEventHandler();
         handler->setHandlerRef(ref);
         mBase->setEventHandler(handler);
+    }
+    // The handler's method also runs the hook after recording its call: the script's answer to
+    // an event reaching back into the base.
+    void hookOn(const std::string& method, std::function<void()> hook) {
+        sHook = std::move(hook);
+        lua_register(luaKiv::getLuaState(), "hook", &callHook);
+        ASSERT_TRUE(
+            run("handler." + method + " = function(self, ...) record('" + method + "', ...) hook() end"));
     }
     std::string calls() { return eval("table.concat(calls or {}, ';')"); }
     void clearCalls() { run("calls = {}"); }
@@ -443,6 +252,12 @@ protected:
         sCounter += int64_t(seconds * double(kiv_time::kCounterFrequency));
     }
 
+    static int callHook(lua_State*) {
+        if (sHook) sHook();
+        return 0;
+    }
+
+    static inline std::function<void()> sHook;
     ActionRecorder mRecorder;
     std::unique_ptr<gameAPI::StarBase> mBase;
 };

@@ -33,6 +33,12 @@ int toProfileInt(uint32_t value) {
     return int(std::min<uint32_t>(value, INT32_MAX));
 }
 
+// Group ids keep all 32 bits: ids from 2^31 up are the negative ids, which take no technologies
+// or heroes, and distinct ids stay distinct.
+int groupIdOf(uint32_t wire) {
+    return int(int32_t(wire));
+}
+
 bool isKnownCountry(const char* code) {
     return std::strlen(code) == 2 && std::strcmp(code, "ZZ") != 0;
 }
@@ -296,11 +302,11 @@ void StarBase::loadObjects(const pd::ProfileData& profile) {
 
 void StarBase::loadDevAttackGroups(const pd::ProfileData& profile) {
     auto groupFor = [this](uint32_t id, bool create) -> DevAttackGroup* {
-        DevAttackGroup* group = findDevAttackGroup(toProfileInt(id));
+        DevAttackGroup* group = findDevAttackGroup(groupIdOf(id));
         if (!group && create && mDevAttackGroups.canAdd()) {
             group = mDevAttackGroups.add();
             *group = DevAttackGroup{};
-            group->groupId = toProfileInt(id);
+            group->groupId = groupIdOf(id);
         }
         return group;
     };
@@ -308,7 +314,7 @@ void StarBase::loadDevAttackGroups(const pd::ProfileData& profile) {
         if (!mDevAttackGroups.canAdd()) break;
         DevAttackGroup* group = mDevAttackGroups.add();
         *group = DevAttackGroup{};
-        group->groupId = toProfileInt(entry.group_id());
+        group->groupId = groupIdOf(entry.group_id());
         for (const auto& unit : entry.units()) {
             const int type = int(unit.type()) - 1;
             if (type < 0 || type >= kNumUnitTypes) continue;

@@ -3,6 +3,8 @@
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/units/unit.h"
 #include "tests/support/star_base_support.h"
 
 namespace star_base_registry_test {
@@ -13,7 +15,28 @@ using test::ProfileBuilder;
 namespace pd = game_logic::profile_data;
 using Asserts = std::vector<std::string>;
 
-class StarBaseRegistryTest : public test::StarBaseFixture {};
+class StarBaseRegistryTest : public test::StarBaseFixture {
+protected:
+    void TearDown() override {
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+        StarBaseFixture::TearDown();
+    }
+};
+
+// A process of a kind that needs a drone and never ends by itself.
+class DroneProcess : public gameAPI::Process {
+public:
+    DroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) : Process(starBase, owner, true) {}
+    Type getType() const override { return Upgrade; }
+    bool update(float) override { return true; }
+    bool canFinishNow() const override { return false; }
+    float getRemainingTime() const override { return 10.0f; }
+    void complete() override {}
+};
+
+gameAPI::Process* makeDroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) {
+    return new DroneProcess(starBase, owner);
+}
 
 TEST_F(StarBaseRegistryTest, LookupsRefuseIndexesAndTypesOutOfRange) {
     StarBase* base =
@@ -140,6 +163,138 @@ TEST_F(StarBaseRegistryTest, CostsApplyDronesAdvisorAndCentres) {
     EXPECT_EQ(fast->unitTimeForCrystalsCost(10), 0);
     EXPECT_EQ(fast->getStarPortShipUpgradeCost(-1), -1);
     takeAsserts();
+}
+
+TEST_F(StarBaseRegistryTest, CreatedProcessIsNullWhenTheDroneCallbackDestroyedIt) {
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeDroneProcess);
+    // The hook outlives each case: the next make() tears the previous base down through it.
+    bool armed = false;
+    StarBase* base = nullptr;
+    for (bool destroyInCallback : {false, true}) {
+        SCOPED_TRACE(destroyInCallback);
+        base = make(ProfileBuilder(pd::MODE_OWN).building(4, Building::btWall).drone(60).build());
+        armed = destroyInCallback;
+        hookOn("onDronesStateChanged", [&] {
+            if (!armed) return;
+            armed = false;
+            gameAPI::Process::destroy(base->getProcess(0));
+        });
+        gameAPI::Process* process = base->createProcess(gameAPI::Process::Upgrade, base->getBuildingByUID(4));
+        EXPECT_EQ(process != nullptr, !destroyInCallback);
+        EXPECT_EQ(base->getProcessesCount(), destroyInCallback ? 0 : 1);
+        EXPECT_EQ(base->getDrones()->findFreeDrone(), destroyInCallback ? 60 : -1);
+        EXPECT_EQ(process ? process->getDroneUID() : 60, 60);
+        EXPECT_EQ(calls(),
+                  destroyInCallback ? "onDronesStateChanged;onDronesStateChanged" : "onDronesStateChanged");
+        takeAsserts();
+    }
+}
+
+TEST_F(StarBaseRegistryTest, RemovingGarbageOrProcessesKeepsTheOrderAndReportsStrangers) {
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeDroneProcess);
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
+                              .building(4, Building::btWall)
+                              .garbage(11)
+                              .garbage(12)
+                              .garbage(13)
+                              .build());
+    gameAPI::Process* processes[3];
+    for (auto*& process : processes)
+        process = base->createProcess(gameAPI::Process::Upgrade, base->getBuildingByUID(4));
+    gameAPI::Garbage::destroy(base->getGarbageByUID(12));
+    gameAPI::Process::destroy(processes[1]);
+    ASSERT_EQ(base->getGarbageCount(), 2);
+    EXPECT_EQ(base->getGarbageByIndex(0)->getUID(), 11u);
+    EXPECT_EQ(base->getGarbageByIndex(1)->getUID(), 13u);
+    ASSERT_EQ(base->getProcessesCount(), 2);
+    EXPECT_EQ(base->getProcess(0), processes[0]);
+    EXPECT_EQ(base->getProcess(1), processes[2]);
+    takeAsserts();
+    DroneProcess strayProcess(base, base->getBuildingByUID(4));
+    base->removeProcess(&strayProcess);
+    gameAPI::Garbage strayGarbage(50, 0, base, {0, 0});
+    base->removeGarbage(&strayGarbage);
+    EXPECT_EQ(takeAsserts(), (Asserts{"index >= 0", "index >= 0"}));
+    EXPECT_EQ(base->getProcessesCount(), 2);
+    EXPECT_EQ(base->getGarbageCount(), 2);
+}
+
+TEST_F(StarBaseRegistryTest, TimesWithAdvisorBoostAndShipLevels) {
+    plist::Elem buildings = install(config::getIndexByName("buildings"));
+    buildings.addArray("wall").addDict(nullptr).addString("build_time", "1001s");
+    plist::Elem ships = install(config::getIndexByName("star_port_ship")).addArray("star_port_ship");
+    for (int level = 0; level < 2; ++level) {
+        plist::Elem ship = ships.addDict(nullptr);
+        ship.addInt("cost", 300 + level);
+        ship.addString("build_time", "1001s");
+    }
+    plist::Elem marine = install(gameAPI::units::kUnitsConfig).addArray("space_marine");
+    for (int level = 0; level < 3; ++level) {
+        plist::Elem entry = marine.addDict(nullptr);
+        entry.addString("prod_time", "90s");
+        entry.addInt("prod_cost", 25);
+    }
+    plist::Elem premium = install(config::getIndexByName("advisor_premium")).addDict("level_1");
+    premium.addFloat("decrease_upgrade_time_coeff", 0.25f);
+    premium.addFloat("units_build_time_speedup_percent", 0.5f);
+    const struct {
+        const char* name;
+        bool advisor, boost;
+        int upgradeTime, shipTime, unitTime;
+    } cases[] = {
+        {"config values", false, false, 1001, 1001, 90},
+        {"advisor", true, false, 750, 750, 60},
+        {"unit recreation boost of 50", false, true, 1001, 1001, 60},
+        {"advisor and boost", true, true, 750, 750, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileBuilder builder(pd::MODE_OWN);
+        if (c.advisor) {
+            auto* record = builder.edit().mutable_profile_advisers()->mutable_premium_adviser();
+            record->set_active(true);
+            record->set_end_time(uint32_t(kServerNow + 3600));
+            record->set_level(1);
+        }
+        StarBase* base = make(builder.build());
+        if (c.boost)
+            base->getMiniBoosts()->addBoost(
+                {{gameAPI::mini_boosts::mbpUnitRecreation, -1}, 1, 50, uint32_t(kServerNow + 3600)});
+        EXPECT_EQ(base->getBuildingUpgradeTime(Building::btWall, 0), c.upgradeTime);
+        EXPECT_EQ(base->getStarPortShipUpgradeTime(1), c.shipTime);
+        EXPECT_EQ(base->getUnitProductionTime(gameAPI::units::utMarine, 1), c.unitTime);
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).build());
+    for (int level : {-1, 2}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(base->getStarPortShipUpgradeCost(level), -1);
+        EXPECT_EQ(base->getStarPortShipUpgradeTime(level), -1);
+    }
+    EXPECT_EQ(base->getStarPortShipUpgradeCost(1), 301);
+    takeAsserts();
+}
+
+TEST_F(StarBaseRegistryTest, TutorialMarinesAreFreeUntilTheFirstEnergyGenerator) {
+    plist::Elem marine = install(gameAPI::units::kUnitsConfig).addArray("space_marine");
+    for (int level = 0; level < 3; ++level)
+        marine.addDict(nullptr).addInt("prod_cost", 25);
+    const struct {
+        bool tutorial, generator;
+        int level, cost;
+    } cases[] = {
+        {true, false, 1, 0}, {true, false, 0, 0},   {true, false, 2, 25},
+        {true, true, 1, 25}, {false, false, 1, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tutorial << c.generator << c.level);
+        ProfileBuilder builder(pd::MODE_OWN);
+        builder.tutorial(c.tutorial);
+        if (c.generator) builder.building(3, Building::btEnergyGenerator);
+        StarBase* base = make(builder.build());
+        EXPECT_EQ(base->getUnitResourceCount(gameAPI::units::utMarine, c.level), c.cost);
+        takeAsserts();
+    }
 }
 
 } // namespace star_base_registry_test

@@ -69,6 +69,7 @@ TEST_F(StarBaseResourcesTest, StorageArithmeticTable) {
         EXPECT_EQ(held(7, rs::rtTitan) + held(8, rs::rtTitan), c.total);
         EXPECT_EQ(held(7, rs::rtTitan), c.first);
         EXPECT_EQ(held(8, rs::rtTitan), c.second);
+        EXPECT_EQ(calls(), "onChangeResourcesCount"); // refused or not
         takeAsserts();
     }
 }
@@ -248,6 +249,23 @@ TEST_F(StarBaseResourcesTest, ShopItemsFillAShareOfTheCapacityWithinTheFreeSpace
     EXPECT_EQ(base->getEventMissions()->getProgress(5), 50);
     EXPECT_EQ(actions(), "resource_buy_v2(resource_type=1,resource_count=50,crystals_count=2)");
     EXPECT_EQ(calls(), "onCrystalsChange -2 buy titan;onChangeResourcesCount");
+}
+
+TEST_F(StarBaseResourcesTest, CrystalsGoBackWhenStoringFailsAfterPaying) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
+                              .crystals(100)
+                              .storage(1, Building::btHeadquarters, {.capacity = 100, .amCapacity = 30})
+                              .build());
+    // The script's answer to the payment takes the only storage away: level 0 is never listed.
+    hookOn("onCrystalsChange", [&] { base->getBuildingByUID(1)->setLevel(0); });
+    EXPECT_FALSE(base->buyResource(rs::rtAntimatter, 10));
+    EXPECT_EQ(base->getCrystals(), 100);
+    EXPECT_EQ(base->getResource(rs::rtAntimatter), 0);
+    EXPECT_EQ(held(1, rs::rtAntimatter), 0);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(calls(),
+              "onCrystalsChange -20 buy resource;onChangeResourcesCount;onCrystalsChange 20 buy resource");
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 } // namespace star_base_resources_test

@@ -3,6 +3,8 @@
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "native/core/platform.h"
+#include "proto/profile_data.pb.h"
 #include "tests/support/log_capture.h"
 
 #include <functional>
@@ -310,6 +312,184 @@ TEST_F(StarBaseTest, BackgroundModeAndRunTime) {
     EXPECT_EQ(attack->getBackgroundRunTime(), 40);
     attack->getAttackInfo()->setStatus(gameAPI::AttackInfo::sFinished);
     EXPECT_EQ(attack->getBackgroundRunTime(), 45);
+}
+
+// Debug attack groups of a profile: (group id, first wire type, count, level, grade).
+struct GroupEntry {
+    uint32_t id;
+    int wireType;
+    uint32_t count, level, grade;
+};
+
+// Sets the group id and one entry of the group's kind (type, count, level).
+template <class Type, class Group, class Entry>
+Entry* fillGroup(Group* group, Entry* entry, const GroupEntry& e) {
+    group->set_group_id(e.id);
+    entry->set_type(Type(e.wireType));
+    entry->set_count(e.count);
+    entry->set_level(e.level);
+    return entry;
+}
+
+void addUnitsGroup(pd::ProfileData& profile, const GroupEntry& e) {
+    auto* group = profile.add_debug_units_attack_groups();
+    fillGroup<game_logic::units::UnitType>(group, group->add_units(), e);
+}
+
+void addTechGroup(pd::ProfileData& profile, const GroupEntry& e) {
+    auto* group = profile.add_debug_technology_attack_groups();
+    fillGroup<game_logic::technology::TechnologyType>(group, group->add_technologies(), e);
+}
+
+void addHeroesGroup(pd::ProfileData& profile, const GroupEntry& e) {
+    auto* group = profile.add_debug_heroes_attack_groups();
+    fillGroup<game_logic::heroes::HeroType>(group, group->add_heroes(), e)->set_grade(e.grade);
+}
+
+TEST_F(StarBaseTest, DevAttackGroupsMergeTechnologiesAndHeroesByGroupId) {
+    ProfileBuilder builder(pd::MODE_DEVELOPER);
+    pd::ProfileData& profile = builder.edit();
+    addUnitsGroup(profile, {7, game_logic::units::RAIDER, 5, 2, 0});
+    addUnitsGroup(profile, {0xFFFFFFFFu, game_logic::units::SPACE_MARINE, 9, 9, 0}); // id -1
+    addTechGroup(profile, {7, game_logic::technology::EARTHQUAKE, 2, 3, 0});
+    addTechGroup(profile, {8, game_logic::technology::ROCKET_STRIKE, 4, 1, 0});
+    addTechGroup(profile, {0xFFFFFFFFu, game_logic::technology::ROCKET_STRIKE, 6, 6, 0});
+    addHeroesGroup(profile, {8, game_logic::heroes::HERO_TYPE_KILLER, 1, 4, 2});
+    addHeroesGroup(profile, {9, game_logic::heroes::HERO_TYPE_HEALER, 3, 5, 1});
+    addHeroesGroup(profile, {0xFFFFFFFEu, game_logic::heroes::HERO_TYPE_TANK, 1, 1, 1}); // id -2
+    StarBase* base = make(profile);
+    const struct {
+        int groupId;
+        int unitType, unitCount, unitLevel;
+        int techType, techCount, techLevel;
+        int heroType, heroCount, heroLevel, heroGrade;
+    } cases[] = {
+        {7, 2, 5, 2, 2, 2, 3, 0, 0, 0, 0},
+        {-1, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0}, // a negative id takes no technologies or heroes
+        {8, 0, 0, 0, 0, 4, 1, 1, 1, 4, 2},
+        {9, 0, 0, 0, 0, 0, 0, 2, 3, 5, 1},
+        {-2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    ASSERT_EQ(base->getDevAttackGroupsCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.groupId);
+        const StarBase::DevAttackGroup* group = base->getDevAttackGroup(i);
+        EXPECT_EQ(group->groupId, c.groupId);
+        EXPECT_EQ(base->findDevAttackGroup(c.groupId), group);
+        EXPECT_EQ(group->unitCount[c.unitType], c.unitCount);
+        EXPECT_EQ(group->unitLevel[c.unitType], c.unitLevel);
+        EXPECT_EQ(group->techCount[c.techType], c.techCount);
+        EXPECT_EQ(group->techLevel[c.techType], c.techLevel);
+        EXPECT_EQ(group->heroCount[c.heroType], c.heroCount);
+        EXPECT_EQ(group->heroLevel[c.heroType], c.heroLevel);
+        EXPECT_EQ(group->heroGrade[c.heroType], c.heroGrade);
+    }
+    EXPECT_EQ(base->findDevAttackGroup(10), nullptr);
+}
+
+TEST_F(StarBaseTest, DevAttackGroupsBeyondTheirRoomAreDroppedButStillMerge) {
+    ProfileBuilder builder(pd::MODE_DEVELOPER);
+    pd::ProfileData& profile = builder.edit();
+    for (uint32_t id = 1; id <= 153; ++id)
+        addUnitsGroup(profile, {id, game_logic::units::SPACE_MARINE, 1, 1, 0});
+    addTechGroup(profile, {2, game_logic::technology::FURY, 3, 4, 0});
+    addTechGroup(profile, {500, game_logic::technology::FURY, 3, 4, 0});
+    addHeroesGroup(profile, {152, game_logic::heroes::HERO_TYPE_TANK, 1, 2, 3});
+    StarBase* base = make(profile);
+    EXPECT_EQ(base->getDevAttackGroupsCount(), 152);
+    EXPECT_EQ(base->findDevAttackGroup(153), nullptr);
+    EXPECT_EQ(base->findDevAttackGroup(500), nullptr);
+    EXPECT_EQ(base->findDevAttackGroup(2)->techCount[3], 3);
+    EXPECT_EQ(base->findDevAttackGroup(152)->heroGrade[0], 3);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+TEST_F(StarBaseTest, AccessRolesAndIgnoredPlayersFromTheProfile) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.edit().add_developer_available_actions(pd::MANAGE_OWN_STAR_BASE);
+    builder.edit().add_developer_available_actions(pd::MANAGE_MISSION);
+    for (int i = 0; i < 20; ++i)
+        builder.edit().add_ignored_chat_players("player" + std::to_string(i));
+    StarBase* base = make(builder.build());
+    EXPECT_TRUE(base->canManageOwnStarBase());
+    EXPECT_FALSE(base->canManageOtherStarBase());
+    EXPECT_TRUE(base->canManageMission());
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    EXPECT_EQ(base->getIgnoredChatPlayersCount(), 16);
+    EXPECT_STREQ(base->getIgnoredChatPlayer(15), "player15");
+}
+
+bool sBackgroundAllowed = false;
+void recordBackgroundMode(bool allowed) {
+    sBackgroundAllowed = allowed;
+}
+
+TEST_F(StarBaseTest, BattlesRunInTheBackgroundOnlyOnceFinished) {
+    platform::setSetDeviceBGModeCallback(&recordBackgroundMode);
+    const struct {
+        pd::ModeType wire;
+        int status;
+        bool allowed;
+    } cases[] = {
+        {pd::MODE_REPLAY, gameAPI::AttackInfo::sBattle, false},
+        {pd::MODE_REPLAY, gameAPI::AttackInfo::sFinished, true},
+        {pd::MODE_REPLAY, gameAPI::AttackInfo::sInvalid, false},
+        {pd::MODE_ATTACK, gameAPI::AttackInfo::sFinishing, false},
+        {pd::MODE_ATTACK, gameAPI::AttackInfo::sFinished, true},
+        {pd::MODE_OWN, gameAPI::AttackInfo::sInvalid, true},
+        {pd::MODE_GUEST, gameAPI::AttackInfo::sBattle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wire << " status " << c.status);
+        StarBase* base = make(ProfileBuilder(c.wire).modeRecords().build());
+        base->getAttackInfo()->setStatus(c.status);
+        sBackgroundAllowed = !c.allowed;
+        base->setCurrentDeviceBGMode();
+        EXPECT_EQ(sBackgroundAllowed, c.allowed);
+    }
+    platform::setSetDeviceBGModeCallback(nullptr);
+    takeAsserts();
+}
+
+TEST_F(StarBaseTest, RewardTypesHideRewardsUnlessInEventOwnMode) {
+    const struct {
+        pd::ModeType wire;
+        game_logic::rewards::RewardEventType type;
+        bool seen;
+    } cases[] = {
+        {pd::MODE_OWN, game_logic::rewards::WAR_REWARD, false},
+        {pd::MODE_OWN, game_logic::rewards::LEAGUE_REWARD, false},
+        {pd::MODE_OWN, game_logic::rewards::PVP_DUEL_REWARD, true},
+        {pd::MODE_OWN, game_logic::rewards::COMPENSATION, true},
+        {pd::MODE_GUEST, game_logic::rewards::TOURNAMENT_REWARD, false},
+        {pd::MODE_OWN_EVENT, game_logic::rewards::WAR_REWARD, true}, // the step is skipped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wire << " type " << c.type);
+        ProfileBuilder builder(c.wire);
+        builder.modeRecords().edit().add_reward_event_types(c.type);
+        EXPECT_EQ(make(builder.build())->getPlayerRewards()->isPlayerSee(), c.seen);
+        takeAsserts();
+    }
+}
+
+TEST_F(StarBaseTest, OnlyTheOwnBaseRunsItsPremiumAdvisor) {
+    for (pd::ModeType wire : {pd::MODE_OWN, pd::MODE_GUEST, pd::MODE_ATTACK}) {
+        SCOPED_TRACE(wire);
+        ProfileBuilder builder(wire);
+        auto* record = builder.modeRecords().edit().mutable_profile_advisers()->mutable_premium_adviser();
+        record->set_active(true);
+        record->set_end_time(
+            uint32_t(GSProtocol::getServerTimeCurrent() + 3600)); // the clock follows the ticks
+        record->set_level(1);
+        StarBase* base = make(builder.build());
+        ASSERT_EQ(base->getPremiumAdvisor()->getAdvisorTimeLeft(), 3600);
+        advanceSeconds(10.0);
+        base->update(0.0f);
+        EXPECT_EQ(base->getPremiumAdvisor()->getAdvisorTimeLeft(), wire == pd::MODE_OWN ? 3590 : 3600);
+        takeAsserts();
+    }
 }
 
 } // namespace star_base_test

@@ -1,0 +1,338 @@
+// Fuzzes the star base over outside input: a server profile and the economy configs ("resources",
+// "resource_crystals", "resource_pack_shop", "technologies", "units"). The input is split into the
+// profile's bytes, the configs (trees whose keys come from the readers' vocabulary and whose values
+// are fuzzed, NaN and infinities included) and a list of operations; the first byte picks the
+// profile mode (1 to 8, or 0 for the profile's own value). The base is built, started, ticked,
+// driven through the operations and destroyed. No assertion may stop the run and no sanitizer
+// may report.
+#include "native/core/time.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/technology/techs.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "tests/support/star_base_engine.h"
+#include "tests/support/star_base_kinds.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pd = game_logic::profile_data;
+using gameAPI::StarBase;
+
+const int kEconomyConfigs[] = {gameAPI::resources::kResourcesConfig,
+                               gameAPI::resources::kResourceCrystalsConfig,
+                               gameAPI::resources::kResourcePackShopConfig,
+                               gameAPI::techs::kTechnologiesConfig, gameAPI::units::kUnitsConfig};
+const char* const kShopItems[] = {"pack0", "pack1", "pack2"};
+
+// Keys the economy readers look for, and texts they read.
+std::vector<std::string>& vocabulary() {
+    static std::vector<std::string> words = [] {
+        std::vector<std::string> list = {"expPerRank",
+                                         "freeTimeForUpgradingBuildingAndShip",
+                                         "cancelResourceRestorePercent",
+                                         "resource_crystals",
+                                         "resource_count",
+                                         "crystal_cost",
+                                         "antimatter_rate",
+                                         "resource",
+                                         "size",
+                                         "prod_cost",
+                                         "prod_time",
+                                         "research_cost",
+                                         "research_time",
+                                         "prod_cost_resource",
+                                         "research_cost_resource",
+                                         "researcher",
+                                         "researcher_level",
+                                         "health",
+                                         "dps",
+                                         "hps",
+                                         "range",
+                                         "speed",
+                                         "capacity",
+                                         "places_count",
+                                         "duration",
+                                         "work_time",
+                                         "radius",
+                                         "splash_size",
+                                         "attack_speed",
+                                         "favorite_target",
+                                         "favorite_damage_coef",
+                                         "priority",
+                                         "target",
+                                         "shoot_over_wall",
+                                         "titan",
+                                         "energy",
+                                         "antimatter",
+                                         "crystals",
+                                         "1d12h",
+                                         "90s",
+                                         "-5s",
+                                         "0",
+                                         "99999999w",
+                                         "2W3D4H5M6S",
+                                         ""};
+        for (const char* item : kShopItems)
+            list.push_back(item);
+        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+            list.push_back(gameAPI::units::getUnitTypeName(type));
+        for (int type = 0; type < gameAPI::techs::numTechTypes; ++type)
+            list.push_back(gameAPI::techs::getTechTypeName(type));
+        return list;
+    }();
+    return words;
+}
+
+const char* word(FuzzedDataProvider& in) {
+    const std::vector<std::string>& words = vocabulary();
+    return words[in.ConsumeIntegralInRange<size_t>(0, words.size() - 1)].c_str();
+}
+
+float fuzzFloat(FuzzedDataProvider& in) {
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             3e38f,
+                             -3e38f,
+                             2147483648.0f,
+                             0.5f,
+                             -0.25f};
+    if (in.ConsumeBool()) return special[in.ConsumeIntegralInRange<size_t>(0, 7)];
+    return in.ConsumeFloatingPoint<float>();
+}
+
+// One value under `name` of a dict (or appended to an array when name is null).
+void addValue(const plist::Elem& parent, const char* name, FuzzedDataProvider& in, int depth) {
+    switch (in.ConsumeIntegralInRange<int>(0, depth > 0 ? 6 : 4)) {
+    case 0:
+        parent.addInt(name, in.ConsumeIntegral<int32_t>());
+        break;
+    case 1:
+        parent.addFloat(name, fuzzFloat(in));
+        break;
+    case 2:
+        parent.addString(name, in.ConsumeBool() ? word(in) : in.ConsumeRandomLengthString(16).c_str());
+        break;
+    case 3:
+        parent.addBool(name, in.ConsumeBool());
+        break;
+    case 4:
+        parent.addInt(name, in.ConsumeIntegralInRange<int32_t>(-2, 200));
+        break;
+    case 5: {
+        const plist::Elem array = parent.addArray(name);
+        for (int count = in.ConsumeIntegralInRange<int>(0, 6); count > 0; --count)
+            addValue(array, nullptr, in, depth - 1);
+        break;
+    }
+    default: {
+        const plist::Elem dict = parent.addDict(name);
+        for (int count = in.ConsumeIntegralInRange<int>(0, 8); count > 0; --count)
+            addValue(dict, word(in), in, depth - 1);
+        break;
+    }
+    }
+}
+
+void installConfigs(FuzzedDataProvider& in) {
+    for (int index : kEconomyConfigs) {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        const plist::Elem dict(root);
+        for (int count = in.ConsumeIntegralInRange<int>(0, 12); count > 0; --count)
+            addValue(dict, word(in), in, 3);
+        config::set(index, root, "");
+    }
+}
+
+// The building kinds with storages, mines and centres; their figures come from the input.
+void setFigures(const pd::ProfileData& profile, FuzzedDataProvider& in) {
+    test::figuresByUid().clear();
+    for (const auto& build : profile.star_base().builds())
+        test::figuresByUid()[build.uid()] = {in.ConsumeIntegralInRange<int>(-10, 1 << 20),
+                                             in.ConsumeIntegralInRange<int>(-10, 1 << 20), fuzzFloat(in)};
+}
+
+int64_t gCounter = 0;
+int64_t counter() {
+    return gCounter;
+}
+
+struct Op {
+    uint8_t kind;
+    int32_t a, b;
+};
+
+// The base's totals are what its listed storages hold, in whole units: every gain and payment
+// moves both by the same amount. Totals beyond the int range are capped and not compared.
+void checkTotals(StarBase* base) {
+    for (int type = 0; type < gameAPI::resources::numResourceTypes; ++type) {
+        StarBase::StorageList storages;
+        base->getStorages(type, storages, true, false);
+        int64_t held = 0;
+        for (gameAPI::BaseStorage* storage : storages)
+            held += int64_t(storage->getResource(type));
+        if (held < INT32_MAX && held != base->getResource(type)) {
+            fprintf(stderr, "resource %d: the storages hold %lld, the base counts %d\n", type,
+                    (long long)held, base->getResource(type));
+            abort();
+        }
+    }
+}
+
+void run(StarBase* base, const std::vector<Op>& ops) {
+    checkTotals(base);
+    const math::Vec2 cell(4.0f, 4.0f);
+    for (const Op& op : ops) {
+        const int type = op.a % 5 - 1; // -1 to 3: one bad type on each side
+        switch (op.kind % 14) {
+        case 0:
+            gCounter += int64_t(uint32_t(op.a) % 100000) * kiv_time::kCounterFrequency / 10;
+            base->update(0.016f);
+            break;
+        case 1:
+            base->addResource(type, op.b);
+            break;
+        case 2:
+            base->buyResource(type, op.b);
+            base->canBuyResource(type, op.b);
+            break;
+        case 3: {
+            const char* item = kShopItems[uint32_t(op.a) % 3];
+            base->getShopItemResourceCount(item);
+            base->getShopItemCrystalCost(item);
+            base->canBuyResource(item);
+            base->buyResource(item);
+            break;
+        }
+        case 4:
+            base->addCrystals(op.b, "fuzz");
+            base->hasEnoughCrystals(op.a);
+            break;
+        case 5:
+            base->addExp(op.b);
+            base->addExpForTime(op.a);
+            base->getExpForRankUp();
+            break;
+        case 6: {
+            const int kind = op.a % 12 - 1;
+            base->getBuildingUpgradeCost(op.a % 60 - 1, op.b);
+            base->getBuildingUpgradeTime(op.a % 60 - 1, op.b);
+            base->getHeroLevelUpCost(op.a % 4 - 1, op.b);
+            base->getHeroLevelUpTime(op.a % 4 - 1, op.b);
+            base->getTechResearchCost(kind, op.b);
+            base->getTechResearchTime(kind, op.b);
+            base->getUnitResearchCost(kind, op.b);
+            base->getUnitResearchTime(kind, op.b);
+            base->getTechProductionCost(kind, op.b);
+            base->getTechProductionTime(kind, op.b);
+            base->getUnitProductionTime(kind, op.b);
+            base->getUnitResourceCount(kind, op.b);
+            base->getTechProductionTimeForCrystalsCost(kind, op.b);
+            base->getUnitProductionTimeForCrystalsCost(kind, op.b);
+            base->convertToUnitsProductionTimeWithCommandCenter(op.b);
+            base->getStarPortShipUpgradeCost(op.b);
+            base->getStarPortShipUpgradeTime(op.b);
+            base->getBoostValue(op.a);
+            break;
+        }
+        case 7:
+            base->getResourceCapacity(type);
+            base->getFreeSpaceForResource(type);
+            base->hasEnoughResource(type, op.b);
+            base->getResource(type);
+            break;
+        case 8:
+            base->buyCrystals(op.b, "transaction", "item");
+            break;
+        case 9:
+            base->createGarbage(op.a % 8 - 1, cell);
+            base->tutor_createDecoration(op.a % 30 - 1, cell);
+            base->createProcess(op.b % 14 - 1, base->getBuildingOfTypeOrNull(uint32_t(op.a) % 57));
+            break;
+        case 10:
+            base->getBuildingOfType(op.a % 60 - 1, op.b);
+            base->getBuildingByUID(op.b);
+            base->getDecoration(op.b);
+            base->getDecorationsCount(op.a % 30 - 1);
+            base->getGarbageByIndex(op.b);
+            base->getStarportAtIndex(op.b);
+            base->getHeadquartersLevel();
+            base->getUnitResearchBuildingOfType(op.a % 60 - 1);
+            break;
+        case 11:
+            base->setAttackSpeed(op.b);
+            base->getBackgroundRunTime();
+            base->setCurrentDeviceBGMode();
+            break;
+        case 12:
+            if (base->isStarted())
+                base->stop();
+            else
+                base->start();
+            break;
+        default:
+            base->spendResource(type, op.b);
+            base->storeResource(type, op.b);
+            break;
+        }
+        checkTotals(base);
+    }
+}
+
+// Actions are dropped unlogged.
+class DroppingSink : public gameAPI::protocol::ActionSink {
+public:
+    void onAction(gameAPI::protocol::ActionTable, int, const char*, int, const gameAPI::protocol::Param*,
+                  int) override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gCounter = 1000 * kiv_time::kCounterFrequency;
+    kiv_time::detail::setCounterSource(&counter);
+    test::startStarBaseEngine("/tmp/star_base_fuzzer_XXXXXX");
+    static DroppingSink sink;
+    gameAPI::protocol::setActionSink(&sink);
+    test::registerTestBuildingKinds(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3 || size > (1u << 20)) return 0;
+    // The mode (0 keeps the profile's own), the profile's length and bytes, then the rest.
+    const int mode = data[0] % 9;
+    const size_t profileSize = std::min<size_t>(size_t(data[1]) | size_t(data[2]) << 8, size - 3);
+    pd::ProfileData profile;
+    if (!profile.ParsePartialFromArray(data + 3, int(profileSize))) return 0;
+    FuzzedDataProvider in(data + 3 + profileSize, size - 3 - profileSize);
+    installConfigs(in);
+    setFigures(profile, in);
+    std::vector<Op> ops;
+    while (in.remaining_bytes() > 0 && ops.size() < 64)
+        ops.push_back(
+            {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<int32_t>(), in.ConsumeIntegral<int32_t>()});
+    if (mode > 0) profile.set_mode(pd::ModeType(mode));
+    gameAPI::profile::ProfileMode protocolMode;
+    if (gameAPI::profile::modeFromWire(profile.mode(), &protocolMode))
+        gameAPI::protocol::start(protocolMode.mode, false, "apply_actions", 1000, 1);
+    StarBase* base = new StarBase(&profile);
+    base->start();
+    run(base, ops);
+    base->destroy();
+    gameAPI::protocol::stop();
+    return 0;
+}

@@ -1,0 +1,49 @@
+// The engine modules a star base runs on, started once by the programs that build star bases
+// outside the test fixtures (the fuzz target, the benchmark): files over a scratch folder that is
+// removed at exit, configs, events, tasks, the script host, the game-API queue and a server time.
+#pragma once
+
+#include "native/common/config.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/plist/plist.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "native/lua/luakiv.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/gs_protocol.pb.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace test {
+
+// The scratch folder is made from the template (ending in XXXXXX); the config module caches there.
+inline void startStarBaseEngine(const char* scratchTemplate) {
+    prerequisites::init();
+    static std::string root = scratchTemplate;
+    if (!mkdtemp(root.data())) abort();
+    atexit([] { std::filesystem::remove_all(root); });
+    file::Setup setup{};
+    for (int i = 0; i < file::numStorageTypes; ++i)
+        setup.roots[i] = root.c_str();
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+    plist::init();
+    event::init();
+    task::init();
+    config::init();
+    luaKiv::create(nullptr);
+    vary::init();
+    vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
+    vary::createQueue(10, info);
+    GSProtocol::initServerTime();
+    gs_protocol::Response response;
+    response.set_server_time(1700000000);
+    GSProtocol::updateFromResponse(response, 0.0);
+}
+
+} // namespace test
