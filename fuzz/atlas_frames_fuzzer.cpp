@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root) return 0;
     atlas_info::Info info;
     if (atlas_info::read(plist::Elem(root), info)) {
-        if (info.width == 0 || info.height == 0) __builtin_trap();
+        // An atlas without frames needs no size; one with frames always has it.
+        if (!info.frames.empty() && (info.width == 0 || info.height == 0)) __builtin_trap();
         for (const atlas_info::Frame& frame : info.frames)
             if (frame.name.length() > 127) __builtin_trap();
     }
