@@ -32,7 +32,8 @@ namespace {
 
 constexpr int kAppQueue = 0;
 
-std::vector<uint8_t> gEvents; // ids the test listened to, in delivery order
+std::vector<uint8_t> gEvents;            // ids the test listened to, in delivery order
+std::vector<task::Task*> gReportedTasks; // tasks announced as finished
 std::vector<std::string> gHookCalls;
 app::InputEvent gLastInput;
 bool gInContentComplete = false; // inside the dispatch of the content download's end
@@ -41,6 +42,8 @@ bool gQueueAliveAtShutdownEvent = false;
 
 void recordEvent(uint8_t id, void* data) {
     gEvents.push_back(id);
+    if (id == EVENT_TASK_FINISHED && data)
+        gReportedTasks.push_back(static_cast<task::TaskResult*>(data)->task);
     if (id == EVENT_INPUT) gLastInput = *static_cast<app::InputEvent*>(data);
     if (id == EVENT_INITIAL_LOADING_COMPLETE && gInContentComplete) gCompletedInsideContentEvent = true;
     if (id == EVENT_APP_SHUTDOWN) gQueueAliveAtShutdownEvent = vary::hasQueue(kAppQueue);
@@ -102,6 +105,7 @@ class AppTest : public testing::Test {
 protected:
     void SetUp() override {
         gEvents.clear();
+        gReportedTasks.clear();
         gHookCalls.clear();
         gLastInput = app::InputEvent();
         gInContentComplete = false;
@@ -531,6 +535,7 @@ TEST_F(AppTest, FinishedTaskReachesTheMainThreadThroughTheFrame) {
 
 // What a task saw when its function ended: the modules it uses were still there.
 struct LateTask {
+    std::atomic<task::Task*> self{nullptr};
     std::atomic<bool> ended{false};
     std::atomic<bool> queueAlive{false};
     std::atomic<int64_t> memory{0};
@@ -546,7 +551,10 @@ TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
     task::Task* t = task::create(
         [](void* arg) -> void* {
             auto* state = static_cast<LateTask*>(arg);
-            task::sleep(100);
+            // Still running when the task module stops: it stays listed until the shutdown
+            // lets go of every task, however long the modules before it take.
+            while (!state->self.load() || task::getTaskState(state->self.load()) != 0)
+                task::sleep(5);
             state->queueAlive = vary::hasQueue(kAppQueue);
             state->memory = platform::getTotalMemory();
             state->ended = true;
@@ -554,11 +562,13 @@ TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
         },
         &late);
     ASSERT_NE(t, nullptr);
+    late.self = t;
     app::shutdown();
     EXPECT_TRUE(late.ended);
     EXPECT_TRUE(late.queueAlive);
     EXPECT_EQ(late.memory, 77);
-    EXPECT_FALSE(sawEvent(EVENT_TASK_FINISHED));
+    // Other modules' tasks may end during the shutdown; this one is let go unannounced.
+    EXPECT_EQ(std::count(gReportedTasks.begin(), gReportedTasks.end(), t), 0);
 }
 
 } // namespace
