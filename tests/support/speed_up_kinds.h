@@ -1,5 +1,5 @@
 // Building kinds of the tests that record the speed-ups asked of them ("kind uid seconds") and
-// grant them while `accept` is set: a plain building (for upgrades), a star port and a tech
+// grant them while `accept` is set: a wall (for upgrades), a star port and a tech
 // centre. Installed over the star base fixture's kinds for one test.
 #pragma once
 
@@ -21,9 +21,9 @@ struct SpeedUpLog {
     }
 };
 
-class SpeedUpBuilding : public Building {
+class SpeedUpBuilding : public gameAPI::Wall {
 public:
-    using Building::Building;
+    using Wall::Wall;
     bool speedUp(int seconds) override { return SpeedUpLog::record("upgrade", *this, seconds); }
 };
 
@@ -44,8 +44,7 @@ public:
 // Walls, star ports and tech centres record their speed-ups while on.
 inline void registerSpeedUpKinds(bool on) {
     Building::registerMaker(Building::btWall, on ? &makeKind<SpeedUpBuilding> : nullptr);
-    Building::registerMaker(Building::btStarPort,
-                            on ? &makeKind<SpeedUpStarPort> : &makeKind<gameAPI::StarPort>);
+    Building::registerMaker(Building::btStarPort, on ? &makeKind<SpeedUpStarPort> : &makeKind<TestStarPort>);
     Building::registerMaker(Building::btTechCenter,
                             on ? &makeKind<SpeedUpTechCenter> : &makeKind<TestTechCenter>);
     SpeedUpLog::calls.clear();

@@ -60,7 +60,7 @@ protected:
 // Loads the record, then takes capacities from the figures and the stock from the record.
 template <class Base> class TestStorage : public Base {
 public:
-    TestStorage(uint32_t uid, int type, gameAPI::StarBase* starBase) : Base(uid, type, starBase) {}
+    using Base::Base;
     bool load(const game_logic::builds::Build& build) override {
         if (!Building::load(build)) return false;
         const Figures figures = figuresByUid()[this->getUID()];
@@ -77,16 +77,20 @@ public:
     }
 };
 
-class TestHeadquarters : public Recording<gameAPI::Headquarters> {
+template <class HQ> class TestHeadquarters : public Recording<HQ> {
 public:
-    using Recording::Recording;
+    using Recording<HQ>::Recording;
+    using Recording<HQ>::record;
+    using HQ::mHeroLevelUpProcesses;
+    using HQ::mHeroRepairProcesses;
+    using HQ::mStoredResources;
     void onHeroLevelUpProcessFinished(gameAPI::Process* process, bool cancelled) override {
         record(cancelled ? "onHeroLevelUpProcessFinished(cancelled)" : "onHeroLevelUpProcessFinished");
-        Headquarters::onHeroLevelUpProcessFinished(process, cancelled);
+        HQ::onHeroLevelUpProcessFinished(process, cancelled);
     }
     void onHeroRepairProcessFinished(gameAPI::Process* process) override {
         record("onHeroRepairProcessFinished");
-        Headquarters::onHeroRepairProcessFinished(process);
+        HQ::onHeroRepairProcessFinished(process);
     }
     void attachHeroLevelUp(gameAPI::Process* process) { mHeroLevelUpProcesses.push_back(process); }
     void attachHeroRepair(gameAPI::Process* process) { mHeroRepairProcesses.push_back(process); }
@@ -96,41 +100,35 @@ public:
     }
     bool load(const game_logic::builds::Build& build) override {
         if (!Building::load(build)) return false;
-        const Figures figures = figuresByUid()[getUID()];
-        setCapacity(figures.capacity);
-        setAntimatterCapacity(figures.amCapacity);
+        const Figures figures = figuresByUid()[this->getUID()];
+        this->setCapacity(figures.capacity);
+        this->setAntimatterCapacity(figures.amCapacity);
         for (const auto& resource : build.resources()) {
             const int type = gameAPI::resources::typeFromProto(resource.type());
-            if (type >= gameAPI::resources::numResourceTypes || !canStoreResource(type)) continue;
+            if (type >= gameAPI::resources::numResourceTypes || !this->canStoreResource(type)) continue;
             // The headquarters keeps its antimatter as it comes.
             mStoredResources[type] = double(gameAPI::builds::storedAmount(
-                getBuildingType(), resource.type(), resource.count(),
+                this->getBuildingType(), resource.type(), resource.count(),
                 uint32_t(type == gameAPI::resources::rtAntimatter ? figures.amCapacity : figures.capacity)));
         }
         return true;
     }
 };
 
-class TestMine : public Recording<TestStorage<gameAPI::BaseMine>> {
+// A mine whose rate and boost the test sets, and whose mining process the test attaches.
+template <class Mine> class TestMine : public Recording<TestStorage<Mine>> {
 public:
-    using Recording::Recording;
+    using Recording<TestStorage<Mine>>::Recording;
     void setMining(int rph, bool boosting, float boostCoef) {
-        mRPH = rph;
-        mBoosting = boosting;
-        mBoostMiningCoef = boostCoef;
+        this->mRPH = rph;
+        this->mBoosting = boosting;
+        this->mBoostMiningCoef = boostCoef;
     }
-    void attachMining(gameAPI::Process* process) { mMiningProcess = process; }
-    int getMinedResourceType() const override {
-        switch (getBuildingType()) {
-        case Building::btTitanMine:
-        case Building::btTitanMine_am:
-            return gameAPI::resources::rtTitan;
-        case Building::btEnergyGenerator:
-        case Building::btEnergyGenerator_am:
-            return gameAPI::resources::rtEnergy;
-        default:
-            return gameAPI::resources::rtAntimatter;
-        }
+    void attachMining(gameAPI::Process* process) { this->mMiningProcess = process; }
+    // Destroys the mining process the mine made for itself, so that a test attaches its own.
+    void dropOwnMining() {
+        gameAPI::Process::destroy(this->mMiningProcess);
+        this->mMiningProcess = nullptr;
     }
 };
 
@@ -176,18 +174,18 @@ public:
     }
 };
 
-class TestUnitResearch : public Recording<gameAPI::BaseUnitResearch> {
+template <class Research> class TestUnitResearch : public Recording<Research> {
 public:
-    using Recording::Recording;
+    using Recording<Research>::Recording;
     bool onUpgradeUnitProcessFinished(gameAPI::Process* process) override {
-        record("onUpgradeUnitProcessFinished");
-        return BaseUnitResearch::onUpgradeUnitProcessFinished(process);
+        this->record("onUpgradeUnitProcessFinished");
+        return Research::onUpgradeUnitProcessFinished(process);
     }
-    void attachResearch(gameAPI::Process* process) { mUpgradeUnitProcess = process; }
+    void attachResearch(gameAPI::Process* process) { this->mUpgradeUnitProcess = process; }
 };
 
-template <class Kind> Building* makeKind(uint32_t uid, int type, gameAPI::StarBase* starBase) {
-    return new Kind(uid, type, starBase);
+template <class Kind> Building* makeKind(uint32_t uid, gameAPI::StarBase* starBase) {
+    return new Kind(uid, starBase);
 }
 
 inline void registerTestBuildingKinds(bool on) {
@@ -195,19 +193,19 @@ inline void registerTestBuildingKinds(bool on) {
         int type;
         Building::Maker maker;
     } kinds[] = {
-        {Building::btHeadquarters, &makeKind<TestHeadquarters>},
-        {Building::btSpaceHeadquarters, &makeKind<TestHeadquarters>},
-        {Building::btTitanStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btEnergyStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btAntimatterStorage, &makeKind<TestStorage<gameAPI::ResourceStorage>>},
-        {Building::btTitanMine, &makeKind<TestMine>},
-        {Building::btEnergyGenerator, &makeKind<TestMine>},
+        {Building::btHeadquarters, &makeKind<TestHeadquarters<gameAPI::Headquarters>>},
+        {Building::btSpaceHeadquarters, &makeKind<TestHeadquarters<gameAPI::SpaceHeadquarters>>},
+        {Building::btTitanStorage, &makeKind<TestStorage<gameAPI::TitanStorage>>},
+        {Building::btEnergyStorage, &makeKind<TestStorage<gameAPI::EnergyStorage>>},
+        {Building::btAntimatterStorage, &makeKind<TestStorage<gameAPI::AntimatterStorage>>},
+        {Building::btTitanMine, &makeKind<TestMine<gameAPI::TitanMine>>},
+        {Building::btEnergyGenerator, &makeKind<TestMine<gameAPI::EnergyGenerator>>},
         {Building::btStarPort, &makeKind<TestStarPort>},
         {Building::btTechCenter, &makeKind<TestTechCenter>},
         {Building::btCommandCenter, &makeKind<TestCommandCenter>},
-        {Building::btAcademy, &makeKind<TestUnitResearch>},
-        {Building::btMachineShop, &makeKind<TestUnitResearch>},
-        {Building::btHeavyVehicleFactory, &makeKind<TestUnitResearch>},
+        {Building::btAcademy, &makeKind<TestUnitResearch<gameAPI::Academy>>},
+        {Building::btMachineShop, &makeKind<TestUnitResearch<gameAPI::MachineShop>>},
+        {Building::btHeavyVehicleFactory, &makeKind<TestUnitResearch<gameAPI::HeavyVehicleFactory>>},
         {Building::btCorporateHQ, &makeKind<gameAPI::CorporateHQ>},
     };
     for (const auto& kind : kinds)

@@ -185,6 +185,27 @@ protected:
         gameAPI::protocol::start(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
         install(gameAPI::resources::kResourcesConfig).addInt("expPerRank", 100);
         install(gameAPI::resources::kResourceCrystalsConfig).addFloat("antimatter_rate", 2.0f);
+        installBuildingLevels(10, 100);
+    }
+    // Every kind gets `levels` level entries of the given health (levels 0 .. levels - 1).
+    plist::Elem installBuildingLevels(int levels, int health) {
+        plist::Elem buildings = install(config::getIndexByName("buildings"));
+        for (int type = 0; type < Building::numBuildingTypes; ++type) {
+            plist::Elem entries = buildings.addArray(gameAPI::builds::buildingTypeName(type));
+            for (int level = 0; level < levels; ++level)
+                entries.addDict(nullptr).addInt("health", health);
+        }
+        // Storages and mines read their level figures from the mining config.
+        plist::Elem mining = install(config::getIndexByName("mining"));
+        for (int type = 0; type < Building::numBuildingTypes; ++type) {
+            plist::Elem entries = mining.addArray(gameAPI::builds::buildingTypeName(type));
+            for (int level = 0; level < levels; ++level) {
+                plist::Elem entry = entries.addDict(nullptr);
+                entry.addInt("capacity", 0);
+                entry.addInt("rph", 0);
+            }
+        }
+        return buildings;
     }
     void TearDown() override {
         mBase.reset();

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
 
 namespace gameAPI {
@@ -20,6 +21,13 @@ void AttackInfo::loadReplay(const game_logic::profile_data::AttackModeData& data
 int AttackInfo::getInfo_MercenrariesCooldownTime() {
     const plist::Elem time = config::get(config::getIndexByName("attack")).getElement("mercenaries_cooldown");
     return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
+}
+
+int AttackInfo::getInfo_resourceLootPercent(const char* typeName) {
+    const plist::Elem percent = config::get(config::getIndexByName("attack"))
+                                    .getElement("resource_loot_percent")
+                                    .getElement(typeName ? typeName : "");
+    return configInt(percent, 0);
 }
 
 void AttackInfo::setBuildingDestroyed(int) {

@@ -27,6 +27,19 @@ public:
     float getRemainingBattleTime() const { return mRemainingBattleTime; }
     void setRemainingBattleTime(float seconds) { mRemainingBattleTime = seconds; }
     void setBuildingDestroyed(int uid);
+    bool inBattle() const { return mStatus == sBattle; }
+    // What the attack loots: the percentages it applies to mines and storages (0 or less: the
+    // configured default of the kind), and the amounts per resource type.
+    struct Loot {
+        bool ignoreCoefficients = false;
+        int minePercent = 0;
+        int storagePercent = 0;
+        int64_t lootable[3] = {};
+        int64_t released[3] = {};
+    };
+    Loot* getLoot() { return &mLoot; }
+    // "resource_loot_percent" of the attack config for a building kind's name; 0 when missing.
+    static int getInfo_resourceLootPercent(const char* typeName);
     int getDestroyedCount() const { return mDestroyedCount; }
     void update(float dt) { mUpdatedTime += dt; }
     float getUpdatedTime() const { return mUpdatedTime; }
@@ -42,6 +55,7 @@ private:
     float mUpdatedTime = 0.0f;
     int mReplayLength = 0;
     PlayerInfo mAttackerInfo;
+    Loot mLoot;
 };
 
 #define KIV_ATTACK_MODULE(Name)                                                                              \

@@ -1,88 +1,58 @@
 #include "sources/gameapi/logic/buildings/building.h"
 
-#include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
-#include "sources/gameapi/logic/config/config_numbers.h"
-#include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/processes/limited_time_process.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
-#include "sources/gameapi/protocol/rules/config_time.h"
+#include "sources/gameapi/protocol/protocol.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gameAPI {
 
+bool Building::msIgnoreDamageRestrictions = false;
+
 namespace {
-
-Building::Maker gBuildingMakers[Building::numBuildingTypes] = {};
-
-plist::Elem configOf(const char* name) {
-    return config::get(config::getIndexByName(name));
-}
-
-// The level entry of a kind in the "buildings" config; the space platform reads the tile table.
-plist::Elem upgradeInfo(int type, int level) {
-    if (type == Building::btSpacePlatform)
-        return configOf("space_star_base").getElement("tile_build_info").getElementAt(uint32_t(level));
-    return configOf("buildings").getElement(builds::buildingTypeName(type)).getElementAt(uint32_t(level));
-}
 
 bool processRuns(const Process* process) {
     return process && !process->isCancelled();
 }
 
-} // namespace
-
-void Building::registerMaker(int type, Maker maker) {
-    if (KIV_ASSERT(type >= 0 && type < numBuildingTypes)) gBuildingMakers[type] = maker;
+bool finite(const math::Vec2& cell) {
+    return std::isfinite(cell.x) && std::isfinite(cell.y);
 }
 
-Building::Building(uint32_t uid, int type, StarBase* starBase) : BaseObjectUID(uid, starBase), mType(type) {}
+} // namespace
+
+int Building::toServerCoordinate(float coordinate) {
+    return int(std::clamp(std::trunc(coordinate), -1.0e9f, 1.0e9f)) - 2;
+}
+
+Building::Building(uint32_t uid, StarBase* starBase) : BaseObjectUID(uid, starBase) {}
 
 Building::~Building() {
     Process::destroy(mUpgradeProcess);
     Process::destroy(mLimitedTimeProcess);
 }
 
-Building* Building::createByType(int type, uint32_t uid, StarBase* starBase) {
-    if (!KIV_REPORT(type >= 0 && type < numBuildingTypes) || !KIV_REPORT(starBase)) return nullptr;
-    Building* building = gBuildingMakers[type] ? gBuildingMakers[type](uid, type, starBase)
-                                               : new Building(uid, type, starBase);
-    if (building && !starBase->addBuilding(building)) {
-        KIV_LOG_ERROR("Building uid=%u of type %d is not registered\n", building->getUID(), type);
-        delete building;
+Building* Building::create(const game_logic::builds::Build& info, StarBase* starBase) {
+    if (!KIV_REPORT_MSG(starBase, "starBase && info")) return nullptr;
+    const int type = typeFromProto(int(info.type()));
+    if (type < 0 || type >= numBuildingTypes) {
+        KIV_LOG_ERROR("gameAPI::Building::create: no kind for wire type %d (uid %u)\n", int(info.type()),
+                      info.uid());
         return nullptr;
     }
-    return building;
-}
-
-Building* Building::create(const game_logic::builds::Build& build, StarBase* starBase) {
-    BuildingType type;
-    if (!builds::buildingTypeFromWire(build.type(), &type)) {
-        KIV_LOG_ERROR("Unknown building type %d of build uid=%u\n", int(build.type()), build.uid());
-        return nullptr;
-    }
-    Building* building = createByType(type, build.uid(), starBase);
-    if (building && !building->load(build)) {
+    Building* building = createByType(type, info.uid(), starBase);
+    if (building && !building->load(info)) {
         destroy(building);
         return nullptr;
     }
     return building;
-}
-
-bool Building::load(const game_logic::builds::Build& build) {
-    setLevel(int(std::min<uint32_t>(build.level(), 1000000u)));
-    mCell = math::Vec2(float(build.position().x() + 2), float(build.position().y() + 2));
-    if (build.has_health_percent()) {
-        const float health = build.health_percent();
-        mHealth = std::isfinite(health) ? std::fmin(std::fmax(health, 0.0f), 100.0f) : 100.0f;
-    }
-    return true;
-}
-
-Building* Building::build(BuildingType, StarBase*, const math::Vec2&, bool) {
-    return nullptr;
 }
 
 void Building::destroy(Building* building) {
@@ -91,82 +61,216 @@ void Building::destroy(Building* building) {
     delete building;
 }
 
+bool Building::isRegistered() const {
+    const StarBase::BuildingList* list = mStarBase ? mStarBase->getBuildings(getBuildingType()) : nullptr;
+    return list && std::find(list->begin(), list->end(), this) != list->end();
+}
+
+bool Building::load(const game_logic::builds::Build& info) {
+    mPosition = math::Vec2(float(info.position().x()) + 2.0f, float(info.position().y()) + 2.0f);
+    // A level beyond the int range is no level of any kind: setLevel refuses it.
+    setLevel(info.level() <= uint32_t(INT32_MAX) ? int(info.level()) : -1);
+    builds::HealthContext context;
+    if (mStarBase) {
+        context.ownBase = mStarBase->getMode() == StarBase::modeOwn;
+        context.revengeAttack = mStarBase->isRevengeAttack();
+        context.epicBase = mStarBase->getIsEpicBase();
+        context.replay = mStarBase->getMode() == StarBase::modeReplay;
+        context.revengeReplay = context.replay && mStarBase->getReplayType() == StarBase::ReplayRevenge;
+    }
+    setHealthPercent(builds::initialHealth(info, context).percent);
+    if (info.has_upgrade_process()) {
+        auto* process = static_cast<UpgradeProcess*>(Process::create(Process::Upgrade, mStarBase, this));
+        if (!process || !process->load(info.upgrade_process())) {
+            Process::destroy(process);
+            return false;
+        }
+        mUpgradeProcess = process;
+        mCharged = Price(); // a restored step refunds from the list price
+    }
+    if (info.has_limited_time_process()) {
+        auto* process =
+            static_cast<LimitedTimeProcess*>(Process::create(Process::LimitedTime, mStarBase, this));
+        if (!process || !process->load(info.limited_time_process())) {
+            Process::destroy(process);
+            return false;
+        }
+        mLimitedTimeProcess = process;
+    }
+    return true;
+}
+
 bool Building::hasDrone() const {
     return processRuns(mUpgradeProcess) && mUpgradeProcess->hasDrone();
 }
 
 int Building::droneUID() const {
-    return hasDrone() ? mUpgradeProcess->getDroneUID() : -1;
+    return processRuns(mUpgradeProcess) ? mUpgradeProcess->getDroneUID() : -1;
 }
 
 bool Building::setLevel(int level) {
-    if (!KIV_REPORT(level >= 0)) return false;
+    const int maxLevel = getInfo_maxLevel(getBuildingType());
+    if (!KIV_REPORT(level >= 0 && level <= maxLevel)) return false;
     mLevel = level;
+    updateLevelParams();
     return true;
+}
+
+void Building::updateLevelParams() {
+    mMaxHealth = getInfo_health(getBuildingType(), mLevel);
+    mHealth = mMaxHealth;
+}
+
+int Building::getHealthPercent() const {
+    if (!KIV_REPORT(mMaxHealth > 0)) return 0;
+    return std::clamp(int(std::trunc(100.0 * mHealth)) / mMaxHealth, 0, 100);
+}
+
+bool Building::setHealth(float value) {
+    if (!std::isfinite(value)) return false;
+    mHealth = std::clamp(double(value), 0.0, double(std::max(mMaxHealth, 0)));
+    return true;
+}
+
+bool Building::setHealthPercent(int percent) {
+    KIV_REPORT(percent >= 0 && percent <= 100);
+    const int64_t product = int64_t(percent) * mMaxHealth;
+    mHealth = std::clamp(std::trunc(double(product) * 0.01), 0.0, double(std::max(mMaxHealth, 0)));
+    return true;
+}
+
+bool Building::makeDamage(double damage) {
+    const int mode = mStarBase ? mStarBase->getMode() : -1;
+    const bool isValidGameMode = mStarBase && (mode == StarBase::modeAttack || mode == StarBase::modeReplay ||
+                                               msIgnoreDamageRestrictions);
+    if (!KIV_REPORT(isValidGameMode)) return false;
+    if (!std::isfinite(damage) || mMaxHealth <= 0) return false;
+    if (mHealth <= 0.0) return false;
+    if (mStarBase->getAttackInfo()->getStatus() != AttackInfo::sBattle && !msIgnoreDamageRestrictions)
+        return false;
+    const int before = std::max(1, int(std::trunc(100.0 * mHealth / double(mMaxHealth))));
+    if (damage < 0.0 && std::fabs(float(mHealth - mMaxHealth)) <= 0.001f) return false;
+    mHealth -= damage;
+    if (mHealth <= 0.001) mHealth = 0.0;
+    if (mHealth >= mMaxHealth) mHealth = mMaxHealth;
+    int after = int(std::trunc(100.0 * mHealth / double(mMaxHealth)));
+    if (after < 1 && mHealth > 0.0) after = 1;
+    mLastHitPercent = before - after;
+    return true;
+}
+
+void Building::sendAction(int action, bool withCell) {
+    if (withCell)
+        protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID())),
+                                          protocol::Param("x", toServerCoordinate(mPosition.x)),
+                                          protocol::Param("y", toServerCoordinate(mPosition.y))});
+    else
+        protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
 }
 
 bool Building::setPosition(const math::Vec2& cell) {
-    if (cell == mCell) return false;
-    mCell = cell;
+    if (!finite(cell)) return false;
+    if (std::trunc(cell.x) == std::trunc(mPosition.x) && std::trunc(cell.y) == std::trunc(mPosition.y))
+        return false;
+    const protocol::Param params[] = {protocol::Param("objUID", int(getUID())),
+                                      protocol::Param("x", toServerCoordinate(cell.x)),
+                                      protocol::Param("y", toServerCoordinate(cell.y))};
+    const bool tile = getBuildingType() == btSpacePlatform;
+    if (mStarBase && mStarBase->getMode() == StarBase::modeEditor) {
+        if (!KIV_REPORT_MSG(!tile, "!\"Not implemented yet...\"")) return false;
+        protocol::starBaseEditorAction(protocol::sbeaBuildingSetPosition, params, 3);
+    } else {
+        protocol::starBaseAction(tile ? protocol::sbaMoveTile : protocol::sbaBuildingSetPosition, params, 3);
+    }
+    mPosition = cell;
     return true;
 }
 
-bool Building::isUpgrading() const {
-    return processRuns(mUpgradeProcess);
-}
-
-bool Building::speedUp(int) {
-    return false;
-}
-
-bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
-    if (!KIV_REPORT(upgradeProcess && mUpgradeProcess == upgradeProcess)) return false;
-    mUpgradeProcess = nullptr;
-    return setLevel(mLevel + 1);
+bool Building::removeSelf() {
+    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
+        handler->onBuildingExpired(getUID());
+    destroy(this);
+    return true;
 }
 
 bool Building::onLimitedTimeProcessFinished(Process* timeProcess) {
     if (!KIV_REPORT(timeProcess && mLimitedTimeProcess == timeProcess)) return false;
     mLimitedTimeProcess = nullptr;
+    Building::removeSelf();
     return true;
 }
 
-int Building::getTypeByName(const char* name) {
-    BuildingType type;
-    if (builds::buildingTypeByName(name, &type)) return type;
-    KIV_LOG_ERROR("Can't fins building typename = '%s'\n", name ? name : "");
-    return numBuildingTypes;
+bool Building::onDelete() {
+    if (!KIV_REPORT_MSG(isSpaceTower(getBuildingType()),
+                        "!\"Something went wrong! Try destroy not tower building\""))
+        return false;
+    sendAction(protocol::sbaDestroyTower);
+    Building::removeSelf();
+    return true;
 }
 
-int Building::typeFromProto(int wire) {
-    BuildingType type;
-    return builds::buildingTypeFromWire(wire, &type) ? int(type) : numBuildingTypes;
+bool Building::isLimitedTimeBuilding() const {
+    if (!getInfo_isLimitedTime(getBuildingType())) return false;
+    KIV_REPORT(mLimitedTimeProcess != 0);
+    return true;
 }
 
-int Building::typeToProto(int type) {
-    return builds::buildingTypeToWire(type);
+float Building::getRemainedLimitedTime() const {
+    if (!KIV_REPORT(mLimitedTimeProcess)) return -1.0f;
+    return mLimitedTimeProcess->getRemainingTime();
 }
 
-int Building::getInfo_upgradeCost(int type, int level) {
-    if (type < 0 || type >= numBuildingTypes || level < 0) return 0;
-    return configInt(upgradeInfo(type, level).getElement(type == btSpacePlatform ? "resource_count" : "cost"),
-                     0);
+float Building::getTotalLimitedTime() const {
+    return float(getInfo_getBuildingLimitedTime(getBuildingType()));
 }
 
-int Building::getInfo_upgradeTime(int type, int level) {
-    if (type < 0 || type >= numBuildingTypes || level < 0) return 0;
-    const plist::Elem time =
-        upgradeInfo(type, level).getElement(type == btSpacePlatform ? "build_duration" : "build_time");
-    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
+namespace {
+
+bool isDeveloperBase(const Building* building) {
+    return KIV_REPORT_MSG(building->getStarBase() && building->getStarBase()->isDeveloper(),
+                          "getStarBase() && getStarBase()->isDeveloper()");
 }
 
-int Building::getInfo_getBuildingLimitedTime(int type) {
-    if (type < 0 || type >= numBuildingTypes) return 0;
-    const plist::Elem attr = configOf("buildings_limited_time")
-                                 .getElement(builds::buildingTypeName(type))
-                                 .getElement("active_time");
-    if (!KIV_REPORT(attr.isValid())) return 0;
-    return game_tools::parseConfigTimeStr(attr.getString(""));
+} // namespace
+
+bool Building::dev_setLevel(int level) {
+    if (!isDeveloperBase(this)) return false;
+    return level > 0 && level <= getInfo_maxLevel(getBuildingType()) && setLevel(level);
+}
+
+bool Building::dev_incLevel() {
+    if (!dev_setLevel(mLevel + 1)) return false;
+    protocol::starBaseDeveloperAction(protocol::sbdaIncrBuildLevel,
+                                      {protocol::Param("objUID", int(getUID()))});
+    return true;
+}
+
+bool Building::dev_decLevel() {
+    if (!dev_setLevel(mLevel - 1)) return false;
+    protocol::starBaseDeveloperAction(protocol::sbdaDecrBuildLevel,
+                                      {protocol::Param("objUID", int(getUID()))});
+    return true;
+}
+
+bool Building::dev_finishUpgrade() {
+    if (!isDeveloperBase(this)) return false;
+    const uint32_t uid = getUID();
+    const bool tile = getBuildingType() == btSpacePlatform;
+    if (!finishUpgrade()) return false;
+    protocol::starBaseDeveloperAction(tile ? protocol::sbdaBuildTileFinishNow
+                                           : protocol::sbdaBuildingUpgradeFinishNow,
+                                      {protocol::Param("objUID", int(uid))});
+    return true;
+}
+
+bool Building::dev_setPosition(const math::Vec2& cell) {
+    if (!isDeveloperBase(this) || !setPosition(cell)) return false;
+    const bool tile = getBuildingType() == btSpacePlatform;
+    protocol::starBaseDeveloperAction(tile ? protocol::sbdaMoveTile : protocol::sbdaBuildingSetPosition,
+                                      {protocol::Param("objUID", int(getUID())),
+                                       protocol::Param("x", toServerCoordinate(cell.x)),
+                                       protocol::Param("y", toServerCoordinate(cell.y))});
+    return true;
 }
 
 WallsHelper* WallsHelper::getInstance() {

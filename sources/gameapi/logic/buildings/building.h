@@ -1,7 +1,10 @@
-// Buildings of a star base. Every kind is made by a maker registered for its building type; a
-// type without one gets the plain building, which keeps its uid, type, level, health and cell.
+// The base class of every building on a star base: kind, uid, cell, level, health, the running
+// upgrade and the life span of a limited-time building. Buildings are made only by the factories
+// below, which register them with their star base, and removed only by destroy. The kinds'
+// configuration readers (getInfo_*) and the purchase and upgrade economy are declared here too.
 #pragma once
 
+#include "native/core/plist/elem.h"
 #include "native/math/vec.h"
 #include "sources/gameapi/logic/baseobject/base_object.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
@@ -25,69 +28,63 @@ class CorporateHQ;
 class Building : public BaseObjectUID {
 public:
     using BuildingType = builds::BuildingType;
-    // Lets the kinds be named as the building's members (Building::btStarPort).
+    using BuildingGroup = builds::BuildingGroup;
+    // The kinds and groups as the building's members (Building::btStarPort, Building::bgTower).
 #define KIV_BUILDING_MEMBER(kind, wire, name) static constexpr BuildingType kind = builds::kind;
     KIV_BUILDING_TYPES(KIV_BUILDING_MEMBER)
 #undef KIV_BUILDING_MEMBER
-    static constexpr int numBuildingTypes = builds::numBuildingTypes;
+    static constexpr BuildingType numBuildingTypes = builds::numBuildingTypes;
+    static constexpr BuildingGroup bgNone = builds::bgNone, bgResource = builds::bgResource,
+                                   bgTower = builds::bgTower, bgWall = builds::bgWall,
+                                   bgTotem = builds::bgTotem, bgPlatform = builds::bgPlatform,
+                                   bgTile = builds::bgTile, numBuildingGroups = builds::numBuildingGroups;
 
-    // Makes an object of one kind; the building type says which.
-    typedef Building* (*Maker)(uint32_t uid, int type, StarBase* starBase);
-    // Registers the maker of a type (null: the plain building again). Later kinds call it once.
+    // Makes the object of one kind. Every kind with a class has its maker in the kinds table;
+    // registerMaker replaces it (tests), null puts the class's own back.
+    typedef Building* (*Maker)(uint32_t uid, StarBase* starBase);
     static void registerMaker(int type, Maker maker);
 
-    Building(uint32_t uid, int type, StarBase* starBase);
+    Building(uint32_t uid, StarBase* starBase);
     ~Building() override;
 
-    // The object of the type with the uid (0: a fresh one), registered with its star base; null
-    // for a type outside the kinds or when the base cannot take it.
+    // Factories. createByType: the class of the kind with the uid (0: a fresh one), registered
+    // with its star base; null for a kind without a class. create: from a server record, loaded.
     static Building* createByType(int type, uint32_t uid, StarBase* starBase);
-    // A building of a server record: kind, uid, level, cell and health; null when the record names
-    // no kind or loading fails.
-    static Building* create(const game_logic::builds::Build& build, StarBase* starBase);
-    // A building the player buys; its purchase rules come with the building kinds.
-    static Building* build(BuildingType type, StarBase* starBase, const math::Vec2& cell, bool withDiscount);
-    // Removes the building from its star base and deletes it; null-safe.
-    static void destroy(Building* building);
+    static Building* create(const game_logic::builds::Build& info, StarBase* starBase);
+    // The player buys a building: checked, reported, its construction started; null when refused.
+    static Building* createNew(BuildingType type, StarBase* starBase, const math::Vec2& cell,
+                               bool withDiscount);
+    static void destroy(Building* building); // unregisters and deletes; null-safe
+    static void setIgnoreDamageRestrictions(bool ignore) {
+        msIgnoreDamageRestrictions = ignore;
+    }
 
+    // The virtual operations, in their order.
     int getObjectType() const override {
         return otBuilding;
     }
     bool hasDrone() const override;
     int droneUID() const override;
-
-    virtual int getBuildingType() const {
-        return mType;
+    virtual bool load(const game_logic::builds::Build& info);
+    virtual BuildingType getBuildingType() const = 0;
+    virtual BuildingGroup getBuildingGroup() const {
+        return bgNone;
     }
-    virtual bool load(const game_logic::builds::Build& build);
-
-    int getLevel() const {
-        return mLevel;
+    virtual bool isIgnoredInDestroyPercent() const {
+        return false;
     }
-    bool setLevel(int level);
-    float getHealth() const {
-        return mHealth;
-    }
-    void setHealth(float health) {
-        mHealth = health;
-    }
-    bool isDestroyed() const {
-        return mDestroyed;
-    }
-    void setDestroyed(bool destroyed) {
-        mDestroyed = destroyed;
-    }
-    const math::Vec2& getPosition() const {
-        return mCell;
-    }
-    void setCellPosition(const math::Vec2& cell) {
-        mCell = cell;
-    }
+    virtual void updateLevelParams(); // maximum health of the level; health refilled
+    virtual void prepareLoot() {}
+    virtual bool makeDamage(double damage); // negative heals
+    virtual bool onDelete();                // the player tears down a space tower
+    virtual bool onUpgradeProcessFinished(Process* upgradeProcess);
+    virtual bool onLimitedTimeProcessFinished(Process* timeProcess);
+    virtual bool removeSelf();
     virtual bool setPosition(const math::Vec2& cell);
-    bool isUpgrading() const;
-    virtual bool speedUp(int seconds);
+    virtual bool dev_setPosition(const math::Vec2& cell);
+    virtual bool _startUpgrade(bool withDiscount);
 
-    // The parts a kind may have; null for a kind without that part.
+    // The families the star base and the processes talk to; null for another kind.
     virtual BaseStorage* getStorage() {
         return nullptr;
     }
@@ -113,25 +110,158 @@ public:
         return nullptr;
     }
 
-    virtual bool onUpgradeProcessFinished(Process* upgradeProcess);
-    virtual bool onLimitedTimeProcessFinished(Process* timeProcess);
+    // Levels and health.
+    int getLevel() const {
+        return mLevel;
+    }
+    int getMaxLevel() const {
+        return getInfo_maxLevel(getBuildingType());
+    }
+    int getMaxLevelForUI() const {
+        return getInfo_maxLevelForUI(getBuildingType());
+    }
+    bool setLevel(int level); // within 0 .. the kind's max level
+    float getHealth() const {
+        return float(mHealth);
+    }
+    float getMaxHealth() const {
+        return float(mMaxHealth);
+    }
+    int getHealthPercent() const;
+    bool setHealth(float value); // clamped to 0 .. max health; a non-finite value is refused
+    void setMaxHealth(int value) {
+        mMaxHealth = value;
+    }
+    bool setHealthPercent(int percent);
+    int getLastHitPercent() const {
+        return mLastHitPercent;
+    }
+    bool isDestroyed() const {
+        return mDestroyed;
+    }
+    void setDestroyed(bool destroyed) {
+        mDestroyed = destroyed;
+    }
 
+    // Cell.
+    const math::Vec2& getPosition() const {
+        return mPosition;
+    }
+    void setCellPosition(const math::Vec2& cell) {
+        mPosition = cell;
+    } // no action
+
+    // Limited time.
+    bool isLimitedTimeBuilding() const;
+    float getRemainedLimitedTime() const;
+    float getTotalLimitedTime() const;
+
+    // Developer edits (developer mode only).
+    bool dev_setLevel(int level);
+    bool dev_incLevel();
+    bool dev_decLevel();
+    bool dev_finishUpgrade();
+
+    // Purchase and upgrade.
+    bool canUpgrade(bool withExtraDrones, bool withDiscount);
+    bool canUpgradeInstantly();
+    bool _canUpgrade(bool instantly, bool withDiscount);
+    bool isHqLevelEnoughForUpgrade();
+    bool needsDroneForUpgrade() const;
+    bool upgrade(bool withExtraDrones, bool withDiscount);
+    bool startUpgrade(bool withExtraDrones) {
+        return upgrade(withExtraDrones, false);
+    }
+    bool cancelUpgrade();
+    bool abortUpgrade();
+    bool isUpgrading() const;
+    float getUpgradeRemainedTime() const;
+    float getUpgradeTime();
+    bool canFinishProcess(Process* process);
+    int getNumCrystalsForFinishProcess(Process* process) const;
+    bool finishProcess(Process* process);
+    bool finishProcessFree(Process* process);
+    bool canFinishUpgrade() {
+        return canFinishProcess(mUpgradeProcess);
+    }
+    int getNumCrystalsForFinishUpgrade() const {
+        return getNumCrystalsForFinishProcess(mUpgradeProcess);
+    }
+    bool finishUpgrade();
+    bool finishUpgradeFree() {
+        return finishProcessFree(mUpgradeProcess);
+    }
+    int getNumCrystalsForUpgradeInstantly();
+    bool upgradeInstantly(bool notify);
+    bool speedUpProcess(Process* process, int seconds);
+    bool speedUpUpgrade(int seconds);
+    // The video-ad speed-up of the building's running work.
+    virtual bool speedUp(int seconds) {
+        return speedUpUpgrade(seconds);
+    }
+
+    // Kinds: names, wire numbers, footprints, groups.
+    static const char* getTypeName(int type);
     static int getTypeByName(const char* name);
-    static int typeFromProto(int wire);
+    static int typeFromProto(int wireType);
     static int typeToProto(int type);
+    static int getSizeByType(int type);
+    static int getGroupByName(const char* name);
+    static const char* getGroupName(int group);
+    static bool isSpaceTower(int type);
+    // The group the kinds table gives a kind; numBuildingGroups for a kind without a class.
+    static int getTableGroup(int type);
+
+    // Configuration look-ups; every missing key gives its default.
+    static plist::Elem getLevelInfo(int type, int level);
+    static int getInfo_health(int type, int level);
+    static int getInfo_hqMinLevel(int type, int level);
     static int getInfo_upgradeCost(int type, int level);
-    static int getInfo_upgradeTime(int type, int level);
-    // Seconds a limited-time building of the type lives ("active_time").
+    static int getInfo_upgradeCostResource(int type, int level);
+    static int getInfo_buildTime(int type, int level);
+    static int getInfo_upgradeTime(int type, int level) {
+        return getInfo_buildTime(type, level);
+    }
+    static bool getInfo_needAntimatterForBuild(int type, int level);
+    static int getInfo_getNumAntimatterForBuild(int type, int level);
+    static bool getInfo_needCrystalsForBuild(int type);
+    static int getInfo_getNumCrystalsForBuildNew(int type, int index);
+    static int getInfo_getNumCrystalsForBuildNewWithDiscount(int type, int index);
+    static bool getInfo_isLimitedTime(int type);
     static int getInfo_getBuildingLimitedTime(int type);
+    static int getInfo_maxCount(int type, int hqLevel);
+    static int getInfo_spaceTowersMaxCount(int spaceHqLevel);
+    static int getInfo_maxLevel(int type);
+    static int getInfo_maxLevelForUI(int type);
 
 protected:
-    int mType;
-    int mLevel = 0;
-    float mHealth = 100.0f; // the record's health percent
-    bool mDestroyed = false;
-    math::Vec2 mCell{0.0f, 0.0f};
+    // The step's price: what it costs and in what (a resource, or crystals).
+    struct Price {
+        bool crystals = false;
+        int resource = 3;
+        int amount = -1; // -1: the configuration has none
+    };
+    Price stepPrice(bool withDiscount, bool plainList);
+    void _payForUpgrade(bool withDiscount);
+    void _refundUpgrade();
+    // The consequences of a finished step: experience, scripts, missions.
+    void onLevelRaised(int expSeconds, bool notify);
+    bool isRegistered() const;
+    static int toServerCoordinate(float coordinate); // a client cell coordinate as the server's
+    void sendAction(int action, bool withCell = false);
+
+    math::Vec2 mPosition{-1.0f, -1.0f};
+    int mLevel = -1;
+    double mHealth = 0.0;
     Process* mUpgradeProcess = nullptr;
     Process* mLimitedTimeProcess = nullptr;
+    int mMaxHealth = 0;
+    bool mDestroyed = false;
+    int mLastHitPercent = 0;
+    // What the running step charged, for its cancel; restored steps charged nothing here.
+    Price mCharged;
+
+    static bool msIgnoreDamageRestrictions;
 };
 
 // The helper that joins walls; the star base clears it when it goes.

@@ -1,297 +1,319 @@
+// The kinds table (footprint, group and class of each kind), the factory over it, the kinds'
+// names and numbers, and the configuration look-ups of the kinds.
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
-#include "proto/space_tile.pb.h"
+#include "native/core/log.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
-#include "sources/gameapi/logic/events/game_api_event_handler.h"
-#include "sources/gameapi/logic/processes/process.h"
-#include "sources/gameapi/logic/processes/production_tech_process.h"
-#include "sources/gameapi/logic/processes/production_unit_process.h"
-#include "sources/gameapi/logic/processes/research_process.h"
+#include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
-#include "sources/gameapi/logic/technology/techs.h"
-#include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
-#include "sources/gameapi/protocol/rules/space_tile_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace gameAPI {
 
 namespace {
 
-bool isStorableResource(int resourceType) {
-    return resourceType >= 0 && resourceType < resources::numResourceTypes;
+template <class Kind> Building* make(uint32_t uid, StarBase* starBase) {
+    return new Kind(uid, starBase);
 }
 
-plist::Elem shipLevels() {
-    return config::get(config::getIndexByName("star_port_ship")).getElement("star_port_ship");
-}
+struct KindRow {
+    Building::BuildingType type;
+    int size;
+    Building::BuildingGroup group;
+    Building::Maker maker; // null: the kind has no class
+};
 
-// Sets a level of a per-type table; false for a type outside it or a negative level.
-template <int N> bool setTypeLevel(int (&levels)[N], int type, int level) {
-    if (type < 0 || type >= N || level < 0) return false;
-    levels[type] = level;
+using B = Building;
+constexpr B::BuildingGroup kNoGroup = B::numBuildingGroups;
+
+constexpr KindRow kKinds[] = {
+    {B::btHeadquarters, 8, B::bgResource, &make<Headquarters>},
+    {B::btDronPod, 2, B::bgNone, &make<DronPod>},
+    {B::btTitanMine, 6, B::bgResource, &make<TitanMine>},
+    {B::btEnergyGenerator, 6, B::bgResource, &make<EnergyGenerator>},
+    {B::btAtomicCavalry, 4, B::bgNone, &make<AtomicCavalry>},
+    {B::btTitanStorage, 6, B::bgResource, &make<TitanStorage>},
+    {B::btEnergyStorage, 6, B::bgResource, &make<EnergyStorage>},
+    {B::btShellSquadron, 4, B::bgNone, &make<ShellSquadron>},
+    {B::btCommandCenter, 6, B::bgNone, &make<CommandCenter>},
+    {B::btStarPort, 8, B::bgNone, &make<StarPort>},
+    {B::btAcademy, 6, B::bgNone, &make<Academy>},
+    {B::btMachineShop, 6, B::bgNone, &make<MachineShop>},
+    {B::btHeavyVehicleFactory, 8, B::bgNone, &make<HeavyVehicleFactory>},
+    {B::btScienceFacility, 0, kNoGroup, nullptr},
+    {B::btExperimentalLab, 0, kNoGroup, nullptr},
+    {B::btCorporateHQ, 6, B::bgNone, &make<CorporateHQ>},
+    {B::btGattlingTower, 4, B::bgTower, &make<GattlingTower>},
+    {B::btRocketLauncher, 4, B::bgTower, &make<RocketLauncher>},
+    {B::btMultiRocket, 4, B::bgTower, &make<MultiRocket>},
+    {B::btAntiAircraftTower, 4, B::bgTower, &make<AntiAircraftTower>},
+    {B::btTeslaTower, 4, B::bgTower, &make<TeslaTower>},
+    {B::btPlasmaTower, 2, B::bgTower, &make<PlasmaTower>},
+    {B::btWall, 2, B::bgWall, &make<Wall>},
+    {B::btTechForceZeta, 4, B::bgNone, &make<TechForceZeta>},
+    {B::btTitanMine_am, 6, B::bgResource, &make<TitanMine_am>},
+    {B::btEnergyGenerator_am, 6, B::bgResource, &make<EnergyGenerator_am>},
+    {B::btGattlingTower_am, 4, B::bgTower, &make<GattlingTower_am>},
+    {B::btRocketLauncher_am, 4, B::bgTower, &make<RocketLauncher_am>},
+    {B::btMultiRocket_am, 4, B::bgTower, &make<MultiRocket_am>},
+    {B::btAntiAircraftTower_am, 4, B::bgTower, &make<AntiAircraftTower_am>},
+    {B::btTeslaTower_am, 4, B::bgTower, &make<TeslaTower_am>},
+    {B::btPlasmaTower_am, 2, B::bgTower, &make<PlasmaTower_am>},
+    {B::btAmplifyingTower, 2, B::bgTotem, &make<AmplifyingTower>},
+    {B::btHelicopterPlatform, 4, B::bgPlatform, &make<HelicopterPlatform>},
+    {B::btTechCenter, 6, B::bgNone, &make<TechCenter>},
+    {B::btHeroPad, 4, B::bgNone, &make<HeroPad>},
+    {B::btSpaceShuttle, 0, kNoGroup, nullptr},
+    {B::btGenerator_TT_am, 6, B::bgResource, &make<SpaceAntimatterTitanGenerator>},
+    {B::btAntimatterStorage, 6, B::bgResource, &make<AntimatterStorage>},
+    {B::btSpaceAcademy, 6, B::bgNone, &make<SpaceAcademy>},
+    {B::btSpaceAntiAircraftTower, 4, B::bgTower, &make<SpaceAntiAircraftTower>},
+    {B::btSpaceCommandCenter, 6, B::bgNone, &make<SpaceCommandCenter>},
+    {B::btSpaceDronPod, 2, B::bgNone, &make<SpaceDronPod>},
+    {B::btSpaceGattlingTower, 4, B::bgTower, &make<SpaceGattlingTower>},
+    {B::btSpaceHeadquarters, 8, B::bgResource, &make<SpaceHeadquarters>},
+    {B::btSpaceHeavyVehicleFactory, 8, B::bgNone, &make<SpaceHeavyVehicleFactory>},
+    {B::btSpaceMachineShop, 6, B::bgNone, &make<SpaceMachineShop>},
+    {B::btSpaceMultiRocket, 4, B::bgTower, &make<SpaceMultiRocket>},
+    {B::btSpacePlasmaTower, 2, B::bgTower, &make<SpacePlasmaTower>},
+    {B::btSpaceRocketLauncher, 4, B::bgTower, &make<SpaceRocketLauncher>},
+    {B::btSpaceTechCenter, 6, B::bgNone, &make<SpaceTechCenter>},
+    {B::btSpaceTeslaTower, 4, B::bgTower, &make<SpaceTeslaTower>},
+    {B::btSpaceWall, 2, B::bgWall, &make<SpaceWall>},
+    {B::btSpaceHeroPad, 4, B::bgNone, &make<SpaceHeroPad>},
+    {B::btGenerator_TE_am, 6, B::bgResource, &make<SpaceAntimatterEnergyGenerator>},
+    {B::btSpacePlatform, 10, B::bgTile, &make<SpacePlatform>},
+    {B::btSpaceAmplifyingTower, 2, B::bgTotem, &make<SpaceAmplifyingTower>},
+};
+
+constexpr bool rowsInKindOrder() {
+    for (int i = 0; i < int(std::size(kKinds)); ++i)
+        if (kKinds[i].type != i) return false;
     return true;
 }
+static_assert(std::size(kKinds) == B::numBuildingTypes, "one row per building kind");
+static_assert(rowsInKindOrder(), "rows in kind order");
 
-template <int N> int typeLevel(const int (&levels)[N], int type) {
-    return type >= 0 && type < N ? levels[type] : -1;
+Building::Maker gReplacedMakers[B::numBuildingTypes] = {};
+
+bool validType(int type) {
+    return type >= 0 && type < B::numBuildingTypes;
 }
 
-// The finished research of the kind; null for another kind of process.
-const ResearchProcess* researchOf(const Process* process, Process::Type kind) {
-    return process->getType() == kind ? static_cast<const ResearchProcess*>(process) : nullptr;
+plist::Elem configOf(const char* name) {
+    return config::get(config::getIndexByName(name));
 }
 
-void destroyAll(std::vector<Process*>& processes) {
-    while (!processes.empty()) {
-        Process* process = processes.back();
-        processes.pop_back();
-        Process::destroy(process);
-    }
+plist::Elem kindEntry(const char* configName, int type) {
+    return configOf(configName).getElement(builds::buildingTypeName(type));
+}
+
+plist::Elem at(plist::Elem array, int index) {
+    return index >= 0 ? array.getElementAt(uint32_t(index)) : plist::Elem();
+}
+
+// Config entry index n, held to the last entry.
+plist::Elem heldAt(plist::Elem array, int64_t index) {
+    const uint32_t count = array.getNumElems();
+    if (count == 0) return plist::Elem();
+    return array.getElementAt(uint32_t(std::clamp<int64_t>(index, 0, count - 1)));
+}
+
+int secondsOf(plist::Elem time) {
+    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
 }
 
 } // namespace
 
-double BaseStorage::getCapacityFor(int resourceType) const {
-    if (resourceType == resources::rtAntimatter && mType == btHeadquarters)
-        return double(mAntimatterCapacity);
-    return double(mCapacity);
+void Building::registerMaker(int type, Maker maker) {
+    if (KIV_REPORT(validType(type))) gReplacedMakers[type] = maker;
 }
 
-double BaseStorage::getResource(int resourceType) const {
-    if (!isStorableResource(resourceType) || !canStoreResource(resourceType)) return -1.0;
-    return mStoredResources[resourceType];
+Building* Building::createByType(int type, uint32_t uid, StarBase* starBase) {
+    if (!KIV_REPORT(type < numBuildingTypes)) return nullptr;
+    Maker maker =
+        validType(type) ? (gReplacedMakers[type] ? gReplacedMakers[type] : kKinds[type].maker) : nullptr;
+    if (!KIV_REPORT_MSG(maker, "!\"Unknown building type!\"")) return nullptr;
+    Building* building = maker(uid, starBase);
+    if (building && starBase && !starBase->addBuilding(building)) {
+        KIV_LOG_ERROR("gameAPI::Building::createByType: uid %u of type %d is not registered\n",
+                      building->getUID(), type);
+        delete building;
+        return nullptr;
+    }
+    return building;
 }
 
-int BaseStorage::getFreeSpace(int resourceType) const {
-    if (!isStorableResource(resourceType) || !KIV_REPORT(canStoreResource(resourceType))) return -1;
-    const double capacity = std::max(getCapacityFor(resourceType), 0.0);
-    return int(std::clamp(capacity - mStoredResources[resourceType], 0.0, capacity));
+const char* Building::getTypeName(int type) {
+    if (!KIV_REPORT(type < numBuildingTypes) || type < 0) return "";
+    return builds::buildingTypeName(type);
 }
 
-bool BaseStorage::addResource(int resourceType, double amount) {
-    if (!isStorableResource(resourceType) || !KIV_REPORT(canStoreResource(resourceType))) return false;
-    const double sum = mStoredResources[resourceType] + amount;
-    if (!(sum >= 0.0)) return false; // never gives more than it holds (NaN refused too)
-    mStoredResources[resourceType] = std::min(std::max(getCapacityFor(resourceType), 0.0), sum);
-    return true;
+int Building::getTypeByName(const char* name) {
+    BuildingType type;
+    if (builds::buildingTypeByName(name, &type)) return type;
+    KIV_LOG_ERROR("Can't fins building typename = '%s'\n", name ? name : "");
+    KIV_REPORT_MSG(false, "!\"Unknown building type name!\"");
+    return numBuildingTypes;
 }
 
-BaseMine::~BaseMine() {
-    Process::destroy(mMiningProcess);
+int Building::typeFromProto(int wireType) {
+    BuildingType type;
+    return builds::buildingTypeFromWire(wireType, &type) ? int(type) : int(numBuildingTypes);
 }
 
-bool BaseMine::canStoreResource(int resourceType) const {
-    return !mDestroyed && resourceType == getMinedResourceType();
+int Building::typeToProto(int type) {
+    KIV_REPORT_MSG(type < numBuildingTypes, "buildingType < numBuildingTypes");
+    return builds::buildingTypeToWire(type);
 }
 
-float BaseMine::getMiningCoef(StarBase* starBase, int resourceType) {
-    if (!KIV_REPORT(starBase)) return 1.0f;
-    float coef = starBase->getPremiumAdvisor()->getProductionCoef();
-    if (resourceType == resources::rtTitan) coef *= starBase->getCorporationInfo()->getTitanBonus();
-    if (resourceType == resources::rtEnergy) coef *= starBase->getCorporationInfo()->getEnergyBonus();
-    return coef;
+int Building::getSizeByType(int type) {
+    if (!KIV_REPORT_MSG(validType(type) && kKinds[type].maker, "false")) return 0;
+    return kKinds[type].size;
 }
 
-void BaseMine::stopBoost() {
-    KIV_REPORT(isBoosting());
-    mBoosting = false;
-    mBoostMiningCoef = 1.0f;
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onMineBoostFinished(getUID());
+int Building::getTableGroup(int type) {
+    return validType(type) ? kKinds[type].group : int(numBuildingGroups);
 }
 
-Headquarters::~Headquarters() {
-    destroyAll(mHeroLevelUpProcesses);
-    destroyAll(mHeroRepairProcesses);
+int Building::getGroupByName(const char* name) {
+    return builds::buildingGroupByName(name);
 }
 
-bool Headquarters::canStoreResource(int resourceType) const {
-    if (mDestroyed || !isStorableResource(resourceType)) return false;
-    return mType != btSpaceHeadquarters || resourceType == resources::rtAntimatter;
+const char* Building::getGroupName(int group) {
+    return builds::buildingGroupName(group);
 }
 
-void Headquarters::onHeroLevelUpProcessFinished(Process* process, bool) {
-    auto it = std::find(mHeroLevelUpProcesses.begin(), mHeroLevelUpProcesses.end(), process);
-    if (!KIV_REPORT(it != mHeroLevelUpProcesses.end())) return;
-    mHeroLevelUpProcesses.erase(it);
-}
-
-void Headquarters::onHeroRepairProcessFinished(Process* process) {
-    auto it = std::find(mHeroRepairProcesses.begin(), mHeroRepairProcesses.end(), process);
-    if (!KIV_REPORT(it != mHeroRepairProcesses.end())) return;
-    mHeroRepairProcesses.erase(it);
-}
-
-bool ResourceStorage::canStoreResource(int resourceType) const {
-    if (mDestroyed) return false;
-    switch (mType) {
-    case btTitanStorage:
-        return resourceType == resources::rtTitan;
-    case btEnergyStorage:
-        return resourceType == resources::rtEnergy;
-    case btAntimatterStorage:
-        return resourceType == resources::rtAntimatter;
+bool Building::isSpaceTower(int type) {
+    switch (type) {
+    case btSpaceGattlingTower:
+    case btSpaceRocketLauncher:
+    case btSpaceMultiRocket:
+    case btSpaceAntiAircraftTower:
+    case btSpaceTeslaTower:
+    case btSpacePlasmaTower:
+    case btSpaceAmplifyingTower:
+        return true;
     default:
         return false;
     }
 }
 
-StarPort::~StarPort() {
-    Process::destroy(mProductionProcess);
-    Process::destroy(mMercenariesProcess);
+plist::Elem Building::getLevelInfo(int type, int level) {
+    if (type == btSpacePlatform) {
+        KIV_REPORT_MSG(level == 0, "!\"You should not use level for space platform\"");
+        return heldAt(configOf("space_star_base").getElement("tile_build_info"),
+                      SpacePlatform::getBuiltCount());
+    }
+    const plist::Elem attr = at(kindEntry("buildings", type), level);
+    KIV_REPORT(attr.isValid());
+    return attr;
 }
 
-void StarPort::refreshProductionTimes() {
-    if (mProductionProcess) mProductionProcess->recalcProductionTime();
+int Building::getInfo_health(int type, int level) {
+    if (!KIV_REPORT_MSG(type != btSpacePlatform, "!\"You should not request health for space platform!\""))
+        return 1;
+    return configInt(getLevelInfo(type, level).getElement("health"), 0);
 }
 
-void StarPort::startPendingProduction() {
-    if (mProductionProcess) mProductionProcess->startProduction();
+int Building::getInfo_hqMinLevel(int type, int level) {
+    if (type == btSpacePlatform) return 1;
+    return configInt(getLevelInfo(type, level).getElement("hq_level"), 0);
 }
 
-bool StarPort::isProductionInProgress() const {
-    return mProductionProcess && mProductionProcess->isProductionInProgress();
+int Building::getInfo_upgradeCost(int type, int level) {
+    const bool tile = type == btSpacePlatform;
+    return configInt(getLevelInfo(type, tile ? 0 : level).getElement(tile ? "resource_count" : "cost"), 0);
 }
 
-bool StarPort::addStoredUnits(int unitType, int count) {
-    if (!KIV_REPORT(unitType >= 0 && unitType < units::numUnitTypes && count > 0)) return false;
-    for (StoredUnits& entry : mStoredUnits)
-        if (entry.unitType == unitType) {
-            entry.count = int(std::min<int64_t>(int64_t(entry.count) + count, INT32_MAX));
-            return true;
-        }
-    if (!KIV_REPORT(mStoredUnits.size() < size_t(units::numUnitTypes))) return false;
-    mStoredUnits.push_back({unitType, count});
-    return true;
+int Building::getInfo_upgradeCostResource(int type, int level) {
+    const bool tile = type == btSpacePlatform;
+    const plist::Elem name =
+        getLevelInfo(type, tile ? 0 : level).getElement(tile ? "resource_type" : "cost_resource");
+    return resources::getResourceTypeByName(name.isValid() ? name.getString("") : "");
 }
 
-bool StarPort::removeUnitFromStore(int unitType, int count) {
-    for (StoredUnits& entry : mStoredUnits)
-        if (entry.unitType == unitType && count > 0 && entry.count >= count) {
-            entry.count -= count;
-            return true;
-        }
-    return false;
+int Building::getInfo_buildTime(int type, int level) {
+    const bool tile = type == btSpacePlatform;
+    return secondsOf(getLevelInfo(type, tile ? 0 : level).getElement(tile ? "build_duration" : "build_time"));
 }
 
-bool StarPort::hasWaitingProduction() const {
-    return mProductionProcess && !mProductionProcess->isProductionInProgress() &&
-           !mProductionProcess->isCancelled();
+bool Building::getInfo_needAntimatterForBuild(int type, int level) {
+    return getInfo_upgradeCostResource(type, level) == resources::rtAntimatter;
 }
 
-bool StarPort::onMercenariesTimeFinished(Process* timeProcess) {
-    if (!KIV_REPORT(timeProcess && mMercenariesProcess == timeProcess)) return false;
-    mMercenariesProcess = nullptr;
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onMercenariesCooldownExpired(getUID());
-    return true;
+int Building::getInfo_getNumAntimatterForBuild(int type, int level) {
+    const bool isAm = getInfo_needAntimatterForBuild(type, level);
+    if (!KIV_REPORT(isAm)) return -1;
+    return getInfo_upgradeCost(type, level);
 }
 
-bool StarPort::onShipUpgradeFinished(Process* upgradeProcess) {
-    return KIV_REPORT(upgradeProcess) && false;
+bool Building::getInfo_needCrystalsForBuild(int type) {
+    return kindEntry("buildings_crystals", type).getElementAt(0).isValid();
 }
 
-int StarPort::getInfo_shipMaxLevel() {
-    const plist::Elem levels = shipLevels();
-    return levels.isValid() ? int(levels.getNumElems()) - 1 : -1;
+int Building::getInfo_getNumCrystalsForBuildNew(int type, int index) {
+    const plist::Elem attr = at(kindEntry("buildings_crystals", type), index).getElement("crystal_cost");
+    if (!KIV_REPORT(attr.isValid())) return -1;
+    return configInt(attr, -1);
 }
 
-int StarPort::getInfo_shipUpgradeResourceCount(int level) {
-    return configInt(shipLevels().getElementAt(uint32_t(level)).getElement("cost"), 0);
+int Building::getInfo_getNumCrystalsForBuildNewWithDiscount(int type, int index) {
+    const plist::Elem attr =
+        at(kindEntry("buildings_crystals", type), index).getElement("crystal_discount_cost");
+    return attr.isValid() ? configInt(attr, -1) : getInfo_getNumCrystalsForBuildNew(type, index);
 }
 
-int StarPort::getInfo_shipUpgradeTime(int level) {
-    const plist::Elem time = shipLevels().getElementAt(uint32_t(level)).getElement("build_time");
-    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
+bool Building::getInfo_isLimitedTime(int type) {
+    return kindEntry("buildings_limited_time", type).isValid();
 }
 
-TechCenter::~TechCenter() {
-    Process::destroy(mProductionTechProcess);
-    Process::destroy(mUpgradeTechProcess);
+int Building::getInfo_getBuildingLimitedTime(int type) {
+    const plist::Elem attr = kindEntry("buildings_limited_time", type).getElement("active_time");
+    if (!KIV_REPORT(attr.isValid())) return 0;
+    return secondsOf(attr);
 }
 
-bool TechCenter::addTechToStore(int techType, int count) {
-    if (!KIV_REPORT(techType >= 0 && techType < techs::numTechTypes && count > 0)) return false;
-    for (StoredTech& entry : mStoredTechs)
-        if (entry.techType == techType) {
-            entry.count = int(std::min<int64_t>(int64_t(entry.count) + count, INT32_MAX));
-            return true;
-        }
-    if (!KIV_REPORT(mStoredTechs.size() < size_t(techs::numTechTypes))) return false;
-    mStoredTechs.push_back({techType, count});
-    return true;
+int Building::getInfo_maxCount(int type, int hqLevel) {
+    plist::Elem attr;
+    if (type == btSpacePlatform) {
+        if (!KIV_REPORT_MSG(hqLevel > 0, "headquartersLevel > 0")) return 0;
+        attr = heldAt(configOf("space_star_base").getElement("tile_build_limit"), int64_t(hqLevel) - 1);
+    } else if (isSpaceTower(type)) {
+        attr = at(configOf("building_limits").getElement("space_sb_towers"), hqLevel);
+    } else {
+        attr = at(kindEntry("building_limits", type), hqLevel);
+    }
+    KIV_REPORT(attr.isValid());
+    return configInt(attr, 0);
 }
 
-int TechCenter::getTechLevel(int techType) const {
-    return typeLevel(mTechLevels, techType);
+int Building::getInfo_spaceTowersMaxCount(int spaceHqLevel) {
+    const plist::Elem attr = at(configOf("building_limits").getElement("space_sb_towers"), spaceHqLevel);
+    KIV_REPORT(attr.isValid());
+    return configInt(attr, 0);
 }
 
-bool TechCenter::setTechLevel(int techType, int level) {
-    return setTypeLevel(mTechLevels, techType, level);
+int Building::getInfo_maxLevel(int type) {
+    if (type == btSpacePlatform) return 1;
+    const plist::Elem attr = kindEntry("buildings", type);
+    if (!KIV_REPORT_MSG(attr.isValid() && attr.getNumElems() > 0, "attr.isValid() && attr.getNumElems() > 0"))
+        return -1;
+    return int(std::min<uint32_t>(attr.getNumElems(), uint32_t(INT32_MAX))) - 1;
 }
 
-int TechCenter::getTechCurrentLevel(int techType, StarBase* starBase) {
-    if (!KIV_REPORT(starBase)) return 0;
-    Building* building = starBase->getBuildingOfTypeOrNull(btTechCenter);
-    TechCenter* center = building ? building->getTechCenter() : nullptr;
-    return center ? center->getTechLevel(techType) : 0;
-}
-
-bool TechCenter::onUpgradeTechProcessFinished(Process* upgradeTechProcess) {
-    if (!KIV_REPORT(upgradeTechProcess && mUpgradeTechProcess == upgradeTechProcess)) return false;
-    mUpgradeTechProcess = nullptr;
-    const ResearchProcess* research = researchOf(upgradeTechProcess, Process::UpgradeTech);
-    if (!research || !setTechLevel(research->getResearchType(), research->getTargetLevel())) return false;
-    if (mStarBase) mStarBase->addExpForTime(research->getDuration());
-    return true;
-}
-
-int BaseUnitResearch::getUnitLevel(int unitType) const {
-    return typeLevel(mUnitLevels, unitType);
-}
-
-bool BaseUnitResearch::setUnitLevel(int unitType, int level) {
-    return setTypeLevel(mUnitLevels, unitType, level);
-}
-
-BaseUnitResearch::~BaseUnitResearch() {
-    Process::destroy(mUpgradeUnitProcess);
-}
-
-int BaseUnitResearch::getUnitCurrentLevel(int unitType, StarBase* starBase) {
-    if (!KIV_REPORT(starBase)) return -1;
-    const int researcher = units::getInfo_researcher(unitType, 0);
-    Building* building = starBase->getBuildingOfTypeOrNull(researcher);
-    BaseUnitResearch* research = building ? building->getUnitResearch() : nullptr;
-    return research ? research->getUnitLevel(unitType) : -1;
-}
-
-bool BaseUnitResearch::onUpgradeUnitProcessFinished(Process* upgradeUnitProcess) {
-    if (!KIV_REPORT(upgradeUnitProcess && mUpgradeUnitProcess == upgradeUnitProcess)) return false;
-    mUpgradeUnitProcess = nullptr;
-    const ResearchProcess* research = researchOf(upgradeUnitProcess, Process::UpgradeUnit);
-    if (!research || !setUnitLevel(research->getResearchType(), research->getTargetLevel())) return false;
-    if (mStarBase) mStarBase->addExpForTime(research->getDuration());
-    return true;
-}
-
-void CorporateHQ::addReinforcement(int unitType, int level, int count) {
-    mReinforcements.push_back({unitType, level, count});
-}
-
-Building* SpacePlatform::create(const game_logic::space_tile::SpaceTile& info, StarBase* starBase) {
-    if (!KIV_REPORT(starBase)) return nullptr;
-    space_tile::SpacePlatformInit init;
-    if (!space_tile::spacePlatformFromTile(info, &init)) return nullptr;
-    Building* platform = Building::createByType(Building::btSpacePlatform, init.uid, starBase);
-    if (!platform) return nullptr;
-    platform->setLevel(init.level);
-    platform->setCellPosition(math::Vec2(float(init.cellX), float(init.cellY)));
-    return platform;
+int Building::getInfo_maxLevelForUI(int type) {
+    const int maxLevel = getInfo_maxLevel(type);
+    const plist::Elem limit = kindEntry("building_level_limits", type);
+    if (!limit.isValid()) return maxLevel;
+    const int levelLimit = configInt(limit, maxLevel);
+    if (!KIV_REPORT(levelLimit <= maxLevel)) return maxLevel;
+    return levelLimit;
 }
 
 } // namespace gameAPI

@@ -57,6 +57,7 @@ public:
     KIV_GAME_API_EVENT0(onDronesStateChanged)
     KIV_GAME_API_EVENT1(onBuildingExpired, UID)
     KIV_GAME_API_EVENT1(onUpgradeComplete, UID)
+    KIV_GAME_API_EVENT1(onUpgradeCancel, UID)
     KIV_GAME_API_EVENT1(onMineBoostFinished, UID)
     KIV_GAME_API_EVENT1(onMineBoostStarted, UID)
     KIV_GAME_API_EVENT1(onMercenariesCooldownExpired, UID)

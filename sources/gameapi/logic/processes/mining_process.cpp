@@ -22,14 +22,14 @@ bool MiningProcess::update(float dt) {
             coef = mine->getBoostMiningCoef();
         }
         float amount = float(mine->getRPH()) * coef / 3600.0f * float(whole);
-        const int type = mine->getMinedResourceType();
-        amount *= BaseMine::getMiningCoef(mStarBase, type);
+        const int type = mine->getResourceType();
+        amount *= BaseMine::getProductionMultiplier(mStarBase, type);
         mine->addResource(type, double(amount));
     }
     mPendingTime -= float(whole);
     if (mine && mine->isBoosting()) {
         mBoostTimeRemained = int(std::max<int64_t>(int64_t(mBoostTimeRemained) - whole, INT32_MIN));
-        if (mBoostTimeRemained <= 0) mine->stopBoost();
+        if (mBoostTimeRemained < 1) mine->onBoostFinished();
     }
     return true;
 }

@@ -196,7 +196,7 @@ Process* StarBase::getProcess(int index) {
 Building* StarBase::createBuilding(int buildingType, const math::Vec2& cell, bool withDiscount) {
     if (!KIV_REPORT(canChange())) return nullptr;
     if (!KIV_REPORT(validBuildingType(buildingType))) return nullptr;
-    Building* building = Building::build(Building::BuildingType(buildingType), this, cell, withDiscount);
+    Building* building = Building::createNew(Building::BuildingType(buildingType), this, cell, withDiscount);
     if (!building) return nullptr;
     const BuildingList& list = mBuildings[buildingType];
     return std::find(list.begin(), list.end(), building) != list.end() ? building : nullptr;

@@ -45,6 +45,7 @@ protected:
                         .drone(500)
                         .drone(501)
                         .build());
+        mine()->dropOwnMining();
         academy()->setUnitLevel(gameAPI::units::utMarine, 1);
         academy()->setUnitLevel(1, 0);
         techCenter()->setTechLevel(0, 1);
@@ -57,9 +58,13 @@ protected:
     }
     TestStarPort* port(uint32_t uid = kPortA) { return kind<TestStarPort>(uid); }
     TestTechCenter* techCenter() { return kind<TestTechCenter>(kTechCenter); }
-    TestUnitResearch* academy() { return kind<TestUnitResearch>(kAcademy); }
-    TestHeadquarters* hq() { return kind<TestHeadquarters>(kHQ); }
-    TestMine* mine() { return kind<TestMine>(kMine); }
+    TestUnitResearch<gameAPI::Academy>* academy() {
+        return kind<TestUnitResearch<gameAPI::Academy>>(kAcademy);
+    }
+    TestHeadquarters<gameAPI::Headquarters>* hq() {
+        return kind<TestHeadquarters<gameAPI::Headquarters>>(kHQ);
+    }
+    TestMine<gameAPI::TitanMine>* mine() { return kind<TestMine<gameAPI::TitanMine>>(kMine); }
 
     template <class T> T* create(gameAPI::Process::Type type, gameAPI::BaseObject* owner) {
         return static_cast<T*>(gameAPI::Process::create(type, base, owner));

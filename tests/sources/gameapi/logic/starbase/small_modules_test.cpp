@@ -196,9 +196,9 @@ public:
     void complete() override {}
 };
 
-class TestPlatform : public Building {
+class TestPlatform : public gameAPI::SpacePlatform {
 public:
-    using Building::Building;
+    using SpacePlatform::SpacePlatform;
     void startBuilding() {
         mUpgradeProcess = new BuildingProcess(getStarBase(), this);
         getStarBase()->addProcess(mUpgradeProcess);

@@ -131,17 +131,23 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
     const struct {
         pd::ModeType wire;
         std::string playerId;
+        int replayType;
         bool destroyed;
     } cases[] = {
-        {pd::MODE_OWN, "EpicBase7", true},
-        {pd::MODE_REPLAY, "player", true},
-        {pd::MODE_OWN, "player", false},
-        {pd::MODE_ATTACK, "player", false},
+        {pd::MODE_OWN, "EpicBase7", 0, true},
+        {pd::MODE_REPLAY, "player", StarBase::ReplayRevenge, true},
+        // An ordinary replay shows the base undamaged.
+        {pd::MODE_REPLAY, "player", StarBase::ReplayBase, false},
+        {pd::MODE_OWN, "player", 0, false},
+        {pd::MODE_ATTACK, "player", 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.playerId);
+        SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType));
         ProfileBuilder builder(c.wire);
         builder.playerId(c.playerId).modeRecords().building(4, Building::btWall).health(0.0f);
+        if (c.replayType)
+            builder.edit().mutable_replay_mode_data()->set_match_type(
+                decltype(builder.edit().replay_mode_data().match_type())(c.replayType));
         builder.building(5, Building::btWall).health(50.0f);
         StarBase* base = make(builder.build());
         EXPECT_EQ(base->getBuildingByUID(4)->isDestroyed(), c.destroyed);

@@ -1,0 +1,355 @@
+// The economy of a building's levels: purchase, upgrade start, cancel and completion, finishing a
+// process for crystals, the instant upgrade and the speed-up.
+#include "sources/gameapi/logic/buildings/building.h"
+
+#include "native/core/assert.h"
+#include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gameAPI {
+
+namespace {
+
+bool isHeadquarters(int type) {
+    return type == Building::btHeadquarters || type == Building::btSpaceHeadquarters;
+}
+
+} // namespace
+
+Building::Price Building::stepPrice(bool withDiscount, bool plainList) {
+    Price price;
+    const int type = getBuildingType();
+    const int count = mStarBase ? mStarBase->getBuildingsCount(type) : 0;
+    if (mLevel == 0 && getInfo_needCrystalsForBuild(type)) {
+        price.crystals = true;
+        if (!KIV_REPORT_MSG(count > 0, "numSameBuildings > 0")) return price;
+        price.amount = withDiscount && !plainList
+                           ? getInfo_getNumCrystalsForBuildNewWithDiscount(type, count - 1)
+                           : getInfo_getNumCrystalsForBuildNew(type, count - 1);
+    } else if (getInfo_needAntimatterForBuild(type, mLevel)) {
+        price.resource = resources::rtAntimatter;
+        price.amount = getInfo_getNumAntimatterForBuild(type, mLevel);
+    } else {
+        price.resource = getInfo_upgradeCostResource(type, mLevel);
+        price.amount = mStarBase ? mStarBase->getBuildingUpgradeCost(type, mLevel) : -1;
+    }
+    return price;
+}
+
+bool Building::isHqLevelEnoughForUpgrade() {
+    if (isHeadquarters(getBuildingType())) return true;
+    return mStarBase && mStarBase->getHeadquartersLevel() >= getInfo_hqMinLevel(getBuildingType(), mLevel);
+}
+
+bool Building::needsDroneForUpgrade() const {
+    if (mLevel >= 1) return true;
+    const int type = getBuildingType();
+    if (getInfo_needCrystalsForBuild(type)) return false;
+    if (type == btWall || type == btSpaceWall) return true;
+    return getInfo_buildTime(type, 0) > 0;
+}
+
+bool Building::_canUpgrade(bool instantly, bool withDiscount) {
+    if (!mStarBase || isUpgrading()) return false;
+    if (mLevel < 0 || mLevel >= getInfo_maxLevel(getBuildingType())) return false;
+    const Price price = stepPrice(withDiscount, false);
+    if (price.amount < 0) return false; // the configuration has no price for the step
+    bool enough;
+    if (price.crystals)
+        enough = mStarBase->hasEnoughCrystals(price.amount);
+    else if (instantly && price.resource != resources::rtAntimatter)
+        enough = mStarBase->hasEnoughCrystals(getNumCrystalsForUpgradeInstantly());
+    else
+        enough = mStarBase->hasEnoughResource(price.resource, price.amount);
+    return enough && isHqLevelEnoughForUpgrade();
+}
+
+bool Building::canUpgrade(bool withExtraDrones, bool withDiscount) {
+    if (!_canUpgrade(false, withDiscount)) return false;
+    if (getBuildingType() == btHeadquarters && mLevel == 0) return true;
+    return !needsDroneForUpgrade() || mStarBase->getDrones()->hasFreeDrone(withExtraDrones);
+}
+
+bool Building::canUpgradeInstantly() {
+    return _canUpgrade(true, false);
+}
+
+bool Building::upgrade(bool withExtraDrones, bool withDiscount) {
+    const bool can = canUpgrade(withExtraDrones, withDiscount);
+    if (!KIV_REPORT(can)) return false;
+    return _startUpgrade(withDiscount);
+}
+
+bool Building::_startUpgrade(bool withDiscount) {
+    if (!mStarBase) return false;
+    if (needsDroneForUpgrade() && !mStarBase->getDrones()->hasFreeDrone(true) &&
+        getBuildingType() != btDronPod) {
+        KIV_REPORT(false);
+        return false;
+    }
+    mUpgradeProcess = mStarBase->createProcess(Process::Upgrade, this);
+    if (!KIV_REPORT(mUpgradeProcess)) return false;
+    if (getBuildingType() != btSpacePlatform) sendAction(protocol::sbaBuildingUpgradeStart);
+    _payForUpgrade(withDiscount);
+    // A step without duration completes here: the level is raised and the process is gone.
+    mStarBase->updateProcess(mUpgradeProcess, 0.0f);
+    return true;
+}
+
+void Building::_payForUpgrade(bool withDiscount) {
+    const Price price = stepPrice(withDiscount, false);
+    mCharged = price;
+    if (price.amount <= 0) return;
+    if (price.crystals)
+        mStarBase->addCrystals(-price.amount, "building for crystals");
+    else
+        mStarBase->addResource(price.resource, -price.amount);
+}
+
+void Building::_refundUpgrade() {
+    // What this step charged; a step restored from the server refunds from the list price.
+    const Price price = mCharged.amount >= 0 ? mCharged : stepPrice(false, true);
+    mCharged = Price();
+    if (price.amount <= 0) return;
+    const int refund = int(int64_t(resources::getCancelResourceRestorePercent()) * price.amount / 100);
+    if (refund <= 0) return;
+    if (price.crystals)
+        mStarBase->addCrystals(refund, "building for crystals cancel");
+    else
+        mStarBase->addResource(price.resource, refund);
+}
+
+bool Building::cancelUpgrade() {
+    if (!KIV_REPORT(mUpgradeProcess)) return false;
+    Process* process = mUpgradeProcess;
+    if (!process->cancel()) return false;
+    sendAction(protocol::sbaBuildingUpgradeCancel);
+    _refundUpgrade();
+    return abortUpgrade();
+}
+
+bool Building::abortUpgrade() {
+    if (!KIV_REPORT(mUpgradeProcess)) return false;
+    Process* process = mUpgradeProcess;
+    if (!process->isCancelled()) process->cancel();
+    mUpgradeProcess = nullptr;
+    mCharged = Price();
+    Process::destroy(process);
+    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
+        handler->onUpgradeCancel(getUID());
+    if (mLevel == 0) destroy(this);
+    return true;
+}
+
+void Building::onLevelRaised(int expSeconds, bool notify) {
+    if (!mStarBase) return;
+    mStarBase->addExpForTime(expSeconds);
+    if (GameAPIEventHandler* handler = mStarBase->getEventHandler(); handler && notify)
+        handler->onUpgradeComplete(getUID());
+    EventMissions::Event event;
+    event.buildingType = getBuildingType();
+    event.level = mLevel;
+    mStarBase->getEventMissions()->updateProgress(10, event);
+}
+
+bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
+    if (!KIV_REPORT(upgradeProcess && mUpgradeProcess == upgradeProcess)) return false;
+    mUpgradeProcess = nullptr;
+    mCharged = Price();
+    const int expSeconds = getInfo_buildTime(getBuildingType(), mLevel);
+    if (!setLevel(mLevel + 1)) return false;
+    onLevelRaised(expSeconds, true);
+    if (getBuildingType() == btHelicopterPlatform && mStarBase)
+        mStarBase->getMiniBoosts()->buy({1, -1}, true);
+    return true;
+}
+
+bool Building::isUpgrading() const {
+    return mUpgradeProcess && !mUpgradeProcess->isCancelled();
+}
+
+float Building::getUpgradeRemainedTime() const {
+    if (!KIV_REPORT(mUpgradeProcess)) return -1.0f;
+    return mUpgradeProcess->getRemainingTime();
+}
+
+float Building::getUpgradeTime() {
+    if (!KIV_REPORT(mUpgradeProcess) || !mStarBase) return -1.0f;
+    return float(mStarBase->getBuildingUpgradeTime(getBuildingType(), mLevel));
+}
+
+bool Building::canFinishProcess(Process* process) {
+    if (!process || process->isCancelled() || !process->canFinishNow() || !mStarBase) return false;
+    const int price = process->getFinishNowPrice();
+    return price >= 0 && mStarBase->hasEnoughCrystals(price);
+}
+
+int Building::getNumCrystalsForFinishProcess(Process* process) const {
+    if (!process || process->isCancelled()) return -1;
+    return process->getFinishNowPrice();
+}
+
+bool Building::finishProcess(Process* process) {
+    const bool canFinish = canFinishProcess(process);
+    if (!KIV_REPORT(canFinish)) return false;
+    const int price = process->getFinishNowPrice();
+    SimpleString<64> reason;
+    reason.formatTruncated("finish %s", process->getTypeName());
+    // The completion may remove this building: only the star base is used afterwards.
+    StarBase* starBase = mStarBase;
+    if (!process->finishNow()) return false;
+    if (price > 0) starBase->addCrystals(-price, reason.c_str());
+    return true;
+}
+
+bool Building::finishProcessFree(Process* process) {
+    if (!KIV_REPORT(process)) return false;
+    return process->finishNow();
+}
+
+bool Building::finishUpgrade() {
+    if (canFinishProcess(mUpgradeProcess))
+        sendAction(getBuildingType() == btSpacePlatform ? protocol::sbaBuildTileFinishNow
+                                                        : protocol::sbaBuildingUpgradeFinishNow);
+    return finishProcess(mUpgradeProcess);
+}
+
+int Building::getNumCrystalsForUpgradeInstantly() {
+    if (!mStarBase) return -1;
+    const int type = getBuildingType();
+    const int resource = getInfo_upgradeCostResource(type, mLevel);
+    const int cost = mStarBase->getBuildingUpgradeCost(type, mLevel);
+    const int seconds = mStarBase->getBuildingUpgradeTime(type, mLevel);
+    const int64_t freeSeconds = int64_t(resources::getFreeTimeForUpgradingBuildingAndShip()) * 60;
+    int64_t crystals = seconds <= freeSeconds ? 0 : resources::getCrystalsForTime(seconds);
+    const int held = mStarBase->getResource(resource);
+    if (held < cost) crystals += resources::getCrystalsForResources(resource, cost - held);
+    return int(std::min<int64_t>(crystals, INT32_MAX));
+}
+
+bool Building::upgradeInstantly(bool notify) {
+    const bool can = canUpgradeInstantly() && mLevel + 1 <= getInfo_maxLevel(getBuildingType());
+    if (!KIV_REPORT(can)) return false;
+    const int type = getBuildingType();
+    const int resource = getInfo_upgradeCostResource(type, mLevel);
+    const int cost = mStarBase->getBuildingUpgradeCost(type, mLevel);
+    const int crystals = getNumCrystalsForUpgradeInstantly();
+    const int taken = std::min(mStarBase->getResource(resource), cost);
+    if (taken > 0) mStarBase->addResource(resource, -taken);
+    mStarBase->addCrystals(-crystals, "building upgrade instantly");
+    const int expSeconds = getInfo_buildTime(type, mLevel);
+    if (!setLevel(mLevel + 1)) return false;
+    onLevelRaised(expSeconds, notify);
+    protocol::starBaseAction(protocol::sbaBuildingUpgradeInstantly, {protocol::Param("objUID", int(getUID())),
+                                                                     protocol::Param("crystals", crystals)});
+    return true;
+}
+
+bool Building::speedUpProcess(Process* process, int seconds) {
+    if (!process || process->isCancelled() || !mStarBase || seconds < 1) return false;
+    mStarBase->updateProcess(process, float(seconds));
+    return true;
+}
+
+bool Building::speedUpUpgrade(int seconds) {
+    if (!mUpgradeProcess) return false;
+    const int uid = int(getUID());
+    if (!speedUpProcess(mUpgradeProcess, seconds)) return false;
+    protocol::starBaseAction(protocol::sbaBuildingUpgradeForce,
+                             {protocol::Param("objUID", uid), protocol::Param("count_seconds", seconds)});
+    return true;
+}
+
+Building* Building::createNew(BuildingType type, StarBase* starBase, const math::Vec2& cell,
+                              bool withDiscount) {
+    if (!KIV_REPORT(starBase)) return nullptr;
+    if (!KIV_REPORT_MSG(!isHeadquarters(type), "!\"Nobody can create or remove headquaters!\""))
+        return nullptr;
+    if (!KIV_REPORT(type >= 0 && type < numBuildingTypes) || !std::isfinite(cell.x) || !std::isfinite(cell.y))
+        return nullptr;
+    const bool developer = starBase->isDeveloper();
+    const bool epic = starBase->getIsEpicBase();
+    const int count = starBase->getBuildingsCount(type);
+    const bool space = starBase->getState() == StarBase::stateSpace;
+    const int hqLevel = space ? starBase->getSpaceHeadquartersLevel() : starBase->getHeadquartersLevel();
+    if (!epic) {
+        const int limit = space && isSpaceTower(type) ? getInfo_spaceTowersMaxCount(hqLevel)
+                                                      : getInfo_maxCount(type, hqLevel);
+        if (count >= limit) {
+            if (!developer) KIV_REPORT_MSG(false, "!\"Can't build! Too many buildings of this type!\"");
+            return nullptr;
+        }
+    }
+    if (starBase->getHeadquartersLevel() < getInfo_hqMinLevel(type, 0)) {
+        if (!developer) KIV_REPORT_MSG(false, "!\"Can't build! Headquarters level is too small!\"");
+        return nullptr;
+    }
+    if (!developer) {
+        if (!epic && getInfo_needCrystalsForBuild(type)) {
+            const int price = withDiscount ? getInfo_getNumCrystalsForBuildNewWithDiscount(type, count)
+                                           : getInfo_getNumCrystalsForBuildNew(type, count);
+            if (!KIV_REPORT_MSG(price >= 0 && starBase->hasEnoughCrystals(price),
+                                "!\"Can't build! Not enough crystals!\""))
+                return nullptr;
+        } else if (!epic && getInfo_needAntimatterForBuild(type, 0)) {
+            const int price = getInfo_upgradeCost(type, 0);
+            if (!KIV_REPORT_MSG(starBase->hasEnoughResource(resources::rtAntimatter, price),
+                                "!\"Can't build! Not enough antimatter!\""))
+                return nullptr;
+        } else {
+            const int price = starBase->getBuildingUpgradeCost(type, 0);
+            if (!KIV_REPORT_MSG(price >= 0 &&
+                                    starBase->hasEnoughResource(getInfo_upgradeCostResource(type, 0), price),
+                                "!\"Can't build! Not enough resources!\""))
+                return nullptr;
+        }
+    }
+    const uint32_t lastUID = BaseObjectUID::getLastUID();
+    Building* building = createByType(type, 0, starBase);
+    if (!building) return nullptr;
+    building->mPosition = cell;
+    if (developer) {
+        building->setLevel(1);
+    } else {
+        // The construction must be able to start before the purchase is reported.
+        const bool canStart = building->setLevel(0) && building->canUpgrade(true, withDiscount);
+        if (!KIV_REPORT_MSG(canStart, "building->canUpgrade(true, withDiscount)")) {
+            destroy(building);
+            BaseObjectUID::setLastUID(lastUID);
+            return nullptr;
+        }
+    }
+    const int uid = int(building->getUID());
+    if (type == btSpacePlatform)
+        protocol::starBaseAction(protocol::sbaBuildTile, {protocol::Param("objUID", uid),
+                                                          protocol::Param("x", toServerCoordinate(cell.x)),
+                                                          protocol::Param("y", toServerCoordinate(cell.y))});
+    else
+        protocol::starBaseAction(withDiscount ? protocol::sbaAddBuildingWithDiscount
+                                              : protocol::sbaAddBuilding,
+                                 {protocol::Param("objUID", uid), protocol::Param("type", typeToProto(type)),
+                                  protocol::Param("x", toServerCoordinate(cell.x)),
+                                  protocol::Param("y", toServerCoordinate(cell.y))});
+    if (!developer && !building->upgrade(true, withDiscount)) {
+        destroy(building);
+        return nullptr;
+    }
+    if (getInfo_isLimitedTime(type))
+        building->mLimitedTimeProcess = Process::create(Process::LimitedTime, starBase, building);
+    if (GameAPIEventHandler* handler = starBase->getEventHandler()) {
+        handler->onBuildingCreated(building);
+        // The map-object step may have destroyed the building.
+        const StarBase::BuildingList* list = starBase->getBuildings(type);
+        if (!list || std::find(list->begin(), list->end(), building) == list->end()) return nullptr;
+    }
+    return building;
+}
+
+} // namespace gameAPI

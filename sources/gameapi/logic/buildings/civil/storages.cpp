@@ -1,0 +1,191 @@
+#include "sources/gameapi/logic/buildings/civil/storages.h"
+
+#include "native/common/config.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "proto/builds.pb.h"
+#include "sources/gameapi/logic/config/config_numbers.h"
+#include "sources/gameapi/logic/processes/process.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gameAPI {
+
+namespace {
+
+bool isResourceType(int resourceType) {
+    return resourceType >= 0 && resourceType < resources::numResourceTypes;
+}
+
+plist::Elem miningLevel(int buildingType, int level) {
+    if (level < 0) return plist::Elem();
+    return config::get(config::getIndexByName("mining"))
+        .getElement(builds::buildingTypeName(buildingType))
+        .getElementAt(uint32_t(level));
+}
+
+void destroyAll(std::vector<Process*>& processes) {
+    while (!processes.empty()) {
+        Process* process = processes.back();
+        processes.pop_back();
+        Process::destroy(process);
+    }
+}
+
+} // namespace
+
+int BaseStorage::getInfo_capacity(int buildingType, int level) {
+    const plist::Elem attr = miningLevel(buildingType, level).getElement("capacity");
+    KIV_REPORT(attr.isValid());
+    return configInt(attr, 0);
+}
+
+int BaseStorage::getInfo_am_capacity(int buildingType, int level) {
+    return configInt(miningLevel(buildingType, level).getElement("am_capacity"), 0);
+}
+
+bool BaseStorage::storable(int resourceType) const {
+    return isResourceType(resourceType) && canStoreResource(resourceType);
+}
+
+bool BaseStorage::load(const game_logic::builds::Build& info) {
+    if (!Building::load(info)) return false;
+    for (const auto& entry : info.resources()) {
+        const int type = resources::typeFromProto(entry.type());
+        if (!storable(type)) {
+            // An entry the building cannot hold is left out; the building still loads.
+            KIV_LOG_ERROR("gameAPI::BaseStorage::load: uid %u cannot store resource %d\n", getUID(),
+                          int(entry.type()));
+            continue;
+        }
+        const double capacity = std::clamp(getCapacityFor(type), 0.0, double(UINT32_MAX));
+        mStoredResources[type] =
+            double(builds::storedAmount(getBuildingType(), entry.type(), entry.count(), uint32_t(capacity)));
+    }
+    return true;
+}
+
+void BaseStorage::updateLevelParams() {
+    Building::updateLevelParams();
+    mCapacity = getInfo_capacity(getBuildingType(), mLevel);
+    mAntimatterCapacity = getInfo_am_capacity(getBuildingType(), mLevel);
+    mLastHealth = float(mMaxHealth);
+}
+
+double BaseStorage::getCapacityFor(int resourceType) const {
+    if (resourceType == resources::rtAntimatter && getBuildingType() == btHeadquarters)
+        return double(mAntimatterCapacity);
+    return double(mCapacity);
+}
+
+double BaseStorage::getResource(int resourceType) const {
+    return storable(resourceType) ? mStoredResources[resourceType] : -1.0;
+}
+
+bool BaseStorage::addResource(int resourceType, double amount) {
+    if (!KIV_REPORT_MSG(storable(resourceType), "canStoreResource(resourceType)")) return false;
+    if (!std::isfinite(amount)) return false;
+    double& stored = mStoredResources[resourceType];
+    if (stored + amount < 0.0) return false;
+    if (amount > 0.0) amount = std::min(amount, std::max(0.0, getCapacityFor(resourceType) - stored));
+    stored = std::max(0.0, stored + amount);
+    return true;
+}
+
+int BaseStorage::getFreeSpace(int resourceType) const {
+    if (!KIV_REPORT_MSG(storable(resourceType), "canStoreResource(resourceType)")) return -1;
+    const double capacity = std::max(getCapacityFor(resourceType), 0.0);
+    return int(std::clamp(capacity - mStoredResources[resourceType], 0.0, capacity));
+}
+
+int BaseStorage::getLootableResource(int resourceType) const {
+    return isResourceType(resourceType) ? mLootableResources[resourceType] : 0;
+}
+
+int BaseStorage::getResourceAvailableForLoot(int resourceType) const {
+    if (!KIV_REPORT_MSG(storable(resourceType), "canStore")) return -1;
+    const int percent = mMaxHealth > 0 ? getHealthPercent() : 0;
+    return int(0.01 * percent * mLootableResources[resourceType]);
+}
+
+void BaseStorage::prepareLoot() {
+    if (mMaxHealth < 1 || !mStarBase) return;
+    AttackInfo::Loot* loot = mStarBase->getAttackInfo()->getLoot();
+    double coefficient = 1.0;
+    if (!loot->ignoreCoefficients) {
+        int percent = isMine() ? loot->minePercent : loot->storagePercent;
+        if (percent <= 0) percent = AttackInfo::getInfo_resourceLootPercent(getTypeName(getBuildingType()));
+        coefficient = 0.01 * std::clamp(percent, 0, 100);
+    }
+    for (int type = 0; type < resources::numResourceTypes; ++type) {
+        const double stored = std::min(mStoredResources[type], double(INT32_MAX));
+        mInitialResources[type] = int(stored);
+        if (stored <= 0.0) continue;
+        const double lootable = stored * coefficient;
+        if (lootable <= 0.0) continue;
+        mLootableResources[type] = int(lootable);
+        loot->lootable[type] += mLootableResources[type];
+    }
+}
+
+bool BaseStorage::makeDamage(double damage) {
+    const double before = mHealth;
+    if (!Building::makeDamage(damage)) return false;
+    if (mHealth < mLastHealth && mMaxHealth > 0) {
+        // Released from the lowest health seen: health that healing gave back releases nothing.
+        const double from = std::min(before, double(mLastHealth));
+        mLastHealth = float(mHealth);
+        AttackInfo::Loot* loot = mStarBase->getAttackInfo()->getLoot();
+        for (int type = 0; type < resources::numResourceTypes; ++type) {
+            mStoredResources[type] = std::max(0.0, mInitialResources[type] * mHealth / mMaxHealth);
+            const int released = int(mLootableResources[type] * from / mMaxHealth) -
+                                 int(mLootableResources[type] * mHealth / mMaxHealth);
+            if (released > 0) loot->released[type] += released;
+        }
+    }
+    return true;
+}
+
+Headquarters::~Headquarters() {
+    destroyAll(mHeroLevelUpProcesses);
+    destroyAll(mHeroRepairProcesses);
+}
+
+bool Headquarters::canStoreResource(int resourceType) const {
+    return !mDestroyed && isResourceType(resourceType);
+}
+
+bool SpaceHeadquarters::canStoreResource(int resourceType) const {
+    return !mDestroyed && resourceType == resources::rtAntimatter;
+}
+
+bool Headquarters::canDecreaseLevel() {
+    if (mLevel <= 1 || !mStarBase) return false;
+    for (int type = 0; type < numBuildingTypes; ++type) {
+        if (type == btHeadquarters || type == btSpaceHeadquarters) continue;
+        const StarBase::BuildingList* list = mStarBase->getBuildings(type);
+        if (!list) continue;
+        for (Building* building : *list) {
+            int level = building->getLevel();
+            if (level > 0 && !building->isUpgrading()) --level;
+            if (getInfo_hqMinLevel(type, level) >= mLevel) return false;
+        }
+    }
+    return true;
+}
+
+void Headquarters::onHeroLevelUpProcessFinished(Process* process, bool) {
+    auto it = std::find(mHeroLevelUpProcesses.begin(), mHeroLevelUpProcesses.end(), process);
+    if (!KIV_REPORT_MSG(it != mHeroLevelUpProcesses.end(), "processFound")) return;
+    mHeroLevelUpProcesses.erase(it);
+}
+
+void Headquarters::onHeroRepairProcessFinished(Process* process) {
+    auto it = std::find(mHeroRepairProcesses.begin(), mHeroRepairProcesses.end(), process);
+    if (!KIV_REPORT_MSG(it != mHeroRepairProcesses.end(), "processFound")) return;
+    mHeroRepairProcesses.erase(it);
+}
+
+} // namespace gameAPI

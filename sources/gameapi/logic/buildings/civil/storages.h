@@ -1,0 +1,89 @@
+// The buildings that hold the base's resources: the storages (one resource each), the
+// headquarters (all three, with an antimatter capacity of its own) and the space headquarters
+// (antimatter only). During an attack their content follows their health and the lootable part
+// is released as they are damaged.
+#pragma once
+
+#include "sources/gameapi/logic/buildings/building_class.h"
+#include "sources/gameapi/logic/resources/resources.h"
+
+#include <vector>
+
+namespace gameAPI {
+
+class BaseStorage : public Building {
+public:
+    using Building::Building;
+    BaseStorage* getStorage() override { return this; }
+    bool load(const game_logic::builds::Build& info) override;
+    BuildingGroup getBuildingGroup() const override { return bgResource; }
+    void updateLevelParams() override;
+    void prepareLoot() override;
+    bool makeDamage(double damage) override;
+    virtual bool canStoreResource(int resourceType) const = 0;
+    virtual bool isMine() const { return false; }
+    virtual bool isStorage() const { return true; }
+
+    int getCapacity() const { return mCapacity; }
+    int getAntimatterCapacity() const { return mAntimatterCapacity; }
+    double getCapacityFor(int resourceType) const; // antimatter of the headquarters has its own
+    double getResource(int resourceType) const;    // -1 when the type cannot be stored
+    // Adds (negative: takes) an amount. Taking more than is held is refused; an addition is cut
+    // at the capacity, and an amount already above it is kept.
+    bool addResource(int resourceType, double amount);
+    int getFreeSpace(int resourceType) const; // -1 when the type cannot be stored
+    int getResourceAvailableForLoot(int resourceType) const;
+    int getLootableResource(int resourceType) const;
+
+    void setCapacity(int capacity) { mCapacity = capacity; }
+    void setAntimatterCapacity(int capacity) { mAntimatterCapacity = capacity; }
+
+    static int getInfo_capacity(int buildingType, int level);
+    static int getInfo_am_capacity(int buildingType, int level);
+
+protected:
+    bool storable(int resourceType) const; // within the types and accepted here
+    double mStoredResources[resources::numResourceTypes] = {};
+    int mCapacity = 0;
+    int mAntimatterCapacity = 0;
+    int mInitialResources[resources::numResourceTypes] = {};
+    int mLootableResources[resources::numResourceTypes] = {};
+    float mLastHealth = 0.0f;
+};
+
+class Headquarters : public BaseStorage {
+public:
+    using BaseStorage::BaseStorage;
+    ~Headquarters() override;
+    BuildingType getBuildingType() const override { return btHeadquarters; }
+    Headquarters* getHeadquarters() override { return this; }
+    bool canStoreResource(int resourceType) const override;
+    // Whether the level could go down without breaking another building's requirement.
+    bool canDecreaseLevel();
+    virtual void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
+    virtual void onHeroRepairProcessFinished(Process* process);
+
+protected:
+    std::vector<Process*> mHeroLevelUpProcesses;
+    std::vector<Process*> mHeroRepairProcesses;
+};
+
+class SpaceHeadquarters : public Headquarters {
+public:
+    using Headquarters::Headquarters;
+    BuildingType getBuildingType() const override { return btSpaceHeadquarters; }
+    bool canStoreResource(int resourceType) const override;
+};
+
+// A storage of one resource type.
+template <int Resource> class SingleStorage : public BaseStorage {
+public:
+    using BaseStorage::BaseStorage;
+    bool canStoreResource(int resourceType) const override { return !mDestroyed && resourceType == Resource; }
+};
+
+KIV_BUILDING_CLASS(TitanStorage, SingleStorage<resources::rtTitan>, btTitanStorage)
+KIV_BUILDING_CLASS(EnergyStorage, SingleStorage<resources::rtEnergy>, btEnergyStorage)
+KIV_BUILDING_CLASS(AntimatterStorage, SingleStorage<resources::rtAntimatter>, btAntimatterStorage)
+
+} // namespace gameAPI

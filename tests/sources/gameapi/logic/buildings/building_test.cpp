@@ -1,0 +1,258 @@
+#include "sources/gameapi/logic/boost/mine_boost_helper.h"
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/star_base_support.h"
+
+namespace building_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using Asserts = std::vector<std::string>;
+namespace pd = game_logic::profile_data;
+
+// An own base of the real building classes: a headquarters (uid 1) holding titan, with small
+// configs for the storages and a crystal-bought kind.
+class BuildingTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        test::registerTestBuildingKinds(false);
+        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
+        resources.addInt("cancelResourceRestorePercent", 50);
+        resources.addInt("expPerRank", 100);
+        plist::Elem buildings = installBuildingLevels(4, 1000);
+        plist::Elem storage = buildings.getElement("titan_storage");
+        for (uint32_t level = 0; level < 4; ++level) {
+            plist::Elem entry = storage.getElementAt(level);
+            entry.addInt("cost", 100 * int(level + 1));
+            entry.addString("cost_resource", "titan");
+            entry.addString("build_time", "10s");
+            entry.addInt("hq_level", 1);
+        }
+        buildings.getElement("dron_pod").getElementAt(0).addString("build_time", "10s");
+        plist::Elem limits = install(config::getIndexByName("building_limits"));
+        for (const char* kind : {"titan_storage", "dron_pod"}) {
+            plist::Elem byHq = limits.addArray(kind);
+            for (int count : {0, 3, 3})
+                byHq.addInt(nullptr, count);
+        }
+        plist::Elem crystals = install(config::getIndexByName("buildings_crystals")).addArray("dron_pod");
+        for (int cost : {0, 50, 100}) {
+            plist::Elem entry = crystals.addDict(nullptr);
+            entry.addInt("crystal_cost", cost);
+            if (cost == 50) entry.addInt("crystal_discount_cost", 30);
+        }
+        plist::Elem mining = config::get(config::getIndexByName("mining"));
+        mining.getElement("headquarters").getElementAt(1).removeElement("capacity");
+        mining.getElement("headquarters").getElementAt(1).addInt("capacity", 5000);
+    }
+
+    StarBase* ownBase(int titan, int crystals = 0) {
+        StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                                  .crystals(uint32_t(crystals))
+                                  .storage(1, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
+                                  .drone(500)
+                                  .build());
+        base->start();
+        takeAsserts();
+        return base;
+    }
+};
+
+TEST_F(BuildingTest, EveryKindHasItsClassGroupAndWireNumber) {
+    for (int type = 0; type < Building::numBuildingTypes; ++type) {
+        SCOPED_TRACE(Building::getTypeName(type));
+        const bool noClass = type == Building::btScienceFacility || type == Building::btExperimentalLab ||
+                             type == Building::btSpaceShuttle;
+        std::unique_ptr<Building> building(Building::createByType(type, 7, nullptr));
+        EXPECT_EQ(building == nullptr, noClass);
+        EXPECT_EQ(Building::getSizeByType(type) == 0, noClass);
+        if (building) {
+            EXPECT_EQ(building->getBuildingType(), type);
+            EXPECT_EQ(int(building->getBuildingGroup()), Building::getTableGroup(type));
+            EXPECT_EQ(building->getUID(), 7u);
+        }
+        if (type != Building::btSpacePlatform) {
+            EXPECT_EQ(Building::typeFromProto(Building::typeToProto(type)), type);
+        }
+    }
+    // The platform has no wire number; 41, 44, 52, 53 name no kind.
+    EXPECT_EQ(Building::typeToProto(Building::btSpacePlatform), 0);
+    for (int wire : {41, 44, 52, 53, 0, 62})
+        EXPECT_EQ(Building::typeFromProto(wire), Building::numBuildingTypes) << wire;
+    EXPECT_EQ(Building::getTypeByName("helipad"), Building::btHelicopterPlatform);
+    takeAsserts();
+}
+
+TEST_F(BuildingTest, LookUpsGiveTheirDefaultsForMissingKeys) {
+    plist::Elem limits = install(config::getIndexByName("building_level_limits"));
+    limits.addInt("wall", 2);
+    limits.addInt("academy", 12);
+    EXPECT_EQ(Building::getInfo_maxLevelForUI(Building::btWall), 2);
+    EXPECT_EQ(Building::getInfo_maxLevelForUI(Building::btAcademy), 3);
+    EXPECT_EQ(takeAsserts(), Asserts{"levelLimit <= maxLevel"});
+    EXPECT_EQ(Building::getInfo_getNumCrystalsForBuildNewWithDiscount(Building::btDronPod, 1), 30);
+    EXPECT_EQ(Building::getInfo_getNumCrystalsForBuildNewWithDiscount(Building::btDronPod, 2), 100);
+    EXPECT_EQ(Building::getInfo_getNumCrystalsForBuildNew(Building::btDronPod, 3), -1);
+    EXPECT_EQ(takeAsserts(), Asserts{"attr.isValid()"});
+    EXPECT_EQ(Building::getInfo_upgradeCostResource(Building::btWall, 0), 3);
+    EXPECT_EQ(Building::getInfo_buildTime(Building::btTitanStorage, 2), 10);
+    EXPECT_EQ(Building::getInfo_maxLevel(Building::btSpacePlatform), 1);
+    EXPECT_EQ(Building::getInfo_isLimitedTime(Building::btWall), false);
+}
+
+TEST_F(BuildingTest, BuyingChargesWhenTheConstructionStartsAndReportsBothSteps) {
+    StarBase* base = ownBase(1000);
+    Building* storage = base->createBuilding(Building::btTitanStorage, math::Vec2(10.7f, 5.2f), false);
+    ASSERT_NE(storage, nullptr);
+    const int uid = int(storage->getUID());
+    EXPECT_EQ(storage->getLevel(), 0);
+    EXPECT_TRUE(storage->isUpgrading());
+    EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 900);
+    EXPECT_EQ(actions(), "add_building(objUID=" + std::to_string(uid) +
+                             ",type=6,x=8,y=3);building_upgrade_start(objUID=" + std::to_string(uid) + ")");
+    // Time runs out: built, level 1.
+    advanceSeconds(11);
+    base->update(0.0f);
+    EXPECT_EQ(storage->getLevel(), 1);
+    EXPECT_FALSE(storage->isUpgrading());
+    // The next step costs 200; a cancel gives back half of it, the building stays.
+    mRecorder.mActions.clear();
+    ASSERT_TRUE(storage->startUpgrade(false));
+    EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 700);
+    ASSERT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 800);
+    EXPECT_EQ(storage->getLevel(), 1);
+    EXPECT_EQ(actions(), "building_upgrade_start(objUID=" + std::to_string(uid) +
+                             ");building_upgrade_cancel(objUID=" + std::to_string(uid) + ")");
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+TEST_F(BuildingTest, ARefusedPurchaseQueuesNothingAndLeavesNothing) {
+    StarBase* base = ownBase(50);
+    const uint32_t lastUID = gameAPI::BaseObjectUID::getLastUID();
+    EXPECT_EQ(base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false), nullptr);
+    EXPECT_EQ(takeAsserts(), Asserts{"!\"Can't build! Not enough resources!\""});
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 0);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(gameAPI::BaseObjectUID::getLastUID(), lastUID);
+}
+
+TEST_F(BuildingTest, ACancelledDiscountedPurchaseRefundsWhatWasCharged) {
+    StarBase* base = ownBase(0, 200);
+    ASSERT_NE(base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false), nullptr);
+    Building* second = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), true);
+    ASSERT_NE(second, nullptr);
+    // The first pod was free; the second costs its discount price, 30.
+    EXPECT_EQ(base->getCrystals(), 170);
+    ASSERT_TRUE(second->isUpgrading());
+    ASSERT_TRUE(second->cancelUpgrade());
+    EXPECT_EQ(base->getCrystals(), 185);
+    EXPECT_EQ(base->getBuildingsCount(Building::btDronPod), 1);
+    takeAsserts();
+}
+
+TEST_F(BuildingTest, StorageAddAndTake) {
+    const struct {
+        const char* name;
+        double held, amount;
+        bool result;
+        double after;
+    } cases[] = {
+        {"an addition is cut at the capacity", 700, 1000, true, 800},
+        {"taking more than is held is refused", 800, -900, false, 800},
+        {"an excess above the capacity is kept when paying", 1000, -100, true, 900},
+        {"a non-finite amount is refused", 100, NAN, false, 100},
+    };
+    StarBase* base = ownBase(0);
+    auto* hq = base->getBuildingByUID(1)->getStorage();
+    hq->setCapacity(800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hq->addResource(0, -hq->getResource(0));
+        hq->setCapacity(2000);
+        hq->addResource(0, c.held);
+        hq->setCapacity(800);
+        EXPECT_EQ(hq->addResource(0, c.amount), c.result);
+        EXPECT_DOUBLE_EQ(hq->getResource(0), c.after);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+TEST_F(BuildingTest, LootIsReleasedOnlyBelowTheLowestHealthSeen) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_ATTACK)
+                              .modeRecords()
+                              .storage(1, Building::btHeadquarters, {0, 800, 0, 0, 0, 1})
+                              .build());
+    auto* hq = base->getBuildingByUID(1)->getStorage();
+    hq->setCapacity(5000);
+    hq->addResource(0, 800 - hq->getResource(0));
+    base->getAttackInfo()->getLoot()->storagePercent = 150; // clamped to 100
+    hq->prepareLoot();
+    EXPECT_EQ(hq->getLootableResource(0), 800);
+    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
+    ASSERT_TRUE(hq->makeDamage(250)); // 1000 -> 750
+    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 200);
+    EXPECT_DOUBLE_EQ(hq->getResource(0), 600);
+    ASSERT_TRUE(hq->makeDamage(-250)); // healed
+    ASSERT_TRUE(hq->makeDamage(250));  // back to 750: nothing more
+    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 200);
+    ASSERT_TRUE(hq->makeDamage(500)); // 250
+    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 600);
+    EXPECT_FALSE(hq->makeDamage(NAN));
+    takeAsserts();
+}
+
+TEST_F(BuildingTest, ABoostCoefficientIsReadAsANumber) {
+    plist::Elem boosts = install(config::getIndexByName("production_boosts")).addArray("titan_mine");
+    plist::Elem entry = boosts.addDict(nullptr);
+    entry.addFloat("coef", 1.5f);
+    entry.addInt("crystal_cost", 10);
+    entry.addString("time", "1h");
+    EXPECT_FLOAT_EQ(gameAPI::MineBoostHelper::getInfo_miningCoef(Building::btTitanMine, 0), 1.5f);
+    EXPECT_TRUE(gameAPI::MineBoostHelper::isBoostAvailable(Building::btTitanMine, 0));
+    EXPECT_EQ(gameAPI::MineBoostHelper::getInfo_time(Building::btTitanMine, 0), 3600);
+    EXPECT_FALSE(gameAPI::MineBoostHelper::isBoostAvailable(Building::btEnergyGenerator, 0));
+    EXPECT_EQ(takeAsserts(), Asserts{"attr.isValid()"});
+}
+
+TEST_F(BuildingTest, ACollectMovesOnlyWholeUnits) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                              .storage(1, Building::btHeadquarters, {0, 0, 0, 0, 0, 1})
+                              .building(2, Building::btTitanMine)
+                              .build());
+    gameAPI::BaseMine* mine = base->getBuildingByUID(2)->getMine();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine->getMiningProcess(), nullptr);
+    mine->setCapacity(100);
+    mine->addResource(0, 10.7);
+    ASSERT_TRUE(mine->collectResources());
+    EXPECT_EQ(base->getResource(0), 10);
+    EXPECT_NEAR(mine->getResource(0), 0.7, 1e-9);
+    EXPECT_EQ(actions(), "mine_collect_resources(objUID=2,type=1,value=10.000000)");
+    EXPECT_FALSE(mine->collectResources()); // less than one unit
+    takeAsserts();
+}
+
+TEST_F(BuildingTest, HealthAndDamage) {
+    StarBase* base =
+        make(test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().building(3, Building::btWall).build());
+    Building* wall = base->getBuildingByUID(3);
+    wall->setMaxHealth(101);
+    wall->setHealthPercent(50);
+    EXPECT_FLOAT_EQ(wall->getHealth(), 50.0f);
+    EXPECT_FALSE(wall->makeDamage(10)); // not in battle
+    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
+    wall->setMaxHealth(1000);
+    wall->setHealth(300);
+    ASSERT_TRUE(wall->makeDamage(1000));
+    EXPECT_EQ(wall->getHealth(), 0.0f);
+    EXPECT_EQ(wall->getLastHitPercent(), 30);
+    EXPECT_FALSE(wall->setHealth(INFINITY));
+    EXPECT_FALSE(wall->setPosition(math::Vec2(NAN, 1)));
+    takeAsserts();
+}
+
+} // namespace building_test
