@@ -24,7 +24,7 @@ void startEngine() {
     if (started) return;
     started = true;
     test::startStarBaseEngine("/tmp/star_base_bench_XXXXXX");
-    gameAPI::protocol::start(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
     // The product registers its building kinds later; the storages, mines and centres of the
     // tests stand in for them, so that storage-type builds have their storage.
     test::registerTestBuildingKinds(true);

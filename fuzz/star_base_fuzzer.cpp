@@ -6,6 +6,7 @@
 // driven through the operations and destroyed. No assertion may stop the run and no sanitizer
 // may report.
 #include "native/core/time.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -292,12 +293,11 @@ void run(StarBase* base, const std::vector<Op>& ops) {
     }
 }
 
-// Actions are dropped unlogged.
-class DroppingSink : public gameAPI::protocol::ActionSink {
-public:
-    void onAction(gameAPI::protocol::ActionTable, int, const char*, int, const gameAPI::protocol::Param*,
-                  int) override {}
-};
+// Sends of the queued actions are answered here and dropped: nothing leaves the process.
+GSProtocol::Request* dropSend(const char*, GSProtocol::Queue*) {
+    static GSProtocol::Request handle;
+    return &handle;
+}
 
 } // namespace
 
@@ -305,8 +305,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gCounter = 1000 * kiv_time::kCounterFrequency;
     kiv_time::detail::setCounterSource(&counter);
     test::startStarBaseEngine("/tmp/star_base_fuzzer_XXXXXX");
-    static DroppingSink sink;
-    gameAPI::protocol::setActionSink(&sink);
+    gameAPI::protocol::setRequestProxy(&dropSend);
     test::registerTestBuildingKinds(true);
     return 0;
 }
@@ -328,11 +327,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode > 0) profile.set_mode(pd::ModeType(mode));
     gameAPI::profile::ProfileMode protocolMode;
     if (gameAPI::profile::modeFromWire(profile.mode(), &protocolMode))
-        gameAPI::protocol::start(protocolMode.mode, false, "apply_actions", 1000, 1);
+        gameAPI::protocol::init(protocolMode.mode, false, "apply_actions", 1000, 1);
     StarBase* base = new StarBase(&profile);
     base->start();
     run(base, ops);
     base->destroy();
-    gameAPI::protocol::stop();
+    gameAPI::protocol::reset();
     return 0;
 }

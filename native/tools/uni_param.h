@@ -69,6 +69,7 @@ public:
         }
         mDataSize = sizeof(T);
         mType = type;
+        mRefused = false;
     }
     // UTF-8 text; len -1 measures it. A text of CAPACITY bytes or more is logged and left empty.
     void setString(const char* text, int32_t len = -1) {
@@ -82,12 +83,14 @@ public:
         mDataSize = 0;
         std::memset(mData, 0, CAPACITY);
         mType = ptWString;
+        mRefused = false;
         if (!text || !*text) return;
         uint32_t n = 0;
         while ((len < 0 || n < uint32_t(len)) && text[n] != 0)
             ++n;
         if ((uint64_t(n) + 1) * 2 > CAPACITY) {
             uni_param::logStringTooLong("setWString", CAPACITY, n, CAPACITY / 2 - 1);
+            mRefused = true;
             return;
         }
         for (uint32_t i = 0; i < n; ++i) {
@@ -100,10 +103,12 @@ public:
     // longer than the text stops at the text's terminator.
     void createFromString(const char* str, int32_t len) {
         mDataSize = 0;
+        mRefused = false;
         if (!str || !*str) return;
         const uint32_t length = len >= 0 ? uint32_t(strnlen(str, uint32_t(len))) : uint32_t(strlen(str));
         if (length >= CAPACITY) {
             uni_param::logStringTooLong("createFromString", CAPACITY, length, CAPACITY - 1);
+            mRefused = true;
             return;
         }
         std::memcpy(mData, str, length);
@@ -112,6 +117,8 @@ public:
     }
 
     uint32_t getType() const { return mType; }
+    // The last text given was refused as too long: the value is empty, not the text.
+    bool isRefused() const { return mRefused; }
     const char* getName() const { return mName.c_str(); }
     const uint8_t* getData(uint32_t* size = nullptr) const {
         if (size) *size = mDataSize;
@@ -156,5 +163,6 @@ private:
     uint32_t mType = 0;
     alignas(8) uint8_t mData[CAPACITY];
     uint32_t mDataSize = 0;
+    bool mRefused = false;
     Name mName;
 };

@@ -190,6 +190,7 @@ bool showVideoAd(int kind) {
     const int service = selectAdService(kind, id);
     if (service >= platform::numAdServices) return false;
     sendWatchAction(gameAPI::protocol::sbaStartWatchVideo, kind);
+    gameAPI::protocol::sendActions(false); // the server learns of the video before it plays
     gShowing = true;
     platform::showVideoAd(service, id.c_str(), kVideoAdType);
     if (gAdsLeft > 0) --gAdsLeft;

@@ -2,10 +2,12 @@
 // platform layer with the game's caption, window size and its start and stop callbacks.
 #include "native/common/account_new.h"
 #include "native/core/log.h"
+#include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "platform/kiv_win32.h"
 #include "sources/ads/video_ads.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +22,17 @@ constexpr size_t kMaxCaFilePath = 1023; // the curl pool keeps 1023 characters
 
 // The game's start and stop; the game's modules join here as they are built.
 bool rootInit() {
+    const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
+    vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
+    gameAPI::profile::init();
     video_ads::init();
     return true;
 }
 
 void rootExit() {
     video_ads::shutdown();
+    gameAPI::profile::shutdown();
+    vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
 }
 
 // Scheme, host and port of an address: paths, queries and user information may carry tokens and

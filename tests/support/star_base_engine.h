@@ -1,6 +1,7 @@
 // The engine modules a star base runs on, started once by the programs that build star bases
 // outside the test fixtures (the fuzz target, the benchmark): files over a scratch folder that is
-// removed at exit, configs, events, tasks, the script host, the game-API queue and a server time.
+// removed at exit, configs, events, tasks, the script host, the profile module (the game-API
+// queues and the action protocol) and a server time.
 #pragma once
 
 #include "native/common/config.h"
@@ -13,6 +14,7 @@
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/gs_protocol.pb.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +40,7 @@ inline void startStarBaseEngine(const char* scratchTemplate) {
     config::init();
     luaKiv::create(nullptr);
     vary::init();
-    vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
-    vary::createQueue(10, info);
+    gameAPI::profile::init();
     GSProtocol::initServerTime();
     gs_protocol::Response response;
     response.set_server_time(1700000000);

@@ -1,14 +1,17 @@
 // Support of the star base tests: a profile builder over the record builders, the test building
 // kinds (star_base_kinds.h), and a fixture with small configs, a fixed server clock and tick
-// counter, recorded actions and a script handler table that records each callback.
+// counter, the queued actions and a script handler table that records each callback.
 #pragma once
 
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/converters.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -135,31 +138,64 @@ private:
     pd::ProfileData mProfile;
 };
 
-// One recorded action: its table's wire name and its parameters as "name=value".
-inline std::string describeParam(const gameAPI::protocol::Param& param) {
-    std::string text = std::string(param.getName()) + "=";
-    switch (param.getType()) {
-    case ptInt:
-        return text + std::to_string(param.getValue<int32_t>());
-    case ptDouble:
-        return text + std::to_string(param.getValue<double>());
-    case ptBool:
-        return text + (param.getValue<bool>() ? "true" : "false");
-    default:
-        return text + param.getString();
+// One queued action as "name(param=value,...)", decoded from its wire form.
+inline std::string describeAction(const std::string& bytes) {
+    game_logic::user_actions::StarBaseUserAction action;
+    if (!action.ParseFromString(bytes)) return "<undecodable>";
+    std::string text = action.name();
+    for (int i = 0; i < action.args_size(); ++i) {
+        const auto& arg = action.args(i);
+        text += (i ? "," : "(") + arg.name() + "=";
+        if (arg.has_int_value())
+            text += std::to_string(arg.int_value());
+        else if (arg.has_float_value())
+            text += std::to_string(arg.float_value());
+        else if (arg.has_bool_value())
+            text += arg.bool_value() ? "true" : "false";
+        else
+            text += arg.string_value();
     }
+    return action.args_size() ? text + ")" : text;
 }
 
-class ActionRecorder : public gameAPI::protocol::ActionSink {
+// Reads the actions the protocol queued: those still pending and those a send took (it answers
+// every send itself, so nothing leaves the test process). clear() forgets what was seen so far.
+class ActionRecorder {
 public:
-    void onAction(gameAPI::protocol::ActionTable, int, const char* name, int,
-                  const gameAPI::protocol::Param* params, int count) override {
-        std::string text = name;
-        for (int i = 0; i < count; ++i)
-            text += (i ? "," : "(") + describeParam(params[i]);
-        mActions.push_back(count ? text + ")" : text);
+    void install() {
+        sActive = this;
+        gameAPI::protocol::setRequestProxy(&takeSend);
     }
-    std::vector<std::string> mActions;
+    void uninstall() {
+        gameAPI::protocol::setRequestProxy(nullptr);
+        sActive = nullptr;
+    }
+    void clear() {
+        mSent.clear();
+        mSeenPending = pendingCount();
+    }
+    std::vector<std::string> actions() const {
+        std::vector<std::string> out = mSent;
+        const auto& pending = gameAPI::protocol::getPendingActions();
+        for (int i = mSeenPending; i < pending.values_size(); ++i)
+            out.push_back(describeAction(pending.values(i).value()));
+        return out;
+    }
+
+private:
+    static int pendingCount() { return gameAPI::protocol::getPendingActions().values_size(); }
+    static GSProtocol::Request* takeSend(const char*, GSProtocol::Queue*) {
+        static GSProtocol::Request handle;
+        if (!sActive) return nullptr;
+        std::vector<std::string> pending = sActive->actions();
+        sActive->mSent = pending;
+        sActive->mSeenPending = 0;
+        return &handle;
+    }
+
+    static inline ActionRecorder* sActive = nullptr;
+    std::vector<std::string> mSent;
+    int mSeenPending = 0;
 };
 
 class StarBaseFixture : public ConfigFixture {
@@ -172,8 +208,7 @@ protected:
         ConfigFixture::SetUp();
         createState();
         vary::init();
-        vary::QueueInfo info = {64, 0.0f, 1.0f, "VARY_GAME_API_QUEUE"};
-        vary::createQueue(10, info);
+        gameAPI::profile::init();
         registerTestBuildingKinds(true);
         sCounter = 1000 * kiv_time::kCounterFrequency;
         kiv_time::detail::setCounterSource(&counter);
@@ -181,8 +216,8 @@ protected:
         gs_protocol::Response response;
         response.set_server_time(int32_t(kServerNow));
         GSProtocol::updateFromResponse(response, 0.0);
-        gameAPI::protocol::setActionSink(&mRecorder);
-        gameAPI::protocol::start(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+        mRecorder.install();
+        gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
         install(gameAPI::resources::kResourcesConfig).addInt("expPerRank", 100);
         install(gameAPI::resources::kResourceCrystalsConfig).addFloat("antimatter_rate", 2.0f);
         installBuildingLevels(10, 100);
@@ -210,8 +245,9 @@ protected:
     void TearDown() override {
         mBase.reset();
         sHook = nullptr;
-        gameAPI::protocol::stop();
-        gameAPI::protocol::setActionSink(nullptr);
+        gameAPI::profile::shutdown();
+        GSProtocol::update(0.0f); // the removed request queue goes
+        mRecorder.uninstall();
         GSProtocol::detail::resetServerTime();
         GSProtocol::shutdownServerTime();
         kiv_time::detail::setCounterSource(nullptr);
@@ -223,14 +259,14 @@ protected:
     // Builds the base of a profile (the protocol follows its mode) with a recording handler.
     gameAPI::StarBase* make(const pd::ProfileData& profile, bool withHandler = true) {
         mBase.reset();
-        gameAPI::protocol::stop();
+        gameAPI::protocol::reset();
         pd::ProfileData copy = profile;
         gameAPI::profile::ProfileMode mode;
         if (gameAPI::profile::modeFromWire(copy.mode(), &mode))
-            gameAPI::protocol::start(mode.mode, false, "apply_actions", 1000, 1);
+            gameAPI::protocol::init(mode.mode, false, "apply_actions", 1000, 1);
         mBase.reset(new gameAPI::StarBase(&copy));
         if (withHandler) attachHandler();
-        mRecorder.mActions.clear();
+        mRecorder.clear();
         return mBase.get();
     }
 
@@ -265,7 +301,7 @@ protected:
     void clearCalls() { run("calls = {}"); }
     std::string actions() const {
         std::string text;
-        for (const std::string& action : mRecorder.mActions)
+        for (const std::string& action : mRecorder.actions())
             text += (text.empty() ? "" : ";") + action;
         return text;
     }

@@ -1,13 +1,23 @@
-// The star-base action protocol as the game model sees it: the three action tables (star base,
-// developer, editor), the protocol's mode, address, send interval and action numbering, and the
-// senders that check an action and queue it. Queued actions go to a replaceable sink; the default
-// sink logs them and drops them.
+// The star-base action protocol: the one queue of player actions. Game code names an action by its
+// index in one of six name tables; the protocol numbers it, builds it as a StarBaseUserAction and
+// appends it to the pending list, which goes to the base's apply_actions path as one request on
+// the send timer (one request in flight) or at once when a send is forced. It also keeps the
+// online ping and the no-action countdown, and aggregates star-port additions and building hits.
 #pragma once
 
 #include "native/tools/uni_param.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
+#include <cstdint>
 #include <initializer_list>
+
+namespace gs_protocol {
+class KeyValues;
+}
+namespace GSProtocol {
+struct Queue;
+struct Request;
+} // namespace GSProtocol
 
 namespace gameAPI {
 namespace protocol {
@@ -198,6 +208,26 @@ constexpr int kMaxActionParams = 6;
     X(sbeaResetPositions, "reset_positions") \
     X(sbeaDecorationSetPosition, "decoration_set_position") \
     X(sbeaDecorationRemovePosition, "decoration_remove_position")
+
+#define KIV_TUTORIAL_ATTACK_ACTIONS(X) X(taaSetTutorialInfo, "set_tutorial_info")
+
+#define KIV_ATTACK_ACTIONS(X) \
+    X(aaUnitSpawn, "unit_spawn") \
+    X(aaReinfSpawn, "reinf_spawn") \
+    X(aaMercSpawn, "merc_spawn") \
+    X(aaDailyRewardUnitsSpawn, "daily_reward_units_spawn") \
+    X(aaTechnologySpawn, "technology_spawn") \
+    X(aaBuildingHit, "building_hit") \
+    X(aaAttackProgress, "attack_progress") \
+    X(aaAdditionalUnitsSpawn, "additional_units_spawn") \
+    X(aaHeroClonesSpawn, "hero_clones_spawn") \
+    X(aaHeroDamage, "hero_damage")
+
+#define KIV_MISCELLANEOUS_ACTIONS(X) \
+    X(maSpecialOfferSetPlayerSee, "special_offer_set_player_see") \
+    X(maSpecialOfferUse, "special_offer_use") \
+    X(maSetCountryCode, "set_country_code") \
+    X(maCollectCorporationJoinReward, "collect_corporation_join_reward")
 // clang-format on
 
 #define KIV_ACTION_ENUM(kind, name) kind,
@@ -206,44 +236,64 @@ enum StarBaseDeveloperAction : int {
     KIV_STAR_BASE_DEVELOPER_ACTIONS(KIV_ACTION_ENUM) numStarBaseDeveloperActions
 };
 enum StarBaseEditorAction : int { KIV_STAR_BASE_EDITOR_ACTIONS(KIV_ACTION_ENUM) numStarBaseEditorActions };
+enum TutorialAttackAction : int { KIV_TUTORIAL_ATTACK_ACTIONS(KIV_ACTION_ENUM) numTutorialAttackActions };
+enum AttackAction : int { KIV_ATTACK_ACTIONS(KIV_ACTION_ENUM) numAttackActions };
+enum MiscellaneousAction : int { KIV_MISCELLANEOUS_ACTIONS(KIV_ACTION_ENUM) numMiscellaneousActions };
 #undef KIV_ACTION_ENUM
 
-enum ActionTable : int { atStarBase = 0, atDeveloper = 1, atEditor = 2, numActionTables = 3 };
+enum ActionTable : int {
+    atStarBase,
+    atDeveloper,
+    atEditor,
+    atTutorialAttack,
+    atAttack,
+    atMiscellaneous,
+    numActionTables
+};
 
 // The wire name of a table entry; "" outside the table.
 const char* getActionName(ActionTable table, int action);
 
-// Receives every action the senders accept, numbered in sending order.
-class ActionSink {
-public:
-    virtual ~ActionSink() = default;
-    virtual void onAction(ActionTable table, int action, const char* name, int number, const Param* params,
-                          int count) = 0;
+// Damage and loot of one building during an attack, summed until the next send.
+struct BuildingHitInfo {
+    uint32_t buildingUID;
+    double damage;
+    double titan;
+    double energy;
 };
-// Null restores the default sink, which logs and drops. The sink is not owned.
-void setActionSink(ActionSink* sink);
-ActionSink* getActionSink();
 
-// Starts the actions of a mode (gameAPI::profile::StarBaseMode) towards actionsUrl, sent every
-// sendIntervalMs and numbered from nextActionNumber. A mode outside 0..numModes-1 or a null url
-// is refused and leaves the protocol stopped.
-void start(int mode, bool attackActions, const char* actionsUrl, int sendIntervalMs, int nextActionNumber);
-void stop(); // forgets mode and address; the numbering goes on; nothing when not started
+// Answers a request instead of the game server (the offline mode); null lets the server answer.
+typedef GSProtocol::Request* (*RequestProxy)(const char* url, GSProtocol::Queue* queue);
 
+// Life: startup and shutdown with the profile; init for each built base, reset at its release.
+void startup();
+void shutdown();
+// Starts the actions of a mode towards actionsUrl, sent every sendDelayMs and numbered from
+// firstActionNumber. A mode outside 0..numModes-1 or a null url is refused.
+void init(int mode, bool onlineInAttack, const char* actionsUrl, int sendDelayMs, uint32_t firstActionNumber);
+void reset(); // sends what is pending (but in modeDeveloper), then forgets mode, address and lists
 bool isStarted();
-int getMode(); // -1 while stopped
-bool getAttackActions();
-const char* getActionUrl(); // "" while stopped
-int getSendInterval();      // milliseconds
-int getNextActionNumber();  // the number the next action will get
+int getMode(); // numModes while not started
+bool getOnlineInAttack();
+bool needsOnlineStatus(); // the ping runs in this mode
+void setActionsUrl(const char* newActionUrl);
+const char* getActionsUrl(); // "" while not started
+uint32_t getActionNumber();  // the number the next action will get
+uint32_t getSendDelay();     // milliseconds
 
-// Senders: params holds count parameters (0 to kMaxActionParams). An action outside its table or a
-// count outside 0..6 is refused (false). Outside its mode an action is not queued and true is
-// returned: star-base actions run in modeOwn, developer actions in modeDeveloper, editor actions
-// in modeEditor (the latter two assert the mode).
+// Senders: params holds count parameters (0 to kMaxActionParams). An action outside its table or
+// a count outside 0..6 is refused (false), and so is an action with a parameter that has no wire
+// form (a text refused when it was made, an unknown type): it is not queued and takes no number.
+// Outside its mode an action is not queued: star-base actions run in modeOwn, developer actions
+// in modeDeveloper, editor actions in modeEditor (these two assert the mode), attack and tutorial
+// attack actions in modeAttack; the result is then true, but false for miscellaneous actions.
 bool starBaseAction(int action, const Param* params, int count);
+bool starBaseActionArray(int action, const Param* params, int count); // any number of parameters
 bool starBaseDeveloperAction(int action, const Param* params, int count);
 bool starBaseEditorAction(int action, const Param* params, int count);
+bool attackAction(int action, const Param* params, int count); // building hits are refused here
+bool tutorialAttackAction(int action, const Param* params, int count);
+bool miscAction(int action, const Param* params, int count);
 
 // The same with the parameters listed in the call.
 inline bool starBaseAction(int action, std::initializer_list<Param> params = {}) {
@@ -255,6 +305,40 @@ inline bool starBaseDeveloperAction(int action, std::initializer_list<Param> par
 inline bool starBaseEditorAction(int action, std::initializer_list<Param> params = {}) {
     return starBaseEditorAction(action, params.begin(), int(params.size()));
 }
+inline bool attackAction(int action, std::initializer_list<Param> params = {}) {
+    return attackAction(action, params.begin(), int(params.size()));
+}
+inline bool miscAction(int action, std::initializer_list<Param> params = {}) {
+    return miscAction(action, params.begin(), int(params.size()));
+}
+
+// The one path every action takes: time 0 means the server's current time; flushStarPort queues
+// a pending star-port run first; resetCountdown restarts the no-action countdown; force queues
+// even while actions are disabled. False only when the action was refused.
+bool addAction(const char* name, const Param* params, int count, int time, bool flushStarPort,
+               bool resetCountdown, bool force);
+// Building hits of an attack, one action per building at the next send. Loot needs damage first.
+bool addBuildingDamage(uint32_t buildingUID, double damage);
+bool addBuildingLoot(uint32_t buildingUID, double titan, double energy);
+bool sendAttackLog(const void* data, int size);
+// Consecutive additions to one star port and unit type travel as one action with their sum.
+bool starPortAddUnit(uint32_t starPortUID, int unitType, int count);
+
+// deferred: the send timer sends on its next tick; else the pending actions go out now. True.
+bool sendActions(bool deferred);
+// Another game request: the pending actions go out first.
+GSProtocol::Request* makeRequest(const char* url, const gs_protocol::KeyValues* args,
+                                 GSProtocol::Queue* queue);
+GSProtocol::Request* makeRequestDirect(const char* url, const gs_protocol::KeyValues* args,
+                                       GSProtocol::Queue* queue);
+void setRequestProxy(RequestProxy proxy); // null removes it
+bool isActionRequestActive();             // any action request is in flight
+void stopActions();                       // no further action is built until the next init
+void resetNoActionTime();
+void setActionsDisabled(bool disabled); // non-forced actions are dropped while set
+
+// The actions built and not yet sent, each under the key "action".
+const gs_protocol::KeyValues& getPendingActions();
 
 } // namespace protocol
 } // namespace gameAPI

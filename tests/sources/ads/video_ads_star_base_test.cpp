@@ -97,6 +97,8 @@ TEST_F(VideoAdsStarBaseTest, AFinishedVideoSpeedsUpItsTarget) {
         EXPECT_EQ(eval(std::string("video_ads_hasVideoAd('") + c.kind + "')"), "true");
         EXPECT_EQ(eval(c.show), "true");
         EXPECT_EQ(actions(), std::string("start_watch_video(label=") + c.label + ")");
+        // Sent at once: nothing is left pending.
+        EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0);
         EXPECT_EQ(speedUps(), "");
         ads.pump(); // the network plays the video to its end
         EXPECT_EQ(speedUps(), c.speedUp);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+constexpr uint8_t EVENT_GAME_SERVER_ERROR = 129;       // data: the failed GSProtocol::Response*
 constexpr uint8_t EVENT_STAR_BASE_READY = 130;         // data: the new gameAPI::StarBase*
 constexpr uint8_t EVENT_ATTACK_STATUS_CHANGED = 137;   // no data
 constexpr uint8_t EVENT_GAME_START_LISTEN_INPUT = 142; // no data: the game starts to listen to input

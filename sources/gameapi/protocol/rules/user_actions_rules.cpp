@@ -81,8 +81,19 @@ ActionParam ActionParam::ofData(std::string_view name, std::string_view data) {
     return p;
 }
 
+ActionParam ActionParam::ofWText(std::string_view name, std::string_view utf16le) {
+    ActionParam p = named(name, apWText);
+    p.bytes = utf16le;
+    return p;
+}
+
 std::optional<ActionParam> ActionParam::fromUniParam(const ActionUniParam& param) {
     const std::string_view name = param.getName();
+    if (param.isRefused()) {
+        // Its text was too long and is held empty: sending it would report another action.
+        KIV_LOG_ERROR("Action argument '%s' is refused: its text did not fit\n", param.getName());
+        return std::nullopt;
+    }
     switch (param.getType()) {
     case ptInt:
         return ofInt(name, param.getValue<int32_t>());
@@ -94,6 +105,12 @@ std::optional<ActionParam> ActionParam::fromUniParam(const ActionUniParam& param
         return ofBool(name, param.getValue<bool>());
     case ptString:
         return ofText(name, param.getString());
+    case ptWString: {
+        uint32_t size = 0;
+        const uint8_t* data = param.getData(&size);
+        // The stored units end with a zero unit, which does not travel.
+        return ofWText(name, std::string_view(reinterpret_cast<const char*>(data), size >= 2 ? size - 2 : 0));
+    }
     default:
         KIV_LOG_ERROR("Action argument '%s' has no protocol form (type %u)\n", param.getName(),
                       param.getType());
@@ -108,6 +125,11 @@ bool appendActionArg(StarBaseUserAction* action, const ActionParam& param) {
         kiv_log(elError, __FILE__, "gameAPI::appendActionArg", __LINE__,
                 "String for UniParam is too long (%d), max len is %d\n", int(param.bytes.size()),
                 int(kActionParamTextMax));
+        return false;
+    }
+    if (param.kind == ActionParam::apWText && param.bytes.size() % 2 != 0) {
+        KIV_LOG_ERROR("Wide text of argument '%.*s' has an odd byte count (%d)\n", int(param.name.size()),
+                      param.name.data(), int(param.bytes.size()));
         return false;
     }
     StarBaseUserActionArg* arg = action->add_args();
@@ -134,6 +156,7 @@ bool appendActionArg(StarBaseUserAction* action, const ActionParam& param) {
         arg->set_value(param.bytes.data(), param.bytes.size());
         break;
     case ActionParam::apData:
+    case ActionParam::apWText:
         arg->set_value(param.bytes.data(), param.bytes.size());
         break;
     default:

@@ -26,14 +26,14 @@ constexpr uint32_t kActionParamTextMax = 39; // bytes of a text parameter
 // One argument to write: a name and a typed value. Texts, names and data are views that must
 // outlive the call that writes them.
 struct ActionParam {
-    enum Kind : uint8_t { apInt, apFloat, apDouble, apBool, apText, apData, numActionParamKinds };
+    enum Kind : uint8_t { apInt, apFloat, apDouble, apBool, apText, apData, apWText, numActionParamKinds };
 
     std::string_view name;
     Kind kind = apInt;
     int32_t intValue = 0;
     double realValue = 0; // apFloat and apDouble
     bool boolValue = false;
-    std::string_view bytes; // apText and apData
+    std::string_view bytes; // apText, apData and apWText (UTF-16LE units)
 
     static ActionParam ofInt(std::string_view name, int32_t value);
     static ActionParam ofFloat(std::string_view name, float value);
@@ -41,14 +41,17 @@ struct ActionParam {
     static ActionParam ofBool(std::string_view name, bool value);
     static ActionParam ofText(std::string_view name, std::string_view text);
     static ActionParam ofData(std::string_view name, std::string_view data);
-    // The same argument from an engine parameter (a text views the parameter's bytes); a wide-text
-    // parameter has no protocol form.
+    // Wide text as its UTF-16LE bytes (two per unit, no terminator); it travels as raw bytes only.
+    static ActionParam ofWText(std::string_view name, std::string_view utf16le);
+    // The same argument from an engine parameter (a text views the parameter's bytes). Empty for
+    // a type without protocol form and for a text the parameter refused when it was made.
     static std::optional<ActionParam> fromUniParam(const ActionUniParam& param);
 };
 
 // Appends one argument to action: its name, the typed field and the raw value bytes (binary data
-// only in the raw bytes). Refuses, logging why, a missing or over-long name and a text longer
-// than kActionParamTextMax; the action is then left without the argument.
+// and wide text only in the raw bytes). Refuses, logging why, a missing or over-long name, a text
+// longer than kActionParamTextMax and wide text of an odd byte count; the action is then left
+// without the argument.
 bool appendActionArg(game_logic::user_actions::StarBaseUserAction* action, const ActionParam& param);
 // Clears action and fills it whole. On any refused argument the action is cleared again and the
 // result is false: an action never goes out with an argument missing or emptied.

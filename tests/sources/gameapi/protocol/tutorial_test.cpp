@@ -150,10 +150,8 @@ TEST(Tutorial, ThemeReportArguments) {
     EXPECT_EQ(action.args(2).int_value(), 3);
     EXPECT_EQ(action.args(3).int_value(), 4);
     EXPECT_EQ(action.args(4).string_value(), "hq");
-    ActionUniParam wide("w", "x");
-    wide.setWString(u"x");
-    const ActionUniParam refused[] = {wide};
     test::LogCapture log;
+    const ActionUniParam refused[] = {ActionUniParam("w", "0123456789012345678901234567890123456789")};
     EXPECT_FALSE(tutorialInfoParams("T", false, 1, refused, &args));
     EXPECT_TRUE(args.empty());
 }

@@ -152,10 +152,26 @@ TEST(UserActions, EngineParametersConvertToArguments) {
         EXPECT_EQ(wire::hex(action.args(0).SerializeAsString()), wire::hex(kArgCases[c.golden].arg))
             << c.golden;
     }
+    // Wide text travels as its UTF-16LE units only, without the terminator.
     ActionUniParam wide("w", "x");
-    wide.setWString(u"x");
+    wide.setWString(u"x\u00e9");
+    std::optional<ActionParam> wideParam = ActionParam::fromUniParam(wide);
+    ASSERT_TRUE(wideParam.has_value());
+    StarBaseUserAction action;
+    ASSERT_TRUE(appendActionArg(&action, *wideParam));
+    EXPECT_EQ(action.args(0).SerializeAsString(), std::string("\x0a\x01w\x12\x04x\0\xe9\0", 9));
+    // A text the parameter refused when it was made is refused here too, never sent empty.
     test::LogCapture log;
-    EXPECT_FALSE(ActionParam::fromUniParam(wide).has_value());
+    const ActionUniParam longText("s", "0123456789012345678901234567890123456789");
+    EXPECT_TRUE(longText.isRefused());
+    EXPECT_FALSE(ActionParam::fromUniParam(longText).has_value());
+    ActionUniParam longWide("w", "x");
+    longWide.setWString(u"01234567890123456789");
+    EXPECT_FALSE(ActionParam::fromUniParam(longWide).has_value());
+    const ActionUniParam empty("s", "");
+    EXPECT_TRUE(ActionParam::fromUniParam(empty).has_value()); // an empty text is a text
+    const ActionParam odd[] = {ActionParam::ofWText("w", std::string_view("abc", 3))};
+    EXPECT_FALSE(buildAction(&action, "act", 1, 1, odd));
 }
 
 TEST(UserActions, ReadingTakesTheFirstPresentTypedValue) {

@@ -119,7 +119,7 @@ TEST_F(BuildingTest, BuyingChargesWhenTheConstructionStartsAndReportsBothSteps) 
     EXPECT_EQ(storage->getLevel(), 1);
     EXPECT_FALSE(storage->isUpgrading());
     // The next step costs 200; a cancel gives back half of it, the building stays.
-    mRecorder.mActions.clear();
+    mRecorder.clear();
     ASSERT_TRUE(storage->startUpgrade(false));
     EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 700);
     ASSERT_TRUE(storage->cancelUpgrade());

@@ -178,7 +178,7 @@ TEST_F(ShieldTest, CancelEndsOnlyARunningShield) {
     EXPECT_EQ(takeAsserts(), Asserts{"can"});
     EXPECT_EQ(shield->getReloadTime(Shield::stOneDay), 0);
     ASSERT_TRUE(shield->purchase(Shield::stTwoDays));
-    mRecorder.mActions.clear();
+    mRecorder.clear();
     EXPECT_TRUE(shield->cancel());
     EXPECT_FALSE(shield->isShieldActive());
     EXPECT_EQ(shield->getReloadTime(Shield::stOneDay), 2 * 86400);
