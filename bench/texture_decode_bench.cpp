@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,7 +142,13 @@ void printRatio(const bench::RecordingReporter& reporter, const char* what, cons
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of all benchmarks run shuffled, so a busy spell of the machine slows ours and
+    // the reference alike; a flag given on the command line still wins.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     const test::Bytes pixels = makePixels();
     gPng = test::makeRgbaPng(kSide, kSide, pixels);
     gWebp = test::makeWebp(kSide, kSide, pixels, true);
