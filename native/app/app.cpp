@@ -20,6 +20,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/graphics/render.h"
+#include "native/graphics/textureloader.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/lua/luakiv.h"
@@ -36,6 +37,7 @@
 #include "native/resources/resource_loader.h"
 #include "native/tools/profiler.h"
 #include "native/tools/debug_draw/debug_draw.h"
+#include "native/tools/performance_tester.h"
 #include "native/tools/texture_cache.h"
 
 #include <algorithm>
@@ -279,6 +281,10 @@ void installHooks() {
     account_new::setDeviceIds(gInfo.deviceId, gInfo.advertisingId);
     config::setInitialLoadingHook(&isInitialLoadingComplete);
     resource_loader::setRendererQuery(&rendererExists);
+    performance_tester::Sources performance;
+    performance.getConfig = &config::get;
+    performance.getTextureExtension = &TextureLoader::getTextureExtension;
+    performance_tester::setSources(performance);
 }
 
 } // namespace

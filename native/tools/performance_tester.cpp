@@ -32,6 +32,7 @@ int gLimitLow = 128;
 int gLimitHigh = 256;
 float gCpuScore = 0.0f;
 float gMemoryScore = 0.0f;
+Sources gSources;
 
 // Milliseconds the benchmark took, or a negative value when it could not run.
 double runBenchmark() {
@@ -67,6 +68,16 @@ double runBenchmark() {
 }
 
 } // namespace
+
+void setSources(const Sources& sources) {
+    gSources = sources;
+}
+
+void init() {
+    plist::Elem config = gSources.getConfig ? gSources.getConfig(0) : plist::Elem();
+    initFromSection(config.getElement("performance_test"),
+                    gSources.getTextureExtension ? gSources.getTextureExtension() : nullptr);
+}
 
 void initFromSection(plist::Elem section, const char* textureExtension) {
     plist::Elem root = section;

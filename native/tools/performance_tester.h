@@ -8,6 +8,18 @@
 
 namespace performance_tester {
 
+// Where init reads from, both above the core: the engine configs by index and the preferred texture
+// extension. The application core installs them at start-up; a missing one reads as absent.
+struct Sources {
+    plist::Elem (*getConfig)(int index) = nullptr;
+    const char* (*getTextureExtension)() = nullptr;
+};
+void setSources(const Sources& sources);
+
+// Reads the parameters from config 0's "performance_test" section with the preferred texture
+// extension (initFromSection); the game calls it before test.
+void init();
+
 // Reads the parameters from the "performance_test" section: a child named by the platform
 // replaces the section, and in "memory" a child named by textureExtension (".dds") replaces it.
 // Every parameter is replaced; absent keys read as 0.
@@ -24,6 +36,6 @@ void testMemory(); // from the physical memory
 float getCpuScore();
 float getMemoryScore();
 
-void _reset(); // tests only: the built-in parameters and zero scores
+void _reset(); // tests only: the built-in parameters and zero scores; the sources stay
 
 } // namespace performance_tester

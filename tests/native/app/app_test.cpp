@@ -1,16 +1,20 @@
 #include "native/app/app.h"
 
 #include "native/common/account_new.h"
+#include "native/common/config.h"
 #include "native/common/content.h"
 #include "native/common/content_download.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
+#include "native/core/plist/plist.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/graphics/textureloader.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/tools/performance_tester.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/silent_port.h"
@@ -569,6 +573,36 @@ TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
     EXPECT_EQ(late.memory, 77);
     // Other modules' tasks may end during the shutdown; this one is let go unannounced.
     EXPECT_EQ(std::count(gReportedTasks.begin(), gReportedTasks.end(), t), 0);
+}
+
+int64_t twoGiB() {
+    return 2 * 1024 * 1024;
+}
+
+// The device rating reads its limits from config 0 with the renderer's preferred texture extension.
+TEST_F(AppTest, ThePerformanceTesterReadsConfigZeroAndThePreferredExtension) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem memory = plist::Elem(root).addDict("performance_test").addDict("memory");
+    memory.addInt("limitLow", 0);
+    memory.addInt("limitHigh", 1024);
+    plist::Elem dds = memory.addDict(".dds");
+    dds.addInt("limitLow", 1024);
+    dds.addInt("limitHigh", 5120);
+    ASSERT_TRUE(config::set(0, root, ""));
+    platform::setGetTotalMemoryCallback(&twoGiB);
+    const std::string previous = TextureLoader::getTextureExtension();
+    const struct {
+        const char* extension;
+        float score;
+    } cases[] = {{".dds", 0.25f}, {".png", 2.0f}};
+    for (const auto& c : cases) {
+        TextureLoader::setTextureExtension(c.extension);
+        performance_tester::init();
+        performance_tester::testMemory();
+        EXPECT_FLOAT_EQ(performance_tester::getMemoryScore(), c.score) << c.extension;
+    }
+    TextureLoader::setTextureExtension(previous.c_str());
+    performance_tester::_reset();
 }
 
 } // namespace

@@ -285,6 +285,97 @@ TEST_F(GLRenderFixture, TextureSecondCreateImplIsRefused) {
     t->release();
 }
 
+// Copies from the framebuffer land at the clamped corner, one texel short of the asked size in
+// each direction and never beyond the texture; the clamped values go back to the caller.
+TEST_F(GLRenderFixture, TextureCopiesFromTheFramebuffer) {
+    // Every pixel of the framebuffer's bottom-left 16 x 16 has its own colour.
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            glScissor(x, y, 1, 1);
+            glClearColor(float(x * 15) / 255.0f, float(y * 15) / 255.0f, 100.0f / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    glDisable(GL_SCISSOR_TEST);
+    const std::vector<uint32_t> frame = readPixels(); // rows from the top
+    auto framePixel = [&](unsigned x, unsigned y) { return frame[size_t(kHeight - 1 - y) * kWidth + x]; };
+    ASSERT_EQ(framePixel(3, 2), 0xFF641E2Du);
+
+    const struct {
+        glm::uvec2 dst, size, src;
+        glm::uvec2 dstAfter, sizeAfter; // written back
+        unsigned w, h;                  // texels copied
+        bool asserts;
+    } cases[] = {
+        {{1, 2}, {4, 3}, {2, 1}, {1, 2}, {4, 3}, 3, 2, false},
+        {{0, 0}, {8, 8}, {5, 6}, {0, 0}, {8, 8}, 7, 7, false},
+        {{5, 6}, {8, 8}, {0, 0}, {5, 6}, {8, 8}, 3, 2, false}, // cut at the texture's edge
+        {{2, 1}, {12, 3}, {4, 4}, {2, 1}, {8, 3}, 6, 2, true}, // size clamped
+        {{9, 3}, {3, 3}, {1, 1}, {7, 3}, {3, 3}, 1, 2, true},  // corner clamped to the last texel
+        {{2, 2}, {1, 1}, {0, 0}, {2, 2}, {1, 1}, 0, 0, false}, // one texel asked: nothing copied
+        {{2, 2}, {0, 4}, {0, 0}, {2, 2}, {0, 4}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Texture* t = Texture::create(Texture::tfRGBA8888, 8, 8, 0u, "copy");
+        ASSERT_NE(t, nullptr);
+        glm::uvec2 dst = c.dst, size = c.size;
+        test::AssertCapture asserts;
+        t->copyFromFramebuffer(dst, size, c.src);
+        EXPECT_EQ(asserts.count(), c.asserts ? 1u : 0u) << c.dst.x << "," << c.dst.y;
+        EXPECT_EQ(dst, c.dstAfter);
+        EXPECT_EQ(size, c.sizeAfter);
+        const Bytes texels = readBack(t, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+        for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x) {
+                const bool copied = x >= dst.x && x < dst.x + c.w && y >= dst.y && y < dst.y + c.h;
+                uint32_t texel = 0;
+                std::memcpy(&texel, &texels[(y * 8 + x) * 4], 4);
+                EXPECT_EQ(texel, copied ? framePixel(c.src.x + x - dst.x, c.src.y + y - dst.y) : 0u)
+                    << "case " << c.dst.x << "," << c.dst.y << " texel " << x << "," << y;
+            }
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0);
+        t->release();
+    }
+}
+
+// The listing names every texture with a format, in name order, with its stored size and bytes.
+TEST_F(DXRenderFixture, TextureDebugListingLogsSizesAndTheTotal) {
+    test::LogCapture quiet;
+    Texture* textures[] = {
+        Texture::create(Texture::tfRGB888, 100, 60, 0u, "c_padded"), // stored as 128 x 64
+        Texture::create(Texture::tfRGBA8888, 3, 2, 0u, "a_rgba"),    // 4 x 2
+        Texture::create(Texture::tfDXT5, 4, 4, 0u, "b_refused"),     // no format: not listed
+        makeRaw(Texture::tfDXT1, 4, 4, Bytes(8).data(), 8, "b_dxt1"),
+        Texture::create(Texture::tfRGB565, 4, 4, 0u, "d_565"),
+    };
+    for (Texture* t : textures)
+        ASSERT_NE(t, nullptr);
+    ASSERT_EQ(textures[2]->getFormat(), Texture::numFormats);
+    test::LogCapture log;
+    Texture::_debugPrintAllTextures();
+    const std::string text = log.text();
+    const char* lines[] = {
+        "texture name: 'a_rgba', size: 4x2, texture mem size: 32 \n",
+        "texture name: 'b_dxt1', size: 4x4, texture mem size: 8 \n",
+        "texture name: 'c_padded', size: 128x64, texture mem size: 24576 \n",
+        "texture name: 'd_565', size: 4x4, texture mem size: 32 \n",
+        "total texture mem size: 24648\n",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " in order in:\n" << text;
+        if (found != std::string::npos) at = found + std::strlen(line);
+    }
+    EXPECT_EQ(text.find("b_refused"), std::string::npos);
+    EXPECT_EQ(log.countOf("texture name: "), 4u);
+    EXPECT_EQ(Texture::getUsedMemory(), 24648u);
+    for (Texture* t : textures)
+        t->release();
+}
+
 TEST_F(DXRenderFixture, TextureDXCopiesAtThePitchAndConvertsRgb) {
     // 24-bit texels become B, G, R, 255; rows land at the level's pitch (64 bytes here).
     const uint8_t rgb[2 * 2 * 3] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};

@@ -310,6 +310,96 @@ TEST_F(PerformanceSectionTest, WrongTypedValuesReadAsZero) {
     EXPECT_EQ(cpuScore, 0.0f); // freqMin 0: benchmark of zero loops, no time range
 }
 
+// init reads config 0's "performance_test" section with the preferred texture extension, through
+// the sources installed from above the core.
+plist::Element* gConfigs[2] = {};
+const char* gExtension = nullptr;
+int gAskedIndex = -1;
+
+plist::Elem configAt(int index) {
+    gAskedIndex = index;
+    return index >= 0 && index < 2 ? plist::Elem(gConfigs[index]) : plist::Elem();
+}
+
+const char* textureExtension() {
+    return gExtension;
+}
+
+class PerformanceInitTest : public PerformanceSectionTest {
+protected:
+    void SetUp() override {
+        PerformanceSectionTest::SetUp();
+        for (plist::Element*& config : gConfigs)
+            config = plist::Element::create(plist::tDict, nullptr, nullptr);
+        gExtension = ".dds";
+        gAskedIndex = -1;
+        performance_tester::Sources sources;
+        sources.getConfig = &configAt;
+        sources.getTextureExtension = &textureExtension;
+        performance_tester::setSources(sources);
+        // Config 0 rates 2000 MHz at 0.5 and 1024 MiB at 0.5 (0.25 with the ".dds" limits); config 1
+        // holds a section that must not be read.
+        plist::Elem section = plist::Elem(gConfigs[0]).addDict("performance_test");
+        addRanges(section, 1000, 3000, 0, 2048);
+        plist::Elem dds = section.getElement("memory").addDict(".dds");
+        dds.addInt("limitLow", 512);
+        dds.addInt("limitHigh", 2560);
+        addRanges(plist::Elem(gConfigs[1]).addDict("performance_test"), 1, 2, 3, 4);
+    }
+    void TearDown() override {
+        performance_tester::setSources(performance_tester::Sources());
+        for (plist::Element*& config : gConfigs) {
+            plist::Element::release(config);
+            config = nullptr;
+        }
+        PerformanceSectionTest::TearDown();
+    }
+};
+
+TEST_F(PerformanceInitTest, ReadsConfigZeroWithThePreferredExtension) {
+    struct Case {
+        const char* extension;
+        float memory;
+    };
+    const Case cases[] = {
+        {".dds", 0.25f}, // the format's section
+        {".pvr", 0.5f},  // no section for the format: the memory limits
+        {nullptr, 0.5f}, // no preferred extension
+        {"", 0.5f},
+    };
+    for (const Case& c : cases) {
+        performance_tester::_reset();
+        gExtension = c.extension;
+        performance_tester::init();
+        EXPECT_EQ(gAskedIndex, 0);
+        float cpu, memory;
+        scores(&cpu, &memory);
+        EXPECT_FLOAT_EQ(cpu, 0.5f) << (c.extension ? c.extension : "null");
+        EXPECT_FLOAT_EQ(memory, c.memory) << (c.extension ? c.extension : "null");
+    }
+}
+
+TEST_F(PerformanceInitTest, WithoutConfigOrSectionEveryParameterIsZero) {
+    const struct {
+        bool configSource;
+        bool section;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        performance_tester::_reset();
+        performance_tester::Sources sources;
+        sources.getConfig = c.configSource ? &configAt : nullptr;
+        sources.getTextureExtension = nullptr;
+        performance_tester::setSources(sources);
+        if (!c.section) plist::Elem(gConfigs[0]).removeElement("performance_test");
+        performance_tester::init();
+        float cpu, memory;
+        scores(&cpu, &memory);
+        // Zero clock range and no time range leave the CPU score; zero limits give no memory range.
+        EXPECT_EQ(cpu, 0.0f) << c.configSource;
+        EXPECT_FLOAT_EQ(memory, 0.0f) << c.configSource;
+    }
+}
+
 } // namespace
 
 } // namespace performance_tester_test
