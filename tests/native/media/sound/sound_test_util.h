@@ -200,12 +200,17 @@ protected:
         EngineFixture::TearDown();
     }
     // Runs frames of the engine in real time for the given seconds.
+    // Frames as the application runs them: each advances by the time that really passed, so the
+    // fades keep pace with the device's playback on a loaded machine too.
     void runFor(float seconds, float frame = 0.01f) {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6f));
-        while (std::chrono::steady_clock::now() < end) {
-            vary::update(frame);
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6f));
+        auto last = Clock::now();
+        while (last < end) {
             std::this_thread::sleep_for(std::chrono::microseconds(int64_t(frame * 1e6f)));
+            const auto now = std::min(Clock::now(), end);
+            vary::update(std::chrono::duration<float>(now - last).count());
+            last = now;
         }
     }
     // Closes the device and returns what it played: interleaved stereo 16-bit at 44,100 Hz.
