@@ -245,8 +245,11 @@ TEST_F(AppTest, StartAndStopLogInOrder) {
 
 TEST_F(AppTest, ShutdownAnnouncesItselfFirstThenStopsTheModules) {
     app::shutdown();
-    ASSERT_FALSE(gEvents.empty());
-    EXPECT_EQ(gEvents.back(), EVENT_APP_SHUTDOWN);
+    // The announcement comes before the modules stop; only the tasks they end may report after it.
+    const auto announced = std::find(gEvents.begin(), gEvents.end(), EVENT_APP_SHUTDOWN);
+    ASSERT_NE(announced, gEvents.end());
+    EXPECT_TRUE(
+        std::all_of(announced + 1, gEvents.end(), [](uint8_t id) { return id == EVENT_TASK_FINISHED; }));
     EXPECT_TRUE(gQueueAliveAtShutdownEvent);
     EXPECT_FALSE(vary::hasQueue(kAppQueue));
     EXPECT_EQ(task::create([](void* arg) { return arg; }, nullptr), nullptr);
