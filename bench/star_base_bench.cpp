@@ -1,9 +1,20 @@
 // Building a star base: the large own-base profile, with 64 decorations and the player's unlocks,
 // decoded, built into a star base and destroyed, against decoding it alone. Both run in turn in
 // one benchmark, timed apart, and the counters give their ratio (target: at most 1.5).
+// Ticking a star base: an own base with 128 running processes, ticked by the star base against a
+// plain loop over the same processes (target: at most 1.25, and no allocation per tick).
+#include "bench/allocation_count.h"
 #include "bench/profile_generator.h"
+#include "native/core/time.h"
+#include "sources/gameapi/logic/processes/mining_process.h"
+#include "sources/gameapi/logic/processes/production_tech_process.h"
+#include "sources/gameapi/logic/processes/production_unit_process.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
+#include "sources/gameapi/logic/processes/upgrade_tech_process.h"
+#include "sources/gameapi/logic/processes/upgrade_unit_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
@@ -11,10 +22,12 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace gl = game_logic;
+using gameAPI::Building;
 
 constexpr int kDecorations = 64;
 
@@ -28,6 +41,8 @@ void startEngine() {
     // The product registers its building kinds later; the storages, mines and centres of the
     // tests stand in for them, so that storage-type builds have their storage.
     test::registerTestBuildingKinds(true);
+    // Every kind has its level entries, as the server's configs give them.
+    test::installBuildingLevels(12, 100);
 }
 
 const std::string& profileBytes() {
@@ -94,5 +109,192 @@ void buildOverParse(benchmark::State& state) {
 }
 
 BENCHMARK(buildOverParse)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+// The ticking base: 16 star ports (upgrade, unit queue), 8 tech centres (upgrade, research,
+// technology queue), 16 unit research buildings (upgrade, research) and 40 mines (output).
+constexpr int kPorts = 16, kTechCenters = 8, kResearchers = 16, kMines = 40;
+constexpr uint32_t kFarBeyond = 1000000000; // seconds: no process ends during the run
+constexpr int kTicksPerBatch = 1000;
+
+int64_t gCounter = 0;
+int64_t benchCounter() {
+    return gCounter;
+}
+constexpr int64_t kTick = kiv_time::kCounterFrequency / 60;
+
+// Unit and technology times of three levels, far beyond the run.
+void installProductionConfigs() {
+    const struct {
+        int index;
+        const char* key;
+    } configs[] = {{gameAPI::units::kUnitsConfig, gameAPI::units::getUnitTypeName(0)},
+                   {gameAPI::techs::kTechnologiesConfig, gameAPI::techs::getTechTypeName(0)}};
+    for (const auto& entry : configs) {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        const plist::Elem levels = plist::Elem(root).addArray(entry.key);
+        for (int level = 0; level < 3; ++level) {
+            const plist::Elem dict = levels.addDict(nullptr);
+            dict.addString("prod_time", "1000w");
+            dict.addString("research_time", "1000w");
+        }
+        config::set(entry.index, root, "");
+    }
+}
+
+gl::profile_data::ProfileData tickingProfile() {
+    gl::profile_data::ProfileData profile = profile_records::profile(gl::profile_data::MODE_OWN);
+    gl::profile_data::StarBase* base = profile.mutable_star_base();
+    base->clear_builds();
+    uint32_t uid = 1000;
+    const auto add = [&](int type, int count) {
+        for (int i = 0; i < count; ++i, ++uid) {
+            *base->add_builds() =
+                records::build(uid, gl::builds::BuildType(gameAPI::builds::buildingTypeToWire(type)));
+            test::figuresByUid()[uid] = {1 << 30, 1 << 30, 1.0f};
+        }
+    };
+    add(Building::btHeadquarters, 1);
+    add(Building::btStarPort, kPorts);
+    add(Building::btTechCenter, kTechCenters);
+    const int researchers[] = {Building::btAcademy, Building::btMachineShop, Building::btHeavyVehicleFactory};
+    for (int i = 0; i < kResearchers; ++i)
+        add(researchers[i % 3], 1);
+    add(Building::btTitanMine, kMines / 2);
+    add(Building::btEnergyGenerator, kMines / 2);
+    for (uint32_t drone = 0; drone < 5; ++drone)
+        profile.add_drones()->set_uid(900 + drone);
+    return profile;
+}
+
+gl::processes::ProcessData farProcessData() {
+    gl::processes::ProcessData data;
+    data.set_elapsed_time(0);
+    data.set_duration(kFarBeyond);
+    data.set_server_value(0);
+    return data;
+}
+
+template <class Kind> Kind* kindOf(Building* building) {
+    return dynamic_cast<Kind*>(building);
+}
+
+// A record of the kind whose process runs far beyond the run.
+template <class Record> Record farRecord() {
+    Record record;
+    *record.mutable_process_data() = farProcessData();
+    return record;
+}
+
+// Makes and attaches the processes of every owner, as the owners hold them; answers them all.
+std::vector<gameAPI::Process*> attachProcesses(gameAPI::StarBase* base) {
+    using gameAPI::Process;
+    std::vector<Process*> processes;
+    const auto keep = [&](auto* process) {
+        if (process) processes.push_back(process);
+        return process;
+    };
+    const auto upgrade = [&](Building* owner) {
+        return keep(test::loadProcess<gameAPI::UpgradeProcess>(Process::Upgrade, owner,
+                                                               farRecord<gl::builds::BuildUpgradeProcess>()));
+    };
+    // Levels first: the queues take their item times from them.
+    for (Building* building : *base->getBuildings(Building::btTechCenter))
+        kindOf<test::TestTechCenter>(building)->setTechLevel(0, 1);
+    // Each research building and each mine of its own class.
+    const auto eachResearcher = [&](auto&& visit) {
+        for (Building* building : *base->getBuildings(Building::btAcademy))
+            visit(kindOf<test::TestUnitResearch<gameAPI::Academy>>(building));
+        for (Building* building : *base->getBuildings(Building::btMachineShop))
+            visit(kindOf<test::TestUnitResearch<gameAPI::MachineShop>>(building));
+        for (Building* building : *base->getBuildings(Building::btHeavyVehicleFactory))
+            visit(kindOf<test::TestUnitResearch<gameAPI::HeavyVehicleFactory>>(building));
+    };
+    const auto eachMine = [&](auto&& visit) {
+        for (Building* building : *base->getBuildings(Building::btTitanMine))
+            visit(kindOf<test::TestMine<gameAPI::TitanMine>>(building));
+        for (Building* building : *base->getBuildings(Building::btEnergyGenerator))
+            visit(kindOf<test::TestMine<gameAPI::EnergyGenerator>>(building));
+    };
+    eachResearcher([](auto* researcher) { researcher->setUnitLevel(0, 1); });
+    for (Building* building : *base->getBuildings(Building::btStarPort)) {
+        auto* port = kindOf<test::TestStarPort>(building);
+        port->attachUpgrade(upgrade(port));
+        port->mProductionProcess = static_cast<gameAPI::ProductionUnitProcess*>(
+            keep(base->createProcess(Process::ProductionUnit, port)));
+        if (port->mProductionProcess) port->mProductionProcess->addToQueue(0, 50);
+    }
+    for (Building* building : *base->getBuildings(Building::btTechCenter)) {
+        auto* center = kindOf<test::TestTechCenter>(building);
+        center->attachUpgrade(upgrade(center));
+        center->attachResearch(keep(test::loadProcess<gameAPI::UpgradeTechProcess>(
+            Process::UpgradeTech, center, farRecord<gl::builds::ResearchTechnologyProcess>())));
+        center->mProductionTechProcess = static_cast<gameAPI::ProductionTechProcess*>(
+            keep(base->createProcess(Process::ProductionTech, center)));
+        if (center->mProductionTechProcess) center->mProductionTechProcess->addToQueue(0, 50);
+    }
+    eachResearcher([&](auto* researcher) {
+        researcher->attachUpgrade(upgrade(researcher));
+        researcher->attachResearch(keep(test::loadProcess<gameAPI::UpgradeUnitProcess>(
+            Process::UpgradeUnit, researcher, farRecord<gl::builds::ResearchUnitProcess>())));
+    });
+    // A mine on the own base makes its output process as it loads.
+    eachMine([](auto* mine) { mine->setMining(3600, false, 1.0f); });
+    processes.clear();
+    for (int i = 0; i < base->getProcessesCount(); ++i)
+        processes.push_back(base->getProcess(i));
+    return processes;
+}
+
+// The star base's tick against a loop calling the same processes' update, in turn, on one base;
+// allocations are counted over the star base's ticks.
+void tickOverLoop(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    startEngine();
+    installProductionConfigs();
+    gCounter = 1000 * kiv_time::kCounterFrequency;
+    kiv_time::detail::setCounterSource(&benchCounter);
+    gl::profile_data::ProfileData profile = tickingProfile();
+    gameAPI::StarBase* base = new gameAPI::StarBase(&profile);
+    base->start();
+    const std::vector<gameAPI::Process*> processes = attachProcesses(base);
+    if (processes.size() != 128 || base->getProcessesCount() != 128) state.SkipWithError("not 128 processes");
+    const float dt = float(double(kTick) / double(kiv_time::kCounterFrequency));
+    gCounter += kTick;
+    base->update(dt); // the first unit queue takes its turn
+    Clock::duration loopTime{};
+    Clock::duration baseTime{};
+    uint64_t allocations = 0;
+    uint64_t ticks = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int tick = 0; tick < kTicksPerBatch; ++tick)
+            for (gameAPI::Process* process : processes)
+                benchmark::DoNotOptimize(process->update(dt));
+        const Clock::time_point middle = Clock::now();
+        const uint64_t allocationsBefore = bench::allocationCount();
+        for (int tick = 0; tick < kTicksPerBatch; ++tick) {
+            gCounter += kTick;
+            benchmark::DoNotOptimize(base->update(dt));
+        }
+        allocations += bench::allocationCount() - allocationsBefore;
+        const Clock::time_point end = Clock::now();
+        ticks += kTicksPerBatch;
+        loopTime += middle - start;
+        baseTime += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (base->getProcessesCount() != 128) state.SkipWithError("a process ended during the run");
+    base->destroy();
+    gameAPI::ProductionUnitProcess::resetNextStarPort();
+    kiv_time::detail::setCounterSource(nullptr);
+    const double loopUs = std::chrono::duration<double, std::micro>(loopTime).count() / double(ticks);
+    const double baseUs = std::chrono::duration<double, std::micro>(baseTime).count() / double(ticks);
+    state.counters["loop_us_per_tick"] = loopUs;
+    state.counters["base_us_per_tick"] = baseUs;
+    state.counters["base_over_loop"] = loopUs > 0 ? baseUs / loopUs : 0.0;
+    state.counters["allocations_per_tick"] = ticks ? double(allocations) / double(ticks) : 0.0;
+}
+
+BENCHMARK(tickOverLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 } // namespace

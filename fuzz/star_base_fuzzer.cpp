@@ -2,12 +2,16 @@
 // "resource_crystals", "resource_pack_shop", "technologies", "units"). The input is split into the
 // profile's bytes, the configs (trees whose keys come from the readers' vocabulary and whose values
 // are fuzzed, NaN and infinities included) and a list of operations; the first byte picks the
-// profile mode (1 to 8, or 0 for the profile's own value). The base is built, started, ticked,
-// driven through the operations and destroyed. No assertion may stop the run and no sanitizer
-// may report.
+// profile mode (1 to 8, or 0 for the profile's own value). Process records (upgrades, limited
+// time, queues, research, mercenaries, hero level-ups, garbage removal) with fuzzed times are
+// added to the profile's build and garbage records; the test building kinds load them as an own
+// base's kinds do. The base is built, started, ticked, driven through the operations (processes
+// finished, cancelled, queues ordered and emptied) and destroyed. No assertion may stop the run
+// and no sanitizer may report.
 #include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/processes/production_process.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
@@ -166,15 +170,103 @@ void setFigures(const pd::ProfileData& profile, FuzzedDataProvider& in) {
                                              in.ConsumeIntegralInRange<int>(-10, 1 << 20), fuzzFloat(in)};
 }
 
-int64_t gCounter = 0;
-int64_t counter() {
-    return gCounter;
-}
-
 struct Op {
     uint8_t kind;
     int32_t a, b;
 };
+
+// Times of a process record: within the usual range, at a bound, or anything.
+uint32_t fuzzSeconds(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+        return in.ConsumeIntegralInRange<uint32_t>(0, 600);
+    case 1:
+        return in.ConsumeBool() ? uint32_t(INT32_MAX) + in.ConsumeIntegralInRange<uint32_t>(0, 2) : 0u;
+    default:
+        return in.ConsumeIntegral<uint32_t>();
+    }
+}
+
+void fuzzProcessData(game_logic::processes::ProcessData* data, FuzzedDataProvider& in) {
+    data->set_elapsed_time(fuzzSeconds(in));
+    data->set_duration(fuzzSeconds(in));
+    data->set_server_value(in.ConsumeIntegral<uint32_t>());
+    if (in.ConsumeBool()) data->set_start_time(1700000000u + in.ConsumeIntegral<uint16_t>() - 32768u);
+    if (in.ConsumeBool()) data->set_drone_uid(in.ConsumeIntegralInRange<uint32_t>(0, 8));
+}
+
+// A value of a record's enum: any the wire can carry (an unknown one never reaches a parsed record).
+template <class Enum> Enum pickEnum(FuzzedDataProvider& in, bool (*isValid)(int), Enum fallback) {
+    const int value = in.ConsumeIntegralInRange<int>(-1, 16);
+    return isValid(value) ? Enum(value) : fallback;
+}
+
+// Adds process records, chosen and timed by the input, to the build and garbage records.
+void addProcessRecords(pd::ProfileData* profile, FuzzedDataProvider& in) {
+    namespace gb = game_logic::builds;
+    auto* base = profile->mutable_star_base();
+    for (int i = 0; i < base->builds_size() && in.ConsumeBool(); ++i) {
+        gb::Build* build = base->mutable_builds(i);
+        const uint8_t kinds = in.ConsumeIntegral<uint8_t>();
+        if (kinds & 1) fuzzProcessData(build->mutable_upgrade_process()->mutable_process_data(), in);
+        if (kinds & 2) fuzzProcessData(build->mutable_limited_time_process()->mutable_process_data(), in);
+        if (kinds & 4) {
+            for (int count = in.ConsumeIntegralInRange<int>(0, 4); count > 0; --count) {
+                gb::ProductionUnitTask* task = build->add_production_unit_tasks();
+                task->set_unit_type(
+                    pickEnum(in, game_logic::units::UnitType_IsValid, game_logic::units::UnitType_MIN));
+                task->set_count(fuzzSeconds(in));
+            }
+            if (in.ConsumeBool())
+                fuzzProcessData(build->mutable_production_unit_process()->mutable_process_data(), in);
+        }
+        if (kinds & 8) {
+            for (int count = in.ConsumeIntegralInRange<int>(0, 4); count > 0; --count) {
+                gb::ProductionTechnologyTask* task = build->add_production_technology_tasks();
+                task->set_technology_type(pickEnum(in, game_logic::technology::TechnologyType_IsValid,
+                                                   game_logic::technology::TechnologyType_MIN));
+                task->set_count(fuzzSeconds(in));
+            }
+            if (in.ConsumeBool())
+                fuzzProcessData(build->mutable_production_technology_process()->mutable_process_data(), in);
+        }
+        if (kinds & 16) {
+            gb::ResearchUnitProcess* research = build->mutable_research_unit_process();
+            fuzzProcessData(research->mutable_process_data(), in);
+            research->set_unit_type(
+                pickEnum(in, game_logic::units::UnitType_IsValid, game_logic::units::UnitType_MIN));
+        }
+        if (kinds & 32) {
+            gb::ResearchTechnologyProcess* research = build->mutable_research_technology_process();
+            fuzzProcessData(research->mutable_process_data(), in);
+            research->set_technology_type(pickEnum(in, game_logic::technology::TechnologyType_IsValid,
+                                                   game_logic::technology::TechnologyType_MIN));
+        }
+        if (kinds & 64)
+            build->set_mercenaries_end_time(1700000000u + in.ConsumeIntegral<uint16_t>() - 32768u);
+        if (kinds & 128) {
+            gb::ResearchHeroProcess* research = build->add_research_hero_processes();
+            fuzzProcessData(research->mutable_process_data(), in);
+            research->set_hero_type(
+                pickEnum(in, game_logic::heroes::HeroType_IsValid, game_logic::heroes::HeroType_MIN));
+        }
+    }
+    for (int i = 0; i < base->garbages_size() && in.ConsumeBool(); ++i)
+        fuzzProcessData(base->mutable_garbages(i)->mutable_remove_process()->mutable_process_data(), in);
+}
+
+// A process of the base, picked by the operand; null when there is none.
+gameAPI::Process* pickProcess(StarBase* base, int32_t pick) {
+    const int count = base->getProcessesCount();
+    return count > 0 ? base->getProcess(int(uint32_t(pick) % uint32_t(count))) : nullptr;
+}
+
+void driveProcess(StarBase* base, const Op& op);
+
+int64_t gCounter = 0;
+int64_t counter() {
+    return gCounter;
+}
 
 // The base's totals are what its listed storages hold, in whole units: every gain and payment
 // moves both by the same amount. Totals beyond the int range are capped and not compared.
@@ -198,7 +290,7 @@ void run(StarBase* base, const std::vector<Op>& ops) {
     const math::Vec2 cell(4.0f, 4.0f);
     for (const Op& op : ops) {
         const int type = op.a % 5 - 1; // -1 to 3: one bad type on each side
-        switch (op.kind % 14) {
+        switch (op.kind % 15) {
         case 0:
             gCounter += int64_t(uint32_t(op.a) % 100000) * kiv_time::kCounterFrequency / 10;
             base->update(0.016f);
@@ -284,6 +376,9 @@ void run(StarBase* base, const std::vector<Op>& ops) {
             else
                 base->start();
             break;
+        case 13:
+            driveProcess(base, op);
+            break;
         default:
             base->spendResource(type, op.b);
             base->storeResource(type, op.b);
@@ -299,6 +394,51 @@ GSProtocol::Request* dropSend(const char*, GSProtocol::Queue*) {
     return &handle;
 }
 
+// Asks one process for its figures, then finishes, cancels, orders or takes out, or ticks it.
+void driveProcess(StarBase* base, const Op& op) {
+    gameAPI::Process* process = pickProcess(base, op.a);
+    if (!process) return;
+    process->getRemainingTime();
+    process->getTotalTime();
+    process->getFinishNowPrice();
+    process->canFinishNow();
+    const int type = op.b % 12 - 1;
+    const int count = int(op.b >> 8) % 40 - 2;
+    auto* queue = process->getType() == gameAPI::Process::ProductionUnit ||
+                          process->getType() == gameAPI::Process::ProductionTech
+                      ? static_cast<gameAPI::ProductionProcess*>(process)
+                      : nullptr;
+    if (queue) {
+        queue->getCurrentItemRemainingTime();
+        queue->getGroupRemainingTime(op.b % 18 - 1);
+        queue->getTotalProductionTime();
+        queue->getFinishSeconds();
+    }
+    switch (uint32_t(op.a >> 16) % 5) {
+    case 0:
+        if (process->canFinishNow()) process->finishNow(); // the process is gone after it
+        break;
+    case 1: {
+        // The owner cancels it and lets it go; the next tick ends it.
+        auto* holder = dynamic_cast<test::ProcessHolder*>(process->getOwner());
+        if (holder && process->cancel()) {
+            holder->forgetProcess(process);
+            base->updateProcess(process, 0.0f);
+        }
+        break;
+    }
+    case 2:
+        if (queue) queue->addToQueue(type, count);
+        break;
+    case 3:
+        if (queue) queue->removeFromQueue(type, count);
+        break;
+    default:
+        base->updateProcess(process, float(uint32_t(op.b) % 100000) / 10.0f);
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -307,6 +447,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     test::startStarBaseEngine("/tmp/star_base_fuzzer_XXXXXX");
     gameAPI::protocol::setRequestProxy(&dropSend);
     test::registerTestBuildingKinds(true);
+    test::loadsProcessRecords() = true;
     return 0;
 }
 
@@ -320,6 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data + 3 + profileSize, size - 3 - profileSize);
     installConfigs(in);
     setFigures(profile, in);
+    addProcessRecords(&profile, in);
     std::vector<Op> ops;
     while (in.remaining_bytes() > 0 && ops.size() < 64)
         ops.push_back(
@@ -332,6 +474,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base->start();
     run(base, ops);
     base->destroy();
+    gameAPI::ProductionUnitProcess::resetNextStarPort();
     gameAPI::protocol::reset();
     return 0;
 }

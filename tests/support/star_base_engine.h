@@ -15,6 +15,7 @@
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,30 @@ inline void startStarBaseEngine(const char* scratchTemplate) {
     gs_protocol::Response response;
     response.set_server_time(1700000000);
     GSProtocol::updateFromResponse(response, 0.0);
+}
+
+// Level entries of every building kind, levels 0 .. levels - 1: "buildings" with the given
+// health, "mining" with capacity and rate 0 (storages and mines read their figures there).
+// Answers the "buildings" document.
+inline plist::Elem installBuildingLevels(int levels, int health) {
+    const auto install = [](const char* name) {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        config::set(config::getIndexByName(name), root, "");
+        return plist::Elem(root);
+    };
+    plist::Elem buildings = install("buildings");
+    plist::Elem mining = install("mining");
+    for (int type = 0; type < gameAPI::builds::numBuildingTypes; ++type) {
+        const plist::Elem healthEntries = buildings.addArray(gameAPI::builds::buildingTypeName(type));
+        const plist::Elem miningEntries = mining.addArray(gameAPI::builds::buildingTypeName(type));
+        for (int level = 0; level < levels; ++level) {
+            healthEntries.addDict(nullptr).addInt("health", health);
+            const plist::Elem entry = miningEntries.addDict(nullptr);
+            entry.addInt("capacity", 0);
+            entry.addInt("rph", 0);
+        }
+    }
+    return buildings;
 }
 
 } // namespace test

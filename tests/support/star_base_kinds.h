@@ -4,6 +4,14 @@
 
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/limited_time_process.h"
+#include "sources/gameapi/logic/processes/mercenaries_time_process.h"
+#include "sources/gameapi/logic/processes/production_tech_process.h"
+#include "sources/gameapi/logic/processes/production_unit_process.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
+#include "sources/gameapi/logic/processes/upgrade_tech_process.h"
+#include "sources/gameapi/logic/processes/upgrade_unit_process.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
@@ -11,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace test {
@@ -36,10 +45,59 @@ inline std::vector<std::string>& completions() {
     return log;
 }
 
+// Whether the test kinds load the process records of their build records, as the building kinds
+// of an own base do (off: the tests attach processes themselves).
+inline bool& loadsProcessRecords() {
+    static bool on = false;
+    return on;
+}
+
+// The process of the kind for the owner, read from its record; null when it cannot be made or
+// the record is refused (a research without its subject would end unseen on its first tick).
+template <class Kind, class Record>
+Kind* loadProcess(gameAPI::Process::Type type, gameAPI::Building* owner, const Record& record) {
+    auto* process = static_cast<Kind*>(gameAPI::Process::create(type, owner->getStarBase(), owner));
+    if (process && !process->load(record)) {
+        gameAPI::Process::destroy(process);
+        return nullptr;
+    }
+    return process;
+}
+
+// A building that lets go of a process it holds, as it does when it cancels the process.
+class ProcessHolder {
+public:
+    virtual void forgetProcess(gameAPI::Process* process) = 0;
+
+protected:
+    ~ProcessHolder() = default;
+};
+
 // A kind that records the building callbacks of its processes and lets a test attach them.
-template <class Base> class Recording : public Base {
+template <class Base> class Recording : public Base, public ProcessHolder {
 public:
     using Base::Base;
+    void forgetProcess(gameAPI::Process* process) override {
+        const auto forget = [process](auto& slot) {
+            if (slot == process) slot = nullptr;
+        };
+        forget(this->mUpgradeProcess);
+        forget(this->mLimitedTimeProcess);
+        if constexpr (std::is_base_of_v<gameAPI::StarPort, Base>) {
+            forget(this->mProductionProcess);
+            forget(this->mMercenariesProcess);
+        }
+        if constexpr (std::is_base_of_v<gameAPI::TechCenter, Base>) {
+            forget(this->mProductionTechProcess);
+            forget(this->mUpgradeTechProcess);
+        }
+        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) forget(this->mUpgradeUnitProcess);
+        if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) forget(this->mMiningProcess);
+        if constexpr (std::is_base_of_v<gameAPI::Headquarters, Base>)
+            for (std::vector<gameAPI::Process*>* list :
+                 {&this->mHeroLevelUpProcesses, &this->mHeroRepairProcesses})
+                std::erase(*list, process);
+    }
     bool onUpgradeProcessFinished(gameAPI::Process* process) override {
         record("onUpgradeProcessFinished");
         return Base::onUpgradeProcessFinished(process);
@@ -50,8 +108,70 @@ public:
     }
     void attachUpgrade(gameAPI::Process* process) { this->mUpgradeProcess = process; }
     void attachLimitedTime(gameAPI::Process* process) { this->mLimitedTimeProcess = process; }
+    bool load(const game_logic::builds::Build& build) override {
+        if (!Base::load(build)) return false;
+        if (loadsProcessRecords()) loadProcessRecords(build);
+        return true;
+    }
 
 protected:
+    // The processes of the record that the kind holds, each in its slot.
+    void loadProcessRecords(const game_logic::builds::Build& build) {
+        using P = gameAPI::Process;
+        namespace gb = game_logic::builds;
+        if (build.has_upgrade_process() && !this->mUpgradeProcess)
+            this->mUpgradeProcess =
+                loadProcess<gameAPI::UpgradeProcess>(P::Upgrade, this, build.upgrade_process());
+        if (build.has_limited_time_process() && !this->mLimitedTimeProcess)
+            this->mLimitedTimeProcess =
+                loadProcess<gameAPI::LimitedTimeProcess>(P::LimitedTime, this, build.limited_time_process());
+        if constexpr (std::is_base_of_v<gameAPI::StarPort, Base>) {
+            if ((build.has_production_unit_process() || build.production_unit_tasks_size() > 0) &&
+                !this->mProductionProcess) {
+                auto* queue = static_cast<gameAPI::ProductionUnitProcess*>(
+                    P::create(P::ProductionUnit, this->getStarBase(), this));
+                if (queue)
+                    queue->load(build.has_production_unit_process() ? &build.production_unit_process()
+                                                                    : nullptr,
+                                build);
+                this->mProductionProcess = queue;
+            }
+            if (build.has_mercenaries_end_time() && !this->mMercenariesProcess)
+                this->mMercenariesProcess = loadProcess<gameAPI::MercenariesTimeProcess>(
+                    P::MercTime, this, build.mercenaries_end_time());
+        }
+        if constexpr (std::is_base_of_v<gameAPI::TechCenter, Base>) {
+            if (build.has_research_technology_process() && !this->mUpgradeTechProcess)
+                this->mUpgradeTechProcess = loadProcess<gameAPI::UpgradeTechProcess>(
+                    P::UpgradeTech, this, build.research_technology_process());
+            if ((build.has_production_technology_process() || build.production_technology_tasks_size() > 0) &&
+                !this->mProductionTechProcess) {
+                auto* queue = static_cast<gameAPI::ProductionTechProcess*>(
+                    P::create(P::ProductionTech, this->getStarBase(), this));
+                if (queue)
+                    queue->load(build.has_production_technology_process()
+                                    ? &build.production_technology_process()
+                                    : nullptr,
+                                build);
+                this->mProductionTechProcess = queue;
+            }
+        }
+        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) {
+            if (build.has_research_unit_process() && !this->mUpgradeUnitProcess)
+                this->mUpgradeUnitProcess = loadProcess<gameAPI::UpgradeUnitProcess>(
+                    P::UpgradeUnit, this, build.research_unit_process());
+        }
+        if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) {
+            if (!this->mMiningProcess) this->mMiningProcess = P::create(P::Mining, this->getStarBase(), this);
+        }
+        if constexpr (std::is_base_of_v<gameAPI::Headquarters, Base>) {
+            for (const gb::ResearchHeroProcess& record : build.research_hero_processes())
+                if (gameAPI::Process* process =
+                        loadProcess<gameAPI::HeroLevelUpProcess>(P::HeroLevelUp, this, record))
+                    this->mHeroLevelUpProcesses.push_back(process);
+        }
+    }
+
     void record(const char* callback) const {
         completions().push_back(std::string(callback) + " " + std::to_string(this->getUID()));
     }
@@ -111,6 +231,7 @@ public:
                 this->getBuildingType(), resource.type(), resource.count(),
                 uint32_t(type == gameAPI::resources::rtAntimatter ? figures.amCapacity : figures.capacity)));
         }
+        if (loadsProcessRecords()) this->loadProcessRecords(build);
         return true;
     }
 };

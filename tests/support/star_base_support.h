@@ -17,6 +17,7 @@
 #include "sources/gameapi/logic/resources/resources.h"
 #include "tests/sources/gameapi/logic/config_fixture.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
 #include <functional>
@@ -224,23 +225,7 @@ protected:
     }
     // Every kind gets `levels` level entries of the given health (levels 0 .. levels - 1).
     plist::Elem installBuildingLevels(int levels, int health) {
-        plist::Elem buildings = install(config::getIndexByName("buildings"));
-        for (int type = 0; type < Building::numBuildingTypes; ++type) {
-            plist::Elem entries = buildings.addArray(gameAPI::builds::buildingTypeName(type));
-            for (int level = 0; level < levels; ++level)
-                entries.addDict(nullptr).addInt("health", health);
-        }
-        // Storages and mines read their level figures from the mining config.
-        plist::Elem mining = install(config::getIndexByName("mining"));
-        for (int type = 0; type < Building::numBuildingTypes; ++type) {
-            plist::Elem entries = mining.addArray(gameAPI::builds::buildingTypeName(type));
-            for (int level = 0; level < levels; ++level) {
-                plist::Elem entry = entries.addDict(nullptr);
-                entry.addInt("capacity", 0);
-                entry.addInt("rph", 0);
-            }
-        }
-        return buildings;
+        return test::installBuildingLevels(levels, health);
     }
     void TearDown() override {
         mBase.reset();

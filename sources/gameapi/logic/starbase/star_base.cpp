@@ -120,20 +120,25 @@ bool StarBase::update(float dt) {
 }
 
 void StarBase::updateProcesses(float seconds) {
-    // The processes registered when the walk starts, each with its registration number: one
-    // that a completion removed is skipped, and an address reused by a new process is not
-    // taken for the old one.
-    struct Entry {
-        Process* process;
-        uint64_t serial;
-    };
-    Entry walk[kMaxProcesses];
-    const uint32_t count = mProcesses.size();
-    for (uint32_t i = 0; i < count; ++i)
-        walk[i] = {mProcesses[i], mProcesses[i]->mSerial};
-    for (uint32_t i = 0; i < count; ++i)
-        if (hasProcess(walk[i].process) && walk[i].process->mSerial == walk[i].serial)
-            updateProcess(walk[i].process, seconds);
+    // The processes registered when the walk starts, each once, in the list's order. The list is
+    // ordered by registration number (added at the end, removed keeping the order): one that a
+    // completion removed is gone from it, one that a completion added has a higher number than
+    // the last at the start, and after a removal the walk goes on with the first one above the
+    // number just visited.
+    const uint64_t lastSerial = mProcessSerial;
+    uint32_t i = 0;
+    while (i < mProcesses.size() && mProcesses[i]->mSerial <= lastSerial) {
+        Process* process = mProcesses[i];
+        const uint64_t visited = process->mSerial;
+        const uint32_t count = mProcesses.size();
+        if (updateProcess(process, seconds) && count == mProcesses.size() && mProcesses[i] == process) {
+            ++i;
+            continue;
+        }
+        i = 0;
+        while (i < mProcesses.size() && mProcesses[i]->mSerial <= visited)
+            ++i;
+    }
 }
 
 void StarBase::updateProcessDrones() {

@@ -285,6 +285,28 @@ TEST_F(StarBaseTest, TheProcessWalkSurvivesCompletionsThatRemoveOrAddProcesses) 
     EXPECT_EQ(base->getProcess(1), added);
 }
 
+TEST_F(StarBaseTest, TheProcessWalkNeitherSkipsNorRepeatsWhenAVisitedProcessGoes) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build());
+    gameAPI::BaseObject* owner = base->getBuildingByUID(2);
+    std::vector<CountingProcess*> processes;
+    for (float duration : {10.0f, 10.0f, 1.0f, 10.0f, 10.0f})
+        processes.push_back(new CountingProcess(base, owner, duration));
+    for (auto* process : processes)
+        base->addProcess(process);
+    // The third ends and takes the two before it, already visited, with it.
+    processes[2]->onComplete = [&](CountingProcess*) {
+        gameAPI::Process::destroy(processes[0]);
+        gameAPI::Process::destroy(processes[1]);
+    };
+    advanceSeconds(2.0);
+    base->update(0.0f);
+    EXPECT_EQ(processes[3]->mUpdates, 1);
+    EXPECT_EQ(processes[4]->mUpdates, 1);
+    ASSERT_EQ(base->getProcessesCount(), 2);
+    EXPECT_EQ(base->getProcess(0), processes[3]);
+    EXPECT_EQ(base->getProcess(1), processes[4]);
+}
+
 TEST_F(StarBaseTest, TeardownLeavesNoObjectBehind) {
     ProfileBuilder builder(pd::MODE_OWN);
     for (uint32_t uid = 1; uid <= 40; ++uid)
