@@ -30,6 +30,7 @@ namespace gl = game_logic;
 using gameAPI::Building;
 
 constexpr int kDecorations = 64;
+constexpr int kRunningUpgrades = 8;
 
 // The engine modules a star base uses, over a scratch folder.
 void startEngine() {
@@ -42,7 +43,7 @@ void startEngine() {
     // tests stand in for them, so that storage-type builds have their storage.
     test::registerTestBuildingKinds(true);
     // Every kind has its level entries, as the server's configs give them.
-    test::installBuildingLevels(12, 100);
+    test::installBuildingLevels(13, 100);
 }
 
 const std::string& profileBytes() {
@@ -58,6 +59,13 @@ const std::string& profileBytes() {
             decoration->mutable_position()->set_y(i / 8 * 2);
         }
         base->set_last_uid(uid);
+        // An own base runs at most 128 processes, and every mine runs one: the generated record
+        // keeps its upgrades on the first builds only and no garbage removals, so that all of its
+        // processes fit, as they do on a base the server sends.
+        for (int i = kRunningUpgrades; i < base->builds_size(); ++i)
+            base->mutable_builds(i)->clear_upgrade_process();
+        for (gl::garbage::Garbage& garbage : *base->mutable_garbages())
+            garbage.clear_remove_process();
         for (auto type :
              {gl::unlocks::QUESTS, gl::unlocks::MISSIONS, gl::unlocks::DAILY_REWARDS, gl::unlocks::RAID}) {
             gl::unlocks::Unlock* unlock = profile.mutable_player_info()->add_unlocks();
