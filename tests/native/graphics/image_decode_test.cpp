@@ -31,22 +31,22 @@ template <class Check> void decodeInEveryMode(const Bytes& file, int type, Check
 }
 
 TEST(PngLoader, FormatsOfEveryColourType) {
-    test::PngSpec palette;
+    test::PngImage palette;
     palette.width = 2;
     palette.colorType = PNG_COLOR_TYPE_PALETTE;
     palette.palette = {{255, 0, 0}, {0, 0, 255}};
     palette.pixels = {0, 1};
-    test::PngSpec paletteAlpha = palette;
+    test::PngImage paletteAlpha = palette;
     paletteAlpha.transparency = {128, 255};
-    test::PngSpec deep;
+    test::PngImage deep;
     deep.bitDepth = 16;
     deep.pixels = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
-    test::PngSpec grey;
+    test::PngImage grey;
     grey.colorType = PNG_COLOR_TYPE_GRAY;
     grey.pixels = {7};
     const struct {
         const char* what;
-        test::PngSpec spec;
+        test::PngImage image;
         int error, format;
         Bytes texels;
     } cases[] = {
@@ -60,7 +60,7 @@ TEST(PngLoader, FormatsOfEveryColourType) {
         {"grey", grey, TextureLoader::leInvalidFormat, Texture::numFormats, {}},
     };
     for (const auto& c : cases)
-        decodeInEveryMode(test::makePng(c.spec), TextureLoader::ltPNG, [&](TextureLoader* l, int mode) {
+        decodeInEveryMode(test::makePng(c.image), TextureLoader::ltPNG, [&](TextureLoader* l, int mode) {
             EXPECT_EQ(l->getError(), c.error) << c.what << " mode " << mode;
             EXPECT_EQ(l->getFormat(), c.format) << c.what;
             if (c.error == 0) {

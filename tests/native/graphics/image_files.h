@@ -14,7 +14,7 @@ namespace test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngImage {
     uint32_t width = 1;
     uint32_t height = 1;
     int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -24,7 +24,7 @@ struct PngSpec {
     Bytes transparency; // a tRNS chunk of palette alphas when not empty
 };
 
-inline Bytes makePng(const PngSpec& spec) {
+inline Bytes makePng(const PngImage& image) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -39,15 +39,15 @@ inline Bytes makePng(const PngSpec& spec) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!image.palette.empty()) png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
+    if (!image.transparency.empty())
+        png_set_tRNS(png, info, image.transparency.data(), int(image.transparency.size()), nullptr);
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    for (uint32_t y = 0; y < spec.height; ++y)
-        png_write_row(png, const_cast<uint8_t*>(spec.pixels.data() + y * rowBytes));
+    for (uint32_t y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<uint8_t*>(image.pixels.data() + y * rowBytes));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -55,11 +55,11 @@ inline Bytes makePng(const PngSpec& spec) {
 
 // An 8-bit RGBA PNG of the given pixels (R, G, B, A rows).
 inline Bytes makeRgbaPng(uint32_t width, uint32_t height, const Bytes& pixels) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = pixels;
-    return makePng(spec);
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = pixels;
+    return makePng(image);
 }
 
 // A lossless WebP; RGBA pixels, or RGB ones when alpha is false.

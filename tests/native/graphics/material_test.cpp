@@ -24,17 +24,17 @@ namespace material_test {
 using test::Bytes;
 
 // One frame of an atlas document: its key and integer values by name.
-struct FrameSpec {
+struct AtlasFrame {
     std::string key;
     std::vector<std::pair<std::string, std::string>>
         values; // name, "<integer>..</integer>" or "<real>..</real>"
 };
 
-std::string atlasPlist(const std::vector<FrameSpec>& frames, const std::string& sizeDict, int width,
+std::string atlasPlist(const std::vector<AtlasFrame>& frames, const std::string& sizeDict, int width,
                        int height) {
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>frames</key><dict>";
-    for (const FrameSpec& f : frames) {
+    for (const AtlasFrame& f : frames) {
         s += "<key>" + f.key + "</key><dict>";
         for (const auto& v : f.values)
             s += "<key>" + v.first + "</key>" + v.second;
@@ -50,7 +50,7 @@ std::string i(int v) {
     return "<integer>" + std::to_string(v) + "</integer>";
 }
 
-FrameSpec xywh(const std::string& key, int x, int y, int w, int h) {
+AtlasFrame xywh(const std::string& key, int x, int y, int w, int h) {
     return {key, {{"x", i(x)}, {"y", i(y)}, {"w", i(w)}, {"h", i(h)}}};
 }
 

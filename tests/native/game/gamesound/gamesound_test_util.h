@@ -19,7 +19,7 @@ using namespace sound_test;
 
 // A mono tone of the given length at 22,050 Hz.
 inline std::string toneFile(float seconds, float amplitude = 6000.0f) {
-    WavSpec s;
+    WavLayout s;
     s.rate = 22050;
     s.data = pcm16(sine(int(seconds * 22050.0f), 1, amplitude, 441.0f, 22050));
     return buildWav(s);

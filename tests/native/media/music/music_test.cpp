@@ -9,7 +9,7 @@ namespace music_test {
 using namespace sound_test;
 
 std::string track(int frames, float amplitude, float hz) {
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.blockAlign = 4;
     s.data = pcm16(sine(frames, 2, amplitude, hz));

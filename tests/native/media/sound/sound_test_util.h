@@ -38,7 +38,7 @@ inline void put32(std::string& out, uint32_t v) {
 
 // A WAV file: the 36 bytes up to the end of a 16-byte format chunk, chunks placed before the data
 // chunk, then the data chunk with its declared size (the bytes given may differ from it).
-struct WavSpec {
+struct WavLayout {
     uint16_t formatTag = 1;
     uint16_t channels = 1;
     uint32_t rate = 44100;
@@ -55,18 +55,18 @@ inline std::string chunk(const char* id, const std::string& payload, int64_t dec
     return out + payload;
 }
 
-inline std::string buildWav(const WavSpec& spec) {
+inline std::string buildWav(const WavLayout& layout) {
     std::string body = "WAVE";
     std::string fmt;
-    put16(fmt, spec.formatTag);
-    put16(fmt, spec.channels);
-    put32(fmt, spec.rate);
-    put32(fmt, spec.rate * spec.blockAlign);
-    put16(fmt, spec.blockAlign);
-    put16(fmt, spec.bits);
+    put16(fmt, layout.formatTag);
+    put16(fmt, layout.channels);
+    put32(fmt, layout.rate);
+    put32(fmt, layout.rate * layout.blockAlign);
+    put16(fmt, layout.blockAlign);
+    put16(fmt, layout.bits);
     body += chunk("fmt ", fmt);
-    body += spec.extraChunks;
-    body += chunk("data", spec.data, spec.declaredSize);
+    body += layout.extraChunks;
+    body += chunk("data", layout.data, layout.declaredSize);
     return chunk("RIFF", body);
 }
 

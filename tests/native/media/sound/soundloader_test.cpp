@@ -31,14 +31,14 @@ TEST_F(Loaders, WavHeaderVariants) {
     std::string extra9 = chunk("junk", std::string(9, 'y'));
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         int error;
         unsigned offset;
         unsigned size;
         int format;
     };
-    auto spec = [&](uint16_t channels, uint16_t bits, std::string extraChunks = {}, int64_t declared = -1) {
-        WavSpec s;
+    auto layout = [&](uint16_t channels, uint16_t bits, std::string extraChunks = {}, int64_t declared = -1) {
+        WavLayout s;
         s.channels = channels;
         s.bits = bits;
         s.blockAlign = uint16_t(channels * bits / 8);
@@ -49,23 +49,24 @@ TEST_F(Loaders, WavHeaderVariants) {
     };
     const unsigned n = unsigned(samples.size());
     const Case cases[] = {
-        {"canonical stereo 16", spec(2, 16), SoundLoader::eNoError, 44, n, SoundLoader::afStereo16},
-        {"mono 8", spec(1, 8), SoundLoader::eNoError, 44, n, SoundLoader::afMono8},
-        {"stereo 8", spec(2, 8), SoundLoader::eNoError, 44, n, SoundLoader::afStereo8},
-        {"mono 16", spec(1, 16), SoundLoader::eNoError, 44, n, SoundLoader::afMono16},
-        {"24 bits", spec(2, 24), SoundLoader::eNoError, 44, n, SoundLoader::afUnknown},
-        {"extra chunk of 10", spec(2, 16, extra10), SoundLoader::eNoError, 62, n, SoundLoader::afStereo16},
-        {"odd chunk of 9, no pad", spec(2, 16, extra9), SoundLoader::eNoError, 61, n,
+        {"canonical stereo 16", layout(2, 16), SoundLoader::eNoError, 44, n, SoundLoader::afStereo16},
+        {"mono 8", layout(1, 8), SoundLoader::eNoError, 44, n, SoundLoader::afMono8},
+        {"stereo 8", layout(2, 8), SoundLoader::eNoError, 44, n, SoundLoader::afStereo8},
+        {"mono 16", layout(1, 16), SoundLoader::eNoError, 44, n, SoundLoader::afMono16},
+        {"24 bits", layout(2, 24), SoundLoader::eNoError, 44, n, SoundLoader::afUnknown},
+        {"extra chunk of 10", layout(2, 16, extra10), SoundLoader::eNoError, 62, n, SoundLoader::afStereo16},
+        {"odd chunk of 9, no pad", layout(2, 16, extra9), SoundLoader::eNoError, 61, n,
          SoundLoader::afStereo16},
-        {"declared size past the end is cut", spec(2, 16, {}, n + 5000), SoundLoader::eNoError, 44, n,
+        {"declared size past the end is cut", layout(2, 16, {}, n + 5000), SoundLoader::eNoError, 44, n,
          SoundLoader::afStereo16},
-        {"data of size 0", spec(2, 16, {}, 0), SoundLoader::eInvalidFormat, 0, 0, 0},
-        {"no data chunk", spec(2, 16, chunk("abcd", "", 0xFFFFFFF0u)), SoundLoader::eInvalidFormat, 0, 0, 0},
-        {"chunk size wraps", spec(2, 16, chunk("abcd", "", 0xFFFFFFF8u)), SoundLoader::eInvalidFormat, 0, 0,
+        {"data of size 0", layout(2, 16, {}, 0), SoundLoader::eInvalidFormat, 0, 0, 0},
+        {"no data chunk", layout(2, 16, chunk("abcd", "", 0xFFFFFFF0u)), SoundLoader::eInvalidFormat, 0, 0,
+         0},
+        {"chunk size wraps", layout(2, 16, chunk("abcd", "", 0xFFFFFFF8u)), SoundLoader::eInvalidFormat, 0, 0,
          0},
     };
     for (const Case& c : cases) {
-        const std::string bytes = buildWav(c.spec);
+        const std::string bytes = buildWav(c.layout);
         Loaded loaded(bytes);
         ASSERT_NE(loaded.loader, nullptr) << c.what;
         EXPECT_EQ(loaded->getError(), c.error) << c.what;
@@ -93,25 +94,25 @@ TEST_F(Loaders, HeaderFaultsAreInvalidData) {
         {"adpcm block align 0", 17, 1, 22050, 0},
     };
     for (const Case& c : cases) {
-        WavSpec spec;
-        spec.formatTag = c.formatTag;
-        spec.channels = c.channels;
-        spec.rate = c.rate;
-        spec.blockAlign = c.blockAlign;
-        spec.extraChunks = c.formatTag == 17 ? chunk("fact", std::string(4, '\0')) : std::string();
-        spec.data = std::string(600, '\x11');
-        Loaded loaded(buildWav(spec));
+        WavLayout layout;
+        layout.formatTag = c.formatTag;
+        layout.channels = c.channels;
+        layout.rate = c.rate;
+        layout.blockAlign = c.blockAlign;
+        layout.extraChunks = c.formatTag == 17 ? chunk("fact", std::string(4, '\0')) : std::string();
+        layout.data = std::string(600, '\x11');
+        Loaded loaded(buildWav(layout));
         EXPECT_EQ(loaded->getError(), SoundLoader::eInvalidData) << c.what;
     }
     // 35 bytes are too short for the fixed fields.
-    const std::string bytes = buildWav(WavSpec{}).substr(0, 35);
+    const std::string bytes = buildWav(WavLayout{}).substr(0, 35);
     Loaded shortHeader(bytes);
     EXPECT_EQ(shortHeader->getError(), SoundLoader::eInvalidData);
 }
 
 TEST_F(Loaders, AdpcmBlocksDecodeToTheirSizes) {
     // Mono block align 256: 505 samples, 1,010 bytes; a last block of 132 bytes: 257 samples.
-    WavSpec mono;
+    WavLayout mono;
     mono.formatTag = 17;
     mono.blockAlign = 256;
     mono.bits = 4;
@@ -125,7 +126,7 @@ TEST_F(Loaders, AdpcmBlocksDecodeToTheirSizes) {
     EXPECT_EQ(m->getDataSize(), 2u * 1010 + 514);
     EXPECT_EQ(m->getAudioFormat(), SoundLoader::afMono16);
 
-    WavSpec stereo = mono;
+    WavLayout stereo = mono;
     stereo.channels = 2;
     stereo.blockAlign = 512;
     stereo.data = std::string(512 * 3, '\0');
@@ -174,7 +175,7 @@ TEST_F(Loaders, PcmCopiesWhatFits) {
 
 TEST_F(Loaders, OpenBuildsPathsAndTypes) {
     const std::string wav = buildWav([] {
-        WavSpec s;
+        WavLayout s;
         s.data = pcm16(sine(50, 1, 100.0f));
         return s;
     }());
@@ -211,7 +212,7 @@ TEST_F(Loaders, OpenBuildsPathsAndTypes) {
 
 TEST_F(Loaders, StreamsOnlyFilesLargerThanOneRead) {
     for (int frames : {30000, 100000}) {
-        WavSpec s;
+        WavLayout s;
         s.data = pcm16(sine(frames, 1, 8000.0f));
         const std::string bytes = buildWav(s);
         writeData("music.wav", bytes);

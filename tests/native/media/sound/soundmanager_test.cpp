@@ -16,7 +16,7 @@ using namespace sound_test;
 
 // Stereo 16-bit at the device rate: the device mixes it unpanned, so output = samples x gain.
 std::string toneWav(int frames, float amplitude) {
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.blockAlign = 4;
     s.data = pcm16(sine(frames, 2, amplitude));

@@ -158,22 +158,22 @@ INSTANTIATE_TEST_SUITE_P(MonoAndStereo, SoxFixtures,
 // their rest, so the stream decodes exactly as the whole file.
 TEST_F(SoxFixtures, StreamedBlocksStayInSync) {
     for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
-        WavSpec spec;
-        spec.formatTag = 17;
-        spec.channels = channels;
-        spec.rate = 22050;
-        spec.blockAlign = uint16_t(channels == 1 ? 300 : 1000);
-        spec.bits = 4;
-        spec.extraChunks = std::string(4, '\0') + chunk("fact", std::string(4, '\0'));
+        WavLayout layout;
+        layout.formatTag = 17;
+        layout.channels = channels;
+        layout.rate = 22050;
+        layout.blockAlign = uint16_t(channels == 1 ? 300 : 1000);
+        layout.bits = 4;
+        layout.extraChunks = std::string(4, '\0') + chunk("fact", std::string(4, '\0'));
         uint32_t seed = 12345;
         for (size_t i = 0; i < 250000; ++i) {
             seed = seed * 1103515245u + 12345u;
-            spec.data.push_back(char(seed >> 16));
+            layout.data.push_back(char(seed >> 16));
         }
-        for (size_t block = 0; block < spec.data.size(); block += spec.blockAlign)
-            for (unsigned c = 0; c < channels && block + 4 * c + 2 < spec.data.size(); ++c)
-                spec.data[block + 4 * c + 2] = char(uint8_t(spec.data[block + 4 * c + 2]) % 89);
-        writeData("sync.wav", buildWav(spec));
+        for (size_t block = 0; block < layout.data.size(); block += layout.blockAlign)
+            for (unsigned c = 0; c < channels && block + 4 * c + 2 < layout.data.size(); ++c)
+                layout.data[block + 4 * c + 2] = char(uint8_t(layout.data[block + 4 * c + 2]) % 89);
+        writeData("sync.wav", buildWav(layout));
 
         SoundLoader* whole = SoundLoader::open("sync", "", file::stData, false);
         ASSERT_EQ(whole->getError(), SoundLoader::eNoError);
