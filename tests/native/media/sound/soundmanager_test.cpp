@@ -284,6 +284,22 @@ TEST_F(Manager, LimitsAndRefusals) {
     EXPECT_EQ(manager()->getNumSources(), 0u);
 }
 
+TEST_F(Manager, ASampleFormatOpenALCannotPlayIsRefusedWithoutAFatalReport) {
+    WavLayout deep;
+    deep.channels = 2;
+    deep.bits = 24;
+    deep.blockAlign = 6;
+    deep.data = std::string(6 * 100, '\0');
+    writeData("deep.wav", buildWav(deep));
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    SoundSource* source = manager()->createSource("deep", nullptr, nullptr, "", false, false);
+    EXPECT_TRUE(log.contains("while filling buffer with name 'deep'"));
+    for (const test::RaisedAssert& raised : asserts.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+    if (source) source->release();
+}
+
 TEST_F(Manager, BufferRegistryIsForceCollectedWhenFull) {
     std::vector<SoundSource*> held;
     for (int i = 0; i < 128; ++i) {
