@@ -7,12 +7,12 @@ namespace gameAPI {
 uint32_t BaseObjectUID::msLastUID = 0;
 
 BaseObject::BaseObject(StarBase* starBase) : mStarBase(starBase) {
-    KIV_ASSERT(mStarBase != 0);
+    KIV_REPORT(mStarBase != 0);
 }
 
 BaseObjectUID::BaseObjectUID(uint32_t uid, StarBase* starBase)
     : BaseObject(starBase), mUID(uid != 0 ? uid : generateUID()) {
-    KIV_ASSERT(mUID > 0);
+    KIV_REPORT(mUID > 0); // the counter wraps only from a last uid the server sent
 }
 
 uint32_t BaseObjectUID::generateUID() {

@@ -47,6 +47,8 @@ TEST(BaseObjectUIDTest, ANullOwnerAndAWrappedCounterAreReported) {
     Placed wrapped(0, kOwner);
     EXPECT_EQ(wrapped.getUID(), 0u);
     EXPECT_TRUE(capture.has("mUID > 0"));
+    for (const test::RaisedAssert& raised : capture.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression << ": the last uid comes from the server";
     BaseObjectUID::setLastUID(0);
 }
 
