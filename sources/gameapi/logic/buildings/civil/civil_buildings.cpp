@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/buildings/civil/civil_buildings.h"
+#include "sources/gameapi/logic/buildings/store.h"
 
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/processes/production_tech_process.h"
@@ -38,14 +39,7 @@ TechCenter::~TechCenter() {
 
 bool TechCenter::addTechToStore(int techType, int count) {
     if (!KIV_REPORT(techType >= 0 && techType < techs::numTechTypes && count > 0)) return false;
-    for (StoredTech& entry : mStoredTechs)
-        if (entry.techType == techType) {
-            entry.count = int(std::min<int64_t>(int64_t(entry.count) + count, INT32_MAX));
-            return true;
-        }
-    if (!KIV_REPORT(mStoredTechs.size() < size_t(techs::numTechTypes))) return false;
-    mStoredTechs.push_back({techType, count});
-    return true;
+    return addToStore<StoredTech, &StoredTech::techType>(mStoredTechs, techType, count, techs::numTechTypes);
 }
 
 int TechCenter::getTechLevel(int techType) const {

@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/buildings/military/military_buildings.h"
+#include "sources/gameapi/logic/buildings/store.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -40,14 +41,8 @@ bool StarPort::isProductionInProgress() const {
 
 bool StarPort::addStoredUnits(int unitType, int count) {
     if (!KIV_REPORT(unitType >= 0 && unitType < units::numUnitTypes && count > 0)) return false;
-    for (StoredUnits& entry : mStoredUnits)
-        if (entry.unitType == unitType) {
-            entry.count = int(std::min<int64_t>(int64_t(entry.count) + count, INT32_MAX));
-            return true;
-        }
-    if (!KIV_REPORT(mStoredUnits.size() < size_t(units::numUnitTypes))) return false;
-    mStoredUnits.push_back({unitType, count});
-    return true;
+    return addToStore<StoredUnits, &StoredUnits::unitType>(mStoredUnits, unitType, count,
+                                                           units::numUnitTypes);
 }
 
 bool StarPort::removeUnitFromStore(int unitType, int count) {
