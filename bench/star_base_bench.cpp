@@ -5,6 +5,7 @@
 // plain loop over the same processes (target: at most 1.25, and no allocation per tick).
 #include "bench/allocation_count.h"
 #include "bench/profile_generator.h"
+#include "bench/star_base_bench_engine.h"
 #include "native/core/time.h"
 #include "sources/gameapi/logic/processes/mining_process.h"
 #include "sources/gameapi/logic/processes/production_tech_process.h"
@@ -13,10 +14,7 @@
 #include "sources/gameapi/logic/processes/upgrade_tech_process.h"
 #include "sources/gameapi/logic/processes/upgrade_unit_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
-#include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
-#include "tests/support/star_base_engine.h"
-#include "tests/support/star_base_kinds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,18 +30,8 @@ using gameAPI::Building;
 constexpr int kDecorations = 64;
 constexpr int kRunningUpgrades = 8;
 
-// The engine modules a star base uses, over a scratch folder.
 void startEngine() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    test::startStarBaseEngine("/tmp/star_base_bench_XXXXXX");
-    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
-    // The product registers its building kinds later; the storages, mines and centres of the
-    // tests stand in for them, so that storage-type builds have their storage.
-    test::registerTestBuildingKinds(true);
-    // Every kind has its level entries, as the server's configs give them.
-    test::installBuildingLevels(13, 100);
+    bench::startStarBaseEngine();
 }
 
 const std::string& profileBytes() {

@@ -14,6 +14,7 @@
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace config {
@@ -54,6 +55,11 @@ task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCacheDir;
 InitialLoadingHook gInitialLoadingHook = nullptr;
+std::atomic<uint32_t> gGeneration{0};
+
+void changed() {
+    gGeneration.fetch_add(1, std::memory_order_release);
+}
 
 bool hasBit(uint64_t mask, int index) {
     return (mask >> index) & 1u;
@@ -169,6 +175,7 @@ void init() {
         gConfigs = new ConfigData[kNumConfigs]();
         for (int i = 0; i < kNumConfigs; ++i)
             gConfigs[i].info = &kConfigInfos[i];
+        changed();
     }
     // Outside the module lock: event dispatch takes the event lock first and then this one.
     for (uint8_t id : kEvents)
@@ -190,6 +197,7 @@ void shutdown() {
         delete[] gConfigs;
         gConfigs = nullptr;
         gNumConfigs = 0;
+        changed();
         gPendingRequest = nullptr;
     }
     task::deleteCriticalSection(gLock);
@@ -239,6 +247,10 @@ plist::Elem get(int index) {
     return validIndex(index) ? plist::Elem(gConfigs[index].root) : plist::Elem();
 }
 
+uint32_t getGeneration() {
+    return gGeneration.load(std::memory_order_acquire);
+}
+
 bool set(int index, plist::Element* root, const char* md5) {
     task::ScopedLock lock(gLock);
     if (!validIndex(index)) return false;
@@ -246,6 +258,7 @@ bool set(int index, plist::Element* root, const char* md5) {
     dropPending(data);
     plist::Element::release(data.root);
     data.root = root;
+    changed();
     data.md5.assignTruncated(md5);
     data.needSave = false;
     if (data.md5.empty() && root) {
@@ -340,6 +353,7 @@ void processDownloaded(uint64_t mask) {
             plist::Element::release(data.root);
             data.root = data.newRoot;
             data.newRoot = nullptr;
+            changed();
             if (data.needSave) saveRecord(data, data.newBytes, data.newSize);
             dropNewBytes(data);
             applied |= uint64_t(1) << i;

@@ -55,6 +55,9 @@ plist::Elem get(int index); // the current version; a null handle while none is 
 // Replaces the config at once (ownership of root passes); an empty md5 is replaced by the digest
 // of the root's binary form. No event is posted.
 bool set(int index, plist::Element* root, const char* md5);
+// Moves whenever any config is replaced (set, an applied update, init, shutdown): what a reader
+// derived from the configs stays good while the generation it read them at is current.
+uint32_t getGeneration();
 void setCacheDir(const char* dirName); // "" for the cache storage's root
 // Cache file of a config: "<cache folder>/<name>.plist", or "<name>.plist" when plain or no folder.
 void getCachePath(int index, bool plain, SimpleString<512>& out);

@@ -15,6 +15,8 @@ class AttackModeData;
 
 namespace gameAPI {
 
+class Building;
+
 class AttackInfo : public StarBaseModule {
 public:
     enum Status { sInvalid = 0, sInited, sPreview, sGoingToBattle, sBattle, sFinishing, sFinished };
@@ -28,6 +30,13 @@ public:
     void setRemainingBattleTime(float seconds) { mRemainingBattleTime = seconds; }
     void setBuildingDestroyed(int uid);
     bool inBattle() const { return mStatus == sBattle; }
+    // A building took damage in the battle: the hit is reported, and a building that fell and
+    // counts for the destroyed percentage advances it (sending "attack_progress" when it or the
+    // headquarters flag changed). False outside the battle.
+    bool buildingHit(Building* building, float damage, int percentDelta);
+    void setCountedBuildings(int count) { mCountedCount = count; } // set as the battle starts
+    int getDestroyedPercent() const;                               // 0 .. 100
+    bool isHQDestroyed() const { return mHQDestroyed; }
     // What the attack loots: the percentages it applies to mines and storages (0 or less: the
     // configured default of the kind), and the amounts per resource type.
     struct Loot {
@@ -52,6 +61,8 @@ private:
     int mStatus = sInvalid;
     float mRemainingBattleTime = 0.0f;
     int mDestroyedCount = 0;
+    int mCountedCount = 0;
+    bool mHQDestroyed = false;
     float mUpdatedTime = 0.0f;
     int mReplayLength = 0;
     PlayerInfo mAttackerInfo;

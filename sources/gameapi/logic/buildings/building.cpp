@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/processes/limited_time_process.h"
@@ -10,6 +11,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace gameAPI {
@@ -35,6 +37,7 @@ int Building::toServerCoordinate(float coordinate) {
 Building::Building(uint32_t uid, StarBase* starBase) : BaseObjectUID(uid, starBase) {}
 
 Building::~Building() {
+    luaKiv::detachObject(this); // every script handle of the building goes dead
     Process::destroy(mUpgradeProcess);
     Process::destroy(mLimitedTimeProcess);
 }
@@ -156,6 +159,8 @@ bool Building::makeDamage(double damage) {
     int after = int(std::trunc(100.0 * mHealth / double(mMaxHealth)));
     if (after < 1 && mHealth > 0.0) after = 1;
     mLastHitPercent = before - after;
+    const double reported = std::clamp(damage, double(-FLT_MAX), double(FLT_MAX));
+    mStarBase->getAttackInfo()->buildingHit(this, float(reported), before - after);
     return true;
 }
 

@@ -215,6 +215,8 @@ public:
     // Configuration look-ups; every missing key gives its default.
     static plist::Elem getLevelInfo(int type, int level);
     static int getInfo_health(int type, int level);
+    // Towers' health times the current base's corporation defence coefficient (at least 1).
+    static int getInfo_healthWithBonuses(int type, int level);
     static int getInfo_hqMinLevel(int type, int level);
     static int getInfo_upgradeCost(int type, int level);
     static int getInfo_upgradeCostResource(int type, int level);
@@ -244,8 +246,6 @@ protected:
     Price stepPrice(bool withDiscount, bool plainList);
     void _payForUpgrade(bool withDiscount);
     void _refundUpgrade();
-    // The consequences of a finished step: experience, scripts, missions.
-    void onLevelRaised(int expSeconds, bool notify);
     bool isRegistered() const;
     static int toServerCoordinate(float coordinate); // a client cell coordinate as the server's
     void sendAction(int action, bool withCell = false);

@@ -2,12 +2,16 @@
 // names and numbers, and the configuration look-ups of the kinds.
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 
+#include "sources/gameapi/logic/buildings/level_table.h"
+
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
 
 #include <algorithm>
@@ -109,10 +113,6 @@ plist::Elem configOf(const char* name) {
     return config::get(config::getIndexByName(name));
 }
 
-plist::Elem kindEntry(const char* configName, int type) {
-    return configOf(configName).getElement(builds::buildingTypeName(type));
-}
-
 plist::Elem at(plist::Elem array, int index) {
     return index >= 0 ? array.getElementAt(uint32_t(index)) : plist::Elem();
 }
@@ -146,6 +146,8 @@ Building* Building::createByType(int type, uint32_t uid, StarBase* starBase) {
         delete building;
         return nullptr;
     }
+    // Scripts reach the building through a checked handle until it is deleted.
+    if (building) luaKiv::attachObject(building);
     return building;
 }
 
@@ -204,43 +206,76 @@ bool Building::isSpaceTower(int type) {
     }
 }
 
+namespace {
+
+// The kind's "buildings" entry at level; a missing one is reported.
+const level_table::Level* levelEntry(int type, int level) {
+    const level_table::Level* entry = level_table::level(type, level);
+    const bool valid = entry && entry->entry.isValid();
+    KIV_REPORT_MSG(valid, "attr.isValid()");
+    return valid ? entry : nullptr;
+}
+
+// The space platform's entry for the next platform.
+plist::Elem tileInfo() {
+    return heldAt(configOf("space_star_base").getElement("tile_build_info"), SpacePlatform::getBuiltCount());
+}
+
+} // namespace
+
 plist::Elem Building::getLevelInfo(int type, int level) {
     if (type == btSpacePlatform) {
         KIV_REPORT_MSG(level == 0, "!\"You should not use level for space platform\"");
-        return heldAt(configOf("space_star_base").getElement("tile_build_info"),
-                      SpacePlatform::getBuiltCount());
+        return tileInfo();
     }
-    const plist::Elem attr = at(kindEntry("buildings", type), level);
-    KIV_REPORT(attr.isValid());
-    return attr;
+    const level_table::Level* entry = levelEntry(type, level);
+    return entry ? entry->entry : plist::Elem();
 }
 
 int Building::getInfo_health(int type, int level) {
     if (!KIV_REPORT_MSG(type != btSpacePlatform, "!\"You should not request health for space platform!\""))
         return 1;
-    return configInt(getLevelInfo(type, level).getElement("health"), 0);
+    const level_table::Level* entry = levelEntry(type, level);
+    return entry ? entry->health : 0;
+}
+
+int Building::getInfo_healthWithBonuses(int type, int level) {
+    const int health = getInfo_health(type, level);
+    if (getTableGroup(type) != bgTower) return health;
+    StarBase* starBase = profile::getStarBase();
+    const float coef = starBase ? starBase->getCorporationInfo()->getBuildingsDefenseCoef() : 1.0f;
+    return truncatedIntOr(double(float(health) * std::max(coef, 1.0f)), health);
 }
 
 int Building::getInfo_hqMinLevel(int type, int level) {
     if (type == btSpacePlatform) return 1;
-    return configInt(getLevelInfo(type, level).getElement("hq_level"), 0);
+    const level_table::Level* entry = levelEntry(type, level);
+    return entry ? entry->hqLevel : 0;
 }
 
 int Building::getInfo_upgradeCost(int type, int level) {
-    const bool tile = type == btSpacePlatform;
-    return configInt(getLevelInfo(type, tile ? 0 : level).getElement(tile ? "resource_count" : "cost"), 0);
+    if (type == btSpacePlatform) return configInt(getLevelInfo(type, 0).getElement("resource_count"), 0);
+    const level_table::Level* entry = levelEntry(type, level);
+    return entry ? entry->cost : 0;
 }
 
 int Building::getInfo_upgradeCostResource(int type, int level) {
-    const bool tile = type == btSpacePlatform;
-    const plist::Elem name =
-        getLevelInfo(type, tile ? 0 : level).getElement(tile ? "resource_type" : "cost_resource");
-    return resources::getResourceTypeByName(name.isValid() ? name.getString("") : "");
+    if (type == btSpacePlatform) {
+        const plist::Elem name = getLevelInfo(type, 0).getElement("resource_type");
+        return resources::getResourceTypeByName(name.isValid() ? name.getString("") : "");
+    }
+    const level_table::Level* entry = levelEntry(type, level);
+    if (!entry) return resources::getResourceTypeByName("");
+    // A name that is missing or unknown is reported as the name look-up does.
+    if (entry->costResource >= resources::numResourceTypes)
+        return resources::getResourceTypeByName(entry->costName);
+    return entry->costResource;
 }
 
 int Building::getInfo_buildTime(int type, int level) {
-    const bool tile = type == btSpacePlatform;
-    return secondsOf(getLevelInfo(type, tile ? 0 : level).getElement(tile ? "build_duration" : "build_time"));
+    if (type == btSpacePlatform) return secondsOf(getLevelInfo(type, 0).getElement("build_duration"));
+    const level_table::Level* entry = levelEntry(type, level);
+    return entry ? entry->buildTime : 0;
 }
 
 bool Building::getInfo_needAntimatterForBuild(int type, int level) {
@@ -254,27 +289,26 @@ int Building::getInfo_getNumAntimatterForBuild(int type, int level) {
 }
 
 bool Building::getInfo_needCrystalsForBuild(int type) {
-    return kindEntry("buildings_crystals", type).getElementAt(0).isValid();
+    return level_table::kind(type).crystalBought;
 }
 
 int Building::getInfo_getNumCrystalsForBuildNew(int type, int index) {
-    const plist::Elem attr = at(kindEntry("buildings_crystals", type), index).getElement("crystal_cost");
+    const plist::Elem attr = at(level_table::kind(type).crystals, index).getElement("crystal_cost");
     if (!KIV_REPORT(attr.isValid())) return -1;
     return configInt(attr, -1);
 }
 
 int Building::getInfo_getNumCrystalsForBuildNewWithDiscount(int type, int index) {
-    const plist::Elem attr =
-        at(kindEntry("buildings_crystals", type), index).getElement("crystal_discount_cost");
+    const plist::Elem attr = at(level_table::kind(type).crystals, index).getElement("crystal_discount_cost");
     return attr.isValid() ? configInt(attr, -1) : getInfo_getNumCrystalsForBuildNew(type, index);
 }
 
 bool Building::getInfo_isLimitedTime(int type) {
-    return kindEntry("buildings_limited_time", type).isValid();
+    return level_table::kind(type).limitedTime.isValid();
 }
 
 int Building::getInfo_getBuildingLimitedTime(int type) {
-    const plist::Elem attr = kindEntry("buildings_limited_time", type).getElement("active_time");
+    const plist::Elem attr = level_table::kind(type).limitedTime.getElement("active_time");
     if (!KIV_REPORT(attr.isValid())) return 0;
     return secondsOf(attr);
 }
@@ -287,7 +321,7 @@ int Building::getInfo_maxCount(int type, int hqLevel) {
     } else if (isSpaceTower(type)) {
         attr = at(configOf("building_limits").getElement("space_sb_towers"), hqLevel);
     } else {
-        attr = at(kindEntry("building_limits", type), hqLevel);
+        attr = at(level_table::kind(type).limits, hqLevel);
     }
     KIV_REPORT(attr.isValid());
     return configInt(attr, 0);
@@ -301,15 +335,14 @@ int Building::getInfo_spaceTowersMaxCount(int spaceHqLevel) {
 
 int Building::getInfo_maxLevel(int type) {
     if (type == btSpacePlatform) return 1;
-    const plist::Elem attr = kindEntry("buildings", type);
-    if (!KIV_REPORT_MSG(attr.isValid() && attr.getNumElems() > 0, "attr.isValid() && attr.getNumElems() > 0"))
-        return -1;
-    return int(std::min<uint32_t>(attr.getNumElems(), uint32_t(INT32_MAX))) - 1;
+    const int maxLevel = level_table::kind(type).maxLevel;
+    if (!KIV_REPORT_MSG(maxLevel >= 0, "attr.isValid() && attr.getNumElems() > 0")) return -1;
+    return maxLevel;
 }
 
 int Building::getInfo_maxLevelForUI(int type) {
     const int maxLevel = getInfo_maxLevel(type);
-    const plist::Elem limit = kindEntry("building_level_limits", type);
+    const plist::Elem limit = level_table::kind(type).levelLimit;
     if (!limit.isValid()) return maxLevel;
     const int levelLimit = configInt(limit, maxLevel);
     if (!KIV_REPORT(levelLimit <= maxLevel)) return maxLevel;

@@ -4,6 +4,7 @@
 
 #include "native/core/assert.h"
 #include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/buildings/level_table.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -21,6 +22,32 @@ bool isHeadquarters(int type) {
     return type == Building::btHeadquarters || type == Building::btSpaceHeadquarters;
 }
 
+// A building that reached a level. Its consequences are told from this copy: a script may
+// remove the building while it is told.
+struct Raised {
+    StarBase* starBase;
+    uint32_t uid;
+    int type;
+    int level;
+};
+
+// Experience for the step's time, the scripts, the quests.
+void tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
+    raised.starBase->addExpForTime(expSeconds);
+    if (GameAPIEventHandler* handler = raised.starBase->getEventHandler(); handler && notify)
+        handler->onUpgradeComplete(raised.uid);
+    raised.starBase->getQuests()->updateActions(raised.level == 1 ? 0 : 1);
+}
+
+void reportLevelToMissions(const Raised& raised) {
+    raised.starBase->getMissions()->updateProgress(10, raised.type);
+    if (raised.level == 1) raised.starBase->getDailyRewards()->onBuildBuilding(raised.type);
+    EventMissions::Event event;
+    event.buildingType = raised.type;
+    event.level = raised.level;
+    raised.starBase->getEventMissions()->updateProgress(10, event);
+}
+
 } // namespace
 
 Building::Price Building::stepPrice(bool withDiscount, bool plainList) {
@@ -33,19 +60,28 @@ Building::Price Building::stepPrice(bool withDiscount, bool plainList) {
         price.amount = withDiscount && !plainList
                            ? getInfo_getNumCrystalsForBuildNewWithDiscount(type, count - 1)
                            : getInfo_getNumCrystalsForBuildNew(type, count - 1);
-    } else if (getInfo_needAntimatterForBuild(type, mLevel)) {
-        price.resource = resources::rtAntimatter;
-        price.amount = getInfo_getNumAntimatterForBuild(type, mLevel);
-    } else {
-        price.resource = getInfo_upgradeCostResource(type, mLevel);
-        price.amount = mStarBase ? mStarBase->getBuildingUpgradeCost(type, mLevel) : -1;
+        return price;
     }
+    // A complete level entry is read once; a missing one, and the space platform's, go through
+    // the look-ups, which report.
+    const level_table::Level* entry = type != btSpacePlatform ? level_table::level(type, mLevel) : nullptr;
+    const bool complete =
+        entry && entry->entry.isValid() && entry->costResource < resources::numResourceTypes;
+    price.resource = complete ? entry->costResource : getInfo_upgradeCostResource(type, mLevel);
+    if (price.resource == resources::rtAntimatter)
+        price.amount = complete ? entry->cost : getInfo_getNumAntimatterForBuild(type, mLevel);
+    else if (!mStarBase)
+        price.amount = -1;
+    else
+        price.amount = complete ? mStarBase->discountedBuildingCost(entry->cost)
+                                : mStarBase->getBuildingUpgradeCost(type, mLevel);
     return price;
 }
 
 bool Building::isHqLevelEnoughForUpgrade() {
-    if (isHeadquarters(getBuildingType())) return true;
-    return mStarBase && mStarBase->getHeadquartersLevel() >= getInfo_hqMinLevel(getBuildingType(), mLevel);
+    const int type = getBuildingType();
+    if (isHeadquarters(type)) return true;
+    return mStarBase && mStarBase->getHeadquartersLevel() >= getInfo_hqMinLevel(type, mLevel);
 }
 
 bool Building::needsDroneForUpgrade() const {
@@ -148,26 +184,17 @@ bool Building::abortUpgrade() {
     return true;
 }
 
-void Building::onLevelRaised(int expSeconds, bool notify) {
-    if (!mStarBase) return;
-    mStarBase->addExpForTime(expSeconds);
-    if (GameAPIEventHandler* handler = mStarBase->getEventHandler(); handler && notify)
-        handler->onUpgradeComplete(getUID());
-    EventMissions::Event event;
-    event.buildingType = getBuildingType();
-    event.level = mLevel;
-    mStarBase->getEventMissions()->updateProgress(10, event);
-}
-
 bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
     if (!KIV_REPORT(upgradeProcess && mUpgradeProcess == upgradeProcess)) return false;
     mUpgradeProcess = nullptr;
     mCharged = Price();
     const int expSeconds = getInfo_buildTime(getBuildingType(), mLevel);
     if (!setLevel(mLevel + 1)) return false;
-    onLevelRaised(expSeconds, true);
-    if (getBuildingType() == btHelicopterPlatform && mStarBase)
-        mStarBase->getMiniBoosts()->buy({1, -1}, true);
+    if (!mStarBase) return true;
+    const Raised raised{mStarBase, getUID(), getBuildingType(), mLevel};
+    tellLevelRaised(raised, expSeconds, true);
+    reportLevelToMissions(raised);
+    if (raised.type == btHelicopterPlatform) raised.starBase->getMiniBoosts()->buy({1, -1}, true);
     return true;
 }
 
@@ -246,9 +273,12 @@ bool Building::upgradeInstantly(bool notify) {
     mStarBase->addCrystals(-crystals, "building upgrade instantly");
     const int expSeconds = getInfo_buildTime(type, mLevel);
     if (!setLevel(mLevel + 1)) return false;
-    onLevelRaised(expSeconds, notify);
-    protocol::starBaseAction(protocol::sbaBuildingUpgradeInstantly, {protocol::Param("objUID", int(getUID())),
-                                                                     protocol::Param("crystals", crystals)});
+    const Raised raised{mStarBase, getUID(), type, mLevel};
+    tellLevelRaised(raised, expSeconds, notify);
+    protocol::starBaseAction(
+        protocol::sbaBuildingUpgradeInstantly,
+        {protocol::Param("objUID", int(raised.uid)), protocol::Param("crystals", crystals)});
+    reportLevelToMissions(raised);
     return true;
 }
 
@@ -341,13 +371,14 @@ Building* Building::createNew(BuildingType type, StarBase* starBase, const math:
         destroy(building);
         return nullptr;
     }
+    // A step without duration completes at once, and a script told of it may remove the building.
+    if (!starBase->hasBuilding(building)) return nullptr;
     if (getInfo_isLimitedTime(type))
         building->mLimitedTimeProcess = Process::create(Process::LimitedTime, starBase, building);
     if (GameAPIEventHandler* handler = starBase->getEventHandler()) {
         handler->onBuildingCreated(building);
         // The map-object step may have destroyed the building.
-        const StarBase::BuildingList* list = starBase->getBuildings(type);
-        if (!list || std::find(list->begin(), list->end(), building) == list->end()) return nullptr;
+        if (!starBase->hasBuilding(building)) return nullptr;
     }
     return building;
 }

@@ -15,6 +15,8 @@ public:
     void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }
     void update(float dt) { mUpdatedTime += dt; }
     float getUpdatedTime() const { return mUpdatedTime; }
+    // A building of the type was built (reached level 1).
+    void onBuildBuilding(int buildingType) { recordCall("DailyRewards::onBuildBuilding", buildingType); }
 
 private:
     float mUpdatedTime = 0.0f;

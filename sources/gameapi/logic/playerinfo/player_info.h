@@ -76,9 +76,16 @@ private:
 class CorporationInfo : public StarBaseModule {
 public:
     using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::CorporationInfo&) { markLoaded(); }
+    void load(const game_logic::profile_data::CorporationInfo& record);
     float getTitanBonus() const { return 1.0f; }
     float getEnergyBonus() const { return 1.0f; }
+    // The level whose bonuses apply: the loaded level, 0 read as 1.
+    int getBonusLevel() const { return mBonusLevel; }
+    // max(1, 1 + "builds_defense" of the bonus level's entry in "corporation_bonuces" / 100).
+    float getBuildingsDefenseCoef() const;
+
+private:
+    int mBonusLevel = 0;
 };
 
 } // namespace gameAPI

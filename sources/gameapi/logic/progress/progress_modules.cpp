@@ -8,6 +8,7 @@
 namespace gameAPI {
 
 bool EventMissions::updateProgress(int missionKind, const Event& event) {
+    recordCall("EventMissions::updateProgress", missionKind, event.buildingType, event.level);
     if (missionKind != 5 && missionKind != 6) return false;
     int& progress = mProgress[missionKind - 5];
     progress = int(std::min<int64_t>(int64_t(progress) + std::max(event.amount, 0), INT32_MAX));

@@ -33,6 +33,8 @@ public:
     using StarBaseModule::StarBaseModule;
     void load(const ProfileRecord*) { markLoaded(); }
     void onUnitProduced(int) {}
+    // A player action of a kind (0 a building finished, 1 a building upgraded) advances quests.
+    void updateActions(int actionKind) { recordCall("QuestList::updateActions", actionKind); }
 };
 
 class Missions : public StarBaseModule {
@@ -41,6 +43,10 @@ public:
     void load(const ProfileRecord*) { markLoaded(); }
     void update(float dt) { mUpdatedTime += dt; }
     float getUpdatedTime() const { return mUpdatedTime; }
+    // Missions of the kind advance by what happened (kind 10: a building of a type raised).
+    void updateProgress(int missionKind, int value) {
+        recordCall("Missions::updateProgress", missionKind, value);
+    }
 
 private:
     float mUpdatedTime = 0.0f;

@@ -37,7 +37,10 @@ public:
     void update(float) {}
     // The active boost with the key; null when there is none.
     MiniBoost* findBoost(const mini_boosts::MiniBoostKey& key);
-    void buy(const mini_boosts::MiniBoostKey&, bool) {}
+    // Buys the boost of the key (paying: for crystals); its shop comes with the shop module.
+    void buy(const mini_boosts::MiniBoostKey& key, bool paying) {
+        recordCall("MiniBoosts::buy", key.param, key.target, int(paying));
+    }
     // Adds a boost as it would be loaded (tests and rewards).
     void addBoost(const mini_boosts::MiniBoostRecord& record) { mBoosts.push_back({record}); }
 

@@ -197,6 +197,8 @@ public:
     // Lookups.
     Building* getBuildingByUID(int uid);
     const BuildingList* getBuildings(int buildingType) const;
+    // Whether the building is still on the base; the pointer is only compared, never read.
+    bool hasBuilding(const Building* building) const;
     int getBuildingsCount(int buildingType) const;
     Building* getBuildingOfType(int buildingType, int index);
     Building* getCorporateHQ();
@@ -253,6 +255,7 @@ public:
 
     // Costs and durations.
     int getBuildingUpgradeCost(int buildingType, int level);
+    int discountedBuildingCost(int configuredCost); // less the drones' cost reduction
     int getBuildingUpgradeTime(int buildingType, int level);
     int getHeroLevelUpCost(int heroType, int level);
     int getHeroLevelUpTime(int heroType, int level);
@@ -312,6 +315,14 @@ private:
     float techCenterCoef();
     float commandCenterCoef();
     int dronesPercent(int which);
+
+    // The drones' four percentages for a drone count, read once per config generation.
+    struct DronePercents {
+        uint32_t generation = 0;
+        int drones = -1; // -1: not read yet
+        int percents[4] = {};
+    };
+    DronePercents mDronePercents;
 
     SimpleString<64> mPlayerId;
     Mode mMode = modeOwn;

@@ -2,6 +2,7 @@
 // the tech and command centres, the mini boosts and the tutorial applied.
 #include "sources/gameapi/logic/starbase/star_base.h"
 
+#include "native/common/config.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -31,16 +32,17 @@ double divisor(double coef) {
 
 int StarBase::dronesPercent(int which) {
     const int drones = mDrones.getDronesCount();
-    switch (which) {
-    case dpBuildCost:
-        return PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
-    case dpBuildTime:
-        return PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
-    case dpUnitsCost:
-        return PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
-    default:
-        return PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
+    const uint32_t generation = config::getGeneration();
+    DronePercents& cached = mDronePercents;
+    if (cached.drones != drones || cached.generation != generation) {
+        cached.percents[dpBuildCost] = PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
+        cached.percents[dpBuildTime] = PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
+        cached.percents[dpUnitsCost] = PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
+        cached.percents[dpUnitsTime] = PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
+        cached.drones = drones;
+        cached.generation = generation;
     }
+    return cached.percents[which];
 }
 
 float StarBase::techCenterCoef() {
@@ -56,7 +58,11 @@ float StarBase::commandCenterCoef() {
 }
 
 int StarBase::getBuildingUpgradeCost(int buildingType, int level) {
-    return cut(discounted(Building::getInfo_upgradeCost(buildingType, level), dronesPercent(dpBuildCost)));
+    return discountedBuildingCost(Building::getInfo_upgradeCost(buildingType, level));
+}
+
+int StarBase::discountedBuildingCost(int configuredCost) {
+    return cut(discounted(configuredCost, dronesPercent(dpBuildCost)));
 }
 
 int StarBase::getBuildingUpgradeTime(int buildingType, int level) {

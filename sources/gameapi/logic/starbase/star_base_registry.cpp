@@ -89,6 +89,12 @@ const StarBase::BuildingList* StarBase::getBuildings(int buildingType) const {
     return &mBuildings[buildingType];
 }
 
+bool StarBase::hasBuilding(const Building* building) const {
+    for (const BuildingList& list : mBuildings)
+        if (std::find(list.begin(), list.end(), building) != list.end()) return true;
+    return false;
+}
+
 int StarBase::getBuildingsCount(int buildingType) const {
     if (!KIV_REPORT(validBuildingType(buildingType))) return -1;
     return int(mBuildings[buildingType].size());

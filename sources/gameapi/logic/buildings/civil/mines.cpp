@@ -1,9 +1,9 @@
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 
-#include "native/common/config.h"
 #include "native/core/assert.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/boost/mine_boost_helper.h"
+#include "sources/gameapi/logic/buildings/level_table.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/processes/mining_process.h"
@@ -20,13 +20,10 @@ BaseMine::~BaseMine() {
 }
 
 int BaseMine::getInfo_RPH(int buildingType, int level) {
-    plist::Elem entry;
-    if (level >= 0)
-        entry = config::get(config::getIndexByName("mining"))
-                    .getElement(builds::buildingTypeName(buildingType))
-                    .getElementAt(uint32_t(level));
-    KIV_REPORT_MSG(entry.isValid(), "attr.isValid()");
-    return configInt(entry.getElement("rph"), 0);
+    const level_table::Level* entry = level_table::level(buildingType, level);
+    const bool valid = entry && entry->mining.isValid();
+    KIV_REPORT_MSG(valid, "attr.isValid()");
+    return valid ? entry->rph : 0;
 }
 
 float BaseMine::getProductionMultiplier(StarBase* starBase, int resourceType) {

@@ -1,9 +1,9 @@
 #include "sources/gameapi/logic/buildings/civil/storages.h"
 
-#include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
+#include "sources/gameapi/logic/buildings/level_table.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -19,13 +19,6 @@ bool isResourceType(int resourceType) {
     return resourceType >= 0 && resourceType < resources::numResourceTypes;
 }
 
-plist::Elem miningLevel(int buildingType, int level) {
-    if (level < 0) return plist::Elem();
-    return config::get(config::getIndexByName("mining"))
-        .getElement(builds::buildingTypeName(buildingType))
-        .getElementAt(uint32_t(level));
-}
-
 void destroyAll(std::vector<Process*>& processes) {
     while (!processes.empty()) {
         Process* process = processes.back();
@@ -37,13 +30,14 @@ void destroyAll(std::vector<Process*>& processes) {
 } // namespace
 
 int BaseStorage::getInfo_capacity(int buildingType, int level) {
-    const plist::Elem attr = miningLevel(buildingType, level).getElement("capacity");
-    KIV_REPORT(attr.isValid());
-    return configInt(attr, 0);
+    const level_table::Level* entry = level_table::level(buildingType, level);
+    KIV_REPORT_MSG(entry && entry->hasCapacity, "attr.isValid()");
+    return entry ? entry->capacity : 0;
 }
 
 int BaseStorage::getInfo_am_capacity(int buildingType, int level) {
-    return configInt(miningLevel(buildingType, level).getElement("am_capacity"), 0);
+    const level_table::Level* entry = level_table::level(buildingType, level);
+    return entry ? entry->amCapacity : 0;
 }
 
 bool BaseStorage::storable(int resourceType) const {

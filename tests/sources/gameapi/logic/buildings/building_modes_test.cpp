@@ -1,0 +1,195 @@
+#include "native/core/object_handles.h"
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sources/gameapi/logic/buildings/building_fixture.h"
+
+#include <memory>
+#include <typeinfo>
+
+namespace building_modes_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using Asserts = std::vector<std::string>;
+namespace pd = game_logic::profile_data;
+
+using BuildingModesTest = test::BuildingFixture;
+
+// The kinds a build record can name: every kind with a class but the space platform, which comes
+// from space-tile records.
+bool recordable(int type) {
+    return Building::getTableGroup(type) != Building::numBuildingGroups && type != Building::btSpacePlatform;
+}
+
+// One record of every kind, each at level 1 with 30 % health recorded, loaded in every mode: each
+// kind stands once, of its own class, and the recorded health counts only where the base is the
+// player's own.
+TEST_F(BuildingModesTest, EveryClassLoadsInEachModeWithTheHealthOfItsMode) {
+    const struct {
+        pd::ModeType mode;
+        int healthPercent;
+    } cases[] = {
+        {pd::MODE_OWN, 30},        {pd::MODE_GUEST, 100},  {pd::MODE_ATTACK, 100},   {pd::MODE_REPLAY, 100},
+        {pd::MODE_DEVELOPER, 100}, {pd::MODE_EDITOR, 100}, {pd::MODE_OWN_EVENT, 30}, {pd::MODE_EXTRA, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(pd::ModeType_Name(c.mode));
+        test::ProfileBuilder builder(c.mode);
+        for (int type = 0; type < Building::numBuildingTypes; ++type)
+            if (recordable(type)) builder.building(uint32_t(100 + type), type, 1).health(30.0f);
+        builder.drone(900);
+        StarBase* base = make(builder.modeRecords().build());
+        for (int type = 0; type < Building::numBuildingTypes; ++type) {
+            SCOPED_TRACE(Building::getTypeName(type));
+            const StarBase::BuildingList* list = base->getBuildings(type);
+            ASSERT_NE(list, nullptr);
+            if (!recordable(type)) {
+                EXPECT_TRUE(list->empty());
+                continue;
+            }
+            ASSERT_EQ(list->size(), 1u);
+            Building* building = list->front();
+            const std::unique_ptr<Building> plain(Building::createByType(type, 1, nullptr));
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(typeid(*building), typeid(*plain));
+            EXPECT_EQ(building->getUID(), uint32_t(100 + type));
+            EXPECT_EQ(building->getLevel(), 1);
+            EXPECT_EQ(building->getHealthPercent(), c.healthPercent);
+            EXPECT_TRUE(luaKiv::findObjectHandle(building).isSet());
+        }
+        takeAsserts();
+    }
+}
+
+// Scripts hold buildings through checked handles: attached when the factory makes a building,
+// dead once it is destroyed, also when the star base goes.
+TEST_F(BuildingModesTest, ObjectHandlesLiveExactlyAsLongAsTheirBuildings) {
+    const int attachedBefore = luaKiv::getAttachedObjectCount();
+    StarBase* base = ownBase(0);
+    Building* wall = Building::createByType(Building::btWall, 0, base);
+    ASSERT_NE(wall, nullptr);
+    const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(wall);
+    ASSERT_TRUE(handle.isSet());
+    EXPECT_EQ(luaKiv::resolveHandle(handle), wall);
+    Building::destroy(wall);
+    EXPECT_EQ(luaKiv::resolveHandle(handle), nullptr);
+    EXPECT_EQ(Building::createByType(Building::btScienceFacility, 0, base), nullptr);
+    const luaKiv::ObjectHandle hq = luaKiv::findObjectHandle(base->getBuildingByUID(1));
+    ASSERT_TRUE(hq.isSet());
+    mBase.reset();
+    EXPECT_EQ(luaKiv::resolveHandle(hq), nullptr);
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), attachedBefore);
+    takeAsserts();
+}
+
+// Towers take the corporation's building-defence coefficient on their configured health; other
+// kinds and a base without the bonus keep the configured health.
+TEST_F(BuildingModesTest, TowersHealthTakesTheCorporationsDefenceBonus) {
+    plist::Element* root = plist::Element::create(plist::tArray, nullptr, nullptr);
+    for (int percent : {0, 10, 50})
+        plist::Elem(root).addDict(nullptr).addInt("builds_defense", percent);
+    ASSERT_TRUE(config::set(config::getIndexByName("corporation_bonuces"), root, ""));
+    const struct {
+        const char* name;
+        int corporationLevel; // 0: no corporation record
+        int type;
+        int health;
+    } cases[] = {
+        {"tower, bonus level 2", 2, Building::btGattlingTower, 1500},
+        {"space tower, bonus level 2", 2, Building::btSpaceRocketLauncher, 1500},
+        {"storage, bonus level 2", 2, Building::btTitanStorage, 1000},
+        {"wall, bonus level 2", 2, Building::btWall, 1000},
+        {"tower, bonus level 1", 1, Building::btGattlingTower, 1100},
+        {"tower, level 0 read as 1", -1, Building::btGattlingTower, 1100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.storage(1, Building::btHeadquarters, {});
+        if (c.corporationLevel != 0) {
+            auto* corporation = builder.edit().mutable_corporation_info();
+            corporation->set_id("corp");
+            corporation->set_name("name");
+            corporation->set_level(uint32_t(std::max(c.corporationLevel, 0)));
+            corporation->set_trophies(0);
+            corporation->set_player_position("member");
+        }
+        StarBase* base = make(builder.build());
+        gameAPI::profile::setStarBase(base);
+        EXPECT_EQ(Building::getInfo_healthWithBonuses(c.type, 1), c.health);
+        EXPECT_EQ(Building::getInfo_health(c.type, 1), 1000);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+    mBase.reset();
+    EXPECT_EQ(Building::getInfo_healthWithBonuses(Building::btGattlingTower, 1), 1000); // no base
+}
+
+// Hits in a battle are reported per building; a building that falls and counts for the destroyed
+// percentage advances it, and the headquarters' fall sets its flag.
+TEST_F(BuildingModesTest, AFallenBuildingAdvancesTheAttacksProgress) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_ATTACK)
+                              .storage(1, Building::btHeadquarters, {})
+                              .building(2, Building::btTitanStorage)
+                              .building(3, Building::btWall)
+                              .modeRecords()
+                              .build());
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    Building* hq = base->getBuildingByUID(1);
+    Building* storage = base->getBuildingByUID(2);
+    Building* wall = base->getBuildingByUID(3);
+    ASSERT_TRUE(hq && storage && wall);
+    EXPECT_FALSE(attack->buildingHit(storage, 1.0f, 0)); // not in battle
+    attack->setStatus(gameAPI::AttackInfo::sBattle);
+    attack->setCountedBuildings(3);
+    const struct {
+        const char* name;
+        Building* building;
+        double damage;
+        std::string progress; // the attack action it sends, "" for none
+        int percent;
+        bool hqDestroyed;
+    } cases[] = {
+        {"a hit that leaves health", storage, 400, "", 0, false},
+        {"the storage falls", storage, 600, "attack_progress(total_destroyed_persent=33,hq_destroyed=0)", 33,
+         false},
+        {"a wall does not count", wall, 1000, "", 33, false},
+        {"the headquarters falls", hq, 5000, "attack_progress(total_destroyed_persent=66,hq_destroyed=1)", 66,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mRecorder.clear();
+        ASSERT_TRUE(c.building->makeDamage(c.damage));
+        EXPECT_EQ(actions(), c.progress);
+        EXPECT_EQ(attack->getDestroyedPercent(), c.percent);
+        EXPECT_EQ(attack->isHQDestroyed(), c.hqDestroyed);
+    }
+    mRecorder.clear();
+    gameAPI::protocol::sendActions(false);
+    EXPECT_EQ(actions(), "building_hit(buildingUID=2,damage=1000.000000,titan_grab_count=0.000000,"
+                         "energy_grab_count=0.000000);"
+                         "building_hit(buildingUID=3,damage=1000.000000,titan_grab_count=0.000000,"
+                         "energy_grab_count=0.000000);"
+                         "building_hit(buildingUID=1,damage=5000.000000,titan_grab_count=0.000000,"
+                         "energy_grab_count=0.000000)");
+    EXPECT_FALSE(attack->buildingHit(nullptr, 1.0f, 0));
+    EXPECT_EQ(takeAsserts(), Asserts{"building"});
+}
+
+// A record entry the building cannot hold is logged and skipped; the building loads with the rest.
+TEST_F(BuildingModesTest, AStockEntryTheBuildingCannotHoldIsSkipped) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                              .storage(1, Building::btHeadquarters, {})
+                              .storage(2, Building::btTitanStorage, {0, 0, 70, 0, 0, 1})
+                              .build());
+    gameAPI::BaseStorage* storage =
+        base->getBuildingByUID(2) ? base->getBuildingByUID(2)->getStorage() : nullptr;
+    ASSERT_NE(storage, nullptr);
+    EXPECT_DOUBLE_EQ(storage->getResource(gameAPI::resources::rtTitan), 0.0);
+    EXPECT_EQ(storage->getResource(gameAPI::resources::rtEnergy), -1.0);
+    takeAsserts();
+}
+
+} // namespace building_modes_test

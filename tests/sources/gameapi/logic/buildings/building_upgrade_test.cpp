@@ -1,0 +1,334 @@
+#include "sources/gameapi/logic/buildings/building_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sources/gameapi/logic/buildings/building_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace building_upgrade_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using Asserts = std::vector<std::string>;
+namespace pd = game_logic::profile_data;
+
+// What the base's modules were told, as "call a b c", in order.
+std::vector<std::string> gModuleCalls;
+void recordModuleCall(const StarBase*, const char* call, int first, int second, int third) {
+    gModuleCalls.push_back(std::string(call) + " " + std::to_string(first) + " " + std::to_string(second) +
+                           " " + std::to_string(third));
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "" : ";") + text;
+    return out;
+}
+
+// An own base with a headquarters (uid 1) and a titan storage (uid 7) whose steps take an hour
+// and cost 100 × (level + 1) titan. Finishing costs 1 crystal for a minute and 60 for an hour,
+// with no free window; titan costs a crystal for every 10.
+class BuildingUpgradeTest : public test::BuildingFixture {
+protected:
+    void SetUp() override {
+        BuildingFixture::SetUp();
+        plist::Elem storage = config::get(config::getIndexByName("buildings")).getElement("titan_storage");
+        for (uint32_t level = 0; level < 4; ++level) {
+            storage.getElementAt(level).removeElement("build_time");
+            storage.getElementAt(level).addString("build_time", "1h");
+        }
+        plist::Elem resources = config::get(gameAPI::resources::kResourcesConfig);
+        resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
+        plist::Elem finish = resources.addDict("finish_crystal_price");
+        finish.addInt("minute_cost", 1);
+        finish.addInt("hour_cost", 60);
+        plist::Elem steps =
+            config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
+        for (int count : {0, 1000}) {
+            plist::Elem step = steps.addDict(nullptr);
+            step.addInt("resource_count", count);
+            step.addInt("crystal_cost", count / 10);
+        }
+        gModuleCalls.clear();
+        gameAPI::StarBaseModule::setCallRecorder(&recordModuleCall);
+    }
+    void TearDown() override {
+        gameAPI::StarBaseModule::setCallRecorder(nullptr);
+        BuildingFixture::TearDown();
+    }
+
+    StarBase* baseWithStorage(int storageLevel, int titan, int crystals) {
+        StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                                  .crystals(uint32_t(crystals))
+                                  .storage(1, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
+                                  .building(7, Building::btTitanStorage, uint32_t(storageLevel))
+                                  .drone(500)
+                                  .build());
+        base->start();
+        mRecorder.clear();
+        clearCalls();
+        gModuleCalls.clear();
+        takeAsserts();
+        return base;
+    }
+    void runFor(StarBase* base, double seconds) {
+        advanceSeconds(seconds);
+        base->update(0.0f);
+    }
+};
+
+// Every way a step ends raises the level once and tells the scripts, the quests, the missions,
+// the daily rewards (a building finished) and the event missions, with the exact charges.
+TEST_F(BuildingUpgradeTest, EveryWayAStepEndsHasItsChargesActionsAndConsequences) {
+    const std::string raisedTo2 = "QuestList::updateActions 1 0 0;Missions::updateProgress 10 5 0;"
+                                  "EventMissions::updateProgress 10 5 2";
+    const struct {
+        const char* name;
+        int level;
+        std::function<bool(StarBase*, Building*)> raise;
+        int titanAfter, crystalsAfter;
+        std::string actions;
+        std::string moduleCalls;
+    } cases[] = {
+        {"construction ends in time", 0,
+         [this](StarBase* base, Building* b) {
+             const bool started = b->startUpgrade(false);
+             runFor(base, 3600);
+             return started;
+         },
+         900, 100, "building_upgrade_start(objUID=7)",
+         "QuestList::updateActions 0 0 0;Missions::updateProgress 10 5 0;DailyRewards::onBuildBuilding 5 0 0;"
+         "EventMissions::updateProgress 10 5 1"},
+        {"upgrade ends in time", 1,
+         [this](StarBase* base, Building* b) {
+             const bool started = b->startUpgrade(false);
+             runFor(base, 3599);
+             const bool early = b->getLevel() == 1;
+             runFor(base, 1);
+             return started && early;
+         },
+         800, 100, "building_upgrade_start(objUID=7)", raisedTo2},
+        {"finished now for the hour's price", 1,
+         [](StarBase*, Building* b) { return b->startUpgrade(false) && b->finishUpgrade(); }, 800, 40,
+         "building_upgrade_start(objUID=7);building_upgrade_finish_now(objUID=7)", raisedTo2},
+        {"half sped up, the rest finished for its price", 1,
+         [](StarBase*, Building* b) {
+             return b->startUpgrade(false) && b->speedUpUpgrade(1800) && b->getLevel() == 1 &&
+                    b->getNumCrystalsForFinishUpgrade() == 30 && b->finishUpgrade();
+         },
+         800, 70,
+         "building_upgrade_start(objUID=7);building_upgrade_force(objUID=7,count_seconds=1800);"
+         "building_upgrade_finish_now(objUID=7)",
+         raisedTo2},
+        {"sped up beyond the rest", 1,
+         [](StarBase*, Building* b) { return b->startUpgrade(false) && b->speedUpUpgrade(4000); }, 800, 100,
+         "building_upgrade_start(objUID=7);building_upgrade_force(objUID=7,count_seconds=4000)", raisedTo2},
+        // 80 titan of the 200 held: the hour's 60 crystals and 12 for the missing 120 titan.
+        {"upgraded instantly", 1,
+         [](StarBase*, Building* b) {
+             b->getStarBase()->addResource(0, -920);
+             return b->getNumCrystalsForUpgradeInstantly() == 72 && b->upgradeInstantly(true);
+         },
+         0, 28, "building_upgrade_instantly(objUID=7,crystals=72)", raisedTo2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = baseWithStorage(c.level, 1000, 100);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_NE(storage, nullptr);
+        ASSERT_EQ(storage->getLevel(), c.level);
+        EXPECT_TRUE(c.raise(base, storage));
+        EXPECT_EQ(storage->getLevel(), c.level + 1);
+        EXPECT_FALSE(storage->isUpgrading());
+        EXPECT_EQ(base->getResource(0), c.titanAfter);
+        EXPECT_EQ(base->getCrystals(), c.crystalsAfter);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(joined(gModuleCalls), c.moduleCalls);
+        EXPECT_EQ(countOf(calls(), "onUpgradeComplete 7"), 1);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
+// A helipad that finishes its step buys its mini boost after the missions are told.
+TEST_F(BuildingUpgradeTest, TheHelipadsStepAlsoBuysItsMiniBoost) {
+    plist::Elem entry =
+        config::get(config::getIndexByName("buildings")).getElement("helipad").getElementAt(1);
+    entry.addInt("cost", 10);
+    entry.addString("cost_resource", "titan");
+    entry.addString("build_time", "10s");
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                              .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
+                              .building(9, Building::btHelicopterPlatform, 1)
+                              .drone(500)
+                              .build());
+    base->start();
+    Building* pad = base->getBuildingByUID(9);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->startUpgrade(false));
+    gModuleCalls.clear();
+    runFor(base, 10);
+    EXPECT_EQ(pad->getLevel(), 2);
+    EXPECT_EQ(joined(gModuleCalls), "QuestList::updateActions 1 0 0;Missions::updateProgress 10 33 0;"
+                                    "EventMissions::updateProgress 10 33 2;MiniBoosts::buy 1 -1 1");
+    takeAsserts();
+}
+
+TEST_F(BuildingUpgradeTest, RefusedStepsChargeAndSendNothing) {
+    const struct {
+        const char* name;
+        int level, titan, crystals;
+        std::function<bool(Building*)> step;
+        Asserts asserts;
+    } cases[] = {
+        {"a speed-up below a second",
+         1,
+         1000,
+         100,
+         [](Building* b) { return b->startUpgrade(false) && b->speedUpUpgrade(0); },
+         {}},
+        {"a speed-up without an upgrade",
+         1,
+         1000,
+         100,
+         [](Building* b) { return b->speedUpUpgrade(60); },
+         {}},
+        {"finishing with too few crystals",
+         1,
+         1000,
+         59,
+         [](Building* b) { return b->startUpgrade(false) && b->finishUpgrade(); },
+         {"canFinish"}},
+        {"an instant upgrade at the top level",
+         3,
+         1000,
+         1000,
+         [](Building* b) { return b->upgradeInstantly(true); },
+         {"can"}},
+        {"an instant upgrade without the crystals",
+         1,
+         0,
+         71,
+         [](Building* b) { return b->upgradeInstantly(true); },
+         {"can"}},
+        {"an upgrade without the titan",
+         1,
+         199,
+         0,
+         [](Building* b) { return b->startUpgrade(false); },
+         {"can"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = baseWithStorage(c.level, c.titan, c.crystals);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_NE(storage, nullptr);
+        const bool upgrading = c.step(storage);
+        EXPECT_FALSE(upgrading);
+        EXPECT_EQ(storage->getLevel(), c.level);
+        EXPECT_EQ(base->getCrystals(), c.crystals);
+        // What a started upgrade took is all that left the base.
+        const std::string started = storage->isUpgrading() ? "building_upgrade_start(objUID=7)" : "";
+        EXPECT_EQ(actions(), started);
+        EXPECT_EQ(base->getResource(0), c.titan - (storage->isUpgrading() ? 200 : 0));
+        EXPECT_EQ(joined(gModuleCalls), "");
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
+// A cancel refunds half of what the step charged; a step restored from the server refunds half
+// of the list price.
+TEST_F(BuildingUpgradeTest, ACancelRefundsTheShareOfWhatTheStepCharged) {
+    StarBase* base = baseWithStorage(2, 1000, 0);
+    Building* storage = base->getBuildingByUID(7);
+    ASSERT_TRUE(storage->startUpgrade(false));
+    EXPECT_EQ(base->getResource(0), 700);
+    ASSERT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(base->getResource(0), 850);
+    EXPECT_EQ(storage->getLevel(), 2);
+
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
+                                  .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
+                                  .building(7, Building::btTitanStorage, 2)
+                                  .drone(500, 7)
+                                  .build();
+    auto* process = profile.mutable_star_base()->mutable_builds(1)->mutable_upgrade_process();
+    process->mutable_process_data()->set_elapsed_time(10);
+    process->mutable_process_data()->set_duration(3600);
+    base = make(profile);
+    base->start();
+    storage = base->getBuildingByUID(7);
+    ASSERT_TRUE(storage->isUpgrading());
+    ASSERT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(base->getResource(0), 1150);
+    takeAsserts();
+}
+
+// The purchase is reported only once its construction can start; a building the map-object step
+// destroyed is not handed out.
+TEST_F(BuildingUpgradeTest, APurchaseIsReportedOnlyWhenItsConstructionStarts) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
+                              .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
+                              .build());
+    base->start();
+    takeAsserts();
+    mRecorder.clear();
+    const uint32_t lastUID = gameAPI::BaseObjectUID::getLastUID();
+    EXPECT_EQ(base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false), nullptr);
+    EXPECT_EQ(takeAsserts(), Asserts{"building->canUpgrade(true, withDiscount)"});
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(base->getResource(0), 1000);
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 0);
+    EXPECT_EQ(gameAPI::BaseObjectUID::getLastUID(), lastUID);
+
+    base = baseWithStorage(1, 1000, 0);
+    hookOn("onBuildingCreated", [this] {
+        const StarBase::BuildingList* list = mBase->getBuildings(Building::btTitanStorage);
+        Building::destroy(list->back());
+    });
+    EXPECT_EQ(base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false), nullptr);
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 1);
+    takeAsserts();
+}
+
+// A step without duration completes while the purchase starts it; a script that removes the
+// building then leaves the purchase without a building.
+TEST_F(BuildingUpgradeTest, AScriptRemovingTheBuildingAtItsCompletionEndsThePurchase) {
+    plist::Elem storage = config::get(config::getIndexByName("buildings")).getElement("titan_storage");
+    storage.getElementAt(0).removeElement("build_time");
+    StarBase* base = baseWithStorage(1, 1000, 0);
+    hookOn("onUpgradeComplete", [this] {
+        const StarBase::BuildingList* list = mBase->getBuildings(Building::btTitanStorage);
+        list->back()->removeSelf();
+    });
+    EXPECT_EQ(base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false), nullptr);
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 1);
+    EXPECT_EQ(base->getResource(0), 900);
+    takeAsserts();
+}
+
+// A crystal-bought kind whose price list ends refuses the next copy instead of charging -1.
+TEST_F(BuildingUpgradeTest, AMissingPriceRefusesTheStep) {
+    plist::Elem crystals = install(config::getIndexByName("buildings_crystals")).addArray("dron_pod");
+    crystals.addDict(nullptr).addInt("crystal_cost", 0);
+    StarBase* base = baseWithStorage(1, 1000, 500);
+    ASSERT_NE(base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false), nullptr);
+    takeAsserts();
+    mRecorder.clear();
+    EXPECT_EQ(base->createBuilding(Building::btDronPod, math::Vec2(8, 4), false), nullptr);
+    EXPECT_EQ(takeAsserts(), (Asserts{"attr.isValid()", "!\"Can't build! Not enough crystals!\""}));
+    EXPECT_EQ(base->getCrystals(), 500);
+    EXPECT_EQ(actions(), "");
+}
+
+} // namespace building_upgrade_test
