@@ -6,6 +6,9 @@
 #include "sources/gameapi/logic/heroes/heroes.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace gameAPI {
 
 namespace {
@@ -43,6 +46,12 @@ bool HeroRepairProcess::start(int heroType, int64_t finishRepairTimestamp) {
     if (!KIV_REPORT(hero)) return false;
     init(heroType, finishRepairTimestamp);
     return true;
+}
+
+void HeroRepairProcess::shorten(float seconds) {
+    if (!std::isfinite(seconds)) return;
+    const double duration = std::trunc(double(getRemainingTime()) - double(seconds));
+    mDuration = int(std::clamp(duration, 0.0, double(INT32_MAX)));
 }
 
 void HeroRepairProcess::init(int heroType, int64_t finishRepairTimestamp) {

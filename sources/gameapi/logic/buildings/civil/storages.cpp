@@ -5,6 +5,9 @@
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/buildings/level_table.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/hero_repair_process.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 
@@ -168,6 +171,47 @@ bool Headquarters::canDecreaseLevel() {
         }
     }
     return true;
+}
+
+bool Headquarters::load(const game_logic::builds::Build& info) {
+    if (!BaseStorage::load(info)) return false;
+    // The heroes of the record come with the heroes' inventory; the level-ups are restored here.
+    for (const auto& record : info.research_hero_processes()) {
+        auto* process =
+            static_cast<HeroLevelUpProcess*>(Process::create(Process::HeroLevelUp, mStarBase, this));
+        if (!process || !process->load(record)) {
+            Process::destroy(process); // a record the process refused is dropped with it
+            continue;
+        }
+        Hero* hero =
+            mStarBase ? mStarBase->getHeroesInventory()->getHeroByType(process->getHeroType()) : nullptr;
+        if (!KIV_REPORT(hero)) {
+            Process::destroy(process);
+            continue;
+        }
+        mHeroLevelUpProcesses.push_back(process);
+    }
+    return true;
+}
+
+Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {
+    auto* process =
+        mStarBase ? static_cast<HeroLevelUpProcess*>(mStarBase->createProcess(Process::HeroLevelUp, this))
+                  : nullptr;
+    if (!process) return nullptr;
+    if (!process->start(heroType, level)) {
+        Process::destroy(process);
+        return nullptr;
+    }
+    mHeroLevelUpProcesses.push_back(process);
+    return process;
+}
+
+void Headquarters::shortenHeroRepairs(float seconds, int heroType) {
+    for (Process* process : mHeroRepairProcesses) {
+        auto* repair = static_cast<HeroRepairProcess*>(process);
+        if (repair->getHeroType() == heroType) repair->shorten(seconds);
+    }
 }
 
 void Headquarters::onHeroLevelUpProcessFinished(Process* process, bool) {

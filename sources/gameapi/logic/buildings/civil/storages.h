@@ -57,11 +57,28 @@ public:
     ~Headquarters() override;
     BuildingType getBuildingType() const override { return btHeadquarters; }
     Headquarters* getHeadquarters() override { return this; }
+    // The storage's load, then the running hero level-ups of the record.
+    bool load(const game_logic::builds::Build& info) override;
     bool canStoreResource(int resourceType) const override;
     // Whether the level could go down without breaking another building's requirement.
     bool canDecreaseLevel();
+    // A level-up of the hero of the type to the level (its level plus one); null when refused.
+    Process* createHeroLevelUpProcess(int heroType, int level);
+    // The level-up ended (cancelled or completed): it leaves the list.
     virtual void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
     virtual void onHeroRepairProcessFinished(Process* process);
+    // Every repair of the hero type ends the seconds sooner.
+    void shortenHeroRepairs(float seconds, int heroType);
+    bool canFinishHeroLevelUp(Process* process) { return canFinishProcess(process); }
+    bool canFinishHeroRepair(Process* process) { return canFinishProcess(process); }
+    int getNumCrystalsForFinishHeroLevelUp(Process* process) const {
+        return getNumCrystalsForFinishProcess(process);
+    }
+    int getNumCrystalsForFinishHeroRepair(Process* process) const {
+        return getNumCrystalsForFinishProcess(process);
+    }
+    int getHeroLevelUpProcessCount() const { return int(mHeroLevelUpProcesses.size()); }
+    int getHeroRepairProcessCount() const { return int(mHeroRepairProcesses.size()); }
 
 protected:
     std::vector<Process*> mHeroLevelUpProcesses;
