@@ -6,6 +6,7 @@
 // building that loads is read, hit (in a battle where the mode has one, else with the damage
 // restrictions lifted), healed and destroyed before its base. No assertion may stop the run and
 // no sanitizer may report.
+#include "fuzz/fuzzed_config.h"
 #include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/builds.pb.h"
@@ -42,49 +43,6 @@ const char* word(FuzzedDataProvider& in) {
     return kWords[in.ConsumeIntegralInRange<size_t>(0, std::size(kWords) - 1)];
 }
 
-float fuzzFloat(FuzzedDataProvider& in) {
-    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(),
-                             3e38f,
-                             -3e38f,
-                             2147483648.0f,
-                             1.5f};
-    if (in.ConsumeBool()) return special[in.ConsumeIntegralInRange<size_t>(0, std::size(special) - 1)];
-    return in.ConsumeFloatingPoint<float>();
-}
-
-// One value under `name` of a dict, or appended to an array when name is null.
-void addValue(const plist::Elem& parent, const char* name, FuzzedDataProvider& in, int depth) {
-    switch (in.ConsumeIntegralInRange<int>(0, depth > 0 ? 5 : 3)) {
-    case 0:
-        parent.addInt(name, in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-2, 5000)
-                                             : in.ConsumeIntegral<int32_t>());
-        break;
-    case 1:
-        parent.addFloat(name, fuzzFloat(in));
-        break;
-    case 2:
-        parent.addString(name, in.ConsumeBool() ? word(in) : in.ConsumeRandomLengthString(12).c_str());
-        break;
-    case 3:
-        parent.addBool(name, in.ConsumeBool());
-        break;
-    case 4: {
-        const plist::Elem array = parent.addArray(name);
-        for (int count = in.ConsumeIntegralInRange<int>(0, 16); count > 0; --count)
-            addValue(array, nullptr, in, depth - 1);
-        break;
-    }
-    default: {
-        const plist::Elem dict = parent.addDict(name);
-        for (int count = in.ConsumeIntegralInRange<int>(0, 8); count > 0; --count)
-            addValue(dict, word(in), in, depth - 1);
-        break;
-    }
-    }
-}
-
 // Each config holds the record's kind (and now and then another) as an array of level entries,
 // or as any other value.
 void installConfigs(int recordKind, FuzzedDataProvider& in) {
@@ -95,14 +53,14 @@ void installConfigs(int recordKind, FuzzedDataProvider& in) {
             const int kind = in.ConsumeBool() ? recordKind : in.ConsumeIntegralInRange<int>(0, 56);
             const char* kindName = Building::getTypeName(std::clamp(kind, 0, 56));
             if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
-                addValue(dict, kindName, in, 2);
+                fuzz::addValue(dict, kindName, in, 2, &word);
                 continue;
             }
             const plist::Elem levels = dict.addArray(kindName);
             for (int level = in.ConsumeIntegralInRange<int>(0, 14); level > 0; --level) {
                 const plist::Elem entry = levels.addDict(nullptr);
                 for (int count = in.ConsumeIntegralInRange<int>(0, 7); count > 0; --count)
-                    addValue(entry, word(in), in, 1);
+                    fuzz::addValue(entry, word(in), in, 1, &word);
             }
         }
         config::set(config::getIndexByName(name), root, "");
@@ -158,12 +116,6 @@ void drive(StarBase* base, Building* building, const std::vector<double>& hits, 
     Building::destroy(building);
 }
 
-// Sends of the queued actions are answered here and dropped: nothing leaves the process.
-GSProtocol::Request* dropSend(const char*, GSProtocol::Queue*) {
-    static GSProtocol::Request handle;
-    return &handle;
-}
-
 int64_t gCounter = 0;
 int64_t counter() {
     return gCounter;
@@ -175,7 +127,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gCounter = 1000 * kiv_time::kCounterFrequency;
     kiv_time::detail::setCounterSource(&counter);
     test::startStarBaseEngine("/tmp/building_fuzzer_XXXXXX");
-    gameAPI::protocol::setRequestProxy(&dropSend);
+    gameAPI::protocol::setRequestProxy(&fuzz::dropSend);
     test::registerTestBuildingKinds(false); // the product's own classes
     return 0;
 }

@@ -8,6 +8,7 @@
 // base's kinds do. The base is built, started, ticked, driven through the operations (processes
 // finished, cancelled, queues ordered and emptied) and destroyed. No assertion may stop the run
 // and no sanitizer may report.
+#include "fuzz/fuzzed_config.h"
 #include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/profile_data.pb.h"
@@ -106,58 +107,12 @@ const char* word(FuzzedDataProvider& in) {
     return words[in.ConsumeIntegralInRange<size_t>(0, words.size() - 1)].c_str();
 }
 
-float fuzzFloat(FuzzedDataProvider& in) {
-    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(),
-                             3e38f,
-                             -3e38f,
-                             2147483648.0f,
-                             0.5f,
-                             -0.25f};
-    if (in.ConsumeBool()) return special[in.ConsumeIntegralInRange<size_t>(0, 7)];
-    return in.ConsumeFloatingPoint<float>();
-}
-
-// One value under `name` of a dict (or appended to an array when name is null).
-void addValue(const plist::Elem& parent, const char* name, FuzzedDataProvider& in, int depth) {
-    switch (in.ConsumeIntegralInRange<int>(0, depth > 0 ? 6 : 4)) {
-    case 0:
-        parent.addInt(name, in.ConsumeIntegral<int32_t>());
-        break;
-    case 1:
-        parent.addFloat(name, fuzzFloat(in));
-        break;
-    case 2:
-        parent.addString(name, in.ConsumeBool() ? word(in) : in.ConsumeRandomLengthString(16).c_str());
-        break;
-    case 3:
-        parent.addBool(name, in.ConsumeBool());
-        break;
-    case 4:
-        parent.addInt(name, in.ConsumeIntegralInRange<int32_t>(-2, 200));
-        break;
-    case 5: {
-        const plist::Elem array = parent.addArray(name);
-        for (int count = in.ConsumeIntegralInRange<int>(0, 6); count > 0; --count)
-            addValue(array, nullptr, in, depth - 1);
-        break;
-    }
-    default: {
-        const plist::Elem dict = parent.addDict(name);
-        for (int count = in.ConsumeIntegralInRange<int>(0, 8); count > 0; --count)
-            addValue(dict, word(in), in, depth - 1);
-        break;
-    }
-    }
-}
-
 void installConfigs(FuzzedDataProvider& in) {
     for (int index : kEconomyConfigs) {
         plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
         const plist::Elem dict(root);
         for (int count = in.ConsumeIntegralInRange<int>(0, 12); count > 0; --count)
-            addValue(dict, word(in), in, 3);
+            fuzz::addValue(dict, word(in), in, 3, &word);
         config::set(index, root, "");
     }
 }
@@ -167,7 +122,8 @@ void setFigures(const pd::ProfileData& profile, FuzzedDataProvider& in) {
     test::figuresByUid().clear();
     for (const auto& build : profile.star_base().builds())
         test::figuresByUid()[build.uid()] = {in.ConsumeIntegralInRange<int>(-10, 1 << 20),
-                                             in.ConsumeIntegralInRange<int>(-10, 1 << 20), fuzzFloat(in)};
+                                             in.ConsumeIntegralInRange<int>(-10, 1 << 20),
+                                             fuzz::fuzzFloat(in)};
 }
 
 struct Op {
@@ -388,12 +344,6 @@ void run(StarBase* base, const std::vector<Op>& ops) {
     }
 }
 
-// Sends of the queued actions are answered here and dropped: nothing leaves the process.
-GSProtocol::Request* dropSend(const char*, GSProtocol::Queue*) {
-    static GSProtocol::Request handle;
-    return &handle;
-}
-
 // Asks one process for its figures, then finishes, cancels, orders or takes out, or ticks it.
 void driveProcess(StarBase* base, const Op& op) {
     gameAPI::Process* process = pickProcess(base, op.a);
@@ -445,7 +395,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gCounter = 1000 * kiv_time::kCounterFrequency;
     kiv_time::detail::setCounterSource(&counter);
     test::startStarBaseEngine("/tmp/star_base_fuzzer_XXXXXX");
-    gameAPI::protocol::setRequestProxy(&dropSend);
+    gameAPI::protocol::setRequestProxy(&fuzz::dropSend);
     test::registerTestBuildingKinds(true);
     test::loadsProcessRecords() = true;
     return 0;

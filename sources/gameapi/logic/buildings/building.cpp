@@ -126,7 +126,9 @@ void Building::updateLevelParams() {
 
 int Building::getHealthPercent() const {
     if (!KIV_REPORT(mMaxHealth > 0)) return 0;
-    return std::clamp(int(std::trunc(100.0 * mHealth)) / mMaxHealth, 0, 100);
+    // Health stays within 0 .. mMaxHealth, so a hundred times it fits 64 bits.
+    const int64_t hundredfold = int64_t(std::trunc(100.0 * std::clamp(mHealth, 0.0, double(mMaxHealth))));
+    return int(std::clamp<int64_t>(hundredfold / mMaxHealth, 0, 100));
 }
 
 bool Building::setHealth(float value) {

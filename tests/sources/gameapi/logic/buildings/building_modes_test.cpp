@@ -5,6 +5,7 @@
 
 #include "tests/sources/gameapi/logic/buildings/building_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -190,6 +191,85 @@ TEST_F(BuildingModesTest, AStockEntryTheBuildingCannotHoldIsSkipped) {
     EXPECT_DOUBLE_EQ(storage->getResource(gameAPI::resources::rtTitan), 0.0);
     EXPECT_EQ(storage->getResource(gameAPI::resources::rtEnergy), -1.0);
     takeAsserts();
+}
+
+// Kinds, groups, levels and indexes are refused below their range as above it.
+TEST_F(BuildingModesTest, ArgumentsOutsideTheirRangeAreRefusedOnBothSides) {
+    StarBase* base = ownBase(0);
+    Building* hq = base->getBuildingByUID(1);
+    ASSERT_NE(hq, nullptr);
+    const struct {
+        const char* name;
+        std::function<std::string()> call;
+        std::string result;
+        Asserts asserts;
+    } cases[] = {
+        {"type name below", [] { return std::string(Building::getTypeName(-1)); }, "", {}},
+        {"type name above",
+         [] { return std::string(Building::getTypeName(57)); },
+         "",
+         {"type < numBuildingTypes"}},
+        {"group name below",
+         [] { return std::string(Building::getGroupName(-1)); },
+         "",
+         {"group < numBuildingGroups"}},
+        {"group name above",
+         [] { return std::string(Building::getGroupName(7)); },
+         "",
+         {"group < numBuildingGroups"}},
+        {"size below", [] { return std::to_string(Building::getSizeByType(-1)); }, "0", {"false"}},
+        {"size of a kind without a class",
+         [] { return std::to_string(Building::getSizeByType(36)); },
+         "0",
+         {"false"}},
+        {"level below",
+         [hq] { return std::to_string(hq->setLevel(-1)) + std::to_string(hq->getLevel()); },
+         "01",
+         {"level >= 0 && level <= maxLevel"}},
+        {"level above",
+         [hq] { return std::to_string(hq->setLevel(4)) + std::to_string(hq->getLevel()); },
+         "01",
+         {"level >= 0 && level <= maxLevel"}},
+        {"crystal price index below",
+         [] { return std::to_string(Building::getInfo_getNumCrystalsForBuildNew(1, -1)); },
+         "-1",
+         {"attr.isValid()"}},
+        {"count limit index below",
+         [] { return std::to_string(Building::getInfo_maxCount(Building::btDronPod, -1)); },
+         "0",
+         {"attr.isValid()"}},
+        {"create below",
+         [base] { return std::to_string(Building::createByType(-1, 0, base) == nullptr); },
+         "1",
+         {"!\"Unknown building type!\""}},
+        {"create above",
+         [base] { return std::to_string(Building::createByType(57, 0, base) == nullptr); },
+         "1",
+         {"type < numBuildingTypes"}},
+        {"health percent at the int limit",
+         [hq] {
+             hq->setMaxHealth(INT32_MAX);
+             hq->setHealth(float(INT32_MAX));
+             return std::to_string(hq->getHealthPercent());
+         },
+         "100",
+         {}},
+        {"damage at maximum health 0",
+         [hq] {
+             hq->setMaxHealth(0);
+             Building::setIgnoreDamageRestrictions(true);
+             const bool hit = hq->makeDamage(1.0);
+             Building::setIgnoreDamageRestrictions(false);
+             return std::to_string(hit);
+         },
+         "0",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
 }
 
 } // namespace building_modes_test
