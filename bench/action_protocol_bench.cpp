@@ -3,6 +3,7 @@
 // "building_hit" action per hit through the same action builder. Both run in turn in one
 // benchmark, timed apart; the counters give the time ratio (target: at least 5) and the bytes
 // each sends.
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/user_actions_rules.h"

@@ -2,7 +2,6 @@
 // a former run left ("news/last.data", "news/last.info"). The first byte chooses the path, the
 // second the split between the two cache files. Every script read of the loaded news runs over
 // names and languages from the input. No assertion may stop the run and no sanitizer may report.
-#include "native/network/stream/network_stream.h"
 #include "sources/gameapi/protocol/news.h"
 #include "tests/support/star_base_engine.h"
 
