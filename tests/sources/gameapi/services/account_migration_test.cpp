@@ -33,6 +33,8 @@ protected:
 
 TEST_F(AccountMigrationTest, ObtainedKeyReachesTheScriptsWhole) {
     EXPECT_FALSE(migration::obtainKey()); // no base
+    ASSERT_TRUE(run("assert(accMigration_obtainKey() == false)")) << mLastError;
+    EXPECT_TRUE(requestsTo(kKeyPath).empty());
     ownBase();
     const std::string token = "TOKEN-0123456789-ABCDEF"; // longer than 15 characters
     const struct {
@@ -49,7 +51,7 @@ TEST_F(AccountMigrationTest, ObtainedKeyReachesTheScriptsWhole) {
     for (const auto& c : cases) {
         answer(kKeyPath, c.answer);
         clearCalls();
-        ASSERT_TRUE(migration::obtainKey());
+        ASSERT_TRUE(run("assert(accMigration_obtainKey() == true)")) << mLastError;
         ASSERT_TRUE(pumpUntil([] { return !migration::isKeyRequestActive(); }));
         EXPECT_EQ(calls(), c.callback);
     }
@@ -81,7 +83,7 @@ TEST_F(AccountMigrationTest, KeyCheckAnswersByOutcome) {
         SCOPED_TRACE(c.callback);
         answer(kCheckPath, c.answer);
         clearCalls();
-        migration::checkKeyOnServer("KEY-1");
+        ASSERT_TRUE(run("accMigration_checkKeyOnServer('KEY-1')")) << mLastError;
         ASSERT_TRUE(pumpUntil([] { return !migration::isKeyCheckActive(); }));
         EXPECT_EQ(calls(), c.callback);
         EXPECT_EQ(gameServer().lastRequest().param("token"), "KEY-1");
@@ -129,7 +131,7 @@ TEST_F(AccountMigrationTest, SwitchRunsOnTheNextTickAndEndsWithTheNewAccount) {
     test::LogCapture log;
     gRestarts.clear();
     migration::setGameRestarter(&recordRestart);
-    migration::perform_migration("B2");
+    ASSERT_TRUE(run("accMigration_perform('B2')")) << mLastError;
     EXPECT_TRUE(gRestarts.empty()); // not inside the confirming call
     EXPECT_TRUE(log.contains("Account migration confirmed 'B2'\n"));
     frame();

@@ -66,7 +66,8 @@ TEST_F(CouponsTest, RefusedCallsSendNothing) {
     ownBase();
     EXPECT_FALSE(coupons::useKey(""));
     EXPECT_FALSE(coupons::useKey(nullptr));
-    EXPECT_EQ(log.countOf("Coupon key is invalid!\n"), 2u);
+    ASSERT_TRUE(run("assert(coupons_useKey('') == false)")) << mLastError; // the script function
+    EXPECT_EQ(log.countOf("Coupon key is invalid!\n"), 3u);
     gameServer().setHandler(kPath,
                             [](const test::GameRequest&) { return test::GameAnswer::served().after(200); });
     ASSERT_TRUE(coupons::useKey("FIRST"));
