@@ -459,6 +459,10 @@ void changeAccountId(const char* id) {
     s.rewrite = false;
 }
 
+const char* getServiceEmail(int) {
+    return "";
+}
+
 plist::Elem getControlParams() {
     return plist::Elem(state().controlParams);
 }

@@ -84,6 +84,8 @@ bool isExistEarlier();
 
 int getServiceState(int service);              // numServiceStates for an invalid service
 plist::Elem getServiceStatusInfo(int service); // handle on the kept status answer, null when none
+// The e-mail address a signed-in service shares; no service here shares one: always "".
+const char* getServiceEmail(int service);
 
 // Service sign-in (the game's account tools).
 bool signInService(int service);

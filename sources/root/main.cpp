@@ -8,6 +8,11 @@
 #include "platform/kiv_win32.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/image_loader.h"
+#include "sources/gameapi/protocol/news.h"
+#include "sources/gameapi/services/account_migration.h"
+#include "sources/gameapi/services/coupons.h"
+#include "sources/gameapi/services/gdpr.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +31,20 @@ bool rootInit() {
     vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
     gameAPI::profile::init();
     video_ads::init();
+    gdpr::init();
+    gameAPI::accMigration::init();
+    gameAPI::coupons::init();
+    gameAPI::image_loader::init();
+    gameAPI::news::init();
     return true;
 }
 
 void rootExit() {
+    gameAPI::news::shutdown();
+    gameAPI::image_loader::shutdown();
+    gameAPI::coupons::shutdown();
+    gameAPI::accMigration::shutdown();
+    gdpr::shutdown();
     video_ads::shutdown();
     gameAPI::profile::shutdown();
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);

@@ -10,4 +10,5 @@ constexpr uint8_t EVENT_ATTACK_STATUS_CHANGED = 137;   // no data
 constexpr uint8_t EVENT_GAME_START_LISTEN_INPUT = 142; // no data: the game starts to listen to input
 constexpr uint8_t EVENT_VIDEO_PACK_LOADED = 145;       // a special offer's video pack is ready
 constexpr uint8_t EVENT_VIDEO_PACK_FAILED = 146;       // a special offer's video pack failed to load
-constexpr uint8_t EVENT_GAME_IMAGE_LOADED = 147;       // an offer image finished loading
+constexpr uint8_t EVENT_NEWS_READY = 144;              // no data: unseen news or a private message wait
+constexpr uint8_t EVENT_GAME_IMAGE_LOADED = 147;       // data: the name of a picture written to disk

@@ -1,0 +1,194 @@
+#include "sources/gameapi/protocol/image_loader.h"
+
+#include "sources/gameapi/logic/events/game_events.h"
+#include "tests/sources/gameapi/services/service_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace image_loader_test {
+
+namespace loader = gameAPI::image_loader;
+namespace fs = std::filesystem;
+
+class LoadedNames : public event::Listener {
+public:
+    void onEvent(uint8_t, void* data) override { names.push_back(static_cast<const char*>(data)); }
+    std::vector<std::string> names;
+};
+
+class ImageLoaderTest : public test::ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        event::registerListener(EVENT_GAME_IMAGE_LOADED, &mLoaded);
+        loader::init();
+    }
+    void TearDown() override {
+        loader::shutdown();
+        event::unregisterListener(EVENT_GAME_IMAGE_LOADED, &mLoaded);
+        ServiceFixture::TearDown();
+    }
+    bool loaded(const char* name) {
+        return pumpUntil([name] { return loader::isLoaded(name); }, 10);
+    }
+    void restart() {
+        loader::shutdown();
+        loader::init();
+    }
+    LoadedNames mLoaded;
+};
+
+TEST_F(ImageLoaderTest, ExtensionComesFromTheLastPathSegment) {
+    const struct {
+        const char* url;
+        const char* extension;
+    } cases[] = {
+        {"https://h/p/pic.png", ".png"},
+        {"https://h/p/pic.png?v=3", ".png"},
+        {"https://h/p/pic.webp#top", ".webp"},
+        {"https://cdn.host.com/p/pic", ""},
+        {"https://cdn.host.com", ""},
+        {"https://h/a.b/pic", ""},
+        {"https://h/p/pic.", ""},
+        {"https://h/p/pic.p/g", ""},
+        {"https://h/p/pic.pn-g", ""},
+        {"https://h/p/.png", ".png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loader::extensionOf(c.url), c.extension) << c.url;
+}
+
+TEST_F(ImageLoaderTest, RequestDownloadsOnceAndKeepsItAcrossARestart) {
+    files().setFile("a.png", "PNG-A");
+    const std::string url = files().url("/files/a.png?v=2");
+    EXPECT_TRUE(loader::request("offers", "back", url.c_str()));
+    EXPECT_TRUE(loader::request("offers", "back", url.c_str())); // on its way: no second download
+    ASSERT_TRUE(loaded("back"));
+    EXPECT_EQ(files().fileRequests("a.png"), 1);
+    EXPECT_STREQ(loader::getPath("back"), "offers/back.png");
+    EXPECT_EQ(test::readText(documents("offers/back.png")), "PNG-A");
+    EXPECT_EQ(mLoaded.names, std::vector<std::string>{"back"});
+
+    restart();
+    EXPECT_TRUE(loader::isLoaded("back")); // from the index, no download
+    EXPECT_EQ(files().fileRequests("a.png"), 1);
+
+    // A new URL replaces the old picture.
+    files().setFile("b.jpg", "JPG-B");
+    EXPECT_TRUE(loader::request("offers", "back", files().url("/files/b.jpg").c_str()));
+    EXPECT_FALSE(fs::exists(documents("offers/back.png")));
+    ASSERT_TRUE(loaded("back"));
+    EXPECT_STREQ(loader::getPath("back"), "offers/back.jpg");
+}
+
+// One download serves every picture waiting for its URL.
+TEST_F(ImageLoaderTest, OneDownloadServesEveryWaitingPicture) {
+    files().setFile("shared.png", "SHARED");
+    const std::string url = files().url("/files/shared.png");
+    EXPECT_TRUE(loader::request("offers", "first", url.c_str()));
+    EXPECT_TRUE(loader::request("shop", "second", url.c_str()));
+    ASSERT_TRUE(loaded("first"));
+    ASSERT_TRUE(loaded("second"));
+    EXPECT_EQ(files().fileRequests("shared.png"), 1);
+    EXPECT_EQ(test::readText(documents("shop/second.png")), "SHARED");
+}
+
+// Nothing reaches the disk that the checked helper refuses, that failed, or has no extension.
+TEST_F(ImageLoaderTest, RefusedNamesFailedDownloadsAndBadURLsWriteNothing) {
+    test::LogCapture log;
+    files().setFile("c.png", "PNG-C");
+    files().setFile("c", "NO-EXTENSION");
+    const std::string good = files().url("/files/c.png");
+    const struct {
+        const char* dir;
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"offers", "../escape", good},
+        {"../up", "pic", good},
+        {"/abs", "pic2", good},
+        {"offers", "noext", files().url("/files/c")},
+        {"offers", "missing", files().url("/status/404.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(loader::request(c.dir, c.name, c.url.c_str()));
+    }
+    files().setFile("done.png", "DONE");
+    EXPECT_TRUE(loader::request("offers", "done", files().url("/files/done.png").c_str()));
+    ASSERT_TRUE(loaded("done"));
+    // Refused saves forget their picture; the failed download is logged and keeps it.
+    ASSERT_TRUE(pumpUntil([&] {
+        return !loader::find("../escape") && !loader::find("pic") && !loader::find("pic2") &&
+               !loader::find("noext") && log.contains("Picture download of '" + cases[4].url + "' failed");
+    }));
+    EXPECT_NE(loader::find("missing"), nullptr);
+    for (const auto& c : cases)
+        EXPECT_FALSE(loader::isLoaded(c.name)) << c.name;
+    EXPECT_FALSE(fs::exists(mRoots[0] + "/escape.png"));
+    EXPECT_FALSE(fs::exists(documents("offers/missing.png")));
+    EXPECT_EQ(mLoaded.names, std::vector<std::string>{"done"});
+    EXPECT_FALSE(loader::request("", "x", "u"));
+    EXPECT_FALSE(loader::request("d", nullptr, "u"));
+    EXPECT_FALSE(loader::request("d", "x", ""));
+    takeAsserts();
+}
+
+// At start entries whose file is gone are dropped; only checked paths are deleted.
+TEST_F(ImageLoaderTest, IndexIsCleanedAtStart) {
+    loader::shutdown();
+    writeFile("documents/offers/kept.png", "K");
+    mDirs.write("outside.png", "O");
+    const std::string index = test::plistBytes([](plist::Elem d) {
+        auto add = [&](const char* name, const char* path) {
+            plist::Elem e = d.addDict(name);
+            e.addString("dir", "offers");
+            e.addString("url", "https://127.0.0.1/x.png");
+            e.addString("path", path);
+        };
+        add("kept", "offers/kept.png");
+        add("gone", "offers/gone.png");
+        add("evil", "../outside.png");
+    });
+    mDirs.write("documents/il", index);
+    loader::init();
+    EXPECT_TRUE(loader::isLoaded("kept"));
+    EXPECT_FALSE(loader::isLoaded("gone"));
+    EXPECT_EQ(loader::find("evil"), nullptr);
+    EXPECT_TRUE(fs::exists(mDirs.file("outside.png"))); // never deleted through the index
+    EXPECT_EQ(loader::getNumImages(), 1);
+}
+
+// The clean-up in the own base removes what nobody asked for since the start.
+TEST_F(ImageLoaderTest, UnusedPicturesAreRemovedInTheOwnBase) {
+    files().setFile("u.png", "U");
+    files().setFile("v.png", "V");
+    ASSERT_TRUE(loader::request("offers", "unused", files().url("/files/u.png").c_str()));
+    ASSERT_TRUE(loader::request("offers", "used", files().url("/files/v.png").c_str()));
+    ASSERT_TRUE(loaded("unused"));
+    ASSERT_TRUE(loaded("used"));
+    restart(); // both restored, neither asked for yet
+    ASSERT_TRUE(loader::request("offers", "used", files().url("/files/v.png").c_str()));
+
+    event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr); // no base: nothing happens
+    EXPECT_TRUE(loader::isLoaded("unused"));
+    ownBase();
+    event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr);
+    EXPECT_FALSE(loader::isLoaded("unused"));
+    EXPECT_FALSE(fs::exists(documents("offers/unused.png")));
+    EXPECT_TRUE(loader::isLoaded("used"));
+    restart();
+    EXPECT_EQ(loader::find("unused"), nullptr); // the index was saved without it
+    EXPECT_TRUE(loader::isLoaded("used"));
+}
+
+TEST_F(ImageLoaderTest, RemoveAndPathOfUnknownPictures) {
+    EXPECT_FALSE(loader::remove("nobody"));
+    EXPECT_EQ(loader::getPath("nobody"), nullptr);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"image && !image->pathToFile.empty()"});
+}
+
+} // namespace image_loader_test
