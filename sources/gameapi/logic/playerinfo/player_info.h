@@ -79,6 +79,18 @@ public:
     void load(const game_logic::profile_data::CorporationInfo&) { markLoaded(); }
     float getTitanBonus() const { return 1.0f; }
     float getEnergyBonus() const { return 1.0f; }
+    // The corporation's bonus on the buildings' defence (at least 1) and on star-port places.
+    float getBuildingsDefenseCoef() const { return mBuildingsDefenseCoef; }
+    int getPlayerCapacityBonus() const { return mPlayerCapacityBonus; }
+    // As the corporation's record would give them (tests).
+    void setBonuses(float buildingsDefenseCoef, int playerCapacityBonus) {
+        mBuildingsDefenseCoef = buildingsDefenseCoef;
+        mPlayerCapacityBonus = playerCapacityBonus;
+    }
+
+private:
+    float mBuildingsDefenseCoef = 1.0f;
+    int mPlayerCapacityBonus = 0;
 };
 
 } // namespace gameAPI

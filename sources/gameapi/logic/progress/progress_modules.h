@@ -33,6 +33,7 @@ public:
     using StarBaseModule::StarBaseModule;
     void load(const ProfileRecord*) { markLoaded(); }
     void onUnitProduced(int) {}
+    void updateActions(int) {} // re-checks the unfinished quest actions of a kind
 };
 
 class Missions : public StarBaseModule {

@@ -1,0 +1,28 @@
+// The readers of a building's production queue that the star port and the tech centre share:
+// each reports the queue's absence with the caller's text and answers its fallback.
+#pragma once
+
+#include "sources/gameapi/logic/processes/production_process.h"
+
+namespace gameAPI {
+namespace production_queue {
+
+// The queue, or null after reporting missingText.
+const ProductionProcess* require(const ProductionProcess* queue, const char* missingText);
+int numGroups(const ProductionProcess* queue);
+int groupType(const ProductionProcess* queue, int index, int noType, const char* missingText);
+int groupCount(const ProductionProcess* queue, int index, const char* missingText);
+int groupCountMax(const ProductionProcess* queue, int index, const char* missingText);
+int groupRemainedTime(const ProductionProcess* queue, int index, const char* missingText);
+int currentType(const ProductionProcess* queue, int noType, const char* missingText);
+int currentRemainedTime(const ProductionProcess* queue, const char* missingText);
+// (T - R) x 100 / max(T, 1) of the item in production, within 0 and 100.
+int currentPercent(const ProductionProcess* queue, const char* missingText);
+float remainedTime(const ProductionProcess* queue, const char* missingText);
+float totalTime(const ProductionProcess* queue, const char* missingText);
+// At most seconds, and at most the queue's seconds left taken up to the next whole second;
+// 0 when either is not positive.
+int speedUpSeconds(const ProductionProcess* queue, int seconds);
+
+} // namespace production_queue
+} // namespace gameAPI
