@@ -267,7 +267,7 @@ bool Research::dev_changeLevel(int type, int step, int action) {
     if (!isDeveloper() || !hasType(type)) return false;
     if (!dev_setLevel(type, getLevel(type) + step)) return false;
     if (action >= 0)
-        protocol::starBaseDeveloperAction(action, {protocol::Param(mRules.typeParam, mRules.toProto(type))});
+        protocol::starBaseDeveloperAction(action, {protocol::Param("unit_type", mRules.toProto(type))});
     return true;
 }
 
@@ -276,7 +276,7 @@ bool Research::dev_finishUpgrade(int action) {
     const int type = getUpgradingType();
     if (type >= mRules.numTypes || !finishUpgrade()) return false;
     if (action >= 0)
-        protocol::starBaseDeveloperAction(action, {protocol::Param(mRules.typeParam, mRules.toProto(type))});
+        protocol::starBaseDeveloperAction(action, {protocol::Param("unit_type", mRules.toProto(type))});
     return true;
 }
 
