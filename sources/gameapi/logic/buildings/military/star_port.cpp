@@ -347,7 +347,9 @@ bool StarPort::addShip() {
 }
 
 bool StarPort::setShipLevel(int index, int level) {
-    if (!KIV_REPORT(index >= 0 && index < getNumShips() && level <= getInfo_shipMaxLevel() && level >= 0))
+    if (!KIV_REPORT_MSG(
+            index >= 0 && index < getNumShips() && level <= getInfo_shipMaxLevel() && level >= 0,
+            "index >= 0 && index < mShips.size() && level <= getInfo_shipMaxLevel() && level >= 0"))
         return false;
     mShips[uint32_t(index)].level = level;
     updateTotalCapacity();
@@ -422,7 +424,8 @@ bool StarPort::cancelUnitProduction() {
     if (!KIV_REPORT(mProductionProcess)) return false;
     bool res = true;
     int type = 0, count = 0;
-    while (res && mProductionProcess && mProductionProcess->getItemAt(0, type, count))
+    while (res && mProductionProcess && mProductionProcess->getQueueSize() > 0 &&
+           mProductionProcess->getItemAt(0, type, count))
         res = removeUnitFromProduction(type, count);
     return KIV_REPORT(res);
 }
@@ -513,12 +516,16 @@ int StarPort::getStoredUnitIndex(int unitType) const {
 }
 
 int StarPort::getStoredUnitCount(int index) const {
-    if (!KIV_REPORT(index >= 0 && index < int(mStoredUnits.size()))) return units::numUnitTypes;
+    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredUnits.size()),
+                        "index >= 0 && index < mStoredUnits.size()"))
+        return units::numUnitTypes;
     return mStoredUnits[size_t(index)].count;
 }
 
 int StarPort::getStoredUnitType(int index) const {
-    if (!KIV_REPORT(index >= 0 && index < int(mStoredUnits.size()))) return units::numUnitTypes;
+    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredUnits.size()),
+                        "index >= 0 && index < mStoredUnits.size()"))
+        return units::numUnitTypes;
     return mStoredUnits[size_t(index)].unitType;
 }
 

@@ -206,12 +206,16 @@ int TechCenter::getStoredTechIndex(int techType) const {
 }
 
 int TechCenter::getStoredTechType(int index) const {
-    if (!KIV_REPORT(index >= 0 && index < int(mStoredTechs.size()))) return techs::numTechTypes;
+    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredTechs.size()),
+                        "index >= 0 && index < mStoredTechs.size()"))
+        return techs::numTechTypes;
     return mStoredTechs[size_t(index)].techType;
 }
 
 int TechCenter::getStoredTechCount(int index) const {
-    if (!KIV_REPORT(index >= 0 && index < int(mStoredTechs.size()))) return techs::numTechTypes;
+    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredTechs.size()),
+                        "index >= 0 && index < mStoredTechs.size()"))
+        return techs::numTechTypes;
     return mStoredTechs[size_t(index)].count;
 }
 
@@ -286,7 +290,8 @@ bool TechCenter::cancelTechProduction() {
     if (!KIV_REPORT(mProductionTechProcess)) return false;
     bool res = true;
     int type = 0, count = 0;
-    while (res && mProductionTechProcess && mProductionTechProcess->getItemAt(0, type, count))
+    while (res && mProductionTechProcess && mProductionTechProcess->getQueueSize() > 0 &&
+           mProductionTechProcess->getItemAt(0, type, count))
         res = removeTechFromProduction(type, count);
     return KIV_REPORT(res);
 }
