@@ -88,17 +88,20 @@ bool CorporateHQ::addReinforcement(int unitType, int level, int count) {
 }
 
 int CorporateHQ::getReinforcementUnitType(int index) const {
-    if (!KIV_REPORT((uint32_t)index < mReinforcements.size())) return units::numUnitTypes;
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return units::numUnitTypes;
     return mReinforcements[uint32_t(index)].unitType;
 }
 
 int CorporateHQ::getReinforcementUnitLevel(int index) const {
-    if (!KIV_REPORT((uint32_t)index < mReinforcements.size())) return -1;
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return -1;
     return mReinforcements[uint32_t(index)].level;
 }
 
 int CorporateHQ::getReinforcementUnitCount(int index) const {
-    if (!KIV_REPORT((uint32_t)index < mReinforcements.size())) return -1;
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return -1;
     return mReinforcements[uint32_t(index)].count;
 }
 
