@@ -255,7 +255,7 @@ bool StarPort::startShipUpgrade(int index) {
         return false;
     }
     Ship& ship = mShips[uint32_t(index)];
-    if (!KIV_REPORT(!ship.upgradeProcess)) return false;
+    if (!KIV_REPORT_MSG(!ship.upgradeProcess, "!mShips[index].upgradeProcess")) return false;
     ship.upgradeProcess = mStarBase->createProcess(Process::StarPortShipUpgrade, this);
     if (!KIV_REPORT_MSG(ship.upgradeProcess, "mShips[index].upgradeProcess")) {
         if (newShip) removeShip(index);
@@ -340,7 +340,7 @@ float StarPort::getAnyShipUpgradeRemainedTime() const {
 
 bool StarPort::addShip() {
     const bool can = canShipBuild();
-    if (!KIV_REPORT(can) || !KIV_REPORT(mShips.canAdd())) return false;
+    if (!KIV_REPORT_MSG(can, "canShipBuild()") || !KIV_REPORT(mShips.canAdd())) return false;
     mShips.add({1, nullptr});
     updateTotalCapacity();
     return true;
@@ -550,7 +550,7 @@ bool StarPort::canAddUnitToStore(int unitType, int count) const {
 }
 
 bool StarPort::hasUnitInStore(int unitType, int count) const {
-    if (!KIV_REPORT(isPortUnitType(unitType) && count >= 0) || count < 1) return false;
+    if (!KIV_REPORT_MSG(isPortUnitType(unitType) && count >= 0, "unitType < numUnitTypes && count >= 0") || count < 1) return false;
     const int index = getStoredUnitIndex(unitType);
     return index >= 0 && mStoredUnits[size_t(index)].count >= count;
 }

@@ -169,23 +169,23 @@ bool TechCenter::onUpgradeTechProcessFinished(Process* upgradeTechProcess) {
 // Store.
 
 bool TechCenter::addTechToStore(int techType, int count) {
-    if (!KIV_REPORT(isTechType(techType) && count > 0)) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0")) return false;
     return addToStore<StoredTech, &StoredTech::techType>(mStoredTechs, techType, count, 16);
 }
 
 bool TechCenter::removeTechFromStore(int techType, int count) {
-    if (!KIV_REPORT(isTechType(techType) && count >= 0) || count <= 0) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, "techType < numTechTypes && count >= 0") || count <= 0) return false;
     const int index = getStoredTechIndex(techType);
     if (index < 0) return false;
     StoredTech& entry = mStoredTechs[size_t(index)];
-    if (!KIV_REPORT(mStoredTechs[size_t(index)].count >= count)) return false;
+    if (!KIV_REPORT_MSG(entry.count >= count, "mStoredTechs[i].count >= count")) return false;
     entry.count -= count;
     if (entry.count < 1) mStoredTechs.erase(mStoredTechs.begin() + index);
     return true;
 }
 
 bool TechCenter::hasTechInStore(int techType, int count) const {
-    if (!KIV_REPORT(isTechType(techType) && count >= 0) || count <= 0) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, "techType < numTechTypes && count >= 0") || count <= 0) return false;
     const int index = getStoredTechIndex(techType);
     return index >= 0 && mStoredTechs[size_t(index)].count >= count;
 }
@@ -245,7 +245,7 @@ float TechCenter::getInfo_productionSpeedCoef(int level) {
 // Production.
 
 bool TechCenter::canAddTechToProduction(int techType, int count) {
-    if (!KIV_REPORT(isTechType(techType) && count > 0) || !mStarBase) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0") || !mStarBase) return false;
     const int level = getTechCurrentLevel(techType, mStarBase);
     if (level <= 0) return false;
     const int64_t price = int64_t(count) * mStarBase->getTechProductionCost(techType, level);
