@@ -273,8 +273,12 @@ TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     EXPECT_EQ(starPort->getStoredUnitsSpaceSize(), 4);
     EXPECT_EQ(starPort->getTotalFreeSpace(), 6);
     EXPECT_EQ(starPort->getProductionCurrentUnitPercent(), 50);
-    // The video-ad speed-up takes at most what is left, up to the next whole second.
+    // The video-ad speed-up takes at most what is left, up to the next whole second; none
+    // below a second.
     mRecorder.clear();
+    EXPECT_FALSE(starPort->speedUpProduction(0));
+    EXPECT_FALSE(starPort->speedUpProduction(-5));
+    EXPECT_EQ(actions(), "");
     ASSERT_TRUE(base->speedUpUnitProductionForVideoAd(0, int(kPort)));
     EXPECT_EQ(actions(), "star_port_production_force(objUID=5,count_seconds=15)");
     EXPECT_EQ(starPort->getStoredUnitCount(0), 4);
@@ -394,6 +398,37 @@ TEST_F(StarPortTest, DeveloperUnitsFitTheFreeSpace) {
     EXPECT_FALSE(starPort->dev_setUnits(10, 1));
     EXPECT_EQ(takeAsserts(),
               Asserts{"getStarBase()->isDeveloper() && unitType < units::numUnitTypes && count >= 0"});
+}
+
+TEST_F(StarPortTest, TheBaseRecomputesCapacitiesAndStartsTheProducingPort) {
+    test::ProfileBuilder builder(pd::MODE_OWN);
+    builder.storage(kHQ, Building::btHeadquarters, {0, 0, 0, 0, 0, 1});
+    for (uint32_t uid : {5u, 6u}) {
+        gb::Build build = portRecord(1, {1});
+        build.set_uid(uid);
+        auto* task = build.add_production_unit_tasks();
+        task->set_unit_type(game_logic::units::SPACE_MARINE);
+        task->set_count(2);
+        *builder.edit().mutable_star_base()->add_builds() = build;
+    }
+    builder.edit().mutable_star_base()->set_producing_star_port_uid(6);
+    StarBase* base = make(builder.build());
+    StarPort* first = base->getBuildingByUID(5)->getStarPort();
+    StarPort* second = base->getBuildingByUID(6)->getStarPort();
+    EXPECT_FALSE(first->isProductionInProgress());
+    EXPECT_TRUE(second->isProductionInProgress());
+    EXPECT_TRUE(first->hasPendingProduction());
+    // A capacity boost and the corporation's bonus count once the base recomputes.
+    gameAPI::mini_boosts::MiniBoostRecord boost;
+    boost.key = {gameAPI::mini_boosts::mbpCapacity, -1};
+    boost.value = 7;
+    boost.endTimestamp = uint32_t(kServerNow + 600);
+    base->getMiniBoosts()->addBoost(boost);
+    base->getCorporationInfo()->setBonuses(1.0f, 3);
+    EXPECT_EQ(first->getTotalCapacity(), 10);
+    base->updateStarPortsCapacity();
+    EXPECT_EQ(first->getTotalCapacity(), 20);
+    EXPECT_EQ(second->getTotalCapacity(), 20);
 }
 
 } // namespace star_port_test
