@@ -1,6 +1,9 @@
 #include "sources/gameapi/logic/buildings/military/production_queue.h"
 
 #include "native/core/assert.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +66,25 @@ int speedUpSeconds(const ProductionProcess* queue, int seconds) {
     if (!queue || seconds < 1) return 0;
     const float left = std::ceil(queue->getRemainingTime());
     return left >= 1.0f ? int(std::min(float(seconds), left)) : 0;
+}
+
+bool speedUp(Building* owner, ProductionProcess* queue, int seconds, int action) {
+    const int step = speedUpSeconds(queue, seconds);
+    const int uid = int(owner->getUID());
+    if (step < 1 || !owner->speedUpProcess(queue, step)) return false;
+    protocol::starBaseAction(action,
+                             {protocol::Param("objUID", uid), protocol::Param("count_seconds", step)});
+    return true;
+}
+
+bool finish(Building* owner, ProductionProcess* queue, int action) {
+    StarBase* base = owner->getStarBase();
+    const int uid = int(owner->getUID());
+    if (!base || !owner->finishProcess(queue)) return false;
+    PlayerInfo* player = base->getPlayerInfo();
+    if (player->getForceUnitCounter() > 0) player->setForceUnitCounter(player->getForceUnitCounter() - 1);
+    protocol::starBaseAction(action, {protocol::Param("objUID", uid)});
+    return true;
 }
 
 } // namespace production_queue

@@ -5,6 +5,9 @@
 #include "sources/gameapi/logic/processes/production_process.h"
 
 namespace gameAPI {
+
+class Building;
+
 namespace production_queue {
 
 // The queue, or null after reporting missingText.
@@ -23,6 +26,12 @@ float totalTime(const ProductionProcess* queue, const char* missingText);
 // At most seconds, and at most the queue's seconds left taken up to the next whole second;
 // 0 when either is not positive.
 int speedUpSeconds(const ProductionProcess* queue, int seconds);
+// Advances the owner's queue by speedUpSeconds and reports them with the action ("objUID",
+// "count_seconds"); false when it could not move.
+bool speedUp(Building* owner, ProductionProcess* queue, int seconds, int action);
+// Finishes the owner's queue for crystals; a free finish the player holds is used up. Reported
+// with the action ("objUID").
+bool finish(Building* owner, ProductionProcess* queue, int action);
 
 } // namespace production_queue
 } // namespace gameAPI

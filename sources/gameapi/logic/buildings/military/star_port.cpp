@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kNoUnitQueue = "mProductionProcess";
 constexpr const char* kNoUnitQueueNonZero = "mProductionProcess != 0";
 constexpr const char* kShipIndex = "(uint)index < mShips.size()";
+constexpr const char* kUnitStoreIndex = "index >= 0 && index < mStoredUnits.size()";
 
 bool shipRuns(const Process* process) {
     return process && !process->isCancelled();
@@ -439,13 +440,7 @@ int StarPort::getNumCrystalsForFinishProduction() const {
 }
 
 bool StarPort::finishProduction() {
-    StarBase* base = mStarBase;
-    const int uid = int(getUID());
-    if (!base || !finishProcess(mProductionProcess)) return false;
-    PlayerInfo* player = base->getPlayerInfo();
-    if (player->getForceUnitCounter() > 0) player->setForceUnitCounter(player->getForceUnitCounter() - 1);
-    protocol::starBaseAction(protocol::sbaStarPortProductionFinishNow, {protocol::Param("objUID", uid)});
-    return true;
+    return production_queue::finish(this, mProductionProcess, protocol::sbaStarPortProductionFinishNow);
 }
 
 bool StarPort::isProductionInProgress() const {
@@ -480,13 +475,7 @@ float StarPort::getProductionRemainedTimeForCrystalsCost() const {
 }
 
 bool StarPort::speedUpProduction(int seconds) {
-    if (!mProductionProcess) return false;
-    const int step = production_queue::speedUpSeconds(mProductionProcess, seconds);
-    const int uid = int(getUID());
-    if (step < 1 || !speedUpProcess(mProductionProcess, step)) return false;
-    protocol::starBaseAction(protocol::sbaStarPortProductionForce,
-                             {protocol::Param("objUID", uid), protocol::Param("count_seconds", step)});
-    return true;
+    return production_queue::speedUp(this, mProductionProcess, seconds, protocol::sbaStarPortProductionForce);
 }
 
 bool StarPort::restartProduction() {
@@ -510,23 +499,15 @@ bool StarPort::hasPendingProduction() const {
 
 int StarPort::getStoredUnitIndex(int unitType) const {
     KIV_REPORT(unitType < units::numUnitTypes);
-    for (size_t i = 0; i < mStoredUnits.size(); ++i)
-        if (mStoredUnits[i].unitType == unitType) return int(i);
-    return -1;
+    return findInStore<StoredUnits, &StoredUnits::unitType>(mStoredUnits, unitType);
 }
 
 int StarPort::getStoredUnitCount(int index) const {
-    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredUnits.size()),
-                        "index >= 0 && index < mStoredUnits.size()"))
-        return units::numUnitTypes;
-    return mStoredUnits[size_t(index)].count;
+    return storeField(mStoredUnits, index, &StoredUnits::count, units::numUnitTypes, kUnitStoreIndex);
 }
 
 int StarPort::getStoredUnitType(int index) const {
-    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredUnits.size()),
-                        "index >= 0 && index < mStoredUnits.size()"))
-        return units::numUnitTypes;
-    return mStoredUnits[size_t(index)].unitType;
+    return storeField(mStoredUnits, index, &StoredUnits::unitType, units::numUnitTypes, kUnitStoreIndex);
 }
 
 int StarPort::getStoredUnitsSpaceSize() const {
@@ -550,9 +531,10 @@ bool StarPort::canAddUnitToStore(int unitType, int count) const {
 }
 
 bool StarPort::hasUnitInStore(int unitType, int count) const {
-    if (!KIV_REPORT_MSG(isPortUnitType(unitType) && count >= 0, "unitType < numUnitTypes && count >= 0") || count < 1) return false;
-    const int index = getStoredUnitIndex(unitType);
-    return index >= 0 && mStoredUnits[size_t(index)].count >= count;
+    if (!KIV_REPORT_MSG(isPortUnitType(unitType) && count >= 0, "unitType < numUnitTypes && count >= 0") ||
+        count < 1)
+        return false;
+    return storeHolds<StoredUnits, &StoredUnits::unitType>(mStoredUnits, unitType, count);
 }
 
 bool StarPort::addUnitToStore(int unitType, int count) {
@@ -565,13 +547,8 @@ bool StarPort::removeUnitFromStore(int unitType, int count) {
     if (!KIV_REPORT_MSG(isPortUnitType(unitType) && count >= 0, "unitType < numUnitTypes && count >= 0") ||
         count < 1)
         return false;
-    const int index = getStoredUnitIndex(unitType);
-    if (index < 0) return false;
-    StoredUnits& group = mStoredUnits[size_t(index)];
-    if (!KIV_REPORT_MSG(group.count >= count, "mStoredUnits[i].count >= count")) return false;
-    group.count -= count;
-    if (group.count < 1) mStoredUnits.erase(mStoredUnits.begin() + index);
-    return true;
+    return takeFromStore<StoredUnits, &StoredUnits::unitType>(mStoredUnits, unitType, count,
+                                                              "mStoredUnits[i].count >= count");
 }
 
 int StarPort::updateTotalCapacity() {

@@ -55,6 +55,8 @@ const ResearchRules kTechRules = {
 
 constexpr const char* kNoTechQueue = "mProductionTechProcess";
 constexpr const char* kNoTechQueueNonZero = "mProductionTechProcess != 0";
+constexpr const char* kTechStoreCheck = "techType < numTechTypes && count >= 0";
+constexpr const char* kTechStoreIndex = "index >= 0 && index < mStoredTechs.size()";
 
 bool isTechType(int techType) {
     return techType >= 0 && techType < techs::numTechTypes;
@@ -169,25 +171,20 @@ bool TechCenter::onUpgradeTechProcessFinished(Process* upgradeTechProcess) {
 // Store.
 
 bool TechCenter::addTechToStore(int techType, int count) {
-    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0")) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0"))
+        return false;
     return addToStore<StoredTech, &StoredTech::techType>(mStoredTechs, techType, count, 16);
 }
 
 bool TechCenter::removeTechFromStore(int techType, int count) {
-    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, "techType < numTechTypes && count >= 0") || count <= 0) return false;
-    const int index = getStoredTechIndex(techType);
-    if (index < 0) return false;
-    StoredTech& entry = mStoredTechs[size_t(index)];
-    if (!KIV_REPORT_MSG(entry.count >= count, "mStoredTechs[i].count >= count")) return false;
-    entry.count -= count;
-    if (entry.count < 1) mStoredTechs.erase(mStoredTechs.begin() + index);
-    return true;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, kTechStoreCheck) || count <= 0) return false;
+    return takeFromStore<StoredTech, &StoredTech::techType>(mStoredTechs, techType, count,
+                                                            "mStoredTechs[i].count >= count");
 }
 
 bool TechCenter::hasTechInStore(int techType, int count) const {
-    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, "techType < numTechTypes && count >= 0") || count <= 0) return false;
-    const int index = getStoredTechIndex(techType);
-    return index >= 0 && mStoredTechs[size_t(index)].count >= count;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count >= 0, kTechStoreCheck) || count <= 0) return false;
+    return storeHolds<StoredTech, &StoredTech::techType>(mStoredTechs, techType, count);
 }
 
 int TechCenter::placesOf(int techType) {
@@ -200,23 +197,15 @@ bool TechCenter::canAddTechToStore(int techType, int count) {
 
 int TechCenter::getStoredTechIndex(int techType) const {
     KIV_REPORT(techType < techs::numTechTypes);
-    for (size_t i = 0; i < mStoredTechs.size(); ++i)
-        if (mStoredTechs[i].techType == techType) return int(i);
-    return -1;
+    return findInStore<StoredTech, &StoredTech::techType>(mStoredTechs, techType);
 }
 
 int TechCenter::getStoredTechType(int index) const {
-    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredTechs.size()),
-                        "index >= 0 && index < mStoredTechs.size()"))
-        return techs::numTechTypes;
-    return mStoredTechs[size_t(index)].techType;
+    return storeField(mStoredTechs, index, &StoredTech::techType, techs::numTechTypes, kTechStoreIndex);
 }
 
 int TechCenter::getStoredTechCount(int index) const {
-    if (!KIV_REPORT_MSG(index >= 0 && index < int(mStoredTechs.size()),
-                        "index >= 0 && index < mStoredTechs.size()"))
-        return techs::numTechTypes;
-    return mStoredTechs[size_t(index)].count;
+    return storeField(mStoredTechs, index, &StoredTech::count, techs::numTechTypes, kTechStoreIndex);
 }
 
 int TechCenter::getStoredTechsSpaceSize() {
@@ -245,7 +234,9 @@ float TechCenter::getInfo_productionSpeedCoef(int level) {
 // Production.
 
 bool TechCenter::canAddTechToProduction(int techType, int count) {
-    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0") || !mStarBase) return false;
+    if (!KIV_REPORT_MSG(isTechType(techType) && count > 0, "techType < numTechTypes && count > 0") ||
+        !mStarBase)
+        return false;
     const int level = getTechCurrentLevel(techType, mStarBase);
     if (level <= 0) return false;
     const int64_t price = int64_t(count) * mStarBase->getTechProductionCost(techType, level);
@@ -297,23 +288,12 @@ bool TechCenter::cancelTechProduction() {
 }
 
 bool TechCenter::speedUpTechProduction(int seconds) {
-    if (!mProductionTechProcess) return false;
-    const int step = production_queue::speedUpSeconds(mProductionTechProcess, seconds);
-    const int uid = int(getUID());
-    if (step < 1 || !speedUpProcess(mProductionTechProcess, step)) return false;
-    protocol::starBaseAction(protocol::sbaTechnologyProductionForce,
-                             {protocol::Param("objUID", uid), protocol::Param("count_seconds", step)});
-    return true;
+    return production_queue::speedUp(this, mProductionTechProcess, seconds,
+                                     protocol::sbaTechnologyProductionForce);
 }
 
 bool TechCenter::finishProduction() {
-    StarBase* base = mStarBase;
-    const int uid = int(getUID());
-    if (!base || !finishProcess(mProductionTechProcess)) return false;
-    PlayerInfo* player = base->getPlayerInfo();
-    if (player->getForceUnitCounter() > 0) player->setForceUnitCounter(player->getForceUnitCounter() - 1);
-    protocol::starBaseAction(protocol::sbaTechnologyProductionFinishNow, {protocol::Param("objUID", uid)});
-    return true;
+    return production_queue::finish(this, mProductionTechProcess, protocol::sbaTechnologyProductionFinishNow);
 }
 
 bool TechCenter::dev_finishProduction() {

@@ -1,10 +1,9 @@
-#include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/processes/production_unit_process.h"
 #include "sources/gameapi/logic/units/unit.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/star_base_support.h"
+#include "tests/sources/gameapi/logic/buildings/family_fixture.h"
 
 namespace army_buildings_test {
 
@@ -19,11 +18,10 @@ namespace gb = game_logic::builds;
 constexpr int kMarine = 0, kGrenadier = 1;
 
 // Marines take 2 places at level 1 and 3 at level 2, grenadiers 5; marines are made in 60 s.
-class ArmyBuildingsTest : public test::StarBaseFixture {
+class ArmyBuildingsTest : public test::FamilyFixture {
 protected:
     void SetUp() override {
-        StarBaseFixture::SetUp();
-        test::registerTestBuildingKinds(false);
+        FamilyFixture::SetUp();
         plist::Elem units = install(gameAPI::units::kUnitsConfig);
         const struct {
             int type;
@@ -47,24 +45,9 @@ protected:
         speeds.addDict(nullptr).addFloat("speed", 1.0f);
         speeds.addDict(nullptr).addFloat("speed", 2.0f);
     }
-    static gb::Build record(uint32_t uid, int type, uint32_t level) {
-        gb::Build build = records::build(uid, gb::BuildType(gameAPI::builds::buildingTypeToWire(type)));
-        build.set_level(level);
-        return build;
-    }
     StarBase* baseOf(std::vector<gb::Build> builds,
                      test::ProfileBuilder builder = test::ProfileBuilder(pd::MODE_OWN)) {
-        for (const gb::Build& build : builds)
-            *builder.edit().mutable_star_base()->add_builds() = build;
-        StarBase* base = make(builder.build());
-        base->start();
-        takeAsserts();
-        clearCalls();
-        return base;
-    }
-    void tick(StarBase* base, double seconds) {
-        advanceSeconds(seconds);
-        base->update(0.0f);
+        return baseWith(builds, 0, 0, builder);
     }
 };
 

@@ -1,4 +1,3 @@
-#include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/units/unit.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +5,7 @@
 #include <functional>
 
 #include "tests/support/log_capture.h"
-#include "tests/support/star_base_support.h"
+#include "tests/sources/gameapi/logic/buildings/family_fixture.h"
 
 namespace star_port_test {
 
@@ -18,23 +17,15 @@ namespace pd = game_logic::profile_data;
 namespace gb = game_logic::builds;
 
 constexpr int kMarine = 0, kGrenadier = 1;
-constexpr uint32_t kHQ = 1, kPort = 5;
+constexpr uint32_t kPort = 5;
 
 // Ships of levels 0 to 3 holding 0, 10, 20 and 30 places; each step costs 100 titan a level
 // (the build 100) and takes an hour; a port holds two ships at level 1 and three from level 2.
 // Marines take 2 places and cost 10 titan, grenadiers 3 places and 20 titan, 10 s each.
-class StarPortTest : public test::StarBaseFixture {
+class StarPortTest : public test::FamilyFixture {
 protected:
     void SetUp() override {
-        StarBaseFixture::SetUp();
-        test::registerTestBuildingKinds(false);
-        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
-        resources.addInt("cancelResourceRestorePercent", 55);
-        resources.addInt("expPerRank", 100);
-        plist::Elem hq =
-            config::get(config::getIndexByName("mining")).getElement("headquarters").getElementAt(1);
-        hq.removeElement("capacity");
-        hq.addInt("capacity", 5000);
+        FamilyFixture::SetUp();
         plist::Elem ports = install(config::getIndexByName("star_port")).addArray("star_port");
         for (int count : {0, 2, 3, 3})
             ports.addDict(nullptr).addInt("ships_max_count", count);
@@ -74,30 +65,14 @@ protected:
         }
         return build;
     }
-    StarBase* baseWith(const gb::Build& port, int titan, int crystals = 0, int mode = pd::MODE_OWN) {
-        test::ProfileBuilder builder{pd::ModeType(mode)};
-        builder.crystals(uint32_t(crystals))
-            .storage(kHQ, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
-            .drone(500);
-        if (mode != pd::MODE_OWN) builder.modeRecords();
-        *builder.edit().mutable_star_base()->add_builds() = port;
-        StarBase* base = make(builder.build());
-        base->start();
-        takeAsserts();
-        mRecorder.clear();
-        clearCalls();
-        return base;
+    StarBase* portBase(const gb::Build& port, int titan, int crystals = 0, int mode = pd::MODE_OWN) {
+        return baseWith({port}, titan, crystals, test::ProfileBuilder(pd::ModeType(mode)));
     }
     StarPort* port(StarBase* base) { return base->getBuildingByUID(kPort)->getStarPort(); }
-    int titan(StarBase* base) { return base->getResource(gameAPI::resources::rtTitan); }
-    void tick(StarBase* base, double seconds) {
-        advanceSeconds(seconds);
-        base->update(0.0f);
-    }
 };
 
 TEST_F(StarPortTest, APortWithoutShipsBuildsItsFirstForFreeButAShipStepNeedsItsPrice) {
-    StarBase* base = baseWith(portRecord(1, {}), 0);
+    StarBase* base = portBase(portRecord(1, {}), 0);
     StarPort* starPort = port(base);
     EXPECT_TRUE(starPort->canShipBuild());
     EXPECT_FALSE(starPort->startShipUpgrade(-1));
@@ -114,7 +89,7 @@ TEST_F(StarPortTest, APortWithoutShipsBuildsItsFirstForFreeButAShipStepNeedsItsP
 }
 
 TEST_F(StarPortTest, ShipsAreBuiltCancelledAndFinished) {
-    StarBase* base = baseWith(portRecord(2, {1}), 1000, 50);
+    StarBase* base = portBase(portRecord(2, {1}), 1000, 50);
     StarPort* starPort = port(base);
     ASSERT_TRUE(starPort->canShipBuild());
     ASSERT_TRUE(starPort->startShipUpgrade(-1));
@@ -169,7 +144,7 @@ TEST_F(StarPortTest, ShipsAreBuiltCancelledAndFinished) {
 }
 
 TEST_F(StarPortTest, ShipIndexesOutsideTheListAreRefused) {
-    StarBase* base = baseWith(portRecord(2, {1}), 1000);
+    StarBase* base = portBase(portRecord(2, {1}), 1000);
     StarPort* starPort = port(base);
     const struct {
         const char* name;
@@ -203,7 +178,7 @@ TEST_F(StarPortTest, ShipIndexesOutsideTheListAreRefused) {
 TEST_F(StarPortTest, FinishingThePortsConstructionGivesItOneShip) {
     gb::Build build = portRecord(0, {});
     *build.mutable_upgrade_process()->mutable_process_data() = records::processData(0, 30);
-    StarBase* base = baseWith(build, 0);
+    StarBase* base = portBase(build, 0);
     StarPort* starPort = port(base);
     tick(base, 31);
     EXPECT_EQ(starPort->getLevel(), 1);
@@ -212,7 +187,7 @@ TEST_F(StarPortTest, FinishingThePortsConstructionGivesItOneShip) {
     // A later upgrade adds none.
     build = portRecord(1, {1});
     *build.mutable_upgrade_process()->mutable_process_data() = records::processData(0, 30);
-    base = baseWith(build, 0);
+    base = portBase(build, 0);
     tick(base, 31);
     EXPECT_EQ(port(base)->getLevel(), 2);
     EXPECT_EQ(port(base)->getNumShips(), 1);
@@ -237,7 +212,7 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
     for (int mode : {pd::MODE_OWN, pd::MODE_GUEST}) {
         SCOPED_TRACE(mode);
         test::LogCapture log;
-        StarBase* base = baseWith(build, 0, 0, mode);
+        StarBase* base = portBase(build, 0, 0, mode);
         StarPort* starPort = port(base);
         ASSERT_NE(starPort, nullptr);
         EXPECT_EQ(starPort->getNumShips(), 2);
@@ -254,7 +229,7 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
 }
 
 TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
-    StarBase* base = baseWith(portRecord(1, {1}), 1000, 30);
+    StarBase* base = portBase(portRecord(1, {1}), 1000, 30);
     StarPort* starPort = port(base);
     ASSERT_TRUE(starPort->canAddUnitToProduction(kMarine, 3));
     ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 3));
@@ -303,7 +278,7 @@ TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
 }
 
 TEST_F(StarPortTest, TheStoreKeepsOneGroupPerTypeInOrder) {
-    StarBase* base = baseWith(portRecord(1, {1}), 0);
+    StarBase* base = portBase(portRecord(1, {1}), 0);
     StarPort* starPort = port(base);
     const struct {
         const char* name;
@@ -344,7 +319,7 @@ TEST_F(StarPortTest, TheStoreKeepsOneGroupPerTypeInOrder) {
 TEST_F(StarPortTest, TheCooldownEndsByTimeOrWhenTheBaseEndsIt) {
     gb::Build build = portRecord(1, {1});
     build.set_mercenaries_end_time(uint32_t(kServerNow + 30));
-    StarBase* base = baseWith(build, 0);
+    StarBase* base = portBase(build, 0);
     StarPort* starPort = port(base);
     tick(base, 31);
     EXPECT_FLOAT_EQ(starPort->getRemainedMercenariesProcessTime(), -1.0f);
@@ -352,13 +327,13 @@ TEST_F(StarPortTest, TheCooldownEndsByTimeOrWhenTheBaseEndsIt) {
     EXPECT_FALSE(starPort->finishMercenariesProcess());
     // Ended at once by the base.
     build.set_mercenaries_end_time(uint32_t(kServerNow + 31 + 300));
-    base = baseWith(build, 0);
+    base = portBase(build, 0);
     base->finishStarPortsMercenariesProcesses();
     EXPECT_FLOAT_EQ(port(base)->getRemainedMercenariesProcessTime(), -1.0f);
     EXPECT_EQ(calls(), "onMercenariesCooldownExpired 5");
     // An end time already past gives no cooldown.
     build.set_mercenaries_end_time(uint32_t(kServerNow));
-    base = baseWith(build, 0);
+    base = portBase(build, 0);
     EXPECT_FLOAT_EQ(port(base)->getRemainedMercenariesProcessTime(), -1.0f);
     EXPECT_EQ(takeAsserts(), Asserts());
 }

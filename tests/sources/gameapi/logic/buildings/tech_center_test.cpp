@@ -1,4 +1,3 @@
-#include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/processes/production_tech_process.h"
 #include "sources/gameapi/logic/technology/techs.h"
 
@@ -7,7 +6,7 @@
 #include <functional>
 
 #include "tests/support/log_capture.h"
-#include "tests/support/star_base_support.h"
+#include "tests/sources/gameapi/logic/buildings/family_fixture.h"
 
 namespace tech_center_test {
 
@@ -19,23 +18,15 @@ namespace pd = game_logic::profile_data;
 namespace gb = game_logic::builds;
 
 constexpr int kRocket = 0, kArmor = 1;
-constexpr uint32_t kHQ = 1, kCenter = 34;
+constexpr uint32_t kCenter = 34;
 
 // Levels 0 to 3 of every technology; rocket strikes open at tech centre level 1, the others at
 // level 2. A research from level L costs 100 x (L + 1) titan and takes an hour; a charge costs 10
 // titan, takes 60 s and 2 places. The tech centre holds 10 places at level 1, 20 at level 2.
-class TechCenterTest : public test::StarBaseFixture {
+class TechCenterTest : public test::FamilyFixture {
 protected:
     void SetUp() override {
-        StarBaseFixture::SetUp();
-        test::registerTestBuildingKinds(false);
-        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
-        resources.addInt("cancelResourceRestorePercent", 55);
-        resources.addInt("expPerRank", 100);
-        plist::Elem hq =
-            config::get(config::getIndexByName("mining")).getElement("headquarters").getElementAt(1);
-        hq.removeElement("capacity");
-        hq.addInt("capacity", 5000);
+        FamilyFixture::SetUp();
         plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
         for (int type = 0; type < gameAPI::techs::numTechTypes; ++type) {
             plist::Elem levels = techs.addArray(gameAPI::techs::getTechTypeName(type));
@@ -59,44 +50,26 @@ protected:
             entry.addFloat("speed", float(level));
         }
     }
-    static gb::Build centreRecord(int type, uint32_t level) {
-        gb::Build build = records::build(kCenter, gb::BuildType(gameAPI::builds::buildingTypeToWire(type)));
-        build.set_level(level);
-        return build;
-    }
+    static gb::Build centreRecord(int type, uint32_t level) { return record(kCenter, type, level); }
     static void addLevel(gb::Build& build, int techType, uint32_t level) {
         auto* entry = build.add_technology_levels();
         entry->set_type(game_logic::technology::TechnologyType(gameAPI::techs::typeToProto(techType)));
         entry->set_level(level);
     }
-    StarBase* baseWith(const gb::Build* centre, int titan, int crystals = 0, int mode = pd::MODE_OWN) {
-        test::ProfileBuilder builder{pd::ModeType(mode)};
-        builder.crystals(uint32_t(crystals))
-            .storage(kHQ, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
-            .drone(500);
-        if (mode != pd::MODE_OWN) builder.modeRecords();
-        if (centre) *builder.edit().mutable_star_base()->add_builds() = *centre;
-        StarBase* base = make(builder.build());
-        base->start();
-        takeAsserts();
-        mRecorder.clear();
-        clearCalls();
-        return base;
+    StarBase* centreBase(const gb::Build* centre, int titan, int crystals = 0, int mode = pd::MODE_OWN) {
+        std::vector<gb::Build> builds;
+        if (centre) builds.push_back(*centre);
+        return baseWith(builds, titan, crystals, test::ProfileBuilder(pd::ModeType(mode)));
     }
     StarBase* baseWithCentre(int titan, int crystals = 0) {
         gb::Build centre = centreRecord(Building::btTechCenter, 1);
-        return baseWith(&centre, titan, crystals);
+        return centreBase(&centre, titan, crystals);
     }
     TechCenter* centre(StarBase* base) { return base->getBuildingByUID(kCenter)->getTechCenter(); }
-    int titan(StarBase* base) { return base->getResource(gameAPI::resources::rtTitan); }
-    void tick(StarBase* base, double seconds) {
-        advanceSeconds(seconds);
-        base->update(0.0f);
-    }
 };
 
 TEST_F(TechCenterTest, TechnologiesOpenAtTheirResearcherLevel) {
-    StarBase* base = baseWith(nullptr, 0);
+    StarBase* base = centreBase(nullptr, 0);
     Building* building = Building::createByType(Building::btTechCenter, 7, base);
     TechCenter* center = building->getTechCenter();
     for (int type = 0; type < gameAPI::techs::numTechTypes; ++type)
@@ -113,17 +86,17 @@ TEST_F(TechCenterTest, TechnologiesOpenAtTheirResearcherLevel) {
 }
 
 TEST_F(TechCenterTest, WithoutATechCentreNothingIsProducedAndNoQueueMade) {
-    StarBase* base = baseWith(nullptr, 1000);
+    StarBase* base = centreBase(nullptr, 1000);
     for (int type = 0; type < gameAPI::techs::numTechTypes; ++type)
         EXPECT_EQ(TechCenter::getTechCurrentLevel(type, base), 0);
     // A tech centre that is not the base's first one (a space one beside none) still counts.
     gb::Build space = centreRecord(Building::btSpaceTechCenter, 1);
     addLevel(space, kRocket, 2);
-    base = baseWith(&space, 1000);
+    base = centreBase(&space, 1000);
     EXPECT_EQ(TechCenter::getTechCurrentLevel(kRocket, base), 2);
     // A level-0 technology is refused before any queue exists.
     gb::Build centre = centreRecord(Building::btTechCenter, 1);
-    base = baseWith(&centre, 1000);
+    base = centreBase(&centre, 1000);
     TechCenter* center = this->centre(base);
     gameAPI::Process::destroy(center->mProductionTechProcess);
     center->mProductionTechProcess = nullptr;
@@ -141,7 +114,7 @@ TEST_F(TechCenterTest, ASpaceTechCentreTakesRecordsOfTheGroundKindAndSkipsBadOne
     addLevel(space, kArmor, 9); // above the highest level
     addLevel(space, 4, 3);
     test::LogCapture log;
-    StarBase* base = baseWith(&space, 0);
+    StarBase* base = centreBase(&space, 0);
     TechCenter* center = centre(base);
     ASSERT_NE(center, nullptr);
     EXPECT_EQ(center->getBuildingType(), Building::btSpaceTechCenter);
@@ -165,7 +138,7 @@ TEST_F(TechCenterTest, GuestsLoadOnlyTheLevels) {
     *research->mutable_process_data() = records::processData(600, 3600);
     for (int mode : {pd::MODE_OWN, pd::MODE_GUEST}) {
         SCOPED_TRACE(mode);
-        StarBase* base = baseWith(&centre, 0, 0, mode);
+        StarBase* base = centreBase(&centre, 0, 0, mode);
         TechCenter* center = this->centre(base);
         const bool own = mode == pd::MODE_OWN;
         EXPECT_EQ(center->getTechLevel(kRocket), 2);

@@ -1,10 +1,9 @@
-#include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/units/unit.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/log_capture.h"
-#include "tests/support/star_base_support.h"
+#include "tests/sources/gameapi/logic/buildings/family_fixture.h"
 
 namespace unit_research_test {
 
@@ -16,27 +15,15 @@ namespace pd = game_logic::profile_data;
 namespace gb = game_logic::builds;
 
 constexpr int kMarine = 0, kGrenadier = 1, kRaider = 2;
-constexpr uint32_t kHQ = 1, kAcademy = 10, kMachineShop = 11;
+constexpr uint32_t kAcademy = 10;
 
 // Marines and grenadiers are researched at the academy (grenadiers from academy level 2), raiders
 // at the machine shop, the others at the heavy vehicle factory; levels 0 to 3, a research from
 // level L costs 101 x (L + 1) titan and takes an hour.
-class UnitResearchTest : public test::StarBaseFixture {
+class UnitResearchTest : public test::FamilyFixture {
 protected:
     void SetUp() override {
-        StarBaseFixture::SetUp();
-        test::registerTestBuildingKinds(false);
-        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
-        resources.addInt("cancelResourceRestorePercent", 55);
-        resources.addInt("expPerRank", 100);
-        config::get(config::getIndexByName("mining"))
-            .getElement("headquarters")
-            .getElementAt(1)
-            .removeElement("capacity");
-        config::get(config::getIndexByName("mining"))
-            .getElement("headquarters")
-            .getElementAt(1)
-            .addInt("capacity", 5000);
+        FamilyFixture::SetUp();
         // Titan costs a crystal for every 10 units.
         plist::Elem steps =
             config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
@@ -67,27 +54,14 @@ protected:
             }
         }
     }
-    // An own base: a headquarters with titan, an academy of the level and a drone.
+    // A base with an academy of level 1, or the record given.
     StarBase* ownBase(int titan, int crystals, const gb::Build* academy = nullptr, int mode = pd::MODE_OWN) {
-        test::ProfileBuilder builder{pd::ModeType(mode)};
-        builder.crystals(uint32_t(crystals)).storage(kHQ, Building::btHeadquarters, {0, titan, 0, 0, 0, 1});
-        builder.drone(500);
-        if (mode != pd::MODE_OWN) builder.modeRecords();
-        if (academy)
-            *builder.edit().mutable_star_base()->add_builds() = *academy;
-        else
-            builder.building(kAcademy, Building::btAcademy, 1);
-        StarBase* base = make(builder.build());
-        base->start();
-        takeAsserts();
-        mRecorder.clear();
-        return base;
+        return baseWith({academy ? *academy : record(kAcademy, Building::btAcademy, 1)}, titan, crystals,
+                        test::ProfileBuilder(pd::ModeType(mode)));
     }
     BaseUnitResearch* academy(StarBase* base) { return base->getBuildingByUID(kAcademy)->getUnitResearch(); }
     static gb::Build academyRecord(uint32_t uid, int type, uint32_t level) {
-        gb::Build build = records::build(uid, gb::BuildType(gameAPI::builds::buildingTypeToWire(type)));
-        build.set_level(level);
-        return build;
+        return record(uid, type, level);
     }
     static void addLevel(gb::Build& build, int unitType, uint32_t level) {
         auto* entry = build.add_unit_levels();
