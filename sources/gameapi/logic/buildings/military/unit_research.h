@@ -4,6 +4,7 @@
 
 #include "sources/gameapi/logic/buildings/building_class.h"
 #include "sources/gameapi/logic/buildings/military/research.h"
+#include "sources/gameapi/logic/units/unit.h"
 
 namespace gameAPI {
 
