@@ -406,4 +406,39 @@ TEST_F(StarPortTest, TheBaseRecomputesCapacitiesAndStartsTheProducingPort) {
     EXPECT_EQ(second->getTotalCapacity(), 20);
 }
 
+TEST_F(StarPortTest, ShipLimitsAndAStepOfNoTime) {
+    config::get(config::getIndexByName("star_port"))
+        .getElement("star_port")
+        .getElementAt(3)
+        .removeElement("ships_max_count");
+    config::get(config::getIndexByName("star_port"))
+        .getElement("star_port")
+        .getElementAt(3)
+        .addInt("ships_max_count", 6);
+    const struct {
+        int portLevel, ships;
+        Asserts raised;
+    } cases[] = {{1, 2, {}},
+                 {2, 3, {}},
+                 {3, 4, {"attr.isValid() && attr.getInt() <= 4"}},
+                 {9, 0, {"attr.isValid() && attr.getInt() <= 4"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.portLevel);
+        EXPECT_EQ(StarPort::getInfo_shipsMaxCount(c.portLevel), c.ships);
+        EXPECT_EQ(takeAsserts(), c.raised);
+    }
+    // A step without a build time: its percentage divides by 1.
+    config::get(config::getIndexByName("star_port_ship"))
+        .getElement("star_port_ship")
+        .getElementAt(1)
+        .removeElement("build_time");
+    StarBase* base = portBase(portRecord(2, {1}), 1000);
+    StarPort* starPort = port(base);
+    ASSERT_TRUE(starPort->startShipUpgrade(0));
+    EXPECT_EQ(starPort->getShipUpgradePercent(0), 0);
+    EXPECT_EQ(starPort->getShipUpgradeTime(0), 0.0f);
+    tick(base, 1);
+    EXPECT_EQ(starPort->getShipLevel(0), 2);
+}
+
 } // namespace star_port_test

@@ -145,7 +145,9 @@ TEST_F(TechCenterTest, GuestsLoadOnlyTheLevels) {
         EXPECT_EQ(center->getNumStoredTechs(), own ? 1 : 0);
         EXPECT_EQ(center->hasProduction(), own);
         EXPECT_EQ(center->isTechUpgrading(), own);
-        if (own) EXPECT_FLOAT_EQ(center->getTechUpgradeRemainedTime(), 3000.0f);
+        if (own) {
+            EXPECT_FLOAT_EQ(center->getTechUpgradeRemainedTime(), 3000.0f);
+        }
         EXPECT_EQ(center->getTotalCapacity(), 10);
     }
 }

@@ -250,7 +250,9 @@ TEST_F(UnitResearchTest, ARunningResearchIsRestoredOnlyOnTheOwnBase) {
         StarBase* base = ownBase(0, 0, &build, mode);
         BaseUnitResearch* research = academy(base);
         EXPECT_EQ(research->isUnitUpgrading(), mode == pd::MODE_OWN);
-        if (mode == pd::MODE_OWN) EXPECT_FLOAT_EQ(research->getUnitUpgradeRemainedTime(), 3000.0f);
+        if (mode == pd::MODE_OWN) {
+            EXPECT_FLOAT_EQ(research->getUnitUpgradeRemainedTime(), 3000.0f);
+        }
         EXPECT_EQ(research->getUnitLevel(kMarine), 1);
     }
 }
