@@ -89,9 +89,9 @@ public:
         }
         if constexpr (std::is_base_of_v<gameAPI::TechCenter, Base>) {
             forget(this->mProductionTechProcess);
-            forget(this->mUpgradeTechProcess);
+            forget(this->mResearch.processSlot());
         }
-        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) forget(this->mUpgradeUnitProcess);
+        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) forget(this->mResearch.processSlot());
         if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) forget(this->mMiningProcess);
         if constexpr (std::is_base_of_v<gameAPI::Headquarters, Base>)
             for (std::vector<gameAPI::Process*>* list :
@@ -110,11 +110,32 @@ public:
     void attachLimitedTime(gameAPI::Process* process) { this->mLimitedTimeProcess = process; }
     bool load(const game_logic::builds::Build& build) override {
         if (!Base::load(build)) return false;
-        if (loadsProcessRecords()) loadProcessRecords(build);
+        if (loadsProcessRecords())
+            loadProcessRecords(build);
+        else
+            dropOwnProcesses();
         return true;
     }
 
 protected:
+    // Destroys the queues, cooldown and research the kind's own load made, so that a test
+    // attaches its own.
+    void dropOwnProcesses() {
+        const auto drop = [](auto*& slot) {
+            gameAPI::Process::destroy(slot);
+            slot = nullptr;
+        };
+        if constexpr (std::is_base_of_v<gameAPI::StarPort, Base>) {
+            drop(this->mProductionProcess);
+            drop(this->mMercenariesProcess);
+        }
+        if constexpr (std::is_base_of_v<gameAPI::TechCenter, Base>) {
+            drop(this->mProductionTechProcess);
+            drop(this->mResearch.processSlot());
+        }
+        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) drop(this->mResearch.processSlot());
+    }
+
     // The processes of the record that the kind holds, each in its slot.
     void loadProcessRecords(const game_logic::builds::Build& build) {
         using P = gameAPI::Process;
@@ -141,8 +162,8 @@ protected:
                     P::MercTime, this, build.mercenaries_end_time());
         }
         if constexpr (std::is_base_of_v<gameAPI::TechCenter, Base>) {
-            if (build.has_research_technology_process() && !this->mUpgradeTechProcess)
-                this->mUpgradeTechProcess = loadProcess<gameAPI::UpgradeTechProcess>(
+            if (build.has_research_technology_process() && !this->mResearch.processSlot())
+                this->mResearch.processSlot() = loadProcess<gameAPI::UpgradeTechProcess>(
                     P::UpgradeTech, this, build.research_technology_process());
             if ((build.has_production_technology_process() || build.production_technology_tasks_size() > 0) &&
                 !this->mProductionTechProcess) {
@@ -157,8 +178,8 @@ protected:
             }
         }
         if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) {
-            if (build.has_research_unit_process() && !this->mUpgradeUnitProcess)
-                this->mUpgradeUnitProcess = loadProcess<gameAPI::UpgradeUnitProcess>(
+            if (build.has_research_unit_process() && !this->mResearch.processSlot())
+                this->mResearch.processSlot() = loadProcess<gameAPI::UpgradeUnitProcess>(
                     P::UpgradeUnit, this, build.research_unit_process());
         }
         if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) {
@@ -260,7 +281,7 @@ public:
         record("onUpgradeTechProcessFinished");
         return TechCenter::onUpgradeTechProcessFinished(process);
     }
-    void attachResearch(gameAPI::Process* process) { mUpgradeTechProcess = process; }
+    void attachResearch(gameAPI::Process* process) { mResearch.processSlot() = process; }
     int storedTechs(int techType) const {
         for (const StoredTech& entry : mStoredTechs)
             if (entry.techType == techType) return entry.count;
@@ -282,9 +303,9 @@ public:
         record("onMercenariesTimeFinished");
         return StarPort::onMercenariesTimeFinished(process);
     }
-    bool onShipUpgradeFinished(gameAPI::Process* process) override {
+    bool onShipUpgradeProcessFinished(gameAPI::Process* process) override {
         record("onShipUpgradeFinished");
-        return StarPort::onShipUpgradeFinished(process);
+        return StarPort::onShipUpgradeProcessFinished(process);
     }
     void attachMercenaries(gameAPI::Process* process) { mMercenariesProcess = process; }
     // Units of the type in store.
@@ -302,7 +323,7 @@ public:
         this->record("onUpgradeUnitProcessFinished");
         return Research::onUpgradeUnitProcessFinished(process);
     }
-    void attachResearch(gameAPI::Process* process) { this->mUpgradeUnitProcess = process; }
+    void attachResearch(gameAPI::Process* process) { this->mResearch.processSlot() = process; }
 };
 
 template <class Kind> Building* makeKind(uint32_t uid, gameAPI::StarBase* starBase) {

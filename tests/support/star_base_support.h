@@ -15,6 +15,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/technology/techs.h"
 #include "tests/sources/gameapi/logic/config_fixture.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/star_base_engine.h"
@@ -222,6 +223,20 @@ protected:
         install(gameAPI::resources::kResourcesConfig).addInt("expPerRank", 100);
         install(gameAPI::resources::kResourceCrystalsConfig).addFloat("antimatter_rate", 2.0f);
         installBuildingLevels(10, 100);
+        installResearchDefaults();
+    }
+    // Every technology has a level-0 entry and the tech centre levels a capacity and a speed, so
+    // that tech centres load without reports; tests install their own configs to change them.
+    void installResearchDefaults() {
+        plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
+        for (int type = 0; type < gameAPI::techs::numTechTypes; ++type)
+            techs.addArray(gameAPI::techs::getTechTypeName(type)).addDict(nullptr);
+        plist::Elem facility = install(config::getIndexByName("tech_facility")).addArray("tech_facility");
+        for (int level = 0; level < 10; ++level) {
+            plist::Elem entry = facility.addDict(nullptr);
+            entry.addInt("capacity", 0);
+            entry.addFloat("speed", 1.0f);
+        }
     }
     // Every kind gets `levels` level entries of the given health (levels 0 .. levels - 1).
     plist::Elem installBuildingLevels(int levels, int health) {

@@ -280,9 +280,4 @@ bool Building::dev_setPosition(const math::Vec2& cell) {
     return true;
 }
 
-WallsHelper* WallsHelper::getInstance() {
-    static WallsHelper helper;
-    return &helper;
-}
-
 } // namespace gameAPI

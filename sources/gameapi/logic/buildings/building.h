@@ -264,11 +264,4 @@ protected:
     static bool msIgnoreDamageRestrictions;
 };
 
-// The helper that joins walls; the star base clears it when it goes.
-class WallsHelper {
-public:
-    static WallsHelper* getInstance();
-    void clearAll() {}
-};
-
 } // namespace gameAPI

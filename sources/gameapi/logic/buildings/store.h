@@ -26,4 +26,39 @@ bool addToStore(std::vector<Entry>& store, int type, int count, size_t room) {
     return true;
 }
 
+// Where the entry of the type is; -1 when there is none.
+template <class Entry, int Entry::*Type> int findInStore(const std::vector<Entry>& store, int type) {
+    for (size_t i = 0; i < store.size(); ++i)
+        if (store[i].*Type == type) return int(i);
+    return -1;
+}
+
+// Whether the entry of the type holds at least count.
+template <class Entry, int Entry::*Type>
+bool storeHolds(const std::vector<Entry>& store, int type, int count) {
+    const int index = findInStore<Entry, Type>(store, type);
+    return index >= 0 && store[size_t(index)].count >= count;
+}
+
+// Takes count from the entry of the type; an entry left below 1 goes and the others keep their
+// order. False when no entry has the type, or (reported as fewerText) it holds fewer.
+template <class Entry, int Entry::*Type>
+bool takeFromStore(std::vector<Entry>& store, int type, int count, const char* fewerText) {
+    const int index = findInStore<Entry, Type>(store, type);
+    if (index < 0) return false;
+    Entry& entry = store[size_t(index)];
+    if (!KIV_REPORT_MSG(entry.count >= count, fewerText)) return false;
+    entry.count -= count;
+    if (entry.count < 1) store.erase(store.begin() + index);
+    return true;
+}
+
+// A field of the entry at index; the fallback, reported as indexText, outside the store.
+template <class Entry>
+int storeField(const std::vector<Entry>& store, int index, int Entry::*field, int fallback,
+               const char* indexText) {
+    if (!KIV_REPORT_MSG(index >= 0 && size_t(index) < store.size(), indexText)) return fallback;
+    return store[size_t(index)].*field;
+}
+
 } // namespace gameAPI

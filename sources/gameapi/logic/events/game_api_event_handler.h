@@ -51,6 +51,7 @@ public:
 #define KIV_GAME_API_EVENT0(name) void name() const { raise(#name, {}); }
 #define KIV_GAME_API_EVENT1(name, T1) void name(T1 a1) const { raise(#name, {a1}); }
 #define KIV_GAME_API_EVENT2(name, T1, T2) void name(T1 a1, T2 a2) const { raise(#name, {a1, a2}); }
+#define KIV_GAME_API_EVENT3(name, T1, T2, T3) void name(T1 a1, T2 a2, T3 a3) const { raise(#name, {a1, a2, a3}); }
     KIV_GAME_API_EVENT0(onChangeResourcesCount)
     KIV_GAME_API_EVENT0(onRankChanged)
     KIV_GAME_API_EVENT0(onExpChanged)
@@ -73,9 +74,15 @@ public:
     KIV_GAME_API_EVENT1(onProductionTechsStart, UID) // tech centre
     KIV_GAME_API_EVENT1(onProductionTechsCompete, UID)
     KIV_GAME_API_EVENT1(onProductionTechsFinish, UID)
+    KIV_GAME_API_EVENT2(onStarshipUpgradeStart, UID, int) // star port, ship index
+    KIV_GAME_API_EVENT2(onUnitUpgradeStarted, UID, int) // research building, unit type
+    KIV_GAME_API_EVENT2(onTechUpgradeStarted, UID, int) // tech centre, technology type
+    KIV_GAME_API_EVENT3(onUnitAddedToProduction, UID, int, int) // star port, unit type, count
+    KIV_GAME_API_EVENT3(onTechAddedToProduction, UID, int, int) // tech centre, technology type, count
 #undef KIV_GAME_API_EVENT0
 #undef KIV_GAME_API_EVENT1
 #undef KIV_GAME_API_EVENT2
+#undef KIV_GAME_API_EVENT3
     // clang-format on
 
     // A null reason reaches the script as "not specified".

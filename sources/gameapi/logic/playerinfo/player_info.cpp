@@ -25,6 +25,8 @@ void CorporationInfo::load(const game_logic::profile_data::CorporationInfo& reco
 }
 
 float CorporationInfo::getBuildingsDefenseCoef() const {
+    if (mDefenseCoefOverride > 0.0f)
+        return mDefenseCoefOverride;
     const plist::Elem level =
         mBonusLevel >= 0
             ? config::get(config::getIndexByName("corporation_bonuces")).getElementAt(uint32_t(mBonusLevel))

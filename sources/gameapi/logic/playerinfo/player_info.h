@@ -83,9 +83,17 @@ public:
     int getBonusLevel() const { return mBonusLevel; }
     // max(1, 1 + "builds_defense" of the bonus level's entry in "corporation_bonuces" / 100).
     float getBuildingsDefenseCoef() const;
+    int getPlayerCapacityBonus() const { return mPlayerCapacityBonus; }
+    // As the corporation's record would give them (tests).
+    void setBonuses(float buildingsDefenseCoef, int playerCapacityBonus) {
+        mDefenseCoefOverride = buildingsDefenseCoef;
+        mPlayerCapacityBonus = playerCapacityBonus;
+    }
 
 private:
     int mBonusLevel = 0;
+    float mDefenseCoefOverride = 0.0f;
+    int mPlayerCapacityBonus = 0;
 };
 
 } // namespace gameAPI

@@ -48,7 +48,7 @@ int ProductionUnitProcess::itemTime(int type) const {
 
 bool ProductionUnitProcess::deliver(int type) {
     StarPort* port = starPort();
-    return port && port->addStoredUnits(type, 1);
+    return port && port->addUnitToStore(type, 1);
 }
 
 void ProductionUnitProcess::reportProduced(int type) {
@@ -85,7 +85,7 @@ void ProductionUnitProcess::passTurn() {
     const size_t position = size_t(curIt - ports->begin());
     for (size_t step = 1; step < count; ++step) {
         StarPort* port = (*ports)[(position + step) % count]->getStarPort();
-        if (port && port->hasWaitingProduction()) {
+        if (port && port->hasPendingProduction()) {
             sNextStarPort = port;
             return;
         }

@@ -16,7 +16,7 @@ void StarPortShipUpgradeProcess::setDuration(float seconds) {
 void StarPortShipUpgradeProcess::complete() {
     Building* building = ownerBuilding();
     if (StarPort* starPort = building ? building->getStarPort() : nullptr)
-        starPort->onShipUpgradeFinished(this);
+        starPort->onShipUpgradeProcessFinished(this);
 }
 
 bool StarPortShipUpgradeProcess::load(const game_logic::builds::UpgradeStarShipProcess& record) {

@@ -4,6 +4,7 @@
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
 
+#include <utility>
 #include <vector>
 
 namespace game_logic::profile_data {
@@ -16,10 +17,34 @@ class PlayerModules;
 
 namespace gameAPI {
 
+// An active module of the player: its type and its attribute values by attribute number.
+struct ActiveModule {
+    static constexpr int kHealthAttribute = 1;
+    int type = 0;
+    std::vector<std::pair<int, float>> attributes;
+    // False when the module lacks the attribute.
+    bool getAttribute(int attribute, float* value) const {
+        for (const auto& entry : attributes)
+            if (entry.first == attribute) return *value = entry.second, true;
+        return false;
+    }
+};
+
 class Inventory : public StarBaseModule {
 public:
     using StarBaseModule::StarBaseModule;
     void load(const game_logic::modules::PlayerModules&) { markLoaded(); }
+    // The player's active module of the type; null when there is none.
+    const ActiveModule* getActiveModule(int moduleType) const {
+        for (const ActiveModule& module : mActive)
+            if (module.type == moduleType) return &module;
+        return nullptr;
+    }
+    // Adds an active module as it would be loaded (tests and rewards).
+    void addActiveModule(const ActiveModule& module) { mActive.push_back(module); }
+
+private:
+    std::vector<ActiveModule> mActive;
 };
 
 struct MiniBoost {
@@ -43,9 +68,18 @@ public:
     }
     // Adds a boost as it would be loaded (tests and rewards).
     void addBoost(const mini_boosts::MiniBoostRecord& record) { mBoosts.push_back({record}); }
+    // The configured duration of the boost with the key, in seconds; 0 when none is known.
+    int getBoostDuration(const mini_boosts::MiniBoostKey& key) const {
+        for (const auto& entry : mDurations)
+            if (entry.first == key) return entry.second;
+        return 0;
+    }
+    // Sets the duration of a key as the boosts' configuration would give it.
+    void setBoostDuration(const mini_boosts::MiniBoostKey& key, int seconds) { mDurations.push_back({key, seconds}); }
 
 private:
     std::vector<MiniBoost> mBoosts;
+    std::vector<std::pair<mini_boosts::MiniBoostKey, int>> mDurations;
 };
 
 namespace special_offers_shop {

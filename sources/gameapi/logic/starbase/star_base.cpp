@@ -10,6 +10,7 @@
 #include "native/core/time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/ads/video_ads.h"
+#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/garbage/garbage.h"

@@ -128,7 +128,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     // 13
     if (mState == stateSpace)
         for (const auto& tile : profile.star_base().space_tiles())
-            SpacePlatform::create(tile, this);
+            SpacePlatform::create(&tile, this);
     // 14 to 21
     loadBuildings(profile, profileMode);
     loadObjects(profile);
@@ -241,7 +241,7 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
         if (profile.has_space_star_base() && mState != stateSpace) {
             auto* space = const_cast<pd::ProfileData&>(profile).mutable_space_star_base();
             for (const auto& tile : space->space_tiles())
-                SpacePlatform::create(tile, this);
+                SpacePlatform::create(&tile, this);
             builds::sortBuilds(space->mutable_builds());
             for (const auto& build : space->builds())
                 Building::create(build, this);
@@ -260,13 +260,13 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
     // 18
     if (mMode == modeOwn)
         for (Building* port : mBuildings[Building::btStarPort])
-            if (StarPort* starPort = port->getStarPort()) starPort->refreshProductionTimes();
+            if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();
     if (profile.star_base().has_producing_star_port_uid()) {
         Building* starPortBuilding =
             getBuildingByUID(int(toProfileInt(profile.star_base().producing_star_port_uid())));
         if (KIV_REPORT(starPortBuilding && starPortBuilding->getBuildingType() == Building::btStarPort) &&
             starPortBuilding->getStarPort())
-            starPortBuilding->getStarPort()->startPendingProduction();
+            starPortBuilding->getStarPort()->startProduction();
     }
 }
 

@@ -246,7 +246,7 @@ void StarBase::finishStarPortsMercenariesProcesses() {
 void StarBase::updateStarPortsCapacity() {
     const BuildingList ports = mBuildings[Building::btStarPort];
     for (Building* port : ports)
-        if (StarPort* starPort = port->getStarPort()) starPort->updateCapacity();
+        if (StarPort* starPort = port->getStarPort()) starPort->updateTotalCapacity();
 }
 
 } // namespace gameAPI

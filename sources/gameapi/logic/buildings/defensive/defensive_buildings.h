@@ -1,4 +1,5 @@
-// Towers, walls and the space platform: their places in the class tree and their groups.
+// Towers, walls and the space platform: their places in the class tree, the towers' combat
+// values from the config "towers" and their health during an attack.
 #pragma once
 
 #include "sources/gameapi/logic/buildings/building_class.h"
@@ -11,8 +12,28 @@ namespace gameAPI {
 
 class BaseTower : public Building {
 public:
+    static constexpr int kNoModuleType = 35; // kinds whose line has no tower module
+
     using Building::Building;
     BuildingGroup getBuildingGroup() const override { return bgTower; }
+    // The configured health; during an attack raised by the player's active module of the line
+    // and the corporation's defence coefficient.
+    void updateLevelParams() override;
+
+    // The level entry of the kind in "towers"; a null handle (reported) when missing.
+    static plist::Elem getInfo(int buildingType, int level);
+    static int getInfo_DPS(int buildingType, int level);
+    static int getInfo_damageType(int buildingType, int level);   // numDamageTypes when unknown
+    static int getInfo_favoriteUnit(int buildingType, int level); // numUnitTypes: none
+    static float getInfo_favoriteDmgCoef(int buildingType, int level);
+    static float getInfo_maxDist(int buildingType, int level);
+    static float getInfo_minDist(int buildingType, int level);
+    static int getInfo_priorityTarget(int buildingType, int level);
+    static float getInfo_shotSpeed(int buildingType, int level);
+    static float getInfo_splashSize(int buildingType, int level);
+    static int getInfo_targetType(int buildingType, int level);
+    // The tower module of the kind's line; kNoModuleType (reported) for another kind.
+    static int getModuleType(int buildingType);
 };
 
 KIV_BUILDING_CLASS(GattlingTower, BaseTower, btGattlingTower)
@@ -54,8 +75,11 @@ public:
     BuildingGroup getBuildingGroup() const override { return bgTile; }
     bool isIgnoredInDestroyPercent() const override { return true; }
     void updateLevelParams() override;
-    // A space platform building from a copy of a tile; null when the tile gives no cell.
-    static Building* create(const game_logic::space_tile::SpaceTile& info, StarBase* starBase);
+    // The platform of a space tile, registered with the base; null (nothing left on the base)
+    // when the tile cannot be loaded.
+    static Building* create(const game_logic::space_tile::SpaceTile* info, StarBase* starBase);
+    // Cell, level and the build process of the tile.
+    bool load(const game_logic::space_tile::SpaceTile* info);
 
 private:
     static inline int msBuiltCount = 0;

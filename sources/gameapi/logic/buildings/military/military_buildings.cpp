@@ -1,14 +1,11 @@
 #include "sources/gameapi/logic/buildings/military/military_buildings.h"
-#include "sources/gameapi/logic/buildings/store.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
-#include "sources/gameapi/logic/events/game_api_event_handler.h"
-#include "sources/gameapi/logic/processes/production_unit_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
-#include "sources/gameapi/protocol/rules/config_time.h"
 
 #include <algorithm>
 
@@ -16,73 +13,155 @@ namespace gameAPI {
 
 namespace {
 
-plist::Elem shipLevels() {
-    return config::get(config::getIndexByName("star_port_ship")).getElement("star_port_ship");
+plist::Elem levelEntry(const char* configName, const char* kind, int level, const char* missingText) {
+    plist::Elem params;
+    if (level >= 0)
+        params =
+            config::get(config::getIndexByName(configName)).getElement(kind).getElementAt(uint32_t(level));
+    KIV_REPORT_MSG(params.isValid(), missingText);
+    return params;
+}
+
+void endCooldowns(StarBase* starBase) {
+    if (starBase) starBase->finishStarPortsMercenariesProcesses();
+}
+
+void endCooldownsWhenNoneIsLeft(StarBase* starBase) {
+    if (starBase && !starBase->hasMercenariesBuildings()) starBase->finishStarPortsMercenariesProcesses();
 }
 
 } // namespace
 
-StarPort::~StarPort() {
-    Process::destroy(mProductionProcess);
-    Process::destroy(mMercenariesProcess);
+// Command centre.
+
+float CommandCenter::getInfo_productionSpeedCoef(int level) {
+    const plist::Elem params = levelEntry("command_center", "command_center", level, "params.isValid()");
+    const plist::Elem speedAttr = params.getElement("speed");
+    if (!params.isValid() || !KIV_REPORT(speedAttr.isValid())) return 1.0f;
+    return speedAttr.getFloat(1.0f);
 }
 
-void StarPort::refreshProductionTimes() {
-    if (mProductionProcess) mProductionProcess->recalcProductionTime();
-}
-
-void StarPort::startPendingProduction() {
-    if (mProductionProcess) mProductionProcess->startProduction();
-}
-
-bool StarPort::isProductionInProgress() const {
-    return mProductionProcess && mProductionProcess->isProductionInProgress();
-}
-
-bool StarPort::addStoredUnits(int unitType, int count) {
-    if (!KIV_REPORT(unitType >= 0 && unitType < units::numUnitTypes && count > 0)) return false;
-    return addToStore<StoredUnits, &StoredUnits::unitType>(mStoredUnits, unitType, count,
-                                                           units::numUnitTypes);
-}
-
-bool StarPort::removeUnitFromStore(int unitType, int count) {
-    for (StoredUnits& entry : mStoredUnits)
-        if (entry.unitType == unitType && count > 0 && entry.count >= count) {
-            entry.count -= count;
-            return true;
-        }
-    return false;
-}
-
-bool StarPort::hasWaitingProduction() const {
-    return mProductionProcess && !mProductionProcess->isProductionInProgress() &&
-           !mProductionProcess->isCancelled();
-}
-
-bool StarPort::onMercenariesTimeFinished(Process* timeProcess) {
-    if (!KIV_REPORT(timeProcess && mMercenariesProcess == timeProcess)) return false;
-    mMercenariesProcess = nullptr;
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onMercenariesCooldownExpired(getUID());
+bool CommandCenter::onUpgradeProcessFinished(Process* upgradeProcess) {
+    if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    if (const StarBase::BuildingList* ports = mStarBase ? mStarBase->getBuildings(btStarPort) : nullptr)
+        for (Building* port : *ports)
+            if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();
     return true;
 }
 
-bool StarPort::onShipUpgradeFinished(Process* upgradeProcess) {
-    return KIV_REPORT(upgradeProcess) && false;
+// Corporate headquarters.
+
+int CorporateHQ::getInfo_reinforcementCapacity(int level) {
+    const plist::Elem attr = levelEntry("corporateHQ", getTypeName(btCorporateHQ), level, "attr.isValid()");
+    return configInt(attr.getElement("reinf_capacity"), 0);
 }
 
-int StarPort::getInfo_shipMaxLevel() {
-    const plist::Elem levels = shipLevels();
-    return levels.isValid() ? int(levels.getNumElems()) - 1 : -1;
+void CorporateHQ::updateLevelParams() {
+    Building::updateLevelParams();
+    mReinforcementCapacity = getInfo_reinforcementCapacity(mLevel);
 }
 
-int StarPort::getInfo_shipUpgradeResourceCount(int level) {
-    return configInt(shipLevels().getElementAt(uint32_t(level)).getElement("cost"), 0);
+int64_t CorporateHQ::placesOf(int unitType, int level, int count) {
+    if (unitType < 0 || unitType >= units::numUnitTypes || count < 1) return -1;
+    return int64_t(count) * units::getInfo_placesCount(unitType, level);
 }
 
-int StarPort::getInfo_shipUpgradeTime(int level) {
-    const plist::Elem time = shipLevels().getElementAt(uint32_t(level)).getElement("build_time");
-    return game_tools::parseConfigTimeStr(time.isValid() ? time.getString("") : "");
+bool CorporateHQ::canAddReinforcement(int unitType, int level, int count) const {
+    KIV_REPORT(count > 0);
+    const int64_t places = placesOf(unitType, level, count);
+    return places >= 0 && int64_t(mReinforcementSpace) + places <= mReinforcementCapacity;
+}
+
+bool CorporateHQ::addReinforcement(int unitType, int level, int count) {
+    if (!canAddReinforcement(unitType, level, count)) return false;
+    Reinforcement* record = nullptr;
+    for (Reinforcement& entry : mReinforcements)
+        if (entry.unitType == unitType && entry.level == level) record = &entry;
+    if (!record) {
+        if (!KIV_REPORT(mReinforcements.canAdd())) return false;
+        record = mReinforcements.add();
+        *record = {unitType, level, 0};
+    }
+    record->count = int(std::min<int64_t>(int64_t(record->count) + count, INT32_MAX));
+    mReinforcementSpace = int(int64_t(mReinforcementSpace) + placesOf(unitType, level, count));
+    return true;
+}
+
+int CorporateHQ::getReinforcementUnitType(int index) const {
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return units::numUnitTypes;
+    return mReinforcements[uint32_t(index)].unitType;
+}
+
+int CorporateHQ::getReinforcementUnitLevel(int index) const {
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return -1;
+    return mReinforcements[uint32_t(index)].level;
+}
+
+int CorporateHQ::getReinforcementUnitCount(int index) const {
+    if (!KIV_REPORT_MSG(uint32_t(index) < mReinforcements.size(), "(uint)index < mReinforcements.size()"))
+        return -1;
+    return mReinforcements[uint32_t(index)].count;
+}
+
+// Mercenaries buildings.
+
+int MercenariesBuildingBase::getInfo_unitsCount(int buildingType) {
+    const plist::Elem attr = config::get(config::getIndexByName("buildings_mercenary"))
+                                 .getElement(getTypeName(buildingType))
+                                 .getElement("units_count");
+    if (!KIV_REPORT(attr.isValid())) return -1;
+    return configInt(attr, -1);
+}
+
+int MercenariesBuildingBase::getInfo_unitsType(int buildingType) {
+    const plist::Elem attr = config::get(config::getIndexByName("buildings_mercenary"))
+                                 .getElement(getTypeName(buildingType))
+                                 .getElement("units_type");
+    KIV_REPORT(attr.isValid());
+    return units::getUnitTypeByName(attr.isValid() ? attr.getString("") : "");
+}
+
+bool MercenariesBuildingBase::onUpgradeProcessFinished(Process* upgradeProcess) {
+    if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    endCooldowns(mStarBase);
+    return true;
+}
+
+bool MercenariesBuildingBase::onLimitedTimeProcessFinished(Process* timeProcess) {
+    // The building's handling removes the building: the base is taken first.
+    StarBase* starBase = mStarBase;
+    if (!Building::onLimitedTimeProcessFinished(timeProcess)) return false;
+    endCooldownsWhenNoneIsLeft(starBase);
+    return true;
+}
+
+// Helicopter platform.
+
+bool HelicopterPlatform::onUpgradeProcessFinished(Process* upgradeProcess) {
+    if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    endCooldowns(mStarBase);
+    return true;
+}
+
+bool HelicopterPlatform::removeSelf() {
+    StarBase* starBase = mStarBase;
+    if (!Building::removeSelf()) return false;
+    endCooldownsWhenNoneIsLeft(starBase);
+    return true;
+}
+
+int HelicopterPlatform::getBoostLimitedTime() const {
+    MiniBoost* boost =
+        mStarBase ? mStarBase->getMiniBoosts()->findBoost({mini_boosts::mbpHelicopters, -1}) : nullptr;
+    if (!boost) return 0;
+    const int64_t left = int64_t(boost->record.endTimestamp) - GSProtocol::getServerTimeCurrent();
+    return int(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
+int HelicopterPlatform::getBoostTotalTime() const {
+    return mStarBase ? mStarBase->getMiniBoosts()->getBoostDuration({mini_boosts::mbpHelicopters, -1}) : 0;
 }
 
 } // namespace gameAPI

@@ -155,11 +155,11 @@ TEST_F(ProductionProcessTest, ThreeStarPortsTakeTurns) {
     EXPECT_TRUE(base->updateProcess(first, 1.0f));  // nobody produces: the first starts
     EXPECT_TRUE(base->updateProcess(second, 1.0f)); // one star port produces at a time
     EXPECT_TRUE(port(kPortA)->isProductionInProgress());
-    EXPECT_TRUE(port(kPortB)->hasWaitingProduction());
+    EXPECT_TRUE(port(kPortB)->hasPendingProduction());
     ProductionUnitProcess* third = queueOf(kPortC); // an order meanwhile: it waits too
     third->addToQueue(kMarine, 1);
     EXPECT_TRUE(base->updateProcess(third, 1.0f));
-    EXPECT_TRUE(port(kPortC)->hasWaitingProduction());
+    EXPECT_TRUE(port(kPortC)->hasPendingProduction());
     EXPECT_FALSE(base->updateProcess(first, 4.0f)); // runs dry and names the next waiting one
     EXPECT_EQ(port(kPortA)->mProductionProcess, nullptr);
     EXPECT_EQ(ProductionUnitProcess::getNextStarPort(), port(kPortB));
@@ -209,12 +209,12 @@ TEST_F(ProductionProcessTest, TheStarPortStartsAndRefreshesItsLoadedQueue) {
     queue->addToQueue(kMarine, 2);
     clearCalls();
     academy()->setUnitLevel(kMarine, 2);
-    port(kPortB)->refreshProductionTimes();
+    port(kPortB)->recalcProductionTime();
     EXPECT_EQ(queue->getCurrentItemTime(), 20);
-    port(kPortB)->startPendingProduction();
+    port(kPortB)->startProduction();
     EXPECT_TRUE(port(kPortB)->isProductionInProgress());
     EXPECT_EQ(calls(), "onProductionTroopsStart 11");
-    port(kPortB)->startPendingProduction();
+    port(kPortB)->startProduction();
     EXPECT_EQ(takeAsserts(), Asserts{"!mProductionInProgress"});
 }
 

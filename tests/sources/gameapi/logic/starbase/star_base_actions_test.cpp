@@ -131,7 +131,7 @@ TEST_F(StarBaseActionsTest, ReinforcementsLeaveTheStarPortOnlyWhenItGivesThem) {
          "remove_reinforcements_from_starport(star_port_id=5,unit_type=3,count=3)",
          {},
          0},
-        {"more than stored", 5, 2, 4, false, "", {}, 3},
+        {"more than stored", 5, 2, 4, false, "", {"mStoredUnits[i].count >= count"}, 3},
         {"type not stored", 5, 4, 1, false, "", {}, 3},
         {"count 0", 5, 2, 0, false, "", {"unitType < numUnitTypes && count >= 0"}, 3},
         {"negative count", 5, 2, -1, false, "", {"unitType < numUnitTypes && count >= 0"}, 3},
@@ -147,7 +147,7 @@ TEST_F(StarBaseActionsTest, ReinforcementsLeaveTheStarPortOnlyWhenItGivesThem) {
                                   .building(6, Building::btWall)
                                   .build());
         gameAPI::StarPort* port = base->getBuildingByUID(5)->getStarPort();
-        ASSERT_TRUE(port->addStoredUnits(2, 3));
+        ASSERT_TRUE(port->addUnitToStore(2, 3));
         EXPECT_EQ(base->removeReinforcementsFromStarport(c.uid, c.unitType, c.count), c.result);
         EXPECT_EQ(actions(), c.action);
         EXPECT_EQ(takeAsserts(), c.asserts);
