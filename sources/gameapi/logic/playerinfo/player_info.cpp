@@ -25,7 +25,7 @@ void CorporationInfo::load(const game_logic::profile_data::CorporationInfo& reco
 }
 
 float CorporationInfo::getBuildingsDefenseCoef() const {
-    if (mDefenseCoefOverride > 0.0f)
+    if (mHasDefenseCoefOverride)
         return mDefenseCoefOverride;
     const plist::Elem level =
         mBonusLevel >= 0

@@ -87,12 +87,14 @@ public:
     // As the corporation's record would give them (tests).
     void setBonuses(float buildingsDefenseCoef, int playerCapacityBonus) {
         mDefenseCoefOverride = buildingsDefenseCoef;
+        mHasDefenseCoefOverride = true;
         mPlayerCapacityBonus = playerCapacityBonus;
     }
 
 private:
     int mBonusLevel = 0;
     float mDefenseCoefOverride = 0.0f;
+    bool mHasDefenseCoefOverride = false;
     int mPlayerCapacityBonus = 0;
 };
 
