@@ -4,6 +4,7 @@
 
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
 #include "sources/gameapi/logic/progress/unlocks.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@ class PlayerInfo;
 }
 namespace game_logic::profile_data {
 class GuestModeData;
-class CorporationInfo;
 } // namespace game_logic::profile_data
 
 namespace gameAPI {
@@ -71,14 +71,6 @@ public:
 
 private:
     PlayerInfo mPlayerInfo;
-};
-
-class CorporationInfo : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::CorporationInfo&) { markLoaded(); }
-    float getTitanBonus() const { return 1.0f; }
-    float getEnergyBonus() const { return 1.0f; }
 };
 
 } // namespace gameAPI

@@ -18,6 +18,8 @@ public:
     bool start(int heroType, int64_t finishRepairTimestamp);
     // Sets the hero and the duration until then, within 0 and INT32_MAX, without the checks.
     void init(int heroType, int64_t finishRepairTimestamp);
+    // Moves the end the seconds closer, at most to now.
+    void shorten(float seconds) { mElapsed = std::min(mElapsed + std::max(seconds, 0.0f), float(mDuration)); }
     int getHeroType() const { return mHeroType; }
     int getHeroId() const { return mHeroId; }
     void setHeroId(int heroId) { mHeroId = heroId; }

@@ -26,14 +26,6 @@ plist::Elem miningLevel(int buildingType, int level) {
         .getElementAt(uint32_t(level));
 }
 
-void destroyAll(std::vector<Process*>& processes) {
-    while (!processes.empty()) {
-        Process* process = processes.back();
-        processes.pop_back();
-        Process::destroy(process);
-    }
-}
-
 } // namespace
 
 int BaseStorage::getInfo_capacity(int buildingType, int level) {
@@ -148,11 +140,6 @@ bool BaseStorage::makeDamage(double damage) {
     return true;
 }
 
-Headquarters::~Headquarters() {
-    destroyAll(mHeroLevelUpProcesses);
-    destroyAll(mHeroRepairProcesses);
-}
-
 bool Headquarters::canStoreResource(int resourceType) const {
     return !mDestroyed && isResourceType(resourceType);
 }
@@ -174,18 +161,6 @@ bool Headquarters::canDecreaseLevel() {
         }
     }
     return true;
-}
-
-void Headquarters::onHeroLevelUpProcessFinished(Process* process, bool) {
-    auto it = std::find(mHeroLevelUpProcesses.begin(), mHeroLevelUpProcesses.end(), process);
-    if (!KIV_REPORT_MSG(it != mHeroLevelUpProcesses.end(), "processFound")) return;
-    mHeroLevelUpProcesses.erase(it);
-}
-
-void Headquarters::onHeroRepairProcessFinished(Process* process) {
-    auto it = std::find(mHeroRepairProcesses.begin(), mHeroRepairProcesses.end(), process);
-    if (!KIV_REPORT_MSG(it != mHeroRepairProcesses.end(), "processFound")) return;
-    mHeroRepairProcesses.erase(it);
 }
 
 } // namespace gameAPI

@@ -60,8 +60,28 @@ public:
     bool canStoreResource(int resourceType) const override;
     // Whether the level could go down without breaking another building's requirement.
     bool canDecreaseLevel();
-    virtual void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
+    // The storage load, then the heroes of the record into the base's inventory with their
+    // repairs, and the record's running level-ups.
+    bool load(const game_logic::builds::Build& info) override;
+    void loadHeroes(const game_logic::builds::Build& info);
+    // A level-up of a hero type to level (its level + 1); null when it cannot start.
+    Process* createHeroLevelUpProcess(int heroType, int level);
+    // Drops a level-up whose start was not paid for, without telling the hero's scripts.
+    void discardHeroLevelUpProcess(Process* process);
+    virtual void onHeroLevelUpProcessEnded(Process* process, bool cancelled);
     virtual void onHeroRepairProcessFinished(Process* process);
+    // Every repair of the type ends the seconds sooner; one with that much left ends at once.
+    void shortenHeroRepairs(float seconds, int heroType);
+    bool canFinishHeroLevelUp(Process* process) { return canFinishProcess(process); }
+    bool canFinishHeroRepair(Process* process) { return canFinishProcess(process); }
+    int getNumCrystalsForFinishHeroLevelUp(Process* process) const {
+        return getNumCrystalsForFinishProcess(process);
+    }
+    int getNumCrystalsForFinishHeroRepair(Process* process) const {
+        return getNumCrystalsForFinishProcess(process);
+    }
+    const std::vector<Process*>& getHeroLevelUpProcesses() const { return mHeroLevelUpProcesses; }
+    const std::vector<Process*>& getHeroRepairProcesses() const { return mHeroRepairProcesses; }
 
 protected:
     std::vector<Process*> mHeroLevelUpProcesses;
