@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sources/gameapi/logic/buildings/building_class.h"
+#include "sources/gameapi/logic/buildings/military/hero_pad.h"
 
 #include <vector>
 
@@ -50,13 +51,6 @@ public:
 KIV_BUILDING_CLASS(AtomicCavalry, MercenariesBuildingBase, btAtomicCavalry)
 KIV_BUILDING_CLASS(ShellSquadron, MercenariesBuildingBase, btShellSquadron)
 KIV_BUILDING_CLASS(TechForceZeta, MercenariesBuildingBase, btTechForceZeta)
-
-class HeroPad : public Building {
-public:
-    using Building::Building;
-    BuildingType getBuildingType() const override { return btHeroPad; }
-};
-KIV_BUILDING_CLASS(SpaceHeroPad, HeroPad, btSpaceHeroPad)
 
 class Platform : public Building {
 public:
