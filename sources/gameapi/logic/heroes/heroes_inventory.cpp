@@ -14,7 +14,7 @@ namespace gameAPI {
 
 namespace {
 
-bool validType(int heroType) {
+bool validInventoryType(int heroType) {
     return KIV_REPORT_MSG(heroType >= 0 && heroType < Hero::numTypes, "heroType < Hero::numTypes");
 }
 
@@ -49,7 +49,7 @@ bool HeroesInventory::loadHeroCards(const game_logic::modules::PlayerModules& mo
     for (const auto& card : modules.hero_cards()) {
         const int type = Hero::typeFromProto(card.type());
         const int32_t count = int32_t(card.count());
-        const bool typeOk = validType(type);
+        const bool typeOk = validInventoryType(type);
         if (typeOk && KIV_REPORT_MSG(count >= 0, "num >= 0")) mHeroCards[size_t(type)] = uint32_t(count);
     }
     return true;
@@ -70,7 +70,7 @@ Hero* HeroesInventory::addHero(int heroType) {
 }
 
 bool HeroesInventory::canUnlockHero(int heroType) const {
-    if (!validType(heroType)) return false;
+    if (!validInventoryType(heroType)) return false;
     return !getHeroByType(heroType) && hasHeroCards(heroType, Hero::getInfo_upgradePrice(heroType, 1));
 }
 
@@ -86,13 +86,13 @@ Hero* HeroesInventory::unlockHero(int heroType) {
 }
 
 bool HeroesInventory::addHeroCards(int heroType, int cardNum) {
-    if (!validType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
+    if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
     mHeroCards[size_t(heroType)] += uint32_t(cardNum);
     return true;
 }
 
 bool HeroesInventory::hasHeroCards(int heroType, int cardNum) const {
-    if (!validType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
+    if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
     return mHeroCards[size_t(heroType)] >= uint32_t(cardNum);
 }
 
@@ -103,7 +103,7 @@ bool HeroesInventory::removeHeroCards(int heroType, int cardNum) {
 }
 
 int HeroesInventory::getHeroCardNum(int heroType) const {
-    if (!validType(heroType)) return 0;
+    if (!validInventoryType(heroType)) return 0;
     return int(std::min<uint32_t>(mHeroCards[size_t(heroType)], INT32_MAX));
 }
 
