@@ -18,7 +18,7 @@ namespace gameAPI {
 
 namespace {
 
-CorporationHooks gHooks;
+CorporationHooks gCorporationHooks;
 
 plist::Elem corporationsConfig() {
     return config::get(config::getIndexByName("corporations"));
@@ -49,7 +49,7 @@ GameAPIEventHandler* handlerOf(StarBase* starBase) {
 } // namespace
 
 void CorporationInfo::setHooks(const CorporationHooks& hooks) {
-    gHooks = hooks;
+    gCorporationHooks = hooks;
 }
 
 bool CorporationInfo::load(const game_logic::profile_data::CorporationInfo& record) {
@@ -88,9 +88,11 @@ void CorporationInfo::setId(const char* corporationId) {
     KIV_REPORT(std::strlen(corporationId) < mId.maxLength() + 1);
     mId.assignTruncated(corporationId);
     if (!mStarBase || !mStarBase->canChange()) return;
-    if (gHooks.setWarsCorporationId) gHooks.setWarsCorporationId(mStarBase, mId.c_str());
+    if (gCorporationHooks.setWarsCorporationId)
+        gCorporationHooks.setWarsCorporationId(mStarBase, mId.c_str());
     chat::setCustomInfoValue("corpId", mId.c_str());
-    if (!mId.empty() && gHooks.updateMembershipQuests) gHooks.updateMembershipQuests(mStarBase);
+    if (!mId.empty() && gCorporationHooks.updateMembershipQuests)
+        gCorporationHooks.updateMembershipQuests(mStarBase);
 }
 
 void CorporationInfo::setName(const char* name) {
@@ -100,8 +102,8 @@ void CorporationInfo::setName(const char* name) {
 void CorporationInfo::setPlayerPosition(const char* playerPosition) {
     if (!KIV_REPORT(playerPosition)) return;
     mPlayerPosition.assignTruncated(playerPosition);
-    if (mStarBase && mStarBase->canChange() && gHooks.setWarsPlayerPosition)
-        gHooks.setWarsPlayerPosition(mStarBase, mPlayerPosition.c_str());
+    if (mStarBase && mStarBase->canChange() && gCorporationHooks.setWarsPlayerPosition)
+        gCorporationHooks.setWarsPlayerPosition(mStarBase, mPlayerPosition.c_str());
 }
 
 void CorporationInfo::setLevel(int level) {

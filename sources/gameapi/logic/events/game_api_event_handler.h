@@ -61,6 +61,10 @@ public:
     KIV_GAME_API_EVENT0(onCorporationExpChanged)
     KIV_GAME_API_EVENT1(onCorporationCrystalsChanged, int) // new balance
     KIV_GAME_API_EVENT1(onHeroLevelUpStarted, int) // hero type
+    KIV_GAME_API_EVENT0(onDailyRewardsLoaded)
+    KIV_GAME_API_EVENT1(onDailyRewardsDayReached, int) // day index
+    KIV_GAME_API_EVENT1(onDailyRewardsBuildBuilding, int) // building type
+    KIV_GAME_API_EVENT0(onDailyRewardsTimeIsUp)
     KIV_GAME_API_EVENT1(onBuildingExpired, UID)
     KIV_GAME_API_EVENT1(onUpgradeComplete, UID)
     KIV_GAME_API_EVENT1(onUpgradeCancel, UID)
