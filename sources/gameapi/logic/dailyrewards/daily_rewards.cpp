@@ -105,7 +105,7 @@ bool DailyRewards::loadCalendar(const Record& days, uint32_t currentDay, uint32_
         }
     }
     mResetRewardsTime = resetTime;
-    KIV_REPORT(mResetRewardsTime > 0);
+    if (!mDays.empty()) KIV_REPORT(mResetRewardsTime > 0); // a profile without a calendar has no time
     mRemainingTime = double(dr::timeLeft(resetTime, GSProtocol::getServerTimeCurrent()));
     mValid = !mDays.empty();
     markLoaded();

@@ -65,6 +65,8 @@ public:
     KIV_GAME_API_EVENT1(onDailyRewardsDayReached, int) // day index
     KIV_GAME_API_EVENT1(onDailyRewardsBuildBuilding, int) // building type
     KIV_GAME_API_EVENT0(onDailyRewardsTimeIsUp)
+    KIV_GAME_API_EVENT1(onCurrentDuelStateLoaded, int) // players changed (0 or 1)
+    KIV_GAME_API_EVENT0(onDuelHistoryLoaded)
     KIV_GAME_API_EVENT1(onBuildingExpired, UID)
     KIV_GAME_API_EVENT1(onUpgradeComplete, UID)
     KIV_GAME_API_EVENT1(onUpgradeCancel, UID)

@@ -28,6 +28,7 @@ void PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
         if (resources::typeFromProto(resource.type()) == resources::rtAntimatter)
             mAntimatter = toInt(resource.count());
     mUnlocks.load(&info);
+    if (info.has_duel_info()) mDuelInfo.load(&info.duel_info());
     mLoaded = true;
 }
 

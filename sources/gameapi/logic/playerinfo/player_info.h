@@ -5,6 +5,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "sources/gameapi/logic/duel/duel_info.h"
 #include "sources/gameapi/logic/progress/unlocks.h"
 
 #include <cstdint>
@@ -17,15 +18,6 @@ class GuestModeData;
 } // namespace game_logic::profile_data
 
 namespace gameAPI {
-
-class DuelInfo {
-public:
-    int getState() const { return mState; }
-    void setState(int state) { mState = state; }
-
-private:
-    int mState = 0;
-};
 
 class PlayerInfo {
 public:
