@@ -13,15 +13,13 @@
 namespace game_logic::player_info {
 class PlayerInfo;
 }
-namespace game_logic::profile_data {
-class GuestModeData;
-} // namespace game_logic::profile_data
 
 namespace gameAPI {
 
 class PlayerInfo {
 public:
-    void load(const game_logic::player_info::PlayerInfo& info);
+    // False when a resource entry names no resource (the rest is loaded).
+    bool load(const game_logic::player_info::PlayerInfo& info);
 
     const char* getName() const { return mName.c_str(); }
     int getCrystals() const { return mCrystals; }
@@ -32,6 +30,9 @@ public:
     void setRank(int rank) { mRank = rank; }
     int getTrophies() const { return mTrophies; }
     int getAntimatter() const { return mAntimatter; }
+    // The record's amount and storage capacity of a resource; -1 for a type that is none.
+    int getResource(int resourceType) const;
+    int getResourceCapacity(int resourceType) const;
     void setAntimatter(int antimatter) { mAntimatter = antimatter; }
     int getForceUnitCounter() const { return mForceUnitCounter; }
     void setForceUnitCounter(int counter) { mForceUnitCounter = counter; }
@@ -48,21 +49,13 @@ private:
     int mTrophies = 0;
     int mCrystals = 0;
     int mAntimatter = 0;
+    int mResources[3] = {};
+    int mCapacities[3] = {};
     int mForceUnitCounter = 0;
     SimpleString<3> mDetectedCountryCode;
     DuelInfo mDuelInfo;
     Unlocks mUnlocks;
     bool mLoaded = false;
-};
-
-class GuestInfo : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::GuestModeData& data);
-    PlayerInfo* getPlayerInfo() { return &mPlayerInfo; }
-
-private:
-    PlayerInfo mPlayerInfo;
 };
 
 } // namespace gameAPI

@@ -69,7 +69,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     case pd::MODE_GUEST:
         mMode = modeGuest;
         KIV_REPORT_MSG(profile.has_guest_mode_data(), "profileData->has_guest_mode_data()");
-        mGuestInfo.load(profile.guest_mode_data());
+        mGuestInfo.load(&profile.guest_mode_data());
         break;
     case pd::MODE_ATTACK:
         mMode = modeAttack;
