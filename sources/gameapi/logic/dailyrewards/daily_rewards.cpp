@@ -297,24 +297,25 @@ bool DailyRewards::isCurrentDay(int index) const {
     return found && found->isCurrentDay;
 }
 
-int DailyRewards::getCrystalsCount(int index) const {
+int DailyRewards::dayValue(int index, int Day::*field) const {
     const Day* found = day(index);
-    return found ? found->crystals : 0;
+    return found ? found->*field : 0;
+}
+
+int DailyRewards::getCrystalsCount(int index) const {
+    return dayValue(index, &Day::crystals);
 }
 
 int DailyRewards::getAntimatterCount(int index) const {
-    const Day* found = day(index);
-    return found ? found->antimatter : 0;
+    return dayValue(index, &Day::antimatter);
 }
 
 int DailyRewards::getAdvisorCrystalsCount(int index) const {
-    const Day* found = day(index);
-    return found ? found->advisorCrystals : 0;
+    return dayValue(index, &Day::advisorCrystals);
 }
 
 int DailyRewards::getAdvisorAntimatterCount(int index) const {
-    const Day* found = day(index);
-    return found ? found->advisorAntimatter : 0;
+    return dayValue(index, &Day::advisorAntimatter);
 }
 
 int DailyRewards::getRewardsCount(int index) const {

@@ -91,6 +91,7 @@ private:
     template <class Record> bool loadCalendar(const Record& days, uint32_t currentDay, uint32_t resetTime);
     void clear();
     const Day* day(int index) const;
+    int dayValue(int index, int Day::*field) const; // 0 for a day outside the calendar
     const Reward* reward(int day, int index) const;
     bool hasBuildingReward(const Day& day) const;
     void applyDay(int index);
