@@ -2,6 +2,7 @@
 // the additional drones from the profile and from play, and their expiry by the server clock.
 #include "sources/gameapi/logic/drones/drones.h"
 #include "sources/gameapi/logic/processes/process.h"
+#include "tests/support/drone_process.h"
 #include "tests/support/star_base_support.h"
 
 namespace drones_test {
@@ -13,20 +14,8 @@ using test::ProfileBuilder;
 namespace pd = game_logic::profile_data;
 using Asserts = std::vector<std::string>;
 
-// A process of a kind that needs a drone and never ends by itself.
-class DroneProcess : public gameAPI::Process {
-public:
-    DroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) : Process(starBase, owner, true) {}
-    Type getType() const override { return Upgrade; }
-    bool update(float) override { return true; }
-    bool canFinishNow() const override { return false; }
-    float getRemainingTime() const override { return 10.0f; }
-    void complete() override {}
-};
-
-gameAPI::Process* makeDroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) {
-    return new DroneProcess(starBase, owner);
-}
+using test::DroneProcess;
+using test::makeDroneProcess;
 
 struct ProfileDrone {
     uint32_t uid;
