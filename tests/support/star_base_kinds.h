@@ -139,7 +139,6 @@ protected:
     // The processes of the record that the kind holds, each in its slot.
     void loadProcessRecords(const game_logic::builds::Build& build) {
         using P = gameAPI::Process;
-        namespace gb = game_logic::builds;
         if (build.has_upgrade_process() && !this->mUpgradeProcess)
             this->mUpgradeProcess =
                 loadProcess<gameAPI::UpgradeProcess>(P::Upgrade, this, build.upgrade_process());
@@ -185,12 +184,7 @@ protected:
         if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) {
             if (!this->mMiningProcess) this->mMiningProcess = P::create(P::Mining, this->getStarBase(), this);
         }
-        if constexpr (std::is_base_of_v<gameAPI::Headquarters, Base>) {
-            for (const gb::ResearchHeroProcess& record : build.research_hero_processes())
-                if (gameAPI::Process* process =
-                        loadProcess<gameAPI::HeroLevelUpProcess>(P::HeroLevelUp, this, record))
-                    this->mHeroLevelUpProcesses.push_back(process);
-        }
+        // The headquarters loads its hero processes with its heroes.
     }
 
     void record(const char* callback) const {
@@ -225,9 +219,9 @@ public:
     using HQ::mHeroLevelUpProcesses;
     using HQ::mHeroRepairProcesses;
     using HQ::mStoredResources;
-    void onHeroLevelUpProcessFinished(gameAPI::Process* process, bool cancelled) override {
-        record(cancelled ? "onHeroLevelUpProcessFinished(cancelled)" : "onHeroLevelUpProcessFinished");
-        HQ::onHeroLevelUpProcessFinished(process, cancelled);
+    void onHeroLevelUpProcessEnded(gameAPI::Process* process, bool cancelled) override {
+        record(cancelled ? "onHeroLevelUpProcessEnded(cancelled)" : "onHeroLevelUpProcessEnded");
+        HQ::onHeroLevelUpProcessEnded(process, cancelled);
     }
     void onHeroRepairProcessFinished(gameAPI::Process* process) override {
         record("onHeroRepairProcessFinished");
@@ -252,6 +246,7 @@ public:
                 this->getBuildingType(), resource.type(), resource.count(),
                 uint32_t(type == gameAPI::resources::rtAntimatter ? figures.amCapacity : figures.capacity)));
         }
+        this->loadHeroes(build);
         if (loadsProcessRecords()) this->loadProcessRecords(build);
         return true;
     }

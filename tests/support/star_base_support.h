@@ -21,6 +21,7 @@
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -184,11 +185,21 @@ public:
         return out;
     }
 
+    // The paths of the other requests made, in order; each got its own handle.
+    const std::vector<std::string>& requests() const { return mRequests; }
+    GSProtocol::Request* lastRequestHandle() const { return mLastRequest; }
+
 private:
     static int pendingCount() { return gameAPI::protocol::getPendingActions().values_size(); }
-    static GSProtocol::Request* takeSend(const char*, GSProtocol::Queue*) {
+    static GSProtocol::Request* takeSend(const char* url, GSProtocol::Queue*) {
         static GSProtocol::Request handle;
+        static GSProtocol::Request others[8];
         if (!sActive) return nullptr;
+        if (url && !std::strstr(url, "apply_actions")) {
+            sActive->mLastRequest = &others[sActive->mRequests.size() % 8];
+            sActive->mRequests.push_back(url);
+            return sActive->mLastRequest;
+        }
         std::vector<std::string> pending = sActive->actions();
         sActive->mSent = pending;
         sActive->mSeenPending = 0;
@@ -197,6 +208,8 @@ private:
 
     static inline ActionRecorder* sActive = nullptr;
     std::vector<std::string> mSent;
+    std::vector<std::string> mRequests;
+    GSProtocol::Request* mLastRequest = nullptr;
     int mSeenPending = 0;
 };
 

@@ -27,6 +27,7 @@ class CorporateHQ;
 
 class Building : public BaseObjectUID {
 public:
+    static int toServerCoordinate(float coordinate); // a client cell coordinate as the server's
     using BuildingType = builds::BuildingType;
     using BuildingGroup = builds::BuildingGroup;
     // The kinds and groups as the building's members (Building::btStarPort, Building::bgTower).
@@ -247,7 +248,6 @@ protected:
     void _payForUpgrade(bool withDiscount);
     void _refundUpgrade();
     bool isRegistered() const;
-    static int toServerCoordinate(float coordinate); // a client cell coordinate as the server's
     void sendAction(int action, bool withCell = false);
 
     math::Vec2 mPosition{-1.0f, -1.0f};

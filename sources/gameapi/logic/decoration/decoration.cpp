@@ -1,61 +1,201 @@
 #include "sources/gameapi/logic/decoration/decoration.h"
 
+#include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/decorations.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+
+#include <cmath>
 
 namespace gameAPI {
+
+namespace {
+
+bool validDecorationType(int type) {
+    return KIV_REPORT_MSG(type >= 0 && type < Decoration::numDecorationTypes, "type < numDecorationTypes");
+}
+
+bool sameCell(const math::Vec2& a, const math::Vec2& b) {
+    return std::trunc(a.x) == std::trunc(b.x) && std::trunc(a.y) == std::trunc(b.y);
+}
+
+bool finiteCell(const math::Vec2& cell) {
+    return std::isfinite(cell.x) && std::isfinite(cell.y);
+}
+
+} // namespace
 
 Decoration::Decoration(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell)
     : BaseObjectUID(uid, starBase), mType(type), mCell(cell) {}
 
+Decoration::~Decoration() {
+    if (mRegistered && mStarBase) mStarBase->removeDecoration(this);
+}
+
 Decoration* Decoration::place(int type, uint32_t uid, StarBase* starBase, const math::Vec2& cell) {
-    if (!KIV_REPORT(type >= 0 && type < numDecorationTypes) || !KIV_REPORT(starBase)) return nullptr;
+    if (!KIV_REPORT(starBase) || !validDecorationType(type)) return nullptr;
     Decoration* decoration = new Decoration(uid, type, starBase, cell);
     if (!starBase->addDecoration(decoration)) {
         KIV_LOG_ERROR("Decoration uid=%u is not registered\n", decoration->getUID());
         delete decoration;
         return nullptr;
     }
+    decoration->mRegistered = true;
     return decoration;
 }
 
+bool Decoration::establish(Decoration* decoration) {
+    GameAPIEventHandler* handler = decoration->getStarBase()->getEventHandler();
+    return !handler || handler->onDecorationCreated(decoration);
+}
+
 Decoration* Decoration::create(const game_logic::decorations::Decoration& record, StarBase* starBase) {
+    if (!KIV_REPORT_MSG(starBase, "starBase && info")) return nullptr;
     const int type = typeFromProto(record.type());
     if (type >= numDecorationTypes) return nullptr;
     const math::Vec2 cell(float(int64_t(record.position().x()) + 2),
                           float(int64_t(record.position().y()) + 2));
-    return place(type, record.uid() ? record.uid() : 0, starBase, cell);
+    return place(type, record.uid(), starBase, cell);
 }
 
-Decoration* Decoration::buy(int, StarBase*, const math::Vec2&) {
-    return nullptr;
+void Decoration::sendPlacement(int action) const {
+    protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID())),
+                                      protocol::Param("decoration_type", typeToProto(mType)),
+                                      protocol::Param("x", Building::toServerCoordinate(mCell.x)),
+                                      protocol::Param("y", Building::toServerCoordinate(mCell.y))});
 }
 
-Decoration* Decoration::createForTutorial(int type, StarBase* starBase, const math::Vec2& cell) {
-    return place(type, 0, starBase, cell);
+Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell) {
+    if (!KIV_REPORT(starBase) || !validDecorationType(type) || !finiteCell(cell)) return nullptr;
+    if (!KIV_REPORT_MSG(starBase->getDecorationsCount(type) <
+                            getInfo_maxCount(type, starBase->getHeadquartersLevel()),
+                        "!\"Can't buy decoration! Limit reached!\""))
+        return nullptr;
+    const int price = getInfo_costCrystalsCount(type);
+    if (!KIV_REPORT_MSG(starBase->hasEnoughCrystals(price),
+                        "!\"Can't buy decoration! Not enough crystals!\""))
+        return nullptr;
+    // Placed on the map first: a decoration the map refuses is neither paid for nor reported.
+    Decoration* decoration = place(type, 0, starBase, cell);
+    if (!decoration || !establish(decoration)) return nullptr;
+    if (price != 0 && !starBase->addCrystals(-price, "Decor buy")) {
+        destroy(decoration);
+        return nullptr;
+    }
+    decoration->sendPlacement(protocol::sbaDecorationBuy);
+    return decoration;
+}
+
+Decoration* Decoration::tutor_create(int type, StarBase* starBase, const math::Vec2& cell) {
+    if (!KIV_REPORT(starBase) || !validDecorationType(type) || !finiteCell(cell)) return nullptr;
+    Decoration* decoration = place(type, 0, starBase, cell);
+    if (!decoration || !establish(decoration)) return nullptr;
+    decoration->sendPlacement(protocol::sbaDecorationSet);
+    return decoration;
 }
 
 void Decoration::destroy(Decoration* decoration) {
-    if (!decoration) return;
-    if (StarBase* starBase = decoration->getStarBase()) starBase->removeDecoration(decoration);
     delete decoration;
 }
 
+bool Decoration::setPosition(const math::Vec2& cell) {
+    if (!finiteCell(cell) || sameCell(cell, mCell)) return false;
+    mCell = cell;
+    const protocol::Param params[] = {protocol::Param("objUID", int(getUID())),
+                                      protocol::Param("x", Building::toServerCoordinate(cell.x)),
+                                      protocol::Param("y", Building::toServerCoordinate(cell.y))};
+    if (mStarBase && mStarBase->getMode() == StarBase::modeEditor)
+        protocol::starBaseEditorAction(protocol::sbeaDecorationSetPosition, params, 3);
+    else
+        protocol::starBaseAction(protocol::sbaDecorationSetPosition, params, 3);
+    return true;
+}
+
+bool Decoration::dev_setPosition(const math::Vec2& cell) {
+    if (!finiteCell(cell) || sameCell(cell, mCell)) return false;
+    if (!KIV_REPORT_MSG(mStarBase && mStarBase->isDeveloper(),
+                        "getStarBase() && getStarBase()->isDeveloper()"))
+        return false;
+    mCell = cell;
+    protocol::starBaseDeveloperAction(protocol::sbdaDecorationSetPosition,
+                                      {protocol::Param("objUID", int(getUID())),
+                                       protocol::Param("x", Building::toServerCoordinate(cell.x)),
+                                       protocol::Param("y", Building::toServerCoordinate(cell.y))});
+    return true;
+}
+
+void Decoration::leave(int action, int refund) {
+    protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
+    if (refund > 0 && mStarBase) mStarBase->addCrystals(refund, "Decor sell");
+    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
+        handler->onDecorationSold(this);
+    destroy(this);
+}
+
+bool Decoration::sell() {
+    if (!KIV_REPORT_MSG(canSell(), "can")) return false;
+    const int64_t price = getInfo_costCrystalsCount(mType);
+    leave(protocol::sbaDecorationSell, int(price * resources::getCancelResourceRestorePercent() / 100));
+    return true;
+}
+
+bool Decoration::tutor_sell() {
+    leave(protocol::sbaDecorationRemove, 0);
+    return true;
+}
+
+const char* Decoration::getTypeName(int type) {
+    if (!validDecorationType(type)) return "";
+    return decorations::decorationTypeName(type);
+}
+
+int Decoration::getTypeByName(const char* name) {
+    decorations::DecorationType type;
+    if (decorations::decorationTypeByName(name, &type)) return type;
+    KIV_REPORT_MSG(false, "!\"Unknown decoration type name!\"");
+    return numDecorationTypes;
+}
+
 int Decoration::getSizeByType(int type) {
-    if (type >= 0 && type <= 24) return 2;
-    if (type == 25 || type == 26) return 6;
-    if (type == 27) return 8;
+    if (type >= decorations::dtFlagRus && type <= decorations::dtAncientIdol_5) return 2;
+    if (type == decorations::dtAtomium || type == decorations::dtBones) return 6;
+    if (type == decorations::dtOldSpaceship) return 8;
     KIV_REPORT_MSG(false, "false");
     return 0;
 }
 
 int Decoration::typeFromProto(int wire) {
-    decorations::DecorationType type;
-    if (decorations::decorationTypeFromWire(wire, &type)) return type;
-    KIV_REPORT_MSG(false, "decorationType < numDecorationTypes");
-    return numDecorationTypes;
+    const int type = wire - 1;
+    KIV_REPORT_MSG(type < numDecorationTypes, "decorationType < numDecorationTypes");
+    return type >= 0 ? type : numDecorationTypes;
+}
+
+int Decoration::typeToProto(int type) {
+    KIV_REPORT_MSG(type < numDecorationTypes, "decorationType < numDecorationTypes");
+    return type + 1;
+}
+
+int Decoration::getInfo_costCrystalsCount(int type) {
+    const plist::Elem attr = config::get(config::getIndexByName("decorations")).getElement(getTypeName(type));
+    KIV_REPORT(attr.isValid());
+    return attr.getElement("cost_crystals").getInt(0);
+}
+
+int Decoration::getInfo_maxCount(int type, int headquartersLevel) {
+    const plist::Elem limitElem =
+        config::get(config::getIndexByName("decoration_limit")).getElement(getTypeName(type));
+    const bool valid = limitElem.isValid() && headquartersLevel >= 1 &&
+                       uint32_t(headquartersLevel) < limitElem.getNumElems();
+    if (!KIV_REPORT_MSG(
+            valid,
+            "limitElem.isValid() && headquartersLevel < limitElem.getNumElems() && headquartersLevel >= 1"))
+        return 0;
+    return limitElem.getElementAt(uint32_t(headquartersLevel)).getInt(0);
 }
 
 } // namespace gameAPI

@@ -1,5 +1,5 @@
-// Decorations of a star base: loaded from the server, bought by the player or placed by the
-// tutorial; the star base owns them.
+// Decorations of a star base: loaded from the server, bought and sold by the player, placed and
+// removed by the tutorial, moved by the player and the developer; the star base owns them.
 #pragma once
 
 #include "native/math/vec.h"
@@ -17,31 +17,50 @@ public:
     static constexpr int numDecorationTypes = decorations::numDecorationTypes;
 
     Decoration(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell);
+    ~Decoration() override; // leaves the star base's list
 
     // A decoration of a server record at its position + 2, registered; null for a type outside
     // the kinds or when the base has no room.
     static Decoration* create(const game_logic::decorations::Decoration& record, StarBase* starBase);
-    // A decoration bought by the player; its price and limits come with the decorations.
+    // The player's purchase within the kind's limit for crystals; null when refused, and then
+    // nothing is paid or sent (also when the map cannot place it).
     static Decoration* buy(int type, StarBase* starBase, const math::Vec2& cell);
-    // The tutorial's decoration: placed without payment.
-    static Decoration* createForTutorial(int type, StarBase* starBase, const math::Vec2& cell);
-    // Unregisters and deletes; null-safe.
+    // The tutorial's decoration: placed without price or limit.
+    static Decoration* tutor_create(int type, StarBase* starBase, const math::Vec2& cell);
+    // Deletes (the destructor unregisters); null-safe.
     static void destroy(Decoration* decoration);
 
     int getObjectType() const override { return otDecoration; }
     bool hasDrone() const override { return false; }
     int droneUID() const override { return -1; }
     int getType() const { return mType; }
+    int getDecorationType() const { return mType; }
     const math::Vec2& getPosition() const { return mCell; }
     void setCellPosition(const math::Vec2& cell) { mCell = cell; }
+    bool setPosition(const math::Vec2& cell);
+    bool dev_setPosition(const math::Vec2& cell);
+    bool canSell() const { return true; }
+    bool sell();       // deletes the decoration when true
+    bool tutor_sell(); // deletes the decoration when true
+
+    static const char* getTypeName(int type);
+    static int getTypeByName(const char* name);
     static int getSizeByType(int type);
-    static int typeToProto(int type) { return type + 1; }
+    static int typeToProto(int type);
     static int typeFromProto(int wire);
+    static int getInfo_costCrystalsCount(int type);
+    static int getInfo_maxCount(int type, int headquartersLevel);
 
 private:
     static Decoration* place(int type, uint32_t uid, StarBase* starBase, const math::Vec2& cell);
+    // The map object of a new decoration; false when the map deleted it.
+    static bool establish(Decoration* decoration);
+    void sendPlacement(int action) const;
+    void leave(int action, int refund); // action, refund, announcement, deletion
+
     int mType;
     math::Vec2 mCell;
+    bool mRegistered = false;
 };
 
 } // namespace gameAPI

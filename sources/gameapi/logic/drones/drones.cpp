@@ -23,7 +23,7 @@ int clampToInt(int64_t value) {
 
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
-        if (!mAdditionalDrones.canAdd()) break;
+        if (!KIV_REPORT(mAdditionalDrones.canAdd())) continue;
         mAdditionalDrones.add({clampToInt(profile::droneEndTime(drone)), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();
@@ -42,6 +42,7 @@ void Drones::addAdditionalDrone(int endTimestamp, int uid) {
     else
         KIV_REPORT(newUID == uid);
     if (KIV_REPORT(mAdditionalDrones.canAdd())) mAdditionalDrones.add({endTimestamp, uid, -1});
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onSpawnAdditionalDron(uid);
 }
 
 int Drones::getFreeDronesCountWithAdditional() const {
@@ -95,9 +96,22 @@ Drones::DroneInfo* Drones::findDrone(int uid) {
     return nullptr;
 }
 
+GameAPIEventHandler* Drones::eventHandler() const {
+    return mStarBase ? mStarBase->getEventHandler() : nullptr;
+}
+
 void Drones::notifyChanged() {
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onDronesStateChanged();
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onDronesStateChanged();
+}
+
+int Drones::getAdditionalDroneEndTimestamp(int index) const {
+    const DroneInfo* drone = getAdditionalDrone(index);
+    return drone ? drone->endTimestamp : 0;
+}
+
+int Drones::getAdditionalDroneUID(int index) const {
+    const DroneInfo* drone = getAdditionalDrone(index);
+    return drone ? drone->uid : -1;
 }
 
 void Drones::assignDrone(Process* process) {
@@ -138,7 +152,8 @@ bool Drones::updateAdditionalDrones() {
             ++i;
             continue;
         }
-        if (mExpiredDrones.canAdd()) mExpiredDrones.add(drone);
+        if (GameAPIEventHandler* handler = eventHandler()) handler->onRemoveAdditionalDrone(drone.uid);
+        if (KIV_REPORT(mExpiredDrones.canAdd())) mExpiredDrones.add(drone);
         mAdditionalDrones.remove(i, false);
         retired = true;
     }

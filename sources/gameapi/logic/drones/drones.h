@@ -10,6 +10,8 @@ namespace game_logic::profile_data {
 class ProfileData;
 }
 
+class GameAPIEventHandler;
+
 namespace gameAPI {
 
 class StarBase;
@@ -39,6 +41,9 @@ public:
     bool hasFreeDrone(bool withExtraDrones) const;
     const DroneInfo* getAdditionalDrone(int index) const;
     const DroneInfo* getOwnDrone(int index) const;
+    // The script readers of an additional drone: 0 and -1 for a position outside the list.
+    int getAdditionalDroneEndTimestamp(int index) const;
+    int getAdditionalDroneUID(int index) const;
     // The drone a new process takes: a free own drone first, then a free permanent additional
     // one, then the free additional one that lasts longest; -1 when none is free.
     int findFreeDrone() const;
@@ -55,6 +60,7 @@ public:
 private:
     DroneInfo* findDrone(int uid);
     void notifyChanged();
+    GameAPIEventHandler* eventHandler() const;
 
     SimpleArray<DroneInfo, kMaxDrones> mDrones;
     SimpleArray<DroneInfo, kMaxDrones> mAdditionalDrones;

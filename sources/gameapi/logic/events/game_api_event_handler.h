@@ -56,6 +56,18 @@ public:
     KIV_GAME_API_EVENT0(onRankChanged)
     KIV_GAME_API_EVENT0(onExpChanged)
     KIV_GAME_API_EVENT0(onDronesStateChanged)
+    KIV_GAME_API_EVENT1(onSpawnAdditionalDron, int) // drone uid
+    KIV_GAME_API_EVENT1(onRemoveAdditionalDrone, int)
+    KIV_GAME_API_EVENT0(onCorporationLevelChanged)
+    KIV_GAME_API_EVENT0(onCorporationExpChanged)
+    KIV_GAME_API_EVENT1(onCorporationCrystalsChanged, int) // new balance
+    KIV_GAME_API_EVENT1(onHeroLevelUpStarted, int) // hero type
+    KIV_GAME_API_EVENT0(onDailyRewardsLoaded)
+    KIV_GAME_API_EVENT1(onDailyRewardsDayReached, int) // day index
+    KIV_GAME_API_EVENT1(onDailyRewardsBuildBuilding, int) // building type
+    KIV_GAME_API_EVENT0(onDailyRewardsTimeIsUp)
+    KIV_GAME_API_EVENT1(onCurrentDuelStateLoaded, int) // players changed (0 or 1)
+    KIV_GAME_API_EVENT0(onDuelHistoryLoaded)
     KIV_GAME_API_EVENT1(onBuildingExpired, UID)
     KIV_GAME_API_EVENT1(onUpgradeComplete, UID)
     KIV_GAME_API_EVENT1(onUpgradeCancel, UID)

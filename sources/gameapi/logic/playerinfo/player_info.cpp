@@ -3,8 +3,7 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "proto/player_info.pb.h"
-#include "proto/profile_data.pb.h"
-#include "sources/gameapi/logic/config/config_numbers.h"
+#include "native/core/assert.h"
 #include "sources/gameapi/logic/resources/resources.h"
 
 #include <algorithm>
@@ -19,24 +18,8 @@ int toInt(uint32_t value) {
 
 } // namespace
 
-void CorporationInfo::load(const game_logic::profile_data::CorporationInfo& record) {
-    mBonusLevel = std::max(toInt(record.level()), 1);
-    markLoaded();
-}
-
-float CorporationInfo::getBuildingsDefenseCoef() const {
-    if (mHasDefenseCoefOverride)
-        return mDefenseCoefOverride;
-    const plist::Elem level =
-        mBonusLevel >= 0
-            ? config::get(config::getIndexByName("corporation_bonuces")).getElementAt(uint32_t(mBonusLevel))
-            : plist::Elem();
-    const plist::Elem attr = level.getElement("builds_defense");
-    KIV_REPORT(attr.isValid());
-    return std::max(1.0f, 1.0f + float(configInt(attr, 0)) * 0.01f);
-}
-
-void PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
+bool PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
+    bool known = true;
     mName.assignTruncated(info.name().c_str());
     mExp = toInt(info.exp());
     mRank = toInt(info.rank());
@@ -44,16 +27,35 @@ void PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
     mCrystals = toInt(info.crystals());
     mForceUnitCounter = toInt(info.force_unit_counter());
     mDetectedCountryCode.assignTruncated(info.detected_country_code().c_str());
-    for (const auto& resource : info.resources())
-        if (resources::typeFromProto(resource.type()) == resources::rtAntimatter)
-            mAntimatter = toInt(resource.count());
+    for (const auto& resource : info.resources()) {
+        const int type = resources::typeFromProto(resource.type());
+        known = known && type < resources::numResourceTypes;
+        if (type < resources::numResourceTypes) mResources[type] = toInt(resource.count());
+        if (type == resources::rtAntimatter) mAntimatter = toInt(resource.count());
+    }
+    for (const auto& capacity : info.resources_max_count()) {
+        const int type = resources::typeFromProto(capacity.type());
+        known = known && type < resources::numResourceTypes;
+        if (type < resources::numResourceTypes) mCapacities[type] = toInt(capacity.max_count());
+    }
     mUnlocks.load(&info);
+    if (info.has_duel_info()) mDuelInfo.load(&info.duel_info());
     mLoaded = true;
+    return known;
 }
 
-void GuestInfo::load(const game_logic::profile_data::GuestModeData& data) {
-    mPlayerInfo.load(data.player_info());
-    markLoaded();
+int PlayerInfo::getResource(int resourceType) const {
+    if (!KIV_REPORT_MSG(resourceType >= 0 && resourceType < resources::numResourceTypes,
+                        "resourceType < numResourceTypes"))
+        return -1;
+    return mResources[resourceType];
+}
+
+int PlayerInfo::getResourceCapacity(int resourceType) const {
+    if (!KIV_REPORT_MSG(resourceType >= 0 && resourceType < resources::numResourceTypes,
+                        "resourceType < numResourceTypes"))
+        return -1;
+    return mCapacities[resourceType];
 }
 
 } // namespace gameAPI

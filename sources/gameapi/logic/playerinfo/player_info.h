@@ -4,6 +4,8 @@
 
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "sources/gameapi/logic/duel/duel_info.h"
 #include "sources/gameapi/logic/progress/unlocks.h"
 
 #include <cstdint>
@@ -11,25 +13,13 @@
 namespace game_logic::player_info {
 class PlayerInfo;
 }
-namespace game_logic::profile_data {
-class GuestModeData;
-class CorporationInfo;
-} // namespace game_logic::profile_data
 
 namespace gameAPI {
 
-class DuelInfo {
-public:
-    int getState() const { return mState; }
-    void setState(int state) { mState = state; }
-
-private:
-    int mState = 0;
-};
-
 class PlayerInfo {
 public:
-    void load(const game_logic::player_info::PlayerInfo& info);
+    // False when a resource entry names no resource (the rest is loaded).
+    bool load(const game_logic::player_info::PlayerInfo& info);
 
     const char* getName() const { return mName.c_str(); }
     int getCrystals() const { return mCrystals; }
@@ -40,6 +30,9 @@ public:
     void setRank(int rank) { mRank = rank; }
     int getTrophies() const { return mTrophies; }
     int getAntimatter() const { return mAntimatter; }
+    // The record's amount and storage capacity of a resource; -1 for a type that is none.
+    int getResource(int resourceType) const;
+    int getResourceCapacity(int resourceType) const;
     void setAntimatter(int antimatter) { mAntimatter = antimatter; }
     int getForceUnitCounter() const { return mForceUnitCounter; }
     void setForceUnitCounter(int counter) { mForceUnitCounter = counter; }
@@ -56,46 +49,13 @@ private:
     int mTrophies = 0;
     int mCrystals = 0;
     int mAntimatter = 0;
+    int mResources[3] = {};
+    int mCapacities[3] = {};
     int mForceUnitCounter = 0;
     SimpleString<3> mDetectedCountryCode;
     DuelInfo mDuelInfo;
     Unlocks mUnlocks;
     bool mLoaded = false;
-};
-
-class GuestInfo : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::GuestModeData& data);
-    PlayerInfo* getPlayerInfo() { return &mPlayerInfo; }
-
-private:
-    PlayerInfo mPlayerInfo;
-};
-
-class CorporationInfo : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::CorporationInfo& record);
-    float getTitanBonus() const { return 1.0f; }
-    float getEnergyBonus() const { return 1.0f; }
-    // The level whose bonuses apply: the loaded level, 0 read as 1.
-    int getBonusLevel() const { return mBonusLevel; }
-    // max(1, 1 + "builds_defense" of the bonus level's entry in "corporation_bonuces" / 100).
-    float getBuildingsDefenseCoef() const;
-    int getPlayerCapacityBonus() const { return mPlayerCapacityBonus; }
-    // As the corporation's record would give them (tests).
-    void setBonuses(float buildingsDefenseCoef, int playerCapacityBonus) {
-        mDefenseCoefOverride = buildingsDefenseCoef;
-        mHasDefenseCoefOverride = true;
-        mPlayerCapacityBonus = playerCapacityBonus;
-    }
-
-private:
-    int mBonusLevel = 0;
-    float mDefenseCoefOverride = 0.0f;
-    bool mHasDefenseCoefOverride = false;
-    int mPlayerCapacityBonus = 0;
 };
 
 } // namespace gameAPI

@@ -40,12 +40,12 @@ int HeroLevelUpProcess::durationOf(int type, int level) const {
 bool HeroLevelUpProcess::cancel() {
     if (mCancelled) return true;
     Process::cancel();
-    if (Headquarters* hq = headquartersOf(ownerBuilding())) hq->onHeroLevelUpProcessFinished(this, true);
+    if (Headquarters* hq = headquartersOf(ownerBuilding())) hq->onHeroLevelUpProcessEnded(this, true);
     return true;
 }
 
 void HeroLevelUpProcess::complete() {
-    if (Headquarters* hq = headquartersOf(ownerBuilding())) hq->onHeroLevelUpProcessFinished(this, false);
+    if (Headquarters* hq = headquartersOf(ownerBuilding())) hq->onHeroLevelUpProcessEnded(this, false);
 }
 
 bool HeroLevelUpProcess::load(const game_logic::builds::ResearchHeroProcess& record) {

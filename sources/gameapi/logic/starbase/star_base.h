@@ -11,6 +11,7 @@
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/guest/guest_info.h"
 #include "sources/gameapi/logic/heroes/heroes.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/processes/process.h"

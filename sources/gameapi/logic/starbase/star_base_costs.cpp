@@ -72,11 +72,11 @@ int StarBase::getBuildingUpgradeTime(int buildingType, int level) {
 }
 
 int StarBase::getHeroLevelUpCost(int heroType, int level) {
-    return cut(discounted(Hero::getInfo_cost(heroType, level), dronesPercent(dpUnitsCost)));
+    return cut(discounted(Hero::getInfo_levelUpCost(heroType, level), dronesPercent(dpUnitsCost)));
 }
 
 int StarBase::getHeroLevelUpTime(int heroType, int level) {
-    return cut(discounted(Hero::getInfo_researchDuration(heroType, level), dronesPercent(dpUnitsTime)));
+    return cut(discounted(Hero::getInfo_levelUpTime(heroType, level), dronesPercent(dpUnitsTime)));
 }
 
 int StarBase::getTechResearchCost(int techType, int level) {

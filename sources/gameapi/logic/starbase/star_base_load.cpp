@@ -69,7 +69,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     case pd::MODE_GUEST:
         mMode = modeGuest;
         KIV_REPORT_MSG(profile.has_guest_mode_data(), "profileData->has_guest_mode_data()");
-        mGuestInfo.load(profile.guest_mode_data());
+        mGuestInfo.load(&profile.guest_mode_data());
         break;
     case pd::MODE_ATTACK:
         mMode = modeAttack;
@@ -112,7 +112,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     }
     if (mIsEventOwnMode) mPlayerInfo.setAntimatter(0);
     // 10
-    const int duelState = duels::duelStatusFromWire(profile.duel_status());
+    const int duelState = DuelState::statusFromProto(profile.duel_status());
     if (mMode == modeOwn) mPlayerInfo.getDuelInfo()->setState(duelState);
     if (mMode == modeAttack) mAttackInfo.getAttackerPlayerInfo()->getDuelInfo()->setState(duelState);
     // 11

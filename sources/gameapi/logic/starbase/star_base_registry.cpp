@@ -216,7 +216,7 @@ Decoration* StarBase::createDecoration(int decorationType, const math::Vec2& cel
 
 Decoration* StarBase::tutor_createDecoration(int decorationType, const math::Vec2& cell) {
     if (!KIV_REPORT(canChange()) || !KIV_REPORT(mDecorations.canAdd())) return nullptr;
-    Decoration* decoration = Decoration::createForTutorial(decorationType, this, cell);
+    Decoration* decoration = Decoration::tutor_create(decorationType, this, cell);
     return decoration && mDecorations.find(decoration) >= 0 ? decoration : nullptr;
 }
 

@@ -71,6 +71,17 @@ bool decalIndex(uint32_t decal, int32_t* index) {
     return true;
 }
 
+uint32_t wrappedSprite(int32_t type, uint32_t sprite) {
+    const uint32_t variants = spriteVariants(type);
+    if (variants > 0 && sprite > variants) sprite %= variants;
+    return sprite == 0 ? 1 : sprite;
+}
+
+uint32_t wrappedDecal(uint32_t decal) {
+    if (decal > kNumDecals) decal %= kNumDecals;
+    return decal == 0 ? 1 : decal;
+}
+
 bool phantomKindFromWire(int32_t wire, GarbageType* out) {
     if (wire < 1 || wire > kNumPhantomKinds) return false;
     if (out) *out = kPhantomKinds[wire - 1];

@@ -66,6 +66,11 @@ uint32_t spriteVariants(int32_t type);
 bool spriteIndex(int32_t type, uint32_t sprite, int32_t* index);
 // The decal index (from 0) of a record's decal number (1 to kNumDecals); false otherwise.
 bool decalIndex(uint32_t decal, int32_t* index);
+// The sprite number a piece keeps of a record's: one above the kind's variants wraps modulo
+// them, and 0 becomes 1 (sprite 3 of a two-variant kind gives 1).
+uint32_t wrappedSprite(int32_t type, uint32_t sprite);
+// The decal number a piece keeps: one above kNumDecals wraps modulo it, and 0 becomes 1.
+uint32_t wrappedDecal(uint32_t decal);
 
 // The garbage kind of a phantom protocol value; false outside 1 to 6. The order differs from
 // the kinds' order: a table, not an offset.

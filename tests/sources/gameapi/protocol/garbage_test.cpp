@@ -185,6 +185,26 @@ TEST(GarbageRules, SpriteAndDecalNumbersAreBoundsChecked) {
     }
 }
 
+TEST(GarbageRules, SpriteAndDecalNumbersWrapIntoTheirRange) {
+    const struct {
+        rules::GarbageType kind;
+        uint32_t sprite;
+        uint32_t kept;
+    } sprites[] = {
+        {rules::gtAsteroid1, 3, 1},     {rules::gtAsteroid1, 2, 2},      {rules::gtAsteroid1, 4, 1},
+        {rules::gtAsteroid1, 0, 1},     {rules::gtSatellite3, 7, 3},     {rules::gtSatellite1, 9, 1},
+        {rules::numGarbageTypes, 5, 5}, {rules::gtShip3, 0xFFFFFFFF, 1},
+    };
+    for (const auto& c : sprites)
+        EXPECT_EQ(rules::wrappedSprite(c.kind, c.sprite), c.kept) << c.kind << " sprite " << c.sprite;
+    const struct {
+        uint32_t decal;
+        uint32_t kept;
+    } decals[] = {{7, 2}, {5, 5}, {10, 1}, {0, 1}, {1, 1}, {0xFFFFFFFF, 1}};
+    for (const auto& c : decals)
+        EXPECT_EQ(rules::wrappedDecal(c.decal), c.kept) << c.decal;
+}
+
 TEST(GarbageRules, OnlyDronePodPhantomsCarryADrone) {
     PhantomObject p = records::phantom(1, po::PHANTOM_DRON_POD);
     EXPECT_EQ(rules::phantomDroneUID(p), 0u);

@@ -22,14 +22,6 @@ bool isResourceType(int resourceType) {
     return resourceType >= 0 && resourceType < resources::numResourceTypes;
 }
 
-void destroyAll(std::vector<Process*>& processes) {
-    while (!processes.empty()) {
-        Process* process = processes.back();
-        processes.pop_back();
-        Process::destroy(process);
-    }
-}
-
 } // namespace
 
 int BaseStorage::getInfo_capacity(int buildingType, int level) {
@@ -145,11 +137,6 @@ bool BaseStorage::makeDamage(double damage) {
     return true;
 }
 
-Headquarters::~Headquarters() {
-    destroyAll(mHeroLevelUpProcesses);
-    destroyAll(mHeroRepairProcesses);
-}
-
 bool Headquarters::canStoreResource(int resourceType) const {
     return !mDestroyed && isResourceType(resourceType);
 }
@@ -171,59 +158,6 @@ bool Headquarters::canDecreaseLevel() {
         }
     }
     return true;
-}
-
-bool Headquarters::load(const game_logic::builds::Build& info) {
-    if (!BaseStorage::load(info)) return false;
-    // The heroes of the record come with the heroes' inventory; the level-ups are restored here.
-    for (const auto& record : info.research_hero_processes()) {
-        auto* process =
-            static_cast<HeroLevelUpProcess*>(Process::create(Process::HeroLevelUp, mStarBase, this));
-        if (!process || !process->load(record)) {
-            Process::destroy(process); // a record the process refused is dropped with it
-            continue;
-        }
-        Hero* hero =
-            mStarBase ? mStarBase->getHeroesInventory()->getHeroByType(process->getHeroType()) : nullptr;
-        if (!KIV_REPORT(hero)) {
-            Process::destroy(process);
-            continue;
-        }
-        mHeroLevelUpProcesses.push_back(process);
-    }
-    return true;
-}
-
-Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {
-    auto* process =
-        mStarBase ? static_cast<HeroLevelUpProcess*>(mStarBase->createProcess(Process::HeroLevelUp, this))
-                  : nullptr;
-    if (!process) return nullptr;
-    if (!process->start(heroType, level)) {
-        Process::destroy(process);
-        return nullptr;
-    }
-    mHeroLevelUpProcesses.push_back(process);
-    return process;
-}
-
-void Headquarters::shortenHeroRepairs(float seconds, int heroType) {
-    for (Process* process : mHeroRepairProcesses) {
-        auto* repair = static_cast<HeroRepairProcess*>(process);
-        if (repair->getHeroType() == heroType) repair->shorten(seconds);
-    }
-}
-
-void Headquarters::onHeroLevelUpProcessFinished(Process* process, bool) {
-    auto it = std::find(mHeroLevelUpProcesses.begin(), mHeroLevelUpProcesses.end(), process);
-    if (!KIV_REPORT_MSG(it != mHeroLevelUpProcesses.end(), "processFound")) return;
-    mHeroLevelUpProcesses.erase(it);
-}
-
-void Headquarters::onHeroRepairProcessFinished(Process* process) {
-    auto it = std::find(mHeroRepairProcesses.begin(), mHeroRepairProcesses.end(), process);
-    if (!KIV_REPORT_MSG(it != mHeroRepairProcesses.end(), "processFound")) return;
-    mHeroRepairProcesses.erase(it);
 }
 
 } // namespace gameAPI

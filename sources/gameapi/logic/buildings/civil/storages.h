@@ -57,17 +57,20 @@ public:
     ~Headquarters() override;
     BuildingType getBuildingType() const override { return btHeadquarters; }
     Headquarters* getHeadquarters() override { return this; }
-    // The storage's load, then the running hero level-ups of the record.
-    bool load(const game_logic::builds::Build& info) override;
     bool canStoreResource(int resourceType) const override;
     // Whether the level could go down without breaking another building's requirement.
     bool canDecreaseLevel();
-    // A level-up of the hero of the type to the level (its level plus one); null when refused.
+    // The storage load, then the heroes of the record into the base's inventory with their
+    // repairs, and the record's running level-ups.
+    bool load(const game_logic::builds::Build& info) override;
+    void loadHeroes(const game_logic::builds::Build& info);
+    // A level-up of a hero type to level (its level + 1); null when it cannot start.
     Process* createHeroLevelUpProcess(int heroType, int level);
-    // The level-up ended (cancelled or completed): it leaves the list.
-    virtual void onHeroLevelUpProcessFinished(Process* process, bool cancelled);
+    // Drops a level-up whose start was not paid for, without telling the hero's scripts.
+    void discardHeroLevelUpProcess(Process* process);
+    virtual void onHeroLevelUpProcessEnded(Process* process, bool cancelled);
     virtual void onHeroRepairProcessFinished(Process* process);
-    // Every repair of the hero type ends the seconds sooner.
+    // Every repair of the type ends the seconds sooner; one with that much left ends at once.
     void shortenHeroRepairs(float seconds, int heroType);
     bool canFinishHeroLevelUp(Process* process) { return canFinishProcess(process); }
     bool canFinishHeroRepair(Process* process) { return canFinishProcess(process); }
@@ -77,8 +80,8 @@ public:
     int getNumCrystalsForFinishHeroRepair(Process* process) const {
         return getNumCrystalsForFinishProcess(process);
     }
-    int getHeroLevelUpProcessCount() const { return int(mHeroLevelUpProcesses.size()); }
-    int getHeroRepairProcessCount() const { return int(mHeroRepairProcesses.size()); }
+    const std::vector<Process*>& getHeroLevelUpProcesses() const { return mHeroLevelUpProcesses; }
+    const std::vector<Process*>& getHeroRepairProcesses() const { return mHeroRepairProcesses; }
 
 protected:
     std::vector<Process*> mHeroLevelUpProcesses;

@@ -8,6 +8,9 @@
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/buildings/military/tech_center.h"
 #include "sources/gameapi/logic/buildings/military/unit_research.h"
+#include "sources/gameapi/logic/buildings/military/hero_pad.h"
+
+#include <vector>
 
 namespace gameAPI {
 
@@ -74,13 +77,6 @@ public:
 KIV_BUILDING_CLASS(AtomicCavalry, MercenariesBuildingBase, btAtomicCavalry)
 KIV_BUILDING_CLASS(ShellSquadron, MercenariesBuildingBase, btShellSquadron)
 KIV_BUILDING_CLASS(TechForceZeta, MercenariesBuildingBase, btTechForceZeta)
-
-class HeroPad : public Building {
-public:
-    using Building::Building;
-    BuildingType getBuildingType() const override { return btHeroPad; }
-};
-KIV_BUILDING_CLASS(SpaceHeroPad, HeroPad, btSpaceHeroPad)
 
 class Platform : public Building {
 public:

@@ -40,7 +40,7 @@ TEST_F(HeadquartersTest, HeroLevelUpRecordsWithoutTheirHeroAreDropped) {
         Building* building = base->getBuildingByUID(1);
         ASSERT_NE(building, nullptr);
         ASSERT_NE(building->getHeadquarters(), nullptr);
-        EXPECT_EQ(building->getHeadquarters()->getHeroLevelUpProcessCount(), 0);
+        EXPECT_EQ(building->getHeadquarters()->getHeroLevelUpProcesses().size(), 0u);
         EXPECT_EQ(base->getProcessesCount(), 0);
         EXPECT_EQ(takeAsserts(), Asserts{"hero"});
     }
@@ -51,7 +51,7 @@ TEST_F(HeadquartersTest, ALevelUpOfAHeroTheBaseDoesNotHoldIsRefused) {
     gameAPI::Headquarters* hq = base->getBuildingByUID(1)->getHeadquarters();
     ASSERT_NE(hq, nullptr);
     EXPECT_EQ(hq->createHeroLevelUpProcess(0, 2), nullptr);
-    EXPECT_EQ(hq->getHeroLevelUpProcessCount(), 0);
+    EXPECT_EQ(hq->getHeroLevelUpProcesses().size(), 0u);
     EXPECT_EQ(base->getProcessesCount(), 0);
     EXPECT_EQ(takeAsserts(), Asserts{"hero"});
 }

@@ -238,8 +238,8 @@ TEST_F(ProcessTest, Cancel) {
          Process::HeroLevelUp,
          true,
          true,
-         "onHeroLevelUpProcessFinished(cancelled) 1",
-         {}},
+         "onHeroLevelUpProcessEnded(cancelled) 1",
+         {"hero"}}, // a level-up never started names no hero
         {"limited time refuses", Process::LimitedTime, false, false, "", {}},
         {"mercenaries cooldown refuses", Process::MercTime, false, false, "", {}},
         {"mining refuses", Process::Mining, false, false, "", {"!\"WTF!? Can't cancel mining process!\""}},

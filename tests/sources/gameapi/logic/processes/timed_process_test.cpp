@@ -9,6 +9,7 @@
 #include "sources/gameapi/logic/processes/upgrade_process.h"
 #include "sources/gameapi/logic/processes/upgrade_tech_process.h"
 #include "sources/gameapi/logic/processes/upgrade_unit_process.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
 #include "tests/sources/gameapi/logic/processes/process_fixture.h"
 
 namespace timed_process_test {
@@ -144,9 +145,13 @@ TEST_F(TimedProcessTest, HeroProcessesNeedTheirHero) {
     EXPECT_EQ(takeAsserts(), Asserts{"hero"});
     repair->init(gameAPI::Hero::killer, kServerNow + 10);
     repair->setHeroId(4);
+    gameAPI::Hero* killer = base->getHeroesInventory()->addHero(gameAPI::Hero::killer);
+    killer->setCloneUID(4);
+    killer->setRepairProcess(repair);
     test::completions().clear();
     EXPECT_FALSE(base->updateProcess(repair, 10.0f));
     EXPECT_EQ(completionLog(), "onHeroRepairProcessFinished 1");
+    EXPECT_FALSE(killer->isRepairInProgress());
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 

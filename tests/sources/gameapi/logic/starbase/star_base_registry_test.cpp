@@ -5,6 +5,7 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "tests/support/drone_process.h"
 #include "tests/support/star_base_support.h"
 
 namespace star_base_registry_test {
@@ -23,20 +24,8 @@ protected:
     }
 };
 
-// A process of a kind that needs a drone and never ends by itself.
-class DroneProcess : public gameAPI::Process {
-public:
-    DroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) : Process(starBase, owner, true) {}
-    Type getType() const override { return Upgrade; }
-    bool update(float) override { return true; }
-    bool canFinishNow() const override { return false; }
-    float getRemainingTime() const override { return 10.0f; }
-    void complete() override {}
-};
-
-gameAPI::Process* makeDroneProcess(StarBase* starBase, gameAPI::BaseObject* owner) {
-    return new DroneProcess(starBase, owner);
-}
+using test::DroneProcess;
+using test::makeDroneProcess;
 
 TEST_F(StarBaseRegistryTest, LookupsRefuseIndexesAndTypesOutOfRange) {
     StarBase* base =

@@ -1,0 +1,138 @@
+// The headquarters' side of the heroes: the heroes of its record go to the base's inventory, and
+// it keeps the heroes' level-up and repair processes until they end.
+#include "native/core/assert.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/builds.pb.h"
+#include "sources/gameapi/logic/buildings/civil/storages.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gameAPI {
+
+namespace {
+
+bool takeOut(std::vector<Process*>& processes, Process* process) {
+    auto it = std::find(processes.begin(), processes.end(), process);
+    if (!KIV_REPORT_MSG(it != processes.end(), "processFound")) return false;
+    processes.erase(it);
+    return true;
+}
+
+} // namespace
+
+Headquarters::~Headquarters() {
+    HeroesInventory* inventory = mStarBase ? mStarBase->getHeroesInventory() : nullptr;
+    for (int i = 0; inventory && i < inventory->getHeroesCount(); ++i)
+        inventory->getHeroByID(i)->forgetProcesses(mHeroLevelUpProcesses, mHeroRepairProcesses);
+    for (std::vector<Process*>* list : {&mHeroLevelUpProcesses, &mHeroRepairProcesses})
+        while (!list->empty()) {
+            Process* process = list->back();
+            list->pop_back();
+            Process::destroy(process);
+        }
+}
+
+bool Headquarters::load(const game_logic::builds::Build& info) {
+    if (!BaseStorage::load(info)) return false;
+    loadHeroes(info);
+    return true;
+}
+
+void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
+    if (!mStarBase) return;
+    HeroesInventory* inventory = mStarBase->getHeroesInventory();
+    const int64_t now = GSProtocol::getServerTimeCurrent();
+    // Hero processes run only where the base can change.
+    const bool withProcesses = mStarBase->canChange();
+    for (const auto& record : info.heroes()) {
+        inventory->loadHero(&record, false);
+        if (!withProcesses) continue;
+        HeroesInventory::HeroList heroes;
+        inventory->getHeroesByType(heroes, Hero::typeFromProto(record.type()));
+        for (const HeroesInventory::HeroRef& hero : heroes) {
+            // A hero gets one repair however many records name its type.
+            if (hero->isRepairInProgress() || now >= int64_t(hero->getFinishRepairTimestamp())) continue;
+            Process* process = Process::create(Process::HeroRepair, mStarBase, this);
+            if (!process) continue;
+            auto* repair = static_cast<HeroRepairProcess*>(process);
+            repair->init(hero->getType(), hero->getFinishRepairTimestamp());
+            repair->setHeroId(hero->getCloneUID());
+            mHeroRepairProcesses.push_back(process);
+            hero->setRepairProcess(repair);
+        }
+    }
+    for (int i = 0; withProcesses && i < info.research_hero_processes_size(); ++i) {
+        const auto& record = info.research_hero_processes(i);
+        Process* process = Process::create(Process::HeroLevelUp, mStarBase, this);
+        if (!process) continue;
+        auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
+        if (!levelUp->load(record)) {
+            Process::destroy(process);
+            continue;
+        }
+        Hero* hero = inventory->getHeroByType(levelUp->getHeroType());
+        if (!KIV_REPORT(hero) || hero->isLevelUpInProgress()) {
+            Process::destroy(process);
+            continue;
+        }
+        mHeroLevelUpProcesses.push_back(process);
+        hero->setLevelUpProcess(levelUp);
+    }
+}
+
+Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {
+    Process* process = mStarBase ? mStarBase->createProcess(Process::HeroLevelUp, this) : nullptr;
+    if (!process) return nullptr;
+    auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
+    Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
+    if (!KIV_REPORT(hero) || hero->isLevelUpInProgress() || !levelUp->start(heroType, level)) {
+        Process::destroy(process);
+        return nullptr;
+    }
+    mHeroLevelUpProcesses.push_back(process);
+    hero->setLevelUpProcess(levelUp);
+    return process;
+}
+
+void Headquarters::discardHeroLevelUpProcess(Process* process) {
+    if (!takeOut(mHeroLevelUpProcesses, process)) return;
+    auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
+    if (Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(levelUp->getHeroType()))
+        if (hero->getLevelUpProcess() == levelUp) hero->setLevelUpProcess(nullptr);
+    Process::destroy(process);
+}
+
+void Headquarters::onHeroLevelUpProcessEnded(Process* process, bool cancelled) {
+    if (!takeOut(mHeroLevelUpProcesses, process)) return;
+    auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
+    Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(levelUp->getHeroType());
+    if (!KIV_REPORT(hero) || hero->getLevelUpProcess() != levelUp) return;
+    if (cancelled)
+        hero->onLevelUpCanceled();
+    else
+        hero->onLevelUpFinished();
+}
+
+// The process leaves the list whatever follows: it is destroyed once it has ended.
+void Headquarters::onHeroRepairProcessFinished(Process* process) {
+    if (!takeOut(mHeroRepairProcesses, process)) return;
+    auto* repair = static_cast<HeroRepairProcess*>(process);
+    Hero* hero =
+        mStarBase->getHeroesInventory()->getHeroByTypeAndCloneUID(repair->getHeroType(), repair->getHeroId());
+    if (KIV_REPORT(hero) && hero->getRepairProcess() == repair) hero->onRepairFinished();
+}
+
+void Headquarters::shortenHeroRepairs(float seconds, int heroType) {
+    if (!(seconds > 0.0f)) return;
+    for (Process* process : mHeroRepairProcesses) {
+        auto* repair = static_cast<HeroRepairProcess*>(process);
+        if (repair->getHeroType() == heroType) repair->shorten(seconds);
+    }
+}
+
+} // namespace gameAPI

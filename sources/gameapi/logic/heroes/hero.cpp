@@ -1,0 +1,335 @@
+#include "sources/gameapi/logic/heroes/hero.h"
+
+#include "native/core/assert.h"
+#include "proto/heroes.pb.h"
+#include "sources/gameapi/logic/buildings/civil/storages.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/protocol/rules/heroes_rules.h"
+
+#include <algorithm>
+
+namespace gameAPI {
+
+namespace {
+
+int heroInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Takes an amount of a resource; nothing to take is no payment to refuse.
+bool payResource(StarBase* starBase, int resourceType, int amount) {
+    return amount <= 0 || starBase->addResource(resourceType, -amount);
+}
+
+bool payCrystals(StarBase* starBase, int amount, const char* reason) {
+    return amount <= 0 || starBase->addCrystals(-amount, reason);
+}
+
+} // namespace
+
+Hero::Hero(StarBase* starBase) : mStarBase(starBase) {
+    if (mStarBase && mStarBase->getMode() == StarBase::modeOwn) {
+        Building* hq = mStarBase->getBuildings(Building::btHeadquarters) &&
+                               !mStarBase->getBuildings(Building::btHeadquarters)->empty()
+                           ? mStarBase->getBuildings(Building::btHeadquarters)->front()
+                           : nullptr;
+        mHQ = hq ? hq->getHeadquarters() : nullptr;
+        KIV_REPORT(mHQ);
+    }
+}
+
+GameAPIEventHandler* Hero::eventHandler() const {
+    return mStarBase ? mStarBase->getEventHandler() : nullptr;
+}
+
+bool Hero::init(int heroType) {
+    mType = heroType;
+    mLevel = 1;
+    mGrade = 1;
+    mFinishRepairTimestamp = 0;
+    mRepairTotalTime = 0;
+    mReceiveDamage = 0;
+    mEnabledForAttack = false;
+    mAttackSlotNumber = -1;
+    mSpawnedInAttack = false;
+    return true;
+}
+
+bool Hero::load(const game_logic::heroes::Hero& record) {
+    mType = typeFromProto(record.type());
+    mLevel = heroInt(record.level());
+    mGrade = heroInt(record.grade());
+    const bool valid =
+        mType < numTypes && mLevel > 0 && mGrade > 0 && getInfo_maxLevel(mType, mGrade) >= mLevel;
+    if (!KIV_REPORT_MSG(valid, "!\"Fail to load, invalid hero params!\"")) return false;
+    mEnabledForAttack = record.enabled_for_attack();
+    if (record.has_attack_slot_number()) mAttackSlotNumber = heroInt(record.attack_slot_number());
+    mNeedShowNewLevel = record.show_new_level();
+    return true;
+}
+
+bool Hero::loadClone(const game_logic::heroes::HeroClones& clone) {
+    mCloneUID = heroInt(clone.clone_uid());
+    mReceiveDamage = heroInt(clone.received_damage());
+    mFinishRepairTimestamp = heroInt(clone.repair_finish_time());
+    mRepairTotalTime =
+        heroInt(heroes::repairTotalTime(clone.repair_finish_time(), clone.repair_start_time()));
+    return true;
+}
+
+bool Hero::loadOldFormat(const game_logic::heroes::Hero& record) {
+    if (!load(record)) return false;
+    mReceiveDamage = heroInt(record.received_damage());
+    mFinishRepairTimestamp = heroInt(record.repair_finish_time());
+    mRepairTotalTime =
+        heroInt(heroes::repairTotalTime(record.repair_finish_time(), record.repair_start_time()));
+    return true;
+}
+
+void Hero::setLevelUpProcess(HeroLevelUpProcess* process) {
+    KIV_REPORT_MSG((mLevelUpProcess && !process) || (!mLevelUpProcess && process),
+                   "(mLevelUpProcess && !process) || (!mLevelUpProcess && process)");
+    if (process) KIV_REPORT(process->getHeroType() == mType);
+    mLevelUpProcess = process;
+}
+
+void Hero::setRepairProcess(HeroRepairProcess* process) {
+    KIV_REPORT_MSG((mRepairProcess && !process) || (!mRepairProcess && process),
+                   "(mRepairProcess && !process) || (!mRepairProcess && process)");
+    if (process) KIV_REPORT(process->getHeroType() == mType);
+    mRepairProcess = process;
+}
+
+void Hero::forgetProcesses(const std::vector<Process*>& levelUps, const std::vector<Process*>& repairs) {
+    auto holds = [](const std::vector<Process*>& list, const Process* process) {
+        return process && std::find(list.begin(), list.end(), process) != list.end();
+    };
+    if (holds(levelUps, mLevelUpProcess)) mLevelUpProcess = nullptr;
+    if (holds(repairs, mRepairProcess)) mRepairProcess = nullptr;
+}
+
+bool Hero::setLevel(int level) {
+    if (!KIV_REPORT_MSG(level >= 1 && level <= getInfo_maxLevel(mType, mGrade), "!\"Invalid hero level!\""))
+        return false;
+    if (level == mLevel) return false;
+    mLevel = level;
+    return true;
+}
+
+bool Hero::hasDrone() const {
+    return mLevelUpProcess && mLevelUpProcess->hasDrone();
+}
+
+float Hero::getLevelUpRemainedTime() const {
+    if (!KIV_REPORT(mLevelUpProcess)) return -1.0f;
+    return mLevelUpProcess->getRemainingTime();
+}
+
+float Hero::getLevelUpTotalTime() const {
+    if (!KIV_REPORT(mLevelUpProcess)) return -1.0f;
+    return float(mLevelUpProcess->getDuration());
+}
+
+float Hero::getRepairRemainedTime() const {
+    if (!KIV_REPORT(mRepairProcess)) return -1.0f;
+    return mRepairProcess->getRemainingTime();
+}
+
+bool Hero::canFinishLevelUp() const {
+    if (!KIV_REPORT(mHQ != nullptr)) return false;
+    return mHQ->canFinishHeroLevelUp(mLevelUpProcess);
+}
+
+bool Hero::canFinishRepair() const {
+    if (!KIV_REPORT(mHQ != nullptr)) return false;
+    return mHQ->canFinishHeroRepair(mRepairProcess);
+}
+
+int Hero::getNumCrystalsForFinishLevelUp() const {
+    if (!KIV_REPORT(mHQ != nullptr)) return 0;
+    return mHQ->getNumCrystalsForFinishHeroLevelUp(mLevelUpProcess);
+}
+
+int Hero::getNumCrystalsForFinishRepair() const {
+    if (!KIV_REPORT(mHQ != nullptr)) return 0;
+    return mHQ->getNumCrystalsForFinishHeroRepair(mRepairProcess);
+}
+
+int Hero::nextLevelResource() const {
+    return getInfo_levelUpResourceType(mType, mLevel + 1);
+}
+
+int Hero::nextLevelCost() const {
+    return mStarBase ? mStarBase->getHeroLevelUpCost(mType, mLevel + 1) : 0;
+}
+
+int Hero::nextLevelTime() const {
+    return mStarBase ? mStarBase->getHeroLevelUpTime(mType, mLevel + 1) : 0;
+}
+
+int Hero::getNumCrystalsForLevelUpInstantly() const {
+    if (!mStarBase) return 0;
+    int64_t crystals = resources::getCrystalsForTime(nextLevelTime());
+    const int resource = nextLevelResource();
+    const int cost = nextLevelCost();
+    const int have = resource < resources::numResourceTypes ? mStarBase->getResource(resource) : 0;
+    if (have < cost) crystals += resources::getCrystalsForResources(resource, cost - have);
+    return heroInt(crystals);
+}
+
+bool Hero::canLevelUp() const {
+    return mStarBase && !isLevelUpInProgress() && isLevelUpAvailable() &&
+           mStarBase->hasEnoughResource(nextLevelResource(), nextLevelCost()) &&
+           mStarBase->getDrones()->hasFreeDrone(false);
+}
+
+bool Hero::canLevelUpInstantly() const {
+    return mStarBase && !isLevelUpInProgress() && mLevel < getInfo_maxLevel(mType, mGrade) &&
+           mStarBase->hasEnoughCrystals(getNumCrystalsForLevelUpInstantly());
+}
+
+bool Hero::canUpgrade() const {
+    return mStarBase && isUpgradeAvailable() &&
+           mStarBase->getHeroesInventory()->hasHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1));
+}
+
+void Hero::heroAction(int action) const {
+    protocol::starBaseAction(action, {protocol::Param("hero_type", typeToProto(mType))});
+}
+
+bool Hero::startLevelUp() {
+    if (!KIV_REPORT(mHQ != nullptr)) return false;
+    if (!KIV_REPORT_MSG(canLevelUp(), "can")) return false;
+    const int resource = nextLevelResource();
+    const int cost = nextLevelCost();
+    Process* process = mHQ->createHeroLevelUpProcess(mType, mLevel + 1);
+    if (!KIV_REPORT_MSG(process && mLevelUpProcess == process, "mLevelUpProcess")) return false;
+    if (!payResource(mStarBase, resource, cost)) {
+        mHQ->discardHeroLevelUpProcess(process);
+        return false;
+    }
+    heroAction(protocol::sbaHeroResearchStart);
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpStarted(mType);
+    return true;
+}
+
+bool Hero::cancelLevelUp() {
+    if (!KIV_REPORT(isLevelUpInProgress())) return false;
+    const int resource = nextLevelResource();
+    const int cost = nextLevelCost();
+    StarBase* starBase = mStarBase;
+    if (!mLevelUpProcess->cancel()) return false;
+    heroAction(protocol::sbaHeroResearchCancel);
+    const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
+    if (refund > 0) starBase->addResource(resource, refund);
+    return true;
+}
+
+bool Hero::finishLevelUp() {
+    if (!KIV_REPORT(mHQ != nullptr) || !mHQ->canFinishHeroLevelUp(mLevelUpProcess)) return false;
+    const int price = getNumCrystalsForFinishLevelUp();
+    if (!payCrystals(mStarBase, price, "finish hero upgrade")) return false;
+    if (!mLevelUpProcess->finishNow()) {
+        payCrystals(mStarBase, -price, "finish hero upgrade");
+        return false;
+    }
+    heroAction(protocol::sbaHeroResearchFinishNow);
+    return true;
+}
+
+bool Hero::levelUpInstantly(bool) {
+    if (!KIV_REPORT_MSG(canLevelUpInstantly(), "can")) return false;
+    const int next = mLevel + 1;
+    if (!KIV_REPORT_MSG(next >= 1 && next <= getInfo_maxLevel(mType, mGrade), "!\"Invalid hero level!\""))
+        return false;
+    const int price = getNumCrystalsForLevelUpInstantly();
+    const int resource = nextLevelResource();
+    const int cost = nextLevelCost();
+    const int have = resource < resources::numResourceTypes ? mStarBase->getResource(resource) : 0;
+    const int taken = std::min(have, cost);
+    if (!payResource(mStarBase, resource, taken)) return false;
+    if (!payCrystals(mStarBase, price, "hero upgrade instantly")) {
+        if (taken > 0) mStarBase->addResource(resource, taken);
+        return false;
+    }
+    setLevel(next);
+    mNeedShowNewLevel = true;
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
+    heroAction(protocol::sbaHeroResearchFinishInstantly);
+    return true;
+}
+
+bool Hero::upgrade() {
+    if (!canUpgrade()) return false;
+    if (!mStarBase->getHeroesInventory()->removeHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1)))
+        return false;
+    ++mGrade;
+    heroAction(protocol::sbaHeroUpgrade);
+    return true;
+}
+
+bool Hero::finishRepair() {
+    if (!KIV_REPORT(mHQ != nullptr) || !mHQ->canFinishHeroRepair(mRepairProcess)) return false;
+    const int price = getNumCrystalsForFinishRepair();
+    if (!payCrystals(mStarBase, price, "finish hero repair")) return false;
+    const int cloneUID = mCloneUID;
+    const int type = mType;
+    mHQ->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);
+    if (!mRepairProcess || !mRepairProcess->finishNow()) return false;
+    protocol::starBaseAction(
+        protocol::sbaHeroRepairFinishNow,
+        {protocol::Param("hero_type", typeToProto(type)), protocol::Param("clone_uid", cloneUID)});
+    return true;
+}
+
+bool Hero::setToAttack(bool enable, int slotNumber) {
+    if (enable == mEnabledForAttack) return false;
+    if (enable) {
+        protocol::starBaseAction(
+            protocol::sbaHeroEnableToAttack,
+            {protocol::Param("hero_type", typeToProto(mType)), protocol::Param("slot_number", slotNumber)});
+        mAttackSlotNumber = slotNumber;
+    } else {
+        heroAction(protocol::sbaHeroDisableToAttack);
+        mAttackSlotNumber = -1;
+    }
+    mEnabledForAttack = enable;
+    return true;
+}
+
+void Hero::newLevelShowed() {
+    if (!mNeedShowNewLevel) return;
+    mNeedShowNewLevel = false;
+    heroAction(protocol::sbaClearShowNewHeroLevel);
+}
+
+void Hero::onLevelUpCanceled() {
+    if (!KIV_REPORT(isLevelUpInProgress())) return;
+    mLevelUpProcess = nullptr;
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpCancel(mType);
+}
+
+void Hero::onLevelUpFinished() {
+    if (!KIV_REPORT(isLevelUpInProgress())) return;
+    mLevelUpProcess = nullptr;
+    if (mLevel < INT32_MAX) ++mLevel;
+    mNeedShowNewLevel = true;
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
+}
+
+void Hero::onRepairFinished() {
+    if (!KIV_REPORT(isRepairInProgress())) return;
+    mRepairProcess = nullptr;
+    mReceiveDamage = 0;
+    mFinishRepairTimestamp = 0;
+    mRepairTotalTime = 0;
+    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroRepairCallback(mType);
+}
+
+} // namespace gameAPI

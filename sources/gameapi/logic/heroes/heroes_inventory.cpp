@@ -1,0 +1,198 @@
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+
+#include "native/common/config.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "proto/heroes.pb.h"
+#include "proto/modules.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+
+#include <algorithm>
+
+namespace gameAPI {
+
+namespace {
+
+bool validInventoryType(int heroType) {
+    return KIV_REPORT_MSG(heroType >= 0 && heroType < Hero::numTypes, "heroType < Hero::numTypes");
+}
+
+} // namespace
+
+Hero* HeroesInventory::append(std::unique_ptr<Hero> hero) {
+    mHeroes.push_back(HeroRef(hero.release()));
+    return mHeroes.back().get();
+}
+
+bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skipRepairing) {
+    if (!record) return false;
+    mIsTutorial = record->tutorial();
+    if (record->clones_size() > 0) {
+        for (const auto& clone : record->clones()) {
+            if (skipRepairing && clone.repair_finish_time() != 0) continue;
+            auto hero = std::make_unique<Hero>(mStarBase);
+            if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return false;
+            if (!KIV_REPORT_MSG(hero->loadClone(clone), "!\"Fail to load clone hero info!\"")) return false;
+            append(std::move(hero));
+        }
+        return true;
+    }
+    auto hero = std::make_unique<Hero>(mStarBase);
+    if (!KIV_REPORT_MSG(hero->loadOldFormat(*record), "!\"Fail to load old logic hero info!\"")) return false;
+    append(std::move(hero));
+    return true;
+}
+
+bool HeroesInventory::loadHeroCards(const game_logic::modules::PlayerModules& modules) {
+    mHeroCards.fill(0);
+    for (const auto& card : modules.hero_cards()) {
+        const int type = Hero::typeFromProto(card.type());
+        const int32_t count = int32_t(card.count());
+        const bool typeOk = validInventoryType(type);
+        if (typeOk && KIV_REPORT_MSG(count >= 0, "num >= 0")) mHeroCards[size_t(type)] = uint32_t(count);
+    }
+    return true;
+}
+
+Hero* HeroesInventory::addHero(int heroType) {
+    auto hero = std::make_unique<Hero>(mStarBase);
+    hero->init(heroType);
+    bool held = false;
+    int64_t largest = 0;
+    for (const HeroRef& other : mHeroes)
+        if (other->getType() == heroType) {
+            largest = held ? std::max<int64_t>(largest, other->getCloneUID()) : other->getCloneUID();
+            held = true;
+        }
+    if (held) hero->setCloneUID(int(std::min<int64_t>(largest + 1, INT32_MAX)));
+    return append(std::move(hero));
+}
+
+bool HeroesInventory::canUnlockHero(int heroType) const {
+    if (!validInventoryType(heroType)) return false;
+    return !getHeroByType(heroType) && hasHeroCards(heroType, Hero::getInfo_upgradePrice(heroType, 1));
+}
+
+Hero* HeroesInventory::unlockHero(int heroType) {
+    if (!canUnlockHero(heroType)) return nullptr;
+    if (!removeHeroCards(heroType, Hero::getInfo_upgradePrice(heroType, 1))) return nullptr;
+    auto hero = std::make_unique<Hero>(mStarBase);
+    hero->init(heroType);
+    protocol::starBaseAction(protocol::sbaHeroUpgrade,
+                             {protocol::Param("hero_type", Hero::typeToProto(heroType))});
+    protocol::sendActions(false);
+    return append(std::move(hero));
+}
+
+bool HeroesInventory::addHeroCards(int heroType, int cardNum) {
+    if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
+    mHeroCards[size_t(heroType)] += uint32_t(cardNum);
+    return true;
+}
+
+bool HeroesInventory::hasHeroCards(int heroType, int cardNum) const {
+    if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
+    return mHeroCards[size_t(heroType)] >= uint32_t(cardNum);
+}
+
+bool HeroesInventory::removeHeroCards(int heroType, int cardNum) {
+    if (!hasHeroCards(heroType, cardNum)) return false;
+    mHeroCards[size_t(heroType)] -= uint32_t(cardNum);
+    return true;
+}
+
+int HeroesInventory::getHeroCardNum(int heroType) const {
+    if (!validInventoryType(heroType)) return 0;
+    return int(std::min<uint32_t>(mHeroCards[size_t(heroType)], INT32_MAX));
+}
+
+Hero* HeroesInventory::getHeroByID(int id) const {
+    if (id < 0 || id >= getHeroesCount()) {
+        KIV_LOG_ERROR("Try get hero from HeroesInventory by wrong id(%d), heroes_count = %d!\n", id,
+                      getHeroesCount());
+        return nullptr;
+    }
+    return mHeroes[size_t(id)].get();
+}
+
+Hero* HeroesInventory::getHeroByType(int heroType) const {
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType) return hero.get();
+    return nullptr;
+}
+
+void HeroesInventory::getHeroesByType(HeroList& out, int heroType) const {
+    out.clear();
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType) out.push_back(hero);
+}
+
+int HeroesInventory::getHeroesCountByType(int heroType) const {
+    return int(std::count_if(mHeroes.begin(), mHeroes.end(),
+                             [heroType](const HeroRef& hero) { return hero->getType() == heroType; }));
+}
+
+Hero* HeroesInventory::getHeroByTypeAndCloneUID(int heroType, int cloneUID) const {
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType && hero->getCloneUID() == cloneUID) return hero.get();
+    return nullptr;
+}
+
+Hero* HeroesInventory::getFirstAvailableHero(int heroType) const {
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType && !hero->isRepairInProgress() && !hero->isSpawnedInAttack())
+            return hero.get();
+    return nullptr;
+}
+
+int HeroesInventory::getAvailableHeroesCount(int heroType) const {
+    return int(std::count_if(mHeroes.begin(), mHeroes.end(), [heroType](const HeroRef& hero) {
+        return hero->getType() == heroType && !hero->isRepairInProgress();
+    }));
+}
+
+Hero* HeroesInventory::getFirstHeroInRepair(int heroType) const {
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType && hero->isRepairInProgress()) return hero.get();
+    return nullptr;
+}
+
+int HeroesInventory::getTotalHeroRepairRemainedTime(int heroType) const {
+    int longest = 0;
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType && hero->isRepairInProgress()) {
+            const float left = hero->getRepairRemainedTime();
+            longest = std::max(longest, left < 2147483647.0f ? int(left) : INT32_MAX);
+        }
+    return longest;
+}
+
+int HeroesInventory::getTotalHeroRepairTime(int heroType) const {
+    int64_t sum = 0;
+    for (const HeroRef& hero : mHeroes)
+        if (hero->getType() == heroType && hero->isRepairInProgress()) sum += hero->getRepairTotalTime();
+    return int(std::clamp<int64_t>(sum, 0, INT32_MAX));
+}
+
+int HeroesInventory::getFreeAttackerSlot() const {
+    const int level = mStarBase ? mStarBase->getHeadquartersLevel() : -1;
+    const plist::Elem counts = config::get(config::getIndexByName("heroes")).getElement("attack_slots_count");
+    const int slots = level >= 0 ? counts.getElementAt(uint32_t(level)).getInt(0) : 0;
+    for (int slot = 1; slot <= slots; ++slot) {
+        const bool taken = std::any_of(mHeroes.begin(), mHeroes.end(), [slot](const HeroRef& hero) {
+            return hero->getAttackSlotNumber() == slot;
+        });
+        if (!taken) return slot;
+    }
+    return -1;
+}
+
+bool HeroesInventory::startLevelUp(int heroType) {
+    Hero* hero = getHeroByType(heroType);
+    if (!hero) return false;
+    hero->startLevelUp();
+    return true;
+}
+
+} // namespace gameAPI

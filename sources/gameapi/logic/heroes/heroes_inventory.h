@@ -1,0 +1,59 @@
+// The heroes of one player, clones included, and the hero cards per hero type: loading from the
+// server's records, unlocking and rewards, look-ups, attack slots and the repair questions.
+#pragma once
+
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/heroes/hero.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace game_logic::modules {
+class PlayerModules;
+}
+
+namespace gameAPI {
+
+class HeroesInventory : public StarBaseModule {
+public:
+    using HeroRef = std::shared_ptr<Hero>;
+    using HeroList = std::vector<HeroRef>;
+    using StarBaseModule::StarBaseModule;
+
+    // Adds the heroes of one record (one per clone); skipRepairing passes over clones in repair.
+    bool loadHero(const game_logic::heroes::Hero* record, bool skipRepairing);
+    bool loadHeroCards(const game_logic::modules::PlayerModules& modules);
+    Hero* addHero(int heroType); // a reward's hero: the next clone of its type
+    Hero* unlockHero(int heroType);
+    bool canUnlockHero(int heroType) const;
+    bool addHeroCards(int heroType, int cardNum);
+    bool hasHeroCards(int heroType, int cardNum) const;
+    bool removeHeroCards(int heroType, int cardNum);
+    int getHeroCardNum(int heroType) const;
+
+    int getHeroesCount() const { return int(mHeroes.size()); }
+    Hero* getHeroByID(int id) const;
+    Hero* getHeroByType(int heroType) const;
+    void getHeroesByType(HeroList& out, int heroType) const;
+    int getHeroesCountByType(int heroType) const;
+    Hero* getHeroByTypeAndCloneUID(int heroType, int cloneUID) const;
+    Hero* getFirstAvailableHero(int heroType) const; // not in repair, not spawned
+    int getAvailableHeroesCount(int heroType) const; // not in repair
+    Hero* getFirstHeroInRepair(int heroType) const;
+    int getTotalHeroRepairRemainedTime(int heroType) const;
+    int getTotalHeroRepairTime(int heroType) const;
+    int getFreeAttackerSlot() const; // lowest free slot of the headquarters level; -1 when none
+    bool startLevelUp(int heroType);
+    bool isTutorial() const { return mIsTutorial; }
+
+private:
+    Hero* append(std::unique_ptr<Hero> hero);
+
+    HeroList mHeroes;
+    std::array<uint32_t, Hero::numTypes> mHeroCards = {};
+    bool mIsTutorial = false;
+};
+
+} // namespace gameAPI

@@ -1,0 +1,230 @@
+// The daily-reward calendar of an own base: loading, claims with their grants and action, the
+// countdown over many small frames, day changes, and the request of a new calendar with its answer.
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "proto/daily_rewards.pb.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "tests/support/star_base_support.h"
+
+namespace daily_rewards_test {
+
+using gameAPI::Building;
+using gameAPI::DailyRewards;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+namespace gd = game_logic::daily_rewards;
+using Asserts = std::vector<std::string>;
+namespace dr = gameAPI::daily_rewards;
+
+struct DaySpec {
+    bool canTake = false;
+    bool taken = false;
+    uint32_t crystals = 0;
+    uint32_t advisorCrystals = 0;
+    int building = 0; // protocol building type, 0: none
+    uint32_t energyPercent = 0;
+    uint32_t accelerate = 0;
+};
+
+gd::DailyReward dayRecord(const DaySpec& spec) {
+    gd::DailyReward day;
+    if (spec.canTake) day.set_can_take(true);
+    if (spec.taken) day.set_taken(true);
+    if (spec.crystals) day.set_crystals(spec.crystals);
+    if (spec.advisorCrystals) day.mutable_adviser_rewards()->set_crystals(spec.advisorCrystals);
+    if (spec.building) day.add_build_rewards()->set_type(game_logic::builds::BuildType(spec.building));
+    if (spec.energyPercent) {
+        auto* resource = day.add_resources_rewards();
+        resource->set_type(game_logic::resources::ENERGY);
+        resource->set_percent(spec.energyPercent);
+    }
+    if (spec.accelerate) day.set_unit_production_accelerate(spec.accelerate);
+    return day;
+}
+
+class DailyRewardsTest : public test::StarBaseFixture {
+protected:
+    // An own base whose profile carries the calendar.
+    DailyRewards* own(const std::vector<DaySpec>& days, uint32_t currentDay, int64_t resetIn = 100) {
+        ProfileBuilder builder(pd::MODE_OWN);
+        builder.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED)
+            .storage(2, Building::btEnergyStorage, {12345, 0, 0})
+            .crystals(0);
+        for (const DaySpec& day : days)
+            *builder.edit().add_daily_rewards() = dayRecord(day);
+        builder.edit().set_daily_reward_day(currentDay);
+        builder.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + resetIn));
+        make(builder.build());
+        return mBase->getDailyRewards();
+    }
+    // Runs the base's update over seconds in frames of 1/60 s.
+    void frames(double seconds) {
+        const int count = int(seconds * 60.0 + 0.5);
+        for (int i = 0; i < count; ++i)
+            mBase->update(1.0f / 60.0f);
+    }
+    std::vector<int> states(const DailyRewards* rewards) const {
+        std::vector<int> out;
+        for (int day = 0; day < rewards->getDaysCount(); ++day)
+            out.push_back(rewards->getDayState(day));
+        return out;
+    }
+    void answer(const gd::DailyRewards* calendar, int status = sCompleted, const std::string& raw = "") {
+        GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, DailyRewards::kUpdatePath, 0,
+                                      nullptr);
+        response.status = status;
+        std::string body = calendar ? calendar->SerializeAsString() : raw;
+        response.data = body.data();
+        response.dataSize = uint32_t(body.size());
+        event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    }
+};
+
+TEST_F(DailyRewardsTest, TheProfilesCalendarIsLoaded) {
+    const struct {
+        const char* name;
+        std::vector<DaySpec> days;
+        uint32_t current;
+        int currentDay;
+        bool valid;
+        std::string events;
+    } cases[] = {
+        {"current day can be taken", {{true}, {false, true}, {}}, 1, 1, true, ""},
+        {"current day not available: kept", {{true}, {}, {}}, 1, 0, true, ""},
+        {"no days", {}, 0, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyRewards* rewards = own(c.days, c.current);
+        EXPECT_EQ(rewards->isValid(), c.valid);
+        EXPECT_EQ(rewards->getCurrentDay(), c.currentDay);
+        EXPECT_EQ(rewards->getDaysCount(), int(c.days.size()));
+        if (c.valid) EXPECT_DOUBLE_EQ(rewards->getUpdateTableRemainingTime(), 100.0);
+        takeAsserts();
+    }
+    DailyRewards* rewards = own({{true}}, 0);
+    EXPECT_EQ(rewards->getBuildingType(40, 0), int(Building::numBuildingTypes));
+    EXPECT_EQ(rewards->getPowerUpTarget(0, 3), -1);
+    EXPECT_EQ(rewards->getPowerUpType(0, 3), 7);
+    EXPECT_EQ(rewards->getResourceType(0, 3), 2);
+    EXPECT_EQ(rewards->getDayState(9), dr::dsNotAvailable);
+    EXPECT_EQ(takeAsserts(), Asserts(5, "false"));
+}
+
+TEST_F(DailyRewardsTest, ClaimingADayGrantsItAndRestartsTheCountdown) {
+    install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+    DailyRewards* rewards = own({{false, true}, {true, false, 50, 20, 0, 10, 3}, {}}, 1);
+    ASSERT_TRUE(rewards->checkCanTakeCurrentDay());
+    clearCalls();
+    rewards->claimReward(1);
+    EXPECT_EQ(rewards->getDayState(1), dr::dsTaken);
+    EXPECT_EQ(mBase->getCrystals(), 70);
+    EXPECT_EQ(mBase->getResource(gameAPI::resources::rtEnergy), 1234);
+    EXPECT_EQ(mBase->getPlayerInfo()->getForceUnitCounter(), 3);
+    EXPECT_DOUBLE_EQ(rewards->getUpdateTableRemainingTime(), 79200.0);
+    EXPECT_EQ(actions(), "claim_daily_reward(day=1)");
+    EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0); // sent at once
+    EXPECT_EQ(calls(), "onCrystalsChange 50 from_daily_reward;onCrystalsChange 20 from_advisor_reward;"
+                       "onChangeResourcesCount;onDailyRewardsDayReached 1");
+    // Not claimable any more, nor days that cannot be taken.
+    rewards->claimReward(1);
+    rewards->claimReward(2);
+    rewards->claimReward(-1);
+    EXPECT_EQ(takeAsserts(), Asserts(3, "false"));
+    EXPECT_FALSE(rewards->checkCanTakeCurrentDay());
+}
+
+TEST_F(DailyRewardsTest, ABuildingDayWaitsForItsBuilding) {
+    const int academy = 8; // a protocol building type
+    DailyRewards* rewards = own({{true, false, 5, 0, academy}, {}}, 0);
+    const int type = rewards->getBuildingType(0, 0);
+    ASSERT_NE(type, int(Building::numBuildingTypes));
+    clearCalls();
+    rewards->claimReward(0);
+    EXPECT_EQ(rewards->getDayState(0), dr::dsProcessing);
+    EXPECT_EQ(calls(), "onDailyRewardsBuildBuilding " + std::to_string(type));
+    rewards->onBuildBuilding(type == 0 ? 1 : 0);
+    EXPECT_EQ(rewards->getDayState(0), dr::dsProcessing);
+    rewards->onBuildBuilding(type);
+    EXPECT_EQ(rewards->getDayState(0), dr::dsTaken);
+    EXPECT_EQ(mBase->getCrystals(), 5);
+    EXPECT_EQ(actions(), "");                            // the building is the claim
+    EXPECT_EQ(takeAsserts(), Asserts{"attr.isValid()"}); // no "update_time": 22 hours
+}
+
+TEST_F(DailyRewardsTest, TheCountdownKeepsFractionsOverManySmallFrames) {
+    DailyRewards* rewards = own({{false, true}, {}, {}}, 0, 2);
+    clearCalls();
+    frames(1.0);
+    EXPECT_NEAR(rewards->getUpdateTableRemainingTime(), 1.0, 0.01);
+    EXPECT_EQ(rewards->getCurrentDay(), 0);
+    frames(1.05);
+    // The day ran out: the next becomes current and can be taken; the countdown restarts.
+    EXPECT_EQ(rewards->getCurrentDay(), 1);
+    EXPECT_TRUE(rewards->isCurrentDay(1));
+    EXPECT_FALSE(rewards->isCurrentDay(0));
+    EXPECT_EQ(states(rewards), (std::vector<int>{dr::dsTaken, dr::dsCanTake, dr::dsNotAvailable}));
+    EXPECT_GT(rewards->getUpdateTableRemainingTime(), 79199.0);
+    EXPECT_EQ(calls(), "onDailyRewardsTimeIsUp");
+    EXPECT_EQ(actions(), "update_daily_rewards");
+    // A day left untaken stays current and can be taken again when its time runs out.
+    mRecorder.clear();
+    frames(600.0); // ten minutes at 60 frames a second take ten minutes off the day
+    EXPECT_EQ(rewards->getCurrentDay(), 1);
+    EXPECT_NEAR(rewards->getUpdateTableRemainingTime(), 79200.0 - 600.0, 1.0);
+    EXPECT_EQ(actions(), "");
+}
+
+TEST_F(DailyRewardsTest, TheLastDayRequestsANewCalendar) {
+    DailyRewards* rewards = own({{false, true}, {true, false, 7}}, 1);
+    clearCalls();
+    rewards->claimReward(1);
+    EXPECT_TRUE(rewards->isRequesting());
+    EXPECT_EQ(mRecorder.requests(), std::vector<std::string>{DailyRewards::kUpdatePath});
+    EXPECT_EQ(actions(), "claim_daily_reward(day=1)");          // sent before the request
+    EXPECT_EQ(calls(), "onCrystalsChange 7 from_daily_reward"); // the day-reached notice waits
+    rewards->requestDailyRewards();
+    EXPECT_EQ(mRecorder.requests().size(), 1u); // one request at a time
+    // An answer that failed changes nothing; then the new calendar arrives.
+    answer(nullptr, sFailed);
+    EXPECT_FALSE(rewards->isRequesting());
+    EXPECT_EQ(rewards->getDaysCount(), 2);
+    rewards->requestDailyRewards();
+    gd::DailyRewards calendar;
+    calendar.set_reset_rewards_time(uint32_t(kServerNow + 500));
+    calendar.set_current_day(0);
+    *calendar.add_rewards() = dayRecord({true, false, 11});
+    clearCalls();
+    answer(&calendar);
+    EXPECT_EQ(rewards->getDaysCount(), 1);
+    EXPECT_EQ(rewards->getCrystalsCount(0), 11);
+    EXPECT_DOUBLE_EQ(rewards->getUpdateTableRemainingTime(), 500.0);
+    EXPECT_EQ(calls(), "onDailyRewardsLoaded;onDailyRewardsDayReached 0");
+}
+
+TEST_F(DailyRewardsTest, AnAnswerThatDoesNotParseChangesNothing) {
+    DailyRewards* rewards = own({{false, true}, {true, false, 7}}, 1);
+    rewards->claimReward(1);
+    ASSERT_TRUE(rewards->isRequesting());
+    gd::DailyRewards calendar;
+    calendar.set_reset_rewards_time(uint32_t(kServerNow + 500));
+    *calendar.add_rewards() = dayRecord({true, false, 11});
+    std::string broken = calendar.SerializeAsString();
+    broken.resize(broken.size() - 2);
+    answer(nullptr, sCompleted, broken);
+    EXPECT_FALSE(rewards->isRequesting());
+    EXPECT_EQ(rewards->getDaysCount(), 2);
+    EXPECT_EQ(rewards->getCrystalsCount(1), 7);
+    EXPECT_TRUE(rewards->isValid());
+    // A calendar without a reset time is reported and keeps the countdown stopped.
+    rewards->requestDailyRewards();
+    gd::DailyRewards noReset;
+    noReset.set_reset_rewards_time(0);
+    *noReset.add_rewards() = dayRecord({true});
+    takeAsserts();
+    answer(&noReset);
+    EXPECT_EQ(takeAsserts(), Asserts{"mResetRewardsTime > 0"});
+    EXPECT_LT(rewards->getUpdateTableRemainingTime(), 0.0);
+}
+
+} // namespace daily_rewards_test

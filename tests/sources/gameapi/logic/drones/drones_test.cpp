@@ -1,0 +1,244 @@
+// The drone register on an own base: which drone a new process takes, busy and free drones,
+// the additional drones from the profile and from play, and their expiry by the server clock.
+#include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/processes/process.h"
+#include "tests/support/drone_process.h"
+#include "tests/support/star_base_support.h"
+
+namespace drones_test {
+
+using gameAPI::Building;
+using gameAPI::Drones;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+using Asserts = std::vector<std::string>;
+
+using test::DroneProcess;
+using test::makeDroneProcess;
+
+struct ProfileDrone {
+    uint32_t uid;
+    int64_t end; // -2: no end field
+};
+
+class DronesTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeDroneProcess);
+    }
+    void TearDown() override {
+        mBase.reset();
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+        StarBaseFixture::TearDown();
+    }
+    // An own base with walls 4 to 7 (owners of processes) and the profile's additional drones.
+    StarBase* makeBase(const std::vector<ProfileDrone>& additional) {
+        ProfileBuilder builder(pd::MODE_OWN);
+        for (uint32_t uid = 4; uid <= 7; ++uid)
+            builder.building(uid, Building::btWall);
+        for (const ProfileDrone& drone : additional)
+            builder.drone(drone.uid, drone.end);
+        return make(builder.build());
+    }
+    // A drone process for the wall of the uid: it takes the drone the register chooses.
+    gameAPI::Process* busy(uint32_t wallUid) {
+        return mBase->createProcess(gameAPI::Process::Upgrade, mBase->getBuildingByUID(int(wallUid)));
+    }
+    std::vector<int> additionalUids() const {
+        std::vector<int> uids;
+        for (int i = 0; i < mBase->getDrones()->getAdditionalDronesCount(); ++i)
+            uids.push_back(mBase->getDrones()->getAdditionalDroneUID(i));
+        return uids;
+    }
+};
+
+TEST_F(DronesTest, ANewProcessTakesOwnThenPermanentThenLongestLasting) {
+    const int64_t now = kServerNow;
+    const struct {
+        const char* name;
+        std::vector<int> own;
+        std::vector<ProfileDrone> additional;
+        int busyFirst; // processes started before the choice
+        int chosen;
+    } cases[] = {
+        {"own drone before a permanent one", {40, 41}, {{61, -2}}, 1, 41},
+        {"permanent before later ends", {40}, {{60, now + 500}, {61, -2}, {62, now + 900}}, 1, 61},
+        {"first of equal latest ends", {}, {{60, now + 500}, {62, now + 900}, {63, now + 900}}, 0, 62},
+        {"busy additional drones are passed over", {}, {{61, -2}, {62, now + 100}}, 1, 62},
+        {"none free", {40}, {}, 1, -1},
+        {"no drones at all", {}, {}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBase(c.additional);
+        Drones* drones = mBase->getDrones();
+        for (int uid : c.own)
+            ASSERT_TRUE(drones->addDrone(uid));
+        for (int i = 0; i < c.busyFirst; ++i)
+            ASSERT_NE(busy(uint32_t(4 + i)), nullptr);
+        EXPECT_EQ(drones->getFreeDroneUID(), c.chosen);
+        EXPECT_EQ(drones->hasFreeDrone(false), c.chosen != -1);
+        gameAPI::Process* process = busy(7);
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(process->getDroneUID(), c.chosen);
+        EXPECT_EQ(process->hasDrone(), c.chosen != -1);
+        takeAsserts();
+    }
+}
+
+TEST_F(DronesTest, FinishingAndDestroyingAProcessFreeItsDrone) {
+    makeBase({{61, -2}});
+    Drones* drones = mBase->getDrones();
+    drones->addDrone(40);
+    gameAPI::Process* first = busy(4);
+    gameAPI::Process* second = busy(5);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 0);
+    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
+    clearCalls();
+    EXPECT_TRUE(first->cancel());
+    mBase->update(0.1f); // the cancelled process is destroyed
+    EXPECT_EQ(drones->getFreeDroneUID(), 40);
+    gameAPI::Process::destroy(second);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 2);
+    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DronesTest, ReleasingADroneThatIsNotHeldRaisesNoEvent) {
+    makeBase({});
+    gameAPI::Process* process = busy(4); // no drone to take
+    ASSERT_NE(process, nullptr);
+    clearCalls();
+    mBase->getDrones()->releaseDrone(process, true);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DronesTest, ProfileDronesWithoutAnEndArePermanent) {
+    makeBase({{60, kServerNow + 30}, {61, -2}});
+    Drones* drones = mBase->getDrones();
+    EXPECT_EQ(drones->getAdditionalDronesCount(), 2);
+    EXPECT_EQ(drones->getDronesCountWithAdditional(), 2);
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(0), int(kServerNow + 30));
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(1), -2);
+    EXPECT_EQ(calls(), ""); // loading raises no event
+    const struct {
+        int index;
+        int end;
+        int uid;
+        Asserts asserts;
+    } reads[] = {
+        {1, -2, 61, {}},
+        {2, 0, -1, {"index >= 0 && index < int(mAdditionalDrones.size())"}},
+        {-1, 0, -1, {"index >= 0 && index < int(mAdditionalDrones.size())"}},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.index);
+        EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(r.index), r.end);
+        takeAsserts();
+        EXPECT_EQ(drones->getAdditionalDroneUID(r.index), r.uid);
+        EXPECT_EQ(takeAsserts(), r.asserts);
+    }
+}
+
+TEST_F(DronesTest, ExpiryFollowsTheServerClock) {
+    const int64_t now = kServerNow;
+    makeBase({{60, now}, {61, -2}, {62, now + 5}});
+    Drones* drones = mBase->getDrones();
+    const struct {
+        double advance;
+        bool retired;
+        std::vector<int> left;
+        std::string events;
+    } steps[] = {
+        {0, false, {60, 61, 62}, ""}, // an end equal to now stays
+        {1, true, {62, 61}, "onRemoveAdditionalDrone 60;onDronesStateChanged"},
+        {4, false, {62, 61}, ""},
+        {1.5, true, {61}, "onRemoveAdditionalDrone 62;onDronesStateChanged"},
+        {1e6, false, {61}, ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.advance);
+        advanceSeconds(s.advance);
+        clearCalls();
+        EXPECT_EQ(drones->updateAdditionalDrones(), s.retired);
+        EXPECT_EQ(additionalUids(), s.left);
+        EXPECT_EQ(calls(), s.events);
+    }
+}
+
+TEST_F(DronesTest, TheStarBaseUpdateRetiresAndProcessesLoseTheirDrone) {
+    makeBase({{60, kServerNow + 2}});
+    gameAPI::Process* process = busy(4);
+    ASSERT_TRUE(process && process->hasDrone());
+    EXPECT_FALSE(mBase->getDrones()->hasFreeDrone(true));
+    advanceSeconds(3);
+    mBase->update(0.0f);
+    EXPECT_EQ(mBase->getDrones()->getAdditionalDronesCount(), 0);
+    EXPECT_EQ(process->getDroneUID(), 60);
+    EXPECT_FALSE(process->hasDrone());
+    // An expired drone still counts when extra drones are allowed.
+    EXPECT_FALSE(mBase->getDrones()->hasFreeDrone(false));
+    EXPECT_TRUE(mBase->getDrones()->hasFreeDrone(true));
+    clearCalls();
+    gameAPI::Process::destroy(process);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DronesTest, QueuedRemovalRetiresBeforeTheEnd) {
+    makeBase({{60, kServerNow + 100}, {61, -2}});
+    Drones* drones = mBase->getDrones();
+    drones->queueAdditionalDroneRemoval(61);
+    drones->queueAdditionalDroneRemoval(99); // names no drone: stays queued
+    EXPECT_TRUE(drones->updateAdditionalDrones());
+    EXPECT_EQ(additionalUids(), std::vector<int>{60});
+    EXPECT_EQ(calls(), "onRemoveAdditionalDrone 61;onDronesStateChanged");
+    EXPECT_FALSE(drones->updateAdditionalDrones());
+    drones->addAdditionalDrone(-2, -1); // takes uid 101
+    EXPECT_EQ(additionalUids(), (std::vector<int>{60, 101}));
+    EXPECT_TRUE(drones->hasDrone(101));
+}
+
+TEST_F(DronesTest, AddingAdditionalDronesMovesTheUidCounter) {
+    makeBase({});
+    Drones* drones = mBase->getDrones();
+    const struct {
+        const char* name;
+        int end;
+        int uid;
+        int added;
+        Asserts asserts;
+    } cases[] = {
+        {"generated", -2, -1, 101, {}},
+        {"given uid equal to the generated one", 500, 102, 102, {}},
+        {"given uid differs: kept, reported", 500, 57, 57, {"newUID == uid"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCalls();
+        drones->addAdditionalDrone(c.end, c.uid);
+        EXPECT_EQ(drones->getAdditionalDroneUID(drones->getAdditionalDronesCount() - 1), c.added);
+        EXPECT_EQ(calls(), "onSpawnAdditionalDron " + std::to_string(c.added));
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+    EXPECT_EQ(gameAPI::BaseObjectUID::generateUID(), 104u);
+}
+
+TEST_F(DronesTest, TheThirtyThirdDroneIsDroppedButAnnounced) {
+    makeBase({});
+    Drones* drones = mBase->getDrones();
+    for (int i = 0; i < Drones::kMaxDrones; ++i)
+        drones->addAdditionalDrone(-2);
+    takeAsserts();
+    clearCalls();
+    drones->addAdditionalDrone(-2);
+    EXPECT_EQ(drones->getAdditionalDronesCount(), Drones::kMaxDrones);
+    EXPECT_EQ(calls(), "onSpawnAdditionalDron 133");
+    EXPECT_EQ(takeAsserts(), Asserts{"mAdditionalDrones.canAdd()"});
+}
+
+} // namespace drones_test

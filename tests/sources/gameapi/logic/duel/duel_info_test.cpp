@@ -1,0 +1,331 @@
+// Duels of the own base's player: search, state, history, clear and claim against recorded
+// requests and their answers, the counters, the search price, finished duels and the limits.
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "proto/player_info.pb.h"
+#include "proto/pvp_duel.pb.h"
+#include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/duel/duel_info.h"
+#include "tests/support/star_base_support.h"
+
+namespace duel_info_test {
+
+using gameAPI::DuelInfo;
+using gameAPI::DuelState;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+namespace pv = game_logic::pvp_duel;
+using Asserts = std::vector<std::string>;
+
+std::vector<std::string> gHookCalls;
+
+struct PlayerSpec {
+    std::string id;
+    bool winner = false;
+    uint32_t wins = 0;
+    uint32_t streak = 0;
+    bool fake = false;
+};
+
+pv::DuelStateInfo duel(pv::DuelStatus status, const std::vector<PlayerSpec>& players, uint32_t price = 0) {
+    pv::DuelStateInfo info;
+    info.set_status(status);
+    info.set_finish_timestamp(500);
+    for (const PlayerSpec& spec : players) {
+        pv::DuelPlayerStateInfo* player = info.add_players();
+        player->set_player_id(spec.id);
+        player->set_player_name("name " + spec.id);
+        player->set_corporation_id("");
+        player->set_corporation_name("");
+        player->set_country("DE");
+        player->set_destroy_percent(0);
+        player->set_value_7(0);
+        player->set_is_winner(spec.winner);
+        player->set_opponent_wins(0);
+        player->set_wins(spec.wins);
+        player->set_streak(spec.streak);
+        player->set_duel_finish_timestamp(900);
+        if (spec.fake) player->set_is_fake(true);
+    }
+    pv::PVPDuelConfig* config = info.mutable_config();
+    config->set_reward_crystals(5);
+    config->set_reward_antimatter(6);
+    config->mutable_reward_module()->set_is_module(true);
+    config->set_price_crystals(price);
+    config->set_wins_to_next_level(3);
+    config->set_value_9(0);
+    config->set_update_period_state(60);
+    config->set_value_11(0);
+    return info;
+}
+
+class DuelInfoTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        gHookCalls.clear();
+        gameAPI::DuelHooks hooks;
+        hooks.updateMissionProgress = [](gameAPI::StarBase*, int kind, int value) {
+            gHookCalls.push_back("mission " + std::to_string(kind) + " " + std::to_string(value));
+        };
+        hooks.applyReward = [](gameAPI::StarBase*, const game_logic::rewards::PlayerReward& reward) {
+            gHookCalls.push_back("apply reward " + std::to_string(reward.id()));
+            gameAPI::protocol::starBaseAction(gameAPI::protocol::sbaCloseRateWindow);
+        };
+        DuelInfo::setHooks(hooks);
+        ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(100);
+        builder.edit().set_duel_status(pv::DUEL_STATUS_NONE);
+        pv::PlayerDuelInfo* record = builder.edit().mutable_player_info()->mutable_duel_info();
+        record->set_rank(4);
+        record->set_current_wins(2);
+        record->set_total_wins(7);
+        record->set_wins_streak(1);
+        record->set_loses(3);
+        make(builder.build());
+        gameAPI::profile::setStarBase(mBase.get());
+        info = mBase->getPlayerInfo()->getDuelInfo();
+    }
+    void TearDown() override {
+        DuelInfo::setHooks({});
+        StarBaseFixture::TearDown();
+    }
+    // Answers the request of the path made last with the message (null: the state given).
+    void answer(const std::string& path, const std::string& body, int status = sCompleted) {
+        const auto& requests = mRecorder.requests();
+        auto it = std::find(requests.rbegin(), requests.rend(), path);
+        ASSERT_NE(it, requests.rend()) << path;
+        // The handles are handed out in order, eight of them round.
+        const size_t index = size_t(requests.rend() - it) - 1;
+        GSProtocol::Request* handle = handleAt(index);
+        GSProtocol::Response response(handle, nullptr, path.c_str(), 0, nullptr);
+        response.status = status;
+        response.data = body.data();
+        response.dataSize = uint32_t(body.size());
+        event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    }
+    GSProtocol::Request* handleAt(size_t index) {
+        // The recorder's handle of the request made last; earlier ones follow in steps of one.
+        GSProtocol::Request* last = mRecorder.lastRequestHandle();
+        const size_t lastIndex = mRecorder.requests().size() - 1;
+        return last - (lastIndex % 8) + (index % 8);
+    }
+    DuelInfo* info = nullptr;
+};
+
+const std::string kState = "proto_gs_api/pvp_duel/state";
+const std::string kSearch = "proto_gs_api/pvp_duel/search";
+const std::string kHistory = "proto_gs_api/pvp_duel/history";
+const std::string kClear = "proto_gs_api/pvp_duel/clear";
+
+TEST_F(DuelInfoTest, TheProfileGivesTheCountersAndTheStatus) {
+    EXPECT_TRUE(info->isValid());
+    EXPECT_EQ(info->getRank(), 4);
+    EXPECT_EQ(info->getTotalWins(), 7);
+    EXPECT_EQ(info->getLoses(), 3);
+    EXPECT_EQ(info->getCurrentDuelStatus(), DuelState::dsNo);
+    const struct {
+        int wire;
+        int status;
+        Asserts asserts;
+    } cases[] = {
+        {1, DuelState::dsNo, {}},
+        {4, DuelState::dsStarted, {}},
+        {5, DuelState::dsFinished, {}},
+        {2, DuelState::dsNo, {"!\"Unknown proto duel status!\""}},
+        {3, DuelState::dsNo, {"!\"Unknown proto duel status!\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wire);
+        EXPECT_EQ(DuelState::statusFromProto(c.wire), c.status);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
+TEST_F(DuelInfoTest, ASearchTakesItsPriceOnlyWhenItStartsARealDuel) {
+    const struct {
+        const char* name;
+        std::string path;
+        pv::DuelStatus status;
+        uint32_t price;
+        bool fake;
+        int crystals;
+    } cases[] = {
+        {"search", kSearch, pv::DUEL_STATUS_STARTED, 10, false, 90},
+        {"state answer takes nothing", kState, pv::DUEL_STATUS_STARTED, 10, false, 100},
+        {"fake duel", kSearch, pv::DUEL_STATUS_STARTED, 10, true, 100},
+        {"free", kSearch, pv::DUEL_STATUS_STARTED, 0, false, 100},
+        {"no duel found", kSearch, pv::DUEL_STATUS_NONE, 10, false, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBase->getPlayerInfo()->setCrystals(100);
+        if (c.path == kSearch)
+            info->requestSearch();
+        else
+            info->requestCurrentDuelState();
+        clearCalls();
+        answer(c.path,
+               duel(c.status, {{"player"}, {"rival", false, 0, 0, c.fake}}, c.price).SerializeAsString());
+        EXPECT_EQ(mBase->getCrystals(), c.crystals);
+        EXPECT_EQ(info->getCurrentDuelStatus(), DuelState::statusFromProto(c.status));
+        EXPECT_NE(calls().find("onCurrentDuelStateLoaded"), std::string::npos);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DuelInfoTest, OneRequestOfEachKindAtATime) {
+    info->requestSearch();
+    info->requestSearch();
+    info->requestCurrentDuelState();
+    info->requestDuelHistory();
+    info->requestClear();
+    EXPECT_EQ(mRecorder.requests(), (std::vector<std::string>{kSearch, kState, kHistory, kClear}));
+    // A failed answer frees its kind and changes nothing.
+    answer(kSearch, "", sConnectionError);
+    EXPECT_EQ(info->getCurrentDuelStatus(), DuelState::dsNo);
+    info->requestSearch();
+    EXPECT_EQ(mRecorder.requests().size(), 5u);
+    // An answer that does not parse frees the kind too.
+    answer(kSearch, "\x08", sCompleted);
+    EXPECT_FALSE(info->getCurrentDuelState().isValid());
+    info->requestSearch();
+    EXPECT_EQ(mRecorder.requests().size(), 6u);
+}
+
+TEST_F(DuelInfoTest, ARequestMadeBeforeTheRecordIsAnswered) {
+    DuelInfo fresh; // not loaded
+    EXPECT_FALSE(fresh.isValid());
+    fresh.requestCurrentDuelState();
+    answer(kState, duel(pv::DUEL_STATUS_STARTED, {{"player"}, {"rival"}}).SerializeAsString());
+    EXPECT_EQ(fresh.getCurrentDuelStatus(), DuelState::dsStarted);
+    fresh.requestCurrentDuelState(); // the kind is free again
+    EXPECT_EQ(std::count(mRecorder.requests().begin(), mRecorder.requests().end(), kState), 2);
+}
+
+TEST_F(DuelInfoTest, TheOwnPlayersWinsMoveTheCounters) {
+    const struct {
+        const char* name;
+        int currentBefore;
+        uint32_t ownWins;
+        int current;
+        int total;
+    } cases[] = {
+        {"one more win", 2, 8, 3, 8},
+        {"never below zero", 0, 5, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pv::PlayerDuelInfo record;
+        record.set_rank(1);
+        record.set_current_wins(uint32_t(c.currentBefore));
+        record.set_total_wins(7);
+        record.set_wins_streak(0);
+        record.set_loses(0);
+        DuelInfo counters;
+        counters.load(&record);
+        counters.requestCurrentDuelState();
+        answer(
+            kState,
+            duel(pv::DUEL_STATUS_STARTED, {{"rival"}, {"player", false, c.ownWins, 4}}).SerializeAsString());
+        EXPECT_EQ(counters.getCurrentWins(), c.current);
+        EXPECT_EQ(counters.getTotalWins(), c.total);
+        EXPECT_EQ(counters.getWinsStreak(), 4);
+        EXPECT_EQ(counters.getCurrentDuelState().getFinishTimestamp(), 900); // the own player's
+    }
+}
+
+TEST_F(DuelInfoTest, AFinishedDuelCountsOnceLocally) {
+    const struct {
+        const char* name;
+        std::vector<PlayerSpec> players;
+        std::vector<int> wins, streaks;
+        std::vector<std::string> missions;
+    } cases[] = {
+        {"own player won", {{"player", true, 3, 1}, {"rival", false, 2, 2}}, {4, 2}, {2, 0}, {"mission 8 0"}},
+        {"nobody won", {{"player", false, 3, 1}, {"rival", false, 2, 2}}, {3, 2}, {0, 0}, {"mission 8 0"}},
+        {"own player absent", {{"a", true, 3, 1}, {"b", false, 2, 2}}, {3, 2}, {1, 2}, {"mission 8 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuelState state;
+        const pv::DuelStateInfo message = duel(pv::DUEL_STATUS_FINISHED, c.players);
+        for (int load = 0; load < 2; ++load) {
+            ASSERT_TRUE(state.load(&message));
+            for (int i = 0; i < 2; ++i) {
+                // Only the first load of the finished duel adds the local change.
+                EXPECT_EQ(state.getPlayerWins(i),
+                          load == 0 ? c.wins[size_t(i)] : int(c.players[size_t(i)].wins));
+                EXPECT_EQ(state.getPlayerStreak(i),
+                          load == 0 ? c.streaks[size_t(i)] : int(c.players[size_t(i)].streak));
+            }
+        }
+        const DuelState::Player* first = state.getPlayer(0);
+        ASSERT_NE(first, nullptr);
+        gHookCalls.clear();
+        info->requestCurrentDuelState();
+        answer(kState, message.SerializeAsString());
+        EXPECT_EQ(gHookCalls, c.missions);
+    }
+}
+
+TEST_F(DuelInfoTest, HistoryKeepsTwentyFourAndReadersCheckTheirIndexes) {
+    pv::DuelHistory history;
+    for (int i = 0; i < 30; ++i)
+        *history.add_duels() = duel(pv::DUEL_STATUS_FINISHED, {{"player", true, uint32_t(i)}, {"rival"}});
+    info->requestDuelHistory();
+    clearCalls();
+    answer(kHistory, history.SerializeAsString());
+    EXPECT_TRUE(info->isHistoryLoaded());
+    EXPECT_EQ(info->getDuelHistoryNum(), 24);
+    EXPECT_EQ(calls(), "onDuelHistoryLoaded");
+    ASSERT_NE(info->getDuelHistory(23), nullptr);
+    EXPECT_EQ(info->getDuelHistory(23)->getPlayer(0)->wins, 24); // 23 and the local win
+    EXPECT_EQ(info->getDuelHistory(24), nullptr);
+    EXPECT_EQ(takeAsserts(), Asserts{"index >= 0 && index < mDuelHistory.size()"});
+    const DuelState* entry = info->getDuelHistory(0);
+    EXPECT_STREQ(entry->getPlayerName(5), "");
+    EXPECT_EQ(entry->getRequiredUnitType(-1), 10);
+    EXPECT_EQ(takeAsserts(), (Asserts{"index >= 0 && index < mPlayers.size()",
+                                      "index >= 0 && index < mRequiredUnits.size()"}));
+    EXPECT_EQ(entry->getConfigReward().crystals, 5);
+    EXPECT_TRUE(entry->getConfigReward().isModule);
+}
+
+TEST_F(DuelInfoTest, ClaimAppliesTheRewardOrClearsAFinishedDuel) {
+    // Without a reward: a finished duel is cleared, then its state fetched again.
+    info->requestCurrentDuelState();
+    answer(kState, duel(pv::DUEL_STATUS_FINISHED, {{"player", true}, {"rival"}}).SerializeAsString());
+    gHookCalls.clear();
+    info->requestClaimReward();
+    EXPECT_EQ(mRecorder.requests().back(), kClear);
+    answer(kClear, "");
+    EXPECT_EQ(mRecorder.requests().back(), kState);
+    // With a reward: applied, sent at once, missions told.
+    pv::DuelStateInfo rewarded = duel(pv::DUEL_STATUS_FINISHED, {{"player", true}, {"rival"}});
+    game_logic::rewards::PlayerReward* reward = rewarded.mutable_player_reward();
+    reward->set_id(77);
+    for (const auto& [type, count] : std::vector<std::pair<game_logic::rewards::RewardItemType, uint32_t>>{
+             {game_logic::rewards::CRYSTALS, 4},
+             {game_logic::rewards::CRYSTALS, 9},
+             {game_logic::rewards::MEDALS, 2}}) {
+        auto* item = reward->add_items();
+        item->set_visualization_type(game_logic::rewards::RewardVisualizationType(0));
+        item->set_item_type(type);
+        item->set_count(count);
+    }
+    answer(kState, rewarded.SerializeAsString());
+    EXPECT_EQ(info->getCurrentDuelState().getRealReward().crystals, 9);
+    EXPECT_EQ(info->getCurrentDuelState().getRealReward().medals, 2);
+    gHookCalls.clear();
+    const size_t requests = mRecorder.requests().size();
+    info->requestClaimReward();
+    EXPECT_EQ(gHookCalls, (std::vector<std::string>{"apply reward 77", "mission 8 0", "mission 9 0"}));
+    EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0);
+    EXPECT_EQ(mRecorder.requests().size(), requests);
+    // A duel that is not finished and has no reward: nothing.
+    DuelInfo idle;
+    idle.requestClaimReward();
+    EXPECT_EQ(mRecorder.requests().size(), requests);
+}
+
+} // namespace duel_info_test

@@ -1,0 +1,492 @@
+// Heroes on an own base built from a profile: the headquarters' hero records and processes, the
+// inventory's look-ups, cards and slots, and the level-up, grade, repair and attack operations
+// with their payments, script events and actions.
+#include "proto/modules.pb.h"
+#include "sources/gameapi/logic/buildings/civil/storages.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/processes/hero_level_up_process.h"
+#include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/star_base_support.h"
+
+#include <cmath>
+
+namespace heroes_test {
+
+using gameAPI::Building;
+using gameAPI::Hero;
+using gameAPI::HeroesInventory;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+namespace gh = game_logic::heroes;
+using Asserts = std::vector<std::string>;
+
+constexpr uint32_t kHQ = 1, kStorage = 2;
+
+struct Clone {
+    uint32_t uid;
+    int64_t repairFinish = 0; // from now; 0: not damaged
+    uint32_t repairTotal = 0;
+    uint32_t damage = 0;
+};
+
+gh::Hero heroRecord(gh::HeroType type, uint32_t level, uint32_t grade, const std::vector<Clone>& clones,
+                    int64_t now) {
+    gh::Hero record = records::hero(type, level, grade);
+    for (const Clone& clone : clones) {
+        gh::HeroClones* entry = record.add_clones();
+        entry->set_clone_uid(clone.uid);
+        entry->set_received_damage(clone.damage);
+        if (clone.repairFinish != 0) {
+            entry->set_repair_finish_time(uint32_t(now + clone.repairFinish));
+            entry->set_repair_start_time(uint32_t(now + clone.repairFinish - clone.repairTotal));
+        }
+    }
+    return record;
+}
+
+class HeroesTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        plist::Elem heroes = install(config::getIndexByName("heroes"));
+        plist::Elem grades = heroes.addDict("grade_info");
+        for (const char* type : {"tank", "killer", "healer"}) {
+            plist::Elem list = grades.addArray(type);
+            for (int grade = 1; grade <= 2; ++grade) {
+                plist::Elem entry = list.addDict(nullptr);
+                entry.addInt("max_hero_level", grade * 3);
+                entry.addInt("upgrade_price", grade * 5);
+            }
+        }
+        plist::Elem prices = heroes.addArray("heroes_research_price");
+        for (int level = 1; level <= 6; ++level) {
+            plist::Elem entry = prices.addDict(nullptr);
+            entry.addInt("cost", level == 2 ? 999 : 1000);
+            entry.addString("cost_resource", "titan");
+            entry.addString("research_duration", "200s");
+        }
+        plist::Elem slots = heroes.addArray("attack_slots_count");
+        for (int count : {0, 3, 3})
+            slots.addInt(nullptr, count);
+        config::get(gameAPI::resources::kResourcesConfig).addInt("cancelResourceRestorePercent", 33);
+    }
+    // An own base: the headquarters with the hero records, a titan storage, crystals and drones.
+    StarBase* own(const std::vector<gh::Hero>& heroes, int titan = 2000, int drones = 1,
+                  pd::ModeType mode = pd::MODE_OWN) {
+        ProfileBuilder builder(mode);
+        builder.building(kHQ, Building::btHeadquarters, 2)
+            .storage(kStorage, Building::btTitanStorage, {10000, titan})
+            .crystals(5000);
+        for (int i = 0; i < drones; ++i)
+            builder.drone(uint32_t(60 + i));
+        auto* hq = builder.edit().mutable_star_base()->mutable_builds(0);
+        for (const gh::Hero& hero : heroes)
+            *hq->add_heroes() = hero;
+        if (mode != pd::MODE_OWN) builder.modeRecords();
+        return make(builder.build());
+    }
+    HeroesInventory* inventory() { return mBase->getHeroesInventory(); }
+    gameAPI::Headquarters* hq() { return mBase->getBuildingByUID(int(kHQ))->getHeadquarters(); }
+    void tick(double seconds) {
+        advanceSeconds(seconds);
+        mBase->update(0.0f);
+    }
+    int titan() const { return mBase->getResource(gameAPI::resources::rtTitan); }
+    std::vector<int> cloneUids(int type) {
+        HeroesInventory::HeroList list;
+        inventory()->getHeroesByType(list, type);
+        std::vector<int> uids;
+        for (const auto& hero : list)
+            uids.push_back(hero->getCloneUID());
+        return uids;
+    }
+};
+
+TEST_F(HeroesTest, RecordsGiveOneHeroPerClone) {
+    const int64_t now = kServerNow;
+    const struct {
+        const char* name;
+        gh::Hero record;
+        bool skipRepairing;
+        bool loaded;
+        std::vector<int> clones;
+        Asserts asserts;
+    } cases[] = {
+        {"clones",
+         heroRecord(gh::HERO_TYPE_KILLER, 2, 1, {{1}, {2, 50}, {3}}, now),
+         false,
+         true,
+         {1, 2, 3},
+         {}},
+        {"attacker's clones skip repairs",
+         heroRecord(gh::HERO_TYPE_KILLER, 2, 1, {{1}, {2, 50}, {3}}, now),
+         true,
+         true,
+         {1, 3},
+         {}},
+        {"older form without clones", heroRecord(gh::HERO_TYPE_KILLER, 2, 1, {}, now), true, true, {0}, {}},
+        {"level above the grade's maximum",
+         heroRecord(gh::HERO_TYPE_KILLER, 4, 1, {{1}}, now),
+         false,
+         false,
+         {},
+         {"!\"Fail to load, invalid hero params!\"", "!\"Fail to load hero!\""}},
+        {"grade without an entry",
+         heroRecord(gh::HERO_TYPE_KILLER, 1, 3, {}, now),
+         false,
+         false,
+         {},
+         {"attr.isValid()", "maxLevel > 0", "!\"Fail to load, invalid hero params!\"",
+          "!\"Fail to load old logic hero info!\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own({});
+        takeAsserts();
+        EXPECT_EQ(inventory()->loadHero(&c.record, c.skipRepairing), c.loaded);
+        EXPECT_EQ(cloneUids(Hero::killer), c.clones);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+    EXPECT_FALSE(inventory()->loadHero(nullptr, false));
+}
+
+TEST_F(HeroesTest, OlderRecordsCarryTheirOwnRepair) {
+    own({});
+    gh::Hero record = records::hero(gh::HERO_TYPE_HEALER, 3, 2);
+    record.set_repair_finish_time(uint32_t(kServerNow + 40));
+    record.set_repair_start_time(uint32_t(kServerNow - 60));
+    record.set_received_damage(77);
+    record.set_enabled_for_attack(true);
+    record.set_attack_slot_number(2);
+    record.set_show_new_level(true);
+    record.set_tutorial(true);
+    ASSERT_TRUE(inventory()->loadHero(&record, false));
+    Hero* hero = inventory()->getHeroByType(Hero::healer);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getCloneUID(), 0);
+    EXPECT_EQ(hero->getReceiveDamage(), 77);
+    EXPECT_EQ(hero->getFinishRepairTimestamp(), int(kServerNow + 40));
+    EXPECT_EQ(hero->getRepairTotalTime(), 100);
+    EXPECT_EQ(hero->getAttackSlotNumber(), 2);
+    EXPECT_TRUE(hero->isEnabledForAttack());
+    EXPECT_TRUE(hero->isNeedShowNewLevel());
+    EXPECT_TRUE(inventory()->isTutorial());
+    EXPECT_EQ(hero->getMaxLevel(), 6);
+    EXPECT_FALSE(hero->isUpgradeAvailable());
+}
+
+TEST_F(HeroesTest, TheHeadquartersStartsRepairsStillRunning) {
+    const int64_t now = kServerNow;
+    // Two records of one type: each hero gets one repair, not one per record.
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{0, 30, 60}, {1, -5, 60}, {2, 125, 200}}, now),
+         heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{5}}, now)});
+    EXPECT_EQ(takeAsserts(), Asserts{});
+    EXPECT_EQ(cloneUids(Hero::tank), (std::vector<int>{0, 1, 2, 5}));
+    EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 2u);
+    EXPECT_EQ(inventory()->getAvailableHeroesCount(Hero::tank), 2);
+    EXPECT_EQ(inventory()->getFirstHeroInRepair(Hero::tank)->getCloneUID(), 0);
+    EXPECT_EQ(inventory()->getFirstAvailableHero(Hero::tank)->getCloneUID(), 1);
+    EXPECT_EQ(inventory()->getTotalHeroRepairTime(Hero::tank), 260);
+    advanceSeconds(0.3);
+    EXPECT_EQ(inventory()->getTotalHeroRepairRemainedTime(Hero::tank), 125);
+    // The clone spawned in an attack still counts as available but is not the first available.
+    inventory()->getHeroByTypeAndCloneUID(Hero::tank, 1)->setSpawnedInAttack(true);
+    EXPECT_EQ(inventory()->getAvailableHeroesCount(Hero::tank), 2);
+    EXPECT_EQ(inventory()->getFirstAvailableHero(Hero::tank)->getCloneUID(), 5);
+    // The first repair runs out: the clone is repaired and its process leaves the list.
+    tick(31.0);
+    Hero* first = inventory()->getHeroByTypeAndCloneUID(Hero::tank, 0);
+    EXPECT_FALSE(first->isRepairInProgress());
+    EXPECT_EQ(first->getReceiveDamage(), 0);
+    EXPECT_EQ(first->getFinishRepairTimestamp(), 0);
+    EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 1u);
+    EXPECT_EQ(calls(), "onHeroRepairCallback 0");
+}
+
+TEST_F(HeroesTest, FinishingARepairMovesTheOthersOfTheType) {
+    const int64_t now = kServerNow;
+    own({heroRecord(gh::HERO_TYPE_KILLER, 1, 1, {{3, 125, 200}, {4, 30, 60}, {6, 500, 600}}, now),
+         heroRecord(gh::HERO_TYPE_HEALER, 1, 1, {{1, 50, 60}}, now)});
+    Hero* longest = inventory()->getHeroByTypeAndCloneUID(Hero::killer, 6);
+    Hero* middle = inventory()->getHeroByTypeAndCloneUID(Hero::killer, 3);
+    const int price = longest->getNumCrystalsForFinishRepair();
+    EXPECT_EQ(price, gameAPI::resources::getCrystalsForTime(500));
+    ASSERT_TRUE(longest->canFinishRepair());
+    EXPECT_TRUE(longest->finishRepair());
+    EXPECT_FALSE(longest->isRepairInProgress());
+    EXPECT_EQ(mBase->getCrystals(), 5000 - price);
+    EXPECT_EQ(actions(), "hero_repair_finish_now(hero_type=2,clone_uid=6)");
+    // The other killers end at once on the next tick; the healer keeps its time.
+    EXPECT_FLOAT_EQ(middle->getRepairRemainedTime(), 0.0f);
+    tick(0.01);
+    EXPECT_EQ(inventory()->getAvailableHeroesCount(Hero::killer), 3);
+    EXPECT_NEAR(inventory()->getHeroByType(Hero::healer)->getRepairRemainedTime(), 50.0f, 0.1f);
+    EXPECT_EQ(calls(),
+              "onCrystalsChange -" + std::to_string(price) +
+                  " finish hero repair;onHeroRepairCallback 1;onHeroRepairCallback 1;onHeroRepairCallback 1");
+    EXPECT_FALSE(middle->finishRepair());
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(HeroesTest, LevelUpRecordsAttachToTheirHero) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.building(kHQ, Building::btHeadquarters, 2).drone(60);
+    auto* hq = builder.edit().mutable_star_base()->mutable_builds(0);
+    *hq->add_heroes() = heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, kServerNow);
+    for (gh::HeroType type : {gh::HERO_TYPE_TANK, gh::HERO_TYPE_HEALER}) {
+        auto* research = hq->add_research_hero_processes();
+        *research->mutable_process_data() = records::processData(50, 200);
+        research->set_hero_type(type);
+    }
+    make(builder.build());
+    EXPECT_EQ(takeAsserts(), Asserts{"hero"}); // the healer's level-up has no hero
+    Hero* tank = inventory()->getHeroByType(Hero::tank);
+    ASSERT_TRUE(tank->isLevelUpInProgress());
+    EXPECT_EQ(this->hq()->getHeroLevelUpProcesses().size(), 1u);
+    EXPECT_NEAR(tank->getLevelUpRemainedTime(), 150.0f, 0.01f);
+    EXPECT_FLOAT_EQ(tank->getLevelUpTotalTime(), 200.0f);
+    EXPECT_EQ(mBase->getProcessesCount(), 1);
+    tick(151.0);
+    EXPECT_EQ(tank->getLevel(), 2);
+    EXPECT_TRUE(tank->isNeedShowNewLevel());
+    EXPECT_TRUE(this->hq()->getHeroLevelUpProcesses().empty());
+    EXPECT_EQ(calls(), "onHeroLevelUpComplete 0");
+}
+
+TEST_F(HeroesTest, LevelUpStartsCancelsAndFinishes) {
+    own({heroRecord(gh::HERO_TYPE_KILLER, 1, 1, {}, kServerNow)});
+    Hero* killer = inventory()->getHeroByType(Hero::killer);
+    EXPECT_FLOAT_EQ(killer->getLevelUpRemainedTime(), -1.0f);
+    EXPECT_EQ(takeAsserts(), Asserts{"mLevelUpProcess"});
+    // Start: a drone, the cost, the event and the action with the wire type.
+    ASSERT_TRUE(killer->canLevelUp());
+    ASSERT_TRUE(inventory()->startLevelUp(Hero::killer));
+    EXPECT_TRUE(killer->isLevelUpInProgress());
+    EXPECT_TRUE(killer->hasDrone());
+    EXPECT_EQ(titan(), 2000 - 999);
+    EXPECT_EQ(calls(), "onDronesStateChanged;onChangeResourcesCount;onHeroLevelUpStarted 1");
+    EXPECT_FALSE(killer->canLevelUp());
+    // Cancel: a third of 999 comes back, truncated.
+    clearCalls();
+    ASSERT_TRUE(killer->cancelLevelUp());
+    EXPECT_FALSE(killer->isLevelUpInProgress());
+    EXPECT_EQ(killer->getLevel(), 1);
+    EXPECT_EQ(titan(), 2000 - 999 + 329);
+    EXPECT_EQ(calls(), "onDronesStateChanged;onHeroLevelUpCancel 1;onChangeResourcesCount");
+    mBase->update(0.1f);
+    EXPECT_TRUE(mBase->getDrones()->hasFreeDrone(false));
+    // Start again and finish early for crystals.
+    ASSERT_TRUE(killer->startLevelUp());
+    const int price = killer->getNumCrystalsForFinishLevelUp();
+    EXPECT_EQ(price, gameAPI::resources::getCrystalsForTime(200));
+    clearCalls();
+    ASSERT_TRUE(killer->finishLevelUp());
+    EXPECT_EQ(killer->getLevel(), 2);
+    EXPECT_EQ(mBase->getCrystals(), 5000 - price);
+    EXPECT_TRUE(mBase->getDrones()->hasFreeDrone(false));
+    EXPECT_EQ(calls(), "onCrystalsChange -" + std::to_string(price) +
+                           " finish hero upgrade;onHeroLevelUpComplete 1;onDronesStateChanged");
+    EXPECT_EQ(actions(), "hero_research_start(hero_type=2);hero_research_cancel(hero_type=2);"
+                         "hero_research_start(hero_type=2);hero_research_finish_now(hero_type=2)");
+    EXPECT_FALSE(killer->finishLevelUp());
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(HeroesTest, InstantLevelUpPaysTheMissingResourceInCrystals) {
+    own({heroRecord(gh::HERO_TYPE_HEALER, 2, 1, {}, kServerNow)}, 300, 0);
+    Hero* healer = inventory()->getHeroByType(Hero::healer);
+    EXPECT_FALSE(healer->canLevelUp()); // neither the resource nor a drone
+    const int price = gameAPI::resources::getCrystalsForTime(200) +
+                      gameAPI::resources::getCrystalsForResources(gameAPI::resources::rtTitan, 700);
+    EXPECT_EQ(healer->getNumCrystalsForLevelUpInstantly(), price);
+    takeAsserts(); // the crystal table is not configured
+    ASSERT_TRUE(healer->canLevelUpInstantly());
+    ASSERT_TRUE(healer->levelUpInstantly(false));
+    EXPECT_EQ(healer->getLevel(), 3);
+    EXPECT_EQ(titan(), 0);
+    EXPECT_EQ(mBase->getCrystals(), 5000 - price);
+    EXPECT_TRUE(healer->isNeedShowNewLevel());
+    EXPECT_EQ(actions(), "hero_research_finish_instantly(hero_type=3)");
+    // At the grade's maximum nothing more is possible.
+    EXPECT_FALSE(healer->isLevelUpAvailable());
+    EXPECT_FALSE(healer->canLevelUpInstantly());
+    EXPECT_FALSE(healer->levelUpInstantly(false));
+    EXPECT_FALSE(healer->startLevelUp());
+    EXPECT_EQ(takeAsserts().back(), "can");
+    // The new level is shown once.
+    healer->newLevelShowed();
+    healer->newLevelShowed();
+    EXPECT_EQ(actions(),
+              "hero_research_finish_instantly(hero_type=3);clear_show_new_hero_level(hero_type=3)");
+}
+
+TEST_F(HeroesTest, ARefusedPaymentChangesNothing) {
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, kServerNow)});
+    Hero* tank = inventory()->getHeroByType(Hero::tank);
+    // The storage is gone: the base still counts its titan, but nothing can be taken from it.
+    mBase->getBuildingByUID(int(kStorage))->setDestroyed(true);
+    clearCalls();
+    const struct {
+        const char* name;
+        std::function<bool()> call;
+    } cases[] = {
+        {"start", [&] { return tank->startLevelUp(); }},
+        {"instantly", [&] { return tank->levelUpInstantly(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(tank->getLevel(), 1);
+        EXPECT_FALSE(tank->isLevelUpInProgress());
+        EXPECT_EQ(mBase->getCrystals(), 5000);
+        EXPECT_EQ(mBase->getProcessesCount(), 0);
+        EXPECT_TRUE(mBase->getDrones()->hasFreeDrone(false));
+        EXPECT_EQ(actions(), "");
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
+    EXPECT_TRUE(hq()->getHeroLevelUpProcesses().empty());
+}
+
+TEST_F(HeroesTest, HeroesOutsideTheOwnBaseHaveNoHeadquarters) {
+    for (pd::ModeType mode : {pd::MODE_GUEST, pd::MODE_ATTACK}) {
+        SCOPED_TRACE(mode);
+        own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{0, 60, 60}}, kServerNow)}, 2000, 1, mode);
+        takeAsserts();
+        Hero* tank = inventory()->getHeroByType(Hero::tank);
+        ASSERT_NE(tank, nullptr);
+        EXPECT_FALSE(tank->isRepairInProgress()); // processes only on the own base
+        EXPECT_FALSE(tank->startLevelUp());
+        EXPECT_FALSE(tank->finishLevelUp());
+        EXPECT_FALSE(tank->finishRepair());
+        EXPECT_FALSE(tank->canFinishLevelUp());
+        EXPECT_EQ(tank->getNumCrystalsForFinishRepair(), 0);
+        EXPECT_EQ(takeAsserts(), Asserts(5, "mHQ != nullptr"));
+    }
+}
+
+TEST_F(HeroesTest, LevelUpNeedsAFreeDroneButInstantDoesNot) {
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, kServerNow),
+         heroRecord(gh::HERO_TYPE_KILLER, 1, 1, {}, kServerNow)});
+    ASSERT_TRUE(inventory()->getHeroByType(Hero::tank)->startLevelUp());
+    Hero* killer = inventory()->getHeroByType(Hero::killer);
+    EXPECT_TRUE(mBase->hasEnoughResource(gameAPI::resources::rtTitan, 999));
+    EXPECT_FALSE(killer->canLevelUp());
+    EXPECT_TRUE(killer->canLevelUpInstantly());
+    EXPECT_FALSE(killer->startLevelUp());
+    EXPECT_EQ(takeAsserts(), Asserts{"can"});
+    EXPECT_FALSE(inventory()->startLevelUp(Hero::healer));
+}
+
+TEST_F(HeroesTest, AttackSlotsAndActions) {
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{0}, {1}}, kServerNow)});
+    Hero* first = inventory()->getHeroByID(0);
+    Hero* second = inventory()->getHeroByID(1);
+    const struct {
+        const char* name;
+        Hero* hero;
+        bool enable;
+        int slot;
+        bool changed;
+        int slotAfter;
+        int freeSlot;
+        std::string action;
+    } steps[] = {
+        {"enable", first, true, 1, true, 1, 2, "hero_enable_to_attack(hero_type=1,slot_number=1)"},
+        {"enable again", first, true, 2, false, 1, 2, ""},
+        {"second into slot 3", second, true, 3, true, 3, 2,
+         "hero_enable_to_attack(hero_type=1,slot_number=3)"},
+        {"disable", first, false, 5, true, -1, 1, "hero_disable_to_attack(hero_type=1)"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        mRecorder.clear();
+        EXPECT_EQ(s.hero->setToAttack(s.enable, s.slot), s.changed);
+        EXPECT_EQ(s.hero->getAttackSlotNumber(), s.slotAfter);
+        EXPECT_EQ(inventory()->getFreeAttackerSlot(), s.freeSlot);
+        EXPECT_EQ(actions(), s.action);
+    }
+    first->setToAttack(true, 1);
+    inventory()->addHero(Hero::healer)->setToAttack(true, 2);
+    EXPECT_EQ(inventory()->getFreeAttackerSlot(), -1);
+}
+
+TEST_F(HeroesTest, HeroesOutOfRangeAreLoggedNotAsserted) {
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, kServerNow)});
+    test::LogCapture log;
+    EXPECT_EQ(inventory()->getHeroByID(1), nullptr);
+    EXPECT_EQ(inventory()->getHeroByID(-1), nullptr);
+    EXPECT_NE(log.text().find("Try get hero from HeroesInventory by wrong id(1), heroes_count = 1!"),
+              std::string::npos);
+    EXPECT_NE(log.text().find("wrong id(-1)"), std::string::npos);
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(HeroesTest, CardsUnlockAndUpgradeHeroes) {
+    own({heroRecord(gh::HERO_TYPE_TANK, 3, 1, {{0}, {3}}, kServerNow)});
+    game_logic::modules::PlayerModules modules;
+    const struct {
+        gh::HeroType type;
+        uint32_t count;
+    } cards[] = {{gh::HERO_TYPE_KILLER, 2},
+                 {gh::HERO_TYPE_KILLER, 7},
+                 {gh::HERO_TYPE_TANK, 12},
+                 {gh::HERO_TYPE_HEALER, 0x80000000u}};
+    for (const auto& card : cards) {
+        auto* entry = modules.add_hero_cards();
+        entry->set_type(card.type);
+        entry->set_count(card.count);
+    }
+    EXPECT_TRUE(inventory()->loadHeroCards(modules));
+    EXPECT_EQ(takeAsserts(), Asserts{"num >= 0"});
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::killer), 7);
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::tank), 12);
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), 0);
+    // A held type cannot be unlocked, whatever the cards.
+    EXPECT_FALSE(inventory()->canUnlockHero(Hero::tank));
+    EXPECT_TRUE(inventory()->canUnlockHero(Hero::killer));
+    Hero* killer = inventory()->unlockHero(Hero::killer);
+    ASSERT_NE(killer, nullptr);
+    EXPECT_EQ(killer->getLevel(), 1);
+    EXPECT_EQ(killer->getGrade(), 1);
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::killer), 2);
+    EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0); // sent at once
+    EXPECT_EQ(actions(), "hero_upgrade(hero_type=2)");
+    EXPECT_EQ(inventory()->unlockHero(Hero::healer), nullptr);
+    // A grade for cards: the level stays, the maximum rises.
+    Hero* tank = inventory()->getHeroByType(Hero::tank);
+    mRecorder.clear();
+    EXPECT_FALSE(tank->isLevelUpAvailable());
+    ASSERT_TRUE(tank->canUpgrade());
+    EXPECT_TRUE(tank->upgrade());
+    EXPECT_EQ(tank->getGrade(), 2);
+    EXPECT_EQ(tank->getLevel(), 3);
+    EXPECT_TRUE(tank->isLevelUpAvailable());
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::tank), 2);
+    EXPECT_FALSE(inventory()->getHeroByID(1)->upgrade()); // no cards left for the clone
+    EXPECT_EQ(actions(), "hero_upgrade(hero_type=1)");
+    // Rewards: further clones take the next clone uid.
+    EXPECT_EQ(inventory()->addHero(Hero::tank)->getCloneUID(), 4);
+    EXPECT_EQ(inventory()->addHero(Hero::healer)->getCloneUID(), 0);
+    EXPECT_EQ(inventory()->getHeroesCountByType(Hero::tank), 3);
+    const struct {
+        int type;
+        int count;
+        bool added;
+        Asserts asserts;
+    } adds[] = {
+        {Hero::healer, 3, true, {}},
+        {Hero::healer, -1, false, {"cardNum >= 0"}},
+        {3, 1, false, {"heroType < Hero::numTypes"}},
+    };
+    for (const auto& a : adds) {
+        EXPECT_EQ(inventory()->addHeroCards(a.type, a.count), a.added);
+        EXPECT_EQ(takeAsserts(), a.asserts);
+    }
+    EXPECT_FALSE(inventory()->removeHeroCards(Hero::healer, 4));
+    EXPECT_TRUE(inventory()->removeHeroCards(Hero::healer, 3));
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), 0);
+}
+
+} // namespace heroes_test
