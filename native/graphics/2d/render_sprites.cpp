@@ -114,21 +114,18 @@ bool Render::clipQuad(SpriteQuad& quad, int layer, const glm::vec2& view) {
         const glm::vec2 cSize = glm::clamp(b + bSize, rPos, rPos + rSize) - c;
         if (cSize == bSize) continue;
         if (cSize.x < 0.5f || cSize.y < 0.5f) return false;
+        // Texture coordinates follow the cut edges along the quad's own direction, so a quad
+        // mirrored by a negative scale keeps its picture.
         SpriteVertex* v = quad.vertices;
-        const float du = v[3].u - v[0].u, dv = v[3].v - v[0].v;
-        const float left = (c.x - b.x) / bSize.x * du;
-        const float right = (c.x + cSize.x - (b.x + bSize.x)) / bSize.x * du;
-        const float top = (c.y - b.y) / bSize.y * dv;
-        const float bottom = (c.y + cSize.y - (b.y + bSize.y)) / bSize.y * dv;
-        const float xs[4] = {c.x, c.x + cSize.x, c.x, c.x + cSize.x};
-        const float ys[4] = {c.y, c.y, c.y + cSize.y, c.y + cSize.y};
-        const float dus[4] = {left, right, left, right};
-        const float dvs[4] = {top, top, bottom, bottom};
+        const float dudx = v[1].x != v[0].x ? (v[1].u - v[0].u) / (v[1].x - v[0].x) : 0.0f;
+        const float dvdy = v[2].y != v[0].y ? (v[2].v - v[0].v) / (v[2].y - v[0].y) : 0.0f;
         for (int i = 0; i < 4; ++i) {
-            v[i].x = xs[i];
-            v[i].y = ys[i];
-            v[i].u += dus[i];
-            v[i].v += dvs[i];
+            const float x = std::clamp(v[i].x, c.x, c.x + cSize.x);
+            const float y = std::clamp(v[i].y, c.y, c.y + cSize.y);
+            v[i].u += (x - v[i].x) * dudx;
+            v[i].v += (y - v[i].y) * dvdy;
+            v[i].x = x;
+            v[i].y = y;
         }
         quad.boundsMin = c;
         quad.boundsMax = c + cSize;
