@@ -78,6 +78,7 @@ void GameSprite::endSprite() {
 void GameSprite::remove(GameSprite* gameSprite) {
     if (!gameSprite || !KIV_ASSERT_MSG(gameSprite->mGameSpriteIsValid, "mGameSpriteIsValid")) return;
     gameSprite->mGameSpriteIsValid = false;
+    luaKiv::detachObject(gameSprite); // gone for scripts; the queue deletes it later
     gameSprite->clearAffectors();
     gameSprite->endSprite();
 }
@@ -88,6 +89,7 @@ bool GameSprite::addAffector(Affector* affector) {
         if (affector) affector->destroy();
         return false;
     }
+    affector->adopt();
     if (affector->update(this, 0.0f))
         mAffectors.add(affector);
     else

@@ -35,6 +35,12 @@ public:
         virtual void destroy() { delete this; }
         virtual bool update(GameSprite* sprite, float dt) = 0; // false: finished
         virtual Affector* clone() const = 0;
+        // Owned by a game sprite or a template: nobody else may hand it on.
+        bool isAdopted() const { return mAdopted; }
+        void adopt() { mAdopted = true; }
+
+    private:
+        bool mAdopted = false;
     };
 
     class Listener {

@@ -135,6 +135,7 @@ bool GameSpriteTemplate::addAffector(GameSprite::Affector* affector) {
         KIV_LOG_ERROR("Couldn't add affector to template with name '%s'\n", getName());
         return false;
     }
+    affector->adopt();
     mAffectors.add(affector);
     return true;
 }
@@ -145,7 +146,10 @@ bool GameSpriteTemplate::addAffectors(GameSprite::Affector** affectors, unsigned
         return false;
     }
     for (unsigned i = 0; i < count; ++i)
-        if (affectors[i]) mAffectors.add(affectors[i]);
+        if (affectors[i]) {
+            affectors[i]->adopt();
+            mAffectors.add(affectors[i]);
+        }
     return true;
 }
 

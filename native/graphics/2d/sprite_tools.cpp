@@ -16,12 +16,14 @@ Sprite* finish(Sprite* sprite, const math::Vec2& position, uint16_t spriteFlags,
 }
 
 Sprite* createTextImpl(const void* text, bool wide, int maxWidth, int layer, const math::Vec2& position,
-                       uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color, uint8_t anchorFlags,
-                       int maxHeight, bool alignCenter) {
-    Material* material = Material::createWithText(text, wide, maxWidth, fontName, fontSize, color, 0, maxHeight,
-                                                   alignCenter, true, false);
+                       uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
+                       uint8_t anchorFlags, int maxHeight, bool alignCenter) {
+    Material* material = Material::createWithText(text, wide, maxWidth, fontName, fontSize, color, 0,
+                                                  maxHeight, alignCenter, true, false);
     if (!material) {
-        const char* shown = !text ? "" : wide ? wideToUtf8(static_cast<const char16_t*>(text)) : static_cast<const char*>(text);
+        const char* shown = !text  ? ""
+                            : wide ? wideToUtf8(static_cast<const char16_t*>(text))
+                                   : static_cast<const char*>(text);
         KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", shown, fontName ? fontName : "");
         return nullptr;
     }
@@ -59,16 +61,16 @@ Sprite* createAnimSprite(int storageId, int layer, const math::Vec2& position, u
     return finish(sprite, position, spriteFlags, anchorFlags);
 }
 
-Sprite* createText(const char* text, int maxWidth, int layer, const math::Vec2& position, uint16_t spriteFlags,
-                   const char* fontName, int fontSize, uint32_t color, uint8_t anchorFlags, int maxHeight,
-                   bool alignCenter) {
+Sprite* createText(const char* text, int maxWidth, int layer, const math::Vec2& position,
+                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
+                   uint8_t anchorFlags, int maxHeight, bool alignCenter) {
     return createTextImpl(text, false, maxWidth, layer, position, spriteFlags, fontName, fontSize, color,
                           anchorFlags, maxHeight, alignCenter);
 }
 
 Sprite* createText(const char16_t* text, int maxWidth, int layer, const math::Vec2& position,
-                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color, uint8_t anchorFlags,
-                   int maxHeight, bool alignCenter) {
+                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
+                   uint8_t anchorFlags, int maxHeight, bool alignCenter) {
     return createTextImpl(text, true, maxWidth, layer, position, spriteFlags, fontName, fontSize, color,
                           anchorFlags, maxHeight, alignCenter);
 }
@@ -92,7 +94,8 @@ bool isPointInSprite(const Sprite* sprite, const math::Vec2& point, const math::
     if (!sprite) return false;
     const math::Vec2 size = sprite->getSize() + 2.0f * margin;
     if (size.x < 0.0f || size.y < 0.0f) {
-        KIV_LOG_WARNING("isPointInSprite: the margin (%g, %g) leaves no rectangle\n", double(margin.x), double(margin.y));
+        KIV_LOG_WARNING("isPointInSprite: the margin (%g, %g) leaves no rectangle\n", double(margin.x),
+                        double(margin.y));
         return false;
     }
     return math::TRect(sprite->getPosition() - margin, size).contains(point);

@@ -22,12 +22,12 @@ Sprite* createSprite(const char* materialName, int layer, const math::Vec2& posi
                      uint8_t anchorFlags, bool ignoreAssert);
 Sprite* createAnimSprite(int storageId, int layer, const math::Vec2& position, uint16_t spriteFlags,
                          uint8_t anchorFlags, bool ignoreAssert);
-Sprite* createText(const char* text, int maxWidth, int layer, const math::Vec2& position, uint16_t spriteFlags,
-                   const char* fontName, int fontSize, uint32_t color, uint8_t anchorFlags, int maxHeight,
-                   bool alignCenter);
+Sprite* createText(const char* text, int maxWidth, int layer, const math::Vec2& position,
+                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
+                   uint8_t anchorFlags, int maxHeight, bool alignCenter);
 Sprite* createText(const char16_t* text, int maxWidth, int layer, const math::Vec2& position,
-                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color, uint8_t anchorFlags,
-                   int maxHeight, bool alignCenter);
+                   uint16_t spriteFlags, const char* fontName, int fontSize, uint32_t color,
+                   uint8_t anchorFlags, int maxHeight, bool alignCenter);
 void placeSprite(Sprite* sprite, const math::Vec2& position, uint8_t anchorFlags);
 // The sprite's rectangle inflated by the margin contains the point; false (logged) when the
 // margin leaves a negative rectangle.
