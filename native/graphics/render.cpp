@@ -7,6 +7,7 @@
 #include "native/graphics/render/es/render_es.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/2d/meshsprite.h"
+#include "native/graphics/2d/profiler_display.h"
 #include "native/graphics/2d/ssi/ssi_sprite_batching.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/2d/ssi/ssi_sprite_default.h"
@@ -49,6 +50,7 @@ void (*const kStartOrder[])() = {&Mesh::init,
                                  &Sprite::init,
                                  &AnimSprite::init,
                                  &MeshSprite::init,
+                                 &profiler_display::install,
                                  &Material::init,
                                  &TextureLoader::init};
 void (*const kStopOrder[])() = {&Sprite::shutdown,
@@ -166,6 +168,7 @@ bool Render::init(int api) {
 
 void Render::shutdown() {
     if (!gInstance) return;
+    profiler_display::uninstall(); // its sprites are the engine's own, not forgotten ones
     gInstance->destroy();
     for (void (*stop)() : kStopOrder)
         stop();
