@@ -1,3 +1,4 @@
+#include "tests/support/data_files.h"
 #include "platform/loading_screen.h"
 
 #include "native/core/event.h"
@@ -22,13 +23,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (HasFatalFailure()) return;
-        file::Setup setup = {};
-        for (int i = 0; i < file::numStorageTypes; ++i)
-            setup.roots[i] = "";
-        setup.roots[file::stData] = data.c_str();
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        test::startDataFiles(data.c_str());
         event::init();
         ASSERT_TRUE(Render::init(raOpenGL));
         Render::getInstance()->setViewport(960, 640);

@@ -219,61 +219,23 @@ void Sprite::setSBatchingEnabled(bool enable) {
 
 // Setters
 
-void Sprite::setPosition(const glm::vec2& position) {
+template <class T> void Sprite::setTracked(T& slot, const T& value) {
     if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(position, mPosition);
-    mPosition = position;
+    const bool changed = differs(value, slot);
+    slot = value;
     markIfVisible(changed);
 }
 
-void Sprite::setSize(const glm::vec2& size) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(size, mSize);
-    mSize = size;
-    markIfVisible(changed);
-}
-
-void Sprite::setScale(const glm::vec2& scale) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(scale, mScale);
-    mScale = scale;
-    markIfVisible(changed);
-}
-
-void Sprite::setAngle(float angle) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(angle, mAngle);
-    mAngle = angle;
-    markIfVisible(changed);
-}
-
-void Sprite::setAlpha(float alpha) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(alpha, mColor.a);
-    mColor.a = alpha;
-    markIfVisible(changed);
-}
-
-void Sprite::setColorR(float value) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(value, mColor.r);
-    mColor.r = value;
-    markIfVisible(changed);
-}
-
-void Sprite::setColorG(float value) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(value, mColor.g);
-    mColor.g = value;
-    markIfVisible(changed);
-}
-
-void Sprite::setColorB(float value) {
-    if (!KIV_ASSERT(mValid)) return;
-    const bool changed = differs(value, mColor.b);
-    mColor.b = value;
-    markIfVisible(changed);
-}
+// clang-format off
+void Sprite::setPosition(const glm::vec2& position) { setTracked(mPosition, position); }
+void Sprite::setSize(const glm::vec2& size) { setTracked(mSize, size); }
+void Sprite::setScale(const glm::vec2& scale) { setTracked(mScale, scale); }
+void Sprite::setAngle(float angle) { setTracked(mAngle, angle); }
+void Sprite::setAlpha(float alpha) { setTracked(mColor.a, alpha); }
+void Sprite::setColorR(float value) { setTracked(mColor.r, value); }
+void Sprite::setColorG(float value) { setTracked(mColor.g, value); }
+void Sprite::setColorB(float value) { setTracked(mColor.b, value); }
+// clang-format on
 
 uint32_t Sprite::getColorARGB() const {
     if (!KIV_ASSERT(mValid)) return 0;

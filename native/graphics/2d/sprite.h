@@ -112,6 +112,8 @@ protected:
 private:
     void construct(int layer);
     void markIfVisible(bool changed); // marks the static batch when changed and visible
+    // Stores the value; marks the static batch when it moved by 0.001 or more and shows.
+    template <class T> void setTracked(T& slot, const T& value);
     void markStatic();
     void unlink();
     void insertAfter(Sprite* target); // null: at the front

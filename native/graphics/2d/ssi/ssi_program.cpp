@@ -2,8 +2,11 @@
 
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/sprite.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/shader.h"
+
+#include <glm/ext/matrix_transform.hpp>
 
 namespace ssi {
 
@@ -67,10 +70,6 @@ void logNotInitialised() {
 
 } // namespace ssi
 
-#include "native/graphics/2d/sprite.h"
-
-#include <glm/ext/matrix_transform.hpp>
-
 namespace ssi {
 
 glm::mat4 spriteMatrix(const Sprite& sprite, const glm::mat4& projection) {
@@ -88,6 +87,17 @@ glm::mat4 spriteMatrix(const Sprite& sprite, const glm::mat4& projection) {
     const glm::vec2 scale = sprite.getScale();
     if (scale != glm::vec2(1.0f, 1.0f)) m = glm::scale(m, glm::vec3(scale.x, scale.y, 1.0f));
     return glm::scale(m, glm::vec3(s, s, 1.0f));
+}
+
+void applyPlaced(const ProgramState& state, Sprite* sprite, const glm::mat4* projection, const void* vertices,
+                 bool colourInPixelStage) {
+    if (!KIV_ASSERT_MSG(state.shader, "msShader")) return;
+    if (bindProgram(state.shader, vertices)) setSampler(state, 2);
+    if (!sprite || !projection) return;
+    const glm::mat4 m = spriteMatrix(*sprite, *projection);
+    const glm::vec4 color = sprite->getColor();
+    state.shader->setUniformParam(state.handles[0], &m, uvtMat4, 1, false);
+    state.shader->setUniformParam(state.handles[1], &color, uvtVec4, 1, colourInPixelStage);
 }
 
 } // namespace ssi

@@ -68,4 +68,9 @@ namespace ssi {
 // The placement of a sprite drawn from a bound mesh: projection x translation (position times
 // the layer scale, plus the screen-space or shake offset) x rotation x sprite scale x layer scale.
 glm::mat4 spriteMatrix(const Sprite& sprite, const glm::mat4& projection);
+// The apply of the items that draw a bound mesh placed by its sprite: the program current, the
+// sampler (handle 2) set when it became current, the matrix (handle 0) and the sprite's colour
+// (handle 1, in the pixel or the vertex stage) set every time.
+void applyPlaced(const ProgramState& state, Sprite* sprite, const glm::mat4* projection, const void* vertices,
+                 bool colourInPixelStage);
 } // namespace ssi

@@ -1,7 +1,6 @@
 #include "native/graphics/2d/ssi/ssi_sprite_mesh.h"
 
-#include "native/graphics/2d/sprite.h"
-#include "native/graphics/render/shader.h"
+#include "native/graphics/render/vertex_info.h"
 
 // Handles: model-view-projection, colour, sampler.
 const ssi::ProgramSpec SSISpriteMesh::kProgram = {
@@ -15,11 +14,5 @@ const ssi::ProgramSpec SSISpriteMesh::kProgram = {
 };
 
 void SSISpriteMesh::apply(Sprite* sprite, const glm::mat4* projection, const void* vertices) {
-    if (!KIV_ASSERT(msState.shader)) return;
-    if (ssi::bindProgram(msState.shader, vertices)) ssi::setSampler(msState, 2);
-    if (!sprite) return;
-    const glm::mat4 m = ssi::spriteMatrix(*sprite, *projection);
-    const glm::vec4 color = sprite->getColor();
-    msState.shader->setUniformParam(msState.handles[0], &m, uvtMat4, 1, false);
-    msState.shader->setUniformParam(msState.handles[1], &color, uvtVec4, 1, false);
+    ssi::applyPlaced(msState, sprite, projection, vertices, false);
 }

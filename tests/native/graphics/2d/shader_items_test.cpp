@@ -1,3 +1,4 @@
+#include "tests/support/data_files.h"
 #include "native/graphics/2d/meshsprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_batching.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
@@ -140,13 +141,7 @@ void checkInitRefusals(int api) {
         {"mesh", &SSISpriteMesh::init, &SSISpriteMesh::shutdown, SSISpriteMesh::kProgram},
         {"batching", &SSISpriteBatching::init, &SSISpriteBatching::shutdown, SSISpriteBatching::kProgram},
     };
-    file::Setup setup = {};
-    for (int i = 0; i < file::numStorageTypes; ++i)
-        setup.roots[i] = "";
-    setup.roots[file::stData] = dir.path().c_str();
-    setup.mainArchivePath = "";
-    setup.patchArchivePath = "";
-    file::init(setup);
+    test::startDataFiles(dir.path().c_str());
     event::init();
     ASSERT_TRUE(Render::init(api));
     const auto copy = [&](const char* path) {
