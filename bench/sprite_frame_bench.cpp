@@ -21,6 +21,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -117,8 +118,8 @@ void rendererFrame() {
     render->endFrame();
 }
 
-// One draw per sprite in list order: its texture bound, the program's uniforms set, its six
-// vertices built and drawn.
+// One draw per sprite in list order: its texture bound through the renderer (with the filters,
+// as every bind of the engine), the program's uniforms set, its six vertices built and drawn.
 void naiveFrame(Shader* shader, int projHandle, int textureHandle, std::vector<SpriteVertex>& vertices) {
     Render* render = Render::getInstance();
     render->beginFrame();
@@ -131,7 +132,8 @@ void naiveFrame(Shader* shader, int projHandle, int textureHandle, std::vector<S
         const int order[] = {0, 1, 2, 2, 1, 3};
         for (int i = 0; i < 6; ++i)
             vertices[size_t(i)] = q[order[i]];
-        s->getMaterial()->getTexture()->bind(0);
+        render->setTexture(s->getMaterial()->getTexture(), 0);
+        render->setTextureFilter(0, 0);
         shader->bind(vertices.data());
         const int unit = 0;
         shader->setUniformParam(projHandle, &projection, uvtMat4, 1, false);
@@ -141,6 +143,27 @@ void naiveFrame(Shader* shader, int projHandle, int textureHandle, std::vector<S
     shader->unbind();
     render->setTexture(nullptr, 0);
     render->endFrame();
+}
+
+std::string name(const char* path, int count, bool atlas) {
+    return std::string(path) + "/" + std::to_string(count) + (atlas ? "/atlas" : "/eight");
+}
+
+// Allocations of a frame after the first: the whole frame with the GL driver, and the renderer's
+// own passes alone (sorting, visibility and batching).
+void measureAllocations(int count, bool atlas, std::map<std::string, uint64_t>& allocations) {
+    rendererFrame(); // the first frame sizes the arrays
+    uint64_t before = bench::allocationCount();
+    rendererFrame();
+    allocations[name("frame", count, atlas)] = bench::allocationCount() - before;
+    Render* render = Render::getInstance();
+    const glm::vec2 view = render->getCamera()->getPosition() * render->getContentScale();
+    before = bench::allocationCount();
+    Sprite::sortLayers();
+    render->updateSprVisibility(INT_MIN, INT_MAX, view);
+    render->drawSprites(INT_MIN, INT_MAX, view);
+    allocations[name("passes", count, atlas)] = bench::allocationCount() - before;
+    render->drawBatches();
 }
 
 struct Result {
@@ -163,10 +186,6 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
-
-std::string name(const char* path, int count, bool atlas) {
-    return std::string(path) + "/" + std::to_string(count) + (atlas ? "/atlas" : "/eight");
-}
 
 } // namespace
 
@@ -199,11 +218,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(name("renderer", count, atlas).c_str(),
                                          [=, &allocations](benchmark::State& st) {
                                              makeSprites(count, atlas);
-                                             rendererFrame(); // the first frame sizes the arrays
-                                             const uint64_t before = bench::allocationCount();
-                                             rendererFrame();
-                                             allocations[name("renderer", count, atlas)] =
-                                                 bench::allocationCount() - before;
+                                             measureAllocations(count, atlas, allocations);
                                              for (auto _ : st) {
                                                  gDraws = 0;
                                                  rendererFrame();
@@ -241,10 +256,10 @@ int main(int argc, char** argv) {
                         100.0 * ours.draws / naive.draws, ours.cpuSeconds * 1e3, naive.cpuSeconds * 1e3,
                         100.0 * ours.cpuSeconds / naive.cpuSeconds);
         }
-    std::printf("\nallocations in a frame after the first:");
+    std::printf("\nallocations after the first frame (frame: with the GL driver; passes: sorting, visibility "
+                "and batching alone):\n");
     for (const auto& [frame, count] : allocations)
-        std::printf(" %s %llu;", frame.c_str() + 9, (unsigned long long)count);
-    std::printf("\n");
+        std::printf("  %-20s %llu\n", frame.c_str(), (unsigned long long)count);
     benchmark::Shutdown();
     clearSprites();
     for (Material* m : gAtlasCells)

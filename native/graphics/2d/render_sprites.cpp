@@ -87,7 +87,8 @@ void Render::updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& vi
                 if (clipping && !s->isMeshSprite()) visible = clipQuad(q, s->getLayer(), view);
             }
         }
-        s->FlagSet::setFlag(sfOnScreen, visible); // the renderer's own mark: no static batch change
+        // The renderer's own mark, set only when it changes: no static batch change.
+        if (s->hasFlag(sfOnScreen) != visible) s->FlagSet::setFlag(sfOnScreen, visible);
         if (!visible) continue;
         q.batch = nullptr;
         q.texture->addUse();

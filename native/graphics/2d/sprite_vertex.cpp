@@ -24,8 +24,11 @@ void buildSpriteQuad(const Sprite& sprite, const glm::vec2& centre, float scale,
     const float u[4] = {tx1, tx2, tx1, tx2};
     const float v[4] = {ty1, ty1, ty2, ty2};
     const float angle = sprite.getAngle();
-    const float r = angle * 0.017453292f;
-    const float c = std::cos(r), s = std::sin(r);
+    float c = 1.0f, s = 0.0f;
+    if (angle != 0.0f) {
+        c = std::cos(angle * 0.017453292f);
+        s = std::sin(angle * 0.017453292f);
+    }
     const glm::vec4& color = sprite.getColor();
     for (int i = 0; i < 4; ++i) {
         glm::vec2 p = (corners[i] + offset) * sprite.getScale();
