@@ -30,7 +30,9 @@ constexpr const char* kSplashFile = "splash.png";
 struct TextSlot {
     Sprite* sprite = nullptr;
     std::string key;
+    int waitFrames = 0; // after a failed render (no font yet): frames until the next try
 };
+constexpr int kRetryFrames = 60;
 
 struct Screen {
     Material* white = nullptr;
@@ -96,11 +98,18 @@ void text(TextSlot& slot, bool show, const char* value, int layer, float x, floa
     const std::string key =
         std::string(value) + '\n' + std::to_string(fontSize) + '\n' + std::to_string(argb);
     if (!slot.sprite || key != slot.key) {
+        if (!slot.sprite && slot.waitFrames > 0 && key == slot.key) {
+            --slot.waitFrames;
+            return;
+        }
         drop(slot);
+        slot.key = key;
         slot.sprite = tools::createText(value, 0, layer, glm::vec2(0.0f), sfScreenSpace, kFont, fontSize,
                                         argb, 0, 0, false);
-        if (!slot.sprite) return; // no font yet: tried again next frame
-        slot.key = key;
+        if (!slot.sprite) {
+            slot.waitFrames = kRetryFrames; // no font yet: tried again a while later
+            return;
+        }
     }
     tools::placeSprite(slot.sprite, glm::vec2(x, y) / scale, anchors);
 }

@@ -8,6 +8,7 @@
 #include "platform/controls/kiv_text_field.h"
 #include "platform/loading_window.h"
 #include "tests/platform/platform_test_util.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/text_rasteriser_stub.h"
 
 #include <climits>
@@ -112,6 +113,18 @@ TEST_F(LoadingScreen, ShutdownTakesTheSpritesAway) {
     EXPECT_FALSE(topSprites().empty());
     event::send(EVENT_APP_SHUTDOWN, nullptr);
     EXPECT_TRUE(topSprites().empty());
+}
+
+TEST_F(LoadingScreen, WithoutFontsTextsAreTriedAgainOnlyNowAndThen) {
+    Texture::_setTextRasteriser(nullptr); // no font is loaded
+    kiv_win32::showLoadingWindow();
+    test::LogCapture log;
+    for (int frame = 0; frame < 61; ++frame)
+        kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(log.countOf("could not render text 'Loading'"), 1u);
+    EXPECT_EQ(topSprites().count(6), 1u) << "the splash needs no font";
+    kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(log.countOf("could not render text 'Loading'"), 2u);
 }
 
 } // namespace loading_screen_test

@@ -2,6 +2,7 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/tools/profiler.h"
 #include "tests/native/graphics/graphics_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/text_rasteriser_stub.h"
 
 #include <climits>
@@ -72,6 +73,18 @@ TEST_F(ProfilerDisplay, RendererShutdownTakesTheSpritesAway) {
     Render::shutdown();
     frame(); // no display any more: texts only
     EXPECT_STRNE(profiler::_getShownTable(), "");
+}
+
+TEST_F(ProfilerDisplay, WithoutFontsTheDisplaysRetryOnlyNowAndThen) {
+    app::setRunState(1, true);
+    Texture::_setTextRasteriser(nullptr); // no font is loaded
+    test::LogCapture log;
+    for (int i = 0; i < 11; ++i)
+        frame();
+    EXPECT_TRUE(topSprites().empty());
+    EXPECT_EQ(log.countOf("could not render text 'FPS"), 1u) << "one try, then ten refreshes skipped";
+    frame();
+    EXPECT_EQ(log.countOf("could not render text 'FPS"), 2u);
 }
 
 } // namespace profiler_display_test
