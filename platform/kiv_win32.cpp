@@ -12,6 +12,7 @@
 #include "platform/device_facts.h"
 #include "platform/device_id.h"
 #include "platform/kiv_window.h"
+#include "platform/loading_screen.h"
 #include "platform/loading_window.h"
 #include "platform/local_files.h"
 #include "platform/message_box.h"
@@ -104,6 +105,7 @@ int main(const char* caption, int width, int height, int minWidth, int minHeight
     const int exitCode = kiv_window::runMessageLoop(&tick, &onWindowMessage);
     // An open field tells its listener the final text: the game and the engine must still be there.
     kiv_text_field::shutdown();
+    clearLoadingScreen();
     if (onExit) onExit();
     app::shutdown();
     showWaitBox(false);
@@ -132,6 +134,7 @@ void tick() {
     const double elapsedMs = kiv_time::getElapsedMsSince(gFrameClock, &gFrameClock);
     const float dt = float(0.001 * elapsedMs);
     app::update(dt);
+    updateLoadingScreen();
     app::render();
     kiv_window::swapBuffers();
     profiler::endFrame();

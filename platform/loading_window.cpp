@@ -39,7 +39,7 @@ void placeWaitBox(int width, int height) {
 void showLoadingWindow() {
     int width, height;
     clientSize(width, height);
-    // No splash picture ships with this build, so the label stands alone.
+    // The splash picture is drawn by the loading screen while the label exists.
     if (!gLabel.exists) {
         gLabel = {true, 0, 0, kLabelWidth, kLabelHeight};
         placeLabel(width, height);

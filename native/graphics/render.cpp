@@ -5,6 +5,13 @@
 #include "native/core/log.h"
 #include "native/graphics/render/dx9/render_dx.h"
 #include "native/graphics/render/es/render_es.h"
+#include "native/graphics/2d/animsprite.h"
+#include "native/graphics/2d/meshsprite.h"
+#include "native/graphics/2d/profiler_display.h"
+#include "native/graphics/2d/ssi/ssi_sprite_batching.h"
+#include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
+#include "native/graphics/2d/ssi/ssi_sprite_default.h"
+#include "native/graphics/2d/ssi/ssi_sprite_mesh.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render/mesh.h"
 #include "native/graphics/render/shader.h"
@@ -32,10 +39,32 @@ profiler::Node gDrawSpritesNodes[2] = {profiler::Node("drawSprites1"), profiler:
 profiler::Node gDrawBatchesNodes[2] = {profiler::Node("drawBatches1"), profiler::Node("drawBatches2")};
 
 // Graphics modules in start order; stop order below.
-void (*const kStartOrder[])() = {&Mesh::init, &Texture::init, &Shader::init, &Material::init,
+// The shader items' results are not checked: a sprite without its item is skipped when drawn.
+void (*const kStartOrder[])() = {&Mesh::init,
+                                 &Texture::init,
+                                 &Shader::init,
+                                 [] { SSISpriteDefault::init(); },
+                                 [] { SSISpriteColorMatrix::init(); },
+                                 [] { SSISpriteMesh::init(); },
+                                 [] { SSISpriteBatching::init(); },
+                                 &Sprite::init,
+                                 &AnimSprite::init,
+                                 &MeshSprite::init,
+                                 &profiler_display::install,
+                                 &Material::init,
                                  &TextureLoader::init};
-void (*const kStopOrder[])() = {&TextureLoader::shutdown, &Material::shutdown, &Mesh::shutdown,
-                                &Texture::shutdown, &Shader::shutdown};
+void (*const kStopOrder[])() = {&Sprite::shutdown,
+                                &AnimSprite::shutdown,
+                                &MeshSprite::shutdown,
+                                &SSISpriteDefault::shutdown,
+                                &SSISpriteColorMatrix::shutdown,
+                                &SSISpriteMesh::shutdown,
+                                &SSISpriteBatching::shutdown,
+                                &TextureLoader::shutdown,
+                                &Material::shutdown,
+                                &Mesh::shutdown,
+                                &Texture::shutdown,
+                                &Shader::shutdown};
 
 template <class T> int32_t findId(const T& list, int id) {
     for (uint32_t i = 0; i < list.size(); ++i)
@@ -139,6 +168,7 @@ bool Render::init(int api) {
 
 void Render::shutdown() {
     if (!gInstance) return;
+    profiler_display::uninstall(); // its sprites are the engine's own, not forgotten ones
     gInstance->destroy();
     for (void (*stop)() : kStopOrder)
         stop();
@@ -156,6 +186,10 @@ bool Render::initInstance() {
 }
 
 Render* Render::destroy() {
+    int forgotten = 0;
+    for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
+        ++forgotten;
+    if (forgotten > 0) KIV_LOG_INFO("num forgotten sprites on render::shutdown is %d", forgotten);
     task::deleteCriticalSection(mRenderLock);
     mRenderLock = nullptr;
     return this;
@@ -376,19 +410,30 @@ void Render::renderSprites() {
     Lock lock(mRenderLock);
     const glm::vec2 position = mCamera2D.getPosition();
     const glm::vec2 view(std::trunc(position.x * mContentScale), std::trunc(position.y * mContentScale));
-    (void)view; // the sprite passes place sprites relative to it
     mCamera3D.setPosition(glm::vec3(position.x, position.y, 0.0f));
-    { profiler::ScopedNode scope(&gSortNode); }
+    {
+        profiler::ScopedNode scope(&gSortNode);
+        Sprite::sortLayers();
+    }
     for (int pass = 0; pass < 2; ++pass) {
         int fromLayer = 0, toLayer = 0;
         getPassLayers(pass, fromLayer, toLayer);
-        { profiler::ScopedNode scope(&gVisibilityNodes[pass]); }
+        {
+            profiler::ScopedNode scope(&gVisibilityNodes[pass]);
+            updateSprVisibility(fromLayer, toLayer, view);
+        }
         if (pass == 0) {
             setCulling(false);
             setDepthTest(false, false);
         }
-        { profiler::ScopedNode scope(&gDrawSpritesNodes[pass]); }
-        { profiler::ScopedNode scope(&gDrawBatchesNodes[pass]); }
+        {
+            profiler::ScopedNode scope(&gDrawSpritesNodes[pass]);
+            drawSprites(fromLayer, toLayer, view);
+        }
+        {
+            profiler::ScopedNode scope(&gDrawBatchesNodes[pass]);
+            mSpritePasses.lastBatchCounts[pass] = drawBatches();
+        }
         if (pass == 0) {
             setDepthTest(true, true);
             setCulling(true);
@@ -396,4 +441,5 @@ void Render::renderSprites() {
             setDepthTest(false, false);
         }
     }
+    setTexture(nullptr, 0);
 }

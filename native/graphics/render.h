@@ -5,6 +5,7 @@
 // implement the API work; this base holds the state and the logic.
 #pragma once
 
+#include "native/graphics/2d/sprite_batch.h"
 #include "native/graphics/camera.h"
 #include "native/math/rect.h"
 #include "native/tools/simple_array.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 
+class Entity;
 class Mesh;
 class Shader;
 class Texture;
@@ -122,6 +124,9 @@ public:
     Camera3D* get3DCamera() const;
     glm::vec2 getWorldOffset() const;
     void setWorldOffset(const glm::vec2& offset); // logical units, stored in pixels
+    // The screen shaker's offset: the world offset.
+    void setShakeOffset(const glm::vec2& offset) { setWorldOffset(offset); }
+    glm::vec2 getShakeOffset() const { return getWorldOffset(); }
     bool isShaking() const { return mShaking; }
     void setShaking(bool shaking) { mShaking = shaking; }
 
@@ -148,8 +153,18 @@ public:
     bool getPassLayers(int pass, int& fromLayer, int& toLayer) const;
     void renderSprites();
 
+    // The sprite passes over one layer range: visible sprites to quads, quads to batches, batches
+    // drawn. view: the pixel position of the view centre.
+    void updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& view);
+    int drawSprites(int fromLayer, int toLayer, const glm::vec2& view); // quads assigned
+    int drawBatches();                                                  // batches drawn
+    bool clipQuad(SpriteQuad& quad, int layer, const glm::vec2& view);  // false: nothing left
+    const SpritePassStorage& getSpritePasses() const { return mSpritePasses; }
+
 protected:
     Render();
+    // Draws the entities a sprite carries, in its place in the layer order.
+    void drawAttachedEntities(Entity* first, const glm::mat4& projection, const glm::mat4& view);
 
     task::CriticalSection* mRenderLock = nullptr;
     int32_t mViewportWidth = 0;
@@ -176,6 +191,7 @@ protected:
     SimpleArray<ClipRect, kMaxClipRects> mClipRects;
     SimpleArray<LayerScale, kMaxLayerScales> mLayerScales;
     float m3DLayerScale = 0.0f;
+    SpritePassStorage mSpritePasses;
 };
 
 // The factor pair of a blend kind; any other kind takes the alpha pair. Factors index the table

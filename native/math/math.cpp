@@ -3,6 +3,8 @@
 #include "native/core/assert.h"
 #include "native/math/random.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -21,6 +23,15 @@ int randomInt(int min, int max) {
     // 64-bit, so the full int range does not overflow the span.
     int64_t span = (int64_t)max - min + 1;
     return (int)(min + random15() % span);
+}
+
+} // namespace math
+
+namespace math {
+
+float signedDistanceToLine(const Vec2& point, const Vec2& a, const Vec2& b) {
+    const Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
+    return glm::dot(n, point - a);
 }
 
 } // namespace math

@@ -1,6 +1,8 @@
 // Integer and float clamping and random integers.
 #pragma once
 
+#include "native/math/vec.h"
+
 namespace math {
 
 // The value raised to min, then lowered to max (so max wins when min > max).
@@ -8,5 +10,8 @@ int clamp(int value, int min, int max);
 float clamp(float value, float min, float max);
 // A value in [min, max] drawn from the engine's random source (random15).
 int randomInt(int min, int max);
+// The distance of point from the line through a and b, positive on the side that
+// (b.y - a.y, a.x - b.x) points to; a and b must differ.
+float signedDistanceToLine(const Vec2& point, const Vec2& a, const Vec2& b);
 
 } // namespace math

@@ -16,4 +16,16 @@ int random15() {
     return (int)((gState >> 16) & 0x7FFFu);
 }
 
+float random01() {
+    return float(random15() % 10001) * 0.0001f;
+}
+
+float randomFloat(float min, float max) {
+    return min + random01() * (max - min);
+}
+
+bool randomBool() {
+    return (random15() & 1) != 0;
+}
+
 } // namespace math

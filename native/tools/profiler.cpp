@@ -68,13 +68,22 @@ __attribute__((format(printf, 2, 3))) void appendText(Text& text, const char* fo
     text.len += res;
 }
 
+TextDisplay gTextDisplay = nullptr;
+float gTableHeight = 0.0f; // of the table display, which the statistics display sits below
+
 // Recreates a display from a text: an empty text shows nothing.
 void show(Text& shown, Text& text) {
     text.chars[text.len] = 0;
     clear(shown);
-    if (text.len == 0) return;
-    std::memcpy(shown.chars, text.chars, size_t(text.len) + 1);
-    shown.len = text.len;
+    if (text.len > 0) {
+        std::memcpy(shown.chars, text.chars, size_t(text.len) + 1);
+        shown.len = text.len;
+    }
+    if (!gTextDisplay) return;
+    if (&shown == &gShownTable)
+        gTableHeight = gTextDisplay(0, shown.chars, gPosition);
+    else
+        gTextDisplay(1, shown.chars, gPosition + math::Vec2(0.0f, gTableHeight));
 }
 
 void addRow(Node* node, double base) {
@@ -310,13 +319,25 @@ void _endFrame(double frameMs) {
     // sprites exist.
     if (gShowStats) show(gShownStats, gStatsStr);
     clear(gStatsStr);
-    if (!gShowStats) clear(gShownStats);
+    if (!gShowStats && gShownStats.len > 0) {
+        Text none = {};
+        show(gShownStats, none);
+    }
     gFrameActive = false;
+}
+
+void setTextDisplay(TextDisplay display) {
+    gTextDisplay = display;
+    gTableHeight = 0.0f;
 }
 
 void shutdown() {
     clear(gShownTable);
     clear(gShownStats);
+    if (gTextDisplay) {
+        gTextDisplay(0, "", gPosition);
+        gTextDisplay(1, "", gPosition);
+    }
     clear(gProfilerStr);
     clear(gStatsStr);
     gRootNode = nullptr;

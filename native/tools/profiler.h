@@ -78,6 +78,12 @@ void printStat(const char* name, const char* value);
 void printStat(const char* name, bool value);
 void printStat(const char* name, const math::Vec2& value);
 
+// Shows a display's text (0 the table, 1 the statistics; an empty text removes it) at a screen
+// position and returns the height it takes. The graphics library installs one; without it the
+// texts are only kept.
+using TextDisplay = float (*)(int display, const char* text, const math::Vec2& position);
+void setTextDisplay(TextDisplay display); // null removes it
+
 void setShowStats(bool show);
 void setPosition(float x, float y); // screen position of the table
 

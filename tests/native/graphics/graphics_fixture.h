@@ -4,6 +4,7 @@
 // engine events and counting wrappers for entries of the GL table.
 #pragma once
 
+#include "tests/support/data_files.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/graphics/render.h"
@@ -42,13 +43,7 @@ private:
 
 inline void startEngine() {
     static const std::string data = std::string(KIV_SOURCE_DIR) + "/resources.src";
-    file::Setup setup = {};
-    for (int i = 0; i < file::numStorageTypes; ++i)
-        setup.roots[i] = "";
-    setup.roots[file::stData] = data.c_str();
-    setup.mainArchivePath = "";
-    setup.patchArchivePath = "";
-    file::init(setup);
+    test::startDataFiles(data.c_str());
     event::init();
 }
 

@@ -77,10 +77,22 @@ TEST_F(DXRenderFixture, FramesAreScenesThatArePresented) {
 TEST(RenderDXStart, SetsTheDefaultStatesOnTheNewDevice) {
     test::startEngine();
     ASSERT_TRUE(Render::init(raDirectX9));
-    EXPECT_EQ(calls(), (Calls{"Direct3DCreate9(32)", "CreateDevice(0, 1, 0x44, 0x0)", "SetRenderState(22, 1)",
-                              "SetRenderState(8, 3)", "SetRenderState(27, 1)", "SetRenderState(19, 5)",
-                              "SetRenderState(20, 6)", "SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)",
-                              "SetSamplerState(0, 1, 3)", "SetSamplerState(0, 2, 3)"}));
+    // The sprite shader items build their four programs between the device and its states.
+    Calls states;
+    int programs = 0;
+    for (const std::string& call : calls()) {
+        const bool shaderWork =
+            call.starts_with("D3DXCompileShader") || call.starts_with("CreateVertexShader") ||
+            call.starts_with("CreatePixelShader") || call.starts_with("Release(buf") ||
+            call.starts_with("CreateVertexDeclaration") || call.starts_with("GetConstantByName");
+        programs += call.starts_with("CreateVertexShader") ? 1 : 0;
+        if (!shaderWork) states.push_back(call);
+    }
+    EXPECT_EQ(programs, 4);
+    EXPECT_EQ(states, (Calls{"Direct3DCreate9(32)", "CreateDevice(0, 1, 0x44, 0x0)", "SetRenderState(22, 1)",
+                             "SetRenderState(8, 3)", "SetRenderState(27, 1)", "SetRenderState(19, 5)",
+                             "SetRenderState(20, 6)", "SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)",
+                             "SetSamplerState(0, 1, 3)", "SetSamplerState(0, 2, 3)"}));
     test::stopEngine();
     EXPECT_EQ(dx9::recorder::liveObjects(), 0);
 }

@@ -1,3 +1,7 @@
+#include "native/graphics/2d/ssi/ssi_sprite_batching.h"
+#include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
+#include "native/graphics/2d/ssi/ssi_sprite_default.h"
+#include "native/graphics/2d/ssi/ssi_sprite_mesh.h"
 #include "native/graphics/render/shader.h"
 #include "tests/native/graphics/graphics_fixture.h"
 #include "tests/support/log_capture.h"
@@ -20,13 +24,27 @@ Shader* makeDX(const char* name, const char* vs = kVS, const char* ps = kPS) {
                                     &gVertexP4C4, kNames, 2);
 }
 
+// The renderer with an empty shader registry: the sprite shader items' programs released.
+class EmptyShaderRegistry : public DXRenderFixture {
+protected:
+    void SetUp() override {
+        DXRenderFixture::SetUp();
+        SSISpriteDefault::shutdown();
+        SSISpriteColorMatrix::shutdown();
+        SSISpriteMesh::shutdown();
+        SSISpriteBatching::shutdown();
+        ASSERT_EQ(Shader::getNumShaders(), 0u);
+        dx9::recorder::clearCalls();
+    }
+};
+
 TEST(ShaderRegistry, RefusesBeforeInit) {
     test::LogCapture log;
     EXPECT_EQ(Shader::createShader("a"), nullptr);
     EXPECT_TRUE(log.contains("Fail to create shader! Shader subsystem not initialized!"));
 }
 
-TEST_F(DXRenderFixture, ShaderNamesAreCheckedUniqueAndSorted) {
+TEST_F(EmptyShaderRegistry, ShaderNamesAreCheckedUniqueAndSorted) {
     const std::string longest(31, 'x');
     Shader* accepted = Shader::createShader(longest.c_str());
     EXPECT_NE(accepted, nullptr);
@@ -54,7 +72,7 @@ TEST_F(DXRenderFixture, ShaderNamesAreCheckedUniqueAndSorted) {
     EXPECT_EQ(Shader::getNumShaders(), 0u);
 }
 
-TEST_F(DXRenderFixture, TheRegistryHolds32) {
+TEST_F(EmptyShaderRegistry, TheRegistryHolds32) {
     std::vector<Shader*> shaders;
     for (unsigned i = 0; i < kMaxShaders; ++i)
         shaders.push_back(Shader::createShader(("s" + std::to_string(i)).c_str()));
@@ -95,7 +113,7 @@ TEST_F(DXRenderFixture, CompilesBothStagesWithMainAndBindsTheDeclaration) {
     shader->release();
 }
 
-TEST_F(DXRenderFixture, CompileFailuresAndBadArgumentsAreErrors) {
+TEST_F(EmptyShaderRegistry, CompileFailuresAndBadArgumentsAreErrors) {
     const char noMain[] = "float4 other() : COLOR { return 1; }";
     const struct {
         const char* name;

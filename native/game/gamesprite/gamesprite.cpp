@@ -1,0 +1,169 @@
+#include "native/game/gamesprite/gamesprite.h"
+
+#include "native/core/object_handles.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
+#include "native/graphics/2d/animsprite.h"
+
+int GameSprite::msDefaultQueue = 0;
+
+GameSprite::Affector::Affector() {
+    luaKiv::attachObject(this);
+}
+
+GameSprite::Affector::Affector(const Affector&) {
+    luaKiv::attachObject(this);
+}
+
+GameSprite::Affector::~Affector() {
+    luaKiv::detachObject(this);
+}
+
+void GameSprite::init(int defaultQueue) {
+    if (!KIV_ASSERT(defaultQueue >= 0)) return;
+    msDefaultQueue = defaultQueue;
+    GameSpriteTemplate::init();
+}
+
+void GameSprite::shutdown() {
+    GameSpriteTemplate::shutdown();
+}
+
+GameSprite* GameSprite::createFromSprite(Sprite* sprite, unsigned flags, Listener* listener, int queue) {
+    if (!sprite) return nullptr;
+    if ((flags & gsfUpdateAnim) && !dynamic_cast<AnimSprite*>(sprite)) {
+        KIV_ASSERT_MSG(false, "!\"Invalid sprite type!\"");
+        if (flags & gsfOwnsSprite) sprite->destroy();
+        return nullptr;
+    }
+    auto* gameSprite = new GameSprite(sprite, listener);
+    gameSprite->setFlags(uint8_t(flags));
+    if (!vary::add(gameSprite, queue < 0 ? msDefaultQueue : queue)) {
+        delete gameSprite;
+        return nullptr;
+    }
+    return gameSprite;
+}
+
+GameSprite* GameSprite::createFromTemplate(const char* templateName, glm::vec2 position, Listener* listener) {
+    GameSpriteTemplate* recipe = GameSpriteTemplate::get(templateName);
+    GameSprite* gameSprite = recipe ? recipe->obtain() : nullptr;
+    if (!gameSprite) return nullptr;
+    gameSprite->setPosition(position);
+    if (listener) gameSprite->setListener(listener);
+    return gameSprite;
+}
+
+GameSprite::GameSprite(Sprite* sprite, Listener* listener)
+    : mSprite(sprite), mPosition(sprite->getCenterPosition()), mListener(listener) {
+    luaKiv::attachObject(this);
+}
+
+GameSprite::~GameSprite() {
+    luaKiv::detachObject(this);
+    endSprite();
+    clearAffectors();
+    mListener = nullptr;
+    mGameSpriteIsValid = false;
+}
+
+void GameSprite::endSprite() {
+    if (!mSprite) return;
+    if (hasFlag(gsfOwnsSprite))
+        mSprite->destroy();
+    else if (hasFlag(gsfHideSprite))
+        mSprite->setVisible(false);
+    mSprite = nullptr;
+}
+
+void GameSprite::remove(GameSprite* gameSprite) {
+    if (!gameSprite || !KIV_ASSERT_MSG(gameSprite->mGameSpriteIsValid, "mGameSpriteIsValid")) return;
+    gameSprite->mGameSpriteIsValid = false;
+    luaKiv::detachObject(gameSprite); // gone for scripts; the queue deletes it later
+    gameSprite->clearAffectors();
+    gameSprite->endSprite();
+}
+
+bool GameSprite::addAffector(Affector* affector) {
+    const bool ok = KIV_ASSERT(affector) & KIV_ASSERT(mAffectors.canAdd()) & KIV_ASSERT(mSprite);
+    if (!ok) {
+        if (affector) affector->destroy();
+        return false;
+    }
+    affector->adopt();
+    if (affector->update(this, 0.0f))
+        mAffectors.add(affector);
+    else
+        affector->destroy();
+    return true;
+}
+
+void GameSprite::clearAffectors() {
+    while (!mAffectors.empty()) {
+        Affector* last = mAffectors.back();
+        mAffectors.remove(mAffectors.size() - 1, false);
+        last->destroy();
+    }
+}
+
+bool GameSprite::update(float dt) {
+    if (!mGameSpriteIsValid) return false;
+    if (hasFlag(gsfPaused)) return true;
+    if (hasFlag(gsfUpdateAnim) && mSprite) {
+        auto* anim = dynamic_cast<AnimSprite*>(mSprite);
+        if (KIV_ASSERT_MSG(anim, "dynamic_cast<AnimSprite*>(mSprite) != nullptr")) anim->update(dt);
+    }
+    mElapsedTime += dt;
+    for (uint32_t i = 0; i < mAffectors.size();) {
+        Affector* affector = mAffectors[i];
+        if (affector->update(this, dt)) {
+            ++i;
+            continue;
+        }
+        mAffectors.remove(i, false);
+        affector->destroy();
+    }
+    if (!mAffectors.empty()) return true;
+    if (hasFlag(gsfWaitAnimEnd) && mSprite) {
+        auto* anim = dynamic_cast<AnimSprite*>(mSprite);
+        if (anim && !anim->isFinished()) return true;
+    }
+    if (mListener) mListener->onGameSpriteFinish(this);
+    return false;
+}
+
+const glm::vec2& GameSprite::getPosition() const {
+    KIV_ASSERT(mGameSpriteIsValid);
+    return mPosition;
+}
+
+void GameSprite::setPosition(const glm::vec2& position) {
+    if (mSprite) mSprite->setCenterPosition(mSprite->getCenterPosition() + position - mPosition);
+    mPosition = position;
+}
+
+Sprite* GameSprite::getSprite() const {
+    KIV_ASSERT(mGameSpriteIsValid);
+    return mSprite;
+}
+
+float GameSprite::getElapsedTime() const {
+    KIV_ASSERT(mGameSpriteIsValid);
+    return mElapsedTime;
+}
+
+bool GameSprite::isPaused() const {
+    KIV_ASSERT(mGameSpriteIsValid);
+    return hasFlag(gsfPaused);
+}
+
+void GameSprite::pause() {
+    if (KIV_ASSERT(mGameSpriteIsValid)) addFlag(gsfPaused);
+}
+
+void GameSprite::play() {
+    if (KIV_ASSERT(mGameSpriteIsValid)) removeFlag(gsfPaused);
+}
+
+void GameSprite::setListener(Listener* listener) {
+    if (KIV_ASSERT(mGameSpriteIsValid)) mListener = listener;
+}

@@ -1,0 +1,95 @@
+// Game sprites: a life in time for a sprite. A game sprite sits in a vary queue, advances an
+// animated sprite when asked, runs up to 12 sprite effects (affectors) and ends when they have
+// finished: it tells its listener, then destroys or hides its sprite. Main thread only.
+#pragma once
+
+#include "native/core/vary.h"
+#include "native/tools/flag_set.h"
+#include "native/tools/simple_array.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+
+class Sprite;
+
+enum GameSpriteFlags : uint8_t {
+    gsfOwnsSprite = 1,  // destroys the sprite when it ends
+    gsfHideSprite = 2,  // hides the sprite when it ends
+    gsfUpdateAnim = 4,  // the sprite is an animated sprite advanced by every update
+    gsfPaused = 8,      // update does nothing
+    gsfWaitAnimEnd = 16 // after the effects, waits for the animated sprite's end
+};
+
+constexpr unsigned kMaxGameSpriteAffectors = 12;
+
+class GameSprite : public Vary, public FlagSet<uint8_t> {
+public:
+    // A sprite effect. Made effects are reachable from scripts until they are destroyed.
+    class Affector {
+    public:
+        Affector();
+        Affector(const Affector& other);
+        Affector& operator=(const Affector&) = delete;
+        virtual ~Affector();
+        virtual void destroy() { delete this; }
+        virtual bool update(GameSprite* sprite, float dt) = 0; // false: finished
+        virtual Affector* clone() const = 0;
+        // Owned by a game sprite or a template: nobody else may hand it on.
+        bool isAdopted() const { return mAdopted; }
+        void adopt() { mAdopted = true; }
+
+    private:
+        bool mAdopted = false;
+    };
+
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void onGameSpriteFinish(GameSprite* sprite) = 0;
+    };
+
+    static void init(int defaultQueue); // asserts "defaultQueue >= 0"; templates too
+    static void shutdown();             // removes the templates
+    static int getDefaultQueue() { return msDefaultQueue; }
+
+    // Null for a null sprite, a plain sprite asked to animate, or a full queue; an owned sprite
+    // is then destroyed. A negative queue is the default queue.
+    static GameSprite* createFromSprite(Sprite* sprite, unsigned flags, Listener* listener, int queue);
+    static GameSprite* createFromTemplate(const char* templateName, glm::vec2 position, Listener* listener);
+    // Ends it at once without telling the listener; deleted by its queue's next run.
+    static void remove(GameSprite* gameSprite);
+
+    bool update(float dt) override;
+    void destroy() override { delete this; }
+    ~GameSprite() override;
+
+    // Runs the effect once with dt 0 and keeps it unless it finished; false (the effect
+    // destroyed) for a null effect, a full list or no sprite.
+    bool addAffector(Affector* affector);
+    void clearAffectors(); // last first
+    unsigned getNumAffectors() const { return mAffectors.size(); }
+
+    bool isValid() const { return mGameSpriteIsValid; }
+    const glm::vec2& getPosition() const;
+    void setPosition(const glm::vec2& position); // moves the sprite's centre by the difference
+    Sprite* getSprite() const;
+    float getElapsedTime() const;
+    bool isPaused() const;
+    void pause();
+    void play();
+    void setListener(Listener* listener);
+
+private:
+    GameSprite(Sprite* sprite, Listener* listener);
+    void endSprite(); // destroys or hides the sprite as the flags say
+
+    Sprite* mSprite;
+    glm::vec2 mPosition;
+    float mElapsedTime = 0.0f;
+    SimpleArray<Affector*, kMaxGameSpriteAffectors> mAffectors;
+    Listener* mListener;
+    bool mGameSpriteIsValid = true;
+
+    static int msDefaultQueue;
+};

@@ -1,0 +1,265 @@
+#include "native/graphics/2d/internal/static_batching.h"
+
+#include "native/core/event.h"
+#include "native/core/log.h"
+#include "native/graphics/2d/meshsprite.h"
+#include "native/graphics/2d/sprite_shader_info.h"
+#include "native/graphics/2d/sprite_vertex.h"
+#include "native/graphics/2d/ssi/ssi_sprite_batching.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/mesh.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace static_batching {
+namespace {
+
+SpriteInfo* gFirst = nullptr;
+SpriteInfo* gLast = nullptr;
+int gNumInfos = 0;
+bool gNeedsRebuild = false;
+std::vector<StaticBatch*> gBatches;
+
+void onEvent(uint8_t, void*) {
+    rebuild();
+}
+
+Texture* textureOf(const Sprite& sprite) {
+    return sprite.getMaterial() ? sprite.getMaterial()->getTexture() : nullptr;
+}
+
+void markBatch(SpriteInfo* info) {
+    if (info && info->batch) info->batch->dirty = true;
+}
+
+void unlink(SpriteInfo* info) {
+    if (info->prev)
+        info->prev->next = info->next;
+    else
+        gFirst = info->next;
+    if (info->next)
+        info->next->prev = info->prev;
+    else
+        gLast = info->prev;
+    info->next = info->prev = nullptr;
+    --gNumInfos;
+}
+
+void linkBefore(SpriteInfo* info, SpriteInfo* before) { // null: append
+    info->next = before;
+    info->prev = before ? before->prev : gLast;
+    if (info->prev)
+        info->prev->next = info;
+    else
+        gFirst = info;
+    if (before)
+        before->prev = info;
+    else
+        gLast = info;
+}
+
+void insert(SpriteInfo* info) {
+    const int layer = info->sprite->getLayer();
+    SpriteInfo* firstOfLayer = nullptr;
+    SpriteInfo* before = nullptr;
+    for (SpriteInfo* node = gFirst; node; node = node->next) {
+        const int nodeLayer = node->sprite->getLayer();
+        if (nodeLayer > layer) {
+            before = firstOfLayer ? firstOfLayer : node;
+            break;
+        }
+        if (nodeLayer == layer) {
+            if (!firstOfLayer) firstOfLayer = node;
+            if (canBatch(*node->sprite, *info->sprite)) {
+                before = node;
+                break;
+            }
+        }
+        if (!node->next) before = firstOfLayer;
+    }
+    linkBefore(info, before);
+    markBatch(info->next);
+    markBatch(info->prev);
+    ++gNumInfos;
+}
+
+bool isIncluded(const Sprite& s) {
+    const SpriteShaderInfo* item = s.getShaderInfo();
+    return s.isVisible() && s.getAlpha() != 0.0f && s.getSize().x != 0.0f && s.getSize().y != 0.0f &&
+           s.getScale().x != 0.0f && s.getScale().y != 0.0f && s.getMaterial() && item &&
+           item->getUID() == SpriteShaderInfo::SSI_SPRITE_DEFAULT;
+}
+
+void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
+    if (count <= 0) return;
+    const uint32_t maxNumVerts = uint32_t(count) * 6;
+    std::vector<SpriteVertex> vertices;
+    vertices.reserve(maxNumVerts);
+    glm::vec2 min(1e7f, 1e7f), max(-1e7f, -1e7f);
+    for (SpriteInfo* node = start;; node = node->prev) {
+        if (node->included) {
+            const Sprite& s = *node->sprite;
+            SpriteVertex q[4];
+            buildSpriteQuad(s, s.getCenterPosition(), 1.0f, q);
+            if (!KIV_ASSERT_MSG(vertices.size() + 6 <= maxNumVerts, "numVerts + 6 <= maxNumVerts")) break;
+            for (int i : {0, 1, 2, 3, 1, 2})
+                vertices.push_back(q[i]);
+            min = glm::min(min, glm::vec2(q[0].x, q[0].y));
+            max = glm::max(max, glm::vec2(q[3].x, q[3].y));
+        }
+        if (node == end || !node->prev) break;
+    }
+    KIV_ASSERT_MSG(vertices.size() == maxNumVerts, "numVerts == maxNumVerts");
+    min = glm::min(min, glm::vec2(0.0f));
+    Mesh* mesh = Mesh::create(vertices.data(), uint32_t(vertices.size()), ptTriangles, &gVertexP2T2C4);
+    if (!mesh || mesh->getError() != meNone) {
+        KIV_LOG_ERROR("Couldn't build a static batch of %d sprites: no mesh!\n", count);
+        safeRelease(mesh);
+        return;
+    }
+    auto* batch = new StaticBatch{false, nullptr, 0};
+    batch->meshSprite =
+        MeshSprite::create(mesh, textureOf(*start->sprite), start->sprite->getLayer(), max - min);
+    mesh->release();
+    if (SSISpriteBatching* item = SSISpriteBatching::obtain()) {
+        batch->meshSprite->setShaderInfo(item);
+        item->release();
+    }
+    for (SpriteInfo* node = start;; node = node->prev) {
+        if (node->included) {
+            node->batch = batch;
+            ++batch->numSprites;
+        }
+        if (node == end || !node->prev) break;
+    }
+    gBatches.push_back(batch);
+}
+
+void freeBatch(StaticBatch* batch) {
+    MeshSprite::remove(batch->meshSprite);
+    delete batch;
+}
+
+} // namespace
+
+bool canBatch(const Sprite& a, const Sprite& b) {
+    constexpr uint16_t kKeyFlags = sfAdditive | sfNearestFiltering | sfNearestFilteringNoShake;
+    return textureOf(a) == textureOf(b) && a.getLayer() == b.getLayer() &&
+           a.isMeshSprite() == b.isMeshSprite() && (a.getFlags() & kKeyFlags) == (b.getFlags() & kKeyFlags);
+}
+
+void init() {
+    gFirst = gLast = nullptr;
+    gNumInfos = 0;
+    gNeedsRebuild = false;
+    event::registerCallback(EVENT_FRAME_BEGIN, &onEvent);
+    event::registerCallback(EVENT_APP_SHUTDOWN, &onEvent);
+}
+
+void shutdown() {
+    event::unregisterCallback(EVENT_FRAME_BEGIN, &onEvent);
+    event::unregisterCallback(EVENT_APP_SHUTDOWN, &onEvent);
+    gNeedsRebuild = false;
+    while (gLast) {
+        SpriteInfo* info = gLast;
+        unlink(info);
+        delete info;
+    }
+    for (StaticBatch* batch : gBatches)
+        freeBatch(batch);
+    gBatches.clear();
+}
+
+SpriteInfo* addSprite(Sprite* sprite) {
+    if (!KIV_ASSERT(sprite)) return nullptr;
+    auto* info = new SpriteInfo{sprite, nullptr, false, nullptr, nullptr};
+    insert(info);
+    gNeedsRebuild = true;
+    return info;
+}
+
+void removeSprite(SpriteInfo* info) {
+    if (!KIV_ASSERT(info)) return;
+    markBatch(info);
+    unlink(info);
+    delete info;
+    gNeedsRebuild = true;
+}
+
+void markDirty(SpriteInfo* info) {
+    if (!KIV_ASSERT(info)) return;
+    markBatch(info);
+    gNeedsRebuild = true;
+}
+
+void updateLayer(SpriteInfo* info) {
+    markDirty(info);
+    if (!info) return;
+    unlink(info);
+    insert(info);
+}
+
+void rebuild() {
+    if (!gNeedsRebuild) return;
+    for (SpriteInfo* node = gLast; node; node = node->prev) {
+        if (node->batch) continue;
+        if (node->next && node->next->batch && canBatch(*node->sprite, *node->next->sprite))
+            markBatch(node->next);
+        if (node->prev && node->prev->batch && canBatch(*node->sprite, *node->prev->sprite))
+            markBatch(node->prev);
+    }
+    for (SpriteInfo* node = gLast; node; node = node->prev)
+        if (node->batch && node->batch->dirty) node->batch = nullptr;
+    for (size_t i = 0; i < gBatches.size();) {
+        if (gBatches[i]->dirty) {
+            freeBatch(gBatches[i]);
+            gBatches.erase(gBatches.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    SpriteInfo* start = nullptr;
+    SpriteInfo* end = nullptr;
+    int count = 0;
+    for (SpriteInfo* node = gLast; node;) {
+        SpriteInfo* next = node->prev;
+        if (!node->batch || start) {
+            node->included = isIncluded(*node->sprite);
+            if (start && (node->batch || !canBatch(*start->sprite, *node->sprite))) {
+                buildBatch(start, end, count);
+                start = nullptr;
+                count = 0;
+                if (!node->batch) next = node; // visited again, now without a run
+            } else if (start) {
+                end = node;
+                if (node->included) ++count;
+            } else if (node->included) {
+                start = end = node;
+                count = 1;
+            }
+        }
+        node = next;
+    }
+    if (start) buildBatch(start, end, count);
+    gNeedsRebuild = false;
+}
+
+int getNumBatches() {
+    return int(gBatches.size());
+}
+
+int getNumInfos() {
+    return gNumInfos;
+}
+
+StaticBatch* getBatch(int index) {
+    return index >= 0 && index < int(gBatches.size()) ? gBatches[size_t(index)] : nullptr;
+}
+
+SpriteInfo* getFirst() {
+    return gFirst;
+}
+
+} // namespace static_batching

@@ -1,0 +1,326 @@
+#include "native/graphics/2d/sprite.h"
+
+#include "native/core/critical_section.h"
+#include "native/core/object_handles.h"
+#include "native/graphics/2d/internal/static_batching.h"
+#include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
+#include "native/graphics/2d/ssi/ssi_sprite_default.h"
+#include "native/graphics/material.h"
+
+#include <algorithm>
+#include <cmath>
+
+Sprite* Sprite::msRoot = nullptr;
+Sprite* Sprite::msTail = nullptr;
+int32_t Sprite::msNumObtained = 0;
+
+namespace {
+
+task::CriticalSection* gListLock = nullptr;
+
+bool differs(float a, float b) {
+    return std::fabs(a - b) >= 0.001f;
+}
+
+bool differs(const glm::vec2& a, const glm::vec2& b) {
+    return differs(a.x, b.x) || differs(a.y, b.y);
+}
+
+uint32_t channelByte(float value) {
+    return uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f) & 255u;
+}
+
+} // namespace
+
+// List and module
+
+Sprite* Sprite::create(Material* material, int layer) {
+    if (!KIV_ASSERT(material)) return nullptr;
+    return new Sprite(material, layer);
+}
+
+void Sprite::remove(Sprite* sprite) {
+    if (sprite) sprite->destroy();
+}
+
+void Sprite::init() {
+    if (!gListLock) gListLock = task::createCriticalSection();
+    static_batching::init();
+}
+
+void Sprite::shutdown() {
+    static_batching::shutdown();
+    task::deleteCriticalSection(gListLock);
+    gListLock = nullptr;
+}
+
+Sprite* Sprite::getRoot() {
+    task::ScopedLock lock(gListLock);
+    return msRoot;
+}
+
+void Sprite::unlink() {
+    if (msRoot == this) msRoot = mNext;
+    if (msTail == this) msTail = mPrev;
+    if (mPrev) mPrev->mNext = mNext;
+    if (mNext) mNext->mPrev = mPrev;
+    mPrev = mNext = nullptr;
+}
+
+void Sprite::insertAfter(Sprite* target) {
+    Sprite* next = target ? target->mNext : msRoot;
+    mPrev = target;
+    mNext = next;
+    if (target)
+        target->mNext = this;
+    else
+        msRoot = this;
+    if (next)
+        next->mPrev = this;
+    else
+        msTail = this;
+}
+
+void Sprite::sortLayers() {
+    if (!msRoot) return;
+    Sprite* cursor = nullptr;
+    for (;;) {
+        Sprite* s;
+        if (msRoot->mNeedsSort) {
+            s = msRoot;
+            cursor = nullptr;
+        } else {
+            Sprite* c = cursor ? cursor : msRoot;
+            while (c->mNext && !c->mNext->mNeedsSort)
+                c = c->mNext;
+            if (!c->mNext) return;
+            cursor = c;
+            s = c->mNext;
+        }
+        Sprite* p = s->mPrev;
+        while (p && p->mNeedsSort)
+            p = p->mPrev;
+        Sprite* n = s->mNext;
+        while (n && n->mNeedsSort)
+            n = n->mNext;
+        if (p && s->mLayer < p->mLayer) {
+            Sprite* q = p;
+            while (q && (q->mNeedsSort || q->mLayer > s->mLayer))
+                q = q->mPrev;
+            s->unlink();
+            s->insertAfter(q);
+        } else if (n && s->mLayer >= n->mLayer) {
+            Sprite* q = n;
+            for (Sprite* it = n->mNext; it; it = it->mNext) {
+                if (it->mNeedsSort) continue;
+                if (it->mLayer > s->mLayer) break;
+                q = it;
+            }
+            s->unlink();
+            s->insertAfter(q);
+        }
+        s->mNeedsSort = false;
+    }
+}
+
+void Sprite::sortLayerByY(int layer) {
+    Sprite* first = msRoot;
+    while (first && first->mLayer < layer)
+        first = first->mNext;
+    if (!first || first->mLayer != layer) return;
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        // The run's first sprite may change with a swap: start from the node before it.
+        Sprite* before = first->mPrev;
+        Sprite* a = before ? before->mNext : msRoot;
+        while (a && a->mNext && a->mNext->mLayer == layer) {
+            Sprite* b = a->mNext;
+            if (a->mPosition.y > b->mPosition.y) {
+                a->unlink();
+                a->insertAfter(b);
+                swapped = true;
+            } else {
+                a = b;
+            }
+        }
+        first = before ? before->mNext : msRoot;
+    }
+}
+
+// Life cycle
+
+Sprite::Sprite(Material* material, int layer) {
+    construct(layer);
+    if (!KIV_ASSERT(material)) return;
+    mMaterial = material;
+    mMaterial->retain();
+    mSize = glm::vec2(float(material->getWidth()), float(material->getHeight()));
+}
+
+Sprite::Sprite(int layer) {
+    construct(layer);
+}
+
+void Sprite::construct(int layer) {
+    mValid = true;
+    ++msNumObtained;
+    mShaderInfo = SSISpriteDefault::obtain();
+    mLayer = layer;
+    mNeedsSort = true;
+    insertAfter(msTail);
+    luaKiv::attachObject(this);
+}
+
+void Sprite::destroy() {
+    delete this;
+}
+
+Sprite::~Sprite() {
+    if (!KIV_ASSERT(mValid)) return;
+    luaKiv::detachObject(this);
+    if (mStaticBatchInfo) {
+        static_batching::removeSprite(mStaticBatchInfo);
+        mStaticBatchInfo = nullptr;
+    }
+    safeRelease(mShaderInfo);
+    if (mMaterial) mMaterial->release();
+    mMaterial = nullptr;
+    if (KIV_ASSERT_MSG(mPrev || this == msRoot, "prev || this == msRoot")) unlink();
+    --msNumObtained;
+    KIV_ASSERT(msNumObtained >= 0);
+    mValid = false;
+}
+
+// Static batching
+
+void Sprite::markStatic() {
+    if (mStaticBatchInfo) static_batching::markDirty(mStaticBatchInfo);
+}
+
+void Sprite::markIfVisible(bool changed) {
+    if (changed && isVisible()) markStatic();
+}
+
+bool Sprite::canBeSBatched() const {
+    if (!KIV_ASSERT(mValid)) return false;
+    return mShaderInfo && mShaderInfo->getUID() == SpriteShaderInfo::SSI_SPRITE_DEFAULT;
+}
+
+void Sprite::setSBatchingEnabled(bool enable) {
+    if (!KIV_ASSERT(mValid)) return;
+    if (enable == isInSBatch()) return;
+    if (enable) {
+        if (canBeSBatched()) mStaticBatchInfo = static_batching::addSprite(this);
+    } else {
+        static_batching::removeSprite(mStaticBatchInfo);
+        mStaticBatchInfo = nullptr;
+    }
+}
+
+// Setters
+
+template <class T> void Sprite::setTracked(T& slot, const T& value) {
+    if (!KIV_ASSERT(mValid)) return;
+    const bool changed = differs(value, slot);
+    slot = value;
+    markIfVisible(changed);
+}
+
+// clang-format off
+void Sprite::setPosition(const glm::vec2& position) { setTracked(mPosition, position); }
+void Sprite::setSize(const glm::vec2& size) { setTracked(mSize, size); }
+void Sprite::setScale(const glm::vec2& scale) { setTracked(mScale, scale); }
+void Sprite::setAngle(float angle) { setTracked(mAngle, angle); }
+void Sprite::setAlpha(float alpha) { setTracked(mColor.a, alpha); }
+void Sprite::setColorR(float value) { setTracked(mColor.r, value); }
+void Sprite::setColorG(float value) { setTracked(mColor.g, value); }
+void Sprite::setColorB(float value) { setTracked(mColor.b, value); }
+// clang-format on
+
+uint32_t Sprite::getColorARGB() const {
+    if (!KIV_ASSERT(mValid)) return 0;
+    return channelByte(mColor.a) << 24 | channelByte(mColor.r) << 16 | channelByte(mColor.g) << 8 |
+           channelByte(mColor.b);
+}
+
+void Sprite::setColorARGB(uint32_t v) {
+    if (!KIV_ASSERT(mValid)) return;
+    mColor = glm::vec4(float((v >> 16) & 255u) / 255.0f, float((v >> 8) & 255u) / 255.0f,
+                       float(v & 255u) / 255.0f, float(v >> 24) / 255.0f);
+    markStatic();
+}
+
+void Sprite::setColorRGBA(float r, float g, float b, float a) {
+    if (!KIV_ASSERT(mValid)) return;
+    mColor.r = r;
+    mColor.g = g;
+    mColor.b = b;
+    if (a >= 0.0f) mColor.a = a;
+    markStatic();
+}
+
+void Sprite::setLayer(int layer) {
+    if (!KIV_ASSERT(mValid)) return;
+    if (layer == mLayer) return;
+    mNeedsSort = true;
+    mLayer = layer;
+    if (mStaticBatchInfo) static_batching::updateLayer(mStaticBatchInfo);
+}
+
+void Sprite::setMaterial(Material* material, bool resize) {
+    if (!KIV_ASSERT(mValid)) return;
+    if (!KIV_ASSERT_MSG(material, "material != 0")) return;
+    material->retain();
+    if (mMaterial) mMaterial->release();
+    mMaterial = material;
+    if (resize) {
+        const glm::vec2 size(float(material->getWidth()), float(material->getHeight()));
+        if (mSize.x > 0.0f && mSize.y > 0.0f) mPosition += (mSize - size) * 0.5f;
+        mSize = size;
+    }
+    markStatic();
+}
+
+void Sprite::setShaderInfo(SpriteShaderInfo* info) {
+    if (!KIV_ASSERT(mValid)) return;
+    if (info == mShaderInfo) return;
+    if (info) info->retain();
+    safeRelease(mShaderInfo);
+    mShaderInfo = info;
+    if (mStaticBatchInfo && !canBeSBatched()) setSBatchingEnabled(false);
+    markStatic();
+}
+
+void Sprite::addFlag(uint16_t bits) {
+    if (!KIV_ASSERT(mValid)) return;
+    const bool mark = !hasFlag(bits) && isVisible();
+    FlagSet::addFlag(bits);
+    if (mark) markStatic();
+}
+
+void Sprite::removeFlag(uint16_t bits) {
+    if (!KIV_ASSERT(mValid)) return;
+    const bool mark = hasFlag(bits) && isVisible();
+    FlagSet::removeFlag(bits);
+    if (mark) markStatic();
+}
+
+void Sprite::setFlags(uint16_t mask) {
+    if (!KIV_ASSERT(mValid)) return;
+    const bool mark = mask != getFlags() && isVisible();
+    FlagSet::setFlags(mask);
+    if (mark) markStatic();
+}
+
+void Sprite::setVisible(bool visible) {
+    if (!KIV_ASSERT(mValid)) return;
+    if (visible == isVisible()) return;
+    // Shown: the flag change was made while hidden, so mark here.
+    setFlag(sfHidden, !visible);
+    if (visible) markStatic();
+}
+
+void Sprite::adjustColor(float hue, float saturation, float brightness) {
+    if (SSISpriteColorMatrix* item = SSISpriteColorMatrix::obtainForSprite(this))
+        item->adjustColor(hue, saturation, brightness);
+}

@@ -1,0 +1,208 @@
+#include "native/core/event.h"
+#include "native/core/vary.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
+#include "native/game/shaker/shaker.h"
+#include "native/graphics/2d/animsprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/graphics/render/texture.h"
+#include "native/lua/script_gamesprite.h"
+#include "native/lua/script_material.h"
+#include "native/lua/script_sprite.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+
+namespace script_sprite_test {
+
+// A listener the tests register for the Material class, so that a material value may listen.
+struct CountingListener : GameSprite::Listener {
+    void onGameSpriteFinish(GameSprite*) override { ++finished; }
+    int finished = 0;
+};
+CountingListener gListener;
+
+// The renderer on the recording device, a game-effects queue and a script state with Vec2 and
+// two 16 x 16 materials, "red" and "blue"; fatal assertions fail the test.
+class ScriptSprites : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        event::init();
+        ASSERT_TRUE(Render::init(raDirectX9));
+        vary::init();
+        vary::QueueInfo info = {64, 0.0f, 1.0f, "effects"};
+        ASSERT_TRUE(vary::createQueue(12, info));
+        GameSprite::init(12);
+        createState();
+        ASSERT_TRUE(run("function Vec2(x, y) return {x = x, y = y} end"));
+        for (const char* name : {"red", "blue"}) {
+            Texture* t = Texture::create(Texture::tfRGBA8888, 16, 16, 0xFF0000FFu, name);
+            materials.push_back(Material::create(t, name, nullptr));
+            t->release();
+        }
+    }
+    void TearDown() override {
+        lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
+        for (Sprite* s = Sprite::getRoot(); s; s = Sprite::getRoot())
+            s->destroy();
+        GameSprite::shutdown();
+        vary::shutdown();
+        AnimSprite::removeAllFramesStorages();
+        for (Material* m : materials)
+            m->release();
+        luaKiv::_clearGameSpriteListenerClasses();
+        Render::shutdown();
+        event::shutdown();
+        dx9::recorder::reset();
+        LuaFixture::TearDown();
+    }
+    // Runs the chunk and fails the test with its error.
+    void script(const std::string& code) { ASSERT_TRUE(run(code)) << mLastError; }
+
+    std::vector<Material*> materials;
+};
+
+TEST_F(ScriptSprites, SpritesAreDrivenFromScripts) {
+    script(R"(
+        local s = Sprite:create(Material:get('red'), 3)
+        assert(s:getLayer() == 3)
+        local size = s:getSize()
+        assert(size.x == 16 and size.y == 16)
+        s:setPosition(Vec2(10, 20))
+        local c = s:getCenter()
+        assert(c.x == 18 and c.y == 28)
+        s:setPosFromCenter(Vec2(0, 0))
+        assert(s:getPosition().x == -8)
+        s:setScale1(2) assert(s:getScale1() == 2)
+        s:setScaleY(3)
+        s:setColorARGB(0x80FF0000)
+        assert(s:getColorARGB() == 0x80FF0000)
+        s:setColorRGBA(1, 0, 0, -1)
+        assert(math.abs(s:getAlpha() - 128 / 255) < 1e-6)
+        s:setLayer(70000)
+        assert(s:getLayer() == 4464)
+        s:setFlag(256, true)
+        s:setVisible(false) assert(not s:isVisible())
+        s:setMaterial('blue', false)
+        assert(s:getMaterial():getName() == 'blue')
+        s:setMaterial('no such material', true)
+        assert(s:getMaterial():getName() == 'blue')
+        assert(Sprite:_root() ~= nil and Sprite:_root():_next() == nil)
+        assert(Sprite:create(nil, 0) == nil)
+        s:setSBatchingEnabled(true)
+        Sprite:remove(nil)
+        s:destroy()
+        assert(Sprite:_root() == nil)
+        s:setAlpha(0.5) -- a gone sprite: refused, not reached
+    )");
+    EXPECT_EQ(Sprite::getRoot(), nullptr);
+}
+
+TEST_F(ScriptSprites, AnimatedSpritesStepThroughStorages) {
+    Material* frames[] = {materials[0], materials[1], materials[0]};
+    ASSERT_EQ(AnimSprite::addFramesStorage(frames, 3), 0);
+    script(R"(
+        assert(AnimSprite:create(-1, 0) == nil)
+        assert(AnimSprite:create(7, 0) == nil)
+        local a = AnimSprite:create(0, 1)
+        assert(a:getNumFrames() == 3 and a:getFrameRate() == 32)
+        a:setFrameRate(10)
+        assert(a:update(0.15) and a:getCurFrame() == 1)
+        a:setFlag(16, true)
+        assert(a:update(1) and a:isFinished() and a:getCurFrame() == 2)
+        a:setFrame(1) assert(a:getCurFrame() == 1)
+        a:setFrame(5) assert(a:getCurFrame() == 1)
+        assert(AnimSprite:getStorageFrame(0, 1):getName() == 'blue')
+        assert(AnimSprite:getStorageFrame(2048, 0) == nil and AnimSprite:getStorageFrame(0, -1) == nil)
+        a:setFrameRate(0) assert(a:update(5) and a:getCurFrame() == 1)
+        local asSprite = Sprite:_root()
+        assert(asSprite:getPosition() ~= nil)
+        assert(not pcall(function() return asSprite:getNumFrames() end))
+        AnimSprite:removeFramesStorage(-1)
+        AnimSprite:remove(a)
+    )");
+    EXPECT_EQ(Sprite::getRoot(), nullptr);
+}
+
+TEST_F(ScriptSprites, GameSpritesAndTemplates) {
+    test::LogCapture log;
+    script(R"(
+        local g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))
+        assert(g ~= nil and g:getSprite() ~= nil)
+        g:setPosition(Vec2(100, 100))
+        assert(g:getSprite():getCenter().x == 100)
+        g:pause() assert(g:isPaused()) g:play()
+        assert(g:addAffector(nil) == false)
+        GameSprite_remove(g)
+        GameSprite_remove(g)
+        assert(g:getSprite() == nil)
+        assert(GameSprite_createFromSprite(nil) == nil)
+
+        local t = GameSpriteTemplate_create('boom', 5)
+        assert(t:getName() == 'boom' and GameSpriteTemplate:get('boom') ~= nil)
+        assert(GameSpriteTemplate_create('boom', 5) == nil)
+        assert(GameSpriteTemplate_create(string.rep('x', 32), 5) == nil)
+        assert(t:addMaterial(Material:get('red')))
+        assert(not t:addAnimFrame(0))
+        assert(not t:addAffector(nil))
+        t:setSpriteFlags(64)
+        local o = t:obtain()
+        assert(o:getSprite():getLayer() == 5)
+        GameSpriteTemplate_remove(t)
+        assert(GameSpriteTemplate:get('boom') == nil)
+        GameSpriteTemplate_create('a', 0) GameSpriteTemplate_create('b', 0)
+        GameSpriteTemplate_removeAll()
+        assert(GameSpriteTemplate:get('a') == nil)
+        GameSpriteTemplate_remove(nil)
+    )");
+    EXPECT_TRUE(
+        log.contains("Couldn't create Game Sprite Template with name 'boom' because it's already exists!"));
+    EXPECT_TRUE(log.contains("Couldn't create Game Sprite Template! Invalid name!"));
+    EXPECT_TRUE(log.contains("GameSprite_remove: no game sprite"));
+    EXPECT_EQ(GameSpriteTemplate::getCount(), 0);
+    vary::update(0.1f); // the obtained game sprite ends: no effects
+    EXPECT_EQ(vary::getNumObjects(12), 0);
+}
+
+TEST_F(ScriptSprites, ListenersMustBeOfARegisteredClass) {
+    script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))");
+    {
+        test::LogCapture log;
+        script("g:setListener(Material:get('red'))");
+        EXPECT_TRUE(log.contains("GameSprite:setListener: not a listener"));
+    }
+    vary::update(0.1f);
+    EXPECT_EQ(gListener.finished, 0);
+    luaKiv::registerGameSpriteListenerClass("luaL_Material",
+                                            [](void*) -> GameSprite::Listener* { return &gListener; });
+    script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "
+           "g:setListener(Material:get('blue'))");
+    vary::update(0.1f);
+    EXPECT_EQ(gListener.finished, 1);
+    script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "
+           "g:setListener(Material:get('blue')) g:setListener(nil)");
+    vary::update(0.1f);
+    EXPECT_EQ(gListener.finished, 1);
+}
+
+TEST_F(ScriptSprites, ShakerFunctionsRefuseBadValues) {
+    test::LogCapture log;
+    script(R"(
+        shaker_init(12)
+        assert(shaker_start(0, 0.1, 5, 0) == false)
+        assert(shaker_start(1, -1, 5, 0) == false)
+        assert(shaker_start(1, 0.1, 5, 0) == true)
+    )");
+    EXPECT_TRUE(log.contains("shaker_start: time, step and amplitude must be above 0"));
+    EXPECT_TRUE(shaker::isShaking());
+    vary::update(0.05f);
+    EXPECT_NE(Render::getInstance()->getShakeOffset(), glm::vec2(0.0f));
+    script("shaker_stop()");
+    EXPECT_FALSE(shaker::isShaking());
+    EXPECT_EQ(Render::getInstance()->getShakeOffset(), glm::vec2(0.0f));
+    shaker::shutdown();
+}
+
+} // namespace script_sprite_test

@@ -1,0 +1,130 @@
+#include "tests/support/data_files.h"
+#include "platform/loading_screen.h"
+
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/graphics/2d/sprite.h"
+#include "native/graphics/render.h"
+#include "platform/controls/kiv_text_field.h"
+#include "platform/loading_window.h"
+#include "tests/platform/platform_test_util.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/text_rasteriser_stub.h"
+
+#include <climits>
+#include <map>
+#include <string>
+
+namespace loading_screen_test {
+
+// The main window with the OpenGL renderer over the repository's resources and the stand-in
+// font rasteriser.
+class LoadingScreen : public platform_test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        test::startDataFiles(data.c_str());
+        event::init();
+        ASSERT_TRUE(Render::init(raOpenGL));
+        Render::getInstance()->setViewport(960, 640);
+        Texture::_setTextRasteriser(&test::stubRenderText);
+        kiv_win32::_resetLoadingWindow();
+    }
+    void TearDown() override {
+        kiv_text_field::shutdown();
+        kiv_win32::clearLoadingScreen();
+        kiv_win32::_resetLoadingWindow();
+        Texture::_setTextRasteriser(nullptr);
+        Render::shutdown();
+        event::shutdown();
+        file::shutdown();
+        WindowTest::TearDown();
+    }
+    // Sprites on the top layers by layer offset below INT_MAX.
+    static std::multimap<int, Sprite*> topSprites() {
+        std::multimap<int, Sprite*> found;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            if (s->getLayer() > INT_MAX - 10) found.emplace(INT_MAX - s->getLayer(), s);
+        return found;
+    }
+
+    const std::string data = std::string(KIV_SOURCE_DIR) + "/resources.src";
+};
+
+TEST_F(LoadingScreen, SplashAndLabelWhileLoading) {
+    kiv_win32::updateLoadingScreen();
+    EXPECT_TRUE(topSprites().empty()) << "nothing before the loading window";
+    kiv_win32::showLoadingWindow();
+    kiv_win32::updateLoadingScreen();
+    auto sprites = topSprites();
+    ASSERT_EQ(sprites.count(6), 1u) << "the splash";
+    const Sprite* splash = sprites.find(6)->second;
+    EXPECT_EQ(splash->getCenterPosition(), glm::vec2(480, 320));
+    EXPECT_EQ(splash->getSize(), glm::vec2(256, 128));
+    ASSERT_EQ(sprites.count(4), 1u) << "the label";
+    const Sprite* label = sprites.find(4)->second;
+    EXPECT_TRUE(label->hasFlag(sfScreenSpace));
+    EXPECT_EQ(label->getPosition().x, 830.0f);
+    kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(topSprites().find(4)->second, label) << "an unchanged text keeps its sprite";
+    kiv_win32::setLoadingProgress(5000);
+    kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(topSprites().count(4), 1u);
+    kiv_win32::closeLoadingWindow();
+    kiv_win32::updateLoadingScreen();
+    EXPECT_TRUE(topSprites().empty());
+}
+
+TEST_F(LoadingScreen, WaitBoxAndTextField) {
+    kiv_win32::showWaitBox(true);
+    kiv_win32::updateLoadingScreen();
+    auto sprites = topSprites();
+    EXPECT_EQ(sprites.count(2), 1u) << "the box";
+    EXPECT_EQ(sprites.count(1), 1u) << "its text";
+    kiv_win32::showWaitBox(false);
+    ASSERT_TRUE(kiv_text_field::open(100, 200, 300, 40, "Bender", 20, 0, "hello", "hint", 0xFF000000, nullptr,
+                                     0, false, false, false));
+    kiv_win32::updateLoadingScreen();
+    sprites = topSprites();
+    EXPECT_EQ(sprites.count(2), 0u);
+    ASSERT_EQ(sprites.count(5), 1u) << "the field's box";
+    EXPECT_EQ(sprites.find(5)->second->getPosition(), glm::vec2(100, 200));
+    EXPECT_EQ(sprites.find(5)->second->getSize(), glm::vec2(300, 40));
+    int start = 0, end = 0;
+    kiv_text_field::getSelection(&start, &end);
+    const bool selected = end > start;
+    EXPECT_EQ(sprites.count(4), selected ? 2u : 1u) << "the text and its selection";
+    EXPECT_EQ(sprites.count(3), selected ? 0u : 1u) << "the caret without a selection";
+    kiv_text_field::close();
+    kiv_win32::updateLoadingScreen();
+    EXPECT_TRUE(topSprites().empty());
+    ASSERT_TRUE(kiv_text_field::open(100, 200, 300, 40, "Bender", 20, 0, "", "hint", 0xFF000000, nullptr, 0,
+                                     true, false, false));
+    kiv_win32::updateLoadingScreen();
+    sprites = topSprites();
+    EXPECT_EQ(sprites.count(4), 1u) << "the hint";
+    EXPECT_EQ(sprites.count(3), 1u) << "the caret of an empty field";
+}
+
+TEST_F(LoadingScreen, ShutdownTakesTheSpritesAway) {
+    kiv_win32::showLoadingWindow();
+    kiv_win32::updateLoadingScreen();
+    EXPECT_FALSE(topSprites().empty());
+    event::send(EVENT_APP_SHUTDOWN, nullptr);
+    EXPECT_TRUE(topSprites().empty());
+}
+
+TEST_F(LoadingScreen, WithoutFontsTextsAreTriedAgainOnlyNowAndThen) {
+    Texture::_setTextRasteriser(nullptr); // no font is loaded
+    kiv_win32::showLoadingWindow();
+    test::LogCapture log;
+    for (int frame = 0; frame < 61; ++frame)
+        kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(log.countOf("could not render text 'Loading'"), 1u);
+    EXPECT_EQ(topSprites().count(6), 1u) << "the splash needs no font";
+    kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(log.countOf("could not render text 'Loading'"), 2u);
+}
+
+} // namespace loading_screen_test
