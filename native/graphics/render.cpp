@@ -3,6 +3,10 @@
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/ssi/ssi_entity_default.h"
+#include "native/graphics/3d/anim/anim.h"
+#include "native/graphics/3d/entity.h"
+#include "native/graphics/3d/model.h"
 #include "native/graphics/render/dx9/render_dx.h"
 #include "native/graphics/render/es/render_es.h"
 #include "native/graphics/material.h"
@@ -13,6 +17,8 @@
 #include "native/tools/profiler.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +37,18 @@ profiler::Node gVisibilityNodes[2] = {profiler::Node("updateSprVisibility1"),
 profiler::Node gDrawSpritesNodes[2] = {profiler::Node("drawSprites1"), profiler::Node("drawSprites2")};
 profiler::Node gDrawBatchesNodes[2] = {profiler::Node("drawBatches1"), profiler::Node("drawBatches2")};
 
+void initEntityShaders() {
+    SSIEntityDefault::init();
+}
+
 // Graphics modules in start order; stop order below.
-void (*const kStartOrder[])() = {&Mesh::init, &Texture::init, &Shader::init, &Material::init,
-                                 &TextureLoader::init};
-void (*const kStopOrder[])() = {&TextureLoader::shutdown, &Material::shutdown, &Mesh::shutdown,
-                                &Texture::shutdown, &Shader::shutdown};
+void (*const kStartOrder[])() = {&Mesh::init,        &Texture::init,  &Shader::init,
+                                 &initEntityShaders, &Model::init,    &Anim::init,
+                                 &Entity::init,      &Material::init, &TextureLoader::init};
+void (*const kStopOrder[])() = {
+    &Entity::shutdown,        &Model::shutdown,    &Anim::shutdown, &SSIEntityDefault::shutdown,
+    &TextureLoader::shutdown, &Material::shutdown, &Mesh::shutdown, &Texture::shutdown,
+    &Shader::shutdown};
 
 template <class T> int32_t findId(const T& list, int id) {
     for (uint32_t i = 0; i < list.size(); ++i)
@@ -156,6 +169,13 @@ bool Render::initInstance() {
 }
 
 Render* Render::destroy() {
+    uint32_t forgotten = 0;
+    for (EntityList& list : mEntityLists) {
+        forgotten += list.count;
+        while (list.count > 0)
+            Entity::remove(list.entities[0]);
+    }
+    if (forgotten > 0) KIV_LOG_INFO("num forgotten entities on render::shutdown is %d", int(forgotten));
     task::deleteCriticalSection(mRenderLock);
     mRenderLock = nullptr;
     return this;
@@ -356,6 +376,71 @@ unsigned Render::getNumClipRects() const {
 ClipRect Render::getClipRect(unsigned index) const {
     Lock lock(mRenderLock);
     return mClipRects.get(index);
+}
+
+// Render: entities
+
+void Render::addEntity(Entity* entity, int list) {
+    Lock lock(mRenderLock);
+    if (!entity || (list != 0 && list != 1) || entity->getRenderList() == list) return;
+    if (entity->getRenderList() != kNoRenderList) removeEntity(entity);
+    EntityList& target = mEntityLists[list];
+    if (target.count >= kMaxListEntities) return;
+    target.entities[target.count++] = entity;
+    entity->setRenderList(list);
+}
+
+void Render::removeEntity(Entity* entity) {
+    Lock lock(mRenderLock);
+    if (!entity) return;
+    const int list = entity->getRenderList();
+    if (list != 0 && list != 1) return;
+    EntityList& source = mEntityLists[list];
+    for (uint32_t i = 0; i < source.count; ++i)
+        if (source.entities[i] == entity) {
+            source.entities[i] = source.entities[--source.count];
+            entity->setRenderList(kNoRenderList);
+            return;
+        }
+}
+
+unsigned Render::getNumEntities(int list) const {
+    Lock lock(mRenderLock);
+    return list == 0 || list == 1 ? mEntityLists[list].count : 0;
+}
+
+Entity* Render::getEntity(int list, unsigned index) const {
+    Lock lock(mRenderLock);
+    if ((list != 0 && list != 1) || index >= mEntityLists[list].count) return nullptr;
+    return mEntityLists[list].entities[index];
+}
+
+void Render::drawEntitiy(Entity* entity, const glm::mat4& projection, const glm::mat4& view) {
+    if (!entity) return;
+    const glm::vec3 offset(mWorldOffset.x, mWorldOffset.y, 0.0f);
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), m3DLayerScale * (entity->getPosition() + offset));
+    if (mCamera3D.isYInverted()) model[3][1] = -model[3][1];
+    model = model * glm::mat4_cast(entity->getRotation());
+    model = glm::scale(model, m3DLayerScale * entity->getScale());
+    const glm::mat4 modelView = view * model;
+    if (entity->isHidden()) return;
+    if (entity->applyShader(projection, modelView)) {
+        entity->applyRenderState();
+        entity->drawMesh();
+    } else {
+        KIV_LOG_ERROR("Entity( '%s' ) isn't draw!\n", entity->getName());
+    }
+    setShader(nullptr, nullptr);
+    setMesh(nullptr);
+    setTexture(nullptr, 0);
+    checkError(__FILE__, __LINE__);
+}
+
+void Render::drawEntityChain(Entity* first, const glm::mat4& projection, const glm::mat4& view) {
+    for (Entity* entity = first; entity; entity = entity->getNext())
+        drawEntitiy(entity, projection, view);
+    setDepthTest(false, false);
+    setCulling(false);
 }
 
 // Render: frame

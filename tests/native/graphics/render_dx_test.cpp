@@ -77,10 +77,16 @@ TEST_F(DXRenderFixture, FramesAreScenesThatArePresented) {
 TEST(RenderDXStart, SetsTheDefaultStatesOnTheNewDevice) {
     test::startEngine();
     ASSERT_TRUE(Render::init(raDirectX9));
-    EXPECT_EQ(calls(), (Calls{"Direct3DCreate9(32)", "CreateDevice(0, 1, 0x44, 0x0)", "SetRenderState(22, 1)",
-                              "SetRenderState(8, 3)", "SetRenderState(27, 1)", "SetRenderState(19, 5)",
-                              "SetRenderState(20, 6)", "SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)",
-                              "SetSamplerState(0, 1, 3)", "SetSamplerState(0, 2, 3)"}));
+    // The device calls, without those of the shader programs the modules make at start.
+    Calls device;
+    for (const std::string& call : calls())
+        if (call.rfind("Direct3DCreate9", 0) == 0 || call.rfind("CreateDevice", 0) == 0 ||
+            call.rfind("Set", 0) == 0)
+            device.push_back(call);
+    EXPECT_EQ(device, (Calls{"Direct3DCreate9(32)", "CreateDevice(0, 1, 0x44, 0x0)", "SetRenderState(22, 1)",
+                             "SetRenderState(8, 3)", "SetRenderState(27, 1)", "SetRenderState(19, 5)",
+                             "SetRenderState(20, 6)", "SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)",
+                             "SetSamplerState(0, 1, 3)", "SetSamplerState(0, 2, 3)"}));
     test::stopEngine();
     EXPECT_EQ(dx9::recorder::liveObjects(), 0);
 }

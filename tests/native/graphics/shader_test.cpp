@@ -1,4 +1,5 @@
 #include "native/graphics/render/shader.h"
+#include "native/graphics/2d/ssi/ssi_entity_default.h"
 #include "tests/native/graphics/graphics_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -27,6 +28,7 @@ TEST(ShaderRegistry, RefusesBeforeInit) {
 }
 
 TEST_F(DXRenderFixture, ShaderNamesAreCheckedUniqueAndSorted) {
+    SSIEntityDefault::shutdown(); // the renderer's entity programs leave the registry empty
     const std::string longest(31, 'x');
     Shader* accepted = Shader::createShader(longest.c_str());
     EXPECT_NE(accepted, nullptr);
@@ -55,6 +57,7 @@ TEST_F(DXRenderFixture, ShaderNamesAreCheckedUniqueAndSorted) {
 }
 
 TEST_F(DXRenderFixture, TheRegistryHolds32) {
+    SSIEntityDefault::shutdown(); // the renderer's entity programs leave the registry empty
     std::vector<Shader*> shaders;
     for (unsigned i = 0; i < kMaxShaders; ++i)
         shaders.push_back(Shader::createShader(("s" + std::to_string(i)).c_str()));
@@ -96,6 +99,7 @@ TEST_F(DXRenderFixture, CompilesBothStagesWithMainAndBindsTheDeclaration) {
 }
 
 TEST_F(DXRenderFixture, CompileFailuresAndBadArgumentsAreErrors) {
+    SSIEntityDefault::shutdown(); // the renderer's entity programs leave the registry empty
     const char noMain[] = "float4 other() : COLOR { return 1; }";
     const struct {
         const char* name;

@@ -32,7 +32,8 @@ std::string oneTriangle(int numJoints, const std::vector<std::string>& firstWeig
         text += "\t\"j" + std::to_string(j) + "\" " + (j == 0 ? "-1" : "0") + " ( 0 0 0 ) ( 0 0 0 )\n";
     const size_t n = firstWeights.size();
     text += "}\nmesh {\n\tnumverts 3\n\tvert 0 ( 0 0 ) 0 " + std::to_string(n) + "\n";
-    text += "\tvert 1 ( 1 0 ) " + std::to_string(n) + " 1\n\tvert 2 ( 0 1 ) " + std::to_string(n + 1) + " 1\n";
+    text +=
+        "\tvert 1 ( 1 0 ) " + std::to_string(n) + " 1\n\tvert 2 ( 0 1 ) " + std::to_string(n + 1) + " 1\n";
     text += "\tnumtris 1\n\ttri 0 0 1 2\n\tnumweights " + std::to_string(n + 2) + "\n";
     for (size_t w = 0; w < n; ++w)
         text += "\tweight " + std::to_string(w) + " " + firstWeights[w] + "\n";
@@ -120,7 +121,13 @@ TEST(MD5Mesh, WeightRules) {
          {0, 1, 2, 3},
          {0.2f, 0.2f, 0.2f, 0.2f},
          "Mesh has more than 4 bones on vertex (5)!"},
-        {"a weight of 0.0005 is ignored", {"1 0.0005 ( 100 0 0 )", "0 1 ( 1 1 1 )"}, 32, {1, 1, 1}, {0, 0}, {1, 0}, nullptr},
+        {"a weight of 0.0005 is ignored",
+         {"1 0.0005 ( 100 0 0 )", "0 1 ( 1 1 1 )"},
+         32,
+         {1, 1, 1},
+         {0, 0},
+         {1, 0},
+         nullptr},
         {"a weight on a joint past the kept ones moves but does not skin",
          {"3 0.5 ( 2 0 0 )", "0 0.5 ( 0 2 0 )"},
          2,
@@ -164,13 +171,24 @@ TEST(MD5Mesh, JointLines) {
         std::vector<std::string> written; // names, "" for a joint left as it was
     } cases[] = {
         {"plain", "\"a\" -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" 0 ( 1 0 0 ) ( 0 0 0 )\n", 32, {"\"a\"", "\"b\""}},
-        {"a name with a blank", "\"a b\" -1 ( 0 0 0 ) ( 0 0 0 )\n\"c\" -1 ( 1 0 0 ) ( 0 0 0 )\n", 32, {"", "\"c\""}},
-        {"a parent that comes later", "\"a\" 1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" -1 ( 1 0 0 ) ( 0 0 0 )\n", 32, {"", "\"b\""}},
+        {"a name with a blank",
+         "\"a b\" -1 ( 0 0 0 ) ( 0 0 0 )\n\"c\" -1 ( 1 0 0 ) ( 0 0 0 )\n",
+         32,
+         {"", "\"c\""}},
+        {"a parent that comes later",
+         "\"a\" 1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" -1 ( 1 0 0 ) ( 0 0 0 )\n",
+         32,
+         {"", "\"b\""}},
         {"its own parent", "\"a\" -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" 1 ( 1 0 0 ) ( 0 0 0 )\n", 32, {"\"a\"", ""}},
         {"past maxJoints", "\"a\" -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" 0 ( 1 0 0 ) ( 0 0 0 )\n", 1, {"\"a\"", ""}},
-        {"a name of 63 characters", name63 + " -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" 0 ( 0 0 0 ) ( 0 0 0 )\n", 32,
+        {"a name of 63 characters",
+         name63 + " -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" 0 ( 0 0 0 ) ( 0 0 0 )\n",
+         32,
          {name63.substr(0, 31), "\"b\""}},
-        {"a name of 64 characters", name64 + " -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" -1 ( 0 0 0 ) ( 0 0 0 )\n", 32, {"", "\"b\""}},
+        {"a name of 64 characters",
+         name64 + " -1 ( 0 0 0 ) ( 0 0 0 )\n\"b\" -1 ( 0 0 0 ) ( 0 0 0 )\n",
+         32,
+         {"", "\"b\""}},
         {"too few values", "\"a\" -1 ( 0 0 0 ) ( 0 0 )\n\"b\" -1 ( 0 0 0 ) ( 0 0 0 )\n", 32, {"", "\"b\""}},
     };
     for (const auto& c : cases) {
@@ -245,11 +263,12 @@ TEST(MD5Mesh, AMeshPast16BitIndicesIsRefused) {
             "\nnumweights " + std::to_string(numVerts) + "\n";
     for (int v = 0; v < numVerts; ++v) {
         text += "vert " + std::to_string(v) + " ( 0 0 ) " + std::to_string(v) + " 1\n";
-        text += "weight " + std::to_string(v) + " 0 1 ( " + std::to_string(v) + " " + std::to_string(v % 3) + " 0 )\n";
+        text += "weight " + std::to_string(v) + " 0 1 ( " + std::to_string(v) + " " + std::to_string(v % 3) +
+                " 0 )\n";
     }
     for (int t = 0; t < numTris; ++t)
-        text += "tri " + std::to_string(t) + " " + std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " +
-                std::to_string(3 * t + 2) + "\n";
+        text += "tri " + std::to_string(t) + " " + std::to_string(3 * t) + " " + std::to_string(3 * t + 1) +
+                " " + std::to_string(3 * t + 2) + "\n";
     text += "}\n";
     test::LogCapture log;
     MeshBuild build;
@@ -298,7 +317,9 @@ TEST(MD5Anim, FrameRules) {
         std::string text;
         glm::vec3 armFrame2; // the arm in the last frame
     } cases[] = {
-        {"flags 0 keep the base frame", replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 0 0"), {0, 2, 0}},
+        {"flags 0 keep the base frame",
+         replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 0 0"),
+         {0, 2, 0}},
         {"three values a line fill three of six slots",
          replaced(replaced(test::kArmClip, "numAnimatedComponents 2", "numAnimatedComponents 8"), "\t2 0\n",
                   "\t7 7 7\n\t5 6 7\n"),
@@ -306,13 +327,19 @@ TEST(MD5Anim, FrameRules) {
         {"values past the declared ones are skipped",
          replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 3 1"),
          {0, 2, 0}},
-        {"a start index past the values is skipped", replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 3 100"), {0, 2, 0}},
-        {"a negative start index is skipped", replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 3 -5"), {0, 2, 0}},
-        {"a hierarchy line whose parent is not earlier is skipped: a root on its base frame",
-         replaced(replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t1 3 0"), "( 0 0 0 ) ( 0 0 0 )\n\t( 0 2",
-                  "( 9 0 0 ) ( 0 0 0 )\n\t( 0 2"),
+        {"a start index past the values is skipped",
+         replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 3 100"),
          {0, 2, 0}},
-        {"a frame past numFrames is ignored", replaced(test::kArmClip, "frame 1 {\n\t1 1", "frame 3 {\n\t1 1"), {2, 0, 0}},
+        {"a negative start index is skipped",
+         replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t0 3 -5"),
+         {0, 2, 0}},
+        {"a hierarchy line whose parent is not earlier is skipped: a root on its base frame",
+         replaced(replaced(test::kArmClip, "\"arm\"\t0 3 0", "\"arm\"\t1 3 0"),
+                  "( 0 0 0 ) ( 0 0 0 )\n\t( 0 2", "( 9 0 0 ) ( 0 0 0 )\n\t( 0 2"),
+         {0, 2, 0}},
+        {"a frame past numFrames is ignored",
+         replaced(test::kArmClip, "frame 1 {\n\t1 1", "frame 3 {\n\t1 1"),
+         {2, 0, 0}},
     };
     for (const auto& c : cases) {
         Anim* anim = parseAnim(c.text);
@@ -329,13 +356,17 @@ TEST(MD5Anim, RefusedFiles) {
         std::string text;
         const char* log;
     } cases[] = {
-        {"version 11", replaced(test::kArmClip, "MD5Version 10", "MD5Version 11"), "Error: bad animation version\n"},
+        {"version 11", replaced(test::kArmClip, "MD5Version 10", "MD5Version 11"),
+         "Error: bad animation version\n"},
         {"joints before frames",
          replaced(replaced(test::kArmClip, "numFrames 3\n", ""), "frameRate 24", "frameRate 24\nnumFrames 3"),
          "Fail to create anim! Param is invalid!"},
-        {"no frame rate", replaced(test::kArmClip, "frameRate 24", ""), "Fail to create anim! Param is invalid!"},
-        {"25 joints", manyJoints, "Fail to create anim! Number of joints (25) is greater than max allowed (24)!"},
-        {"a frame count longer than the file", replaced(test::kArmClip, "numFrames 3", "numFrames 2000000000"),
+        {"no frame rate", replaced(test::kArmClip, "frameRate 24", ""),
+         "Fail to create anim! Param is invalid!"},
+        {"25 joints", manyJoints,
+         "Fail to create anim! Number of joints (25) is greater than max allowed (24)!"},
+        {"a frame count longer than the file",
+         replaced(test::kArmClip, "numFrames 3", "numFrames 2000000000"),
          "Fail to create anim! Param is invalid!"},
     };
     for (const auto& c : cases) {

@@ -31,7 +31,8 @@ bool parse(const std::string& text, MeshBuild& build, bool withTangents = false)
 }
 
 void expectNear(const glm::vec3& a, const glm::vec3& b, const std::string& what) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-5f) << what << ": (" << a.x << ", " << a.y << ", " << a.z << ")";
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-5f)
+        << what << ": (" << a.x << ", " << a.y << ", " << a.z << ")";
 }
 
 const char kTriangle[] = "v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0.25 0.75 0\nvt 1 0 0\nvt 0 1 0\nvn 0 0 1\n"
@@ -64,10 +65,11 @@ TEST(OBJLoader, AcceptedAndRefusedLines) {
     } cases[] = {
         {"a face of four corners is a triangle of three",
          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n", nullptr, 3},
-        {"comments, groups, objects and smoothing lines", std::string("# c\no a\ng b\ns 1\nusemtl m\n") + kTriangle,
-         nullptr, 3},
+        {"comments, groups, objects and smoothing lines",
+         std::string("# c\no a\ng b\ns 1\nusemtl m\n") + kTriangle, nullptr, 3},
         {"position//normal", "v 0 0 0\nvn 0 0 1\nf 1//1 1//1 1//1\n", "Couldn't read faces data!\n", 0},
-        {"a position index of 0", "v 0 0 0\nvt 0 0 0\nvn 0 0 1\nf 0/1/1 1/1/1 1/1/1\n", "Couldn't read faces data!\n", 0},
+        {"a position index of 0", "v 0 0 0\nvt 0 0 0\nvn 0 0 1\nf 0/1/1 1/1/1 1/1/1\n",
+         "Couldn't read faces data!\n", 0},
         {"a negative texture index", "v 0 0 0\nvt 0 0 0\nvn 0 0 1\nf 1/-1/1 1/1/1 1/1/1\n",
          "Couldn't read faces data!\n", 0},
         {"a normal index past the normals", "v 0 0 0\nvt 0 0 0\nvn 0 0 1\nf 1/1/1 1/1/1 1/1/2\n",
