@@ -1,6 +1,7 @@
 #include "native/graphics/3d/entity.h"
 
 #include "native/core/memory.h"
+#include "native/core/object_handles.h"
 #include "native/graphics/3d/anim/anim.h"
 #include "native/graphics/3d/model.h"
 #include "native/graphics/material.h"
@@ -45,6 +46,7 @@ Entity* Entity::create(Model* model, const char* name, int renderList) {
     if (!model || !gEntityPool.isCreated() || !gEntityPool.canObtain()) return nullptr;
     Entity* entity = new (gEntityPool.obtain()) Entity(model, name);
     gEntities.add(entity);
+    luaKiv::attachObject(entity);
     if (renderList == 0 || renderList == 1)
         if (Render* render = Render::getInstance()) render->addEntity(entity, renderList);
     return entity;
@@ -75,6 +77,7 @@ Entity::Entity(Model* model, const char* name) : mModel(model) {
 }
 
 Entity::~Entity() {
+    luaKiv::detachObject(this);
     safeRelease(mModel);
     safeRelease(mMaterial);
     kiv_free(mPose);

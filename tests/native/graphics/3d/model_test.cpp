@@ -216,6 +216,25 @@ TEST_F(ModelFilesFixture, LoadChoosesTheLoaderByExtension) {
     }
 }
 
+TEST_F(ModelFilesFixture, LoadKeepsAtMost24JointsAndNoBoneIndexPastThem) {
+    std::string text = "MD5Version 10\nnumJoints 30\nnumMeshes 1\njoints {\n";
+    for (int j = 0; j < 30; ++j)
+        text += "\"j" + std::to_string(j) + "\" " + (j ? "0" : "-1") + " ( 0 0 0 ) ( 0 0 0 )\n";
+    text += "}\nmesh {\nnumverts 3\nvert 0 ( 0 0 ) 0 2\nvert 1 ( 1 0 ) 2 1\nvert 2 ( 0 1 ) 3 1\nnumtris 1\n"
+            "tri 0 0 1 2\nnumweights 4\nweight 0 29 0.5 ( 0 0 0 )\nweight 1 23 0.5 ( 0 0 0 )\n"
+            "weight 2 0 1 ( 1 0 0 )\nweight 3 0 1 ( 0 1 0 )\n}\n";
+    write("big.md5mesh", text);
+    test::LogCapture log;
+    Model* model = Model::load("big", "", true);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getNumJoints(), 24u);
+    EXPECT_TRUE(log.contains(
+        "Number of bones (30) is greater than max allowed (24) in model with name 'hero_model'!!!"));
+    EXPECT_EQ(model->getJointIndex("\"j23\""), 23);
+    EXPECT_EQ(model->getJointIndex("\"j24\""), -1);
+    model->release();
+}
+
 TEST_F(ModelFilesFixture, ASecondLoadWaitsForTheFirstModelToGo) {
     write("gun.obj", test::kSquareObj);
     Model* first = Model::load("gun.obj", "", false);
