@@ -96,9 +96,8 @@ Entity::~Entity() {
 // Animation
 
 void Entity::play(int animIndex, unsigned channel, float blendTime) {
-    if (!mModel || channel >= 2 || animIndex < 0) return;
-    Anim* anim = mModel->getAnim(unsigned(animIndex));
-    if (!anim) return;
+    Anim* anim = clipAt(animIndex);
+    if (!anim || channel >= 2) return;
     AnimChannel& c = mChannels[channel];
     const AnimTrack started{anim, 0.0f, false, 1.0f};
     if (blendTime > 0.0f && c.tracks[0].anim) {
@@ -113,9 +112,8 @@ void Entity::play(int animIndex, unsigned channel, float blendTime) {
 }
 
 void Entity::stop(int animIndex, unsigned channel) {
-    if (!mModel || channel >= 2 || animIndex < 0) return;
-    Anim* anim = mModel->getAnim(unsigned(animIndex));
-    if (!anim) return;
+    Anim* anim = clipAt(animIndex);
+    if (!anim || channel >= 2) return;
     AnimChannel& c = mChannels[channel];
     for (AnimTrack& track : c.tracks)
         if (track.anim == anim) track = AnimTrack{};
@@ -128,20 +126,24 @@ void Entity::stop(int animIndex, unsigned channel) {
     }
 }
 
-void Entity::setAnimLoop(int animIndex, bool loop) {
-    Anim* anim = mModel && animIndex >= 0 ? mModel->getAnim(unsigned(animIndex)) : nullptr;
+Anim* Entity::clipAt(int animIndex) const {
+    return mModel && animIndex >= 0 ? mModel->getAnim(unsigned(animIndex)) : nullptr;
+}
+
+template <class F> void Entity::forEachTrackOf(int animIndex, F change) {
+    Anim* anim = clipAt(animIndex);
     if (!anim) return;
     for (AnimChannel& c : mChannels)
         for (AnimTrack& track : c.tracks)
-            if (track.anim == anim) track.loop = loop;
+            if (track.anim == anim) change(track);
+}
+
+void Entity::setAnimLoop(int animIndex, bool loop) {
+    forEachTrackOf(animIndex, [loop](AnimTrack& track) { track.loop = loop; });
 }
 
 void Entity::setAnimSpeedCoef(int animIndex, float coef) {
-    Anim* anim = mModel && animIndex >= 0 ? mModel->getAnim(unsigned(animIndex)) : nullptr;
-    if (!anim) return;
-    for (AnimChannel& c : mChannels)
-        for (AnimTrack& track : c.tracks)
-            if (track.anim == anim) track.speed = coef;
+    forEachTrackOf(animIndex, [coef](AnimTrack& track) { track.speed = coef; });
 }
 
 void Entity::advance(AnimTrack& track, float dt) {

@@ -107,6 +107,8 @@ public:
 private:
     Entity(Model* model, const char* name);
 
+    Anim* clipAt(int animIndex) const; // the model's clip, or null
+    template <class F> void forEachTrackOf(int animIndex, F change);
     void advance(AnimTrack& track, float dt);
 
     Model* mModel;

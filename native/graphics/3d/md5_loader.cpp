@@ -1,6 +1,5 @@
 #include "native/graphics/3d/md5_loader.h"
 
-#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/graphics/3d/anim/anim.h"
@@ -355,10 +354,9 @@ Anim* parseAnim(const char* data, uint32_t size, const char* clipName) {
 
 Mesh* loadMesh(const char* path, int storage, Joint* joints, unsigned maxJoints, unsigned* numJointsOut) {
     uint32_t size = 0;
-    char* data = path ? static_cast<char*>(file::readData(storage, path, &size)) : nullptr;
-    if (!data || size == 0) {
+    char* data = model_text::readText(path, storage, size);
+    if (!data) {
         KIV_LOG_ERROR("Error: couldn't open '%s'!\n", path ? path : "");
-        kiv_free(data);
         return nullptr;
     }
     MeshBuild build;
@@ -369,10 +367,9 @@ Mesh* loadMesh(const char* path, int storage, Joint* joints, unsigned maxJoints,
 
 Anim* loadAnim(const char* path, int storage, const char* clipName) {
     uint32_t size = 0;
-    char* data = path ? static_cast<char*>(file::readData(storage, path, &size)) : nullptr;
-    if (!data || size == 0) {
+    char* data = model_text::readText(path, storage, size);
+    if (!data) {
         KIV_LOG_ERROR("error: couldn't open '%s'!\n", path ? path : "");
-        kiv_free(data);
         return nullptr;
     }
     Anim* anim = parseAnim(data, size, clipName);

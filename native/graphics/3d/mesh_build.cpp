@@ -1,5 +1,7 @@
 #include "native/graphics/3d/mesh_build.h"
 
+#include "native/core/file.h"
+#include "native/core/memory.h"
 #include "native/graphics/render/mesh.h"
 
 #include <cstring>
@@ -20,6 +22,14 @@ Mesh* MeshBuild::createMesh() const {
 }
 
 namespace model_text {
+
+char* readText(const char* path, int storage, uint32_t& size) {
+    size = 0;
+    char* data = path ? static_cast<char*>(file::readData(storage, path, &size)) : nullptr;
+    if (data && size > 0) return data;
+    kiv_free(data);
+    return nullptr;
+}
 
 uint32_t getLine(const char* data, uint32_t size, uint32_t pos, char* line, uint32_t capacity) {
     uint32_t end = pos;

@@ -23,6 +23,10 @@ struct MeshBuild {
 
 namespace model_text {
 
+// The whole file, zero-terminated, from kiv_malloc (free with kiv_free); null when it cannot be
+// read or is empty.
+char* readText(const char* path, int storage, uint32_t& size);
+
 // Copies the text from pos up to the next '\n' (or the end) into line, cut to capacity - 1
 // characters, and returns the position after it and after every '\n' and '\r' that follows.
 uint32_t getLine(const char* data, uint32_t size, uint32_t pos, char* line, uint32_t capacity);

@@ -9,6 +9,7 @@
 #include "native/graphics/material.h"
 #include "native/graphics/render/mesh.h"
 #include "native/resources/resource_loader.h"
+#include "native/tools/sorted_by_name.h"
 #include "native/tools/tools.h"
 
 #include <cstdio>
@@ -23,24 +24,6 @@ constinit SimpleArray<Model*, kMaxModels> gModels;
 task::CriticalSection* gModelsLock = nullptr;
 
 constexpr char kLoadedModelName[] = "hero_model";
-
-// Index of the first model whose name does not sort below name.
-uint32_t lowerBound(const char* name) {
-    uint32_t low = 0, high = gModels.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (std::strcmp(gModels[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
-
-int32_t findIndex(const char* name) {
-    const uint32_t index = lowerBound(name);
-    return index < gModels.size() && std::strcmp(gModels[index]->getName(), name) == 0 ? int32_t(index) : -1;
-}
 
 // "folder/name" (or name alone) plus the extension; false when it does not fit a path.
 bool makePath(const char* folder, const char* name, const char* extension, file::Path& out) {
@@ -100,7 +83,7 @@ Model* Model::create(const char* name, Mesh* mesh, const Joint* joints, unsigned
     SimpleString<64> generated;
     if (!name) name = tools::generateUniqueName(generated, "_mdl_").c_str();
     Lock lock(gModelsLock);
-    if (findIndex(name) >= 0) {
+    if (findByName(gModels, name) >= 0) {
         KIV_LOG_ERROR("Model with name '%s' already exists, adding failed!\n", name);
         return nullptr;
     }
@@ -123,7 +106,7 @@ Model* Model::create(const char* name, Mesh* mesh, const Joint* joints, unsigned
                 "Number of bones (%d) is greater than max allowed (%d) in model with name '%s'!!!\n",
                 int(numJoints), int(kMaxJoints), name);
     }
-    gModels.insert(model, gModels.begin() + lowerBound(name));
+    gModels.insert(model, gModels.begin() + lowerBoundByName(gModels, name));
     return model;
 }
 
@@ -131,7 +114,7 @@ void Model::destroy(Model* model) {
     if (!model) return;
     {
         Lock lock(gModelsLock);
-        const int32_t index = findIndex(model->getName());
+        const int32_t index = findByName(gModels, model->getName());
         if (index < 0 || gModels[uint32_t(index)] != model)
             KIV_LOG_ERROR("Fail to remove model from list! Model with name '%s' not found!\n",
                           model->getName());
@@ -144,7 +127,7 @@ void Model::destroy(Model* model) {
 Model* Model::get(const char* name) {
     if (!name || !name[0]) return nullptr;
     Lock lock(gModelsLock);
-    const int32_t index = findIndex(name);
+    const int32_t index = findByName(gModels, name);
     return index < 0 ? nullptr : gModels[uint32_t(index)];
 }
 
@@ -207,9 +190,7 @@ Anim* Model::loadAnimation(const char* name, const char* folder) {
 
 void Model::addAnim(Anim* anim) {
     if (!anim || !mHasSkeleton) return;
-    uint32_t index = 0;
-    while (index < mAnims.size() && std::strcmp(mAnims[index]->getName(), anim->getName()) < 0)
-        ++index;
+    const uint32_t index = lowerBoundByName(mAnims, anim->getName());
     if (index < mAnims.size() && std::strcmp(mAnims[index]->getName(), anim->getName()) == 0) {
         KIV_LOG_ERROR("Anim with name '%s' already exists, adding failed!\n", anim->getName());
         return;
@@ -228,10 +209,7 @@ Anim* Model::getAnim(unsigned index) const {
 }
 
 int Model::getAnimIndex(const char* name) const {
-    if (!name || !name[0]) return -1;
-    for (uint32_t i = 0; i < mAnims.size(); ++i)
-        if (std::strcmp(mAnims[i]->getName(), name) == 0) return int(i);
-    return -1;
+    return name && name[0] ? findByName(mAnims, name) : -1;
 }
 
 int Model::getJointIndex(const char* name) const {

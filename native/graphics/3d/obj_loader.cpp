@@ -1,6 +1,5 @@
 #include "native/graphics/3d/obj_loader.h"
 
-#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/graphics/3d/tangent_space.h"
@@ -125,10 +124,9 @@ bool parseMesh(const char* data, uint32_t size, bool withTangents, MeshBuild& ou
 
 Mesh* loadMesh(const char* path, int storage, bool withTangents) {
     uint32_t size = 0;
-    char* data = path ? static_cast<char*>(file::readData(storage, path, &size)) : nullptr;
-    if (!data || size == 0) {
+    char* data = model_text::readText(path, storage, size);
+    if (!data) {
         KIV_LOG_ERROR("Error: couldn't open '%s'!\n", path ? path : "");
-        kiv_free(data);
         return nullptr;
     }
     MeshBuild build;

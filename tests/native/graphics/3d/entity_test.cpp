@@ -348,7 +348,9 @@ TEST_F(EntityFixture, JointPositionsAndParents) {
         child->update(0);
         EXPECT_EQ(child->getPosition(), c.position) << c.joint << " inverted " << c.yInverted;
         EXPECT_EQ(child->getScale(), glm::vec3(2));
-        if (c.joint >= 0) EXPECT_EQ(parent->getJointPosition(unsigned(c.joint)), c.position);
+        if (c.joint >= 0) {
+            EXPECT_EQ(parent->getJointPosition(unsigned(c.joint)), c.position);
+        }
         // Detached, it keeps where it was and no longer follows.
         child->setParent(nullptr, 0);
         parent->setPosition(glm::vec3(50, 50, 50));

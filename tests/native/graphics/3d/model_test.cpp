@@ -114,7 +114,9 @@ TEST_F(ModelFilesFixture, ClipsAreKeptSortedByName) {
     } cases[] = {{"fire", 0}, {"idle", 1}, {"walk", 2}, {"run", -1}, {"", -1}, {nullptr, -1}, {"Fire", -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(model->getAnimIndex(c.name), c.index) << (c.name ? c.name : "null");
-        if (c.index >= 0) EXPECT_STREQ(model->getAnim(unsigned(c.index))->getName(), c.name);
+        if (c.index >= 0) {
+            EXPECT_STREQ(model->getAnim(unsigned(c.index))->getName(), c.name);
+        }
     }
     EXPECT_EQ(model->getAnim(3), nullptr);
     EXPECT_EQ(model->getAnim(unsigned(-1)), nullptr);
