@@ -83,7 +83,7 @@ Model* Model::create(const char* name, Mesh* mesh, const Joint* joints, unsigned
     SimpleString<64> generated;
     if (!name) name = tools::generateUniqueName(generated, "_mdl_").c_str();
     Lock lock(gModelsLock);
-    if (findByName(gModels, name) >= 0) {
+    if (findIndexByName(gModels, name) >= 0) {
         KIV_LOG_ERROR("Model with name '%s' already exists, adding failed!\n", name);
         return nullptr;
     }
@@ -114,7 +114,7 @@ void Model::destroy(Model* model) {
     if (!model) return;
     {
         Lock lock(gModelsLock);
-        const int32_t index = findByName(gModels, model->getName());
+        const int32_t index = findIndexByName(gModels, model->getName());
         if (index < 0 || gModels[uint32_t(index)] != model)
             KIV_LOG_ERROR("Fail to remove model from list! Model with name '%s' not found!\n",
                           model->getName());
@@ -127,7 +127,7 @@ void Model::destroy(Model* model) {
 Model* Model::get(const char* name) {
     if (!name || !name[0]) return nullptr;
     Lock lock(gModelsLock);
-    const int32_t index = findByName(gModels, name);
+    const int32_t index = findIndexByName(gModels, name);
     return index < 0 ? nullptr : gModels[uint32_t(index)];
 }
 
@@ -209,7 +209,7 @@ Anim* Model::getAnim(unsigned index) const {
 }
 
 int Model::getAnimIndex(const char* name) const {
-    return name && name[0] ? findByName(mAnims, name) : -1;
+    return name && name[0] ? findIndexByName(mAnims, name) : -1;
 }
 
 int Model::getJointIndex(const char* name) const {

@@ -92,7 +92,7 @@ Shader* Shader::createFromSource(const char* name, const char* vsSource, unsigne
 
 void Shader::removeShader(Shader* shader) {
     if (!shader) return;
-    const int32_t index = findByName(gShaders, shader->getName());
+    const int32_t index = findIndexByName(gShaders, shader->getName());
     if (index < 0 || gShaders[uint32_t(index)] != shader)
         KIV_LOG_ERROR("Fail to remove shader from list! Shader with name '%s' not found!\n",
                       shader->getName());
@@ -107,7 +107,7 @@ void Shader::removeShader(Shader* shader) {
 
 Shader* Shader::get(const char* name) {
     if (!name) return nullptr;
-    const int32_t index = findByName(gShaders, name);
+    const int32_t index = findIndexByName(gShaders, name);
     return index < 0 ? nullptr : gShaders[uint32_t(index)];
 }
 
