@@ -3,6 +3,10 @@
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/ssi/ssi_entity_default.h"
+#include "native/graphics/3d/anim/anim.h"
+#include "native/graphics/3d/entity.h"
+#include "native/graphics/3d/model.h"
 #include "native/graphics/render/dx9/render_dx.h"
 #include "native/graphics/render/es/render_es.h"
 #include "native/graphics/2d/animsprite.h"
@@ -20,6 +24,8 @@
 #include "native/tools/profiler.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +44,10 @@ profiler::Node gVisibilityNodes[2] = {profiler::Node("updateSprVisibility1"),
 profiler::Node gDrawSpritesNodes[2] = {profiler::Node("drawSprites1"), profiler::Node("drawSprites2")};
 profiler::Node gDrawBatchesNodes[2] = {profiler::Node("drawBatches1"), profiler::Node("drawBatches2")};
 
+void initEntityShaders() {
+    SSIEntityDefault::init();
+}
+
 // Graphics modules in start order; stop order below.
 // The shader items' results are not checked: a sprite without its item is skipped when drawn.
 void (*const kStartOrder[])() = {&Mesh::init,
@@ -47,19 +57,27 @@ void (*const kStartOrder[])() = {&Mesh::init,
                                  [] { SSISpriteColorMatrix::init(); },
                                  [] { SSISpriteMesh::init(); },
                                  [] { SSISpriteBatching::init(); },
+                                 &initEntityShaders,
                                  &Sprite::init,
                                  &AnimSprite::init,
                                  &MeshSprite::init,
+                                 &Model::init,
+                                 &Anim::init,
+                                 &Entity::init,
                                  &profiler_display::install,
                                  &Material::init,
                                  &TextureLoader::init};
-void (*const kStopOrder[])() = {&Sprite::shutdown,
+void (*const kStopOrder[])() = {&Entity::shutdown,
+                                &Model::shutdown,
+                                &Anim::shutdown,
+                                &Sprite::shutdown,
                                 &AnimSprite::shutdown,
                                 &MeshSprite::shutdown,
                                 &SSISpriteDefault::shutdown,
                                 &SSISpriteColorMatrix::shutdown,
                                 &SSISpriteMesh::shutdown,
                                 &SSISpriteBatching::shutdown,
+                                &SSIEntityDefault::shutdown,
                                 &TextureLoader::shutdown,
                                 &Material::shutdown,
                                 &Mesh::shutdown,
@@ -190,6 +208,14 @@ Render* Render::destroy() {
     for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
         ++forgotten;
     if (forgotten > 0) KIV_LOG_INFO("num forgotten sprites on render::shutdown is %d", forgotten);
+    uint32_t forgottenEntities = 0;
+    for (EntityList& list : mEntityLists) {
+        forgottenEntities += list.count;
+        while (list.count > 0)
+            Entity::remove(list.entities[0]);
+    }
+    if (forgottenEntities > 0)
+        KIV_LOG_INFO("num forgotten entities on render::shutdown is %d", int(forgottenEntities));
     task::deleteCriticalSection(mRenderLock);
     mRenderLock = nullptr;
     return this;
@@ -390,6 +416,71 @@ unsigned Render::getNumClipRects() const {
 ClipRect Render::getClipRect(unsigned index) const {
     Lock lock(mRenderLock);
     return mClipRects.get(index);
+}
+
+// Render: entities
+
+void Render::addEntity(Entity* entity, int list) {
+    Lock lock(mRenderLock);
+    if (!entity || (list != 0 && list != 1) || entity->getRenderList() == list) return;
+    if (entity->getRenderList() != kNoRenderList) removeEntity(entity);
+    EntityList& target = mEntityLists[list];
+    if (target.count >= kMaxListEntities) return;
+    target.entities[target.count++] = entity;
+    entity->setRenderList(list);
+}
+
+void Render::removeEntity(Entity* entity) {
+    Lock lock(mRenderLock);
+    if (!entity) return;
+    const int list = entity->getRenderList();
+    if (list != 0 && list != 1) return;
+    EntityList& source = mEntityLists[list];
+    for (uint32_t i = 0; i < source.count; ++i)
+        if (source.entities[i] == entity) {
+            source.entities[i] = source.entities[--source.count];
+            entity->setRenderList(kNoRenderList);
+            return;
+        }
+}
+
+unsigned Render::getNumEntities(int list) const {
+    Lock lock(mRenderLock);
+    return list == 0 || list == 1 ? mEntityLists[list].count : 0;
+}
+
+Entity* Render::getEntity(int list, unsigned index) const {
+    Lock lock(mRenderLock);
+    if ((list != 0 && list != 1) || index >= mEntityLists[list].count) return nullptr;
+    return mEntityLists[list].entities[index];
+}
+
+void Render::drawEntitiy(Entity* entity, const glm::mat4& projection, const glm::mat4& view) {
+    if (!entity) return;
+    const glm::vec3 offset(mWorldOffset.x, mWorldOffset.y, 0.0f);
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), m3DLayerScale * (entity->getPosition() + offset));
+    if (mCamera3D.isYInverted()) model[3][1] = -model[3][1];
+    model = model * glm::mat4_cast(entity->getRotation());
+    model = glm::scale(model, m3DLayerScale * entity->getScale());
+    const glm::mat4 modelView = view * model;
+    if (entity->isHidden()) return;
+    if (entity->applyShader(projection, modelView)) {
+        entity->applyRenderState();
+        entity->drawMesh();
+    } else {
+        KIV_LOG_ERROR("Entity( '%s' ) isn't draw!\n", entity->getName());
+    }
+    setShader(nullptr, nullptr);
+    setMesh(nullptr);
+    setTexture(nullptr, 0);
+    checkError(__FILE__, __LINE__);
+}
+
+void Render::drawEntityChain(Entity* first, const glm::mat4& projection, const glm::mat4& view) {
+    for (Entity* entity = first; entity; entity = entity->getNext())
+        drawEntitiy(entity, projection, view);
+    setDepthTest(false, false);
+    setCulling(false);
 }
 
 // Render: frame

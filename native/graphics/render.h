@@ -48,6 +48,7 @@ enum BlendMode : int32_t {
 constexpr int kMaxClipRects = 30;
 constexpr unsigned kMaxTextureStages = 8;
 constexpr int kMaxLayerScales = 8;
+constexpr unsigned kMaxListEntities = 256;
 
 struct ClipRect {
     int32_t id;
@@ -62,6 +63,12 @@ struct LayerScale {
     int32_t fromLayer;
     int32_t toLayer;
     float scale;
+};
+
+// One of the renderer's two entity lists; an entity records the index of the list holding it.
+struct EntityList {
+    Entity* entities[kMaxListEntities];
+    uint32_t count;
 };
 
 // The 2-D view camera: the centre of the view in logical units.
@@ -149,6 +156,16 @@ public:
     unsigned getNumClipRects() const;
     ClipRect getClipRect(unsigned index) const;
 
+    // Entity lists 0 and 1. An entity in the other list moves; a full list leaves it in none.
+    void addEntity(Entity* entity, int list);
+    void removeEntity(Entity* entity);
+    unsigned getNumEntities(int list) const;
+    Entity* getEntity(int list, unsigned index) const; // null past the list
+    // Draws one entity with its shader material, unless hidden; state is reset afterwards.
+    void drawEntitiy(Entity* entity, const glm::mat4& projection, const glm::mat4& view);
+    // The entities a sprite carries: the chain from first, then the 2-D depth and culling state.
+    void drawEntityChain(Entity* first, const glm::mat4& projection, const glm::mat4& view);
+
     // The layer range of sprite pass 0 or 1; false when the pass covers no layer.
     bool getPassLayers(int pass, int& fromLayer, int& toLayer) const;
     void renderSprites();
@@ -163,8 +180,6 @@ public:
 
 protected:
     Render();
-    // Draws the entities a sprite carries, in its place in the layer order.
-    void drawAttachedEntities(Entity* first, const glm::mat4& projection, const glm::mat4& view);
 
     task::CriticalSection* mRenderLock = nullptr;
     int32_t mViewportWidth = 0;
@@ -192,6 +207,7 @@ protected:
     SimpleArray<LayerScale, kMaxLayerScales> mLayerScales;
     float m3DLayerScale = 0.0f;
     SpritePassStorage mSpritePasses;
+    EntityList mEntityLists[2] = {};
 };
 
 // The factor pair of a blend kind; any other kind takes the alpha pair. Factors index the table

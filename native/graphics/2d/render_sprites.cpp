@@ -243,9 +243,7 @@ int Render::drawBatches() {
     for (uint32_t i = 0; i < st.batchBufferPos; ++i) {
         RenderBatch& batch = st.batches[i];
         if (batch.entities) {
-            drawAttachedEntities(batch.entities, p3, v3);
-            setDepthTest(false, false);
-            setCulling(false);
+            drawEntityChain(batch.entities, p3, v3);
             continue;
         }
         Mesh* mesh = batch.kind == 1 ? batch.meshSprite->getMesh() : nullptr;
@@ -273,8 +271,4 @@ int Render::drawBatches() {
     const int n = int(st.batchBufferPos);
     st.batchBufferPos = 0;
     return n;
-}
-
-void Render::drawAttachedEntities(Entity*, const glm::mat4&, const glm::mat4&) {
-    // Entity drawing comes with the 3-D modules; until then the carrying sprite draws nothing.
 }

@@ -7,6 +7,7 @@
 #include "native/graphics/render/dx9/shader_dx.h"
 #include "native/graphics/render/es/shader_es.h"
 #include "native/tools/simple_array.h"
+#include "native/tools/sorted_by_name.h"
 
 #include <cstring>
 
@@ -14,25 +15,6 @@ namespace {
 
 constinit SimpleArray<Shader*, kMaxShaders> gShaders;
 constinit Shader::Backend gBackend{};
-
-// Index of the first shader whose name does not sort below name.
-uint32_t lowerBound(const char* name) {
-    uint32_t low = 0, high = gShaders.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (std::strcmp(gShaders[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
-
-int32_t findIndex(const char* name) {
-    const uint32_t index = lowerBound(name);
-    return index < gShaders.size() && std::strcmp(gShaders[index]->getName(), name) == 0 ? int32_t(index)
-                                                                                         : -1;
-}
 
 } // namespace
 
@@ -68,7 +50,7 @@ Shader* Shader::createShader(const char* name) {
         KIV_LOG_ERROR("Fail to create shader! Max number of  shaders reached!\n");
         return nullptr;
     }
-    const uint32_t index = lowerBound(name);
+    const uint32_t index = lowerBoundByName(gShaders, name);
     if (index < gShaders.size() && std::strcmp(gShaders[index]->getName(), name) == 0) {
         KIV_LOG_ERROR("Fail to create shader! Shader with name '%s' already exist!\n", name);
         return nullptr;
@@ -110,7 +92,7 @@ Shader* Shader::createFromSource(const char* name, const char* vsSource, unsigne
 
 void Shader::removeShader(Shader* shader) {
     if (!shader) return;
-    const int32_t index = findIndex(shader->getName());
+    const int32_t index = findIndexByName(gShaders, shader->getName());
     if (index < 0 || gShaders[uint32_t(index)] != shader)
         KIV_LOG_ERROR("Fail to remove shader from list! Shader with name '%s' not found!\n",
                       shader->getName());
@@ -125,7 +107,7 @@ void Shader::removeShader(Shader* shader) {
 
 Shader* Shader::get(const char* name) {
     if (!name) return nullptr;
-    const int32_t index = findIndex(name);
+    const int32_t index = findIndexByName(gShaders, name);
     return index < 0 ? nullptr : gShaders[uint32_t(index)];
 }
 

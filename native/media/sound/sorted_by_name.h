@@ -1,29 +1,11 @@
-// Registries kept sorted by name (strcmp order): the first entry whose name is not less than a
-// key, and the entry of exactly that name.
+// The sound registries' name search: the engine's sorted-name helpers.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "native/tools/sorted_by_name.h"
 
 namespace sound {
 
-// Items are pointers to objects with getName().
-template <class Array> uint32_t lowerBoundByName(const Array& items, const char* name) {
-    uint32_t low = 0, high = items.size();
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        if (strcmp(items[mid]->getName(), name) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
-
-// The entry of exactly that name, or null.
-template <class Array> auto findByName(const Array& items, const char* name) {
-    const uint32_t at = lowerBoundByName(items, name);
-    return at < items.size() && strcmp(items[at]->getName(), name) == 0 ? items[at] : nullptr;
-}
+using ::findByName;
+using ::lowerBoundByName;
 
 } // namespace sound

@@ -77,7 +77,7 @@ TEST_F(DXRenderFixture, FramesAreScenesThatArePresented) {
 TEST(RenderDXStart, SetsTheDefaultStatesOnTheNewDevice) {
     test::startEngine();
     ASSERT_TRUE(Render::init(raDirectX9));
-    // The sprite shader items build their four programs between the device and its states.
+    // The sprite and entity shader items build their programs between the device and its states.
     Calls states;
     int programs = 0;
     for (const std::string& call : calls()) {
@@ -88,7 +88,7 @@ TEST(RenderDXStart, SetsTheDefaultStatesOnTheNewDevice) {
         programs += call.starts_with("CreateVertexShader") ? 1 : 0;
         if (!shaderWork) states.push_back(call);
     }
-    EXPECT_EQ(programs, 4);
+    EXPECT_EQ(programs, 6);
     EXPECT_EQ(states, (Calls{"Direct3DCreate9(32)", "CreateDevice(0, 1, 0x44, 0x0)", "SetRenderState(22, 1)",
                              "SetRenderState(8, 3)", "SetRenderState(27, 1)", "SetRenderState(19, 5)",
                              "SetRenderState(20, 6)", "SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)",

@@ -3,6 +3,7 @@
 #include "native/graphics/2d/ssi/ssi_sprite_default.h"
 #include "native/graphics/2d/ssi/ssi_sprite_mesh.h"
 #include "native/graphics/render/shader.h"
+#include "native/graphics/2d/ssi/ssi_entity_default.h"
 #include "tests/native/graphics/graphics_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -33,6 +34,7 @@ protected:
         SSISpriteColorMatrix::shutdown();
         SSISpriteMesh::shutdown();
         SSISpriteBatching::shutdown();
+        SSIEntityDefault::shutdown();
         ASSERT_EQ(Shader::getNumShaders(), 0u);
         dx9::recorder::clearCalls();
     }

@@ -1,0 +1,170 @@
+#include "native/graphics/3d/tangent_space.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+namespace tangent_space {
+namespace {
+
+// A total order of floats, so sorting never meets NaN comparisons; 0 and -0 are one key.
+uint32_t orderKey(float f) {
+    if (f == 0.0f) f = 0.0f;
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+template <size_t N> using Key = std::array<uint32_t, N>;
+
+Key<3> positionKey(const glm::vec3& p) {
+    return {orderKey(p.x), orderKey(p.y), orderKey(p.z)};
+}
+
+bool isFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// v scaled to unit length, or zero when it has none.
+glm::vec3 unitOrZero(const glm::vec3& v) {
+    const float length = glm::length(v);
+    if (!std::isfinite(length) || length <= 1e-20f) return glm::vec3(0.0f);
+    const glm::vec3 u = v / length;
+    return isFinite(u) ? u : glm::vec3(0.0f);
+}
+
+// Some unit vector at right angles to the unit vector n.
+glm::vec3 perpendicular(const glm::vec3& n) {
+    const glm::vec3 axis = std::fabs(n.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 p = unitOrZero(glm::cross(n, axis));
+    return p == glm::vec3(0.0f) ? glm::vec3(1, 0, 0) : p;
+}
+
+struct Face {
+    glm::vec3 normal;   // cross product: twice the area long
+    glm::vec3 unit;     // its direction, zero for a degenerate face
+    glm::vec3 tangent;  // direction of growing s, area-weighted
+    glm::vec3 binormal; // direction of growing t, area-weighted
+};
+
+Face makeFace(const Vertex& a, const Vertex& b, const Vertex& c) {
+    Face face{};
+    const glm::vec3 e1 = b.pos - a.pos, e2 = c.pos - a.pos;
+    face.normal = glm::cross(e1, e2);
+    if (!isFinite(face.normal)) face.normal = glm::vec3(0.0f);
+    face.unit = unitOrZero(face.normal);
+    const float area = glm::length(face.normal);
+    const float ds1 = b.s - a.s, dt1 = b.t - a.t, ds2 = c.s - a.s, dt2 = c.t - a.t;
+    const float r = ds1 * dt2 - ds2 * dt1;
+    if (std::isfinite(r) && std::fabs(r) > 1e-20f) {
+        face.tangent = unitOrZero((e1 * dt2 - e2 * dt1) / r) * area;
+        face.binormal = unitOrZero((e2 * ds1 - e1 * ds2) / r) * area;
+    }
+    return face;
+}
+
+struct Frame {
+    glm::vec3 normal, tangent, binormal;
+};
+
+} // namespace
+
+bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::vector<uint32_t>& newToOld,
+          float creaseCosine) {
+    const size_t numCorners = indices.size();
+    if (numCorners == 0 || numCorners % 3 != 0) return false;
+    for (uint32_t index : indices)
+        if (index >= vertices.size()) return false;
+    const auto corner = [&](size_t c) -> const Vertex& { return vertices[indices[c]]; };
+
+    std::vector<Face> faces(numCorners / 3);
+    for (size_t f = 0; f < faces.size(); ++f)
+        faces[f] = makeFace(corner(3 * f), corner(3 * f + 1), corner(3 * f + 2));
+
+    // Corners in runs of one position.
+    std::vector<uint32_t> order(numCorners);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<Key<3>> positions(numCorners);
+    for (size_t c = 0; c < numCorners; ++c)
+        positions[c] = positionKey(corner(c).pos);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return positions[a] != positions[b] ? positions[a] < positions[b] : a < b;
+    });
+
+    std::vector<Frame> frames(numCorners);
+    std::vector<uint32_t> runFaces; // first corner of each face of the run, in face order
+    for (size_t begin = 0; begin < numCorners;) {
+        size_t end = begin + 1;
+        while (end < numCorners && positions[order[end]] == positions[order[begin]])
+            ++end;
+        runFaces.assign(order.begin() + long(begin), order.begin() + long(end));
+        std::sort(runFaces.begin(), runFaces.end());
+        runFaces.erase(std::unique(runFaces.begin(), runFaces.end(),
+                                   [](uint32_t a, uint32_t b) { return a / 3 == b / 3; }),
+                       runFaces.end());
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t c = order[i];
+            const Face& own = faces[c / 3];
+            glm::vec3 normal(0.0f), tangent(0.0f), binormal(0.0f);
+            for (uint32_t other : runFaces) {
+                const Face& face = faces[other / 3];
+                if (other / 3 != c / 3 && glm::dot(own.unit, face.unit) < creaseCosine) continue;
+                normal += face.normal;
+                if (corner(other).s == corner(c).s && corner(other).t == corner(c).t) {
+                    tangent += face.tangent;
+                    binormal += face.binormal;
+                }
+            }
+            Frame& frame = frames[c];
+            frame.normal = unitOrZero(normal);
+            if (frame.normal == glm::vec3(0.0f)) frame.normal = own.unit;
+            if (frame.normal == glm::vec3(0.0f)) frame.normal = glm::vec3(0, 0, 1);
+            frame.tangent = unitOrZero(tangent - frame.normal * glm::dot(frame.normal, tangent));
+            if (frame.tangent == glm::vec3(0.0f)) frame.tangent = perpendicular(frame.normal);
+            frame.binormal = glm::cross(frame.normal, frame.tangent);
+            if (glm::dot(frame.binormal, binormal) < 0.0f) frame.binormal = -frame.binormal;
+        }
+        begin = end;
+    }
+
+    // Weld corners of equal position, texture coordinate and normal; the first corner leads.
+    std::vector<Key<9>> keys(numCorners);
+    for (size_t c = 0; c < numCorners; ++c) {
+        const Vertex& v = corner(c);
+        const glm::vec3& n = frames[c].normal;
+        keys[c] = {positions[c][0], positions[c][1], positions[c][2],
+                   orderKey(v.s),   orderKey(v.t),   orderKey(n.x),
+                   orderKey(n.y),   orderKey(n.z),   0};
+    }
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    std::vector<uint32_t> leader(numCorners);
+    for (size_t i = 0; i < numCorners; ++i)
+        leader[order[i]] = i > 0 && keys[order[i]] == keys[order[i - 1]] ? leader[order[i - 1]] : order[i];
+
+    std::vector<Vertex> mended;
+    std::vector<uint32_t> newIndex(numCorners, UINT32_MAX);
+    newToOld.clear();
+    for (size_t c = 0; c < numCorners; ++c) {
+        const uint32_t lead = leader[c];
+        if (newIndex[lead] == UINT32_MAX) {
+            newIndex[lead] = uint32_t(mended.size());
+            Vertex v = corner(lead);
+            v.normal = frames[lead].normal;
+            v.tangent = frames[lead].tangent;
+            v.binormal = frames[lead].binormal;
+            mended.push_back(v);
+            newToOld.push_back(indices[lead]);
+        }
+    }
+    for (size_t c = 0; c < numCorners; ++c)
+        indices[c] = newIndex[leader[c]];
+    vertices.swap(mended);
+    return true;
+}
+
+} // namespace tangent_space

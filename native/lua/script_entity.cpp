@@ -1,0 +1,23 @@
+#include "native/lua/script_entity.h"
+
+namespace {
+
+// clang-format off
+void play(Entity& e, int animIndex, unsigned channel, float blendTime) { e.play(animIndex, channel, blendTime); }
+void stop(Entity& e, int animIndex, unsigned channel) { e.stop(animIndex, channel); }
+void setParent(Entity& e, Entity* parent, int joint) { e.setParent(parent, joint); }
+Entity* getEntityByName(Entity& e, const char* name) { return Entity::getEntityByName(&e, name); }
+// clang-format on
+
+} // namespace
+
+KIV_LUA_REGISTER_CLASS(Entity);
+KIV_LUA_METHOD(Entity, play, &play);
+KIV_LUA_METHOD(Entity, stop, &stop);
+KIV_LUA_METHOD(Entity, setAnimLoop, &Entity::setAnimLoop);
+KIV_LUA_METHOD(Entity, setAnimSpeedCoef, &Entity::setAnimSpeedCoef);
+KIV_LUA_METHOD(Entity, setColor, &Entity::setColor);
+KIV_LUA_METHOD(Entity, setHidden, &Entity::setHidden);
+KIV_LUA_METHOD(Entity, isHidden, &Entity::isHidden);
+KIV_LUA_METHOD(Entity, setParent, &setParent);
+KIV_LUA_METHOD(Entity, GetEntityByName, &getEntityByName);
