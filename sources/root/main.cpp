@@ -8,6 +8,7 @@
 #include "platform/kiv_win32.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/big_request_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +21,39 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr size_t kMaxCaFilePath = 1023; // the curl pool keeps 1023 characters
 
+} // namespace
+
+namespace root {
+
+// A restart of the game side: the profile stops and starts again (a base kept for the restart
+// survives it).
+void startGame() {
+    gameAPI::profile::shutdown();
+    gameAPI::profile::init();
+}
+
+} // namespace root
+
+namespace {
+
 // The game's start and stop; the game's modules join here as they are built.
 bool rootInit() {
     const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
     vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
+    gameAPI::profile::setPremium(false);
+    gameAPI::profile::setRestartGameHook(&root::startGame);
     gameAPI::profile::init();
+    gameAPI::big_request_loader::init();
     video_ads::init();
     return true;
 }
 
 void rootExit() {
     video_ads::shutdown();
+    gameAPI::big_request_loader::shutdown();
     gameAPI::profile::shutdown();
+    gameAPI::profile::dropKeptStarBase();
+    gameAPI::profile::setRestartGameHook(nullptr);
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
 }
 

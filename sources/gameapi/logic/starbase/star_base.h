@@ -171,6 +171,8 @@ public:
     int getDevAttackGroupsCount() const { return int(mDevAttackGroups.size()); }
     const DevAttackGroup* getDevAttackGroup(int index) const;
     DevAttackGroup* findDevAttackGroup(int groupId);
+    // The record's group id; an index outside the list is reported and gives -1.
+    int getDevAttackGroupId(int index) const;
 
     // Resources, storages and mines.
     bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);
