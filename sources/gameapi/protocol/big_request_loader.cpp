@@ -16,6 +16,7 @@
 #include "native/tools/tools.h"
 #include "sources/gameapi/logic/events/game_events.h"
 
+#include <cstring>
 #include <vector>
 
 namespace gameAPI {
@@ -49,12 +50,14 @@ void releaseData(Request& request) {
     request.data = nullptr;
 }
 
-// The data file of a name, when the checked helper accepts it; false (logged) otherwise.
+// The data file of a name, when the checked helper accepts it; false (logged) otherwise. A name
+// is one file name: no folder part.
 bool constructFileName(const char* name, file::Path& out) {
     out.clear();
     out.appendFormatTruncated("big_req_%s.plist", name ? name : "");
     file::Path full;
-    if (file::getCheckedFullPath(file::stDocuments, out.c_str(), full)) return true;
+    if (name && !std::strchr(name, '/') && file::getCheckedFullPath(file::stDocuments, out.c_str(), full))
+        return true;
     KIV_LOG_ERROR("Big request name '%s' refused for a file name\n", name ? name : "null");
     return false;
 }
