@@ -44,6 +44,12 @@ void GameAPIEventHandler::setMapObjectHooks(MapObjectHook building, MapObjectHoo
     gDecorationHook = decoration;
 }
 
+bool GameAPIEventHandler::establishMapObject(gameAPI::BaseObjectUID* object, bool decoration) {
+    if (!object) return false;
+    const MapObjectHook hook = decoration ? gDecorationHook : gBuildingHook;
+    return !hook || hook(object);
+}
+
 GameAPIEventHandler::~GameAPIEventHandler() {
     luaKiv::unref(mHandlerRef);
 }
@@ -104,12 +110,11 @@ bool GameAPIEventHandler::onBuildingCreated(gameAPI::BaseObjectUID* building) co
     if (!building) return false;
     // A building that cannot be established is deleted by the hook: its uid is taken before.
     const UID uid = building->getUID();
-    if (gBuildingHook && !gBuildingHook(building)) return false;
+    if (!establishMapObject(building, false)) return false;
     raise("onBuildingCreated", {uid});
     return true;
 }
 
 bool GameAPIEventHandler::onDecorationCreated(gameAPI::BaseObjectUID* decoration) const {
-    if (!decoration) return false;
-    return !gDecorationHook || gDecorationHook(decoration);
+    return establishMapObject(decoration, true);
 }

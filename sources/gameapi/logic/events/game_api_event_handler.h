@@ -52,6 +52,9 @@ public:
 
     // The script binding's map-object routines; none installed answers true. Null uninstalls.
     static void setMapObjectHooks(MapObjectHook building, MapObjectHook decoration);
+    // Creates the object's map object through the installed routine; false when it could not be
+    // established (the object is then deleted). True without a routine.
+    static bool establishMapObject(gameAPI::BaseObjectUID* object, bool decoration);
 
     // clang-format off
     // One line per event: its name and the game-side argument types.

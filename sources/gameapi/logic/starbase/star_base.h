@@ -204,6 +204,24 @@ public:
     int dev_confHeroesGetLevel(int index, int heroType) const;
     int dev_confHeroesGetGrade(int index, int heroType) const;
 
+    // Editor operations (modeEditor only): placements, each change reported as an editor action.
+    void editorBuild(bool isDecor, int uid); // at the free cell nearest the start cell
+    const StarBaseEditor::BuildInfo* editorGetGroupBuilding(int group, int index); // null once placed
+    int editorGetGroupSize(int group);
+    math::Vec2 editorGetPosition(bool isDecor, int uid);
+    bool editorIsAllBuildingsInstalled() const { return mEditor.isAllInstalled(); }
+    void editorPublish();
+    void editorRemove(bool isDecor, int uid);
+    void editorRemoveAll(); // only the headquarters stays placed
+    void editorReset();     // the objects not on the base yet, and their missing placements
+    void editorResetPositions();
+    bool editorBuildingRemove(Building* building);
+    bool editorDecorationRemove(Decoration* decoration);
+    // The editor's start cell and its free-cell search over the map queries.
+    math::Vec2 editorStartCell() const;
+    bool findFreeCell(int size, const math::Vec2& start, math::Vec2* cell) const;
+    Decoration* findDecorationByUID(int uid); // null when the base has none with it
+
     // Resources, storages and mines.
     bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);
     bool getStoragesFor(bool forStoring, int resourceType, StorageList& storages);
