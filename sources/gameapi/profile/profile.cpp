@@ -222,6 +222,10 @@ void setAfterVideoAd() {
     state().afterVideoAd = true;
 }
 
+bool isAfterVideoAd() {
+    return state().afterVideoAd;
+}
+
 void setMatchTypeAfterVideoAd(const char* matchType) {
     state().matchType.assignTruncated(matchType ? matchType : "");
 }

@@ -82,6 +82,7 @@ void dropKeptStarBase(); // at the exit: the kept base goes
 
 // One-shot options of the next star-base request, and values set by the application root.
 void setAfterVideoAd();
+bool isAfterVideoAd(); // the next star-base request follows a watched video
 void setMatchTypeAfterVideoAd(const char* matchType);
 void setPremium(bool premium);
 void setSourceAccountId(const char* sourceId);

@@ -470,4 +470,65 @@ TEST_F(ProfileRequestsTest, ConnectionStateReachesTheScriptForTheBaseRequests) {
     sGameInited = true;
 }
 
+// The actions of the apply_actions requests and the other paths, as the stand-in decoded them.
+Texts seenAtServer(const std::vector<test::GameRequest>& requests) {
+    Texts out;
+    for (const auto& request : requests) {
+        std::string text = request.path;
+        for (const auto& [key, value] : request.params)
+            if (key == "action") text += " " + test::describeAction(value);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(ProfileRequestsTest, DeveloperAndEditorActionsReachTheServer) {
+    static const gameAPI::EditorMapQueries everythingFits = {nullptr, nullptr, nullptr,
+                                                             [](const math::Vec2&, int) { return true; }};
+    gameAPI::StarBaseEditor::setMapQueries(&everythingFits);
+    pd::ProfileData editor = test::ProfileBuilder(pd::MODE_EDITOR)
+                                 .building(1, gameAPI::Building::btHeadquarters)
+                                 .building(5, gameAPI::Building::btWall)
+                                 .build();
+    *editor.add_star_base_presets()->add_builds() = records::buildPreset(1);
+    const pd::ProfileData developer = test::ProfileBuilder(pd::MODE_DEVELOPER).crystals(3).build();
+    const struct {
+        const char* name;
+        pd::ProfileData profile;
+        std::function<void(gameAPI::StarBase*)> act;
+        Texts seen;
+    } cases[] = {
+        {"developer",
+         developer,
+         [](gameAPI::StarBase* base) {
+             EXPECT_TRUE(base->dev_setCrystals(40));
+             EXPECT_TRUE(base->dev_saveChanges());
+         },
+         {"/proto_gs_api/star_base/guest/enter",
+          "/proto_gs_api/star_base/guest/apply_actions set_crystals(count=40)"}},
+        {"editor",
+         editor,
+         [](gameAPI::StarBase* base) {
+             base->editorBuild(false, 5);
+             base->editorPublish();
+         },
+         {"/proto_gs_api/star_base/guest/enter",
+          "/proto_gs_api/star_base/guest/apply_actions building_set_position(objUID=5,x=-2,y=-2)",
+          "/proto_gs_api/star_base/editor/publish"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().reset();
+        server().queueAnswer(profileAnswer(c.profile));
+        ASSERT_TRUE(profile::requestGuestStarBase("p"));
+        ASSERT_TRUE(pumpAnswered());
+        ASSERT_NE(profile::getStarBase(), nullptr);
+        c.act(profile::getStarBase());
+        ASSERT_TRUE(pumpRequests(c.seen.size()));
+        EXPECT_EQ(seenAtServer(baseRequests()), c.seen);
+    }
+    gameAPI::StarBaseEditor::setMapQueries(nullptr);
+    takeAsserts();
+}
+
 } // namespace profile_requests_test
