@@ -3,6 +3,7 @@
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/plist_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ using test::describeRequest;
 
 // A served answer whose payload is a plist dictionary the test fills.
 test::GameAnswer infoAnswer(const std::function<void(plist::Elem)>& fill) {
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    fill(plist::Elem(root));
-    uint32_t size = 0;
-    void* bytes = plist::save(root, true, &size);
-    std::string data(static_cast<const char*>(bytes), size);
-    kiv_free(bytes);
-    plist::Element::release(root);
-    return test::GameAnswer::served(data);
+    return test::GameAnswer::served(test::plistBytes(fill));
 }
 
 class ProfileAttackTest : public test::ProfileServerFixture {
@@ -89,6 +83,7 @@ TEST_F(ProfileAttackTest, DeveloperAttackGroupsGoWithTheStart) {
     for (const auto& c : cases) {
         pd::ProfileData developer = test::ProfileBuilder(pd::MODE_OWN).build();
         developer.add_debug_units_attack_groups()->set_group_id(12);
+        profile::releaseStarBase(); // the attack base of the case before goes
         profile::setStarBase(new gameAPI::StarBase(&developer));
         gameAPI::StarBase* base = loadVia(
             [&] { return profile::devRequestStarBaseForAttack("p", 0, c.company, false); }, pd::MODE_ATTACK);

@@ -9,6 +9,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/plist_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ protected:
     }
     // A current base of the mode, made here without a request.
     gameAPI::StarBase* place(const pd::ProfileData& data) {
+        profile::releaseStarBase(); // a base current before goes
         gameAPI::StarBase* base = new gameAPI::StarBase(&data);
         profile::setStarBase(base);
         return base;
@@ -256,14 +258,7 @@ TEST_F(ProfileRequestsTest, AnAnswerBuildsTheBaseAndStartsTheProtocolForItsMode)
 
 TEST_F(ProfileRequestsTest, CarriedConfigsAreCheckedBeforeTheBaseIsBuilt) {
     const auto document = [](const char* key) {
-        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-        plist::Elem(root).addInt(key, 7);
-        uint32_t size = 0;
-        void* bytes = plist::save(root, true, &size);
-        std::string out(static_cast<const char*>(bytes), size);
-        kiv_free(bytes);
-        plist::Element::release(root);
-        return out;
+        return test::plistBytes([&](plist::Elem root) { root.addInt(key, 7); });
     };
     const auto md5 = [](const std::string& bytes) {
         SimpleString<33> digest;

@@ -11,6 +11,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/plist_bytes.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,14 +25,7 @@ namespace loader = gameAPI::big_request_loader;
 
 // A binary plist dictionary with the one text "k" = value.
 std::string document(const char* value) {
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    plist::Elem(root).addString("k", value);
-    uint32_t size = 0;
-    void* bytes = plist::save(root, true, &size);
-    std::string out(static_cast<const char*>(bytes), size);
-    kiv_free(bytes);
-    plist::Element::release(root);
-    return out;
+    return test::plistBytes([&](plist::Elem root) { root.addString("k", value); });
 }
 
 // Every notification appends "code:value" (value "none" for a null element) to `got`; the last
@@ -201,14 +195,10 @@ TEST_F(BigRequestLoaderTest, NamesTheFileHelperRefusesAreAnsweredAsFailed) {
     EXPECT_EQ(asserts.expressions(), (std::vector<std::string>(2, "name && *name")));
     // An index naming a file outside the storage is not followed.
     restart();
-    plist::Element* index = plist::Element::create(plist::tDict, nullptr, nullptr);
-    plist::Elem(index).addInt("../outside", 5);
-    plist::Elem(index).addInt("fine", 6);
-    uint32_t size = 0;
-    void* bytes = plist::save(index, true, &size);
-    writeFile("documents/big_requests_v2.plist", std::string(static_cast<const char*>(bytes), size));
-    kiv_free(bytes);
-    plist::Element::release(index);
+    writeFile("documents/big_requests_v2.plist", test::plistBytes([](plist::Elem index) {
+                  index.addInt("../outside", 5);
+                  index.addInt("fine", 6);
+              }));
     writeFile("documents/big_req_fine.plist", document("ok"));
     restart();
     EXPECT_EQ(loader::getNumRequests(), 1);

@@ -54,6 +54,20 @@ protected:
         return ref;
     }
     std::string calls() { return eval("table.concat(calls, ' ')"); }
+    // Each case raises one event: exactly its call reaches the script and the caller's stack
+    // top is kept.
+    template <class Cases> void expectCalls(const Cases& cases) {
+        lua_State* L = luaKiv::getLuaState();
+        for (const auto& c : cases) {
+            ASSERT_TRUE(run("calls = {}"));
+            lua_pushliteral(L, "caller's value");
+            const int top = lua_gettop(L);
+            c.raise(handler);
+            EXPECT_EQ(lua_gettop(L), top) << c.call;
+            lua_settop(L, top - 1);
+            EXPECT_EQ(calls(), c.call);
+        }
+    }
 
     GameAPIEventHandler handler;
 };
@@ -85,16 +99,7 @@ TEST_F(GameAPIEventHandlerTest, EachEventCallsTheScriptMethodOfItsName) {
         {[](auto& h) { h.onHeroRepairCallback(0); }, "onHeroRepairCallback(0)"},
         {[&](auto& h) { h.onBuildingCreated(&building); }, "onBuildingCreated(31)"},
     };
-    lua_State* L = luaKiv::getLuaState();
-    for (const auto& c : cases) {
-        ASSERT_TRUE(run("calls = {}"));
-        lua_pushliteral(L, "caller's value");
-        const int top = lua_gettop(L);
-        c.raise(handler);
-        EXPECT_EQ(lua_gettop(L), top) << c.call;
-        lua_settop(L, top - 1);
-        EXPECT_EQ(calls(), c.call);
-    }
+    expectCalls(cases);
     EXPECT_TRUE(sErrors.empty());
 }
 
@@ -281,16 +286,7 @@ end})
         {[](auto& h) { h.onVideoPackReady("intro"); }, "onVideoPackReady(string:intro)"},
         {[&](auto& h) { h.onWarRatingLoaded(war); }, "onWarRatingLoaded(userdata:war)"},
     };
-    lua_State* L = luaKiv::getLuaState();
-    for (const auto& c : cases) {
-        ASSERT_TRUE(run("calls = {}"));
-        lua_pushliteral(L, "caller's value");
-        const int top = lua_gettop(L);
-        c.raise(handler);
-        EXPECT_EQ(lua_gettop(L), top) << c.call;
-        lua_settop(L, top - 1);
-        EXPECT_EQ(calls(), c.call);
-    }
+    expectCalls(cases);
     EXPECT_TRUE(sErrors.empty()) << (sErrors.empty() ? "" : sErrors[0]);
     plist::Element::release(rating);
 }
