@@ -136,7 +136,7 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
         base->getPremiumAdvisor()->buy(transactionId, false, name);
         break;
     default:
-        // The special offers take their products; none on this base accepts one here.
+        // No special-offer holder takes a product yet: an offer product is reported unknown.
         KIV_REPORT_MSG(false, "!\"Unknown purchased game item!\"");
         break;
     }
