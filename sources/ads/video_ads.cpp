@@ -6,6 +6,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/math/random.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/profile/profile.h"
@@ -88,19 +89,30 @@ void grantSpeedUp(gameAPI::StarBase* base, int service, int kind, unsigned targe
         applied = base->speedUpTechProductionForVideoAd(service, uid);
         break;
     default:
-        return; // the lucky wheel's reward comes with its script callbacks
+        return;
     }
     if (!applied) KIV_LOG_WARNING("video ad speed-up of object %u was not applied\n", target);
     base->setVideoWatchCount(base->getVideoWatchCount() + 1);
 }
 
+// The lucky wheel's video: the scripts get its result (0 included); after a forced one the next
+// star-base request says that it follows a video.
+void endLuckyWheel(gameAPI::StarBase* base, int kind, int result) {
+    if (kind == akFortuneForce) gameAPI::profile::setAfterVideoAd();
+    if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onVideoForLuckyWheelCallback(result);
+}
+
 void onVideoFinished(const platform::VideoAdFinished* finished) {
     sendWatchAction(gameAPI::protocol::sbaFinishWatchVideo, gPendingKind);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
-    const bool rewarded =
-        finished && finished->service != -1 && finished->result > 0 && base &&
+    const bool counted =
+        finished && finished->service != -1 && base &&
         (base->getMode() == gameAPI::StarBase::modeOwn || base->getMode() == gameAPI::StarBase::modeAttack);
-    if (rewarded) grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget);
+    const bool luckyWheel = gPendingKind == akFortune || gPendingKind == akFortuneForce;
+    if (counted && luckyWheel && finished->result >= 0)
+        endLuckyWheel(base, gPendingKind, finished->result);
+    else if (counted && finished->result > 0)
+        grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget);
     gShowing = false;
     gPendingKind = numAdKinds;
 }
@@ -114,7 +126,14 @@ bool showFor(int kind, unsigned target) {
 
 } // namespace
 
+void onAvailabilityChange(int service, bool) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (GameAPIEventHandler* handler = base ? base->getEventHandler() : nullptr)
+        handler->onVideoAdAvailabilityChange(service);
+}
+
 void init() {
+    platform::setVideoAdAvailabilityListener(&onAvailabilityChange);
     gShowing = false;
     gPendingKind = numAdKinds;
     gPendingTarget = 0;
@@ -123,6 +142,7 @@ void init() {
 }
 
 void shutdown() {
+    platform::setVideoAdAvailabilityListener(nullptr);
     for (uint8_t id : kEvents)
         event::unregisterCallback(id, &onEvent);
 }

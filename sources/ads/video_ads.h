@@ -26,6 +26,8 @@ constexpr int kVideoAdType = 1;
 void init();
 void shutdown();
 void onEvent(uint8_t eventId, void* data);
+// A network's availability changed: the scripts hear the network's index.
+void onAvailabilityChange(int service, bool available);
 
 const char* getKindName(int kind);   // the config key; "" for numAdKinds or any other value
 int getKindByName(const char* name); // numAdKinds when unknown

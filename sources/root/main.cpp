@@ -13,6 +13,7 @@
 #include "sources/gameapi/services/account_migration.h"
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameapi/services/gdpr.h"
+#include "sources/gameapi/protocol/big_request_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,30 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr size_t kMaxCaFilePath = 1023; // the curl pool keeps 1023 characters
 
+} // namespace
+
+namespace root {
+
+// A restart of the game side: the profile stops and starts again (a base kept for the restart
+// survives it).
+void startGame() {
+    gameAPI::profile::shutdown();
+    gameAPI::profile::init();
+}
+
+} // namespace root
+
+namespace {
+
 // The game's start and stop; the game's modules join here as they are built.
 bool rootInit() {
     const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
     vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
+    gameAPI::profile::setPremium(false);
+    gameAPI::profile::setRestartGameHook(&root::startGame);
+    gameAPI::profile::setProfileLoadedHook(&gdpr::loadFromProfile);
     gameAPI::profile::init();
+    gameAPI::big_request_loader::init();
     video_ads::init();
     gdpr::init();
     gameAPI::accMigration::init();
@@ -46,7 +66,11 @@ void rootExit() {
     gameAPI::accMigration::shutdown();
     gdpr::shutdown();
     video_ads::shutdown();
+    gameAPI::big_request_loader::shutdown();
     gameAPI::profile::shutdown();
+    gameAPI::profile::dropKeptStarBase();
+    gameAPI::profile::setRestartGameHook(nullptr);
+    gameAPI::profile::setProfileLoadedHook(nullptr);
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
 }
 

@@ -1,13 +1,46 @@
 #include "sources/gameapi/profile/profile.h"
 
 #include "native/common/account_new.h"
+#include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
 #include "native/core/assert.h"
+#include "native/core/event.h"
 #include "native/core/vary.h"
+#include "native/lua/luakivprivate.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "sources/gameapi/logic/attack/attack_modules.h"
+#include "sources/gameapi/logic/events/game_events.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameapi/protocol/protocol.h"
+
+#include <cstring>
 
 namespace gameAPI {
 namespace profile {
+
+namespace detail {
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+void announceReady() {
+    event::send(EVENT_STAR_BASE_READY, state().starBase);
+    creditPendingPurchases();
+}
+
+void onConnectionState(int32_t connectionState, const char* url) {
+    const State& s = state();
+    if (!url || !std::strstr(url, s.requestBaseUrl.c_str())) return;
+    if (!s.isGameInited || !s.isGameInited()) return;
+    luaKiv::callLuaProc(nullptr, "onInternetConnectionStateChanged", connectionState);
+}
+
+} // namespace detail
+
+using detail::state;
 
 namespace {
 
@@ -15,59 +48,195 @@ constexpr unsigned kQueueCapacity = 32;
 constexpr int kQueueTimeout = 15; // seconds, connection and whole transfer
 constexpr int kQueueAttempts = 4;
 constexpr int kQueueSlowThreshold = 5; // seconds until a running request is reported slow
-
-bool gInited = false;
-GSProtocol::Queue* gGameAPIQueue = nullptr;
-StarBase* gStarBase = nullptr;
+// Registered in this order; unregistered 67, 80, 82.
+constexpr uint8_t kEvents[] = {EVENT_GS_REQUEST_FINISHED, EVENT_PURCHASE_FINISHED, EVENT_GS_CONNECTION_STATE};
 
 } // namespace
 
 void init() {
-    if (!KIV_REPORT(!gInited) || !KIV_REPORT(gGameAPIQueue == 0)) return;
-    gGameAPIQueue = GSProtocol::createQueue(kQueueCapacity, false, kQueueTimeout, kQueueAttempts, false);
-    if (gGameAPIQueue) GSProtocol::setQueueSlowThreshold(gGameAPIQueue, kQueueSlowThreshold);
-    account_new::setGSQueue(gGameAPIQueue);
-    gStarBase = nullptr;
+    detail::State& s = state();
+    if (!KIV_REPORT_MSG(!s.inited, "!gInited") || !KIV_REPORT_MSG(s.gameAPIQueue == 0, "gGameAPIQueue == 0"))
+        return;
+    s.gameAPIQueue = GSProtocol::createQueue(kQueueCapacity, false, kQueueTimeout, kQueueAttempts, false);
+    if (s.gameAPIQueue) GSProtocol::setQueueSlowThreshold(s.gameAPIQueue, kQueueSlowThreshold);
+    account_new::setGSQueue(s.gameAPIQueue);
+    s.sourceAccountId.clear();
+    s.starBase = nullptr;
     const vary::QueueInfo info = {4, 1.0f, 1.0f, "VARY_GAME_API_QUEUE"};
     vary::createQueue(kGameAPIVaryQueue, info);
+    for (uint8_t id : kEvents)
+        event::registerCallback(id, &onEvent);
     protocol::startup();
-    gInited = true;
+    s.inited = true;
 }
 
 void shutdown() {
-    if (!gInited) return;
+    detail::State& s = state();
+    if (!s.inited) return;
     protocol::shutdown();
-    gStarBase = nullptr;
-    if (gGameAPIQueue) GSProtocol::removeQueue(gGameAPIQueue);
-    gGameAPIQueue = nullptr;
+    releaseStarBase();
+    if (s.gameAPIQueue) GSProtocol::removeQueue(s.gameAPIQueue);
+    s.gameAPIQueue = nullptr;
     account_new::setGSQueue(nullptr);
     vary::destroyQueue(kGameAPIVaryQueue);
-    gInited = false;
+    event::unregisterCallback(EVENT_PURCHASE_FINISHED, &onEvent);
+    event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onEvent);
+    event::unregisterCallback(EVENT_GS_CONNECTION_STATE, &onEvent);
+    s.requestStarBaseHandle = nullptr;
+    s.searchStarBaseHandle = nullptr;
+    s.requestAttackHandle = nullptr;
+    s.requestSetPlayerNameHandle = nullptr;
+    s.sourceAccountId.clear();
+    s.inited = false;
 }
 
 bool isInited() {
-    return gInited;
+    return state().inited;
+}
+
+void onEvent(uint8_t eventId, void* data) {
+    if (!data) return;
+    switch (eventId) {
+    case EVENT_GS_REQUEST_FINISHED: {
+        auto* response = static_cast<GSProtocol::Response*>(data);
+        if (!response->request) return;
+        if (!detail::onStarBaseAnswer(response) && !detail::onAttackAnswer(response) &&
+            !detail::onSearchAnswer(response))
+            detail::onSetNameAnswer(response);
+        break;
+    }
+    case EVENT_PURCHASE_FINISHED:
+        onItemPurchased(*static_cast<const purchase::PurchaseFinishInfo*>(data));
+        break;
+    case EVENT_GS_CONNECTION_STATE: {
+        const auto* connection = static_cast<const GSProtocol::ConnectionState*>(data);
+        detail::onConnectionState(connection->state, connection->url);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 GSProtocol::Queue* getGameAPIQueue() {
-    return gGameAPIQueue;
+    return state().gameAPIQueue;
 }
 
 StarBase* getStarBase() {
-    return gStarBase;
+    return state().starBase;
 }
 
 StarBase* getStarBaseChecked() {
-    KIV_REPORT(gStarBase != nullptr);
-    return gStarBase;
+    KIV_REPORT_MSG(state().starBase != nullptr, "gStarBase != nullptr");
+    return state().starBase;
 }
 
 void setStarBase(StarBase* starBase) {
-    gStarBase = starBase;
+    state().starBase = starBase;
 }
 
 void releaseStarBase(const StarBase* starBase) {
-    if (gStarBase == starBase) gStarBase = nullptr;
+    detail::State& s = state();
+    if (s.starBase == starBase) s.starBase = nullptr;
+    if (s.keptStarBase == starBase) s.keptStarBase = nullptr;
+}
+
+void releaseStarBase() {
+    detail::State& s = state();
+    event::send(EVENT_STAR_BASE_RELEASE, s.starBase);
+    StarBase* base = s.starBase;
+    s.starBase = nullptr;
+    // A kept base stays with the keeper; any other current base goes.
+    if (base && base != s.keptStarBase) delete base;
+    protocol::reset();
+    s.requestAttackHandle = nullptr;
+    s.requestSetPlayerNameHandle = nullptr;
+    s.revengeAttack = false;
+    s.warAttack = false;
+    CorporateWars::setWarAttack(false);
+    s.attackUnitGroup = -1;
+}
+
+const char* getRequestBaseUrl() {
+    return state().requestBaseUrl.c_str();
+}
+
+bool isStarBaseRequesting() {
+    return state().requestStarBaseHandle || state().searchStarBaseHandle;
+}
+
+bool isRevengeAttack() {
+    return state().revengeAttack;
+}
+
+bool isWarAttack() {
+    return state().warAttack;
+}
+
+bool switchOwnBaseUrl() {
+    detail::State& s = state();
+    const bool space = s.starBase && s.starBase->getState() == StarBase::stateSpace;
+    s.requestBaseUrl = space ? "proto_gs_api/star_base/space_sb_owner" : "proto_gs_api/star_base/owner";
+    SimpleString<512> actionUrl;
+    actionUrl.appendFormatTruncated("%s/apply_actions", s.requestBaseUrl.c_str());
+    protocol::setActionsUrl(actionUrl.c_str());
+    return true;
+}
+
+void keepStarBaseForRestart() {
+    detail::State& s = state();
+    if (!KIV_REPORT_MSG(s.starBase != nullptr, "gStarBase != nullptr")) return;
+    if (s.keptStarBase && s.keptStarBase != s.starBase) delete s.keptStarBase;
+    if (s.starBase->isStarted()) s.starBase->stop();
+    s.keptStarBase = s.starBase;
+    s.keptSendActionsInterval = int32_t(protocol::getSendDelay());
+    s.keptNextActionNumber = int32_t(protocol::getActionNumber());
+}
+
+void dropKeptStarBase() {
+    detail::State& s = state();
+    StarBase* kept = s.keptStarBase;
+    s.keptStarBase = nullptr;
+    if (kept == s.starBase) s.starBase = nullptr;
+    delete kept;
+}
+
+bool hasKeptStarBase() {
+    return state().keptStarBase != nullptr;
+}
+
+void setGameHooks(SetProfileHook setProfile, IsGameInitedHook isGameInited) {
+    state().setProfile = setProfile;
+    state().isGameInited = isGameInited;
+}
+
+void setRestartGameHook(RestartGameHook restart) {
+    state().restartGame = restart;
+}
+
+void setProfileLoadedHook(ProfileLoadedHook onProfileLoaded) {
+    state().profileLoaded = onProfileLoaded;
+}
+
+void setAfterVideoAd() {
+    state().afterVideoAd = true;
+}
+
+bool isAfterVideoAd() {
+    return state().afterVideoAd;
+}
+
+void setMatchTypeAfterVideoAd(const char* matchType) {
+    state().matchType.assignTruncated(matchType ? matchType : "");
+}
+
+void setPremium(bool premium) {
+    state().premium = premium;
+}
+
+void setSourceAccountId(const char* sourceId) {
+    if (!KIV_REPORT(sourceId && *sourceId)) return;
+    state().sourceAccountId.assignTruncated(sourceId);
 }
 
 } // namespace profile

@@ -169,4 +169,44 @@ TEST_F(VideoAdsStarBaseTest, RankChecksAndTheBannerFlag) {
     EXPECT_EQ(eval("video_ads_videoAdState()"), "1");
 }
 
+TEST_F(VideoAdsStarBaseTest, TheLuckyWheelHearsEveryResultAndAForcedOneMarksTheNextRequest) {
+    test::setPlacements({{"fortune", {{"Unity", "f", false}}}, {"fortune_force", {{"Unity", "ff", false}}}});
+    ads.fillable = {{0, "f"}, {0, "ff"}};
+    const struct {
+        const char* show;
+        int result;
+        const char* calls;
+        bool afterVideoAd;
+    } cases[] = {
+        {"video_ads_showVideoAdForLuckyWheel()", 2, "onVideoForLuckyWheelCallback 2", false},
+        {"video_ads_showVideoAdForLuckyWheel()", 0, "onVideoForLuckyWheelCallback 0", false},
+        {"video_ads_showVideoAdForLuckyWheel()", -1, "", false},
+        {"video_ads_showVideoAdForLuckyWheelForce()", 1, "onVideoForLuckyWheelCallback 1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.show) + " " + std::to_string(c.result));
+        ownBase();
+        preload();
+        clearCalls();
+        ads.nextResult = c.result;
+        EXPECT_EQ(eval(c.show), "true");
+        ads.pump();
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(gameAPI::profile::isAfterVideoAd(), c.afterVideoAd);
+        EXPECT_EQ(speedUps(), "");
+        gameAPI::profile::requestStarBaseImpl("", "", nullptr); // uses the option up, refused
+        EXPECT_FALSE(gameAPI::profile::isAfterVideoAd());
+        takeAsserts();
+    }
+}
+
+TEST_F(VideoAdsStarBaseTest, AvailabilityChangesReachTheScripts) {
+    platform::onVideoAdAvailability(2, "t", true); // no base: nobody to tell
+    ownBase();
+    clearCalls();
+    platform::onVideoAdAvailability(3, "t", true);
+    platform::onVideoAdAvailability(1, "u", false);
+    EXPECT_EQ(calls(), "onVideoAdAvailabilityChange 3;onVideoAdAvailabilityChange 1");
+}
+
 } // namespace video_ads_star_base_test

@@ -15,6 +15,8 @@ namespace gameAPI {
 
 void AttackInfo::loadAttack(const game_logic::profile_data::AttackModeData& data) {
     mAttackerInfo.load(data.player_info());
+    mQuerySession.assignTruncated(data.query_session().c_str());
+    mTimerEnabled = data.timer_enabled();
     mStatus = sInited;
     markLoaded();
 }

@@ -2,6 +2,7 @@
 // corporation wars, war games and recruiting.
 #pragma once
 
+#include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
@@ -56,6 +57,9 @@ public:
     int getReplayLength() const { return mReplayLength; }
     // The mercenaries cooldown in seconds ("mercenaries_cooldown" of the attack config).
     static int getInfo_MercenrariesCooldownTime();
+    // The search session the server gave the attack ("" when none); the next search sends it.
+    const char* getQuerySession() const { return mQuerySession.c_str(); }
+    bool getTimerEnabled() const { return mTimerEnabled; } // false: the battle has no timer
 
 private:
     int mStatus = sInvalid;
@@ -65,6 +69,8 @@ private:
     bool mHQDestroyed = false;
     float mUpdatedTime = 0.0f;
     int mReplayLength = 0;
+    SimpleString<128> mQuerySession;
+    bool mTimerEnabled = true;
     PlayerInfo mAttackerInfo;
     Loot mLoot;
 };
@@ -77,8 +83,22 @@ private:
     };
 KIV_ATTACK_MODULE(MatchLogList)
 KIV_ATTACK_MODULE(Revenge)
-KIV_ATTACK_MODULE(CorporateWars)
 KIV_ATTACK_MODULE(WarGames)
 #undef KIV_ATTACK_MODULE
+
+class CorporateWars : public StarBaseModule {
+public:
+    using StarBaseModule::StarBaseModule;
+    void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }
+    int32_t getSelectedBase() const { return mSelectedBase; } // the war base chosen for the attack
+    void setSelectedBase(int32_t base) { mSelectedBase = base; }
+    // The current attack target came from the corporation war request.
+    static void setWarAttack(bool warAttack) { sWarAttack = warAttack; }
+    static bool isWarAttack() { return sWarAttack; }
+
+private:
+    int32_t mSelectedBase = 0;
+    static inline bool sWarAttack = false;
+};
 
 } // namespace gameAPI

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 
 #include "sources/gameapi/logic/baseobject/base_object.h"
+#include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
 
 namespace luaKiv {
@@ -10,8 +11,14 @@ template <> struct ToLua<GameAPIEventHandler::ScriptArg> {
         case GameAPIEventHandler::ScriptArg::kNumber:
             lua_pushnumber(L, lua_Number(arg.number));
             break;
+        case GameAPIEventHandler::ScriptArg::kBool:
+            lua_pushboolean(L, arg.number != 0);
+            break;
         case GameAPIEventHandler::ScriptArg::kText:
             lua_pushstring(L, arg.text);
+            break;
+        case GameAPIEventHandler::ScriptArg::kElem:
+            toLua(L, arg.elem);
             break;
         default:
             lua_pushnil(L);
@@ -37,8 +44,41 @@ void GameAPIEventHandler::setMapObjectHooks(MapObjectHook building, MapObjectHoo
     gDecorationHook = decoration;
 }
 
+bool GameAPIEventHandler::establishMapObject(gameAPI::BaseObjectUID* object, bool decoration) {
+    if (!object) return false;
+    const MapObjectHook hook = decoration ? gDecorationHook : gBuildingHook;
+    return !hook || hook(object);
+}
+
+GameAPIEventHandler::~GameAPIEventHandler() {
+    luaKiv::unref(mHandlerRef);
+}
+
+void GameAPIEventHandler::setHandlerRef(LuaRef ref) {
+    if (ref == mHandlerRef) {
+        luaKiv::unref(ref); // the share held already stands for it
+        return;
+    }
+    luaKiv::unref(mHandlerRef);
+    mHandlerRef = ref;
+}
+
+bool GameAPIEventHandler::isTable() const {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L || !mHandlerRef.isValid()) return false;
+    const int top = lua_gettop(L);
+    luaKiv::toLua(L, mHandlerRef);
+    const bool table = lua_type(L, -1) == LUA_TTABLE;
+    lua_settop(L, top);
+    return table;
+}
+
 void GameAPIEventHandler::raise(const char* method, std::initializer_list<ScriptArg> args) const {
     if (!mHandlerRef.isValid()) return;
+    if (!isTable()) {
+        KIV_LOG_ERROR("The game API event handler is no table: '%s' not raised\n", method);
+        return;
+    }
     const ScriptArg* a = args.begin();
     switch (args.size()) {
     case 0:
@@ -66,15 +106,15 @@ void GameAPIEventHandler::onCrystalsChange(int change, const char* reason) const
     raise("onCrystalsChange", {change, reason ? reason : "not specified"});
 }
 
-void GameAPIEventHandler::onBuildingCreated(gameAPI::BaseObjectUID* building) const {
-    if (!building) return;
+bool GameAPIEventHandler::onBuildingCreated(gameAPI::BaseObjectUID* building) const {
+    if (!building) return false;
     // A building that cannot be established is deleted by the hook: its uid is taken before.
     const UID uid = building->getUID();
-    if (gBuildingHook && !gBuildingHook(building)) return;
+    if (!establishMapObject(building, false)) return false;
     raise("onBuildingCreated", {uid});
+    return true;
 }
 
 bool GameAPIEventHandler::onDecorationCreated(gameAPI::BaseObjectUID* decoration) const {
-    if (!decoration) return false;
-    return !gDecorationHook || gDecorationHook(decoration);
+    return establishMapObject(decoration, true);
 }

@@ -201,6 +201,12 @@ const StarBase::DevAttackGroup* StarBase::getDevAttackGroup(int index) const {
     return &mDevAttackGroups[uint32_t(index)];
 }
 
+int StarBase::getDevAttackGroupId(int index) const {
+    const DevAttackGroup* group = getDevAttackGroup(index);
+    if (!KIV_REPORT_MSG(group, "group >= 0 && group < mDevAttackGroups.size()")) return -1;
+    return group->groupId;
+}
+
 StarBase::DevAttackGroup* StarBase::findDevAttackGroup(int groupId) {
     for (DevAttackGroup& group : mDevAttackGroups)
         if (group.groupId == groupId) return &group;

@@ -172,6 +172,56 @@ public:
     int getDevAttackGroupsCount() const { return int(mDevAttackGroups.size()); }
     const DevAttackGroup* getDevAttackGroup(int index) const;
     DevAttackGroup* findDevAttackGroup(int groupId);
+    // The record's group id; an index outside the list is reported and gives -1.
+    int getDevAttackGroupId(int index) const;
+
+    // A client cell coordinate as the server's: truncated towards zero, minus 2.
+    static int toServerCell(float coordinate);
+    // Developer operations (modeDeveloper only): the local change, then the developer action.
+    Building* dev_buildingCreate(int buildingType, const math::Vec2& cell);
+    bool dev_buildingRemove(Building* building);
+    Decoration* dev_decorationCreate(int decorationType, const math::Vec2& cell);
+    bool dev_decorationRemove(Decoration* decoration);
+    Garbage* dev_garbageCreate(int garbageType, const math::Vec2& cell);
+    bool dev_garbageRemove(Garbage* garbage);
+    bool dev_setResource(int resourceType, int count);
+    bool dev_setCrystals(int count);
+    bool dev_setAntimatter(int count);
+    bool dev_dropEpicState();
+    bool dev_saveChanges();
+    int dev_getTotalEpicAttack() const { return mTotalEpicAttack; }
+    // Developer attack groups by index (not id); bad arguments give false or -1, unreported.
+    int dev_confAttackAddGroup();
+    int dev_confAttackGetNumGroups() const { return getDevAttackGroupsCount(); }
+    bool dev_confAttackRemoveGroup(int index);
+    bool dev_confUnitsSetup(int index, int unitType, int count, int level);
+    bool dev_confTechsSetup(int index, int techType, int count, int level);
+    bool dev_confHeroesSetup(int index, int heroType, int count, int level, int grade);
+    int dev_confUnitsGetCount(int index, int unitType) const;
+    int dev_confUnitsGetLevel(int index, int unitType) const;
+    int dev_confTechsGetCount(int index, int techType) const;
+    int dev_confTechsGetLevel(int index, int techType) const;
+    int dev_confHeroesGetCount(int index, int heroType) const;
+    int dev_confHeroesGetLevel(int index, int heroType) const;
+    int dev_confHeroesGetGrade(int index, int heroType) const;
+
+    // Editor operations (modeEditor only): placements, each change reported as an editor action.
+    void editorBuild(bool isDecor, int uid); // at the free cell nearest the start cell
+    const StarBaseEditor::BuildInfo* editorGetGroupBuilding(int group, int index); // null once placed
+    int editorGetGroupSize(int group);
+    math::Vec2 editorGetPosition(bool isDecor, int uid);
+    bool editorIsAllBuildingsInstalled() const { return mEditor.isAllInstalled(); }
+    void editorPublish();
+    void editorRemove(bool isDecor, int uid);
+    void editorRemoveAll(); // only the headquarters stays placed
+    void editorReset();     // the objects not on the base yet, and their missing placements
+    void editorResetPositions();
+    bool editorBuildingRemove(Building* building);
+    bool editorDecorationRemove(Decoration* decoration);
+    // The editor's start cell and its free-cell search over the map queries.
+    math::Vec2 editorStartCell() const;
+    bool findFreeCell(int size, const math::Vec2& start, math::Vec2* cell) const;
+    Decoration* findDecorationByUID(int uid); // null when the base has none with it
 
     // Resources, storages and mines.
     bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);

@@ -15,6 +15,7 @@
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
 #include <chrono>
@@ -25,18 +26,6 @@
 #include <thread>
 
 namespace test {
-
-// A binary plist document holding a dict filled by fill.
-inline std::string plistBytes(const std::function<void(plist::Elem)>& fill) {
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    fill(plist::Elem(root));
-    uint32_t size = 0;
-    void* bytes = plist::save(root, true, &size);
-    plist::Element::release(root);
-    std::string out(static_cast<const char*>(bytes), size);
-    kiv_free(bytes);
-    return out;
-}
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,336 @@
+#include "sources/gameapi/protocol/big_request_loader.h"
+
+#include "native/core/assert.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "native/core/time.h"
+#include "native/lua/luakivprivate.h"
+#include "native/lua/script_elem.h"
+#include "native/network/analytics/game_analytics.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/stream/network_stream.h"
+#include "native/tools/simple_string.h"
+#include "native/tools/tools.h"
+#include "sources/gameapi/logic/events/game_events.h"
+
+#include <cstring>
+#include <vector>
+
+namespace gameAPI {
+namespace big_request_loader {
+
+namespace {
+
+const char kIndexFile[] = "big_requests_v2.plist";
+
+struct Request {
+    SimpleString<32> name;
+    SimpleString<512> url;
+    bool isTemporary = false;
+    uint32_t updateTime = 0;
+    bool isLoaded = false;
+    plist::Element* data = nullptr; // owned
+    bool isDownloading = false;
+    bool waitingForUrl = false;
+    SimpleString<512> downloadUrl;
+    SimpleString<32> luaTable;
+    SimpleString<32> luaFunction;
+};
+
+std::vector<Request>& requests() {
+    static std::vector<Request> list;
+    return list;
+}
+
+void releaseData(Request& request) {
+    plist::Element::release(request.data);
+    request.data = nullptr;
+}
+
+// The data file of a name, when the checked helper accepts it; false (logged) otherwise. A name
+// is one file name: no folder part.
+bool constructFileName(const char* name, file::Path& out) {
+    out.clear();
+    out.appendFormatTruncated("big_req_%s.plist", name ? name : "");
+    file::Path full;
+    if (name && !std::strchr(name, '/') && file::getCheckedFullPath(file::stDocuments, out.c_str(), full))
+        return true;
+    KIV_LOG_ERROR("Big request name '%s' refused for a file name\n", name ? name : "null");
+    return false;
+}
+
+plist::Element* parse(const void* bytes, uint32_t size, const char* where) {
+    plist::Element* root = plist::isPlist(bytes, size) ? plist::load(bytes, size) : nullptr;
+    if (!root) {
+        SimpleString<640> context;
+        context.appendFormatTruncated("dataSize='%d', %s", int(size), where);
+        game_analytics::trackException("plist_load", context.c_str(), false);
+    }
+    return root;
+}
+
+// A document from the documents storage; null when it is missing or does not parse.
+plist::Element* readDocument(const char* fileName) {
+    uint32_t size = 0;
+    void* bytes = file::readData(file::stDocuments, fileName, &size);
+    if (!bytes) return nullptr;
+    SimpleString<600> where;
+    where.appendFormatTruncated("file='%s'", fileName);
+    plist::Element* root = size > 0 ? parse(bytes, size, where.c_str()) : nullptr;
+    kiv_free(bytes);
+    return root;
+}
+
+int getRequestIndex(const char* name) {
+    if (!name || !*name) return -1;
+    const std::vector<Request>& list = requests();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return int(i);
+    return -1;
+}
+
+int addRequest(const char* name, bool temporary) {
+    if (!KIV_REPORT(name && *name)) return -1;
+    const int index = getRequestIndex(name);
+    if (index >= 0) return index;
+    Request& request = requests().emplace_back();
+    request.name.assignTruncated(name);
+    request.isTemporary = temporary;
+    return int(requests().size()) - 1;
+}
+
+void saveIndex() {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    if (!root) return;
+    const plist::Elem index(root);
+    for (const Request& request : requests())
+        if (request.isLoaded && !request.isTemporary)
+            index.addInt(request.name.c_str(), int32_t(request.updateTime));
+    if (!tools::savePlistToFile(kIndexFile, file::stDocuments, root, true))
+        KIV_LOG_ERROR("Fail to write the big request index\n");
+    plist::Element::release(root);
+}
+
+bool saveRequest(const Request& request) {
+    if (!KIV_REPORT_MSG(!request.isDownloading && request.data && !request.isTemporary,
+                        "!request.isDownloading && request.data.isValid() && !request.isTemporary"))
+        return false;
+    file::Path fileName;
+    if (!constructFileName(request.name.c_str(), fileName)) return false;
+    if (!tools::savePlistToFile(fileName.c_str(), file::stDocuments, request.data, true)) return false;
+    saveIndex();
+    return true;
+}
+
+bool startDownload(Request& request) {
+    if (request.url.empty()) {
+        request.waitingForUrl = true;
+        request.isDownloading = true;
+        return true;
+    }
+    request.isDownloading = network_stream::startRequest(request.url.c_str(), &onLoadComplete);
+    if (!KIV_REPORT(request.isDownloading)) return false;
+    request.downloadUrl = request.url;
+    return true;
+}
+
+void notifyScript(const Request& request) {
+    KIV_REPORT(!request.isDownloading);
+    if (request.luaTable.empty() || request.luaFunction.empty()) return;
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return;
+    const int top = lua_gettop(L);
+    luaKiv::pushFunction(L, request.luaTable.c_str(), request.luaFunction.c_str());
+    lua_pushinteger(L, request.isLoaded ? 0 : 1);
+    // The script's value reads as invalid once the document is released or replaced.
+    luaKiv::toLua(L, plist::Elem(request.isLoaded ? request.data : nullptr));
+    if (luaKiv::luaProtectedCall(L, 2, 1) != 0)
+        KIV_LOG_WARNING("%s %s\n", request.luaFunction.c_str(), luaKiv::errorText(L));
+    lua_settop(L, top);
+}
+
+// Answers a name the file helper refuses: it never reaches the disk nor the list.
+bool answerRefused(const char* table, const char* function) {
+    Request refused;
+    refused.luaTable.assignTruncated(table ? table : "");
+    refused.luaFunction.assignTruncated(function ? function : "");
+    notifyScript(refused);
+    return true;
+}
+
+void load(const char* name) {
+    int index = getRequestIndex(name);
+    if (index < 0) index = addRequest(name, false);
+    if (index < 0) return;
+    Request& request = requests()[size_t(index)];
+    if (!request.isDownloading) startDownload(request);
+}
+
+bool acceptedName(const char* name) {
+    file::Path fileName;
+    return name && *name && constructFileName(name, fileName);
+}
+
+} // namespace
+
+void init() {
+    plist::Element* index = readDocument(kIndexFile);
+    const plist::Elem root(index);
+    const uint32_t count = root.getNumElems();
+    for (uint32_t i = 0; i < count; ++i) {
+        const plist::Elem child = root.getElementAt(i);
+        const char* name = child.isValid() ? child.getName() : nullptr;
+        if (!name || !*name || !acceptedName(name)) continue;
+        const int at = addRequest(name, false);
+        if (at < 0) continue;
+        Request& request = requests()[size_t(at)];
+        request.updateTime = uint32_t(child.getType() == plist::tInt ? child.getInt(0) : 0);
+        file::Path fileName;
+        constructFileName(name, fileName);
+        releaseData(request);
+        request.data = readDocument(fileName.c_str());
+        request.isLoaded = request.data != nullptr;
+    }
+    plist::Element::release(index);
+    event::registerCallback(EVENT_STAR_BASE_RELEASE, &onEvent);
+}
+
+void shutdown() {
+    event::unregisterCallback(EVENT_STAR_BASE_RELEASE, &onEvent);
+    for (Request& request : requests())
+        releaseData(request);
+    requests().clear();
+}
+
+bool query(const char* name, const char* table, const char* function, bool temporary) {
+    if (getRequestIndex(name) < 0) {
+        if (name && *name && !acceptedName(name)) return answerRefused(table, function);
+        addRequest(name, temporary);
+        load(name);
+    }
+    const int index = getRequestIndex(name);
+    if (index < 0) {
+        KIV_LOG_ERROR("WTF?! Fail to get request by name '%s' after loading!\n", name ? name : "null");
+        return answerRefused(table, function);
+    }
+    Request& request = requests()[size_t(index)];
+    request.luaTable.assignTruncated(table ? table : "");
+    request.luaFunction.assignTruncated(function ? function : "");
+    if (!request.isLoaded && !request.isDownloading) startDownload(request);
+    if (request.isDownloading) return false;
+    notifyScript(request);
+    return true;
+}
+
+void setUrl(const char* name, const char* url) {
+    if (!KIV_REPORT(url && *url)) return;
+    if (!acceptedName(name)) return;
+    const int index = addRequest(name, false);
+    if (index < 0) return;
+    Request& request = requests()[size_t(index)];
+    request.url.assignTruncated(url);
+    if (!request.waitingForUrl) return;
+    request.waitingForUrl = false;
+    startDownload(request);
+}
+
+void refresh(const char* name, int time) {
+    if (!acceptedName(name)) return;
+    const int index = addRequest(name, false);
+    if (index < 0) return;
+    const Request& request = requests()[size_t(index)];
+    if (int32_t(request.updateTime) < time && !request.isDownloading) load(name);
+}
+
+void refreshTemporary(int time) {
+    for (Request& request : requests()) {
+        if (!request.isTemporary || request.isDownloading || int32_t(request.updateTime) >= time) continue;
+        request.url.clear();
+        releaseData(request);
+        request.isLoaded = false;
+    }
+}
+
+void clear(const char* name) {
+    const int index = getRequestIndex(name);
+    if (index < 0) return;
+    Request& request = requests()[size_t(index)];
+    request.isLoaded = false;
+    releaseData(request);
+    request.url.clear();
+    saveIndex();
+}
+
+void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool*, bool ok) {
+    Request* request = nullptr;
+    for (Request& candidate : requests())
+        if (url && !candidate.downloadUrl.empty() && candidate.downloadUrl == url) {
+            request = &candidate;
+            break;
+        }
+    if (!request) {
+        KIV_LOG_WARNING("Fail to get big request by url '%s'!\n", url ? url : "null");
+        return;
+    }
+    request->isDownloading = false;
+    request->downloadUrl.clear();
+    plist::Element* document = nullptr;
+    if (ok && data && size > 0) {
+        SimpleString<600> where;
+        where.appendFormatTruncated("url='%s'", url);
+        document = parse(data, size, where.c_str());
+    }
+    if (document) {
+        releaseData(*request);
+        request->data = document;
+        request->isLoaded = true;
+        const int64_t serverTime = GSProtocol::getServerTimeCurrent();
+        request->updateTime = uint32_t(serverTime > 0 ? serverTime : kiv_time::getSecondsSince1970());
+        if (!request->isTemporary) saveRequest(*request);
+    } else {
+        // A failed download keeps the document held before.
+        KIV_LOG_WARNING("Big request to url '%s' was failed!\n", url);
+    }
+    notifyScript(*request);
+}
+
+void onEvent(uint8_t eventId, void*) {
+    if (eventId != EVENT_STAR_BASE_RELEASE) return;
+    for (Request& request : requests()) {
+        request.luaTable.clear();
+        request.luaFunction.clear();
+    }
+}
+
+int getNumRequests() {
+    return int(requests().size());
+}
+
+bool isLoaded(const char* name) {
+    const int index = getRequestIndex(name);
+    return index >= 0 && requests()[size_t(index)].isLoaded;
+}
+
+bool isDownloading(const char* name) {
+    const int index = getRequestIndex(name);
+    return index >= 0 && requests()[size_t(index)].isDownloading;
+}
+
+uint32_t getUpdateTime(const char* name) {
+    const int index = getRequestIndex(name);
+    return index >= 0 ? requests()[size_t(index)].updateTime : 0;
+}
+
+} // namespace big_request_loader
+} // namespace gameAPI
+
+// clang-format off
+KIV_LUA_FUNCTION(big_request_loader_query, &gameAPI::big_request_loader::query);
+KIV_LUA_FUNCTION(big_request_loader_setUrl, &gameAPI::big_request_loader::setUrl);
+KIV_LUA_FUNCTION(big_request_loader_refresh, &gameAPI::big_request_loader::refresh);
+KIV_LUA_FUNCTION(big_request_loader_refresh_temporary, &gameAPI::big_request_loader::refreshTemporary);
+KIV_LUA_FUNCTION(big_request_loader_clear, &gameAPI::big_request_loader::clear);
+// clang-format on

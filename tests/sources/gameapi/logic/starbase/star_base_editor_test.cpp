@@ -1,0 +1,307 @@
+#include "sources/gameapi/logic/starbase/star_base.h"
+
+#include "native/math/random.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "tests/support/star_base_support.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace star_base_editor_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+using gameAPI::StarBaseEditor;
+namespace pd = game_logic::profile_data;
+using Texts = std::vector<std::string>;
+
+// A map whose free cells the test lists; the search sees only these.
+struct FakeMap {
+    std::set<std::pair<int, int>> free;
+    std::vector<std::pair<int, int>> asked;
+    bool prebuilder = false;
+    math::Vec2 prebuilderCell{0, 0};
+    math::Vec2 centre{0, 0};
+};
+FakeMap* gMap = nullptr;
+
+const gameAPI::EditorMapQueries kQueries = {
+    [] { return gMap->prebuilder; },
+    [] { return gMap->prebuilderCell; },
+    [] { return gMap->centre; },
+    [](const math::Vec2& cell, int) {
+        gMap->asked.emplace_back(int(cell.x), int(cell.y));
+        return gMap->free.count({int(cell.x), int(cell.y)}) > 0;
+    },
+};
+
+// The search as first written: every ring tries all smaller offsets again.
+bool literalSearch(const math::Vec2& start, math::Vec2* out) {
+    static const int signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (int r = 1; r < 42; ++r)
+        for (int j = 0; j < r; ++j)
+            for (int k = 0; k < r; ++k)
+                for (const auto& s : signs) {
+                    const math::Vec2 cell(start.x + float(2 * j * s[0]), start.y + float(2 * k * s[1]));
+                    if (cell.x >= 0 && cell.x < 84 && cell.y >= 0 && cell.y < 84 &&
+                        gMap->free.count({int(cell.x), int(cell.y)})) {
+                        *out = cell;
+                        return true;
+                    }
+                }
+    return false;
+}
+
+class StarBaseEditorTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        gMap = &mMap;
+        StarBaseEditor::setMapQueries(&kQueries);
+    }
+    void TearDown() override {
+        StarBaseEditor::setMapQueries(nullptr);
+        GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+        gMap = nullptr;
+        StarBaseFixture::TearDown();
+    }
+    // Records: headquarters 1, storage 5, wall 6, decoration 9; the preset places 1 at (8, 8) and
+    // 5 with the preset entry's default position.
+    StarBase* editor(bool withHeadquarters = true) {
+        test::ProfileBuilder builder(pd::MODE_EDITOR);
+        if (withHeadquarters) builder.building(1, Building::btHeadquarters);
+        builder.building(5, Building::btTitanStorage).building(6, Building::btWall).decoration(9);
+        pd::ProfileData profile = builder.build();
+        auto* preset = profile.add_star_base_presets();
+        if (withHeadquarters) {
+            *preset->add_builds() = records::buildPreset(1);
+            preset->mutable_builds(0)->mutable_position()->set_x(6);
+            preset->mutable_builds(0)->mutable_position()->set_y(6);
+        }
+        *preset->add_builds() = records::buildPreset(5);
+        for (auto& build : *profile.mutable_star_base()->mutable_builds()) {
+            build.mutable_position()->set_x(int32_t(build.uid()) * 2);
+            build.mutable_position()->set_y(3);
+        }
+        StarBase* base = make(profile);
+        takeAsserts();
+        return base;
+    }
+    std::string placements(bool isDecor) {
+        std::string text;
+        for (const auto& [uid, cell] : placed(isDecor))
+            text += (text.empty() ? "" : " ") + std::to_string(uid) + "@" + cell;
+        return text;
+    }
+    std::vector<std::pair<int, std::string>> placed(bool isDecor) {
+        std::vector<std::pair<int, std::string>> out;
+        for (int uid : {1, 5, 6, 9}) {
+            math::Vec2 cell;
+            if (mBase->getEditor()->findPosition(isDecor, uid, &cell))
+                out.emplace_back(uid, std::to_string(int(cell.x)) + "," + std::to_string(int(cell.y)));
+        }
+        return out;
+    }
+    FakeMap mMap;
+};
+
+TEST_F(StarBaseEditorTest, BuildGroupsSortTheKinds) {
+    const struct {
+        int type;
+        StarBaseEditor::BuildGroup group;
+    } cases[] = {
+        {Building::btGattlingTower, StarBaseEditor::Towers},
+        {Building::btPlasmaTower, StarBaseEditor::Towers},
+        {Building::btPlasmaTower_am, StarBaseEditor::Towers},
+        {Building::btWall, StarBaseEditor::Walls},
+        {Building::btEnergyGenerator_am, StarBaseEditor::Resources},
+        {Building::btTitanStorage, StarBaseEditor::Resources},
+        {Building::btAmplifyingTower, StarBaseEditor::Buildings},
+        {Building::btAntimatterStorage, StarBaseEditor::Buildings},
+        {Building::btSpacePlatform, StarBaseEditor::Buildings},
+        {57, StarBaseEditor::Buildings},
+        {-1, StarBaseEditor::Buildings},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StarBaseEditor::getBuildGroup(c.type), c.group) << c.type;
+}
+
+TEST_F(StarBaseEditorTest, ThePresetPlacesOnlyItsObjects) {
+    StarBase* base = editor();
+    EXPECT_EQ(placements(false), "1@8,8 5@2,2"); // a preset entry at (0, 0) gives (2, 2)
+    EXPECT_EQ(placements(true), "");
+    EXPECT_NE(base->getBuildingByUID(1), nullptr);
+    EXPECT_EQ(base->getBuildingByUID(6), nullptr);
+    EXPECT_EQ(base->editorGetGroupSize(StarBaseEditor::Resources), 1);
+    EXPECT_EQ(base->editorGetGroupBuilding(StarBaseEditor::Resources, 0), nullptr); // placed
+    const StarBaseEditor::BuildInfo* wall = base->editorGetGroupBuilding(StarBaseEditor::Walls, 0);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->uid, 6);
+    EXPECT_FALSE(base->editorIsAllBuildingsInstalled());
+    EXPECT_EQ(base->editorGetGroupSize(StarBaseEditor::numBuildGroups), 0);
+    EXPECT_EQ(base->editorGetGroupBuilding(StarBaseEditor::Walls, 1), nullptr);
+    EXPECT_EQ(takeAsserts(), (Texts{"bg != BuildGroup::numBuildGroups", "index < mNumElems"}));
+}
+
+TEST_F(StarBaseEditorTest, RemovingAPlacementMovesTheLastIntoItsSlot) {
+    StarBaseEditor* editor = this->editor()->getEditor();
+    editor->clearPositions();
+    for (int uid : {1, 5, 6})
+        editor->setPosition(false, uid, math::Vec2(float(uid), 1.9f));
+    editor->removePosition(false, 1);
+    editor->removePosition(false, 42); // none: no change
+    ASSERT_EQ(editor->getNumPositions(false), 2);
+    math::Vec2 cell;
+    EXPECT_TRUE(editor->findPosition(false, 6, &cell));
+    EXPECT_EQ(cell.y, 1.0f);
+    EXPECT_EQ(placements(false), "5@5,1 6@6,1");
+}
+
+TEST_F(StarBaseEditorTest, TheFreeCellSearchFindsWhatTheLiteralLoopFinds) {
+    const struct {
+        math::Vec2 start;
+        std::vector<std::pair<int, int>> free;
+        bool found;
+        std::pair<int, int> cell;
+    } cases[] = {
+        {{10, 10}, {{10, 10}, {12, 12}}, true, {10, 10}},
+        {{10, 10}, {{12, 8}, {8, 12}}, true, {12, 8}},
+        {{10, 10}, {{14, 10}, {10, 12}}, true, {10, 12}},
+        {{0, 0}, {{83, 83}}, false, {0, 0}},
+        {{0, 0}, {{82, 82}}, false, {0, 0}}, // beyond the last ring
+        {{0, 0}, {{80, 80}}, true, {80, 80}},
+        {{40, 40}, {}, false, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        mMap.free = std::set<std::pair<int, int>>(c.free.begin(), c.free.end());
+        math::Vec2 cell(-1, -1);
+        const bool found = StarBaseEditor::findFreeCell(
+            1, c.start,
+            [](const math::Vec2& at, int size, void*) { return kQueries.checkEstablishHere(at, size); },
+            nullptr, &cell);
+        EXPECT_EQ(found, c.found);
+        if (found) EXPECT_EQ(std::make_pair(int(cell.x), int(cell.y)), c.cell);
+    }
+    // Random maps: the same cell as the literal loop, every time.
+    math::seedRandom(11);
+    for (int round = 0; round < 200; ++round) {
+        mMap.free.clear();
+        const int count = math::random15() % 6;
+        for (int i = 0; i < count; ++i)
+            mMap.free.insert({math::random15() % 84, math::random15() % 84});
+        const math::Vec2 start(float(math::random15() % 84), float(math::random15() % 84));
+        math::Vec2 fast(-1, -1), literal(-1, -1);
+        const bool a = StarBaseEditor::findFreeCell(
+            1, start,
+            [](const math::Vec2& at, int size, void*) { return kQueries.checkEstablishHere(at, size); },
+            nullptr, &fast);
+        const bool b = literalSearch(start, &literal);
+        ASSERT_EQ(a, b) << round;
+        if (a) EXPECT_TRUE(fast.x == literal.x && fast.y == literal.y) << round;
+    }
+}
+
+TEST_F(StarBaseEditorTest, BuildPlacesAtTheFreeCellNearTheStartAndReportsIt) {
+    StarBase* base = editor();
+    mMap.centre = math::Vec2(13.7f, -4.2f); // start (12, -4)
+    mMap.free = {{12, 0}};
+    mRecorder.clear();
+    base->editorBuild(false, 6);
+    ASSERT_NE(base->getBuildingByUID(6), nullptr);
+    EXPECT_EQ(base->getBuildingByUID(6)->getPosition().y, 0.0f);
+    EXPECT_EQ(actions(), "building_set_position(objUID=6,x=10,y=-2)");
+    EXPECT_EQ(placements(false), "1@8,8 5@2,2 6@12,0");
+    // A decoration through the prebuilder's cell.
+    mMap.prebuilder = true;
+    mMap.prebuilderCell = math::Vec2(20, 20);
+    mMap.free = {{22, 22}};
+    mRecorder.clear();
+    base->editorBuild(true, 9);
+    EXPECT_EQ(actions(), "decoration_set_position(objUID=9,x=20,y=20)");
+    // Unknown uid, or no free cell: nothing.
+    mRecorder.clear();
+    mMap.free.clear();
+    base->editorBuild(false, 77);
+    base->editorBuild(false, 5);
+    EXPECT_EQ(takeAsserts(), (Texts{"false", "false"}));
+    EXPECT_EQ(actions(), "");
+}
+
+TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedGetsNoPlacementAndNoAction) {
+    StarBase* base = editor();
+    mMap.free = {{0, 0}};
+    GameAPIEventHandler::setMapObjectHooks(
+        [](gameAPI::BaseObjectUID* object) {
+            Building::destroy(static_cast<Building*>(object));
+            return false;
+        },
+        nullptr);
+    mRecorder.clear();
+    base->editorBuild(false, 6);
+    EXPECT_EQ(base->getBuildingByUID(6), nullptr);
+    EXPECT_EQ(placements(false), "1@8,8 5@2,2");
+    EXPECT_EQ(actions(), "");
+}
+
+TEST_F(StarBaseEditorTest, RemoveAllKeepsTheHeadquartersAndResetMakesOnlyMissingObjects) {
+    StarBase* base = editor();
+    mRecorder.clear();
+    base->editorRemove(false, 5);
+    base->editorRemove(true, 9); // no placement: still reported
+    EXPECT_EQ(actions(), "building_remove_position(objUID=5);decoration_remove_position(objUID=9)");
+    EXPECT_EQ(placements(false), "1@8,8");
+    base->editorRemoveAll();
+    EXPECT_EQ(placements(false), "1@8,8");
+    mRecorder.clear();
+    const int buildingsBefore = base->getBuildingsCount(Building::btTitanStorage);
+    base->editorReset();
+    EXPECT_EQ(actions(), "reset_positions");
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), buildingsBefore); // 5 was there already
+    EXPECT_NE(base->getBuildingByUID(6), nullptr);
+    EXPECT_EQ(placements(false), "1@8,8 5@12,5 6@14,5");
+    EXPECT_EQ(placements(true), "9@7,8");
+    EXPECT_TRUE(base->editorIsAllBuildingsInstalled());
+    base->editorResetPositions();
+    EXPECT_EQ(placements(false), "1@4,5 5@12,5 6@14,5");
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+TEST_F(StarBaseEditorTest, RemoveAllWithoutHeadquartersOnlyEmptiesTheLists) {
+    StarBase* base = editor(false);
+    base->editorRemoveAll();
+    EXPECT_EQ(placements(false), "");
+    EXPECT_EQ(actions(), "remove_all_positions");
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+TEST_F(StarBaseEditorTest, OutsideTheEditorNothingHappens) {
+    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN).building(1, Building::btHeadquarters).build());
+    takeAsserts();
+    base->editorBuild(false, 1);
+    base->editorRemove(false, 1);
+    base->editorRemoveAll();
+    base->editorReset();
+    base->editorPublish();
+    EXPECT_EQ(base->editorGetGroupSize(0), 0);
+    EXPECT_FALSE(base->editorBuildingRemove(base->getBuildingByUID(1)));
+    EXPECT_EQ(takeAsserts(), (Texts{"mMode == modeEditor", "mMode == modeEditor", "mMode == modeEditor",
+                                    "mMode == modeEditor", "mMode == modeEditor", "mMode == modeEditor",
+                                    "mMode == modeEditor && building"}));
+    EXPECT_EQ(actions(), "");
+}
+
+TEST_F(StarBaseEditorTest, ObjectRemovalSparesTheHeadquarters) {
+    StarBase* base = editor();
+    EXPECT_FALSE(base->editorBuildingRemove(base->getBuildingByUID(1)));
+    EXPECT_EQ(takeAsserts(), Texts{"!\"Nobody can create or remove headquaters!\""});
+    EXPECT_TRUE(base->editorBuildingRemove(base->getBuildingByUID(5)));
+    EXPECT_EQ(base->getBuildingByUID(5), nullptr);
+    EXPECT_FALSE(base->editorDecorationRemove(nullptr));
+    EXPECT_EQ(takeAsserts(), Texts{"mMode == modeEditor && decoration"});
+}
+
+} // namespace star_base_editor_test

@@ -1,0 +1,145 @@
+#include "sources/gameapi/profile/profile.h"
+
+#include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace profile_purchase_test {
+
+namespace profile = gameAPI::profile;
+namespace pd = game_logic::profile_data;
+using Texts = std::vector<std::string>;
+
+class ProfilePurchaseTest : public test::ProfileServerFixture {
+protected:
+    // The own base, current, with a handler that records its purchase callbacks in `calls`.
+    gameAPI::StarBase* own(uint32_t crystals = 10) {
+        gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(pd::MODE_OWN).crystals(crystals).build());
+        if (!base) return nullptr;
+        EXPECT_TRUE(
+            run("calls = {}\n"
+                "handler = setmetatable({}, {__index = function(t, name)\n"
+                "  return function(self, item) table.insert(calls, name .. ' ' .. tostring(item)) end\n"
+                "end})"));
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "handler");
+        auto* handler = new GameAPIEventHandler();
+        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
+        lua_pop(L, 1);
+        base->setEventHandler(handler);
+        return base;
+    }
+    static void finish(const char* item, int result, const char* transaction = "t-1") {
+        purchase::PurchaseFinishInfo info;
+        info.result = result;
+        info.item.assignTruncated(item);
+        info.transactionId = transaction;
+        event::send(EVENT_PURCHASE_FINISHED, &info);
+    }
+    // The actions the stand-in received in apply_actions requests, decoded.
+    Texts sentActions() {
+        Texts out;
+        for (const auto& request : server().requests())
+            for (const auto& [key, value] : request.params)
+                if (key == "action") out.push_back(test::describeAction(value));
+        return out;
+    }
+};
+
+TEST_F(ProfilePurchaseTest, ProductNamesAndValues) {
+    const struct {
+        int item;
+        const char* name;
+    } cases[] = {{0, "crys500"},  {11, "advisor_premium"}, {14, "special_offer_2_starter_pack"},
+                 {25, "advisor"}, {27, "advisor_high"},    {33, "dblCrys100"}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(profile::getPurchaseItemName(c.item), c.name);
+        EXPECT_EQ(profile::getPurchaseItemByName(c.name), c.item);
+    }
+    EXPECT_STREQ(profile::getPurchaseItemName(34), "");
+    EXPECT_STREQ(profile::getPurchaseItemName(-1), "");
+    EXPECT_EQ(profile::getPurchaseItemByName("crys501"), profile::numPurchaseItems);
+    EXPECT_EQ(profile::getPurchaseItemByName(nullptr), profile::numPurchaseItems);
+    EXPECT_EQ(takeAsserts().size(), 3u);
+    EXPECT_FALSE(profile::startPurchase(34));
+    EXPECT_FALSE(profile::startPurchase(-1));
+    EXPECT_FALSE(profile::startPurchase(0)); // no own base
+    EXPECT_FALSE(profile::startPurchaseByName("nothing"));
+    EXPECT_EQ(takeAsserts(), (Texts{"item < numPurchaseItems", "item < numPurchaseItems",
+                                    "gStarBase && gStarBase->getMode() == StarBase::modeOwn"}));
+    EXPECT_FALSE(profile::hasSyncActions());
+}
+
+TEST_F(ProfilePurchaseTest, APurchaseIsCreditedAndReachesTheServer) {
+    gameAPI::StarBase* base = own(10);
+    ASSERT_NE(base, nullptr);
+    server().reset();
+    const struct {
+        const char* item;
+        int result;
+        int crystals;      // after the result
+        const char* calls; // of the handler
+        Texts asserts;     // raised
+    } cases[] = {
+        {"crys1200",
+         purchase::PurchaseFinishInfo::rPurchased,
+         1210,
+         "onCrystalsChange 1200;onPurchaseSuccess crys1200",
+         {"!defPriceStr.empty() && defPriceStr[0] == '$'"}},
+        {"crys500", purchase::PurchaseFinishInfo::rRestored, 1210, "", {}},
+        {"crys500", purchase::PurchaseFinishInfo::rFailed, 1210, "onPurchaseFailed crys500", {}},
+        {"dblCrys500",
+         purchase::PurchaseFinishInfo::rPurchased,
+         1210,
+         "onPurchaseSuccess dblCrys500",
+         {"!defPriceStr.empty() && defPriceStr[0] == '$'", "!\"Unknown purchased game item!\""}},
+        {"special_offer_2_starter_pack",
+         purchase::PurchaseFinishInfo::rPurchased,
+         1210,
+         "onPurchaseSuccess special_offer_2_starter_pack",
+         {"!defPriceStr.empty() && defPriceStr[0] == '$'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(run("calls = {}"));
+        finish(c.item, c.result);
+        EXPECT_EQ(base->getCrystals(), c.crystals);
+        EXPECT_EQ(eval("table.concat(calls, ';')"), c.calls);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+    ASSERT_TRUE(pumpRequests(1));
+    EXPECT_EQ(sentActions(), Texts{"buy_crystals(count=1200,transaction_id=t-1,purchase_key=crys1200)"});
+}
+
+TEST_F(ProfilePurchaseTest, APurchaseWithoutOwnBaseWaitsForTheNextOneAcrossARestart) {
+    finish("crys500", purchase::PurchaseFinishInfo::rPurchased, "t-early");
+    finish("crys2500", purchase::PurchaseFinishInfo::rFailed, "t-failed"); // nothing to credit
+    profile::shutdown();
+    profile::init();
+    gameAPI::StarBase* base = own(10);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getCrystals(), 510);
+    ASSERT_TRUE(pumpRequests(2));
+    EXPECT_EQ(sentActions(), Texts{"buy_crystals(count=500,transaction_id=t-early,purchase_key=crys500)"});
+    // Credited once: the next own base gets nothing more.
+    server().reset();
+    base = own(10);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getCrystals(), 10);
+    takeAsserts();
+}
+
+TEST_F(ProfilePurchaseTest, AStartedPurchaseTellsTheScripts) {
+    gameAPI::StarBase* base = own();
+    ASSERT_NE(base, nullptr);
+    profile::startPurchase(0); // the store's answer is the purchase service's business
+    EXPECT_EQ(eval("table.concat(calls, ';')"), "onPurchaseStart crys500");
+}
+
+} // namespace profile_purchase_test

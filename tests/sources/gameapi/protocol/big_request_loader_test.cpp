@@ -1,0 +1,219 @@
+#include "sources/gameapi/protocol/big_request_loader.h"
+
+#include "native/core/event.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "native/core/task.h"
+#include "native/core/vary.h"
+#include "native/network/stream/impl/kiv_curl.h"
+#include "native/network/stream/network_stream.h"
+#include "sources/gameapi/logic/events/game_events.h"
+#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/https_server.h"
+#include "tests/support/plist_bytes.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace big_request_loader_test {
+
+namespace loader = gameAPI::big_request_loader;
+
+// A binary plist dictionary with the one text "k" = value.
+std::string document(const char* value) {
+    return test::plistBytes([&](plist::Elem root) { root.addString("k", value); });
+}
+
+// Every notification appends "code:value" (value "none" for a null element) to `got`; the last
+// element stays in `held`.
+const char kReceiver[] = R"lua(
+got = {}
+cache = {}
+function cache.onDoc(code, doc)
+    held = doc
+    table.insert(got, code .. ":" .. (doc:isValid() and doc:getElem("k"):getString() or "none"))
+end
+function other(code, doc) table.insert(got, "other " .. code) end
+)lua";
+
+class BigRequestLoaderTest : public test::LuaFixture {
+protected:
+    static test::HttpsServer& server() {
+        static test::HttpsServer instance;
+        return instance;
+    }
+    void SetUp() override {
+        LuaFixture::SetUp();
+        ASSERT_TRUE(server().running());
+        server().clearFiles();
+        plist::init();
+        event::init();
+        vary::init();
+        vary::QueueInfo app = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(0, app));
+        task::init();
+        kiv_curl::setCaFile(server().caFile().c_str());
+        ASSERT_TRUE(network_stream::init());
+        createState();
+        ASSERT_TRUE(run(kReceiver)) << mLastError;
+        loader::init();
+    }
+    void TearDown() override {
+        loader::shutdown();
+        network_stream::shutdown();
+        task::shutdown();
+        vary::shutdown();
+        event::_reset();
+        kiv_curl::setCaFile(nullptr);
+        LuaFixture::TearDown();
+    }
+    // A restart of the cache over the same files.
+    void restart() {
+        loader::shutdown();
+        loader::init();
+    }
+    bool pumpUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            task::update(0.0f);
+            vary::update(0.01f);
+            if (pred()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    bool pumpDownloaded(const char* name) {
+        return pumpUntil([&] { return !loader::isDownloading(name); });
+    }
+    std::string got() { return eval("table.concat(got, ';')"); }
+    std::string url(const std::string& file) { return server().url("/files/" + file); }
+    bool documentsHave(const std::string& file) {
+        return std::filesystem::exists(mDirs.file("documents/" + file));
+    }
+    test::AssertCapture asserts;
+};
+
+TEST_F(BigRequestLoaderTest, AQueryBeforeItsAddressWaitsAndTheLastTargetIsNotified) {
+    server().setFile("news", document("v1"));
+    EXPECT_FALSE(loader::query("news", "nobody", "nothing", false));
+    EXPECT_FALSE(loader::query("news", "cache", "onDoc", false)); // replaces the target
+    EXPECT_TRUE(loader::isDownloading("news"));
+    loader::setUrl("news", url("news").c_str());
+    ASSERT_TRUE(pumpDownloaded("news"));
+    EXPECT_EQ(got(), "0:v1");
+    EXPECT_TRUE(documentsHave("big_req_news.plist"));
+    EXPECT_TRUE(documentsHave("big_requests_v2.plist"));
+    // Loaded: answered at once, before query returns.
+    EXPECT_TRUE(loader::query("news", "missing", "other", false)); // no such table: a global
+    EXPECT_EQ(got(), "0:v1;other 0");
+    EXPECT_EQ(server().fileRequests("news"), 1);
+}
+
+TEST_F(BigRequestLoaderTest, DocumentsSurviveARestartButTemporaryOnesDoNot) {
+    server().setFile("keep", document("kept"));
+    server().setFile("temp", document("short"));
+    loader::setUrl("keep", url("keep").c_str());
+    EXPECT_FALSE(loader::query("keep", "cache", "onDoc", false));
+    EXPECT_FALSE(loader::query("temp", "cache", "onDoc", true)); // made temporary by its first query
+    loader::setUrl("temp", url("temp").c_str());
+    ASSERT_TRUE(pumpUntil([] { return !loader::isDownloading("keep") && !loader::isDownloading("temp"); }));
+    const uint32_t stamp = loader::getUpdateTime("keep");
+    EXPECT_GT(stamp, 0u);
+    EXPECT_FALSE(documentsHave("big_req_temp.plist"));
+    restart();
+    EXPECT_EQ(loader::getNumRequests(), 1);
+    EXPECT_TRUE(loader::isLoaded("keep"));
+    EXPECT_EQ(loader::getUpdateTime("keep"), stamp);
+    EXPECT_FALSE(loader::isLoaded("temp"));
+    ASSERT_TRUE(run("got = {}"));
+    EXPECT_TRUE(loader::query("keep", "cache", "onDoc", false));
+    EXPECT_EQ(got(), "0:kept");
+    EXPECT_EQ(server().fileRequests("keep"), 1); // from disk, not downloaded again
+    // Cleared: no longer listed, so no request knows the name after a restart.
+    loader::clear("keep");
+    restart();
+    EXPECT_EQ(loader::getNumRequests(), 0);
+}
+
+TEST_F(BigRequestLoaderTest, RefreshDownloadsAgainOnlyForALaterTimeAndAFailureKeepsTheDocument) {
+    server().setFile("r", document("first"));
+    loader::setUrl("r", url("r").c_str());
+    EXPECT_FALSE(loader::query("r", "cache", "onDoc", false));
+    ASSERT_TRUE(pumpDownloaded("r"));
+    const int stamp = int(loader::getUpdateTime("r"));
+    loader::refresh("r", stamp);
+    EXPECT_FALSE(loader::isDownloading("r"));
+    const struct {
+        const char* served; // nullptr: the address answers 404
+        const char* note;
+    } cases[] = {
+        {"not a plist", "0:first"},
+        {nullptr, "0:first"},
+        {"second", "0:second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        ASSERT_TRUE(run("got = {}"));
+        server().clearFiles();
+        if (c.served)
+            server().setFile("r", std::string(c.served) == "not a plist" ? c.served : document(c.served));
+        loader::refresh("r", stamp + 1);
+        ASSERT_TRUE(loader::isDownloading("r"));
+        ASSERT_TRUE(pumpDownloaded("r"));
+        EXPECT_EQ(got(), c.note);
+        EXPECT_TRUE(loader::isLoaded("r"));
+    }
+}
+
+TEST_F(BigRequestLoaderTest, ADocumentLentToTheScriptReadsInvalidOnceReleased) {
+    server().setFile("lent", document("x"));
+    EXPECT_FALSE(loader::query("lent", "cache", "onDoc", true));
+    loader::setUrl("lent", url("lent").c_str());
+    ASSERT_TRUE(pumpDownloaded("lent"));
+    EXPECT_EQ(eval("held:isValid()"), "true");
+    loader::refreshTemporary(int(loader::getUpdateTime("lent")) + 1);
+    EXPECT_FALSE(loader::isLoaded("lent"));
+    EXPECT_EQ(eval("held:isValid()"), "false");
+    EXPECT_EQ(eval("held:getElem('k'):getString()"), "");
+}
+
+TEST_F(BigRequestLoaderTest, NamesTheFileHelperRefusesAreAnsweredAsFailed) {
+    const char* const names[] = {"../escape", "a/../../b", "/abs", "sp ace", "semi;colon"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run("got = {}"));
+        loader::setUrl(name, url("x").c_str());
+        EXPECT_TRUE(loader::query(name, "cache", "onDoc", false));
+        EXPECT_EQ(got(), "1:none");
+    }
+    EXPECT_EQ(loader::getNumRequests(), 0);
+    EXPECT_TRUE(loader::query("", "cache", "onDoc", false));
+    EXPECT_EQ(asserts.expressions(), (std::vector<std::string>(2, "name && *name")));
+    // An index naming a file outside the storage is not followed.
+    restart();
+    writeFile("documents/big_requests_v2.plist", test::plistBytes([](plist::Elem index) {
+                  index.addInt("../outside", 5);
+                  index.addInt("fine", 6);
+              }));
+    writeFile("documents/big_req_fine.plist", document("ok"));
+    restart();
+    EXPECT_EQ(loader::getNumRequests(), 1);
+    EXPECT_TRUE(loader::isLoaded("fine"));
+    EXPECT_EQ(loader::getUpdateTime("fine"), 6u);
+}
+
+TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {
+    server().setFile("late", document("late"));
+    loader::setUrl("late", url("late").c_str());
+    EXPECT_FALSE(loader::query("late", "cache", "onDoc", false));
+    event::send(EVENT_STAR_BASE_RELEASE, nullptr);
+    ASSERT_TRUE(pumpDownloaded("late"));
+    EXPECT_TRUE(loader::isLoaded("late"));
+    EXPECT_EQ(got(), "");
+}
+
+} // namespace big_request_loader_test
