@@ -41,6 +41,10 @@ protected:
                     levels.addDict(nullptr);
             }
         }
+        // Heroes of every type reach level 5 at grade 1.
+        plist::Elem grades = install(config::getIndexByName("heroes")).addDict("grade_info");
+        for (int type = 0; type < gameAPI::Hero::numTypes; ++type)
+            grades.addArray(gameAPI::Hero::getTypeName(type)).addDict(nullptr).addInt("max_hero_level", 5);
     }
     // A developer's base: headquarters level 1 (uid 1), a space headquarters (uid 2), a storage.
     StarBase* developer(const std::string& playerId = "player") {
@@ -175,7 +179,8 @@ TEST_F(StarBaseDeveloperTest, AttackGroupsAreNumberedEditedAndRemovedInOrder) {
     const int unitMax = gameAPI::units::getInfo_unitMaxLevel(0);
     ASSERT_EQ(unitMax, 3);
     const int techMax = gameAPI::techs::getInfo_techMaxLevel(0);
-    const int heroMax = gameAPI::Hero::getInfo_maxLevel(0, 0);
+    const int heroMax = gameAPI::Hero::getInfo_maxLevel(0, 1);
+    ASSERT_EQ(heroMax, 5);
     const struct {
         std::function<bool()> call;
         bool result;
@@ -191,7 +196,9 @@ TEST_F(StarBaseDeveloperTest, AttackGroupsAreNumberedEditedAndRemovedInOrder) {
         {[&] { return base->dev_confTechsSetup(0, 0, 5, techMax + 1); }, false, ""},
         {[&] { return base->dev_confHeroesSetup(0, 3, 1, 1, 0); }, false, ""},
         {[&] { return base->dev_confHeroesSetup(0, -1, 1, 1, 0); }, false, ""},
-        {[&] { return base->dev_confHeroesSetup(0, 0, 1, heroMax + 1, 0); }, false, ""},
+        {[&] { return base->dev_confHeroesSetup(0, 0, 1, heroMax + 1, 1); }, false, ""},
+        {[&] { return base->dev_confHeroesSetup(0, 0, 2, heroMax, 1); }, true,
+         "set_debug_heroes_count_for_attack(group_id=1,hero_type=1,level=5,grade=1,count=2)"},
         {[&] { return base->dev_confHeroesSetup(3, 0, 1, 1, 0); }, false, ""},
     };
     for (const auto& c : setups) {
