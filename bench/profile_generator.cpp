@@ -98,6 +98,7 @@ gl::profile_data::ProfileData largeOwnBaseProfile() {
     info->set_trophies(2500);
     info->set_in_tutorial(false);
     profile.set_mode(gl::profile_data::MODE_OWN);
+    profile.mutable_settings()->set_language(gl::settings::ENGLISH);
     gl::profile_data::StarBase* base = profile.mutable_star_base();
     uint32_t uid = 1;
     for (int i = 0; i < kBuilds; ++i)

@@ -70,10 +70,13 @@ void parse(benchmark::State& state, gl::profile_data::ProfileData* profile) {
     if (!profile->ParseFromArray(bytes.data(), int(bytes.size()))) state.SkipWithError("parse failed");
 }
 
+void installProductionConfigs();
+
 // Decoding alone, then decoding with building and destroying the base, in turn.
 void buildOverParse(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     startEngine();
+    installProductionConfigs();
     Clock::duration parseOnly{};
     Clock::duration withBase{};
     for (auto _ : state) {
@@ -118,20 +121,24 @@ int64_t benchCounter() {
 }
 constexpr int64_t kTick = kiv_time::kCounterFrequency / 60;
 
-// Unit and technology times of three levels, far beyond the run.
+// Unit and technology times of three levels for every type, far beyond the run.
 void installProductionConfigs() {
     const struct {
         int index;
-        const char* key;
-    } configs[] = {{gameAPI::units::kUnitsConfig, gameAPI::units::getUnitTypeName(0)},
-                   {gameAPI::techs::kTechnologiesConfig, gameAPI::techs::getTechTypeName(0)}};
+        const char* (*name)(int);
+        int count;
+    } configs[] = {{gameAPI::units::kUnitsConfig, &gameAPI::units::getUnitTypeName, gameAPI::StarBase::kNumUnitTypes},
+                   {gameAPI::techs::kTechnologiesConfig, &gameAPI::techs::getTechTypeName,
+                    gameAPI::StarBase::kNumTechTypes}};
     for (const auto& entry : configs) {
         plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-        const plist::Elem levels = plist::Elem(root).addArray(entry.key);
-        for (int level = 0; level < 3; ++level) {
-            const plist::Elem dict = levels.addDict(nullptr);
-            dict.addString("prod_time", "1000w");
-            dict.addString("research_time", "1000w");
+        for (int type = 0; type < entry.count; ++type) {
+            const plist::Elem levels = plist::Elem(root).addArray(entry.name(type));
+            for (int level = 0; level < 3; ++level) {
+                const plist::Elem dict = levels.addDict(nullptr);
+                dict.addString("prod_time", "1000w");
+                dict.addString("research_time", "1000w");
+            }
         }
         config::set(entry.index, root, "");
     }

@@ -1,7 +1,6 @@
 #include "native/core/object_handles.h"
 
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace luaKiv {
@@ -18,7 +17,71 @@ std::mutex gMutex;
 // Slot 0 stays unused so that a zeroed handle never resolves.
 std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0});
 std::vector<uint32_t> gFreeSlots;
-std::unordered_map<const void*, uint32_t> gSlotOf;
+
+// Object to slot, open addressing with linear probing: attaching allocates nothing once the table
+// has grown, which matters when a base attaches each of its hundreds of buildings.
+class SlotMap {
+public:
+    uint32_t* find(const void* key) {
+        if (mEntries.empty()) return nullptr;
+        for (size_t i = home(key);; i = next(i)) {
+            if (!mEntries[i].key) return nullptr;
+            if (mEntries[i].key == key) return &mEntries[i].slot;
+        }
+    }
+    void insert(const void* key, uint32_t slot) {
+        if ((mCount + 1) * 2 > mEntries.size()) grow();
+        size_t i = home(key);
+        while (mEntries[i].key)
+            i = next(i);
+        mEntries[i] = Entry{key, slot};
+        ++mCount;
+    }
+    // Removes the key and shifts later entries of its run back, so no probe chain breaks.
+    void erase(const void* key) {
+        if (mEntries.empty()) return;
+        size_t hole = home(key);
+        while (mEntries[hole].key != key) {
+            if (!mEntries[hole].key) return;
+            hole = next(hole);
+        }
+        for (size_t i = next(hole); mEntries[i].key; i = next(i)) {
+            const size_t want = home(mEntries[i].key);
+            // The entry may fill the hole when its home does not lie cyclically in (hole, i].
+            const bool stays = hole <= i ? (hole < want && want <= i) : (hole < want || want <= i);
+            if (!stays) {
+                mEntries[hole] = mEntries[i];
+                hole = i;
+            }
+        }
+        mEntries[hole] = Entry{};
+        --mCount;
+    }
+    size_t size() const { return mCount; }
+
+private:
+    struct Entry {
+        const void* key = nullptr;
+        uint32_t slot = 0;
+    };
+    size_t home(const void* key) const {
+        const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+        return size_t(bits >> 32) & (mEntries.size() - 1);
+    }
+    size_t next(size_t i) const { return (i + 1) & (mEntries.size() - 1); }
+    void grow() {
+        std::vector<Entry> old(mEntries.empty() ? 64 : mEntries.size() * 2);
+        old.swap(mEntries);
+        mCount = 0;
+        for (const Entry& entry : old)
+            if (entry.key) insert(entry.key, entry.slot);
+    }
+
+    std::vector<Entry> mEntries;
+    size_t mCount = 0;
+};
+
+SlotMap gSlotOf;
 
 using Guard = std::lock_guard<std::mutex>;
 
@@ -27,8 +90,7 @@ using Guard = std::lock_guard<std::mutex>;
 ObjectHandle attachObject(void* object) {
     if (!object) return ObjectHandle{};
     Guard guard(gMutex);
-    auto found = gSlotOf.find(object);
-    if (found != gSlotOf.end()) return ObjectHandle{found->second, gTable[found->second].generation};
+    if (const uint32_t* found = gSlotOf.find(object)) return ObjectHandle{*found, gTable[*found].generation};
     uint32_t slot;
     if (!gFreeSlots.empty()) {
         slot = gFreeSlots.back();
@@ -38,26 +100,26 @@ ObjectHandle attachObject(void* object) {
         gTable.push_back(HandleSlot{nullptr, 0});
     }
     gTable[slot].object = object;
-    gSlotOf.emplace(object, slot);
+    gSlotOf.insert(object, slot);
     return ObjectHandle{slot, gTable[slot].generation};
 }
 
 void detachObject(void* object) {
     Guard guard(gMutex);
-    auto found = gSlotOf.find(object);
-    if (found == gSlotOf.end()) return;
-    HandleSlot& slot = gTable[found->second];
+    const uint32_t* found = gSlotOf.find(object);
+    if (!found) return;
+    const uint32_t index = *found;
+    HandleSlot& slot = gTable[index];
     slot.object = nullptr;
     ++slot.generation;
-    gFreeSlots.push_back(found->second);
-    gSlotOf.erase(found);
+    gFreeSlots.push_back(index);
+    gSlotOf.erase(object);
 }
 
 ObjectHandle findObjectHandle(const void* object) {
     Guard guard(gMutex);
-    auto found = gSlotOf.find(object);
-    return found == gSlotOf.end() ? ObjectHandle{}
-                                  : ObjectHandle{found->second, gTable[found->second].generation};
+    const uint32_t* found = gSlotOf.find(object);
+    return found ? ObjectHandle{*found, gTable[*found].generation} : ObjectHandle{};
 }
 
 int getAttachedObjectCount() {

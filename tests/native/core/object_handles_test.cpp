@@ -1,0 +1,58 @@
+#include "native/core/object_handles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace object_handles_test {
+
+using luaKiv::ObjectHandle;
+
+// Objects are attached and detached in random order, many more than the table starts with, while
+// a plain map keeps what must hold: every attached object keeps its handle, every detached one
+// and every handle it had resolve to nothing.
+TEST(ObjectHandles, ManyObjectsAttachedAndDetachedInRandomOrderKeepTheirHandles) {
+    const int before = luaKiv::getAttachedObjectCount();
+    std::vector<int> objects(5000);
+    std::map<void*, ObjectHandle> attached;
+    std::vector<ObjectHandle> dead;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round) {
+        void* object = &objects[rng() % objects.size()];
+        auto it = attached.find(object);
+        if (it == attached.end()) {
+            const ObjectHandle handle = luaKiv::attachObject(object);
+            ASSERT_TRUE(handle.isSet());
+            attached[object] = handle;
+        } else if (rng() % 3 == 0) {
+            const ObjectHandle again = luaKiv::attachObject(object);
+            EXPECT_EQ(again.slot, it->second.slot);
+            EXPECT_EQ(again.generation, it->second.generation);
+        } else {
+            luaKiv::detachObject(object);
+            dead.push_back(it->second);
+            attached.erase(it);
+        }
+    }
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), before + int(attached.size()));
+    for (const auto& [object, handle] : attached) {
+        EXPECT_EQ(luaKiv::resolveHandle(handle), object);
+        const ObjectHandle found = luaKiv::findObjectHandle(object);
+        EXPECT_EQ(found.slot, handle.slot);
+        EXPECT_EQ(found.generation, handle.generation);
+    }
+    for (const ObjectHandle& handle : dead)
+        EXPECT_EQ(luaKiv::resolveHandle(handle), nullptr);
+    for (int& object : objects)
+        if (!attached.count(&object)) EXPECT_FALSE(luaKiv::findObjectHandle(&object).isSet());
+    for (const auto& entry : attached)
+        luaKiv::detachObject(entry.first);
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);
+    luaKiv::detachObject(&objects[0]); // not attached: nothing
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);
+}
+
+} // namespace object_handles_test
