@@ -31,10 +31,9 @@ constexpr size_t kMaxCaFilePath = 1023; // the curl pool keeps 1023 characters
 namespace root {
 
 // A restart of the game side: the profile stops and starts again (a base kept for the restart
-// survives it).
+// survives it), then an account id a migration left pending is bound.
 void startGame() {
-    gameAPI::profile::shutdown();
-    gameAPI::profile::init();
+    gameAPI::accMigration::restartGame();
 }
 
 } // namespace root
@@ -47,6 +46,7 @@ bool rootInit() {
     vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
     gameAPI::profile::setPremium(false);
     gameAPI::profile::setRestartGameHook(&root::startGame);
+    gameAPI::accMigration::setGameRestarter(&root::startGame);
     gameAPI::profile::setProfileLoadedHook(&gdpr::loadFromProfile);
     gameAPI::profile::init();
     gameAPI::big_request_loader::init();
@@ -70,6 +70,7 @@ void rootExit() {
     gameAPI::profile::shutdown();
     gameAPI::profile::dropKeptStarBase();
     gameAPI::profile::setRestartGameHook(nullptr);
+    gameAPI::accMigration::setGameRestarter(nullptr);
     gameAPI::profile::setProfileLoadedHook(nullptr);
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
 }

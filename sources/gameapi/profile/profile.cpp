@@ -239,5 +239,9 @@ void setSourceAccountId(const char* sourceId) {
     state().sourceAccountId.assignTruncated(sourceId);
 }
 
+const char* getSourceAccountId() {
+    return state().sourceAccountId.c_str();
+}
+
 } // namespace profile
 } // namespace gameAPI

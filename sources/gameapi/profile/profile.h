@@ -85,7 +85,9 @@ void setAfterVideoAd();
 bool isAfterVideoAd(); // the next star-base request follows a watched video
 void setMatchTypeAfterVideoAd(const char* matchType);
 void setPremium(bool premium);
+// The account a migration came from, sent with the next own-base request; "" when none.
 void setSourceAccountId(const char* sourceId);
+const char* getSourceAccountId();
 
 // Requests on the loaded base and the developer's player search (true when sent).
 bool requestAttackStart(int32_t starPortBuildId);

@@ -8,6 +8,7 @@
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/services/own_base.h"
 
@@ -152,6 +153,9 @@ void restartGame() {
 bool applyPendingAccountId() {
     AccountId id;
     if (!takePendingAccountId(id)) return false;
+    // The next own-base request names the account the migration left.
+    const std::string current = account_new::getAccountId().c_str();
+    if (!current.empty() && current != id.c_str()) profile::setSourceAccountId(current.c_str());
     account_new::changeAccountId(id.c_str());
     return true;
 }

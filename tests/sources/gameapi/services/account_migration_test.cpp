@@ -145,6 +145,7 @@ TEST_F(AccountMigrationTest, SwitchRunsOnTheNextTickAndEndsWithTheNewAccount) {
     migration::perform_migration("new-account");
     frame();
     EXPECT_STREQ(account_new::getAccountId().c_str(), "new-account");
+    EXPECT_STREQ(gameAPI::profile::getSourceAccountId(), "old-account");
     EXPECT_TRUE(gameAPI::profile::isInited());
     migration::AccountId left;
     EXPECT_FALSE(migration::takePendingAccountId(left));
