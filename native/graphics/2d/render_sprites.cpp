@@ -203,10 +203,13 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
                 st.grid[cy][cx] = &n;
         n.capacity = 6;
         q.batch = &n;
-        if (s->isMeshSprite()) {
-            n.meshSprite = static_cast<MeshSprite*>(s);
+        // Mesh sprites and entity batches take no later quads: an entity batch draws none.
+        if (s->isMeshSprite() || n.entities) {
             n.open = false;
             x->setBatchIndex(-1);
+        }
+        if (s->isMeshSprite()) {
+            n.meshSprite = static_cast<MeshSprite*>(s);
             n.kind = 1;
         }
     }

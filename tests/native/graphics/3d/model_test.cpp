@@ -1,5 +1,6 @@
 #include "native/graphics/3d/model.h"
 
+#include "native/core/memory.h"
 #include "native/graphics/3d/anim/anim.h"
 #include "native/graphics/3d/md5_loader.h"
 #include "native/graphics/material.h"
