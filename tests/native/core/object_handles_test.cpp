@@ -47,7 +47,9 @@ TEST(ObjectHandles, ManyObjectsAttachedAndDetachedInRandomOrderKeepTheirHandles)
     for (const ObjectHandle& handle : dead)
         EXPECT_EQ(luaKiv::resolveHandle(handle), nullptr);
     for (int& object : objects)
-        if (!attached.count(&object)) EXPECT_FALSE(luaKiv::findObjectHandle(&object).isSet());
+        if (!attached.count(&object)) {
+            EXPECT_FALSE(luaKiv::findObjectHandle(&object).isSet());
+        }
     for (const auto& entry : attached)
         luaKiv::detachObject(entry.first);
     EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);

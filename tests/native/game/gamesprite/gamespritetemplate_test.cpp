@@ -80,7 +80,9 @@ TEST_F(Templates, AdditionsAreAllOrNothing) {
     for (const Case& c : cases) {
         test::LogCapture log;
         EXPECT_EQ(c.add(*t, material), c.accepted) << c.name;
-        if (c.log) EXPECT_TRUE(log.contains(c.log)) << c.name;
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log)) << c.name;
+        }
     }
     GameSpriteTemplate* f = GameSpriteTemplate::create("f", 0, 1, -1);
     EXPECT_TRUE(f->addAnimFrame(3));

@@ -40,7 +40,9 @@ TEST_F(Shaker, ShakesInStepsWithinTheAmplitudeAndStops) {
             EXPECT_LE(std::fabs(now.x), 5.0f);
             EXPECT_LE(std::fabs(now.y), 5.0f);
         }
-        if (frame == 0) EXPECT_NE(now, glm::vec2(0.0f)) << "the first update crosses a step boundary";
+        if (frame == 0) {
+            EXPECT_NE(now, glm::vec2(0.0f)) << "the first update crosses a step boundary";
+        }
     }
     vary::update(0.001f); // the sum of the frame times may stop a hair short of a second
     EXPECT_GE(changes, 9);

@@ -99,7 +99,9 @@ TEST_F(DailyRewardsTest, TheProfilesCalendarIsLoaded) {
         EXPECT_EQ(rewards->isValid(), c.valid);
         EXPECT_EQ(rewards->getCurrentDay(), c.currentDay);
         EXPECT_EQ(rewards->getDaysCount(), int(c.days.size()));
-        if (c.valid) EXPECT_DOUBLE_EQ(rewards->getUpdateTableRemainingTime(), 100.0);
+        if (c.valid) {
+            EXPECT_DOUBLE_EQ(rewards->getUpdateTableRemainingTime(), 100.0);
+        }
         takeAsserts();
     }
     DailyRewards* rewards = own({{true}}, 0);

@@ -167,7 +167,9 @@ TEST_F(GarbageTest, RemovalsOfARecordResumeOnlyOnTheOwnBase) {
         Garbage* garbage = mBase->getGarbageByUID(11);
         ASSERT_NE(garbage, nullptr);
         EXPECT_EQ(garbage->isRemoving(), mode == pd::MODE_OWN);
-        if (mode == pd::MODE_OWN) EXPECT_FLOAT_EQ(garbage->getRemoveRemainedTime(), 60.0f);
+        if (mode == pd::MODE_OWN) {
+            EXPECT_FLOAT_EQ(garbage->getRemoveRemainedTime(), 60.0f);
+        }
     }
 }
 

@@ -184,7 +184,9 @@ TEST_F(StarBaseEditorTest, TheFreeCellSearchFindsWhatTheLiteralLoopFinds) {
             [](const math::Vec2& at, int size, void*) { return kQueries.checkEstablishHere(at, size); },
             nullptr, &cell);
         EXPECT_EQ(found, c.found);
-        if (found) EXPECT_EQ(std::make_pair(int(cell.x), int(cell.y)), c.cell);
+        if (found) {
+            EXPECT_EQ(std::make_pair(int(cell.x), int(cell.y)), c.cell);
+        }
     }
     // Random maps: the same cell as the literal loop, every time.
     math::seedRandom(11);
@@ -201,7 +203,9 @@ TEST_F(StarBaseEditorTest, TheFreeCellSearchFindsWhatTheLiteralLoopFinds) {
             nullptr, &fast);
         const bool b = literalSearch(start, &literal);
         ASSERT_EQ(a, b) << round;
-        if (a) EXPECT_TRUE(fast.x == literal.x && fast.y == literal.y) << round;
+        if (a) {
+            EXPECT_TRUE(fast.x == literal.x && fast.y == literal.y) << round;
+        }
     }
 }
 
