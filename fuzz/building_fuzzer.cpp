@@ -4,14 +4,17 @@
 // and the readers' vocabulary, with fuzzed values, NaN and infinities included), then a list of
 // hits. In every profile mode a star base is built, the record goes to Building::create, and a
 // building that loads is read, hit (in a battle where the mode has one, else with the damage
-// restrictions lifted), healed and destroyed before its base. No assertion may stop the run and
+// restrictions lifted), healed and destroyed before its base. The record's bytes also go, read as
+// a space tile, to the space platform made from tiles. No assertion may stop the run and
 // no sanitizer may report.
 #include "fuzz/fuzzed_config.h"
 #include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/builds.pb.h"
 #include "proto/profile_data.pb.h"
+#include "proto/space_tile.pb.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/buildings/defensive/defensive_buildings.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
@@ -138,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t recordSize = std::min<size_t>(data[0], size - 1);
     game_logic::builds::Build record;
     if (!record.ParsePartialFromArray(data + 1, int(recordSize))) return 0;
+    game_logic::space_tile::SpaceTile tile;
+    const bool isTile = tile.ParsePartialFromArray(data + 1, int(recordSize));
     FuzzedDataProvider in(data + 1 + recordSize, size - 1 - recordSize);
     installConfigs(Building::typeFromProto(int(record.type())), in);
     const int percent = in.ConsumeIntegralInRange<int>(-5, 105);
@@ -151,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             gameAPI::protocol::init(protocolMode.mode, false, "apply_actions", 1000, 1);
         StarBase* base = new StarBase(&profile);
         if (Building* building = Building::create(record, base)) drive(base, building, hits, percent);
+        if (isTile)
+            if (Building* platform = gameAPI::SpacePlatform::create(&tile, base))
+                drive(base, platform, hits, percent);
         base->destroy();
         gameAPI::protocol::reset();
     }
