@@ -127,9 +127,10 @@ void installProductionConfigs() {
         int index;
         const char* (*name)(int);
         int count;
-    } configs[] = {{gameAPI::units::kUnitsConfig, &gameAPI::units::getUnitTypeName, gameAPI::StarBase::kNumUnitTypes},
-                   {gameAPI::techs::kTechnologiesConfig, &gameAPI::techs::getTechTypeName,
-                    gameAPI::StarBase::kNumTechTypes}};
+    } configs[] = {
+        {gameAPI::units::kUnitsConfig, &gameAPI::units::getUnitTypeName, gameAPI::StarBase::kNumUnitTypes},
+        {gameAPI::techs::kTechnologiesConfig, &gameAPI::techs::getTechTypeName,
+         gameAPI::StarBase::kNumTechTypes}};
     for (const auto& entry : configs) {
         plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
         for (int type = 0; type < entry.count; ++type) {

@@ -91,7 +91,8 @@ public:
             forget(this->mProductionTechProcess);
             forget(this->mResearch.processSlot());
         }
-        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>) forget(this->mResearch.processSlot());
+        if constexpr (std::is_base_of_v<gameAPI::BaseUnitResearch, Base>)
+            forget(this->mResearch.processSlot());
         if constexpr (std::is_base_of_v<gameAPI::BaseMine, Base>) forget(this->mMiningProcess);
         if constexpr (std::is_base_of_v<gameAPI::Headquarters, Base>)
             for (std::vector<gameAPI::Process*>* list :

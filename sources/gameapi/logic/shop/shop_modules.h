@@ -75,7 +75,9 @@ public:
         return 0;
     }
     // Sets the duration of a key as the boosts' configuration would give it.
-    void setBoostDuration(const mini_boosts::MiniBoostKey& key, int seconds) { mDurations.push_back({key, seconds}); }
+    void setBoostDuration(const mini_boosts::MiniBoostKey& key, int seconds) {
+        mDurations.push_back({key, seconds});
+    }
 
 private:
     std::vector<MiniBoost> mBoosts;
