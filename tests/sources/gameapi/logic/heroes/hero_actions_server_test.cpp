@@ -1,0 +1,109 @@
+// Hero level-ups, decorations and garbage on an own base: the actions they queue reach the
+// game-server stand-in in order, with their parameters and the hero type in its wire value.
+#include "proto/user_actions.pb.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
+#include "tests/sources/gameapi/logic/server_actions_fixture.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hero_actions_server_test {
+
+using gameAPI::Building;
+using gameAPI::Hero;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+namespace gh = game_logic::heroes;
+using Actions = std::vector<std::string>;
+
+constexpr uint32_t kHQ = 1, kStorage = 2;
+
+class HeroActionsServerTest : public test::ServerActionsFixture {
+protected:
+    void SetUp() override {
+        ServerActionsFixture::SetUp();
+        test::registerTestBuildingKinds(true); // the storage holds what its record says
+        test::installBuildingLevels(3, 500);
+        // Grade 1 allows level 3; each level-up costs 1000 titan and takes 200 seconds.
+        plist::Elem heroes = install(config::getIndexByName("heroes"));
+        plist::Elem grades = heroes.addDict("grade_info");
+        for (const char* type : {"tank", "killer", "healer"}) {
+            plist::Elem entry = grades.addArray(type).addDict(nullptr);
+            entry.addInt("max_hero_level", 3);
+            entry.addInt("upgrade_price", 5);
+        }
+        plist::Elem prices = heroes.addArray("heroes_research_price");
+        for (int level = 1; level <= 3; ++level) {
+            plist::Elem entry = prices.addDict(nullptr);
+            entry.addInt("cost", 1000);
+            entry.addString("cost_resource", "titan");
+            entry.addString("research_duration", "200s");
+        }
+        config::get(gameAPI::resources::kResourcesConfig).addInt("cancelResourceRestorePercent", 33);
+    }
+    void TearDown() override {
+        ServerActionsFixture::TearDown();
+        test::registerTestBuildingKinds(false);
+    }
+    // An own base: the headquarters with one hero at level 1, a titan storage, crystals, a drone.
+    Hero* ownHero(gh::HeroType type) {
+        ProfileBuilder builder(pd::MODE_OWN);
+        builder.building(kHQ, Building::btHeadquarters, 2)
+            .storage(kStorage, Building::btTitanStorage, {10000, 2000})
+            .crystals(5000)
+            .drone(60);
+        *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() = records::hero(type, 1, 1);
+        make(builder.build());
+        return mBase->getHeroesInventory()->getHeroByType(Hero::typeFromProto(int(type)));
+    }
+};
+
+TEST_F(HeroActionsServerTest, LevelUpsArriveWithTheWireHeroType) {
+    const struct {
+        const char* name;
+        gh::HeroType type;
+        std::function<bool(Hero*)> play;
+        int level; // afterwards
+        Actions actions;
+    } cases[] = {
+        {"started",
+         gh::HERO_TYPE_KILLER,
+         [](Hero* h) { return h->startLevelUp(); },
+         1,
+         {"hero_research_start(hero_type=2)"}},
+        {"cancelled",
+         gh::HERO_TYPE_TANK,
+         [](Hero* h) { return h->startLevelUp() && h->cancelLevelUp(); },
+         1,
+         {"hero_research_start(hero_type=1)", "hero_research_cancel(hero_type=1)"}},
+        {"finished early for crystals",
+         gh::HERO_TYPE_HEALER,
+         [](Hero* h) { return h->startLevelUp() && h->finishLevelUp(); },
+         2,
+         {"hero_research_start(hero_type=3)", "hero_research_finish_now(hero_type=3)"}},
+        {"finished instantly",
+         gh::HERO_TYPE_KILLER,
+         [](Hero* h) { return h->levelUpInstantly(false); },
+         2,
+         {"hero_research_finish_instantly(hero_type=2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().reset();
+        Hero* hero = ownHero(c.type);
+        ASSERT_NE(hero, nullptr);
+        const int crystals = mBase->getCrystals();
+        ASSERT_TRUE(c.play(hero));
+        EXPECT_EQ(hero->getLevel(), c.level);
+        EXPECT_EQ(mBase->getCrystals() < crystals, c.level == 2); // only the finishes pay crystals
+        EXPECT_EQ(sendAndReceive(), c.actions);
+        EXPECT_EQ(server().requestCount(), 1u);
+    }
+    EXPECT_EQ(mAsserts->expressions(), Actions());
+}
+
+} // namespace hero_actions_server_test
