@@ -169,4 +169,30 @@ TEST_F(DecorationGarbageServerTest, BuyMoveSellAndRemoveArriveInOrder) {
     EXPECT_EQ(mAsserts->expressions(), Actions());
 }
 
+// The only drone works for one process at a time: what it is busy with decides what is sent.
+TEST_F(DecorationGarbageServerTest, TheOnlyDroneGoesToOneProcessAtATime) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.building(kHQ, Building::btHeadquarters, 2)
+        .storage(kStorage, Building::btTitanStorage, {10000, 2000})
+        .drone(60)
+        .garbage(11);
+    *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() =
+        records::hero(gh::HERO_TYPE_TANK, 1, 1);
+    make(builder.build());
+    Hero* tank = mBase->getHeroesInventory()->getHeroByType(Hero::tank);
+    gameAPI::Garbage* garbage = mBase->getGarbageByUID(11);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(garbage, nullptr);
+    ASSERT_TRUE(tank->startLevelUp());
+    EXPECT_FALSE(garbage->startRemove()); // the drone is busy
+    ASSERT_TRUE(tank->cancelLevelUp());
+    mBase->update(0.1f); // the drone comes back
+    EXPECT_TRUE(garbage->startRemove());
+    EXPECT_FALSE(tank->startLevelUp()); // now the garbage has it
+    EXPECT_EQ(sendAndReceive(),
+              (Actions{"hero_research_start(hero_type=1)", "hero_research_cancel(hero_type=1)",
+                       "garbage_remove_start(objUID=11)"}));
+    EXPECT_EQ(mAsserts->expressions(), (Actions{"can", "can"}));
+}
+
 } // namespace hero_actions_server_test
