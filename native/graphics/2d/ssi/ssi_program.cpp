@@ -10,17 +10,17 @@
 
 namespace ssi {
 
-bool loadProgram(const ProgramSpec& spec, ProgramState& state) {
+bool loadProgram(const ProgramDesc& desc, ProgramState& state) {
     if (state.shader) return true;
     Render* render = Render::getInstance();
     const bool dx = render && render->getAPI() == raDirectX9;
-    const char* const* files = dx ? spec.hlslFiles : spec.glslFiles;
+    const char* const* files = dx ? desc.hlslFiles : desc.glslFiles;
     if (!file::isExists(file::stData, files[0]) || !file::isExists(file::stData, files[1])) {
         KIV_LOG_ERROR("Couldn't load shader, because files do not exist!\n");
         return false;
     }
-    Shader* shader = Shader::createFromFiles(spec.name, files[0], files[1], file::stData, spec.layout,
-                                             const_cast<const char**>(spec.attributes), spec.numAttributes);
+    Shader* shader = Shader::createFromFiles(desc.name, files[0], files[1], file::stData, desc.layout,
+                                             const_cast<const char**>(desc.attributes), desc.numAttributes);
     if (!shader || shader->getError() != seOk) {
         KIV_LOG_ERROR("Couldn't load shader!\n");
         safeRelease(shader);
@@ -29,9 +29,9 @@ bool loadProgram(const ProgramSpec& spec, ProgramState& state) {
     int handles[kMaxUniforms] = {-1, -1, -1};
     bool found = true;
     for (int i = 0; i < kMaxUniforms; ++i) {
-        if (!spec.uniforms[i]) continue;
+        if (!desc.uniforms[i]) continue;
         const bool sampler = i == kMaxUniforms - 1;
-        handles[i] = sampler && dx ? 0 : shader->getUniformParamHandle(spec.uniforms[i]);
+        handles[i] = sampler && dx ? 0 : shader->getUniformParamHandle(desc.uniforms[i]);
         found = found && handles[i] >= 0;
     }
     if (!found) {

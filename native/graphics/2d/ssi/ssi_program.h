@@ -11,7 +11,7 @@ namespace ssi {
 
 constexpr int kMaxUniforms = 3;
 
-struct ProgramSpec {
+struct ProgramDesc {
     const char* name;
     const char* glslFiles[2]; // vertex, pixel
     const char* hlslFiles[2];
@@ -27,7 +27,7 @@ struct ProgramState {
 };
 
 // Loads the program once; false after logging when the files, the build or a uniform fail.
-bool loadProgram(const ProgramSpec& spec, ProgramState& state);
+bool loadProgram(const ProgramDesc& desc, ProgramState& state);
 void releaseProgram(ProgramState& state); // the program released, the handles -1
 // Makes the program current for the vertices; true when another program was current before.
 bool bindProgram(Shader* shader, const void* vertices);

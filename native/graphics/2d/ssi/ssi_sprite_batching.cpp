@@ -3,7 +3,7 @@
 #include "native/graphics/render/vertex_info.h"
 
 // Handles: projection, colour, sampler.
-const ssi::ProgramSpec SSISpriteBatching::kProgram = {
+const ssi::ProgramDesc SSISpriteBatching::kProgram = {
     "sprite_batching",
     {"shaders/glsl/sprite.vs", "shaders/glsl/spriteColor.ps"},
     {"shaders/hlsl/sprite_vs.hlsl", "shaders/hlsl/spriteColor_ps.hlsl"},

@@ -7,7 +7,7 @@
 class SSISpriteBatching : public ssi::SharedItem<SSISpriteBatching> {
 public:
     static constexpr int kUID = SSI_SPRITE_BATCHING;
-    static const ssi::ProgramSpec kProgram;
+    static const ssi::ProgramDesc kProgram;
 
     void apply(Sprite* sprite, const glm::mat4* projection, const void* vertices) override;
 };

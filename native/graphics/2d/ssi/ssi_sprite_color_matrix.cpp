@@ -6,7 +6,7 @@
 #include <cmath>
 
 // Handles: projection, colour matrix, sampler.
-const ssi::ProgramSpec SSISpriteColorMatrix::kProgram = {
+const ssi::ProgramDesc SSISpriteColorMatrix::kProgram = {
     "hue_sprite",
     {"shaders/glsl/sprite.vs", "shaders/glsl/rotate_hue.ps"},
     {"shaders/hlsl/sprite_vs.hlsl", "shaders/hlsl/rotate_hue_ps.hlsl"},

@@ -7,7 +7,7 @@
 
 class SSISpriteColorMatrix : public SpriteShaderInfo {
 public:
-    static const ssi::ProgramSpec kProgram;
+    static const ssi::ProgramDesc kProgram;
 
     static bool init();
     static void shutdown();

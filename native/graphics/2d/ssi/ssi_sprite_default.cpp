@@ -3,7 +3,7 @@
 #include "native/graphics/render/shader.h"
 
 // Handles: projection, (unused), sampler.
-const ssi::ProgramSpec SSISpriteDefault::kProgram = {
+const ssi::ProgramDesc SSISpriteDefault::kProgram = {
     "sprite",
     {"shaders/glsl/sprite.vs", "shaders/glsl/sprite.ps"},
     {"shaders/hlsl/sprite_vs.hlsl", "shaders/hlsl/sprite_ps.hlsl"},

@@ -7,7 +7,7 @@
 class SSISpriteDefault : public ssi::SharedItem<SSISpriteDefault> {
 public:
     static constexpr int kUID = SSI_SPRITE_DEFAULT;
-    static const ssi::ProgramSpec kProgram;
+    static const ssi::ProgramDesc kProgram;
 
     void apply(Sprite* sprite, const glm::mat4* projection, const void* vertices) override;
 };

@@ -3,7 +3,7 @@
 #include "native/graphics/render/vertex_info.h"
 
 // Handles: model-view-projection, colour, sampler.
-const ssi::ProgramSpec SSISpriteMesh::kProgram = {
+const ssi::ProgramDesc SSISpriteMesh::kProgram = {
     "meshSprite",
     {"shaders/glsl/meshSprite.vs", "shaders/glsl/meshSprite.ps"},
     {"shaders/hlsl/meshSprite_vs.hlsl", "shaders/hlsl/meshSprite_ps.hlsl"},

@@ -8,7 +8,7 @@
 class SSISpriteMesh : public ssi::SharedItem<SSISpriteMesh> {
 public:
     static constexpr int kUID = SSI_SPRITE_MESH;
-    static const ssi::ProgramSpec kProgram;
+    static const ssi::ProgramDesc kProgram;
 
     void apply(Sprite* sprite, const glm::mat4* projection, const void* vertices) override;
     bool isEqual(const SpriteShaderInfo*) const override { return false; }

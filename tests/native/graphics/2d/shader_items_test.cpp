@@ -133,7 +133,7 @@ void checkInitRefusals(int api) {
         const char* name;
         bool (*init)();
         void (*shutdown)();
-        const ssi::ProgramSpec& spec;
+        const ssi::ProgramDesc& desc;
     } items[] = {
         {"default", &SSISpriteDefault::init, &SSISpriteDefault::shutdown, SSISpriteDefault::kProgram},
         {"colour matrix", &SSISpriteColorMatrix::init, &SSISpriteColorMatrix::shutdown,
@@ -149,7 +149,7 @@ void checkInitRefusals(int api) {
                                    std::filesystem::copy_options::overwrite_existing);
     };
     for (const Item& item : items) {
-        const char* const* files = gl ? item.spec.glslFiles : item.spec.hlslFiles;
+        const char* const* files = gl ? item.desc.glslFiles : item.desc.hlslFiles;
         item.shutdown();
         copy(files[0]);
         std::filesystem::remove(dir.file(files[1]));
@@ -161,7 +161,7 @@ void checkInitRefusals(int api) {
         copy(files[1]);
         if (gl) {
             // Every attribute of the item, no uniform.
-            const bool coloured = item.spec.numAttributes == 3;
+            const bool coloured = item.desc.numAttributes == 3;
             std::ofstream(dir.file(files[0]))
                 << "attribute vec2 position; attribute vec2 texCoord;\n"
                 << (coloured ? "attribute vec4 color;\n" : "")
@@ -171,7 +171,7 @@ void checkInitRefusals(int api) {
             test::LogCapture log;
             EXPECT_FALSE(item.init()) << item.name;
             EXPECT_TRUE(log.contains("Couldn't load shader! Fail to get uniform handles!")) << item.name;
-            EXPECT_EQ(Shader::get(item.spec.name), nullptr) << "released: " << item.name;
+            EXPECT_EQ(Shader::get(item.desc.name), nullptr) << "released: " << item.name;
             copy(files[0]);
         }
         EXPECT_TRUE(item.init()) << item.name;

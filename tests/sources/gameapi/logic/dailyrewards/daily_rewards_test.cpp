@@ -16,7 +16,7 @@ namespace gd = game_logic::daily_rewards;
 using Asserts = std::vector<std::string>;
 namespace dr = gameAPI::daily_rewards;
 
-struct DaySpec {
+struct DayDesc {
     bool canTake = false;
     bool taken = false;
     uint32_t crystals = 0;
@@ -26,31 +26,31 @@ struct DaySpec {
     uint32_t accelerate = 0;
 };
 
-gd::DailyReward dayRecord(const DaySpec& spec) {
+gd::DailyReward dayRecord(const DayDesc& desc) {
     gd::DailyReward day;
-    if (spec.canTake) day.set_can_take(true);
-    if (spec.taken) day.set_taken(true);
-    if (spec.crystals) day.set_crystals(spec.crystals);
-    if (spec.advisorCrystals) day.mutable_adviser_rewards()->set_crystals(spec.advisorCrystals);
-    if (spec.building) day.add_build_rewards()->set_type(game_logic::builds::BuildType(spec.building));
-    if (spec.energyPercent) {
+    if (desc.canTake) day.set_can_take(true);
+    if (desc.taken) day.set_taken(true);
+    if (desc.crystals) day.set_crystals(desc.crystals);
+    if (desc.advisorCrystals) day.mutable_adviser_rewards()->set_crystals(desc.advisorCrystals);
+    if (desc.building) day.add_build_rewards()->set_type(game_logic::builds::BuildType(desc.building));
+    if (desc.energyPercent) {
         auto* resource = day.add_resources_rewards();
         resource->set_type(game_logic::resources::ENERGY);
-        resource->set_percent(spec.energyPercent);
+        resource->set_percent(desc.energyPercent);
     }
-    if (spec.accelerate) day.set_unit_production_accelerate(spec.accelerate);
+    if (desc.accelerate) day.set_unit_production_accelerate(desc.accelerate);
     return day;
 }
 
 class DailyRewardsTest : public test::StarBaseFixture {
 protected:
     // An own base whose profile carries the calendar.
-    DailyRewards* own(const std::vector<DaySpec>& days, uint32_t currentDay, int64_t resetIn = 100) {
+    DailyRewards* own(const std::vector<DayDesc>& days, uint32_t currentDay, int64_t resetIn = 100) {
         ProfileBuilder builder(pd::MODE_OWN);
         builder.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED)
             .storage(2, Building::btEnergyStorage, {12345, 0, 0})
             .crystals(0);
-        for (const DaySpec& day : days)
+        for (const DayDesc& day : days)
             *builder.edit().add_daily_rewards() = dayRecord(day);
         builder.edit().set_daily_reward_day(currentDay);
         builder.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + resetIn));
@@ -83,7 +83,7 @@ protected:
 TEST_F(DailyRewardsTest, TheProfilesCalendarIsLoaded) {
     const struct {
         const char* name;
-        std::vector<DaySpec> days;
+        std::vector<DayDesc> days;
         uint32_t current;
         int currentDay;
         bool valid;

@@ -18,7 +18,7 @@ using Asserts = std::vector<std::string>;
 
 std::vector<std::string> gHookCalls;
 
-struct PlayerSpec {
+struct PlayerDesc {
     std::string id;
     bool winner = false;
     uint32_t wins = 0;
@@ -26,25 +26,25 @@ struct PlayerSpec {
     bool fake = false;
 };
 
-pv::DuelStateInfo duel(pv::DuelStatus status, const std::vector<PlayerSpec>& players, uint32_t price = 0) {
+pv::DuelStateInfo duel(pv::DuelStatus status, const std::vector<PlayerDesc>& players, uint32_t price = 0) {
     pv::DuelStateInfo info;
     info.set_status(status);
     info.set_finish_timestamp(500);
-    for (const PlayerSpec& spec : players) {
+    for (const PlayerDesc& desc : players) {
         pv::DuelPlayerStateInfo* player = info.add_players();
-        player->set_player_id(spec.id);
-        player->set_player_name("name " + spec.id);
+        player->set_player_id(desc.id);
+        player->set_player_name("name " + desc.id);
         player->set_corporation_id("");
         player->set_corporation_name("");
         player->set_country("DE");
         player->set_destroy_percent(0);
         player->set_value_7(0);
-        player->set_is_winner(spec.winner);
+        player->set_is_winner(desc.winner);
         player->set_opponent_wins(0);
-        player->set_wins(spec.wins);
-        player->set_streak(spec.streak);
+        player->set_wins(desc.wins);
+        player->set_streak(desc.streak);
         player->set_duel_finish_timestamp(900);
-        if (spec.fake) player->set_is_fake(true);
+        if (desc.fake) player->set_is_fake(true);
     }
     pv::PVPDuelConfig* config = info.mutable_config();
     config->set_reward_crystals(5);
@@ -237,7 +237,7 @@ TEST_F(DuelInfoTest, TheOwnPlayersWinsMoveTheCounters) {
 TEST_F(DuelInfoTest, AFinishedDuelCountsOnceLocally) {
     const struct {
         const char* name;
-        std::vector<PlayerSpec> players;
+        std::vector<PlayerDesc> players;
         std::vector<int> wins, streaks;
         std::vector<std::string> missions;
     } cases[] = {
