@@ -6,6 +6,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/converters.h"
+#include "native/lua/luakivprivate.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/user_actions.pb.h"
@@ -213,6 +214,57 @@ private:
     int mSeenPending = 0;
 };
 
+// Gives the base a script handler table whose every method appends "name arg arg" to the global
+// Lua table calls (its text joined by ";" is recordedCalls()). False when the script fails.
+inline bool attachRecordingHandler(gameAPI::StarBase* base) {
+    static const char* const kScript =
+        "calls = {}\n"
+        "function record(name, ...)\n"
+        "  local text = name\n"
+        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+        "  table.insert(calls, text)\n"
+        "end\n"
+        "handler = setmetatable({}, {__index = function(t, name)\n"
+        "  return function(self, ...) record(name, ...) end\n"
+        "end})";
+    lua_State* L = luaKiv::getLuaState();
+    if (!L || !base) return false;
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, kScript) != 0 || luaKiv::luaProtectedCall(L, 0, 0) != 0) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_getglobal(L, "handler");
+    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    auto* handler = new GameAPIEventHandler();
+    handler->setHandlerRef(ref);
+    base->setEventHandler(handler);
+    return true;
+}
+
+// The calls recorded by the handler of attachRecordingHandler, joined by ";"; clear: forgets them.
+inline std::string recordedCalls(bool clear = false) {
+    lua_State* L = luaKiv::getLuaState();
+    std::string text;
+    if (!L) return text;
+    lua_getglobal(L, "calls");
+    if (lua_istable(L, -1))
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            const char* call = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            if (!call) break;
+            text += (text.empty() ? "" : ";") + std::string(call);
+        }
+    lua_pop(L, 1);
+    if (clear) {
+        lua_newtable(L);
+        lua_setglobal(L, "calls");
+    }
+    return text;
+}
+
 class StarBaseFixture : public ConfigFixture {
 protected:
     static constexpr int64_t kServerNow = 1700000000;
@@ -284,24 +336,7 @@ protected:
     }
 
     // A script table whose every method appends "name arg arg" to the global calls.
-    void attachHandler() {
-        ASSERT_TRUE(run("calls = {}\n"
-                        "function record(name, ...)\n"
-                        "  local text = name\n"
-                        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-                        "  table.insert(calls, text)\n"
-                        "end\n"
-                        "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, ...) record(name, ...) end\n"
-                        "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
-        lua_pop(L, 1);
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(ref);
-        mBase->setEventHandler(handler);
-    }
+    void attachHandler() { ASSERT_TRUE(attachRecordingHandler(mBase.get())); }
     // The handler's method also runs the hook after recording its call: the script's answer to
     // an event reaching back into the base.
     void hookOn(const std::string& method, std::function<void()> hook) {

@@ -1,10 +1,12 @@
-// An own base whose queued actions go to the game-server stand-in: the protocol, profile, configs
-// and script state started, the batches the stand-in received decoded as "name(param=value,...)".
+// An own base whose queued actions and other requests go to the game-server stand-in: the protocol,
+// profile, configs and script state started, the batches the stand-in received decoded as
+// "name(param=value,...)", the server clock set through the stand-in.
 #pragma once
 
 #include "native/common/config.h"
 #include "native/core/plist/plist.h"
 #include "native/core/vary.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/lua/luakiv.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
@@ -50,6 +52,7 @@ protected:
         luaKiv::destroy();
         config::shutdown();
         GSProtocolFixture::TearDown();
+        GSProtocol::detail::resetServerTime(); // the next test starts without a server time
     }
     // Replaces a config by an empty dict and gives its root to fill.
     static plist::Elem install(int index) {
@@ -83,6 +86,40 @@ protected:
         }
         EXPECT_EQ(server().lastRequest().path, "/proto_gs_api/star_base/owner/apply_actions");
         return received();
+    }
+
+    // The client's server clock restarted and set by one answer of the stand-in at seconds; the
+    // stand-in keeps answering with that time.
+    void setClock(uint32_t seconds) {
+        server().setServerTime(seconds);
+        GSProtocol::detail::resetServerTime();
+        GSProtocol::initServerTime();
+        gs_protocol::KeyValues none;
+        GSProtocol::Request* request =
+            GSProtocol::makeRequest("proto_gs_api/clock", &none, GSProtocol::getDefaultQueue());
+        ASSERT_NE(request, nullptr);
+        ASSERT_TRUE(pumpFinished(request));
+        ASSERT_EQ(GSProtocol::getServerTimeLastUpdate(), int64_t(seconds));
+    }
+    // The answers announced so far to requests whose address ends in path.
+    size_t answered(const std::string& path) const {
+        size_t count = 0;
+        for (const gs_test::Notice& notice : recorder.of(EVENT_GS_REQUEST_FINISHED))
+            if (notice.url.size() >= path.size() &&
+                notice.url.compare(notice.url.size() - path.size(), path.size(), path) == 0)
+                ++count;
+        return count;
+    }
+    // Frames until count answers to path have been announced.
+    bool pumpAnswered(const std::string& path, size_t count) {
+        return pumpUntil([&] { return answered(path) >= count; });
+    }
+    // The paths the stand-in received since its last reset, in order.
+    static std::vector<std::string> receivedPaths() {
+        std::vector<std::string> out;
+        for (const GameRequest& request : server().requests())
+            out.push_back(request.path);
+        return out;
     }
 
     game_logic::profile_data::ProfileData mProfile;
