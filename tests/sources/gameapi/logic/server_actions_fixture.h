@@ -88,12 +88,14 @@ protected:
         return received();
     }
 
-    // The client's server clock restarted and set by one answer of the stand-in at seconds; the
-    // stand-in keeps answering with that time.
+    // The stand-in's clock at seconds, and the client's too after one answer of the stand-in; a
+    // client clock that would have to run backwards is restarted first.
     void setClock(uint32_t seconds) {
         server().setServerTime(seconds);
-        GSProtocol::detail::resetServerTime();
-        GSProtocol::initServerTime();
+        if (GSProtocol::getServerTimeCurrent() > int64_t(seconds)) {
+            GSProtocol::detail::resetServerTime();
+            GSProtocol::initServerTime();
+        }
         gs_protocol::KeyValues none;
         GSProtocol::Request* request =
             GSProtocol::makeRequest("proto_gs_api/clock", &none, GSProtocol::getDefaultQueue());

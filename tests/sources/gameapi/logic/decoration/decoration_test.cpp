@@ -131,6 +131,21 @@ TEST_F(DecorationTest, PurchasesKeepToTheLimitAndTheCrystals) {
     }
 }
 
+// The price is checked, the map takes the decoration, and then the base refuses the payment (a
+// base that is not the player's own; the base's own purchase refuses such a base earlier): the
+// decoration goes again and nothing is sent.
+TEST_F(DecorationTest, APaymentTheBaseRefusesLeavesNoDecoration) {
+    own(1, 500, pd::MODE_GUEST);
+    takeAsserts();
+    const int before = mBase->getDecorationsCount();
+    EXPECT_EQ(Decoration::buy(kFlagUSA, mBase.get(), {4, 4}), nullptr);
+    EXPECT_EQ(mBase->getDecorationsCount(), before);
+    EXPECT_EQ(mBase->getDecorationsCount(kFlagUSA), 0);
+    EXPECT_EQ(mBase->getCrystals(), 500);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(takeAsserts(), Asserts{"canAddCrystals()"});
+}
+
 TEST_F(DecorationTest, SalesGiveBackTheRestorePercent) {
     const struct {
         const char* name;

@@ -4,6 +4,7 @@
 #include "proto/player_info.pb.h"
 #include "proto/pvp_duel.pb.h"
 #include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
 #include "tests/support/star_base_support.h"
 
@@ -138,6 +139,37 @@ TEST_F(DuelInfoTest, TheProfileGivesTheCountersAndTheStatus) {
         SCOPED_TRACE(c.wire);
         EXPECT_EQ(DuelState::statusFromProto(c.wire), c.status);
         EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
+// The profile's duel status goes to the player info of the base's mode: the own player's on the
+// own base, the attacker's in an attack, nobody's elsewhere.
+TEST_F(DuelInfoTest, TheProfilesDuelStatusGoesToThePlayerOfTheMode) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        pv::DuelStatus wire;
+        int own, attacker;
+    } cases[] = {
+        {"own, started", pd::MODE_OWN, pv::DUEL_STATUS_STARTED, DuelState::dsStarted,
+         DuelState::numDuelStatus},
+        {"own, finished", pd::MODE_OWN, pv::DUEL_STATUS_FINISHED, DuelState::dsFinished,
+         DuelState::numDuelStatus},
+        {"attack", pd::MODE_ATTACK, pv::DUEL_STATUS_STARTED, DuelState::numDuelStatus, DuelState::dsStarted},
+        {"guest", pd::MODE_GUEST, pv::DUEL_STATUS_FINISHED, DuelState::numDuelStatus,
+         DuelState::numDuelStatus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileBuilder builder(c.mode);
+        builder.edit().set_duel_status(c.wire);
+        if (c.mode != pd::MODE_OWN) builder.modeRecords();
+        make(builder.build());
+        takeAsserts(); // the other modes' records are not what this case looks at
+        EXPECT_EQ(mBase->getPlayerInfo()->getDuelInfo()->getCurrentDuelStatus(), c.own);
+        EXPECT_EQ(mBase->getPlayerInfo()->getDuelInfo()->getCurrentDuelState().getStatus(), c.own);
+        EXPECT_EQ(mBase->getAttackInfo()->getAttackerPlayerInfo()->getDuelInfo()->getCurrentDuelStatus(),
+                  c.attacker);
     }
 }
 

@@ -315,6 +315,8 @@ TEST_F(HeroesTest, InstantLevelUpPaysTheMissingResourceInCrystals) {
     EXPECT_FALSE(healer->levelUpInstantly(false));
     EXPECT_FALSE(healer->startLevelUp());
     EXPECT_EQ(takeAsserts().back(), "can");
+    EXPECT_EQ(mBase->getCrystals(), 5000 - price); // nothing more was paid
+    EXPECT_EQ(healer->getLevel(), 3);
     // The new level is shown once.
     healer->newLevelShowed();
     healer->newLevelShowed();
