@@ -53,6 +53,13 @@ protected:
         config::shutdown();
         GSProtocolFixture::TearDown();
         GSProtocol::detail::resetServerTime(); // the next test starts without a server time
+        registerTestBuildingKinds(false);
+    }
+    // The test building kinds, whose storages hold what their records say, with every kind at
+    // levels 0 to 2 of 500 health; TearDown puts the real kinds back.
+    static void useTestBuildingKinds() {
+        registerTestBuildingKinds(true);
+        installBuildingLevels(3, 500);
     }
     // Replaces a config by an empty dict and gives its root to fill.
     static plist::Elem install(int index) {

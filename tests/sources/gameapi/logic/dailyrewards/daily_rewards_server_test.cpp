@@ -1,8 +1,8 @@
 // The daily-reward calendar of an own base against the game-server stand-in: claims and day
 // changes reach it as actions at once, the countdown runs over many small frames on the server's
 // clock, the last day asks for a new calendar over loopback, and answers that fail change nothing.
-#include "proto/daily_rewards.pb.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
 #include <string>
@@ -24,49 +24,20 @@ constexpr uint32_t kNow = 1800000000; // the stand-in's clock
 const std::string kActions = "/proto_gs_api/star_base/owner/apply_actions";
 const std::string kUpdate = DailyRewards::kUpdatePath;
 
-struct Day {
-    bool canTake = false;
-    bool taken = false;
-    uint32_t crystals = 0;
-    uint32_t advisorCrystals = 0;
-    uint32_t energyPercent = 0;
-};
-
-gd::DailyReward dayRecord(const Day& desc) {
-    gd::DailyReward day;
-    if (desc.canTake) day.set_can_take(true);
-    if (desc.taken) day.set_taken(true);
-    if (desc.crystals) day.set_crystals(desc.crystals);
-    if (desc.advisorCrystals) day.mutable_adviser_rewards()->set_crystals(desc.advisorCrystals);
-    if (desc.energyPercent) {
-        auto* resource = day.add_resources_rewards();
-        resource->set_type(game_logic::resources::ENERGY);
-        resource->set_percent(desc.energyPercent);
-    }
-    return day;
-}
+using Day = test::daily_reward_records::DayDesc;
+using test::daily_reward_records::dayRecord;
 
 std::string calendar(const std::vector<Day>& days, uint32_t currentDay, uint32_t resetTime) {
-    gd::DailyRewards message;
-    message.set_reset_rewards_time(resetTime);
-    message.set_current_day(currentDay);
-    for (const Day& day : days)
-        *message.add_rewards() = dayRecord(day);
-    return message.SerializeAsString();
+    return test::daily_reward_records::calendar(days, currentDay, resetTime).SerializeAsString();
 }
 
 class DailyRewardsServerTest : public test::ServerActionsFixture {
 protected:
     void SetUp() override {
         ServerActionsFixture::SetUp();
-        test::registerTestBuildingKinds(true); // the storage holds what its record says
-        test::installBuildingLevels(3, 500);
+        useTestBuildingKinds();
         install(config::getIndexByName("daily_rewards")).addString("update_time", "90s");
         setClock(kNow);
-    }
-    void TearDown() override {
-        ServerActionsFixture::TearDown();
-        test::registerTestBuildingKinds(false);
     }
     // An own base whose profile carries the calendar, its next day opening in resetIn seconds.
     DailyRewards* own(const std::vector<Day>& days, uint32_t currentDay, uint32_t resetIn = 100) {
@@ -98,7 +69,7 @@ protected:
 };
 
 TEST_F(DailyRewardsServerTest, ACalendarIsClaimedCountedDownAndRenewed) {
-    DailyRewards* rewards = own({{false, true}, {true, false, 50, 20, 10}, {true, false, 7}}, 1);
+    DailyRewards* rewards = own({{false, true}, {true, false, 50, 20, 0, 10}, {true, false, 7}}, 1);
     ASSERT_TRUE(rewards->isValid());
     EXPECT_NEAR(rewards->getUpdateTableRemainingTime(), 100.0, 2.0); // on the stand-in's clock
     // The claim: granted here, sent at once.

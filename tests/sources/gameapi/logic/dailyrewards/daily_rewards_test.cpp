@@ -3,6 +3,7 @@
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/daily_rewards.pb.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
 
 namespace daily_rewards_test {
@@ -16,31 +17,8 @@ namespace gd = game_logic::daily_rewards;
 using Asserts = std::vector<std::string>;
 namespace dr = gameAPI::daily_rewards;
 
-struct DayDesc {
-    bool canTake = false;
-    bool taken = false;
-    uint32_t crystals = 0;
-    uint32_t advisorCrystals = 0;
-    int building = 0; // protocol building type, 0: none
-    uint32_t energyPercent = 0;
-    uint32_t accelerate = 0;
-};
-
-gd::DailyReward dayRecord(const DayDesc& desc) {
-    gd::DailyReward day;
-    if (desc.canTake) day.set_can_take(true);
-    if (desc.taken) day.set_taken(true);
-    if (desc.crystals) day.set_crystals(desc.crystals);
-    if (desc.advisorCrystals) day.mutable_adviser_rewards()->set_crystals(desc.advisorCrystals);
-    if (desc.building) day.add_build_rewards()->set_type(game_logic::builds::BuildType(desc.building));
-    if (desc.energyPercent) {
-        auto* resource = day.add_resources_rewards();
-        resource->set_type(game_logic::resources::ENERGY);
-        resource->set_percent(desc.energyPercent);
-    }
-    if (desc.accelerate) day.set_unit_production_accelerate(desc.accelerate);
-    return day;
-}
+using test::daily_reward_records::DayDesc;
+using test::daily_reward_records::dayRecord;
 
 class DailyRewardsTest : public test::StarBaseFixture {
 protected:

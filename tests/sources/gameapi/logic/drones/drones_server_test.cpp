@@ -22,17 +22,12 @@ class DronesServerTest : public test::ServerActionsFixture {
 protected:
     void SetUp() override {
         ServerActionsFixture::SetUp();
-        test::registerTestBuildingKinds(true); // the storage holds what its record says
-        test::installBuildingLevels(3, 500);
+        useTestBuildingKinds();
         plist::Elem asteroid = install(config::getIndexByName("garbage")).addDict("asteroid1");
         asteroid.addInt("remove_cost", 100);
         asteroid.addString("remove_cost_resource", "titan");
         asteroid.addString("remove_time", "1m30s");
         setClock(kNow);
-    }
-    void TearDown() override {
-        ServerActionsFixture::TearDown();
-        test::registerTestBuildingKinds(false);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
+#include "tests/sources/gameapi/logic/duel/duel_records.h"
 #include "tests/support/star_base_support.h"
 
 namespace duel_info_test {
@@ -17,72 +18,17 @@ namespace pd = game_logic::profile_data;
 namespace pv = game_logic::pvp_duel;
 using Asserts = std::vector<std::string>;
 
-std::vector<std::string> gHookCalls;
+std::vector<std::string>& gHookCalls = test::duel_records::hookCalls;
 
-struct PlayerDesc {
-    std::string id;
-    bool winner = false;
-    uint32_t wins = 0;
-    uint32_t streak = 0;
-    bool fake = false;
-};
-
-pv::DuelStateInfo duel(pv::DuelStatus status, const std::vector<PlayerDesc>& players, uint32_t price = 0) {
-    pv::DuelStateInfo info;
-    info.set_status(status);
-    info.set_finish_timestamp(500);
-    for (const PlayerDesc& desc : players) {
-        pv::DuelPlayerStateInfo* player = info.add_players();
-        player->set_player_id(desc.id);
-        player->set_player_name("name " + desc.id);
-        player->set_corporation_id("");
-        player->set_corporation_name("");
-        player->set_country("DE");
-        player->set_destroy_percent(0);
-        player->set_value_7(0);
-        player->set_is_winner(desc.winner);
-        player->set_opponent_wins(0);
-        player->set_wins(desc.wins);
-        player->set_streak(desc.streak);
-        player->set_duel_finish_timestamp(900);
-        if (desc.fake) player->set_is_fake(true);
-    }
-    pv::PVPDuelConfig* config = info.mutable_config();
-    config->set_reward_crystals(5);
-    config->set_reward_antimatter(6);
-    config->mutable_reward_module()->set_is_module(true);
-    config->set_price_crystals(price);
-    config->set_wins_to_next_level(3);
-    config->set_value_9(0);
-    config->set_update_period_state(60);
-    config->set_value_11(0);
-    return info;
-}
+using PlayerDesc = test::duel_records::Player;
+using test::duel_records::duel;
 
 class DuelInfoTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
-        gHookCalls.clear();
-        gameAPI::DuelHooks hooks;
-        hooks.updateMissionProgress = [](gameAPI::StarBase*, int kind, int value) {
-            gHookCalls.push_back("mission " + std::to_string(kind) + " " + std::to_string(value));
-        };
-        hooks.applyReward = [](gameAPI::StarBase*, const game_logic::rewards::PlayerReward& reward) {
-            gHookCalls.push_back("apply reward " + std::to_string(reward.id()));
-            gameAPI::protocol::starBaseAction(gameAPI::protocol::sbaCloseRateWindow);
-        };
-        DuelInfo::setHooks(hooks);
-        ProfileBuilder builder(pd::MODE_OWN);
-        builder.crystals(100);
-        builder.edit().set_duel_status(pv::DUEL_STATUS_NONE);
-        pv::PlayerDuelInfo* record = builder.edit().mutable_player_info()->mutable_duel_info();
-        record->set_rank(4);
-        record->set_current_wins(2);
-        record->set_total_wins(7);
-        record->set_wins_streak(1);
-        record->set_loses(3);
-        make(builder.build());
+        DuelInfo::setHooks(test::duel_records::recordingHooks());
+        make(test::duel_records::ownProfile());
         gameAPI::profile::setStarBase(mBase.get());
         info = mBase->getPlayerInfo()->getDuelInfo();
     }
@@ -334,17 +280,10 @@ TEST_F(DuelInfoTest, ClaimAppliesTheRewardOrClearsAFinishedDuel) {
     EXPECT_EQ(mRecorder.requests().back(), kState);
     // With a reward: applied, sent at once, missions told.
     pv::DuelStateInfo rewarded = duel(pv::DUEL_STATUS_FINISHED, {{"player", true}, {"rival"}});
-    game_logic::rewards::PlayerReward* reward = rewarded.mutable_player_reward();
-    reward->set_id(77);
-    for (const auto& [type, count] : std::vector<std::pair<game_logic::rewards::RewardItemType, uint32_t>>{
-             {game_logic::rewards::CRYSTALS, 4},
-             {game_logic::rewards::CRYSTALS, 9},
-             {game_logic::rewards::MEDALS, 2}}) {
-        auto* item = reward->add_items();
-        item->set_visualization_type(game_logic::rewards::RewardVisualizationType(0));
-        item->set_item_type(type);
-        item->set_count(count);
-    }
+    test::duel_records::addReward(rewarded, 77,
+                                  {{game_logic::rewards::CRYSTALS, 4},
+                                   {game_logic::rewards::CRYSTALS, 9},
+                                   {game_logic::rewards::MEDALS, 2}});
     answer(kState, rewarded.SerializeAsString());
     EXPECT_EQ(info->getCurrentDuelState().getRealReward().crystals, 9);
     EXPECT_EQ(info->getCurrentDuelState().getRealReward().medals, 2);

@@ -1,10 +1,9 @@
 // Duels of an own base against the game-server stand-in: search, state, history, clear and claim
 // go out over loopback as the stand-in receives them (path, no parameters, signed), its answers
 // come back through the client's queue, and failed answers leave everything as it was.
-#include "proto/pvp_duel.pb.h"
-#include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "tests/sources/gameapi/logic/duel/duel_records.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
 #include <string>
@@ -27,63 +26,24 @@ const std::string kHistory = "/proto_gs_api/pvp_duel/history";
 const std::string kClear = "/proto_gs_api/pvp_duel/clear";
 const std::string kActions = "/proto_gs_api/star_base/owner/apply_actions";
 
-std::vector<std::string> gHookCalls;
+std::vector<std::string>& gHookCalls = test::duel_records::hookCalls;
 
-struct Player {
-    std::string id;
-    bool winner = false;
-    uint32_t wins = 0;
-    bool fake = false;
-};
+using Player = test::duel_records::Player;
 
-// A duel as the server describes it: the players, the search price, a reward record when id >= 0.
+// A duel answer's body; a reward record of 9 crystals when rewardId >= 0.
 std::string duel(pv::DuelStatus status, const std::vector<Player>& players, uint32_t price = 0,
                  int rewardId = -1) {
-    pv::DuelStateInfo info;
-    info.set_status(status);
-    info.set_finish_timestamp(500);
-    for (const Player& desc : players) {
-        pv::DuelPlayerStateInfo* player = info.add_players();
-        player->set_player_id(desc.id);
-        player->set_player_name("name " + desc.id);
-        player->set_corporation_id("");
-        player->set_corporation_name("");
-        player->set_country("DE");
-        player->set_destroy_percent(0);
-        player->set_value_7(0);
-        player->set_is_winner(desc.winner);
-        player->set_opponent_wins(0);
-        player->set_wins(desc.wins);
-        player->set_streak(1);
-        player->set_duel_finish_timestamp(900);
-        if (desc.fake) player->set_is_fake(true);
-    }
-    pv::PVPDuelConfig* config = info.mutable_config();
-    config->set_reward_crystals(5);
-    config->set_reward_antimatter(6);
-    config->mutable_reward_module()->set_is_module(false);
-    config->set_price_crystals(price);
-    config->set_wins_to_next_level(3);
-    config->set_value_9(0);
-    config->set_update_period_state(60);
-    config->set_value_11(0);
-    if (rewardId >= 0) {
-        game_logic::rewards::PlayerReward* reward = info.mutable_player_reward();
-        reward->set_id(uint32_t(rewardId));
-        auto* item = reward->add_items();
-        item->set_visualization_type(game_logic::rewards::RewardVisualizationType(0));
-        item->set_item_type(game_logic::rewards::CRYSTALS);
-        item->set_count(9);
-    }
+    pv::DuelStateInfo info = test::duel_records::duel(status, players, price);
+    if (rewardId >= 0)
+        test::duel_records::addReward(info, uint32_t(rewardId), {{game_logic::rewards::CRYSTALS, 9}});
     return info.SerializeAsString();
 }
 
 std::string history(int entries) {
     pv::DuelHistory message;
-    for (int i = 0; i < entries; ++i) {
-        pv::DuelStateInfo* entry = message.add_duels();
-        entry->ParseFromString(duel(pv::DUEL_STATUS_FINISHED, {{"player", true, uint32_t(i)}, {"rival"}}));
-    }
+    for (int i = 0; i < entries; ++i)
+        *message.add_duels() =
+            test::duel_records::duel(pv::DUEL_STATUS_FINISHED, {{"player", true, uint32_t(i)}, {"rival"}});
     return message.SerializeAsString();
 }
 
@@ -99,18 +59,7 @@ class DuelServerTest : public test::ServerActionsFixture {
 protected:
     void SetUp() override {
         ServerActionsFixture::SetUp();
-        gHookCalls.clear();
-        gameAPI::DuelHooks hooks;
-        hooks.updateMissionProgress = [](gameAPI::StarBase*, int kind, int value) {
-            gHookCalls.push_back("mission " + std::to_string(kind) + " " + std::to_string(value));
-        };
-        // The reward reports its claim as an action, as the reward record does.
-        hooks.applyReward = [](gameAPI::StarBase*, const game_logic::rewards::PlayerReward& reward) {
-            gHookCalls.push_back("apply reward " + std::to_string(reward.id()));
-            gameAPI::protocol::starBaseAction(gameAPI::protocol::sbaClaimReward,
-                                              {gameAPI::protocol::Param("reward_id", int(reward.id()))});
-        };
-        DuelInfo::setHooks(hooks);
+        DuelInfo::setHooks(test::duel_records::recordingHooks());
     }
     void TearDown() override {
         gameAPI::profile::setStarBase(nullptr);
@@ -119,16 +68,7 @@ protected:
     }
     // An own base with 100 crystals, total wins 7 and current wins 2, and a recording handler.
     DuelInfo* ownDuels() {
-        ProfileBuilder builder(pd::MODE_OWN);
-        builder.crystals(100);
-        builder.edit().set_duel_status(pv::DUEL_STATUS_NONE);
-        pv::PlayerDuelInfo* record = builder.edit().mutable_player_info()->mutable_duel_info();
-        record->set_rank(4);
-        record->set_current_wins(2);
-        record->set_total_wins(7);
-        record->set_wins_streak(1);
-        record->set_loses(3);
-        make(builder.build());
+        make(test::duel_records::ownProfile());
         gameAPI::profile::setStarBase(mBase.get());
         EXPECT_TRUE(test::attachRecordingHandler(mBase.get()));
         return mBase->getPlayerInfo()->getDuelInfo();

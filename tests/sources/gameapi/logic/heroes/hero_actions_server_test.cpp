@@ -27,8 +27,7 @@ class HeroActionsServerTest : public test::ServerActionsFixture {
 protected:
     void SetUp() override {
         ServerActionsFixture::SetUp();
-        test::registerTestBuildingKinds(true); // the storage holds what its record says
-        test::installBuildingLevels(3, 500);
+        useTestBuildingKinds();
         // Grade 1 allows level 3; each level-up costs 1000 titan and takes 200 seconds.
         plist::Elem heroes = install(config::getIndexByName("heroes"));
         plist::Elem grades = heroes.addDict("grade_info");
@@ -45,10 +44,6 @@ protected:
             entry.addString("research_duration", "200s");
         }
         install(gameAPI::resources::kResourcesConfig).addInt("cancelResourceRestorePercent", 33);
-    }
-    void TearDown() override {
-        ServerActionsFixture::TearDown();
-        test::registerTestBuildingKinds(false);
     }
     // An own base: the headquarters with one hero at level 1, a titan storage, crystals, a drone.
     Hero* ownHero(gh::HeroType type) {
