@@ -18,6 +18,8 @@ struct DayDesc {
     int building = 0; // protocol building type, 0: none
     uint32_t energyPercent = 0;
     uint32_t accelerate = 0;
+    int moduleTier = 0;     // wire tier of a module reward, 0: none
+    uint32_t miniBoost = 0; // wire mini-boost kind, 0: none
 };
 
 inline gd::DailyReward dayRecord(const DayDesc& desc) {
@@ -33,6 +35,8 @@ inline gd::DailyReward dayRecord(const DayDesc& desc) {
         resource->set_percent(desc.energyPercent);
     }
     if (desc.accelerate) day.set_unit_production_accelerate(desc.accelerate);
+    if (desc.moduleTier) day.add_module_rewards()->set_tier(game_logic::modules::TierType(desc.moduleTier));
+    if (desc.miniBoost) day.set_mini_boost_type(desc.miniBoost);
     return day;
 }
 

@@ -2,6 +2,8 @@
 // countdown over many small frames, day changes, and the request of a new calendar with its answer.
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/daily_rewards.pb.h"
+#include "proto/mini_boosts.pb.h"
+#include "proto/modules.pb.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
@@ -205,6 +207,131 @@ TEST_F(DailyRewardsTest, AnAnswerThatDoesNotParseChangesNothing) {
     answer(&noReset);
     EXPECT_EQ(takeAsserts(), Asserts{"mResetRewardsTime > 0"});
     EXPECT_LT(rewards->getUpdateTableRemainingTime(), 0.0);
+}
+
+// The countdown's end on the current day, by its state and place in the calendar.
+TEST_F(DailyRewardsTest, WhenTheCountdownEnds) {
+    const int academy = 8; // a protocol building type
+    const struct {
+        const char* name;
+        std::vector<DayDesc> days;
+        uint32_t current;
+        int currentAfter;
+        std::vector<int> states;
+        std::string actions, calls;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"a taken day passes to the next",
+         {{false, true}, {}, {}},
+         0,
+         1,
+         {dr::dsTaken, dr::dsCanTake, dr::dsNotAvailable},
+         "update_daily_rewards",
+         "onDailyRewardsTimeIsUp",
+         {}},
+        {"a day left to take passes too",
+         {{true}, {}, {}},
+         0,
+         1,
+         {dr::dsCanTake, dr::dsCanTake, dr::dsNotAvailable},
+         "update_daily_rewards",
+         "onDailyRewardsTimeIsUp",
+         {}},
+        {"a day not available stays current and opens",
+         {{}, {}, {}},
+         0,
+         0,
+         {dr::dsCanTake, dr::dsNotAvailable, dr::dsNotAvailable},
+         "update_daily_rewards",
+         "onDailyRewardsTimeIsUp",
+         {}},
+        {"a building day stops the countdown",
+         {{true, false, 0, 0, academy}, {}},
+         0,
+         0,
+         {dr::dsCanTake, dr::dsNotAvailable},
+         "",
+         "",
+         {}},
+        {"the last day taken asks for a new calendar",
+         {{false, true}, {false, true}},
+         1,
+         1,
+         {dr::dsTaken, dr::dsTaken},
+         "",
+         "",
+         {DailyRewards::kUpdatePath}},
+        {"the last day not taken waits",
+         {{false, true}, {true}},
+         1,
+         1,
+         {dr::dsTaken, dr::dsCanTake},
+         "",
+         "",
+         {}},
+    };
+    install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyRewards* rewards = own(c.days, c.current, 1);
+        const size_t requestsBefore = mRecorder.requests().size();
+        clearCalls();
+        frames(1.05);
+        EXPECT_EQ(rewards->getCurrentDay(), c.currentAfter);
+        EXPECT_TRUE(rewards->isCurrentDay(c.currentAfter));
+        EXPECT_EQ(states(rewards), c.states);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(std::vector<std::string>(mRecorder.requests().begin() + long(requestsBefore),
+                                           mRecorder.requests().end()),
+                  c.requests);
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
+}
+
+std::vector<std::string> gHookCalls;
+bool gModulesBusy = false;
+
+// A module day asks for the player's modules, and waits while a request of them is running; a
+// boost day grants its mini boost.
+TEST_F(DailyRewardsTest, ModuleAndBoostDaysReachTheirModules) {
+    gHookCalls.clear();
+    gameAPI::DailyRewardsHooks hooks;
+    hooks.requestPlayerModules = [](StarBase*) {
+        gHookCalls.push_back(gModulesBusy ? "modules busy" : "modules requested");
+        return !gModulesBusy;
+    };
+    hooks.grantMiniBoost = [](StarBase*, int kind) { gHookCalls.push_back("boost " + std::to_string(kind)); };
+    DailyRewards::setHooks(hooks);
+    struct ResetHooks {
+        ~ResetHooks() { DailyRewards::setHooks({}); }
+    } resetHooks;
+    install(config::getIndexByName("daily_rewards")).addString("update_time", "2s");
+    gModulesBusy = true;
+    DayDesc moduleDay{true};
+    moduleDay.moduleTier = game_logic::modules::TIER_TYPE_RARE;
+    moduleDay.miniBoost = game_logic::mini_boosts::GRAB_TITAN;
+    DailyRewards* rewards = own({{false, true}, moduleDay, {}, {}}, 1);
+    ASSERT_EQ(rewards->getRewardsCount(1), 2);
+    EXPECT_EQ(rewards->getRewardType(1, 0), dr::drModule);
+    EXPECT_EQ(rewards->getRewardType(1, 1), dr::drBoost);
+    rewards->claimReward(1);
+    EXPECT_EQ(gHookCalls,
+              (std::vector<std::string>{"modules busy",
+                                        "boost " + std::to_string(game_logic::mini_boosts::GRAB_TITAN)}));
+    EXPECT_EQ(rewards->getPendingRewardsCount(), 1);
+    // Each end of the countdown tries again until the request can be made.
+    const double day = rewards->getUpdateTableRemainingTime();
+    gHookCalls.clear();
+    frames(day + 0.05);
+    EXPECT_EQ(gHookCalls, std::vector<std::string>{"modules busy"});
+    EXPECT_EQ(rewards->getPendingRewardsCount(), 1);
+    gModulesBusy = false;
+    gHookCalls.clear();
+    frames(day + 0.05);
+    EXPECT_EQ(gHookCalls, std::vector<std::string>{"modules requested"});
+    EXPECT_EQ(rewards->getPendingRewardsCount(), 0);
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 } // namespace daily_rewards_test
