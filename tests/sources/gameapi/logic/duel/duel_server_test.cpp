@@ -15,8 +15,6 @@ using gameAPI::DuelInfo;
 using gameAPI::DuelState;
 using test::GameAnswer;
 using test::GameRequest;
-using test::ProfileBuilder;
-namespace pd = game_logic::profile_data;
 namespace pv = game_logic::pvp_duel;
 using Texts = std::vector<std::string>;
 

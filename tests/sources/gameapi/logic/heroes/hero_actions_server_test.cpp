@@ -190,4 +190,35 @@ TEST_F(DecorationGarbageServerTest, TheOnlyDroneGoesToOneProcessAtATime) {
     EXPECT_EQ(mAsserts->expressions(), (Actions{"can", "can"}));
 }
 
+// Payments the base refuses (its storage is destroyed: the titan is counted but cannot be taken)
+// undo their operation: the server gets only the action that went through.
+TEST_F(DecorationGarbageServerTest, RefusedPaymentsSendNothing) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.building(kHQ, Building::btHeadquarters, 2)
+        .storage(kStorage, Building::btTitanStorage, {10000, 2000})
+        .crystals(5000)
+        .drone(60)
+        .decoration(40, 1)
+        .garbage(11);
+    *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() =
+        records::hero(gh::HERO_TYPE_TANK, 1, 1);
+    make(builder.build());
+    mBase->getBuildingByUID(int(kStorage))->setDestroyed(true);
+    Hero* tank = mBase->getHeroesInventory()->getHeroByType(Hero::tank);
+    gameAPI::Garbage* garbage = mBase->getGarbageByUID(11);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(garbage, nullptr);
+    EXPECT_FALSE(tank->startLevelUp());
+    EXPECT_FALSE(tank->levelUpInstantly(false));
+    EXPECT_FALSE(garbage->startRemove());
+    EXPECT_EQ(tank->getLevel(), 1);
+    EXPECT_FALSE(tank->isLevelUpInProgress());
+    EXPECT_FALSE(garbage->isRemoving());
+    EXPECT_EQ(mBase->getCrystals(), 5000);
+    EXPECT_TRUE(mBase->getDrones()->hasFreeDrone(false));
+    ASSERT_TRUE(mBase->findDecorationByUID(40)->setPosition({9.9f, 3.0f}));
+    EXPECT_EQ(sendAndReceive(), Actions{"decoration_set_position(objUID=40,x=7,y=1)"});
+    EXPECT_EQ(mAsserts->expressions(), Actions());
+}
+
 } // namespace hero_actions_server_test
