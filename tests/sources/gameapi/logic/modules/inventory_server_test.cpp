@@ -25,7 +25,8 @@ protected:
         ServerActionsFixture::SetUp();
         test::fillModulesConfig(install(config::getIndexByName("modules")));
         Module::_resetMaxLevels();
-        plist::Elem pack = install(config::getIndexByName("supply_packs")).addDict("module_packs").addDict("rare");
+        plist::Elem pack =
+            install(config::getIndexByName("supply_packs")).addDict("module_packs").addDict("rare");
         pack.addInt("cost", 100);
         pack.addString("cost_resource", "crystals");
     }
@@ -50,9 +51,9 @@ protected:
 };
 
 TEST_F(InventoryServerTest, EachRequestReachesTheServerWithItsParametersInOrder) {
-    Inventory* inventory = own(playerModules(5, {moduleRecord(1, 0, Module::tRare, 2, false),
-                                                 moduleRecord(2, 0, Module::tRare, 2, false)},
-                                             {boxRecord(3, Module::tSimple)}));
+    Inventory* inventory = own(playerModules(
+        5, {moduleRecord(1, 0, Module::tRare, 2, false), moduleRecord(2, 0, Module::tRare, 2, false)},
+        {boxRecord(3, Module::tSimple)}));
     const std::string count = std::string("\x07\x01\x00\x00", 4); // 263, lowest byte first
     const struct {
         const char* name;
@@ -61,28 +62,40 @@ TEST_F(InventoryServerTest, EachRequestReachesTheServerWithItsParametersInOrder)
         Params params;
     } cases[] = {
         {"current modules", [&] { return inventory->requestCurrentModules(); }, "player_modules", {}},
-        {"unlock a box", [&] { return inventory->openLockedBox(inventory->getLockedBoxByUID(3)); },
-         "unlock_locked_box", {{"locked_box_id", "3"}}},
+        {"unlock a box",
+         [&] { return inventory->openLockedBox(inventory->getLockedBoxByUID(3)); },
+         "unlock_locked_box",
+         {{"locked_box_id", "3"}}},
         {"upgrade",
-         [&] { return inventory->startUpgradeModule(inventory->getModuleByUID(2), inventory->getModuleByUID(1)); },
-         "upgrade_modules", {{"first_module_id", "2"}, {"second_module_id", "1"}}},
-        {"supply pack", [&] { return inventory->buySupplyPack("rare", false); }, "buy_supply_pack",
+         [&] {
+             return inventory->startUpgradeModule(inventory->getModuleByUID(2), inventory->getModuleByUID(1));
+         },
+         "upgrade_modules",
+         {{"first_module_id", "2"}, {"second_module_id", "1"}}},
+        {"supply pack",
+         [&] { return inventory->buySupplyPack("rare", false); },
+         "buy_supply_pack",
          {{"pack_name", "rare"}, {"is_module_tutorial", "false"}}},
-        {"tutorial pack", [&] { return inventory->buySupplyPack("rare", true); }, "buy_supply_pack",
+        {"tutorial pack",
+         [&] { return inventory->buySupplyPack("rare", true); },
+         "buy_supply_pack",
          {{"pack_name", "rare"}, {"is_module_tutorial", "true"}}},
-        {"module", [&] { return inventory->buyModule("tesla_rare", 263, 5); }, "buy_module",
+        {"module",
+         [&] { return inventory->buyModule("tesla_rare", 263, 5); },
+         "buy_module",
          {{"instance_name", "tesla_rare"}, {"count", count}}},
     };
-    const auto unchanged = playerModules(5, {moduleRecord(1, 0, Module::tRare, 2, false),
-                                             moduleRecord(2, 0, Module::tRare, 2, false)},
-                                         {boxRecord(3, Module::tSimple)});
+    const auto unchanged = playerModules(
+        5, {moduleRecord(1, 0, Module::tRare, 2, false), moduleRecord(2, 0, Module::tRare, 2, false)},
+        {boxRecord(3, Module::tSimple)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Purchase replies carry the inventory inside; the others are the inventory.
         const bool purchase = std::string(c.path).rfind("buy_", 0) == 0;
         game_logic::modules::BuySupplyPackResponse bought;
         *bought.mutable_player_modules() = unchanged;
-        server().queueAnswer(GameAnswer::served(purchase ? bought.SerializeAsString() : unchanged.SerializeAsString()));
+        server().queueAnswer(
+            GameAnswer::served(purchase ? bought.SerializeAsString() : unchanged.SerializeAsString()));
         ASSERT_TRUE(c.start());
         const GameRequest request = finish(inventory);
         EXPECT_EQ(request.path, std::string("/proto_gs_api/star_base/owner/") + c.path);
@@ -116,11 +129,11 @@ TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
 }
 
 TEST_F(InventoryServerTest, LocalChangesReachTheServerAsActionsInOrder) {
-    Inventory* inventory =
-        own(playerModules(5,
-                          {moduleRecord(1, Module::tTowerTesla, 0, 1, true), moduleRecord(2, Module::tTowerTesla, 0, 1, false),
-                           moduleRecord(3, Module::tHeroKiller_health, 0, 1, false, {Module::aHealth})},
-                          {boxRecord(4, Module::tRare)}));
+    Inventory* inventory = own(playerModules(
+        5,
+        {moduleRecord(1, Module::tTowerTesla, 0, 1, true), moduleRecord(2, Module::tTowerTesla, 0, 1, false),
+         moduleRecord(3, Module::tHeroKiller_health, 0, 1, false, {Module::aHealth})},
+        {boxRecord(4, Module::tRare)}));
     ASSERT_TRUE(inventory->activateModule(inventory->getModuleByUID(2)));
     ASSERT_TRUE(inventory->activateModuleToHero(inventory->getModuleByUID(3), 1, 1));
     ASSERT_TRUE(inventory->setModulePlayerSeen(inventory->getModuleByUID(2), true));
