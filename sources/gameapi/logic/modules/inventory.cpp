@@ -253,33 +253,32 @@ int Inventory::getSupplyPackSlotType(int index) const {
     return mLastBoughtSupplyPackSlots[size_t(index)].type;
 }
 
-Module* Inventory::getSupplyPackSlotModule(int index) const {
+const Inventory::SupplyPackSlot* Inventory::boughtSlot(int index, int type) const {
     if (getSupplyPackSlotType(index) == ModulesSupplyPacks::numSlotTypes) return nullptr;
     const SupplyPackSlot& slot = mLastBoughtSupplyPackSlots[size_t(index)];
-    if (!KIV_REPORT_MSG(slot.type == ModulesSupplyPacks::stModule,
-                        "mLastBoughtSupplyPackSlots[index].type == ModulesSupplyPacks::SlotType::stModule"))
+    const bool isModule = type == ModulesSupplyPacks::stModule;
+    if (!KIV_REPORT_MSG(
+            slot.type == type,
+            isModule ? "mLastBoughtSupplyPackSlots[index].type == ModulesSupplyPacks::SlotType::stModule"
+                     : "mLastBoughtSupplyPackSlots[index].type == "
+                       "ModulesSupplyPacks::SlotType::stHeroCards"))
         return nullptr;
-    return getModuleByUID(slot.moduleUID);
+    return &slot;
+}
+
+Module* Inventory::getSupplyPackSlotModule(int index) const {
+    const SupplyPackSlot* slot = boughtSlot(index, ModulesSupplyPacks::stModule);
+    return slot ? getModuleByUID(slot->moduleUID) : nullptr;
 }
 
 int Inventory::getSupplyPackSlotHeroCardsType(int index) const {
-    if (getSupplyPackSlotType(index) == ModulesSupplyPacks::numSlotTypes) return kHeroTypes;
-    const SupplyPackSlot& slot = mLastBoughtSupplyPackSlots[size_t(index)];
-    if (!KIV_REPORT_MSG(
-            slot.type == ModulesSupplyPacks::stHeroCards,
-            "mLastBoughtSupplyPackSlots[index].type == ModulesSupplyPacks::SlotType::stHeroCards"))
-        return kHeroTypes;
-    return slot.heroCardsType;
+    const SupplyPackSlot* slot = boughtSlot(index, ModulesSupplyPacks::stHeroCards);
+    return slot ? slot->heroCardsType : kHeroTypes;
 }
 
 int Inventory::getSupplyPackSlotHeroCardsCount(int index) const {
-    if (getSupplyPackSlotType(index) == ModulesSupplyPacks::numSlotTypes) return 0;
-    const SupplyPackSlot& slot = mLastBoughtSupplyPackSlots[size_t(index)];
-    if (!KIV_REPORT_MSG(
-            slot.type == ModulesSupplyPacks::stHeroCards,
-            "mLastBoughtSupplyPackSlots[index].type == ModulesSupplyPacks::SlotType::stHeroCards"))
-        return 0;
-    return slot.heroCardsCount;
+    const SupplyPackSlot* slot = boughtSlot(index, ModulesSupplyPacks::stHeroCards);
+    return slot ? slot->heroCardsCount : 0;
 }
 
 bool Inventory::addModule(Module* module, bool allowTemporarySlot) {

@@ -126,6 +126,8 @@ private:
     int _findModuleInsertPos(const Module* module) const;
     int _findLockedBoxInsertPos(const LockedBox* box) const;
     void placeHeroModules();
+    // The purchase record at the index when it has the type; null after a report otherwise.
+    const SupplyPackSlot* boughtSlot(int index, int type) const;
     bool _makeRequest(const char* name, gs_protocol::KeyValues& args);
     GSProtocol::Request* sendRequest(const char* name, const gs_protocol::KeyValues& args);
     bool payCrystals(int price, const char* reason);

@@ -47,6 +47,17 @@ bool sendObjectAction(int action, const char* key, int uid) {
     return protocol::starBaseAction(action, {protocol::Param(key, uid)});
 }
 
+// Sets a seen flag of an item of the inventory; only a newly set flag is sent.
+template <class Item>
+bool setSeen(Item* item, bool contained, bool (Item::*get)() const, void (Item::*set)(bool), bool seen,
+             int action) {
+    if (!KIV_REPORT_MSG(contained, "can")) return false;
+    if ((item->*get)() == seen) return true;
+    (item->*set)(seen);
+    if (seen) sendObjectAction(action, "object_id", item->getUID());
+    return true;
+}
+
 // The reply body parsed as the message; false for a missing or oversized body.
 template <class Message> bool parseReply(const GSProtocol::Response* response, Message* message) {
     if (!response->data && response->dataSize > 0) return false;
@@ -171,28 +182,18 @@ bool Inventory::buyNewSlot(int unblockObjectUID) {
 }
 
 bool Inventory::setModulePlayerSeen(Module* module, bool seen) {
-    if (!KIV_REPORT_MSG(containsModule(module), "can")) return false;
-    if (module->isPlayerSeen() == seen) return true;
-    module->_setPlayerSeen(seen);
-    if (seen) inv_actions::sendObjectAction(protocol::sbaModulesSetPlayerSee, "object_id", module->getUID());
-    return true;
+    return inv_actions::setSeen(module, containsModule(module), &Module::isPlayerSeen,
+                                &Module::_setPlayerSeen, seen, protocol::sbaModulesSetPlayerSee);
 }
 
 bool Inventory::setModulePlayerSeenSetup(Module* module, bool seen) {
-    if (!KIV_REPORT_MSG(containsModule(module), "can")) return false;
-    if (module->isPlayerSeenSetup() == seen) return true;
-    module->_setPlayerSeenSetup(seen);
-    if (seen)
-        inv_actions::sendObjectAction(protocol::sbaModulesSetPlayerSeeSetup, "object_id", module->getUID());
-    return true;
+    return inv_actions::setSeen(module, containsModule(module), &Module::isPlayerSeenSetup,
+                                &Module::_setPlayerSeenSetup, seen, protocol::sbaModulesSetPlayerSeeSetup);
 }
 
 bool Inventory::setLockedBoxPlayerSeen(LockedBox* box, bool seen) {
-    if (!KIV_REPORT_MSG(containsLockedBox(box), "can")) return false;
-    if (box->isPlayerSeen() == seen) return true;
-    box->_setPlayerSeen(seen);
-    if (seen) inv_actions::sendObjectAction(protocol::sbaModulesSetPlayerSee, "object_id", box->getUID());
-    return true;
+    return inv_actions::setSeen(box, containsLockedBox(box), &LockedBox::isPlayerSeen,
+                                &LockedBox::_setPlayerSeen, seen, protocol::sbaModulesSetPlayerSee);
 }
 
 bool Inventory::removeModule(Module* module, bool removeObject) {
