@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
 
 #include <utility>
@@ -11,41 +12,8 @@ namespace game_logic::profile_data {
 class ProfileData;
 class AttackModeData;
 } // namespace game_logic::profile_data
-namespace game_logic::modules {
-class PlayerModules;
-}
 
 namespace gameAPI {
-
-// An active module of the player: its type and its attribute values by attribute number.
-struct ActiveModule {
-    static constexpr int kHealthAttribute = 1;
-    int type = 0;
-    std::vector<std::pair<int, float>> attributes;
-    // False when the module lacks the attribute.
-    bool getAttribute(int attribute, float* value) const {
-        for (const auto& entry : attributes)
-            if (entry.first == attribute) return *value = entry.second, true;
-        return false;
-    }
-};
-
-class Inventory : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::modules::PlayerModules&) { markLoaded(); }
-    // The player's active module of the type; null when there is none.
-    const ActiveModule* getActiveModule(int moduleType) const {
-        for (const ActiveModule& module : mActive)
-            if (module.type == moduleType) return &module;
-        return nullptr;
-    }
-    // Adds an active module as it would be loaded (tests and rewards).
-    void addActiveModule(const ActiveModule& module) { mActive.push_back(module); }
-
-private:
-    std::vector<ActiveModule> mActive;
-};
 
 struct MiniBoost {
     mini_boosts::MiniBoostRecord record;

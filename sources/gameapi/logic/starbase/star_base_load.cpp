@@ -122,7 +122,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     mPremiumAdvisor.load(profile.profile_advisers().premium_adviser());
     mNumMissionsNeedToCompleteForMultiplayer =
         toProfileInt(profile.num_missions_need_to_complete_for_multiplayer());
-    mInventory.load(profile.star_base().player_modules());
+    mInventory.load(&profile.star_base().player_modules());
     mArtifactList.load(profile.star_base().player_modules());
     if (profile.has_corporation_info()) mCorporationInfo.load(profile.corporation_info());
     // 13

@@ -148,12 +148,15 @@ void moduleFromReward(const game_logic::modules::ModuleReward& reward, GameModul
     if (isRandom) *isRandom = reward.is_random();
 }
 
+bool ranksBefore(const GameModule& module, const GameModule& other) {
+    if (other.tier != module.tier) return other.tier < module.tier;
+    return other.level < module.level;
+}
+
 void insertOrdered(std::vector<GameModule>* modules, const GameModule& module) {
     // After every module that ranks at least as high: arrival order among equals.
-    const auto at = std::find_if(modules->begin(), modules->end(), [&](const GameModule& other) {
-        if (other.tier != module.tier) return other.tier < module.tier;
-        return other.level < module.level;
-    });
+    const auto at = std::find_if(modules->begin(), modules->end(),
+                                 [&](const GameModule& other) { return ranksBefore(module, other); });
     modules->insert(at, module);
 }
 
@@ -181,13 +184,18 @@ void placeHeroModules(const std::vector<GameModule>& modules, HeroModuleSlots* s
     }
 }
 
-uint32_t freeSlots(uint32_t numSlots, const std::vector<GameModule>& modules,
-                   const std::vector<GameLockedBox>& boxes) {
+uint64_t usedSlots(const std::vector<GameModule>& modules, const std::vector<GameLockedBox>& boxes) {
     uint64_t used = 0;
     for (const GameModule& module : modules)
         if (!module.temporarySlot && !module.requireUserAction) ++used;
     for (const GameLockedBox& box : boxes)
         if (!box.requireUserAction) ++used;
+    return used;
+}
+
+uint32_t freeSlots(uint32_t numSlots, const std::vector<GameModule>& modules,
+                   const std::vector<GameLockedBox>& boxes) {
+    const uint64_t used = usedSlots(modules, boxes);
     return used >= numSlots ? 0 : uint32_t(numSlots - used);
 }
 

@@ -175,6 +175,8 @@ bool heroOfModule(int32_t type, heroes::HeroType* out);
 void moduleFromProto(const game_logic::modules::Module& record, GameModule* out);
 // A game module from a reward: id 0, no personal bonus, enabled and seen. *isRandom gets field 5.
 void moduleFromReward(const game_logic::modules::ModuleReward& reward, GameModule* out, bool* isRandom);
+// Whether a module goes before another in the inventory order: higher tier, then higher level.
+bool ranksBefore(const GameModule& module, const GameModule& other);
 // Inserts keeping the list ordered by tier, then level, highest first; equal ones in arrival order.
 void insertOrdered(std::vector<GameModule>* modules, const GameModule& module);
 // The level ceilings of two configured maximums; false (nothing set) unless both are above 0.
@@ -186,6 +188,9 @@ void placeHeroModules(const std::vector<GameModule>& modules, HeroModuleSlots* s
 // action, less the boxes waiting for none; never below 0.
 uint32_t freeSlots(uint32_t numSlots, const std::vector<GameModule>& modules,
                    const std::vector<GameLockedBox>& boxes);
+// The slots the items occupy: modules in no temporary slot and boxes, either waiting for no user
+// action.
+uint64_t usedSlots(const std::vector<GameModule>& modules, const std::vector<GameLockedBox>& boxes);
 
 // A game locked box from a record, with at most kMaxGuaranteeTiers guarantee tiers; false when
 // further tiers were left out (logged).

@@ -23,6 +23,8 @@ protected:
         task::init();
         config::init();
         mAsserts = std::make_unique<AssertCapture>();
+        // Every star base loads its module inventory, which needs the highest module levels.
+        install(config::getIndexByName("modules")).addInt("module_max_level", 9);
     }
     void TearDown() override {
         mAsserts.reset();

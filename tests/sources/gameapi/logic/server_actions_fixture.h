@@ -44,6 +44,8 @@ protected:
                                 "proto_gs_api/star_base/owner/apply_actions", 1000, 10);
         registerTestBuildingKinds(false);
         mAsserts = std::make_unique<AssertCapture>();
+        // Every star base loads its module inventory, which needs the highest module levels.
+        install(config::getIndexByName("modules")).addInt("module_max_level", 9);
     }
     void TearDown() override {
         mBase.reset();

@@ -62,9 +62,9 @@ void BaseTower::updateLevelParams() {
     if (!mStarBase || !mStarBase->getAttackInfo()->isValid()) return;
     const int moduleType = getModuleType(getBuildingType());
     if (moduleType == kNoModuleType) return;
-    const ActiveModule* module = mStarBase->getInventory()->getActiveModule(moduleType);
-    float bonus = 0.0f;
-    if (!module || !module->getAttribute(ActiveModule::kHealthAttribute, &bonus)) return;
+    const Module* module = mStarBase->getInventory()->getActiveModuleByType(moduleType);
+    if (!module || !module->hasAttribute(Module::aHealth)) return;
+    const float bonus = float(module->getAttributeValue(Module::aHealth, false));
     const double withModule = std::trunc(double(mMaxHealth) * (1.0 + 0.01 * double(bonus)));
     const float coef = mStarBase->getCorporationInfo()->getBuildingsDefenseCoef();
     const float withCorporation = std::trunc(float(withModule) * coef);

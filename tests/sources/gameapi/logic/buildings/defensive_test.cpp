@@ -1,3 +1,4 @@
+#include "proto/modules.pb.h"
 #include "proto/space_tile.pb.h"
 #include "sources/gameapi/logic/buildings/defensive/defensive_buildings.h"
 #include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
@@ -120,34 +121,46 @@ TEST_F(DefensiveTest, TowerHealthDuringAnAttackTakesTheModuleAndTheCorporationCo
     const struct {
         const char* name;
         bool attack;
-        int moduleType;    // -1: no module
-        float healthBonus; // NAN: the module lacks the attribute
+        int moduleType;  // -1: no module
+        int healthBonus; // the configured value of the module's level
+        bool hasHealth;  // the module has the health attribute
         float corporation;
         int maxHealth;
         bool logged;
     } cases[] = {
-        {"outside an attack the configured health", false, 0, 20.0f, 1.1f, 1000, false},
-        {"module and corporation", true, 0, 20.0f, 1.1f, 1320, false},
-        {"no module of the line", true, 1, 20.0f, 1.1f, 1000, false},
-        {"no health attribute: no corporation bonus either", true, 0, NAN, 1.5f, 1000, false},
-        {"a negative bonus lowers the health", true, 0, -50.0f, 1.0f, 500, false},
-        {"an infinite bonus is refused", true, 0, INFINITY, 1.0f, 1000, true},
-        {"an overflowing coefficient is refused", true, 0, 20.0f, 3.0e9f, 1000, true},
-        {"a NaN coefficient is refused", true, 0, 20.0f, NAN, 1000, true},
+        {"outside an attack the configured health", false, 0, 20, true, 1.1f, 1000, false},
+        {"module and corporation", true, 0, 20, true, 1.1f, 1320, false},
+        {"no module of the line", true, 1, 20, true, 1.1f, 1000, false},
+        {"no health attribute: no corporation bonus either", true, 0, 20, false, 1.5f, 1000, false},
+        {"a negative bonus lowers the health", true, 0, -50, true, 1.0f, 500, false},
+        {"an overflowing bonus is refused", true, 0, INT32_MAX, true, 1.0f, 1000, true},
+        {"an overflowing coefficient is refused", true, 0, 20, true, 3.0e9f, 1000, true},
+        {"a NaN coefficient is refused", true, 0, 20, true, NAN, 1000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StarBase* base = make(test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build());
+        plist::Elem modules = install(config::getIndexByName("modules"));
+        modules.addInt("module_max_level", 5);
+        plist::Elem stats = modules.addArray("module_stat");
+        stats.addDict(nullptr);
+        plist::Elem level1 = stats.addDict(nullptr);
+        level1.addInt("tier1_health", c.healthBonus);
+        level1.addInt("tier1_unit_shield", 99);
+        test::ProfileBuilder builder(pd::MODE_ATTACK);
+        if (c.moduleType >= 0) {
+            auto* record = builder.edit().mutable_star_base()->mutable_player_modules()->add_modules();
+            record->set_module_id(7);
+            record->set_module_type(game_logic::modules::ModuleType(c.moduleType + 1));
+            record->set_module_level(1);
+            record->set_enabled(true);
+            record->add_module_attributes(game_logic::modules::ModuleAttribute(gameAPI::Module::aShield + 1));
+            if (c.hasHealth)
+                record->add_module_attributes(
+                    game_logic::modules::ModuleAttribute(gameAPI::Module::aHealth + 1));
+        }
+        StarBase* base = make(builder.modeRecords().build());
         base->getAttackInfo()->setStatus(c.attack ? gameAPI::AttackInfo::sInited
                                                   : gameAPI::AttackInfo::sInvalid);
-        if (c.moduleType >= 0) {
-            gameAPI::ActiveModule module;
-            module.type = c.moduleType;
-            module.attributes.push_back({3, 99.0f});
-            if (!std::isnan(c.healthBonus))
-                module.attributes.push_back({gameAPI::ActiveModule::kHealthAttribute, c.healthBonus});
-            base->getInventory()->addActiveModule(module);
-        }
         base->getCorporationInfo()->setBonuses(c.corporation, 0);
         Building* tower = Building::createByType(Building::btSpaceGattlingTower, 0, base);
         ASSERT_NE(tower, nullptr);

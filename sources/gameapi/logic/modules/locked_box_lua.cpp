@@ -1,0 +1,5 @@
+#include "sources/gameapi/logic/modules/locked_box_lua.h"
+
+using gameAPI::LockedBox;
+
+KIV_LUA_REGISTER_CLASS(LockedBox);
