@@ -72,7 +72,8 @@ void CorporationLogo::toPlist(plist::Elem dict) const {
 
 bool CorporationRatingInfo::load(const rt::CorporationRatingInfo* message) {
     *this = CorporationRatingInfo();
-    copyText(corporationID, message->corporation_id(), "info->corporation_id().length() < corporationID.maxLength()");
+    copyText(corporationID, message->corporation_id(),
+             "info->corporation_id().length() < corporationID.maxLength()");
     copyText(countryCode, message->country_code(), "len < SIZE");
     copyText(corporationName, message->corporation_name(),
              "info->corporation_name().length() < corporationName.maxLength()");
@@ -103,7 +104,8 @@ bool PlayerRatingsInfo::load(const rt::PlayerRatingsInfo* message) {
              "info->player_country_code().length() < countryCode.maxLength()");
     rank = recordInt(message->player_rank());
     if (message->has_player_rating_info()) ratingInfo.load(&message->player_rating_info());
-    copyText(corporationID, message->corporation_id(), "info->corporation_id().length() < corporationID.maxLength()");
+    copyText(corporationID, message->corporation_id(),
+             "info->corporation_id().length() < corporationID.maxLength()");
     copyText(corporationName, message->corporation_name(),
              "info->corporation_name().length() < corporationName.maxLength()");
     return true;
@@ -179,7 +181,8 @@ bool PlayerProfile::load(const rt::PlayerProfileResponse* message, bool ownPlaye
     if (message->has_season_info()) seasonInfo.load(&message->season_info());
     playerLeague = recordInt(message->player_league());
     StarBase* starBase = getStarBase();
-    if (ownPlayer && starBase) starBase->getPlayerInfo()->getPlayerRank()->loadOwn(&message->player_rating_info());
+    if (ownPlayer && starBase)
+        starBase->getPlayerInfo()->getPlayerRank()->loadOwn(&message->player_rating_info());
     return true;
 }
 
