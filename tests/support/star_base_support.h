@@ -213,6 +213,31 @@ private:
     int mSeenPending = 0;
 };
 
+// A script handler table whose every method appends "name arg arg" to the global calls; null
+// when the script did not run.
+inline GameAPIEventHandler* makeRecordingHandler() {
+    lua_State* L = luaKiv::getLuaState();
+    const char* code = "calls = {}\n"
+                       "function record(name, ...)\n"
+                       "  local text = name\n"
+                       "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+                       "  table.insert(calls, text)\n"
+                       "end\n"
+                       "handler = setmetatable({}, {__index = function(t, name)\n"
+                       "  return function(self, ...) record(name, ...) end\n"
+                       "end})";
+    if (luaL_dostring(L, code) != 0) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_getglobal(L, "handler");
+    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    auto* handler = new GameAPIEventHandler();
+    handler->setHandlerRef(ref);
+    return handler;
+}
+
 class StarBaseFixture : public ConfigFixture {
 protected:
     static constexpr int64_t kServerNow = 1700000000;
@@ -285,21 +310,8 @@ protected:
 
     // A script table whose every method appends "name arg arg" to the global calls.
     void attachHandler() {
-        ASSERT_TRUE(run("calls = {}\n"
-                        "function record(name, ...)\n"
-                        "  local text = name\n"
-                        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-                        "  table.insert(calls, text)\n"
-                        "end\n"
-                        "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, ...) record(name, ...) end\n"
-                        "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
-        lua_pop(L, 1);
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(ref);
+        GameAPIEventHandler* handler = makeRecordingHandler();
+        ASSERT_NE(handler, nullptr);
         mBase->setEventHandler(handler);
     }
     // The handler's method also runs the hook after recording its call: the script's answer to

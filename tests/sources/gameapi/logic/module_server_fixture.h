@@ -29,21 +29,8 @@ protected:
     gameAPI::StarBase* loadOwnWithHandler(const pd::ProfileData& profile) {
         gameAPI::StarBase* base = loadOwn(profile);
         if (!base) return nullptr;
-        EXPECT_TRUE(run("calls = {}\n"
-                        "function record(name, ...)\n"
-                        "  local text = name\n"
-                        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-                        "  table.insert(calls, text)\n"
-                        "end\n"
-                        "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, ...) record(name, ...) end\n"
-                        "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
-        lua_pop(L, 1);
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(ref);
+        GameAPIEventHandler* handler = makeRecordingHandler();
+        EXPECT_NE(handler, nullptr);
         base->setEventHandler(handler);
         return base;
     }
