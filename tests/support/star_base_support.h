@@ -214,36 +214,50 @@ private:
     int mSeenPending = 0;
 };
 
-// Gives the base a script handler table whose every method appends "name arg arg" to the global
-// Lua table calls (its text joined by ";" is recordedCalls()). False when the script fails.
-inline bool attachRecordingHandler(gameAPI::StarBase* base) {
-    static const char* const kScript =
-        "calls = {}\n"
-        "function record(name, ...)\n"
-        "  local text = name\n"
-        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-        "  table.insert(calls, text)\n"
-        "end\n"
-        "handler = setmetatable({}, {__index = function(t, name)\n"
-        "  return function(self, ...) record(name, ...) end\n"
-        "end})";
+// A script handler table whose every method appends "name arg arg" to the global calls; the
+// calls read back with recordedCalls().
+constexpr const char* kRecordingHandlerLua =
+    "calls = {}\n"
+    "function record(name, ...)\n"
+    "  local text = name\n"
+    "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+    "  table.insert(calls, text)\n"
+    "end\n"
+    "handler = setmetatable({}, {__index = function(t, name)\n"
+    "  return function(self, ...) record(name, ...) end\n"
+    "end})";
+
+// An event handler over the script global of that name (a base takes it over).
+inline GameAPIEventHandler* makeScriptHandler(const char* global) {
     lua_State* L = luaKiv::getLuaState();
-    if (!L || !base) return false;
-    const int top = lua_gettop(L);
-    if (luaL_loadstring(L, kScript) != 0 || luaKiv::luaProtectedCall(L, 0, 0) != 0) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_getglobal(L, "handler");
+    lua_getglobal(L, global);
     luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
     lua_pop(L, 1);
     auto* handler = new GameAPIEventHandler();
     handler->setHandlerRef(ref);
+    return handler;
+}
+
+// The recording handler; null when its script did not run.
+inline GameAPIEventHandler* makeRecordingHandler() {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return nullptr;
+    if (luaL_dostring(L, kRecordingHandlerLua) != 0) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    return makeScriptHandler("handler");
+}
+
+// Gives the base the recording handler; false when its script did not run.
+inline bool attachRecordingHandler(gameAPI::StarBase* base) {
+    GameAPIEventHandler* handler = base ? makeRecordingHandler() : nullptr;
+    if (!handler) return false;
     base->setEventHandler(handler);
     return true;
 }
 
-// The calls recorded by the handler of attachRecordingHandler, joined by ";"; clear: forgets them.
+// The calls recorded by the recording handler, joined by ";"; clear: forgets them.
 inline std::string recordedCalls(bool clear = false) {
     lua_State* L = luaKiv::getLuaState();
     std::string text;

@@ -7,6 +7,8 @@
 #include "native/core/event.h"
 #include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
+#include "sources/gameapi/logic/ratings/ratings.h"
+#include "sources/gameapi/logic/recruiting/recruiting.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -67,6 +69,8 @@ void init() {
     for (uint8_t id : kEvents)
         event::registerCallback(id, &onEvent);
     protocol::startup();
+    ratings::init();
+    recruiting::init();
     s.inited = true;
 }
 
@@ -75,6 +79,8 @@ void shutdown() {
     if (!s.inited) return;
     protocol::shutdown();
     releaseStarBase();
+    ratings::release();
+    recruiting::release();
     if (s.gameAPIQueue) GSProtocol::removeQueue(s.gameAPIQueue);
     s.gameAPIQueue = nullptr;
     account_new::setGSQueue(nullptr);

@@ -5,7 +5,10 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/corporatewars/corporate_wars.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
+#include "sources/gameapi/logic/revenge/revenge.h"
+#include "sources/gameapi/logic/wargames/war_games.h"
 
 #include <cstdint>
 
@@ -82,23 +85,6 @@ private:
         void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }                            \
     };
 KIV_ATTACK_MODULE(MatchLogList)
-KIV_ATTACK_MODULE(Revenge)
-KIV_ATTACK_MODULE(WarGames)
 #undef KIV_ATTACK_MODULE
-
-class CorporateWars : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }
-    int32_t getSelectedBase() const { return mSelectedBase; } // the war base chosen for the attack
-    void setSelectedBase(int32_t base) { mSelectedBase = base; }
-    // The current attack target came from the corporation war request.
-    static void setWarAttack(bool warAttack) { sWarAttack = warAttack; }
-    static bool isWarAttack() { return sWarAttack; }
-
-private:
-    int32_t mSelectedBase = 0;
-    static inline bool sWarAttack = false;
-};
 
 } // namespace gameAPI

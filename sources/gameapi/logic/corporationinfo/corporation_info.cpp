@@ -88,6 +88,7 @@ void CorporationInfo::setId(const char* corporationId) {
     KIV_REPORT(std::strlen(corporationId) < mId.maxLength() + 1);
     mId.assignTruncated(corporationId);
     if (!mStarBase || !mStarBase->canChange()) return;
+    mStarBase->getCorporateWars()->setPlayerCorporationId(mId.c_str());
     if (gCorporationHooks.setWarsCorporationId)
         gCorporationHooks.setWarsCorporationId(mStarBase, mId.c_str());
     chat::setCustomInfoValue("corpId", mId.c_str());
@@ -102,7 +103,9 @@ void CorporationInfo::setName(const char* name) {
 void CorporationInfo::setPlayerPosition(const char* playerPosition) {
     if (!KIV_REPORT(playerPosition)) return;
     mPlayerPosition.assignTruncated(playerPosition);
-    if (mStarBase && mStarBase->canChange() && gCorporationHooks.setWarsPlayerPosition)
+    if (!mStarBase || !mStarBase->canChange()) return;
+    mStarBase->getCorporateWars()->setPlayerRole(mPlayerPosition.c_str());
+    if (gCorporationHooks.setWarsPlayerPosition)
         gCorporationHooks.setWarsPlayerPosition(mStarBase, mPlayerPosition.c_str());
 }
 

@@ -35,7 +35,7 @@ const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack"
 } // namespace
 
 StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
-    : mPlayerInfo(), mShield(this), mAttackInfo(this), mGuestInfo(this), mSinglePlayer(this),
+    : mPlayerInfo(this), mShield(this), mAttackInfo(this), mGuestInfo(this), mSinglePlayer(this),
       mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this), mMatchLogList(this),
       mAchievements(this), mSettings(this), mQuestList(this), mInventory(this), mArtifactList(this),
       mSurfaces(this), mRevenge(this), mCorporateWars(this), mSpacePlatforms(this), mHeroesInventory(this),

@@ -9,6 +9,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/drones/drones.h"
 #include "sources/gameapi/logic/guest/guest_info.h"

@@ -107,7 +107,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     mPlayerInfo.load(profile.player_info());
     if (!isKnownCountry(mPlayerInfo.getDetectedCountryCode())) {
         platform::ParamString country;
-        if (platform::getParam(kDeviceCountryParam, country))
+        if (platform::getParam(kDeviceCountryParam, country) && std::strlen(country.c_str()) == 2)
             mPlayerInfo.setDetectedCountryCode(country.c_str());
     }
     if (mIsEventOwnMode) mPlayerInfo.setAntimatter(0);

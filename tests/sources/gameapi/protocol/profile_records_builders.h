@@ -294,9 +294,11 @@ inline pd::AttackModeData attackData() {
     auto* port = attack.add_star_ports();
     port->set_star_port_uid(11);
     port->set_units_capacity(20);
-    auto* base = attack.add_war_star_bases();
-    base->set_destroy_percent(0);
-    base->set_selected(true);
+    for (int i = 0; i < 10; ++i) { // a war attack has its ten enemy bases; the first is chosen
+        auto* base = attack.add_war_star_bases();
+        base->set_destroy_percent(0);
+        base->set_selected(i == 0);
+    }
     *attack.mutable_corporation_info() = corporation("enemy");
     *attack.mutable_premium_adviser() = records::premiumAdviser(false, 0, 1);
     *attack.add_mini_boosts() = records::miniBoost(gl::mini_boosts::GRAB_TITAN, 2);

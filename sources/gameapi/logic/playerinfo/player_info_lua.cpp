@@ -1,0 +1,85 @@
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+
+namespace {
+
+using gameAPI::PlayerInfo;
+using gameAPI::PlayerLeague;
+using gameAPI::PlayerRank;
+using gameAPI::PlayerRating;
+
+int rankCurrent(PlayerRank& rank) {
+    return rank.rating().getRank();
+}
+int rankMedals(PlayerRank& rank) {
+    return rank.rating().getMedals();
+}
+bool rankGold(PlayerRank& rank) {
+    return rank.rating().isNickGold();
+}
+void rankSetRank(PlayerRank& rank, int value) {
+    rank.getRating()->setRank(value);
+}
+void rankSetMedals(PlayerRank& rank, int value) {
+    rank.getRating()->setMedals(value);
+}
+void rankSetGold(PlayerRank& rank, bool value) {
+    rank.getRating()->setGoldNick(value);
+}
+const char* rankName(int rank) {
+    return gameAPI::ratings::getRankName(rank);
+}
+
+} // namespace
+
+KIV_LUA_REGISTER_CLASS(PlayerInfo);
+KIV_LUA_METHOD(PlayerInfo, getName, &PlayerInfo::getName);
+KIV_LUA_METHOD(PlayerInfo, getExp, &PlayerInfo::getExp);
+KIV_LUA_METHOD(PlayerInfo, getRank, &PlayerInfo::getRank);
+KIV_LUA_METHOD(PlayerInfo, getTrophies, &PlayerInfo::getTrophies);
+KIV_LUA_METHOD(PlayerInfo, getCrystals, &PlayerInfo::getCrystals);
+KIV_LUA_METHOD(PlayerInfo, isTutorial, &PlayerInfo::isTutorial);
+KIV_LUA_METHOD(PlayerInfo, isValid, &PlayerInfo::isValid);
+KIV_LUA_METHOD(PlayerInfo, countNameSelected, &PlayerInfo::countNameSelected);
+KIV_LUA_METHOD(PlayerInfo, getForceUnitCounter, &PlayerInfo::getForceUnitCounter);
+KIV_LUA_METHOD(PlayerInfo, getEventPoints, &PlayerInfo::getEventPoints);
+KIV_LUA_METHOD(PlayerInfo, getRemainingEventPoints, &PlayerInfo::getRemainingEventPoints);
+KIV_LUA_METHOD(PlayerInfo, getDetectedCountryCode, &PlayerInfo::getDetectedCountryCode);
+KIV_LUA_METHOD(PlayerInfo, getSelectedCountryCode, &PlayerInfo::getSelectedCountryCode);
+KIV_LUA_METHOD(PlayerInfo, hasReceivedCrystalsForCorporationJoin,
+               &PlayerInfo::hasReceivedCrystalsForCorporationJoin);
+KIV_LUA_METHOD(PlayerInfo, getAmountCrystalsForCorporationJoin,
+               &PlayerInfo::getAmountCrystalsForCorporationJoin);
+KIV_LUA_METHOD(PlayerInfo, getLeague, &PlayerInfo::getLeague);
+KIV_LUA_METHOD(PlayerInfo, setPlayerName, &PlayerInfo::setPlayerName);
+KIV_LUA_METHOD(PlayerInfo, selectCountry, &PlayerInfo::selectCountry);
+KIV_LUA_METHOD(PlayerInfo, receiveCrystalsForCorporationJoin, &PlayerInfo::receiveCrystalsForCorporationJoin);
+KIV_LUA_METHOD(PlayerInfo, setForceUnitCounter, &PlayerInfo::setForceUnitCounter);
+
+KIV_LUA_REGISTER_CLASS(PlayerLeague);
+KIV_LUA_METHOD(PlayerLeague, getLeagueId, &PlayerLeague::getLeagueId);
+KIV_LUA_METHOD(PlayerLeague, getLastLeagueId, &PlayerLeague::getLastLeagueId);
+KIV_LUA_METHOD(PlayerLeague, isPlayerSee, &PlayerLeague::isPlayerSee);
+KIV_LUA_METHOD(PlayerLeague, setPlayerSee, &PlayerLeague::setPlayerSee);
+KIV_LUA_METHOD(PlayerLeague, update, &PlayerLeague::update);
+
+KIV_LUA_REGISTER_CLASS(PlayerRank);
+KIV_LUA_METHOD(PlayerRank, currentRank, &rankCurrent);
+KIV_LUA_METHOD(PlayerRank, currentMedals, &rankMedals);
+KIV_LUA_METHOD(PlayerRank, nextMedals, &rankMedals);
+KIV_LUA_METHOD(PlayerRank, isCurrentRankGold, &rankGold);
+KIV_LUA_METHOD(PlayerRank, isTutor, &PlayerRank::isTutor);
+KIV_LUA_METHOD(PlayerRank, isTutorComplete, &PlayerRank::isTutorComplete);
+KIV_LUA_METHOD(PlayerRank, setRank, &rankSetRank);
+KIV_LUA_METHOD(PlayerRank, setMedals, &rankSetMedals);
+KIV_LUA_METHOD(PlayerRank, setGoldNick, &rankSetGold);
+
+KIV_LUA_REGISTER_CLASS(PlayerRating);
+KIV_LUA_METHOD(PlayerRating, getRank, &PlayerRating::getRank);
+KIV_LUA_METHOD(PlayerRating, getMedals, &PlayerRating::getMedals);
+KIV_LUA_METHOD(PlayerRating, isNickGold, &PlayerRating::isNickGold);
+KIV_LUA_METHOD(PlayerRating, setRank, &PlayerRating::setRank);
+KIV_LUA_METHOD(PlayerRating, setMedals, &PlayerRating::setMedals);
+KIV_LUA_METHOD(PlayerRating, setGoldNick, &PlayerRating::setGoldNick);
+
+KIV_LUA_FUNCTION(ratings_getRankByName, &gameAPI::ratings::getRankByName);
+KIV_LUA_FUNCTION(ratings_getRankName, &rankName);

@@ -1,0 +1,64 @@
+// The script class RevengeHelper: class functions on the current star base's revenge and on the
+// running revenge. Without a star base the per-object readers give their empty values.
+#include "native/lua/binding.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+#include "sources/gameapi/logic/revenge/revenge.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+
+namespace gameAPI {
+struct RevengeHelper {};
+} // namespace gameAPI
+
+KIV_LUA_CLASS(gameAPI::RevengeHelper, "RevengeHelper");
+
+namespace {
+
+using gameAPI::Revenge;
+using gameAPI::RevengeHelper;
+
+Revenge* current() {
+    gameAPI::StarBase* starBase = gameAPI::getStarBase();
+    return starBase ? starBase->getRevenge() : nullptr;
+}
+bool isLoaded() {
+    Revenge* revenge = current();
+    return revenge && revenge->isLoaded();
+}
+const char* attackPlayerName() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getAttackPlayerName() : "";
+}
+int attackPlayerLevel() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getAttackPlayerLevel() : 0;
+}
+gameAPI::PlayerRating* attackPlayerRating() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getAttackPlayerRating() : nullptr;
+}
+int numNewLogs() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getNumNewLogs() : 0;
+}
+double finishTime() {
+    return double(Revenge::getFinishTime());
+}
+} // namespace
+
+KIV_LUA_REGISTER_CLASS(RevengeHelper);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, isLoaded, &isLoaded);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, isActive, &Revenge::isActive);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, isTutorial, &Revenge::isTutorial);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getCurrentResult, &Revenge::getCurrentResult);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, updateCurrentResult, &Revenge::updateCurrentResult);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAvaibleTrophies, &Revenge::getAvaibleTrophies);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getDurationTime, &Revenge::getDurationTime);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getFinishTime, &finishTime);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, addBonusTime, &Revenge::addBonusTime);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, abortRevenge, &Revenge::abortRevenge);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, saveCurrentMatchLogID, &Revenge::saveCurrentMatchLogID);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerName, &attackPlayerName);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerLevel, &attackPlayerLevel);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerRating, &attackPlayerRating);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getNumNewLogs, &numNewLogs);
