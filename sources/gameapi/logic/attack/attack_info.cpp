@@ -165,11 +165,12 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
 
 bool AttackInfo::initAttack(const pd::AttackModeData& data) {
     if (!KIV_ASSERT(mStarBase && mStarBase->getMode() == StarBase::modeAttack)) return false;
+    // Known before loading, so the default start port follows it.
+    mAllowEmptyStarport =
+        (data.has_allow_empty_star_ports() && data.allow_empty_star_ports()) || data.heroes_size() > 0;
     if (!loadAttackData(data) || !mAttackLog.initRecorder()) return false;
     if (data.has_query_session()) mQuerySession.assignTruncated(data.query_session().c_str());
     if (data.has_can_search_other()) mCanSearchOther = data.can_search_other();
-    mAllowEmptyStarport = data.has_allow_empty_star_ports() && data.allow_empty_star_ports();
-    if (!mAllowEmptyStarport && data.heroes_size() > 0) mAllowEmptyStarport = true;
     mStatus = sInited;
     markLoaded();
     return true;
@@ -177,9 +178,9 @@ bool AttackInfo::initAttack(const pd::AttackModeData& data) {
 
 bool AttackInfo::initReplay(const pd::AttackModeData& data, const char* logData, int logSize) {
     if (!KIV_ASSERT(mStarBase && mStarBase->getMode() == StarBase::modeReplay)) return false;
+    mAllowEmptyStarport = true;
     if (!loadAttackData(data)) return false;
     if (!KIV_REPORT(logData && logSize > 0) || !mAttackLog.initPlayer(logData, logSize)) return false;
-    mAllowEmptyStarport = true;
     mStatus = sInited;
     markLoaded();
     return true;
