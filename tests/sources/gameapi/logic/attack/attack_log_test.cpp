@@ -561,3 +561,85 @@ TEST_F(AttackLogTest, PlayerStateChecks) {
 }
 
 } // namespace attack_log_test
+
+namespace attack_log_test {
+
+// A battle as a table of events at frame numbers; the test plays the battle simulation's part.
+struct BattleEvent {
+    int frame;
+    std::function<bool(AttackLog&)> record;
+};
+const math::Vec2 kPath[] = {{1.5f, 2.5f}, {2.5f, 3.5f}, {4.0f, -1.0f}};
+const BattleEvent kBattle[] = {
+    {10,
+     [](AttackLog& l) {
+         return l.spawnUnit(0, 0, {3, 4}, false);
+     }},
+    {12,
+     [](AttackLog& l) {
+         return l.unitMove(10000, {3, 4}, kPath, 3, 0.7f);
+     }},
+    {40, [](AttackLog& l) { return l.unitTarget(10000, 1, 12); }},
+    {41,
+     [](AttackLog& l) {
+         return l.techUse(0, 0, {8, 9});
+     }},
+    {95, [](AttackLog& l) { return l.buildingDamage(12, 35); }},
+    {96,
+     [](AttackLog& l) {
+         return l.heroSpawn(1, {2, 2});
+     }},
+    {150, [](AttackLog& l) { return l.heroHealth(10001, 40); }},
+    {151, [](AttackLog& l) { return l.unitDamage(10000, 60); }},
+    {400, [](AttackLog& l) { return l.towerShoot(12); }},
+};
+
+Bytes recordBattle() {
+    AttackLog log;
+    log.initRecorder();
+    log.startRecord(180);
+    size_t next = 0;
+    for (int frame = 0; frame <= 420; ++frame) {
+        log.update(1.0f / 60.0f);
+        log.setTimeLeft(log.getTimeLeft()); // the owner's timer tick
+        for (; next < std::size(kBattle) && kBattle[next].frame == frame; ++next)
+            EXPECT_TRUE(kBattle[next].record(log)) << frame;
+    }
+    log.finishRecord();
+    return bytesOf(log);
+}
+
+TEST_F(AttackLogTest, OneBattleRecordsAndReplaysTheSameAtBothSpeeds) {
+    const Bytes first = recordBattle();
+    EXPECT_EQ(hex(recordBattle()), hex(first));
+    std::vector<std::string> heardAt[2];
+    std::vector<double> timesAt[2];
+    const int speeds[] = {1, 4};
+    for (int s = 0; s < 2; ++s) {
+        AttackLog player;
+        test::RecordingReplayListener listener(&player);
+        player.initPlayer(reinterpret_cast<const char*>(first.data()), int(first.size()));
+        player.startReplay(180);
+        player.setReplayListener(&listener);
+        player.setReplaySpeed(speeds[s]);
+        for (int frame = 0; frame < 60 * 20 && player.getStatus() == AttackLog::sPlaying; ++frame) {
+            listener.now = (frame + 1) / 60.0;
+            vary::update(1.0f / 60.0f);
+        }
+        heardAt[s] = listener.calls;
+        timesAt[s] = listener.times;
+    }
+    ASSERT_EQ(heardAt[0], heardAt[1]);
+    std::vector<std::string> events;
+    for (const std::string& call : heardAt[0])
+        if (call.rfind("onTimeLeft", 0) != 0) events.push_back(call);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "onSpawnOwnUnit 0 3 4", "onUnitMove 10000 3 4 4 -1 3 0.699 1 2 2 3 4 -1",
+                          "onUnitTarget 10000 1 12", "onTechUse 0 0 8 9", "onBuildingDamage 12 35",
+                          "onHeroSpawn 1 2 2", "onHeroHealth 10001 40", "onUnitDamage 10000 60",
+                          "onTowerShoot 12", "onBattleEnd"}));
+    for (size_t i = 0; i < timesAt[0].size(); ++i) // four times as fast, to a frame
+        EXPECT_NEAR(timesAt[1][i], timesAt[0][i] / 4, 1.0 / 60 + 1e-9) << heardAt[0][i];
+}
+
+} // namespace attack_log_test
