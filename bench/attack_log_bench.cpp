@@ -151,7 +151,6 @@ std::vector<uint8_t> bigLog() {
     return std::vector<uint8_t>(log.getData(), log.getData() + log.getDataSize());
 }
 
-
 void validation(benchmark::State& state) {
     startVary();
     const std::vector<uint8_t> log = bigLog();
@@ -169,7 +168,8 @@ void validation(benchmark::State& state) {
         char text[33];
         for (int i = 0; i < MD5_DIGEST_LENGTH; ++i)
             std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-        benchmark::DoNotOptimize(std::strcmp(text, reinterpret_cast<const char*>(log.data()) + log.size() - 33));
+        benchmark::DoNotOptimize(
+            std::strcmp(text, reinterpret_cast<const char*>(log.data()) + log.size() - 33));
         const auto end = Clock::now();
         player += middle - start;
         md5 += end - middle;

@@ -24,7 +24,9 @@ public:
     explicit ReadingListener(AttackLog* log) : mLog(log) {}
     int sum = 0;
 #define KIV_TOUCH(name, params, ...)                                                                         \
-    void name params override { sum += int(__VA_ARGS__); }
+    void name params override {                                                                              \
+        sum += int(__VA_ARGS__);                                                                             \
+    }
     KIV_TOUCH(onSpawnOwnUnit, (uint8_t g, int x, int y), g + x + y)
     KIV_TOUCH(onSpawnReinfUnit, (uint8_t g, int x, int y), g + x + y)
     KIV_TOUCH(onSpawnMercUnit, (uint8_t g, int x, int y), g + x + y)

@@ -230,3 +230,75 @@ TEST_F(AttackInfoTest, LootWithBonusesKeepsExactProducts) {
 }
 
 } // namespace attack_info_test
+
+namespace attack_info_test {
+
+// A battle in a window of 60 s that runs out reports 60 s, not the configured 180.
+TEST_F(AttackInfoTest, BattleTimeCountsFromTheTimersLimit) {
+    const struct {
+        uint32_t from, to;
+        float played;
+        int battleTime;
+    } cases[] = {{100, 160, 61.0f, 60}, {0, 0, 12.7f, 13}, {160, 100, 200.0f, 180}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        profile.mutable_attack_mode_data()->set_battle_start_time(c.from);
+        profile.mutable_attack_mode_data()->set_battle_end_time(c.to);
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        attack->startPreview();
+        attack->setStatus(AttackInfo::sGoingToBattle);
+        ASSERT_TRUE(attack->startBattle());
+        EXPECT_EQ(attack->getTimerSeconds(), float(c.to > c.from && c.from > 0 ? c.to - c.from : 180));
+        for (float t = 0; t < c.played && attack->inBattle(); t += 0.1f)
+            attack->update(0.1f);
+        if (attack->inBattle()) attack->finishBattle("surrender"); // no profile base: the request fails
+        EXPECT_EQ(attack->getBattleTime(), c.battleTime);
+        EXPECT_EQ(attack->getStatus(), AttackInfo::sFinishing);
+        takeAsserts();
+    }
+}
+
+TEST_F(AttackInfoTest, UnfinishedLoadingStartsNothing) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    attack->startPreview();
+    attack->goToBattle();
+    event::send(AttackInfo::kEventAttackStarted, nullptr); // not listened to before loading ends
+    int cutShort = 1;
+    event::send(AttackInfo::kEventResourcesLoaded, &cutShort);
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sGoingToBattle);
+    EXPECT_EQ(server().requestCount(), 0u);
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// Bytes count as sent only once the action protocol queued them.
+TEST_F(AttackInfoTest, UnqueuedBytesGoWithTheNextSend) {
+    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+    AttackLog log;
+    log.initRecorder();
+    log.startRecord(100);
+    log.unitAttack(1);
+    log.update(1.5f); // outside an attack the protocol drops the chunk
+    EXPECT_EQ(log.getSentBytes(), 0u);
+    gameAPI::protocol::reset();
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 1000, 1);
+    log.update(0.1f); // the send timer kept running
+    EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    log.unitAttack(2);
+    log.finishRecord();
+    // The chunks reach the stand-in in order; joined they are the log.
+    const std::string whole(reinterpret_cast<const char*>(log.getData()), log.getDataSize());
+    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
+    EXPECT_EQ(receivedLog(), whole);
+    EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    gameAPI::protocol::reset();
+}
+
+} // namespace attack_info_test
