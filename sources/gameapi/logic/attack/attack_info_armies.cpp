@@ -19,6 +19,12 @@ template <class Group> Group* groupAt(std::vector<Group>& groups, int group) {
     return &groups[size_t(group)];
 }
 
+template <class Group> int indexOfType(const std::vector<Group>& groups, int type) {
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].type == type) return int(i);
+    return -1;
+}
+
 template <class Group> void reserveFirst(std::vector<Group>& groups) {
     if (groups.empty()) groups.reserve(8);
 }
@@ -74,11 +80,7 @@ AttackInfo::UnitGroup* AttackInfo::getUnitGroup(int armyType, int group) {
 }
 
 int AttackInfo::getUnitGroupByType(int armyType, int unitType) const {
-    if (!checkArmy(armyType)) return -1;
-    const auto& groups = mArmies[armyType];
-    for (size_t i = 0; i < groups.size(); ++i)
-        if (groups[i].type == unitType) return int(i);
-    return -1;
+    return checkArmy(armyType) ? indexOfType(mArmies[armyType], unitType) : -1;
 }
 
 #define KIV_GROUP_FIELD(op, getter, field, none)                                                             \
@@ -166,11 +168,7 @@ AttackInfo::TechGroup* AttackInfo::getTechGroup(int armyType, int group) {
 }
 
 int AttackInfo::getTechGroupByType(int armyType, int techType) const {
-    if (!checkTechArmy(armyType)) return -1;
-    const auto& groups = mTechs[armyType];
-    for (size_t i = 0; i < groups.size(); ++i)
-        if (groups[i].type == techType) return int(i);
-    return -1;
+    return checkTechArmy(armyType) ? indexOfType(mTechs[armyType], techType) : -1;
 }
 
 bool AttackInfo::isAnyTechUsed(int armyType) const {

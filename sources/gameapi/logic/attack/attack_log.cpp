@@ -220,19 +220,26 @@ bool AttackLog::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, 
     KIV_ASSERT(curPos.x >= -127 && curPos.x <= 127);
     KIV_ASSERT(curPos.y >= -127 && curPos.y <= 127);
     const int count = std::min(pathLen, int(INT16_MAX));
-    std::vector<int8_t> points(size_t(2 * count));
+    // Paths are short as a rule: their points are packed on the stack, longer ones on the heap.
+    int8_t local[2 * 64];
+    std::vector<int8_t> heap;
+    int8_t* points = local;
+    if (count > 64) {
+        heap.resize(size_t(2 * count));
+        points = heap.data();
+    }
     for (int i = 0; i < count; ++i) {
         KIV_ASSERT(path[i].x >= -127 && path[i].x <= 127);
         KIV_ASSERT(path[i].y >= -127 && path[i].y <= 127);
-        points[size_t(2 * i)] = pathCoordinate(path[i].x);
-        points[size_t(2 * i + 1)] = pathCoordinate(path[i].y);
+        points[2 * i] = pathCoordinate(path[i].x);
+        points[2 * i + 1] = pathCoordinate(path[i].y);
     }
     const math::Vec2 last = count > 0 ? path[count - 1] : math::Vec2(0.0f, 0.0f);
     const double values[] = {
         double(unitId), curPos.x, curPos.y,
         last.x,         last.y,   double(truncClamped(double(angle) * 1000.0, INT16_MIN, INT16_MAX)),
         double(count)};
-    return _record(laUnitMove, values, 7, points.data());
+    return _record(laUnitMove, values, 7, points);
 }
 
 bool AttackLog::unitTarget(int unitId, int targetKind, int targetId) {
