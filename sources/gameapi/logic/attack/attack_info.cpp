@@ -73,7 +73,7 @@ bool inTutorialRound() {
 
 } // namespace
 
-AttackInfo::AttackInfo(StarBase* starBase) : StarBaseModule(starBase) {
+AttackInfo::AttackInfo(StarBase* starBase) : StarBaseModule(starBase), mAttackerHeroes(starBase) {
     KIV_ASSERT(starBase);
     mSpawnedUnits.reserve(128);
 }
@@ -148,6 +148,13 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
     for (const auto& tech : data.technologies())
         if (!addTechGroup(atOwn, techs::typeFromProto(tech.type()), level(tech.level()), level(tech.count())))
             return false;
+    for (const auto& record : data.heroes()) {
+        if (!mAttackerHeroes.loadHero(&record, true) || mAttackerHeroes.getHeroesCount() == 0) continue;
+        const int type = mAttackerHeroes.getHeroByID(mAttackerHeroes.getHeroesCount() - 1)->getType();
+        if (type < 0 || type >= Hero::numTypes) continue;
+        mAvailableHeroes[type] = mAttackerHeroes.getHeroesCountByType(type);
+        mHeroCounters[type].total = mAvailableHeroes[type];
+    }
     for (int stars = 0; stars < 4; ++stars) {
         mTrophiesByStars[stars] = profile::valueForStars(data.trophies_by_stars(), stars);
         mWarPointsByStars[stars] = profile::valueForStars(data.war_points_by_stars(), stars);
@@ -265,7 +272,7 @@ bool AttackInfo::startBattle() {
         for (const Building* building : *list)
             if (!building->isIgnoredInDestroyPercent()) ++mNumCountedBuildings;
     }
-    const bool heroesTutorial = false; // the attacker's heroes are not kept here yet
+    const bool heroesTutorial = mAttackerHeroes.isTutorial();
     if (isModeAttack() &&
         (mTimerEnabled || profile::isRevengeAttack() || inTutorialRound() || heroesTutorial) &&
         mStarBase->getEventHandler())

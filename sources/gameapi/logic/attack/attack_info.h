@@ -10,6 +10,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
         float maxHealth, health;
         math::Vec2 position;
         int reserved, cloneUID;
+    };
+    struct HeroCounter {
+        int inBattle, dead, total;
     };
 
     explicit AttackInfo(StarBase* starBase);
@@ -146,13 +150,29 @@ public:
 
     // Units in the battle: id n is entry n - the first unit id.
     SpawnedUnit* getSpawnedUnit(int unitId);
+    SpawnedUnit* getSpawnedHero(int unitId);
     bool isDefenderHero(int unitId);
     int getArmyType(int unitId);
-    bool onDefenderStartBattle(int heroType, int unitId, float maxHealth);
+    bool onDefenderStartBattle(int heroType, int unitId);
     bool hitUnit(int unitId, int damagePercent);
     void respawnUnit(int unitId);
     void reversibilityUnit(int unitId);
     int getNumSpawnedUnits() const { return int(mSpawnedUnits.size()); }
+
+    // Heroes: the attacker's, spawned from the inventory, and the defended base's from its pads.
+    bool canSpawnHero(int heroType);
+    bool spawnHero(int heroType, math::Vec2 position);
+    bool hitHero(int heroType, int unitId, int healthPercent); // healthPercent: what remains
+    bool defenderSpawn(math::Vec2 position, int heroType, int level, int grade);
+    int getAvailableHeroesSizeByType(int heroType) const;
+    const HeroCounter* getHeroCounter(int heroType) const; // null outside 0..2
+    HeroesInventory* getHeroesInventory() { return &mAttackerHeroes; }
+    int getNumHeroes() const { return mAttackerHeroes.getHeroesCount(); }
+    int getNumHeroesByType(int heroType) const { return mAttackerHeroes.getHeroesCountByType(heroType); }
+    Hero* getHeroByID(int id) const { return mAttackerHeroes.getHeroByID(id); }
+    Hero* getHeroByType(int heroType) const { return mAttackerHeroes.getHeroByType(heroType); }
+    int getHeroLevelByType(int heroType) const;
+    int getHeroGradeByType(int heroType) const;
 
     // Loot, destruction, trophies and war points.
     bool addAvailableResource(int resourceType, int amount);
@@ -225,7 +245,11 @@ private:
     bool isModeReplay() const;
     bool isModeAttack() const;
 
-    int mAvailableHeroes[3] = {};
+    void appendHero(bool isDefender, float maxHealth, int cloneUID);
+
+    int mAvailableHeroes[Hero::numTypes] = {};
+    HeroCounter mHeroCounters[Hero::numTypes] = {};
+    HeroesInventory mAttackerHeroes;
     int mStatus = sInvalid;
     float mTimeLeft = 0.0f;
     std::vector<UnitGroup> mArmies[numArmyTypes];

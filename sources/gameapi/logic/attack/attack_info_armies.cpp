@@ -276,14 +276,6 @@ int AttackInfo::getArmyType(int unitId) {
     return unit ? unit->armyType : 0;
 }
 
-bool AttackInfo::onDefenderStartBattle(int, int unitId, float maxHealth) {
-    if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
-                        "Defender UID is not in a valid position!"))
-        return false;
-    mSpawnedUnits.push_back({true, true, -1, 0, maxHealth, maxHealth, math::Vec2(0.0f, 0.0f), -1, -1});
-    return true;
-}
-
 bool AttackInfo::hitUnit(int unitId, int damagePercent) {
     if (mStatus != sBattle) return false;
     SpawnedUnit* unit = getSpawnedUnit(unitId);
@@ -300,11 +292,11 @@ bool AttackInfo::hitUnit(int unitId, int damagePercent) {
 
 void AttackInfo::respawnUnit(int unitId) {
     if (mStatus != sBattle) return;
-    if (!isDefenderHero(unitId)) {
-        SpawnedUnit* unit = getSpawnedUnit(unitId);
-        if (!unit) return;
-        unit->health = unit->maxHealth;
-    }
+    // A defender hero's entry is checked first: it exists, and it is alive again.
+    SpawnedUnit* unit = isDefenderHero(unitId) ? &mSpawnedUnits[size_t(unitId - mBaseObjectIdOffset)]
+                                               : getSpawnedUnit(unitId);
+    if (!unit) return;
+    unit->health = unit->maxHealth;
     mAttackLog.unitRespawn(unitId);
 }
 

@@ -2,8 +2,10 @@
 
 #include "native/core/vary.h"
 #include "proto/user_actions.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/game.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 
@@ -299,6 +301,255 @@ TEST_F(AttackInfoTest, UnqueuedBytesGoWithTheNextSend) {
     EXPECT_EQ(receivedLog(), whole);
     EXPECT_EQ(log.getSentBytes(), log.getDataSize());
     gameAPI::protocol::reset();
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+namespace gh = game_logic::heroes;
+using gameAPI::Hero;
+
+// Heroes of 400 health at level 1, grade 1 (300 + 100), for the attacker and the defended base.
+class AttackHeroesTest : public AttackInfoTest {
+protected:
+    void SetUp() override {
+        AttackInfoTest::SetUp();
+        config::get(config::getIndexByName("attack"))
+            .addDict("resource_loot_percent")
+            .addInt(gameAPI::Building::getTypeName(gameAPI::Building::btHeadquarters), 10);
+        mHeroes = install(config::getIndexByName("heroes"));
+        plist::Elem levels = mHeroes.addDict("heroes_params");
+        plist::Elem grades = mHeroes.addDict("grade_info");
+        for (const char* type : {"tank", "killer", "healer"}) {
+            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
+            plist::Elem grade = grades.addArray(type).addDict(nullptr);
+            grade.addInt("hp", 100);
+            grade.addInt("max_hero_level", 3);
+        }
+    }
+    void TearDown() override {
+        gameAPI::protocol::reset();
+        AttackInfoTest::TearDown();
+    }
+    // The attacker brings tanks with clone uids 0 and 2, a killer clone 5 and a healer in repair;
+    // the defended base's headquarters holds a tank.
+    static pd::ProfileData heroesProfile(pd::ModeType mode) {
+        pd::ProfileData profile = attackProfile(mode);
+        profile.mutable_star_base()->MergeFrom(test::ProfileBuilder(mode)
+                                                   .building(kHQ, gameAPI::Building::btHeadquarters, 2)
+                                                   .build()
+                                                   .star_base());
+        for (auto& build : *profile.mutable_star_base()->mutable_builds())
+            if (build.uid() == kHQ) *build.add_heroes() = hero(gh::HERO_TYPE_TANK, {});
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        *data->add_heroes() = hero(gh::HERO_TYPE_TANK, {0, 2});
+        *data->add_heroes() = hero(gh::HERO_TYPE_KILLER, {5});
+        gh::Hero healer = hero(gh::HERO_TYPE_HEALER, {7});
+        healer.mutable_clones(0)->set_repair_finish_time(uint32_t(kServerNow + 100));
+        *data->add_heroes() = healer;
+        return profile;
+    }
+    static gh::Hero hero(gh::HeroType type, const std::vector<uint32_t>& clones) {
+        gh::Hero record;
+        record.set_type(type);
+        record.set_level(1);
+        record.set_grade(1);
+        for (uint32_t uid : clones)
+            record.add_clones()->set_clone_uid(uid);
+        return record;
+    }
+    static void enterBattle(AttackInfo* attack) {
+        ASSERT_TRUE(attack->startPreview());
+        attack->setStatus(AttackInfo::sGoingToBattle);
+        ASSERT_TRUE(attack->startBattle());
+    }
+    // What the recorded log replays, timer ticks left out.
+    static std::vector<std::string> replayed(AttackLog& recorder) {
+        recorder.finishRecord();
+        AttackLog player;
+        test::RecordingReplayListener listener(&player);
+        EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(recorder.getData()),
+                                      int(recorder.getDataSize())));
+        EXPECT_TRUE(player.startReplay(180));
+        player.setReplayListener(&listener);
+        for (int i = 0; i < 400 && player.getStatus() == AttackLog::sPlaying; ++i)
+            player.update(1.0f);
+        std::vector<std::string> events;
+        for (const std::string& call : listener.calls)
+            if (call.rfind("onTimeLeft", 0) != 0 && call != "onBattleEnd") events.push_back(call);
+        return events;
+    }
+    // The attack actions the stand-in received once the pending ones were sent.
+    std::vector<std::string> sentActions(size_t expected) {
+        gameAPI::protocol::reset();
+        pumpUntil([&] { return receivedActions().size() >= expected; }, expected ? 10 : 1);
+        return receivedActions();
+    }
+    static constexpr uint32_t kHQ = 900;
+    plist::Elem mHeroes;
+};
+
+TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
+    mHeroes.addInt("max_heroes_in_battle", 2);
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+    EXPECT_EQ(attack->getNumHeroes(), 3); // the healer in repair stays at home
+    EXPECT_EQ(attack->getNumHeroesByType(Hero::tank), 2);
+    EXPECT_EQ(attack->getHeroLevelByType(Hero::killer), 1);
+    EXPECT_EQ(attack->getHeroGradeByType(Hero::healer), -1);
+    EXPECT_EQ(attack->getHeroByID(2), attack->getHeroByType(Hero::killer));
+    const int available[] = {2, 1, 0, 0};
+    for (int type = 0; type <= Hero::numTypes; ++type)
+        EXPECT_EQ(attack->getAvailableHeroesSizeByType(type), available[type]) << type;
+    EXPECT_EQ(attack->getHeroCounter(Hero::tank)->total, 2);
+    EXPECT_FALSE(attack->spawnHero(Hero::tank, {1, 2})); // not in battle
+
+    enterBattle(attack);
+    EXPECT_FALSE(attack->canSpawnHero(Hero::healer));
+    EXPECT_TRUE(attack->spawnHero(Hero::tank, {1, 2}));    // 10000, clone 0
+    EXPECT_TRUE(attack->spawnHero(Hero::killer, {-3, 4})); // 10001, clone 5
+    EXPECT_FALSE(attack->canSpawnHero(Hero::tank));        // two on the field
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 50));
+    EXPECT_EQ(attack->getSpawnedUnit(10000)->health, 200.0f);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 50)); // the percent is what remains
+    EXPECT_EQ(attack->getSpawnedUnit(10000)->health, 200.0f);
+    EXPECT_TRUE(attack->hitHero(Hero::killer, 10001, 0));
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->dead, 1);
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->inBattle, 0);
+    EXPECT_FALSE(attack->hitHero(Hero::killer, 10001, 10)); // dead: nothing recorded or sent
+    EXPECT_TRUE(attack->canSpawnHero(Hero::tank));
+    EXPECT_TRUE(attack->spawnHero(Hero::tank, {5, 6})); // 10002, clone 2
+    EXPECT_EQ(attack->getSpawnedUnit(10002)->cloneUID, 2);
+    EXPECT_EQ(attack->getAvailableHeroesSizeByType(Hero::tank), 0);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10002, 40));
+    EXPECT_FALSE(attack->spawnHero(Hero::killer, {0, 0})); // none left
+    EXPECT_TRUE(takeAsserts().empty());
+
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawn 0 1 2", "onHeroSpawn 1 -3 4", "onHeroHealth 10000 50",
+                                        "onHeroHealth 10000 50", "onHeroHealth 10001 0", "onHeroSpawn 0 5 6",
+                                        "onHeroHealth 10002 40"}));
+    // A hero that is no clone (uid 0) reports its damage with two parameters, a clone with three.
+    EXPECT_EQ(sentActions(7),
+              (std::vector<std::string>{"hero_clones_spawn(hero_type=1,clone_uid=0)",
+                                        "hero_clones_spawn(hero_type=2,clone_uid=5)",
+                                        "hero_damage(hero_type=1,hero_health_percent=50)",
+                                        "hero_damage(hero_type=1,hero_health_percent=50)",
+                                        "hero_damage(hero_type=2,hero_health_percent=0,clone_uid=5)",
+                                        "hero_clones_spawn(hero_type=1,clone_uid=2)",
+                                        "hero_damage(hero_type=1,hero_health_percent=40,clone_uid=2)"}));
+}
+
+// The limit of heroes on the field as the config gives it; a replay has none.
+TEST_F(AttackHeroesTest, HeroLimitByConfigAndMode) {
+    const struct {
+        const char* name;
+        int limit; // -1: key missing, -2: a text
+        pd::ModeType mode;
+        bool canSpawn;
+    } cases[] = {
+        {"key missing", -1, pd::MODE_ATTACK, false},
+        {"a text counts as 10", -2, pd::MODE_ATTACK, true},
+        {"limit 1", 1, pd::MODE_ATTACK, true},
+        {"limit 0", 0, pd::MODE_ATTACK, false},
+        {"replay, key missing", -1, pd::MODE_REPLAY, true},
+    };
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.finishRecord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHeroes.removeElement("max_heroes_in_battle");
+        if (c.limit >= 0) mHeroes.addInt("max_heroes_in_battle", c.limit);
+        if (c.limit == -2) mHeroes.addString("max_heroes_in_battle", "many");
+        pd::ProfileData profile = heroesProfile(c.mode);
+        profile.mutable_replay_mode_data()->set_replay(
+            std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        EXPECT_EQ(attack->canSpawnHero(Hero::tank), c.canSpawn);
+        EXPECT_FALSE(attack->canSpawnHero(Hero::numTypes));
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{"type < Hero::numTypes"});
+    }
+}
+
+// In a replay a hero spawn sends nothing and records nothing; the counters and the table change.
+TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
+    gameAPI::protocol::init(gameAPI::profile::modeReplay, false, "apply_actions", 100000, 1);
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.finishRecord();
+    pd::ProfileData profile = heroesProfile(pd::MODE_REPLAY);
+    profile.mutable_replay_mode_data()->set_replay(
+        std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    ASSERT_TRUE(attack->goToBattle());
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sBattle);
+    EXPECT_TRUE(attack->spawnHero(Hero::killer, {0, 0}));
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 1);
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->inBattle, 1);
+    EXPECT_EQ(attack->getAvailableHeroesSizeByType(Hero::killer), 0);
+    EXPECT_TRUE(attack->getHeroByType(Hero::killer)->isSpawnedInAttack());
+    EXPECT_EQ(sentActions(0), std::vector<std::string>{});
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+// Defender heroes: registered at the start or sent from a pad; a death lowers the battle's count
+// of defenders on the field once, however often it is reported.
+TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    EXPECT_EQ(attack->getSpawnedUnit(10000), nullptr); // before the battle
+    EXPECT_FALSE(attack->defenderSpawn({0, 0}, Hero::killer, 1, 1));
+    enterBattle(attack);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"mBaseObjectIdOffset != -1"});
+
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10001));   // skips an id
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::killer, 10000)); // the base has no killer
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 0);
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"Defender UID is not in a valid position!", "Hero is invalid!"}));
+    EXPECT_TRUE(attack->onDefenderStartBattle(Hero::tank, 10000));
+    EXPECT_TRUE(attack->defenderSpawn({0, 0}, Hero::killer, 1, 1)); // 10001
+    EXPECT_TRUE(attack->isDefenderHero(10001));
+    EXPECT_FALSE(attack->isDefenderHero(10002));
+    EXPECT_EQ(attack->getSpawnedUnit(10001)->maxHealth, 400.0f);
+    game::setDefenderHeroesOnField(2);
+
+    const struct {
+        int type, id, percent, onField;
+    } hits[] = {
+        {Hero::tank, 10000, 30, 2},   {Hero::tank, 10000, 0, 1},   {Hero::tank, 10000, 0, 1},
+        {Hero::killer, 10001, -5, 0}, {Hero::killer, 10001, 0, 0},
+    };
+    for (const auto& h : hits) {
+        SCOPED_TRACE(std::to_string(h.id) + " " + std::to_string(h.percent));
+        EXPECT_TRUE(attack->hitHero(h.type, h.id, h.percent));
+        EXPECT_EQ(game::getDefenderHeroesOnField(), h.onField);
+    }
+    // Sent again from its pad, the hero can die again.
+    game::setDefenderHeroesOnField(1);
+    attack->respawnUnit(10000);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 0));
+    EXPECT_EQ(game::getDefenderHeroesOnField(), 0);
+    EXPECT_TRUE(takeAsserts().empty());
+
+    EXPECT_EQ(
+        replayed(attack->getAttackLog()),
+        (std::vector<std::string>{"onHeroSpawnAtPad 1", "onHeroHealth 10000 30", "onHeroHealth 10000 0",
+                                  "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
+                                  "onUnitRespawn 10000", "onHeroHealth 10000 0"}));
+    EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
 }
 
 } // namespace attack_info_test
