@@ -5,6 +5,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/matchlogs/match_log_list.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
 
@@ -23,7 +24,6 @@ namespace gameAPI {
         using StarBaseModule::StarBaseModule;                                                                \
         void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }                            \
     };
-KIV_ATTACK_MODULE(MatchLogList)
 KIV_ATTACK_MODULE(Revenge)
 KIV_ATTACK_MODULE(WarGames)
 #undef KIV_ATTACK_MODULE
