@@ -175,18 +175,21 @@ int MatchLog::getInfo_unitsRecreationCrystalsDiscountPercent() {
     return KIV_REPORT_MSG(percent >= 0, "discountPercent >= 0") ? percent : 0;
 }
 
-bool MatchLog::canRecreateUnitsForCorporationCrystals() {
+bool MatchLog::crystalRecreationOpen() const {
     if (!afterFinishedAttack()) return false;
-    if (!KIV_REPORT_MSG(!mRecreationUnitsRequest, "mRecreationUnitsRequest == 0")) return false;
-    return mRecreationCrystals >= 0 && mAttackerCorpCrystals >= mRecreationCrystals;
+    return KIV_REPORT_MSG(!mRecreationUnitsRequest, "mRecreationUnitsRequest == 0") &&
+           mRecreationCrystals >= 0;
+}
+
+bool MatchLog::canRecreateUnitsForCorporationCrystals() {
+    if (!crystalRecreationOpen()) return false;
+    return mAttackerCorpCrystals >= mRecreationCrystals;
 }
 
 bool MatchLog::canRecreateUnitsForCrystals() {
-    if (!afterFinishedAttack()) return false;
-    if (!KIV_REPORT_MSG(!mRecreationUnitsRequest, "mRecreationUnitsRequest == 0")) return false;
+    if (!crystalRecreationOpen()) return false;
     const PlayerInfo* attacker = profile::getStarBase()->getAttackInfo()->getAttackerInfoPtr();
-    return mRecreationCrystals >= 0 &&
-           (attacker->getForceUnitCounter() > 0 || mAttacker.getCrystals() >= mRecreationCrystals);
+    return attacker->getForceUnitCounter() > 0 || mAttacker.getCrystals() >= mRecreationCrystals;
 }
 
 bool MatchLog::canRecreateUnitsForResource() {

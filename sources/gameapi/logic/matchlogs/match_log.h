@@ -103,6 +103,7 @@ public:
 private:
     bool _makeRecreationRequest(const char* url, bool tracked);
     bool recreate(bool can, const char* path, bool tracked);
+    bool crystalRecreationOpen() const; // after a finished attack, none pending, a price set
 
     bool mValid = false;
     bool mDeleted = false;

@@ -58,14 +58,7 @@ MatchLogList::MatchLogList(StarBase* starBase) : StarBaseModule(starBase) {
 MatchLogList::~MatchLogList() {
     // Only the current list owns the shared callback state; another list takes back its own
     // requests alone.
-    int pending = 0;
-    for (GSProtocol::Request*& request : mRequests)
-        if (request) {
-            GSProtocol::cancelRequest(request);
-            request = nullptr;
-            ++pending;
-        }
-    dropPending(pending);
+    cancelRequests();
     if (gCurrent == this) {
         gCurrent = nullptr;
         abortCallBack();
