@@ -4,9 +4,25 @@
 
 namespace game {
 
+namespace {
+int sDefenderHeroesOnField = 0;
+} // namespace
+
 void setGameSpeed(int speed) {
     for (int queue : kTimedQueues)
         vary::setTimeScale(queue, float(speed));
+}
+
+int getDefenderHeroesOnField() {
+    return sDefenderHeroesOnField;
+}
+
+void setDefenderHeroesOnField(int count) {
+    sDefenderHeroesOnField = count;
+}
+
+void defenderHeroDied() {
+    if (sDefenderHeroesOnField > 0) --sDefenderHeroesOnField;
 }
 
 } // namespace game

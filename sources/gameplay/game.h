@@ -10,4 +10,10 @@ constexpr int kTimedQueues[] = {10, 11, 12, 13, 14, 16};
 // Sets the time scale of every timed queue to speed.
 void setGameSpeed(int speed);
 
+// The battle's count of defender heroes on the field: the hero pads send the next defender while
+// it is below their limit.
+int getDefenderHeroesOnField();
+void setDefenderHeroesOnField(int count);
+void defenderHeroDied(); // one fewer on the field, never below 0
+
 } // namespace game

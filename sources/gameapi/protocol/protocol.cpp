@@ -400,8 +400,8 @@ bool addBuildingLoot(uint32_t buildingUID, double titan, double energy) {
     return true;
 }
 
-bool sendAttackLog(const void* data, int size) {
-    if (gMode != profile::modeAttack || gDisabled) return true;
+bool sendAttackLogData(const void* data, int size) {
+    if (gMode != profile::modeAttack || gDisabled) return false;
     if (!KIV_REPORT(size >= 0 && (data || size == 0))) return false;
     const ActionParam args[] = {
         ActionParam::ofData("data", std::string_view(static_cast<const char*>(data), size_t(size)))};

@@ -320,7 +320,9 @@ bool addAction(const char* name, const Param* params, int count, int time, bool 
 // Building hits of an attack, one action per building at the next send. Loot needs damage first.
 bool addBuildingDamage(uint32_t buildingUID, double damage);
 bool addBuildingLoot(uint32_t buildingUID, double titan, double energy);
-bool sendAttackLog(const void* data, int size);
+// A chunk of the attack log as an "attack_log" action; false when it was not queued (outside
+// modeAttack or while actions are disabled), so the caller sends it again later.
+bool sendAttackLogData(const void* data, int size);
 // Consecutive additions to one star port and unit type travel as one action with their sum.
 bool starPortAddUnit(uint32_t starPortUID, int unitType, int count);
 

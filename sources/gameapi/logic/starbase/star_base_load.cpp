@@ -74,13 +74,13 @@ void StarBase::load(const pd::ProfileData& profile) {
     case pd::MODE_ATTACK:
         mMode = modeAttack;
         KIV_REPORT_MSG(profile.has_attack_mode_data(), "profileData->has_attack_mode_data()");
-        mAttackInfo.loadAttack(profile.attack_mode_data());
+        mAttackInfo.initAttack(profile.attack_mode_data());
         break;
     case pd::MODE_REPLAY: {
         mMode = modeReplay;
         KIV_REPORT_MSG(profile.has_replay_mode_data(), "profileData->has_replay_mode_data()");
         const std::string& replay = profile.replay_mode_data().replay();
-        mAttackInfo.loadReplay(profile.attack_mode_data(), replay.data(),
+        mAttackInfo.initReplay(profile.attack_mode_data(), replay.data(),
                                int(std::min<size_t>(replay.size(), INT32_MAX)));
         mReplayType = profile::replayType(profile.replay_mode_data());
         break;
@@ -232,7 +232,7 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
         Building* building = Building::create(build, this);
         if (!KIV_REPORT_MSG(building, "build")) continue;
         if (recordedHealth && building->getHealth() < 0.001f) {
-            mAttackInfo.setBuildingDestroyed(int(building->getUID()));
+            mAttackInfo.markDestroyedBuilding(building);
             building->setDestroyed(true);
         }
     }

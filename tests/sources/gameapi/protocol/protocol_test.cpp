@@ -334,9 +334,14 @@ TEST_F(ProtocolTest, DisabledActionsAreDroppedAndStoppedOnesNeverBuilt) {
     stopActions();
     EXPECT_TRUE(starBaseAction(sbaSetHqLevel));
     EXPECT_EQ(getActionNumber(), 3u);
-    start(profile::modeAttack);
     const char log[] = {1, 0, 2};
-    EXPECT_TRUE(sendAttackLog(log, 3));
+    EXPECT_FALSE(sendAttackLogData(log, 3)); // outside an attack nothing is queued
+    start(profile::modeAttack);
+    setActionsDisabled(true);
+    EXPECT_FALSE(sendAttackLogData(log, 3));
+    EXPECT_EQ(pendingText(), "");
+    setActionsDisabled(false);
+    EXPECT_TRUE(sendAttackLogData(log, 3));
     EXPECT_EQ(pendingAction(0).args(0).value(), std::string(log, 3));
     EXPECT_FALSE(pendingAction(0).args(0).has_string_value());
 }

@@ -144,7 +144,8 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType));
         ProfileBuilder builder(c.wire);
-        builder.playerId(c.playerId).modeRecords().building(4, Building::btWall).health(0.0f);
+        // A counted kind: walls do not count for the destroyed percent.
+        builder.playerId(c.playerId).modeRecords().building(4, Building::btTitanStorage).health(0.0f);
         if (c.replayType)
             builder.edit().mutable_replay_mode_data()->set_match_type(
                 decltype(builder.edit().replay_mode_data().match_type())(c.replayType));

@@ -1,0 +1,293 @@
+// The live state of one attack on a star base, or of its replay: what the server sent about the
+// attacker (armies, technologies, star ports) and the attack's rules, the statuses from preview
+// to finish, the units spawned in the battle, loot and destruction, the reports to the server and
+// the attack log it records into or plays from. One per star base; used in modeAttack and
+// modeReplay only, otherwise it stays sInvalid.
+#pragma once
+
+#include "native/core/event.h"
+#include "native/math/vec.h"
+#include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/attack/attack_log.h"
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace game_logic::profile_data {
+class AttackModeData;
+} // namespace game_logic::profile_data
+
+namespace gameAPI {
+
+class Building;
+
+class AttackInfo : public StarBaseModule, public event::Listener {
+public:
+    enum Status {
+        sInvalid = 0,
+        sInited,
+        sPreview,
+        sGoingToBattle,
+        sBattle,
+        sFinishing,
+        sFinished,
+        numStatuses
+    };
+    enum ArmyType { atOwn = 0, atReinf, atMerc, atDailyUnits, numArmyTypes };
+    static constexpr int kNumResourceTypes = 3;
+    static constexpr int kMaxStarPorts = 5;
+    static constexpr int kFirstUnitId = 10000; // the battle simulation's first unit id
+    // Engine events.
+    static constexpr uint8_t kEventResourcesLoaded = 76;
+    static constexpr uint8_t kEventAttackFailure = 129;
+    static constexpr uint8_t kEventAttackStarted = 133;
+    static constexpr uint8_t kEventAttackFinished = 134;
+    static constexpr uint8_t kEventAttackStatusChanged = 137;
+
+    struct UnitGroup {
+        int type, level, count, spawned, killed, pendingAdditional;
+    };
+    struct TechGroup {
+        int type, level, count, used;
+    };
+    struct StarPortInfo {
+        int uid;
+        int unitsCapacity;
+        float mercenariesCooldown; // seconds
+    };
+    struct SpawnedUnit {
+        bool isHero, isDefender;
+        int group, armyType;
+        float maxHealth, health;
+        math::Vec2 position;
+        int reserved, cloneUID;
+    };
+    struct HeroCounter {
+        int inBattle, dead, total;
+    };
+
+    explicit AttackInfo(StarBase* starBase);
+    ~AttackInfo() override;
+    void onEvent(uint8_t eventId, void* data) override;
+
+    // Life cycle.
+    bool initAttack(const game_logic::profile_data::AttackModeData& data);
+    bool initReplay(const game_logic::profile_data::AttackModeData& data, const char* logData, int logSize);
+    bool startPreview();
+    bool goToBattle();
+    bool startBattle();
+    bool finishBattle(const char* reason);
+    void update(float dt);
+    bool setStatus(int status);
+    void setTimer(float seconds);
+    int getStatus() const { return mStatus; }
+    bool isValid() const { return mStatus >= sInited && mStatus <= sFinished; }
+    bool inBattle() const { return mStatus == sBattle; }
+    float getTimer() const { return mTimeLeft; }
+    float getTimerSeconds() const;
+    bool getTimerEnabled() const { return mTimerEnabled; }
+    int getBattleTime() const { return mBattleTime; }
+    bool canSearchOther() const { return mCanSearchOther; }
+    bool getHasNext() const { return mHasNext; }
+    bool isTechsValid() const { return mTechsValid; }
+    int getHQLevel() const { return mHQLevel; }
+    AttackLog& getAttackLog() { return mAttackLog; }
+    PlayerInfo* getAttackerInfoPtr() { return &mAttackerInfo; }
+    PlayerInfo* getAttackerPlayerInfo() { return &mAttackerInfo; }
+    const char* getQuerySession() const { return mQuerySession.c_str(); }
+    void setSuka() { mSuka = true; }
+    // Seconds from the attack config: "battle_time", "preview_time", "mercenaries_cooldown".
+    static int getInfo_battleTime();
+    static int getInfo_previewTime();
+    static int getInfo_MercenrariesCooldownTime();
+    // The remaining battle time, for the star base's background run.
+    float getRemainingBattleTime() const { return mTimeLeft; }
+    void setRemainingBattleTime(float seconds) { mTimeLeft = seconds; }
+
+    // Unit groups (armies) and technology groups.
+    bool addUnitGroup(int armyType, int unitType, int level, int count, int starPortIndex);
+    bool addUnitGroupTutorial(int armyType, int unitType, int level, int count);
+    void clearUnitGroups(int armyType);
+    int getNumUnitGroups(int armyType) const;
+    UnitGroup* getUnitGroup(int armyType, int group);
+    int getUnitGroupByType(int armyType, int unitType) const;
+    int getUnitGroupType(int armyType, int group);
+    int getUnitGroupLevel(int armyType, int group);
+    int getUnitGroupCount(int armyType, int group);
+    int getUnitGroupNumSpawned(int armyType, int group);
+    int getUnitGroupNumKilled(int armyType, int group);
+    typedef int (AttackInfo::*GroupGetter)(int armyType, int group);
+    int getSumByUnitType(int unitType, GroupGetter getter, bool additionalOnly);
+    bool isArmySpawned(int armyType) const;
+    bool isAllUnitsSpawned(int armyType) const;
+    bool spawnUnit(int armyType, int group, math::Vec2 position, bool isClone);
+    bool addTechGroup(int armyType, int techType, int level, int count);
+    int getNumTechGroups(int armyType) const;
+    TechGroup* getTechGroup(int armyType, int group);
+    int getTechGroupByType(int armyType, int techType) const;
+    int getTechGroupType(int armyType, int group);
+    int getTechGroupLevel(int armyType, int group);
+    int getTechGroupSize(int armyType, int group);
+    int getTechGroupNumUsed(int armyType, int group);
+    bool isAnyTechUsed(int armyType) const;
+    bool isAllTechsUsed(int armyType) const;
+    bool techUse(int armyType, int group, math::Vec2 position);
+
+    // Star ports.
+    int getNumStarports() const { return int(mStarports.size()); }
+    int findStarPortIndex(int uid) const;
+    int getStarPortUID(int index) const;
+    int getStarPortUnitsCapacity(int index) const;
+    bool selectStartPort(int index);
+    int getSelectedStarPortIndex() const { return mSelectedStarPortIndex; }
+    void chooseStartPort();
+    int getMercenariesCooldown() const;
+    void setMaxMercenariesCooldown();
+    static void resetLastStarPort() { msLastStarPortIndex = -1; }
+
+    // Units in the battle: id n is entry n - the first unit id.
+    SpawnedUnit* getSpawnedUnit(int unitId);
+    SpawnedUnit* getSpawnedHero(int unitId);
+    bool isDefenderHero(int unitId);
+    int getArmyType(int unitId);
+    bool onDefenderStartBattle(int heroType, int unitId);
+    bool hitUnit(int unitId, int damagePercent);
+    void respawnUnit(int unitId);
+    void reversibilityUnit(int unitId);
+    int getNumSpawnedUnits() const { return int(mSpawnedUnits.size()); }
+
+    // Heroes: the attacker's, spawned from the inventory, and the defended base's from its pads.
+    bool canSpawnHero(int heroType);
+    bool spawnHero(int heroType, math::Vec2 position);
+    bool hitHero(int heroType, int unitId, int healthPercent); // healthPercent: what remains
+    bool defenderSpawn(math::Vec2 position, int heroType, int level, int grade);
+    int getAvailableHeroesSizeByType(int heroType) const;
+    const HeroCounter* getHeroCounter(int heroType) const; // null outside 0..2
+    HeroesInventory* getHeroesInventory() { return &mAttackerHeroes; }
+    int getNumHeroes() const { return mAttackerHeroes.getHeroesCount(); }
+    int getNumHeroesByType(int heroType) const { return mAttackerHeroes.getHeroesCountByType(heroType); }
+    Hero* getHeroByID(int id) const { return mAttackerHeroes.getHeroByID(id); }
+    Hero* getHeroByType(int heroType) const { return mAttackerHeroes.getHeroByType(heroType); }
+    int getHeroLevelByType(int heroType) const;
+    int getHeroGradeByType(int heroType) const;
+
+    // Loot, destruction, trophies and war points.
+    bool addAvailableResource(int resourceType, int amount);
+    bool lootResource(Building* storage, int resourceType, int count);
+    int getAvailableResource(int resourceType) const;
+    int getLootedResource(int resourceType) const;
+    int getLootedResourceWithBonuses(int resourceType) const;
+    int getResultResource(int resourceType);
+    int getDestroyedPercent() const;
+    bool isHQDestroyed() const { return mHQDestroyed; }
+    int getDestroyedCount() const { return mNumDestroyedBuildings; }
+    int getNumCountedBuildings() const { return mNumCountedBuildings; }
+    void setCountedBuildings(int count) { mNumCountedBuildings = count; } // startBattle counts them
+    // A building took damage in the battle: the hit is reported, and a counted building that fell
+    // advances the destroyed percent ("attack_progress" when it or the headquarters flag changed).
+    bool buildingHit(Building* building, float damage, int percentDelta = 0);
+    bool markDestroyedBuilding(Building* building); // destroyed before the battle
+    int getTrophiesForStars(int stars) const;
+    int getWarPointsForStars(int stars) const;
+    int getMinesLootPercent() const { return mMinesLootPercent; }
+    int getStoragesLootPercent() const { return mStoragesLootPercent; }
+    bool getIgnoreResourceLootCoef() const { return mIgnoreResourceLootCoef; }
+    float getLootCoefficient() const { return mLootCoefficient; }
+    // "resource_loot_percent" of the attack config for a building kind's name; 0 when missing.
+    static int getInfo_resourceLootPercent(const char* typeName);
+    // What the storages loot: the percentages (0 or less: the configured default of the kind) and
+    // the amounts per resource type.
+    struct Loot {
+        bool ignoreCoefficients = false;
+        int minePercent = 0;
+        int storagePercent = 0;
+        int64_t lootable[3] = {};
+        int64_t released[3] = {};
+    };
+    Loot* getLoot() { return &mLoot; }
+
+    // Battle events forwarded to the attack log (guards: in battle, and a known unit where named).
+    bool unitAttack(int unitId);
+    bool unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, int pathLen, float angle);
+    bool unitTarget(int unitId, int targetIsBuilding, int targetId);
+    void unitTargetCrit(int unitId);
+    void unitReflectDamage(int unitId, int value);
+    void unitStartBerserkEffect(int unitId);
+    void unitStartQuantumEffect(int unitId);
+    void anabiosisUnit(int unitId);
+    void durabilityUnit(int unitId, bool active);
+    void absorbDamageUnit(int unitId);
+    void reactivityUnit(int unitId, float value);
+    bool setUnitShield(int unitId, bool active);
+    void healEffect(int id);
+    bool heroGoToHeroPad(int heroId);
+    void heroAbility(int heroId, int ability, float p1, float p2, float p3);
+    void buildingDamage(int buildingUID, int percent);
+    bool towerShoot(Building* tower);
+    bool towerTarget(Building* tower, int targetId, bool targetIsUnit);
+    void towerTargetCrit(int towerUID, int value);
+    void durabilityTower(int towerUID, bool active);
+    void towerReflectDamage(int towerUID, int value);
+    void towerStartBerserkEffect(int towerUID);
+    void towerStartQuantumEffect(int towerUID);
+    bool techAction(int kind, int id, bool flag);
+    bool techUpdateBuff(int a, int b, int c, int d);
+    bool techFinish(int id);
+
+private:
+    bool loadAttackData(const game_logic::profile_data::AttackModeData& data);
+    bool checkArmy(int armyType) const;
+    bool checkTechArmy(int armyType) const;
+    bool isKnownUnit(int unitId);
+    bool isModeReplay() const;
+    bool isModeAttack() const;
+
+    void appendHero(bool isDefender, float maxHealth, int cloneUID);
+
+    int mAvailableHeroes[Hero::numTypes] = {};
+    HeroCounter mHeroCounters[Hero::numTypes] = {};
+    HeroesInventory mAttackerHeroes;
+    int mStatus = sInvalid;
+    float mTimeLeft = 0.0f;
+    std::vector<UnitGroup> mArmies[numArmyTypes];
+    std::vector<StarPortInfo> mStarports; // at most kMaxStarPorts
+    std::vector<UnitGroup> mArmiesByStarport[kMaxStarPorts];
+    int mSelectedStarPortIndex = -1;
+    std::vector<TechGroup> mTechs[numArmyTypes];
+    int mAvailableResources[kNumResourceTypes] = {};
+    int mLootedResources[kNumResourceTypes] = {};
+    float mLootCoefficient = 1.0f;
+    int mNumCountedBuildings = 0;
+    int mNumDestroyedBuildings = 0;
+    bool mHQDestroyed = false;
+    PlayerInfo mAttackerInfo;
+    int mHQLevel = 0;
+    std::vector<SpawnedUnit> mSpawnedUnits;
+    AttackLog mAttackLog;
+    SimpleString<512> mQuerySession;
+    bool mCanSearchOther = false;
+    bool mStartConfirmed = false;
+    bool mResourcesReady = false;
+    int mTimerFrom = 0;
+    int mTimerTo = 0;
+    int mTrophiesByStars[4] = {};
+    int mWarPointsByStars[4] = {};
+    int mMinesLootPercent = 0;
+    int mStoragesLootPercent = 0;
+    bool mSuka = false;
+    bool mHasNext = true;
+    bool mIgnoreResourceLootCoef = false;
+    bool mTimerEnabled = true;
+    int mBattleTime = 0;
+    bool mTechsValid = true;
+    bool mAllowEmptyStarport = false;
+    int mBaseObjectIdOffset = -1;
+    int mBattleTimeLimit = 0; // the limit the battle timer started with
+    Loot mLoot;
+    static inline int msLastStarPortIndex = -1;
+};
+
+} // namespace gameAPI

@@ -1,0 +1,142 @@
+// The attack state's heroes: the attacker's heroes spawned from its inventory, their damage, and
+// the defended base's heroes that leave its hero pads.
+#include "native/common/config.h"
+#include "native/core/assert.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameplay/game.h"
+
+namespace gameAPI {
+
+namespace {
+
+bool validHeroType(int heroType) {
+    return KIV_REPORT_MSG(heroType >= 0 && heroType < Hero::numTypes, "type < Hero::numTypes");
+}
+
+// "max_heroes_in_battle" of the heroes config: -1 when missing, 10 when it holds no number.
+int maxHeroesInBattle() {
+    const plist::Elem limit =
+        config::get(config::getIndexByName("heroes")).getElement("max_heroes_in_battle");
+    return limit.isValid() ? limit.getInt(10) : -1;
+}
+
+} // namespace
+
+AttackInfo::SpawnedUnit* AttackInfo::getSpawnedHero(int unitId) {
+    SpawnedUnit* hero = getSpawnedUnit(unitId);
+    if (hero) KIV_REPORT_MSG(hero->isHero, "heroPtr->isHero");
+    return hero;
+}
+
+void AttackInfo::appendHero(bool isDefender, float maxHealth, int cloneUID) {
+    mSpawnedUnits.push_back(
+        {true, isDefender, -1, 0, maxHealth, maxHealth, math::Vec2(0.0f, 0.0f), -1, cloneUID});
+}
+
+bool AttackInfo::canSpawnHero(int heroType) {
+    if (!validHeroType(heroType)) return false;
+    if (!isModeReplay()) {
+        const int limit = maxHeroesInBattle();
+        int inBattle = 0;
+        for (const HeroCounter& counter : mHeroCounters)
+            inBattle += counter.inBattle;
+        if (inBattle >= limit) return false;
+    }
+    return mAvailableHeroes[heroType] >= 1;
+}
+
+bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
+    if (mStatus != sBattle || !canSpawnHero(heroType)) return false;
+    Hero* hero = mAttackerHeroes.getFirstAvailableHero(heroType);
+    if (!KIV_REPORT_MSG(hero, "There is no hero to spawn!")) return false;
+    if (isModeAttack()) {
+        if (!mAttackerHeroes.isTutorial())
+            protocol::attackAction(protocol::aaHeroClonesSpawn,
+                                   {protocol::Param("hero_type", Hero::typeToProto(heroType)),
+                                    protocol::Param("clone_uid", hero->getCloneUID())});
+        mAttackLog.heroSpawn(heroType, position);
+    }
+    --mAvailableHeroes[heroType];
+    hero->setSpawnedInAttack(true);
+    ++mHeroCounters[heroType].inBattle;
+    appendHero(false, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())),
+               hero->getCloneUID());
+    return true;
+}
+
+bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
+    if (mStatus != sBattle) return false;
+    if (isDefenderHero(unitId)) {
+        mAttackLog.heroHealth(unitId, healthPercent);
+        // The entry keeps whether the hero is alive, so a repeated report of its death does not
+        // let the hero pads send another defender.
+        SpawnedUnit& defender = *getSpawnedUnit(unitId);
+        if (defender.health <= 0.0f) return true;
+        if (healthPercent <= 0) {
+            defender.health = 0.0f;
+            game::defenderHeroDied();
+        } else {
+            defender.health = 0.01f * float(healthPercent) * defender.maxHealth;
+        }
+        return true;
+    }
+    SpawnedUnit* hero = getSpawnedHero(unitId);
+    if (!KIV_REPORT_MSG(hero, "sup")) return false;
+    const bool attacking = hero->isHero && !hero->isDefender;
+    KIV_REPORT_MSG(attacking, "sup->isHero && !sup->isDefender");
+    if (hero->health <= 0.0f || !attacking || !validHeroType(heroType)) return false;
+    mAttackLog.heroHealth(unitId, healthPercent);
+    if (!mAttackerHeroes.isTutorial()) {
+        protocol::Param params[3] = {protocol::Param("hero_type", Hero::typeToProto(heroType)),
+                                     protocol::Param("hero_health_percent", healthPercent),
+                                     protocol::Param("clone_uid", hero->cloneUID)};
+        if (hero->cloneUID != 0) KIV_REPORT_MSG(hero->cloneUID >= 2, "cloneHeroUID >= 2");
+        protocol::attackAction(protocol::aaHeroDamage, params, hero->cloneUID != 0 ? 3 : 2);
+    }
+    hero->health = 0.01f * float(healthPercent) * hero->maxHealth;
+    if (hero->health <= 0.001f) {
+        hero->health = 0.0f;
+        ++mHeroCounters[heroType].dead;
+        --mHeroCounters[heroType].inBattle;
+    }
+    return true;
+}
+
+bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
+    if (mStatus != sBattle) return false;
+    mAttackLog.heroSpawnAtPad(heroType);
+    appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1);
+    return true;
+}
+
+bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
+    if (!KIV_REPORT_MSG(int64_t(unitId) - mBaseObjectIdOffset == int64_t(mSpawnedUnits.size()),
+                        "Defender UID is not in a valid position!"))
+        return false;
+    const Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
+    if (!KIV_REPORT_MSG(hero, "Hero is invalid!")) return false;
+    appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1);
+    return true;
+}
+
+int AttackInfo::getAvailableHeroesSizeByType(int heroType) const {
+    return heroType >= 0 && heroType < Hero::numTypes ? mAvailableHeroes[heroType] : 0;
+}
+
+const AttackInfo::HeroCounter* AttackInfo::getHeroCounter(int heroType) const {
+    return heroType >= 0 && heroType < Hero::numTypes ? &mHeroCounters[heroType] : nullptr;
+}
+
+int AttackInfo::getHeroLevelByType(int heroType) const {
+    const Hero* hero = getHeroByType(heroType);
+    return hero ? hero->getLevel() : -1;
+}
+
+int AttackInfo::getHeroGradeByType(int heroType) const {
+    const Hero* hero = getHeroByType(heroType);
+    return hero ? hero->getGrade() : -1;
+}
+
+} // namespace gameAPI

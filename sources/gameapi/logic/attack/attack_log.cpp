@@ -1,0 +1,318 @@
+#include "sources/gameapi/logic/attack/attack_log.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/tools/simple_string.h"
+#include "native/tools/tools.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameplay/game.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace gameAPI {
+
+using namespace attack_log;
+
+namespace {
+
+enum ArmyType { atOwn = 0, atReinf, atMerc, atDailyUnits };
+
+// A map coordinate as the int16 the log stores: truncated toward zero, clamped to the range.
+double cell(float value) {
+    return truncClamped(value, INT16_MIN, INT16_MAX);
+}
+
+int8_t pathCoordinate(float value) {
+    return int8_t(truncClamped(value, -128, 127));
+}
+
+} // namespace
+
+AttackLog::AttackLog() : mActionBuffer(MemoryBuffer::fSafeMode) {}
+
+AttackLog::~AttackLog() {
+    if (mReplaySpeed != 1) game::setGameSpeed(1);
+}
+
+uint32_t AttackLog::getDataSize() const {
+    return mMode == modePlayer ? mActionBuffer.getSize() : mActionBuffer.getPos();
+}
+
+bool AttackLog::initRecorder() {
+    if (!KIV_ASSERT(mMode == numModes && mStatus == numStatuses)) return false;
+    mMode = modeRecorder;
+    mStatus = sInitial;
+    return true;
+}
+
+bool AttackLog::startRecord(int timeLeft) {
+    if (!KIV_ASSERT(mMode == modeRecorder && mStatus == sInitial)) return false;
+    mClock = 0.0;
+    mSendTimer = 0.0f;
+    mLastRecordTime = 0.0;
+    mStatus = sRecording;
+    mTimeLeft = float(timeLeft);
+    vary::add(this, kQueue);
+    return true;
+}
+
+bool AttackLog::update(float dt) {
+    if (mStatus == sRecording) {
+        mClock += dt;
+        mTimeLeft -= dt;
+        _updateSendTimer(dt);
+    } else if (mStatus == sPlaying) {
+        mClock += dt;
+        if (!mTimerRecorded) {
+            mTimeLeft -= dt;
+            if (mListener) mListener->onTimeLeft(mTimeLeft);
+        }
+        processReplay(dt);
+    }
+    return true;
+}
+
+bool AttackLog::_updateSendTimer(float dt) {
+    if (!KIV_ASSERT(mMode == modeRecorder && mStatus == sRecording)) return false;
+    mSendTimer += dt;
+    return mSendTimer > 1.0f ? _sendNewData() : true;
+}
+
+bool AttackLog::_sendNewData() {
+    if (!KIV_ASSERT(mMode == modeRecorder && mStatus == sRecording)) return false;
+    const uint32_t pos = mActionBuffer.getPos();
+    if (pos > mSentBytes) {
+        if (!protocol::sendAttackLogData(mActionBuffer.getBuffer() + mSentBytes, int(pos - mSentBytes)))
+            return false; // kept for the next tick
+        mSentBytes = pos;
+    }
+    mSendTimer = 0.0f;
+    return true;
+}
+
+// The guard every recording operation starts with: *result is what to return when it says stop.
+bool AttackLog::_guardRecording(bool* result) const {
+    if (mStatus == sInitial) {
+        *result = true;
+        return false;
+    }
+    if (mMode == modePlayer) {
+        *result = false;
+        return false;
+    }
+    return true;
+}
+
+bool AttackLog::_writeTimeRecords() {
+    // The gap is measured from the time the records so far encode, so a remainder below a
+    // millisecond is carried into the next gap instead of being lost.
+    double gap = mClock - mLastRecordTime;
+    bool ok = true;
+    while (gap >= 60.0 && ok) {
+        ok = mActionBuffer.write(uint8_t(laTime60s));
+        gap -= 60.0;
+        mLastRecordTime += 60.0;
+    }
+    if (ok && gap >= 0.001) {
+        const int ms = std::min(59999, truncClamped(gap * 1000.0 + 1e-6, 0, 59999));
+        ok = mActionBuffer.write(uint8_t(laTimeMs)) && mActionBuffer.write(uint16_t(ms));
+        mLastRecordTime += ms / 1000.0;
+    }
+    return ok;
+}
+
+bool AttackLog::_recordAction(int action) {
+    if (mMode == modePlayer) return false;
+    if (!KIV_ASSERT(action < numLogActions && mStatus == sRecording && mMode == modeRecorder)) return false;
+    bool res = true;
+    if (!mActionBuffer.getBuffer()) {
+        res = mActionBuffer.allocate(kInitialBufferSize, MemoryBuffer::fSafeMode | MemoryBuffer::fGrowable);
+        mStartTimeLeft = mTimeLeft;
+        mLastRecordTime = mClock;
+        res = res && mActionBuffer.write(kFormatVersion) && mActionBuffer.write(mStartTimeLeft);
+    }
+    res = res && _writeTimeRecords();
+    res = res && mActionBuffer.write(uint8_t(action));
+    KIV_ASSERT(res);
+    return res;
+}
+
+bool AttackLog::_record(int action, const double* values, int count, const int8_t* points) {
+    bool result = false;
+    if (!_guardRecording(&result)) return result;
+    // A record is written whole or not at all: a failed write takes back its time records and,
+    // for the first record, the header, so the next record starts clean.
+    const bool hadBuffer = mActionBuffer.getBuffer() != nullptr;
+    const uint32_t start = mActionBuffer.getPos();
+    const double lastRecordTime = mLastRecordTime;
+    if (_recordAction(action) && writeArgs(mActionBuffer, action, values, count, points)) return true;
+    if (mMode == modeRecorder && mStatus == sRecording) {
+        if (hadBuffer)
+            mActionBuffer.seek(start);
+        else
+            mActionBuffer.release();
+        mLastRecordTime = lastRecordTime;
+    }
+    return false;
+}
+
+bool AttackLog::setTimeLeft(float seconds) {
+    if (mStatus == sInitial) return true;
+    mTimeLeft = seconds;
+    if (mMode == modePlayer) return false;
+    if (mMode != modeRecorder || mStatus != sRecording || !mActionBuffer.getBuffer()) return false;
+    return _record(laTimeLeft, {double(truncClamped(seconds, INT16_MIN, INT16_MAX))});
+}
+
+bool AttackLog::finishRecord() {
+    if (mStatus == sInitial) return true;
+    if (!KIV_ASSERT(mMode == modeRecorder && mStatus == sRecording)) return false;
+    if (!_record(laBattleEnd, {})) return false;
+    if (_record(laLogEnd, {})) {
+        const uint32_t size = mActionBuffer.getPos();
+        SimpleString<33> digest;
+        tools::getMD5Hex(mActionBuffer.getBuffer(), int32_t(size), digest);
+        const bool ok = mActionBuffer.write(size) && mActionBuffer.write(digest.c_str(), 33);
+        if (ok)
+            KIV_LOG_INFO("Recorded data length is '%d'\n", int(mActionBuffer.getPos()));
+        else
+            mActionBuffer.seek(size);
+    }
+    _sendNewData();
+    protocol::sendActions(false);
+    mStatus = sFinished;
+    return true;
+}
+
+bool AttackLog::spawnUnit(int armyType, int group, math::Vec2 position, bool isClone) {
+    int action = numLogActions;
+    if (isClone)
+        action = laSpawnClone;
+    else if (armyType == atOwn)
+        action = laSpawnOwnUnit;
+    else if (armyType == atReinf)
+        action = laSpawnReinfUnit;
+    else if (armyType == atMerc)
+        action = laSpawnMercUnit;
+    else if (armyType == atDailyUnits)
+        action = laSpawnDailyUnit;
+    bool result = false;
+    if (!_guardRecording(&result)) return result;
+    if (action == numLogActions) return false;
+    return _record(action, {double(group), cell(position.x), cell(position.y)});
+}
+
+bool AttackLog::unitDamage(int unitId, int percent) {
+    return _record(laUnitDamage, {double(unitId), double(std::clamp(percent, -100, 100))});
+}
+
+bool AttackLog::buildingDamage(int uid, int percent) {
+    return _record(laBuildingDamage, {double(uid), double(std::clamp(percent, -100, 100))});
+}
+
+bool AttackLog::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, int pathLen, float angle) {
+    bool result = false;
+    if (!_guardRecording(&result)) return result;
+    if (!KIV_ASSERT((path && pathLen > 0) || (!path && pathLen == 0))) {
+        if (!path || pathLen <= 0) return false;
+    }
+    KIV_ASSERT(curPos.x >= -127 && curPos.x <= 127);
+    KIV_ASSERT(curPos.y >= -127 && curPos.y <= 127);
+    const int count = std::min(pathLen, int(INT16_MAX));
+    // Paths are short as a rule: their points are packed on the stack, longer ones on the heap.
+    int8_t local[2 * 64];
+    std::vector<int8_t> heap;
+    int8_t* points = local;
+    if (count > 64) {
+        heap.resize(size_t(2 * count));
+        points = heap.data();
+    }
+    for (int i = 0; i < count; ++i) {
+        KIV_ASSERT(path[i].x >= -127 && path[i].x <= 127);
+        KIV_ASSERT(path[i].y >= -127 && path[i].y <= 127);
+        points[2 * i] = pathCoordinate(path[i].x);
+        points[2 * i + 1] = pathCoordinate(path[i].y);
+    }
+    const math::Vec2 last = count > 0 ? path[count - 1] : math::Vec2(0.0f, 0.0f);
+    const double values[] = {
+        double(unitId), curPos.x, curPos.y,
+        last.x,         last.y,   double(truncClamped(double(angle) * 1000.0, INT16_MIN, INT16_MAX)),
+        double(count)};
+    return _record(laUnitMove, values, 7, points);
+}
+
+bool AttackLog::unitTarget(int unitId, int targetKind, int targetId) {
+    return _record(laUnitTarget, {double(unitId), double(targetKind), double(targetId)});
+}
+
+bool AttackLog::towerTarget(int towerUid, int targetId, bool targetIsUnit) {
+    return _record(laTowerTarget, {double(towerUid), double(targetId), double(targetIsUnit)});
+}
+
+bool AttackLog::techUse(int armyType, int group, math::Vec2 position) {
+    bool result = false;
+    if (!_guardRecording(&result)) return result;
+    if (armyType != atOwn) return false;
+    return _record(laTechUse, {double(armyType), double(group), cell(position.x), cell(position.y)});
+}
+
+bool AttackLog::techAction(int kind, int targetId, bool flag) {
+    return _record(laTechAction, {double(kind), double(targetId), double(flag)});
+}
+
+bool AttackLog::techUpdateBuff(int a, int b, int c, int d) {
+    return _record(laTechUpdateBuff, {double(a), double(b), double(c), double(d)});
+}
+
+bool AttackLog::heroSpawn(int heroType, math::Vec2 position) {
+    return _record(laHeroSpawn, {double(heroType), cell(position.x), cell(position.y)});
+}
+
+bool AttackLog::heroHealth(int heroId, int percent) {
+    return _record(laHeroHealth, {double(heroId), double(std::clamp(percent, 0, 100))});
+}
+
+bool AttackLog::heroAbility(int heroId, int ability, float p1, float p2, float p3) {
+    return _record(laHeroAbility, {double(heroId), double(ability), p1, p2, p3});
+}
+
+bool AttackLog::unitStartReactivity(int unitId, float value) {
+    return _record(laUnitReactivity, {double(unitId), value});
+}
+
+// Records of an id alone, or an id and one integer or flag.
+#define KIV_ID_RECORD(op, action)                                                                            \
+    bool AttackLog::op(int id) {                                                                             \
+        return _record(action, {double(id)});                                                                \
+    }
+#define KIV_ID_VALUE_RECORD(op, action, Type)                                                                \
+    bool AttackLog::op(int id, Type value) {                                                                 \
+        return _record(action, {double(id), double(value)});                                                 \
+    }
+KIV_ID_RECORD(unitAttack, laUnitAttack)
+KIV_ID_RECORD(towerShoot, laTowerShoot)
+KIV_ID_RECORD(techFinish, laTechFinish)
+KIV_ID_RECORD(unitRespawn, laUnitRespawn)
+KIV_ID_RECORD(unitAnabiosis, laUnitAnabiosis)
+KIV_ID_RECORD(unitTargetCrit, laUnitTargetCrit)
+KIV_ID_RECORD(unitStartBerserkEffect, laUnitBerserk)
+KIV_ID_RECORD(unitStartQuantumEffect, laUnitQuantum)
+KIV_ID_RECORD(unitAbsorbDamage, laUnitAbsorbDamage)
+KIV_ID_RECORD(unitStartReversibility, laUnitReversibility)
+KIV_ID_RECORD(heroGoToHeroPad, laHeroGoToPad)
+KIV_ID_RECORD(healEffect, laHealEffect)
+KIV_ID_RECORD(heroSpawnAtPad, laHeroSpawnAtPad)
+KIV_ID_RECORD(towerAbsorbDamage, laTowerAbsorbDamage)
+KIV_ID_RECORD(towerStartQuantumEffect, laTowerQuantum)
+KIV_ID_RECORD(towerStartBerserkEffect, laTowerBerserk)
+KIV_ID_VALUE_RECORD(unitShield, laUnitShield, bool)
+KIV_ID_VALUE_RECORD(unitDurability, laUnitDurability, bool)
+KIV_ID_VALUE_RECORD(towerDurability, laTowerDurability, bool)
+KIV_ID_VALUE_RECORD(unitReflectDamage, laUnitReflectDamage, int)
+KIV_ID_VALUE_RECORD(towerReflectDamage, laTowerReflectDamage, int)
+KIV_ID_VALUE_RECORD(towerTargetCrit, laTowerTargetCrit, int)
+#undef KIV_ID_RECORD
+#undef KIV_ID_VALUE_RECORD
+
+} // namespace gameAPI

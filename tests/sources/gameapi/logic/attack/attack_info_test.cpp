@@ -1,0 +1,555 @@
+#include "sources/gameapi/logic/attack/attack_info.h"
+
+#include "native/core/vary.h"
+#include "proto/user_actions.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/game.h"
+#include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace attack_info_test {
+
+namespace pd = game_logic::profile_data;
+using gameAPI::AttackInfo;
+using gameAPI::AttackLog;
+
+class AttackInfoTest : public test::ProfileServerFixture {
+protected:
+    void SetUp() override {
+        ProfileServerFixture::SetUp();
+        vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(AttackLog::kQueue, log));
+        plist::Elem attack = install(config::getIndexByName("attack"));
+        attack.addString("battle_time", "3m");
+        attack.addString("preview_time", "30s");
+        attack.addString("mercenaries_cooldown", "10m");
+        plist::Elem units = install(gameAPI::units::kUnitsConfig);
+        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+            units.addArray(gameAPI::units::getUnitTypeName(type)).addDict(nullptr).addInt("health", 100);
+        AttackInfo::resetLastStarPort();
+    }
+    // An attack target with two marines on star port 11 and one mercenary.
+    static pd::ProfileData attackProfile(pd::ModeType mode) {
+        pd::ProfileData profile = test::ProfileBuilder(mode).modeRecords().build();
+        pd::AttackModeData* attack = profile.mutable_attack_mode_data();
+        auto* own = attack->add_units();
+        own->set_type(game_logic::units::SPACE_MARINE);
+        own->set_count(2);
+        own->set_level(0);
+        own->set_star_port_uid(11);
+        auto* merc = attack->add_mercenaries();
+        merc->set_type(game_logic::units::SPACE_MARINE);
+        merc->set_count(1);
+        merc->set_level(0);
+        attack->add_trophies_by_stars(1);
+        attack->add_trophies_by_stars(5);
+        return profile;
+    }
+    // The bytes of every "attack_log" action the stand-in received, joined in order.
+    static std::string receivedLog() {
+        std::string log;
+        for (const test::GameRequest& request : server().requests())
+            for (const auto& [key, value] : request.params) {
+                game_logic::user_actions::StarBaseUserAction action;
+                if (key != "action" || !action.ParseFromString(value) || action.name() != "attack_log")
+                    continue;
+                log += action.args(0).value();
+            }
+        return log;
+    }
+    static std::vector<std::string> receivedActions() {
+        std::vector<std::string> out;
+        for (const test::GameRequest& request : server().requests())
+            for (const auto& [key, value] : request.params)
+                if (key == "action") {
+                    const std::string text = test::describeAction(value);
+                    if (text.rfind("attack_log", 0) != 0) out.push_back(text);
+                }
+        return out;
+    }
+};
+
+TEST_F(AttackInfoTest, AttackFromPreviewToFinishedAgainstTheServer) {
+    server().queueAnswer(profileAnswer(attackProfile(pd::MODE_ATTACK)));
+    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+    ASSERT_TRUE(pumpAnswered());
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_TRUE(base);
+    AttackInfo* attack = base->getAttackInfo();
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+    EXPECT_EQ(attack->getSelectedStarPortIndex(), 0);
+    EXPECT_EQ(attack->getUnitGroupCount(AttackInfo::atOwn, 0), 2);
+    EXPECT_EQ(attack->getTrophiesForStars(1), 5);
+    server().reset();
+
+    ASSERT_TRUE(attack->startPreview());
+    EXPECT_EQ(attack->getTimerSeconds(), 30.0f);
+    ASSERT_TRUE(attack->goToBattle());
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sGoingToBattle);
+    event::send(AttackInfo::kEventResourcesLoaded, nullptr); // loading done: the start request goes
+    ASSERT_TRUE(pumpUntil([&] { return attack->getStatus() == AttackInfo::sBattle; }));
+    EXPECT_EQ(attack->getTimerSeconds(), 180.0f);
+    EXPECT_EQ(attack->getAttackLog().getStatus(), AttackLog::sRecording);
+
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {3.5f, 4.0f}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 0, {5.0f, 6.0f}, false));
+    EXPECT_TRUE(attack->unitAttack(10001));
+    EXPECT_TRUE(attack->hitUnit(10000, 100));
+    EXPECT_EQ(attack->getUnitGroupNumKilled(AttackInfo::atOwn, 0), 1);
+    EXPECT_FALSE(attack->hitUnit(10000, 10));                        // dead already
+    ASSERT_TRUE(pumpUntil([] { return receivedLog().size() > 0; })); // streamed within a second or so
+
+    ASSERT_TRUE(attack->finishBattle("surrender"));
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sFinishing);
+    ASSERT_TRUE(pumpUntil([&] { return attack->getStatus() == AttackInfo::sFinished; }));
+    EXPECT_EQ(receivedActions(), (std::vector<std::string>{"unit_spawn(type=1)", "merc_spawn"}));
+    bool finishSeen = false;
+    for (const test::GameRequest& request : server().requests())
+        if (request.path.find("/finish") != std::string::npos) {
+            finishSeen = true;
+            EXPECT_NE(test::describeRequest(request).find("end_reason=surrender"), std::string::npos);
+        }
+    EXPECT_TRUE(finishSeen);
+
+    // The chunks joined are the whole log: it validates and replays the battle.
+    const std::string log = receivedLog();
+    EXPECT_EQ(log.size(), attack->getAttackLog().getDataSize());
+    AttackLog player;
+    test::RecordingReplayListener listener(&player);
+    ASSERT_TRUE(player.initPlayer(log.data(), int(log.size())));
+    ASSERT_TRUE(player.startReplay(180));
+    player.setReplayListener(&listener);
+    for (int i = 0; i < 100 && player.getStatus() == AttackLog::sPlaying; ++i)
+        player.update(1.0f);
+    std::vector<std::string> events;
+    for (const std::string& call : listener.calls)
+        if (call.rfind("onTimeLeft", 0) != 0) events.push_back(call);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"onSpawnOwnUnit 0 3 4", "onSpawnMercUnit 0 5 6", "onUnitAttack 10001",
+                                        "onUnitDamage 10000 100", "onBattleEnd"}));
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+TEST_F(AttackInfoTest, ReplayGoesStraightToBattleAndFollowsTheLog) {
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.update(3.0f);
+    recorder.unitAttack(10000);
+    recorder.finishRecord();
+    pd::ProfileData profile = attackProfile(pd::MODE_REPLAY);
+    profile.mutable_replay_mode_data()->set_replay(
+        std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+    ASSERT_TRUE(attack->startPreview());
+    ASSERT_TRUE(attack->goToBattle());
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sBattle);
+    EXPECT_EQ(attack->getTimerSeconds(), 117.0f);                    // the log's header
+    test::RecordingReplayListener listener(&attack->getAttackLog()); // ends the replay as the game's does
+    attack->getAttackLog().setReplayListener(&listener);
+    attack->getAttackLog().setReplaySpeed(4);
+    for (int i = 0; i < 20 && listener.calls.size() < 2; ++i)
+        vary::update(0.5f);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"onUnitAttack 10000", "onBattleEnd"}));
+    ASSERT_TRUE(attack->finishBattle("")); // what the game's listener does at the end
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sFinished);
+    EXPECT_EQ(vary::getTimeScale(AttackLog::kQueue), 1.0f);
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+TEST_F(AttackInfoTest, StatusChecks) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    EXPECT_FALSE(attack->goToBattle());
+    EXPECT_FALSE(attack->startBattle());
+    EXPECT_FALSE(attack->spawnUnit(AttackInfo::atOwn, 0, {0, 0}, false)); // not in battle
+    EXPECT_FALSE(attack->unitAttack(10000));
+    EXPECT_FALSE(attack->finishBattle("x"));
+    EXPECT_FALSE(attack->initReplay(profile.attack_mode_data(), "x", 1));
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sInited);
+    EXPECT_FALSE(attack->setStatus(AttackInfo::sInited));
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"mStatus == sPreview", "mStatus == sGoingToBattle",
+                                        "mStarBase && mStarBase->getMode() == StarBase::modeReplay"}));
+
+    pd::ProfileData own = test::ProfileBuilder(pd::MODE_OWN).build();
+    gameAPI::StarBase ownBase(&own);
+    EXPECT_FALSE(ownBase.getAttackInfo()->isValid());
+    EXPECT_EQ(ownBase.getAttackInfo()->getStatus(), AttackInfo::sInvalid);
+}
+
+// The default start port by capacities, with and without empty ports allowed.
+TEST_F(AttackInfoTest, StartPortChoice) {
+    const struct {
+        std::vector<int> capacities;
+        bool allowEmpty;
+        int chosen;
+    } cases[] = {
+        {{0, 5, 5}, false, 1}, {{0, 5, 5}, true, 2}, {{0, 0}, false, -1}, {{0, 0}, true, 1}, {{}, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.capacities) + (c.allowEmpty ? " empty allowed" : ""));
+        AttackInfo::resetLastStarPort();
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        data->clear_star_ports();
+        data->clear_units();
+        for (size_t i = 0; i < c.capacities.size(); ++i) {
+            auto* port = data->add_star_ports();
+            port->set_star_port_uid(uint32_t(20 + i));
+            port->set_units_capacity(uint32_t(c.capacities[i]));
+        }
+        data->set_allow_empty_star_ports(c.allowEmpty);
+        gameAPI::StarBase base(&profile);
+        EXPECT_EQ(base.getAttackInfo()->getSelectedStarPortIndex(), c.chosen);
+    }
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+TEST_F(AttackInfoTest, LootWithBonusesKeepsExactProducts) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    attack->setStatus(AttackInfo::sBattle);
+    EXPECT_TRUE(attack->addAvailableResource(0, 50));
+    EXPECT_TRUE(attack->lootResource(nullptr, 0, 70));
+    EXPECT_EQ(attack->getAvailableResource(0), 0);
+    EXPECT_EQ(attack->getLootedResource(0), 70);
+    EXPECT_TRUE(attack->lootResource(nullptr, 2, 100));
+    EXPECT_EQ(attack->getLootedResourceWithBonuses(2), 100);
+    EXPECT_FALSE(attack->lootResource(nullptr, 3, 1));
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"resourceType < numResourceTypes && count > 0"});
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// A battle in a window of 60 s that runs out reports 60 s, not the configured 180.
+TEST_F(AttackInfoTest, BattleTimeCountsFromTheTimersLimit) {
+    const struct {
+        uint32_t from, to;
+        float played;
+        int battleTime;
+    } cases[] = {{100, 160, 61.0f, 60}, {0, 0, 12.7f, 13}, {160, 100, 200.0f, 180}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        profile.mutable_attack_mode_data()->set_battle_start_time(c.from);
+        profile.mutable_attack_mode_data()->set_battle_end_time(c.to);
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        attack->startPreview();
+        attack->setStatus(AttackInfo::sGoingToBattle);
+        ASSERT_TRUE(attack->startBattle());
+        EXPECT_EQ(attack->getTimerSeconds(), float(c.to > c.from && c.from > 0 ? c.to - c.from : 180));
+        for (float t = 0; t < c.played && attack->inBattle(); t += 0.1f)
+            attack->update(0.1f);
+        if (attack->inBattle()) attack->finishBattle("surrender"); // no profile base: the request fails
+        EXPECT_EQ(attack->getBattleTime(), c.battleTime);
+        EXPECT_EQ(attack->getStatus(), AttackInfo::sFinishing);
+        takeAsserts();
+    }
+}
+
+TEST_F(AttackInfoTest, UnfinishedLoadingStartsNothing) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    attack->startPreview();
+    attack->goToBattle();
+    event::send(AttackInfo::kEventAttackStarted, nullptr); // not listened to before loading ends
+    int cutShort = 1;
+    event::send(AttackInfo::kEventResourcesLoaded, &cutShort);
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sGoingToBattle);
+    EXPECT_EQ(server().requestCount(), 0u);
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// Bytes count as sent only once the action protocol queued them.
+TEST_F(AttackInfoTest, UnqueuedBytesGoWithTheNextSend) {
+    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+    AttackLog log;
+    log.initRecorder();
+    log.startRecord(100);
+    log.unitAttack(1);
+    log.update(1.5f); // outside an attack the protocol drops the chunk
+    EXPECT_EQ(log.getSentBytes(), 0u);
+    gameAPI::protocol::reset();
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 1000, 1);
+    log.update(0.1f); // the send timer kept running
+    EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    log.unitAttack(2);
+    log.finishRecord();
+    // The chunks reach the stand-in in order; joined they are the log.
+    const std::string whole(reinterpret_cast<const char*>(log.getData()), log.getDataSize());
+    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
+    EXPECT_EQ(receivedLog(), whole);
+    EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    gameAPI::protocol::reset();
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+namespace gh = game_logic::heroes;
+using gameAPI::Hero;
+
+// Heroes of 400 health at level 1, grade 1 (300 + 100), for the attacker and the defended base.
+class AttackHeroesTest : public AttackInfoTest {
+protected:
+    void SetUp() override {
+        AttackInfoTest::SetUp();
+        config::get(config::getIndexByName("attack"))
+            .addDict("resource_loot_percent")
+            .addInt(gameAPI::Building::getTypeName(gameAPI::Building::btHeadquarters), 10);
+        mHeroes = install(config::getIndexByName("heroes"));
+        plist::Elem levels = mHeroes.addDict("heroes_params");
+        plist::Elem grades = mHeroes.addDict("grade_info");
+        for (const char* type : {"tank", "killer", "healer"}) {
+            levels.addArray(type).addDict(nullptr).addInt("hp", 300);
+            plist::Elem grade = grades.addArray(type).addDict(nullptr);
+            grade.addInt("hp", 100);
+            grade.addInt("max_hero_level", 3);
+        }
+    }
+    void TearDown() override {
+        gameAPI::protocol::reset();
+        AttackInfoTest::TearDown();
+    }
+    // The attacker brings tanks with clone uids 0 and 2, a killer clone 5 and a healer in repair;
+    // the defended base's headquarters holds a tank.
+    static pd::ProfileData heroesProfile(pd::ModeType mode) {
+        pd::ProfileData profile = attackProfile(mode);
+        profile.mutable_star_base()->MergeFrom(test::ProfileBuilder(mode)
+                                                   .building(kHQ, gameAPI::Building::btHeadquarters, 2)
+                                                   .build()
+                                                   .star_base());
+        for (auto& build : *profile.mutable_star_base()->mutable_builds())
+            if (build.uid() == kHQ) *build.add_heroes() = hero(gh::HERO_TYPE_TANK, {});
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        *data->add_heroes() = hero(gh::HERO_TYPE_TANK, {0, 2});
+        *data->add_heroes() = hero(gh::HERO_TYPE_KILLER, {5});
+        gh::Hero healer = hero(gh::HERO_TYPE_HEALER, {7});
+        healer.mutable_clones(0)->set_repair_finish_time(uint32_t(kServerNow + 100));
+        *data->add_heroes() = healer;
+        return profile;
+    }
+    static gh::Hero hero(gh::HeroType type, const std::vector<uint32_t>& clones) {
+        gh::Hero record;
+        record.set_type(type);
+        record.set_level(1);
+        record.set_grade(1);
+        for (uint32_t uid : clones)
+            record.add_clones()->set_clone_uid(uid);
+        return record;
+    }
+    static void enterBattle(AttackInfo* attack) {
+        ASSERT_TRUE(attack->startPreview());
+        attack->setStatus(AttackInfo::sGoingToBattle);
+        ASSERT_TRUE(attack->startBattle());
+    }
+    // What the recorded log replays, timer ticks left out.
+    static std::vector<std::string> replayed(AttackLog& recorder) {
+        recorder.finishRecord();
+        AttackLog player;
+        test::RecordingReplayListener listener(&player);
+        EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(recorder.getData()),
+                                      int(recorder.getDataSize())));
+        EXPECT_TRUE(player.startReplay(180));
+        player.setReplayListener(&listener);
+        for (int i = 0; i < 400 && player.getStatus() == AttackLog::sPlaying; ++i)
+            player.update(1.0f);
+        std::vector<std::string> events;
+        for (const std::string& call : listener.calls)
+            if (call.rfind("onTimeLeft", 0) != 0 && call != "onBattleEnd") events.push_back(call);
+        return events;
+    }
+    // The attack actions the stand-in received once the pending ones were sent.
+    std::vector<std::string> sentActions(size_t expected) {
+        gameAPI::protocol::reset();
+        pumpUntil([&] { return receivedActions().size() >= expected; }, expected ? 10 : 1);
+        return receivedActions();
+    }
+    static constexpr uint32_t kHQ = 900;
+    plist::Elem mHeroes;
+};
+
+TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
+    mHeroes.addInt("max_heroes_in_battle", 2);
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+    EXPECT_EQ(attack->getNumHeroes(), 3); // the healer in repair stays at home
+    EXPECT_EQ(attack->getNumHeroesByType(Hero::tank), 2);
+    EXPECT_EQ(attack->getHeroLevelByType(Hero::killer), 1);
+    EXPECT_EQ(attack->getHeroGradeByType(Hero::healer), -1);
+    EXPECT_EQ(attack->getHeroByID(2), attack->getHeroByType(Hero::killer));
+    const int available[] = {2, 1, 0, 0};
+    for (int type = 0; type <= Hero::numTypes; ++type)
+        EXPECT_EQ(attack->getAvailableHeroesSizeByType(type), available[type]) << type;
+    EXPECT_EQ(attack->getHeroCounter(Hero::tank)->total, 2);
+    EXPECT_FALSE(attack->spawnHero(Hero::tank, {1, 2})); // not in battle
+
+    enterBattle(attack);
+    EXPECT_FALSE(attack->canSpawnHero(Hero::healer));
+    EXPECT_TRUE(attack->spawnHero(Hero::tank, {1, 2}));    // 10000, clone 0
+    EXPECT_TRUE(attack->spawnHero(Hero::killer, {-3, 4})); // 10001, clone 5
+    EXPECT_FALSE(attack->canSpawnHero(Hero::tank));        // two on the field
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 50));
+    EXPECT_EQ(attack->getSpawnedUnit(10000)->health, 200.0f);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 50)); // the percent is what remains
+    EXPECT_EQ(attack->getSpawnedUnit(10000)->health, 200.0f);
+    EXPECT_TRUE(attack->hitHero(Hero::killer, 10001, 0));
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->dead, 1);
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->inBattle, 0);
+    EXPECT_FALSE(attack->hitHero(Hero::killer, 10001, 10)); // dead: nothing recorded or sent
+    EXPECT_TRUE(attack->canSpawnHero(Hero::tank));
+    EXPECT_TRUE(attack->spawnHero(Hero::tank, {5, 6})); // 10002, clone 2
+    EXPECT_EQ(attack->getSpawnedUnit(10002)->cloneUID, 2);
+    EXPECT_EQ(attack->getAvailableHeroesSizeByType(Hero::tank), 0);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10002, 40));
+    EXPECT_FALSE(attack->spawnHero(Hero::killer, {0, 0})); // none left
+    EXPECT_TRUE(takeAsserts().empty());
+
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawn 0 1 2", "onHeroSpawn 1 -3 4", "onHeroHealth 10000 50",
+                                        "onHeroHealth 10000 50", "onHeroHealth 10001 0", "onHeroSpawn 0 5 6",
+                                        "onHeroHealth 10002 40"}));
+    // A hero that is no clone (uid 0) reports its damage with two parameters, a clone with three.
+    EXPECT_EQ(sentActions(7),
+              (std::vector<std::string>{"hero_clones_spawn(hero_type=1,clone_uid=0)",
+                                        "hero_clones_spawn(hero_type=2,clone_uid=5)",
+                                        "hero_damage(hero_type=1,hero_health_percent=50)",
+                                        "hero_damage(hero_type=1,hero_health_percent=50)",
+                                        "hero_damage(hero_type=2,hero_health_percent=0,clone_uid=5)",
+                                        "hero_clones_spawn(hero_type=1,clone_uid=2)",
+                                        "hero_damage(hero_type=1,hero_health_percent=40,clone_uid=2)"}));
+}
+
+// The limit of heroes on the field as the config gives it; a replay has none.
+TEST_F(AttackHeroesTest, HeroLimitByConfigAndMode) {
+    const struct {
+        const char* name;
+        int limit; // -1: key missing, -2: a text
+        pd::ModeType mode;
+        bool canSpawn;
+    } cases[] = {
+        {"key missing", -1, pd::MODE_ATTACK, false},
+        {"a text counts as 10", -2, pd::MODE_ATTACK, true},
+        {"limit 1", 1, pd::MODE_ATTACK, true},
+        {"limit 0", 0, pd::MODE_ATTACK, false},
+        {"replay, key missing", -1, pd::MODE_REPLAY, true},
+    };
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.finishRecord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHeroes.removeElement("max_heroes_in_battle");
+        if (c.limit >= 0) mHeroes.addInt("max_heroes_in_battle", c.limit);
+        if (c.limit == -2) mHeroes.addString("max_heroes_in_battle", "many");
+        pd::ProfileData profile = heroesProfile(c.mode);
+        profile.mutable_replay_mode_data()->set_replay(
+            std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        EXPECT_EQ(attack->canSpawnHero(Hero::tank), c.canSpawn);
+        EXPECT_FALSE(attack->canSpawnHero(Hero::numTypes));
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{"type < Hero::numTypes"});
+    }
+}
+
+// In a replay a hero spawn sends nothing and records nothing; the counters and the table change.
+TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
+    gameAPI::protocol::init(gameAPI::profile::modeReplay, false, "apply_actions", 100000, 1);
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(120);
+    recorder.finishRecord();
+    pd::ProfileData profile = heroesProfile(pd::MODE_REPLAY);
+    profile.mutable_replay_mode_data()->set_replay(
+        std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    ASSERT_TRUE(attack->goToBattle());
+    ASSERT_EQ(attack->getStatus(), AttackInfo::sBattle);
+    EXPECT_TRUE(attack->spawnHero(Hero::killer, {0, 0}));
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 1);
+    EXPECT_EQ(attack->getHeroCounter(Hero::killer)->inBattle, 1);
+    EXPECT_EQ(attack->getAvailableHeroesSizeByType(Hero::killer), 0);
+    EXPECT_TRUE(attack->getHeroByType(Hero::killer)->isSpawnedInAttack());
+    EXPECT_EQ(sentActions(0), std::vector<std::string>{});
+    EXPECT_TRUE(takeAsserts().empty());
+}
+
+// Defender heroes: registered at the start or sent from a pad; a death lowers the battle's count
+// of defenders on the field once, however often it is reported.
+TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    EXPECT_EQ(attack->getSpawnedUnit(10000), nullptr); // before the battle
+    EXPECT_FALSE(attack->defenderSpawn({0, 0}, Hero::killer, 1, 1));
+    enterBattle(attack);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"mBaseObjectIdOffset != -1"});
+
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::tank, 10001));   // skips an id
+    EXPECT_FALSE(attack->onDefenderStartBattle(Hero::killer, 10000)); // the base has no killer
+    EXPECT_EQ(attack->getNumSpawnedUnits(), 0);
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"Defender UID is not in a valid position!", "Hero is invalid!"}));
+    EXPECT_TRUE(attack->onDefenderStartBattle(Hero::tank, 10000));
+    EXPECT_TRUE(attack->defenderSpawn({0, 0}, Hero::killer, 1, 1)); // 10001
+    EXPECT_TRUE(attack->isDefenderHero(10001));
+    EXPECT_FALSE(attack->isDefenderHero(10002));
+    EXPECT_EQ(attack->getSpawnedUnit(10001)->maxHealth, 400.0f);
+    game::setDefenderHeroesOnField(2);
+
+    const struct {
+        int type, id, percent, onField;
+    } hits[] = {
+        {Hero::tank, 10000, 30, 2},   {Hero::tank, 10000, 0, 1},   {Hero::tank, 10000, 0, 1},
+        {Hero::killer, 10001, -5, 0}, {Hero::killer, 10001, 0, 0},
+    };
+    for (const auto& h : hits) {
+        SCOPED_TRACE(std::to_string(h.id) + " " + std::to_string(h.percent));
+        EXPECT_TRUE(attack->hitHero(h.type, h.id, h.percent));
+        EXPECT_EQ(game::getDefenderHeroesOnField(), h.onField);
+    }
+    // Sent again from its pad, the hero can die again.
+    game::setDefenderHeroesOnField(1);
+    attack->respawnUnit(10000);
+    EXPECT_TRUE(attack->hitHero(Hero::tank, 10000, 0));
+    EXPECT_EQ(game::getDefenderHeroesOnField(), 0);
+    EXPECT_TRUE(takeAsserts().empty());
+
+    EXPECT_EQ(
+        replayed(attack->getAttackLog()),
+        (std::vector<std::string>{"onHeroSpawnAtPad 1", "onHeroHealth 10000 30", "onHeroHealth 10000 0",
+                                  "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
+                                  "onUnitRespawn 10000", "onHeroHealth 10000 0"}));
+    EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
+}
+
+} // namespace attack_info_test

@@ -1,0 +1,283 @@
+#include "sources/gameapi/logic/matchlogs/match_log_list.h"
+
+#include "proto/pvp_match.pb.h"
+#include "native/lua/luakiv.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace match_log_test {
+
+namespace pd = game_logic::profile_data;
+namespace pm = game_logic::pvp_match;
+using gameAPI::MatchLog;
+using gameAPI::MatchLogList;
+
+pm::PVPMatch match(const std::string& id, const std::string& attacker, const std::string& defender,
+                   uint32_t time) {
+    pm::PVPMatch m;
+    m.set_match_id(id);
+    m.set_match_time(time);
+    *m.mutable_attacker_player_info() = profile_records::playerInfo("a " + attacker);
+    *m.mutable_defenser_player_info() = profile_records::playerInfo("d " + defender);
+    m.set_stars(2);
+    m.set_trophies(-7);
+    m.set_destroyed_percent(55);
+    m.set_attacker_win(true);
+    m.set_attacker_player_id(attacker);
+    m.set_defenser_player_id(defender);
+    return m;
+}
+
+class MatchLogTest : public test::ProfileServerFixture {
+protected:
+    void SetUp() override {
+        ProfileServerFixture::SetUp();
+        ASSERT_TRUE(run("done = {n = 0}; function done.cb() done.n = done.n + 1 end")) << mLastError;
+        mProfile = test::ProfileBuilder(pd::MODE_OWN).playerId("me").build();
+        mBase = std::make_unique<gameAPI::StarBase>(&mProfile);
+    }
+    void TearDown() override {
+        mBase.reset();
+        ProfileServerFixture::TearDown();
+    }
+    MatchLogList* list() { return mBase->getMatchLogList(); }
+    static test::GameAnswer answer(const pm::PVPMatchLog& log) {
+        return test::GameAnswer::served(log.SerializeAsString());
+    }
+    int callbacks() { return std::stoi(eval("done.n")); }
+    bool pumpLoaded(int type) {
+        return pumpUntil([&] { return list()->isLoaded(type); }, 10);
+    }
+    pd::ProfileData mProfile;
+    std::unique_ptr<gameAPI::StarBase> mBase;
+};
+
+// 25 matches sent: the first 20 are taken, and of those the ones against the own player drop out.
+TEST_F(MatchLogTest, AttackListKeepsTwentyWithoutTheOwnPlayer) {
+    pm::PVPMatchLog log;
+    for (int i = 0; i < 25; ++i)
+        *log.add_matches() = match("m" + std::to_string(i), "me", i % 7 == 3 ? "me" : "p" + std::to_string(i),
+                                   uint32_t(100 + i));
+    server().queueAnswer(answer(log));
+    EXPECT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
+    EXPECT_FALSE(list()->makeMatchLogsRequest("attack", "done", "cb")); // pending
+    ASSERT_TRUE(pumpLoaded(MatchLogList::ltAttack));
+    EXPECT_EQ(list()->getNum(MatchLogList::ltAttack), 17); // 3, 10 and 17 are the own player's
+    EXPECT_EQ(list()->getLog(MatchLogList::ltAttack, 3)->getMatchId(), std::string("m4"));
+    EXPECT_EQ(list()->getLastLogIndex(MatchLogList::ltAttack), 16); // m19, the newest kept
+    EXPECT_EQ(list()->getNumAttackerWins(), 17);
+    EXPECT_EQ(list()->getNum(MatchLogList::ltDefence), 0);
+    EXPECT_EQ(callbacks(), 1);
+    EXPECT_FALSE(list()->makeMatchLogsRequest("attack", "done", "cb")); // loaded
+    ASSERT_EQ(server().requestCount(), 1u);
+    const std::string request = test::describeRequest(server().requests()[0]);
+    EXPECT_NE(request.find("match_log"), std::string::npos) << request;
+    EXPECT_NE(request.find("log_type=attack"), std::string::npos) << request;
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+// Both lists requested together: one callback, after the second answer; the defence list drops
+// matches in which the own player attacked.
+TEST_F(MatchLogTest, BothListsCallBackOnce) {
+    pm::PVPMatchLog attacks, defences;
+    *attacks.add_matches() = match("a1", "me", "x", 300);
+    *defences.add_matches() = match("d1", "y", "me", 100);
+    *defences.add_matches() = match("d2", "me", "y", 300);
+    *defences.add_matches() = match("d3", "z", "me", 300);
+    *defences.add_matches() = match("d4", "", "me", 400);
+    server().queueAnswer(answer(attacks));
+    server().queueAnswer(answer(defences));
+    EXPECT_FALSE(list()->makeMatchLogsRequest("attacks", "done", "cb"));
+    EXPECT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
+    EXPECT_TRUE(list()->makeMatchLogsRequest("defence", "done", "cb"));
+    ASSERT_TRUE(pumpUntil([&] { return list()->isLoaded(0) && list()->isLoaded(1); }, 10));
+    EXPECT_EQ(callbacks(), 1);
+    ASSERT_EQ(list()->getNum(MatchLogList::ltDefence), 2);
+    EXPECT_EQ(list()->getLog(MatchLogList::ltDefence, 1)->getMatchId(), std::string("d3"));
+    EXPECT_EQ(list()->getLastLogIndex(MatchLogList::ltDefence), 1);
+    EXPECT_EQ(list()->getNumNewLogs(MatchLogList::ltDefence), 0);
+    EXPECT_EQ(list()->getLog(0, 20), nullptr);
+    EXPECT_EQ(list()->getNum(2), 0);
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"index < logs.size()", "type < numLogTypes"}));
+}
+
+// An answer that is not completed or does not parse leaves the list unloaded: it can be asked
+// again.
+TEST_F(MatchLogTest, FailedAnswersLeaveTheListUnloaded) {
+    const test::GameAnswer failures[] = {test::GameAnswer::served("\x0a\xff\x01"),
+                                         test::GameAnswer::refused(5, "error", "no")};
+    for (const test::GameAnswer& failure : failures) {
+        server().queueAnswer(failure);
+        ASSERT_TRUE(list()->makeMatchLogsRequest("attack", nullptr, "missing"));
+        ASSERT_TRUE(
+            pumpUntil([&] { return server().requestCount() > 0 && !GSProtocol::hasPendingRequests(); }, 10));
+        EXPECT_FALSE(list()->isLoaded(MatchLogList::ltAttack));
+        server().reset();
+    }
+    pm::PVPMatchLog log;
+    *log.add_matches() = match("m", "me", "x", 1);
+    server().queueAnswer(answer(log));
+    ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", nullptr)); // a table alone calls nothing
+    ASSERT_TRUE(pumpLoaded(MatchLogList::ltAttack));
+    EXPECT_EQ(list()->getNum(MatchLogList::ltAttack), 1);
+    EXPECT_EQ(callbacks(), 0);
+}
+
+// A list that is not the current one, destroyed, leaves the current one's request and callback.
+TEST_F(MatchLogTest, DestroyingAnotherListKeepsTheCurrentOne) {
+    auto older = std::make_unique<gameAPI::StarBase>(&mProfile);
+    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    pm::PVPMatchLog log;
+    *log.add_matches() = match("m", "me", "x", 1);
+    server().queueAnswer(answer(log).after(200));
+    ASSERT_TRUE(current->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
+    older.reset();
+    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(0); }, 10));
+    EXPECT_EQ(callbacks(), 1);
+    EXPECT_EQ(current->getMatchLogList()->getNum(0), 1);
+}
+
+// One match record and what its getters give, bad indexes included.
+TEST_F(MatchLogTest, MatchRecordFields) {
+    pm::PVPMatch m = match("id", "me", "x", 500);
+    for (int i = 0; i < 33; ++i) {
+        auto* unit = m.add_spawned_units();
+        unit->set_type(game_logic::units::SPACE_MARINE);
+        unit->set_count(uint32_t(i + 1));
+        unit->set_level(2);
+    }
+    for (uint32_t count : {10u, 5u}) {
+        auto* loot = m.add_grab_resources();
+        loot->set_type(game_logic::resources::TITAN);
+        loot->set_count(count);
+        auto* cost = m.add_techs_recreation_cost();
+        cost->set_type(game_logic::resources::ENERGY);
+        cost->set_count(count);
+    }
+    auto* hero = m.add_used_heroes();
+    hero->set_type(game_logic::heroes::HERO_TYPE_KILLER);
+    hero->set_level(3);
+    hero->set_timestamp(77);
+    m.set_can_recreate_units(false);
+    m.set_flag_42(true);
+    MatchLog log;
+    ASSERT_TRUE(log.load(m));
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"canAdd()"});
+    EXPECT_TRUE(log.isValid());
+    EXPECT_EQ(log.getNumSpawnedUnitGroups(), 32);
+    EXPECT_EQ(log.getSpawnedUnitCount(31), 32);
+    EXPECT_EQ(log.getGrabResources(0), 15);                // added up
+    EXPECT_EQ(log.getTechsRecreationCostByResource(1), 5); // the later one
+    EXPECT_EQ(log.getAttackerCorpCrystals(), -1);          // not sent
+    EXPECT_TRUE(log.isSpaceBaseDetected());                // field 42
+    EXPECT_FALSE(log.isCanRecreateUnits());
+    EXPECT_EQ(log.getUsedHeroType(0), gameAPI::Hero::killer);
+    EXPECT_EQ(log.getUsedHeroTimestamp(0), 77);
+    EXPECT_EQ(log.getNumTrophies(), -7);
+    EXPECT_EQ(std::string(log.getAttackerInfoPtr()->getName()), "a me");
+    // Bad indexes give the defaults.
+    EXPECT_EQ(log.getSpawnedUnitType(-1), 10);
+    EXPECT_EQ(log.getSpawnedUnitType(32), 10);
+    EXPECT_EQ(log.getUsedHeroType(1), 3);
+    EXPECT_EQ(log.getUsedTechType(0), 10);
+    EXPECT_EQ(log.getGrabResources(3), 0);
+    EXPECT_EQ(takeAsserts().size(), 5u);
+}
+
+// Records that break a match: the log stays invalid.
+TEST_F(MatchLogTest, MalformedMatchesStayInvalid) {
+    const struct {
+        const char* name;
+        void (*spoil)(pm::PVPMatch*);
+        const char* assertion;
+    } cases[] = {
+        {"unit of count 0",
+         [](pm::PVPMatch* m) {
+             auto* u = m->add_saved_units();
+             u->set_type(game_logic::units::SPACE_MARINE);
+             u->set_count(0);
+             u->set_level(1);
+         },
+         "unitInfo.type < units::numUnitTypes && unitInfo.count > 0 && unitInfo.level > 0"},
+        {"technology of level 0",
+         [](pm::PVPMatch* m) {
+             auto* t = m->add_used_techs();
+             t->set_count(1);
+             t->set_level(0);
+         },
+         "techInfo.type < techs::numTechTypes && techInfo.count > 0 && techInfo.level > 0"},
+        {"hero of level 0", [](pm::PVPMatch* m) { m->add_used_heroes()->set_level(0); },
+         "heroInfo.type < Hero::numTypes && heroInfo.level > 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pm::PVPMatch m = match("id", "me", "x", 1);
+        c.spoil(&m);
+        MatchLog log;
+        EXPECT_FALSE(log.load(m));
+        EXPECT_FALSE(log.isValid());
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{c.assertion});
+    }
+}
+
+// Recreating the units after a finished attack: each crystal request ends in exactly one call of
+// the script handler; the resource request is not followed.
+TEST_F(MatchLogTest, OneCallbackPerRecreation) {
+    pd::ProfileData attackProfile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
+    server().queueAnswer(profileAnswer(attackProfile));
+    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+    ASSERT_TRUE(pumpAnswered());
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_TRUE(base);
+    ASSERT_TRUE(run("calls = {}\n"
+                    "handler = setmetatable({}, {__index = function(t, name)\n"
+                    "  return function(self, ...) if name == 'onUnitsRecreationFinish' then\n"
+                    "    table.insert(calls, name .. ' ' .. tostring(...)) end end\n"
+                    "end})"))
+        << mLastError;
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "handler");
+    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    auto* handler = new GameAPIEventHandler();
+    handler->setHandlerRef(ref);
+    base->setEventHandler(handler);
+
+    pm::PVPMatch m = match("m1", "me", "x", 1);
+    m.set_units_recreation_crystals(10);
+    m.set_attacker_corp_crystals(50);
+    MatchLog log;
+    ASSERT_TRUE(log.load(m));
+    EXPECT_FALSE(log.canRecreateUnitsForCorporationCrystals()); // the attack has not finished
+    EXPECT_FALSE(log.canRecreateUnitsForResource());
+    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sFinished);
+    server().reset();
+    EXPECT_TRUE(log.recreateUnitsForCorporationCrystals());
+    EXPECT_FALSE(log.canRecreateUnitsForCrystals()); // pending
+    EXPECT_FALSE(log.canRecreateUnitsForCorporationCrystals());
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"mRecreationUnitsRequest == 0", "mRecreationUnitsRequest == 0"}));
+    ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }, 10));
+    EXPECT_TRUE(log.recreateUnitsForResource());
+    ASSERT_TRUE(
+        pumpUntil([&] { return server().requestCount() >= 2 && !GSProtocol::hasPendingRequests(); }, 10));
+    vary::update(0.1f);
+    EXPECT_EQ(eval("table.concat(calls, ';')"), "onUnitsRecreationFinish true");
+    ASSERT_EQ(server().requestCount(), 2u);
+    const std::string first = test::describeRequest(server().requests()[0]);
+    EXPECT_NE(first.find("recreate_units_for_corp_crystals"), std::string::npos) << first;
+    EXPECT_NE(first.find("match_id=m1"), std::string::npos) << first;
+    EXPECT_NE(test::describeRequest(server().requests()[1]).find("recreate_spawn_units"), std::string::npos);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+} // namespace match_log_test
