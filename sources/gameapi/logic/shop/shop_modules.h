@@ -33,7 +33,7 @@ struct ActiveModule {
 class Inventory : public StarBaseModule {
 public:
     using StarBaseModule::StarBaseModule;
-    void load(const game_logic::modules::PlayerModules&) { markLoaded(); }
+    bool load(const game_logic::modules::PlayerModules&) { return markLoaded(), true; }
     // The player's active module of the type; null when there is none.
     const ActiveModule* getActiveModule(int moduleType) const {
         for (const ActiveModule& module : mActive)
