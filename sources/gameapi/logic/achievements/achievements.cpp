@@ -27,7 +27,7 @@ const struct {
     {"earn_trophies", "kiv_ach_trophies0"},         {"garbage_remove", "kiv_ach_garbage00"},
     {"grab_energy", "kiv_ach_grabenerg"},           {"grab_titan", "kiv_ach_grabtitan"},
     {"league_level", "kiv_ach_leaguelvl"},          {"unit_open", "kiv_ach_unitopen0"},
-    {"upgrade_corp_hq", "kiv_ach_upcorphq"},        {"upgrade_hq", "kiv_ach_upgradehq"},
+    {"upgrade_corp_hq", "kiv_ach_upcorphq0"},       {"upgrade_hq", "kiv_ach_upgradehq"},
     {"upgrade_titan_storage", "kiv_ach_titanstor"}, {"win_battles", "kiv_ach_winbattle"},
     {"win_defense", "kiv_ach_windefens"},
 };
@@ -101,7 +101,7 @@ void Achievements::reportToGameCenter() {
 }
 
 const Achievements::Info* Achievements::getInfo(int index) const {
-    if (index < 0 || !KIV_REPORT(index < getNum())) return nullptr;
+    if (index < 0 || !KIV_REPORT_MSG(index < getNum(), "index < mNumInfos")) return nullptr;
     return &mInfos[size_t(index)];
 }
 
