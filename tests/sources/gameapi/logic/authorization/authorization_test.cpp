@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/authorization/authorization.h"
 
+#include "native/common/account_new.h"
 #include "proto/modules.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -158,6 +159,37 @@ TEST_F(AuthorizationTest, AFailedApplyStillAnswersTheScripts) {
         Asserts raised = takeAsserts();
         for (const std::string& expected : c.asserts)
             EXPECT_NE(std::find(raised.begin(), raised.end(), expected), raised.end()) << expected;
+    }
+}
+
+TEST_F(AuthorizationTest, ASignInAskedForAppliesTheOfferOnceConnected) {
+    const struct {
+        const char* name;
+        bool heroesOpen;
+        int service;
+        size_t requests;
+    } cases[] = {
+        {"game service connected", true, 0, 1},
+        {"another service", true, 2, 0},
+        {"heroes locked", false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = own(c.heroesOpen);
+        ASSERT_NE(base, nullptr);
+        FakeProvider provider;
+        Authorization offer(base, &provider);
+        offer.login(true);
+        account_new::_setServiceState(c.service, 6); // Connected
+        pumpUntil([&] { return server().requestCount() >= c.requests && !GSProtocol::hasPendingRequests(); });
+        EXPECT_EQ(server().requestCount(), c.requests);
+        EXPECT_EQ(offer.isOfferUsed(), c.requests > 0);
+        // The request was answered or dropped: a second connection applies nothing more.
+        account_new::_setServiceState(c.service, 0);
+        account_new::_setServiceState(c.service, 6);
+        EXPECT_EQ(server().requestCount(), c.requests);
+        account_new::_setServiceState(c.service, 0);
+        takeAsserts();
     }
 }
 
