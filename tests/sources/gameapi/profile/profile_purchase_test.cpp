@@ -23,17 +23,7 @@ protected:
     gameAPI::StarBase* own(uint32_t crystals = 10) {
         gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(pd::MODE_OWN).crystals(crystals).build());
         if (!base) return nullptr;
-        EXPECT_TRUE(
-            run("calls = {}\n"
-                "handler = setmetatable({}, {__index = function(t, name)\n"
-                "  return function(self, item) table.insert(calls, name .. ' ' .. tostring(item)) end\n"
-                "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
-        lua_pop(L, 1);
-        base->setEventHandler(handler);
+        attachRecordingHandler(base);
         return base;
     }
     static void finish(const char* item, int result, const char* transaction = "t-1") {

@@ -39,16 +39,7 @@ protected:
         mProfile = builder.build();
         StarBase* base = loadOwn(mProfile);
         if (!base) return nullptr;
-        EXPECT_TRUE(run("calls = {}\n"
-                        "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, v) table.insert(calls, name .. ' ' .. tostring(v)) end\n"
-                        "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
-        lua_pop(L, 1);
-        base->setEventHandler(handler);
+        attachRecordingHandler(base);
         server().reset();
         return base;
     }
