@@ -6,11 +6,14 @@
 // time, queues, research, mercenaries, hero level-ups, garbage removal) with fuzzed times are
 // added to the profile's build and garbage records; the test building kinds load them as an own
 // base's kinds do. The base is built, started, ticked, driven through the operations (processes
-// finished, cancelled, queues ordered and emptied) and destroyed. No assertion may stop the run
+// finished, cancelled, queues ordered and emptied; the player's progress changed and reloaded from
+// the input's modules and player records) and destroyed. No assertion may stop the run
 // and no sanitizer may report.
 #include "fuzz/fuzzed_config.h"
 #include "native/core/time.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "proto/modules.pb.h"
+#include "proto/player_info.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/processes/production_process.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -218,6 +221,12 @@ gameAPI::Process* pickProcess(StarBase* base, int32_t pick) {
 }
 
 void driveProcess(StarBase* base, const Op& op);
+void driveProgress(StarBase* base, const Op& op);
+
+// Player records of the input that the progress operations load: modules (artifacts) and a
+// player's description (unlocks).
+game_logic::modules::PlayerModules gModules;
+game_logic::player_info::PlayerInfo gPlayerInfo;
 
 int64_t gCounter = 0;
 int64_t counter() {
@@ -246,7 +255,7 @@ void run(StarBase* base, const std::vector<Op>& ops) {
     const math::Vec2 cell(4.0f, 4.0f);
     for (const Op& op : ops) {
         const int type = op.a % 5 - 1; // -1 to 3: one bad type on each side
-        switch (op.kind % 15) {
+        switch (op.kind % 16) {
         case 0:
             gCounter += int64_t(uint32_t(op.a) % 100000) * kiv_time::kCounterFrequency / 10;
             base->update(0.016f);
@@ -335,6 +344,9 @@ void run(StarBase* base, const std::vector<Op>& ops) {
         case 13:
             driveProcess(base, op);
             break;
+        case 14:
+            driveProgress(base, op);
+            break;
         default:
             base->spendResource(type, op.b);
             base->storeResource(type, op.b);
@@ -389,6 +401,77 @@ void driveProcess(StarBase* base, const Op& op) {
     }
 }
 
+// The player's progress: artifacts set, taken off, seen and fused, the advisor counted down,
+// bought and exchanging, tutorial themes changed, achievements claimed, unlocks opened, and the
+// input's records loaded into the artifact list and the unlocks.
+void driveProgress(StarBase* base, const Op& op) {
+    gameAPI::ArtifactList* artifacts = base->getArtifactList();
+    const int count = artifacts->getArtifactsCount();
+    gameAPI::Artifact* artifact =
+        count > 0 ? artifacts->getArtifactByIndex(int(uint32_t(op.a) % uint32_t(count))) : nullptr;
+    const int owner = op.b % 60 - 1;
+    gameAPI::PremiumAdvisor* advisor = base->getPremiumAdvisor();
+    gameAPI::Tutorial* tutorial = base->getTutorial();
+    switch (uint32_t(op.a >> 8) % 12) {
+    case 0:
+        artifacts->activateArtifactForUnit(artifact, owner);
+        artifacts->activateArtifactForHero(artifact, owner);
+        artifacts->activateArtifactForTower(artifact, owner);
+        break;
+    case 1:
+        artifacts->deactivateArtifact(artifact);
+        if (artifacts->contains(artifact)) artifacts->setArtifactPlayerSeen(artifact, op.b & 1);
+        break;
+    case 2:
+        artifacts->upgradeArtifact(op.a % 8, op.b % 8);
+        artifacts->addArtifact(op.a % 24 - 1, op.b % 6 - 1);
+        break;
+    case 3:
+        artifacts->load(gModules);
+        for (gameAPI::Artifact* tower : artifacts->getArtifactsForTower(owner)) {
+            tower->rollUsing();
+            tower->getLevelParam("coef");
+        }
+        break;
+    case 4:
+        advisor->update(float(uint32_t(op.b) % 100000) / 10.0f);
+        advisor->setAdvisorTimeLeft(op.b);
+        break;
+    case 5:
+        advisor->exchangeResource(op.a % 5 - 1, op.b, op.b % 5 - 1);
+        advisor->getMaxNumResourceForExchange(op.a % 5 - 1, op.b % 5 - 1);
+        advisor->getNumDestResourceAfterExchange(op.a % 5 - 1, op.b % 5 - 1, op.b);
+        break;
+    case 6: {
+        const char* const items[] = {"advisor", "advisor_chief", "advisor_high", "advisor_premium"};
+        advisor->buy("t", op.b & 1, items[uint32_t(op.b) % 4]);
+        break;
+    }
+    case 7:
+        tutorial->addNewTheme(op.b & 1 ? "TutorialAttack" : "module_tutorial");
+        tutorial->setThemeCompleteSteps(op.b % 4 - 1, op.a);
+        tutorial->setThemeParamInt(op.b % 4 - 1, "count", op.a);
+        tutorial->setThemeComplete(op.b % 4 - 1, op.a & 1);
+        break;
+    case 8:
+        tutorial->addNecessaryResources(op.a % 100, op.b % 100, op.b % 7);
+        tutorial->getThemeParamString(op.b % 4 - 1, "count", "");
+        break;
+    case 9:
+        base->getAchievements()->claimReward(op.b % 4 - 1);
+        base->getAchievements()->getCompletePercent(op.b % 4 - 1);
+        break;
+    case 10:
+        base->getPlayerInfo()->getUnlocks()->load(&gPlayerInfo);
+        gameAPI::Unlocks::getCurrentUnlocks()->openState(op.b % 18 - 1);
+        break;
+    default:
+        base->getAuthorization()->seeOffer();
+        base->getAuthorization()->applyOffer();
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -412,6 +495,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installConfigs(in);
     setFigures(profile, in);
     addProcessRecords(&profile, in);
+    const std::string modules = in.ConsumeRandomLengthString(512);
+    if (!gModules.ParsePartialFromString(modules)) gModules.Clear();
+    const std::string info = in.ConsumeRandomLengthString(512);
+    if (!gPlayerInfo.ParsePartialFromString(info)) gPlayerInfo.Clear();
     std::vector<Op> ops;
     while (in.remaining_bytes() > 0 && ops.size() < 64)
         ops.push_back(

@@ -190,6 +190,14 @@ bool reportAchievement(const char*, double) {
     return false;
 }
 
+double getAchievementProgress(const char*) {
+    return 0.0;
+}
+
+bool setAchievementProgress(const char*, double) {
+    return false;
+}
+
 bool loggedInStatusChanged(bool loggedIn, bool cancelled) {
     KIV_LOG_INFO("loggedInStatusChanged: %d->%d! %s\n", int(gState.loggedIn), int(loggedIn),
                  cancelled ? "(cancelled)" : "");

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 constexpr uint8_t EVENT_GAME_CENTER_LOGIN_STATUS = 100; // data: 1 logged in, 2 cancelled, 0 otherwise
+constexpr uint8_t EVENT_GAME_CENTER_LOGGED_IN = 101;    // a player signed in; nothing here posts it
 constexpr uint8_t EVENT_GAME_CENTER_GAME_SAVED = 102;   // data: a game_center::SavedGameResult*
 constexpr uint8_t EVENT_GAME_CENTER_GAME_LOADED = 103;  // data: a game_center::SavedGameResult*
 
@@ -55,6 +56,9 @@ void _setServiceKind(int kind); // the build's kind; kServiceKindDefault unless 
 // Always false here: this platform reports no achievements.
 bool isAchievementsReady();
 bool reportAchievement(const char* achievementId, double percent);
+// The percent the service holds for an achievement (0 here) and its update (false here).
+double getAchievementProgress(const char* achievementId);
+bool setAchievementProgress(const char* achievementId, double percent);
 
 // The platform's login status callback; returns false.
 bool loggedInStatusChanged(bool loggedIn, bool cancelled);

@@ -23,9 +23,7 @@ using ProfileRecord = game_logic::profile_data::ProfileData;
         void load(const ProfileRecord*) { markLoaded(); }                                                    \
     };
 
-KIV_PROFILE_MODULE(Achievements)
 KIV_PROFILE_MODULE(EventRewards)
-KIV_PROFILE_MODULE(Authorization)
 #undef KIV_PROFILE_MODULE
 
 class QuestList : public StarBaseModule {
@@ -90,12 +88,6 @@ public:
 
 private:
     bool mFirstAfterStart = false;
-};
-
-class ArtifactList : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const game_logic::modules::PlayerModules&) { markLoaded(); }
 };
 
 } // namespace gameAPI

@@ -100,12 +100,12 @@ int StarBase::getTechProductionCost(int techType, int level) {
 }
 
 int StarBase::getTechProductionTime(int techType, int level) {
-    const double coef = divisor(double(techCenterCoef())) * double(mPremiumAdvisor.getProductionCoef());
+    const double coef = divisor(double(techCenterCoef())) * double(mPremiumAdvisor.getUnitsBuildTimeCoeff());
     return cut(techs::getInfo_prodTime(techType, level) / divisor(coef));
 }
 
 int StarBase::getUnitProductionTime(int unitType, int level) {
-    double timeCoef = double(commandCenterCoef()) * double(mPremiumAdvisor.getProductionCoef());
+    double timeCoef = double(commandCenterCoef()) * double(mPremiumAdvisor.getUnitsBuildTimeCoeff());
     if (!KIV_REPORT(timeCoef > 0)) timeCoef = 1.0;
     if (MiniBoost* boost = mMiniBoosts.findBoost({mini_boosts::mbpUnitRecreation, -1}))
         timeCoef *= 1.0 + boost->getValue() * 0.01;

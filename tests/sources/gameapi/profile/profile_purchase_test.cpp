@@ -3,6 +3,7 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,7 @@ protected:
     gameAPI::StarBase* own(uint32_t crystals = 10) {
         gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(pd::MODE_OWN).crystals(crystals).build());
         if (!base) return nullptr;
-        EXPECT_TRUE(
-            run("calls = {}\n"
-                "handler = setmetatable({}, {__index = function(t, name)\n"
-                "  return function(self, item) table.insert(calls, name .. ' ' .. tostring(item)) end\n"
-                "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
-        lua_pop(L, 1);
-        base->setEventHandler(handler);
+        attachRecordingHandler(base);
         return base;
     }
     static void finish(const char* item, int result, const char* transaction = "t-1") {
@@ -115,6 +106,35 @@ TEST_F(ProfilePurchaseTest, APurchaseIsCreditedAndReachesTheServer) {
     }
     ASSERT_TRUE(pumpRequests(1));
     EXPECT_EQ(sentActions(), Texts{"buy_crystals(count=1200,transaction_id=t-1,purchase_key=crys1200)"});
+}
+
+TEST_F(ProfilePurchaseTest, ACreditedAdvisorIsActivatedAndReported) {
+    plist::Elem advisor = install(config::getIndexByName("advisor_premium"));
+    advisor.addString("buy_extend_time", "2d");
+    plist::Elem level = advisor.addDict("level_2");
+    for (const char* key : {"decrease_upgrade_time_coeff", "mining_ratio", "units_build_time_speedup_percent",
+                            "loot_increase_coeff"})
+        level.addFloat(key, 0.5f);
+    level.addBool("exchange_resources", false);
+    level.addString("time_for_extend", "30d");
+    level.addInt("daily_crystals", 5);
+    level.addInt("daily_antimatter", 6);
+    gameAPI::StarBase* base = own();
+    ASSERT_NE(base, nullptr);
+    server().reset();
+    ASSERT_TRUE(run("calls = {}"));
+    const int drones = base->getDrones()->getAdditionalDronesCount();
+    finish("advisor_chief", purchase::PurchaseFinishInfo::rPurchased, "t-adv");
+    gameAPI::PremiumAdvisor* premium = base->getPremiumAdvisor();
+    EXPECT_TRUE(premium->isActive());
+    EXPECT_EQ(premium->getLevel(), gameAPI::PremiumAdvisor::alLevel2);
+    EXPECT_EQ(premium->getAdvisorTimeLeft(), 2 * 86400);
+    EXPECT_EQ(base->getDrones()->getAdditionalDronesCount(), drones + 1);
+    EXPECT_EQ(eval("table.concat(calls, ';')").find("onHireAdvisor 0;onHireAdvisor 0"), 0u);
+    takeAsserts(); // the store's price check of the test product
+    ASSERT_TRUE(pumpRequests(1));
+    EXPECT_EQ(sentActions(),
+              Texts{"buy_premium_adviser(subscription_transaction=t-adv,purchase_key=advisor_chief)"});
 }
 
 TEST_F(ProfilePurchaseTest, APurchaseWithoutOwnBaseWaitsForTheNextOneAcrossARestart) {

@@ -178,6 +178,21 @@ protected:
         return gameAPI::profile::getStarBase();
     }
 
+    // Gives the base a script handler whose every method appends "name value" to the global
+    // table `calls`.
+    void attachRecordingHandler(gameAPI::StarBase* base) {
+        EXPECT_TRUE(run("calls = {}\n"
+                        "handler = setmetatable({}, {__index = function(t, name)\n"
+                        "  return function(self, v) table.insert(calls, name .. ' ' .. tostring(v)) end\n"
+                        "end})"));
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "handler");
+        auto* handler = new GameAPIEventHandler();
+        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
+        lua_pop(L, 1);
+        base->setEventHandler(handler);
+    }
+
     GameEventRecorder mEvents;
 };
 

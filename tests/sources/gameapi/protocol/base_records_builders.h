@@ -224,6 +224,15 @@ inline gl::modules::ModuleReward moduleReward() {
     return r;
 }
 
+// An artifact record: id, protocol type (1 to 22) and level, set on no owner.
+inline gl::modules::Artifact artifact(uint32_t id, int wireType, uint32_t level) {
+    gl::modules::Artifact a;
+    a.set_id(id);
+    a.set_artifact_type(gl::modules::ArtifactType(wireType));
+    a.set_level(level);
+    return a;
+}
+
 inline gl::modules::PlayerModules playerModules() {
     gl::modules::PlayerModules p;
     p.set_aux_value(0);

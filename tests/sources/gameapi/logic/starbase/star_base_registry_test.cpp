@@ -226,6 +226,12 @@ TEST_F(StarBaseRegistryTest, TimesWithAdvisorBoostAndShipLevels) {
     plist::Elem premium = install(config::getIndexByName("advisor_premium")).addDict("level_1");
     premium.addFloat("decrease_upgrade_time_coeff", 0.25f);
     premium.addFloat("units_build_time_speedup_percent", 0.5f);
+    premium.addBool("exchange_resources", false);
+    premium.addFloat("mining_ratio", 1.0f);
+    premium.addFloat("loot_increase_coeff", 0.0f);
+    premium.addString("time_for_extend", "30d");
+    premium.addInt("daily_crystals", 0);
+    premium.addInt("daily_antimatter", 0);
     const struct {
         const char* name;
         bool advisor, boost;

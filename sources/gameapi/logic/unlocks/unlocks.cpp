@@ -1,9 +1,10 @@
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/player_info.pb.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 
 namespace gameAPI {
@@ -27,13 +28,29 @@ void logBadType(int type) {
 
 bool Unlocks::load(const game_logic::player_info::PlayerInfo* info) {
     mIsLoaded = false;
-    mStates = emptyUnlockStates();
     if (!KIV_REPORT(info)) return false;
-    if (info->unlocks_size() == 0) return true;
-    if (!loadUnlockStates(info->unlocks(), &mStates)) return false;
-    mIsLoaded = false;
-    for (int type = kUnlockTypeFirst; type <= kUnlockTypeLast; ++type)
-        if (mStates[type] != kUnlockStateNotLoaded) mIsLoaded = true;
+    mStates = emptyUnlockStates();
+    const int count = info->unlocks_size();
+    if (count == 0) return true;
+    if (count > kUnlockTypeCount) {
+        KIV_LOG_ERROR("Unlocks loaded states count( %d ) != states count in Enum( %d )\n", count,
+                      kUnlockTypeCount);
+        return false;
+    }
+    mIsLoaded = true;
+    for (const auto& unlock : info->unlocks()) {
+        const int type = unlock.type();
+        const int state = unlock.state();
+        if (!validType(type) || state < kUnlockStateLocked || state > kUnlockStateOpened) {
+            KIV_LOG_ERROR(
+                "Unlock type( %d ) with state( %d ) incorrect! Valid type range[ %d: %d ], state range "
+                "[ %d: %d ]\n",
+                type, state, kUnlockTypeFirst, kUnlockTypeLast, kUnlockStateLocked, kUnlockStateOpened);
+            mIsLoaded = false;
+            break;
+        }
+        mStates[type] = state;
+    }
     return true;
 }
 
@@ -49,8 +66,8 @@ int Unlocks::getState(int type) const {
     const int state = unlockState(mStates, type);
     if (state == kUnlockStateTutorial || state == kUnlockStateOpened || type != EDITOR) return state;
     // The editor opens for its tutorial once the headquarters is above level 4.
-    return gUnlocksStarBase && gUnlocksStarBase->getHeadquartersLevel() > 4 ? kUnlockStateTutorial
-                                                                            : kUnlockStateLocked;
+    StarBase* starBase = gUnlocksStarBase ? gUnlocksStarBase : getStarBase();
+    return starBase && starBase->getHeadquartersLevel() > 4 ? kUnlockStateTutorial : kUnlockStateLocked;
 }
 
 bool Unlocks::isStateLocked(int type) const {
@@ -82,13 +99,15 @@ void Unlocks::openState(int type) {
 }
 
 void Unlocks::setState(int type, int state) {
-    if (!KIV_REPORT((unsigned)type < mStates.size()) || !KIV_REPORT((unsigned)state < 4u)) return;
+    if (!KIV_REPORT_MSG((unsigned)type < mStates.size(), "(uint)type < ARR_SZ(mStates)") ||
+        !KIV_REPORT_MSG((unsigned)state < 4u, "(uint)state < (uint)Unlocks::UnlockState::NUM"))
+        return;
     mStates[type] = state;
 }
 
 Unlocks* Unlocks::getCurrentUnlocks() {
     if (gCurrentUnlocks) return gCurrentUnlocks;
-    StarBase* starBase = gUnlocksStarBase;
+    StarBase* starBase = gUnlocksStarBase ? gUnlocksStarBase : getStarBase();
     if (!starBase) {
         KIV_LOG_ERROR("StarBase isn't exist! return temp Unlocks\n");
         KIV_REPORT_MSG(false, "starBase");
