@@ -26,6 +26,8 @@ bool PlayerInfo::load(const game_logic::player_info::PlayerInfo& info) {
     mTrophies = toInt(info.trophies());
     mCrystals = toInt(info.crystals());
     mForceUnitCounter = toInt(info.force_unit_counter());
+    mEventPoints = std::max(info.event_points(), 0);
+    mRemainingEventPoints = std::max(info.remaining_event_points(), 0);
     mDetectedCountryCode.assignTruncated(info.detected_country_code().c_str());
     for (const auto& resource : info.resources()) {
         const int type = resources::typeFromProto(resource.type());

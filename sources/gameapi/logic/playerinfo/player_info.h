@@ -16,6 +16,27 @@ class PlayerInfo;
 
 namespace gameAPI {
 
+// The player's rank marks.
+class PlayerRank {
+public:
+    void setGoldNick(bool goldNick) { mGoldNick = goldNick; }
+    bool isGoldNick() const { return mGoldNick; }
+
+private:
+    bool mGoldNick = false;
+};
+
+// The player's league.
+class PlayerLeague {
+public:
+    int getLeagueId() const { return mLeagueId; }
+    void setLeagueId(int leagueId) { mLeagueId = leagueId; }
+    void raiseLeague() { ++mLeagueId; } // one league up; the top league's bound comes with the league table
+
+private:
+    int mLeagueId = 0;
+};
+
 class PlayerInfo {
 public:
     // False when a resource entry names no resource (the rest is loaded).
@@ -40,6 +61,10 @@ public:
     void setDetectedCountryCode(const char* code) { mDetectedCountryCode.assignTruncated(code ? code : ""); }
     DuelInfo* getDuelInfo() { return &mDuelInfo; }
     Unlocks* getUnlocks() { return &mUnlocks; }
+    int getEventPoints() const { return mEventPoints; }                   // 0 or more
+    int getRemainingEventPoints() const { return mRemainingEventPoints; } // saved on the server
+    PlayerRank* getPlayerRank() { return &mPlayerRank; }
+    PlayerLeague* getLeague() { return &mLeague; }
     bool isLoaded() const { return mLoaded; }
 
 private:
@@ -55,6 +80,10 @@ private:
     SimpleString<3> mDetectedCountryCode;
     DuelInfo mDuelInfo;
     Unlocks mUnlocks;
+    int mEventPoints = 0;
+    int mRemainingEventPoints = 0;
+    PlayerRank mPlayerRank;
+    PlayerLeague mLeague;
     bool mLoaded = false;
 };
 

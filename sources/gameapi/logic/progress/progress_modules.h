@@ -4,6 +4,8 @@
 #pragma once
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/playerrewards/event_rewards.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
 
 namespace game_logic::profile_data {
 class ProfileData;
@@ -24,7 +26,6 @@ using ProfileRecord = game_logic::profile_data::ProfileData;
     };
 
 KIV_PROFILE_MODULE(Achievements)
-KIV_PROFILE_MODULE(EventRewards)
 KIV_PROFILE_MODULE(Authorization)
 #undef KIV_PROFILE_MODULE
 
@@ -50,17 +51,6 @@ public:
 
 private:
     float mUpdatedTime = 0.0f;
-};
-
-class PlayerRewards : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const ProfileRecord*) { markLoaded(); }
-    bool isPlayerSee() const { return mPlayerSee; }
-    void setPlayerSee(bool see) { mPlayerSee = see; }
-
-private:
-    bool mPlayerSee = true;
 };
 
 class EventMissions : public StarBaseModule {

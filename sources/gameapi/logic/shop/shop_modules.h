@@ -42,6 +42,10 @@ public:
     }
     // Adds an active module as it would be loaded (tests and rewards).
     void addActiveModule(const ActiveModule& module) { mActive.push_back(module); }
+    // A request of the player's modules is in flight.
+    bool isRequestInProgress() const { return false; }
+    // Fetches the player's modules from the server again.
+    void requestCurrentModules() { recordCall("Inventory::requestCurrentModules", 0); }
 
 private:
     std::vector<ActiveModule> mActive;
