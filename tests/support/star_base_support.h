@@ -141,6 +141,30 @@ private:
     pd::ProfileData mProfile;
 };
 
+// A script handler table whose every method appends "name arg arg" to the global calls; the
+// calls read back with table.concat(calls, ';').
+constexpr const char* kRecordingHandlerLua =
+    "calls = {}\n"
+    "function record(name, ...)\n"
+    "  local text = name\n"
+    "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
+    "  table.insert(calls, text)\n"
+    "end\n"
+    "handler = setmetatable({}, {__index = function(t, name)\n"
+    "  return function(self, ...) record(name, ...) end\n"
+    "end})";
+
+// An event handler over the script global of that name (a base takes it over).
+inline GameAPIEventHandler* makeScriptHandler(const char* global) {
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, global);
+    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    auto* handler = new GameAPIEventHandler();
+    handler->setHandlerRef(ref);
+    return handler;
+}
+
 // One queued action as "name(param=value,...)", decoded from its wire form.
 inline std::string describeAction(const std::string& bytes) {
     game_logic::user_actions::StarBaseUserAction action;
@@ -285,22 +309,8 @@ protected:
 
     // A script table whose every method appends "name arg arg" to the global calls.
     void attachHandler() {
-        ASSERT_TRUE(run("calls = {}\n"
-                        "function record(name, ...)\n"
-                        "  local text = name\n"
-                        "  for _, v in ipairs({...}) do text = text .. ' ' .. tostring(v) end\n"
-                        "  table.insert(calls, text)\n"
-                        "end\n"
-                        "handler = setmetatable({}, {__index = function(t, name)\n"
-                        "  return function(self, ...) record(name, ...) end\n"
-                        "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
-        lua_pop(L, 1);
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(ref);
-        mBase->setEventHandler(handler);
+        ASSERT_TRUE(run(kRecordingHandlerLua));
+        mBase->setEventHandler(makeScriptHandler("handler"));
     }
     // The handler's method also runs the hook after recording its call: the script's answer to
     // an event reaching back into the base.

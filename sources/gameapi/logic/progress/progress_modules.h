@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/missions/missions.h"
 #include "sources/gameapi/logic/playerrewards/event_rewards.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 
@@ -36,21 +37,6 @@ public:
     void onUnitProduced(int) {}
     // A player action of a kind (0 a building finished, 1 a building upgraded) advances quests.
     void updateActions(int actionKind) { recordCall("QuestList::updateActions", actionKind); }
-};
-
-class Missions : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const ProfileRecord*) { markLoaded(); }
-    void update(float dt) { mUpdatedTime += dt; }
-    float getUpdatedTime() const { return mUpdatedTime; }
-    // Missions of the kind advance by what happened (kind 10: a building of a type raised).
-    void updateProgress(int missionKind, int value) {
-        recordCall("Missions::updateProgress", missionKind, value);
-    }
-
-private:
-    float mUpdatedTime = 0.0f;
 };
 
 class EventMissions : public StarBaseModule {

@@ -85,6 +85,24 @@ protected:
         return received();
     }
 
+    // The base reports to a script handler that records each call (see calls()).
+    void attachRecordingHandler() {
+        lua_State* L = luaKiv::getLuaState();
+        ASSERT_EQ(luaL_dostring(L, kRecordingHandlerLua), 0);
+        mBase->setEventHandler(makeScriptHandler("handler"));
+    }
+    // The handler's calls so far as "name arg;name arg", then forgotten.
+    std::string calls() {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        std::string text;
+        if (luaL_dostring(L, "local t = table.concat(calls or {}, ';') calls = {} return t") == 0 &&
+            lua_isstring(L, -1))
+            text = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return text;
+    }
+
     game_logic::profile_data::ProfileData mProfile;
     std::unique_ptr<gameAPI::StarBase> mBase;
     std::unique_ptr<AssertCapture> mAsserts;

@@ -107,7 +107,8 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
         {"drones lasting an hour", drones, 1000,
          [](StarBase* b) {
              ASSERT_EQ(b->getDrones()->getAdditionalDronesCount(), 2);
-             EXPECT_EQ(b->getDrones()->getAdditionalDroneEndTimestamp(1), int(kServerNow + 3600));
+             EXPECT_EQ(b->getDrones()->getAdditionalDroneEndTimestamp(1),
+                       int(GSProtocol::getServerTimeCurrent() + 3600));
          }},
         {"hero cards", cards, 1000,
          [](StarBase* b) { EXPECT_EQ(b->getHeroesInventory()->getHeroCardNum(gameAPI::Hero::healer), 4); }},
