@@ -5,6 +5,7 @@
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
 #include "sources/gameapi/logic/playerrewards/event_rewards.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 
@@ -29,15 +30,6 @@ using ProfileRecord = game_logic::profile_data::ProfileData;
 KIV_PROFILE_MODULE(Achievements)
 KIV_PROFILE_MODULE(Authorization)
 #undef KIV_PROFILE_MODULE
-
-class QuestList : public StarBaseModule {
-public:
-    using StarBaseModule::StarBaseModule;
-    void load(const ProfileRecord*) { markLoaded(); }
-    void onUnitProduced(int) {}
-    // A player action of a kind (0 a building finished, 1 a building upgraded) advances quests.
-    void updateActions(int actionKind) { recordCall("QuestList::updateActions", actionKind); }
-};
 
 class EventMissions : public StarBaseModule {
 public:
