@@ -12,6 +12,7 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/playerrewards/player_reward.h"
+#include "sources/gameapi/logic/missions/mission_support.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -25,17 +26,12 @@ namespace gameAPI {
 
 namespace {
 
+using progress_support::clampCounter;
+using progress_support::handlerOf;
+
 namespace ms = missions;
 constexpr int kWall = 22;
 constexpr int kHelicopterPlatform = 33;
-
-GameAPIEventHandler* handlerOf(const StarBase* starBase) {
-    return starBase ? starBase->getEventHandler() : nullptr;
-}
-
-int clampCounter(int64_t value, int required) {
-    return int(std::clamp<int64_t>(value, 0, required));
-}
 
 } // namespace
 

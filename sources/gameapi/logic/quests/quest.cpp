@@ -12,6 +12,7 @@
 #include "sources/gameapi/logic/buildings/military/unit_research.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/logic/missions/mission_support.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -24,6 +25,9 @@ namespace gameAPI {
 
 namespace {
 
+using progress_support::clampCounter;
+using progress_support::handlerOf;
+
 constexpr const char* kActionNames[Quest::numActionTypes] = {
     "build",        "upgrade",      "research", "train",
     "join_corp",    "corp_war",     "corp_win", "extend_star_port_capacity",
@@ -33,10 +37,6 @@ int namedIndex(const char* name, int count, const char* (*nameOf)(int32_t)) {
     for (int i = 0; i < count; ++i)
         if (name && std::strcmp(nameOf(i), name) == 0) return i;
     return count;
-}
-
-GameAPIEventHandler* handlerOf(const StarBase* starBase) {
-    return starBase ? starBase->getEventHandler() : nullptr;
 }
 
 } // namespace
