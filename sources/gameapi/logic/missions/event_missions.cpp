@@ -185,13 +185,7 @@ void EventMissions::useSavedPoints() {
 }
 
 void EventMissions::setMissionsSeen() {
-    bool changed = false;
-    for (EventMission& mission : mMissions) {
-        changed = changed || mission.isNew || mission.oldCounter != mission.counter;
-        mission.isNew = false;
-        mission.oldCounter = mission.counter;
-    }
-    if (changed) protocol::starBaseAction(protocol::sbaMissionPlayerSee);
+    progress_support::markMissionsSeen(mMissions);
 }
 
 void EventMissions::clearNotifications() {

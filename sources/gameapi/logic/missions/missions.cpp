@@ -215,13 +215,7 @@ void Missions::abortMission(int index) {
 }
 
 void Missions::setMissionsSeen() {
-    bool changed = false;
-    for (Mission& mission : mMissions) {
-        changed = changed || mission.isNew || mission.oldCounter != mission.counter;
-        mission.isNew = false;
-        mission.oldCounter = mission.counter;
-    }
-    if (changed) protocol::starBaseAction(protocol::sbaMissionPlayerSee);
+    progress_support::markMissionsSeen(mMissions);
 }
 
 void Missions::onEvent(uint8_t eventId, void* data) {
