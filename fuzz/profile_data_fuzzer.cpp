@@ -3,6 +3,7 @@
 // to the same bytes; a star-base profile, a reward list or an offer that decodes is also read by
 // the rules that consume it, as the game model would.
 #include "native/core/log.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/corporation_war.pb.h"
 #include "proto/daily_rewards.pb.h"
 #include "proto/missions.pb.h"
@@ -17,6 +18,10 @@
 #include "proto/rewards.pb.h"
 #include "proto/special_offers.pb.h"
 #include "proto/tournaments.pb.h"
+#include "sources/gameapi/logic/missions/event_missions.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
+#include "sources/gameapi/logic/quests/quest.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameapi/protocol/rules/fortune_rules.h"
 #include "sources/gameapi/protocol/rules/offer_resources_rules.h"
@@ -65,6 +70,38 @@ void readRewards(const google::protobuf::RepeatedPtrField<gl::rewards::PlayerRew
         gameAPI::rewards::chipCounts(reward);
         gameAPI::rewards::moduleCounts(reward);
     }
+}
+
+// The reward, mission and quest models read the same records without a star base.
+void loadModels(const gl::profile_data::ProfileData& profile) {
+    for (const gl::rewards::PlayerReward& record : profile.player_rewards()) {
+        gameAPI::PlayerReward reward;
+        reward.load(record);
+        gameAPI::PlayerReward copy = reward;
+        copy.clear();
+    }
+    for (const gl::rewards::EventReward& step : profile.event_rewards()) {
+        gameAPI::PlayerRewardItem item;
+        item.load(step.reward_item());
+    }
+    for (const gl::missions::MissionLevel& level : profile.mission_levels()) {
+        gameAPI::Missions::Mission mission;
+        mission.load(level, nullptr);
+    }
+    for (const gl::missions::EventMission& record : profile.event_missions()) {
+        gameAPI::EventMissions::EventMission mission;
+        mission.load(record, nullptr);
+        mission.updateProgress({});
+    }
+    for (const gl::quests::Quest& quest : profile.quests())
+        gameAPI::Quest::fitsName(quest.name().c_str());
+}
+
+void mergeRewards(const gl::rewards::PlayerRewards& reply) {
+    gameAPI::PlayerRewards rewards(nullptr);
+    rewards.mergeEventsRewards(reply);
+    rewards.mergeEventsRewards(reply);
+    rewards.isPlayerSee();
 }
 
 void readArt(const so::ResourceUrl& icon,
@@ -191,6 +228,7 @@ template <class M> void decodeOnly(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prerequisites::init();
+    GSProtocol::initServerTime();
     return 0;
 }
 
@@ -203,11 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
         gl::profile_data::ProfileData profile;
         if (decode(body, bodySize, &profile)) readProfile(profile);
+        loadModels(profile);
         break;
     }
     case 1: {
         gl::rewards::PlayerRewards rewards;
         if (decode(body, bodySize, &rewards)) readRewards(rewards.rewards());
+        mergeRewards(rewards);
         break;
     }
     case 2: {
@@ -250,9 +290,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 10:
         decodeOnly<gl::daily_rewards::DailyRewards>(body, bodySize);
         break;
-    case 11:
-        decodeOnly<gl::missions::Missions>(body, bodySize);
+    case 11: {
+        gl::missions::Missions missions;
+        decode(body, bodySize, &missions);
+        for (const gl::missions::MissionLevel& level : missions.levels()) {
+            gameAPI::Missions::Mission mission;
+            mission.load(level, nullptr);
+        }
         break;
+    }
     case 12:
         decodeOnly<gl::missions::EventMissions>(body, bodySize);
         break;

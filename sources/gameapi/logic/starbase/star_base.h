@@ -33,6 +33,7 @@
 #include "sources/gameapi/logic/resources/resources.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace game_logic::profile_data {
@@ -125,6 +126,9 @@ public:
     uint32_t getHeroesDiscountDuration() const { return mHeroesDiscountDuration; }
     uint32_t getEndHeroesDiscountTimestamp() const { return mHeroesDiscountEndTimestamp; }
     bool isFirstAfterStart() const { return mIsFirstAfterStart; }
+    bool isNewSession() const { return mIsFirstAfterStart; }
+    // The game-restart checker's one-shot flag: the next base built takes (and clears) it.
+    static void setFirstAfterStart(bool first) { sFirstAfterStart = first; }
     bool isRateNeedShowPopup() const { return mRateNeedShowPopup; }
     uint32_t getChatBanEndTimestamp() const { return mChatBanEndTimestamp; }
     int getIgnoredChatPlayersCount() const { return int(mIgnoredChatPlayers.size()); }
@@ -440,7 +444,8 @@ private:
     bool mHasSpaceStarBase = false;
     Drones mDrones;
     int mAttackSpeed = 1;
-    bool mIsFirstAfterStart = false;
+    static inline bool sFirstAfterStart = false;
+    bool mIsFirstAfterStart = std::exchange(sFirstAfterStart, false);
     Authorization mAuthorization;
     uint32_t mHeroesDiscountDuration = 0;
     uint32_t mHeroesDiscountEndTimestamp = 0;

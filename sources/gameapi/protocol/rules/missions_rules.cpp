@@ -30,13 +30,13 @@ MissionProgress progress(bool hasRequired, uint32_t required, uint32_t counter, 
 } // namespace
 
 bool missionTypeFromWire(int32_t wire, DailyMissionType* out) {
-    if (wire < 1 || wire > dmTypes + 1) return false;
-    if (out) *out = DailyMissionType(wire - 1);
+    if (wire < dmAttackAlienBase || wire > dmTypes) return false;
+    if (out) *out = DailyMissionType(wire);
     return true;
 }
 
 int32_t missionTypeToWire(int32_t type) {
-    return type >= 0 && type <= dmTypes ? type + 1 : 0;
+    return type >= dmAttackAlienBase && type <= dmTypes ? type : 0;
 }
 
 const char* missionLevelKey(int32_t wire) {

@@ -19,18 +19,19 @@ class EventMissionNotification;
 namespace gameAPI {
 namespace missions {
 
+// Mission kinds keep their wire values.
 enum DailyMissionType : int32_t {
-    dmAttackAlienBase = 0,
-    dmDestroyAlienBase = 1,
-    dmStealTitan = 2,
-    dmStealEnergy = 3,
-    dmCollectTitan = 4,
-    dmCollectEnergy = 5,
-    dmWarGamesPositionUpperOrEqual = 6,
-    dmDuelVictory = 7,
-    dmDuelParticipate = 8,
-    dmAnyBuildingBuildOrUpgrade = 9,
-    dmTypes = 10,
+    dmAttackAlienBase = 1,
+    dmDestroyAlienBase = 2,
+    dmStealTitan = 3,
+    dmStealEnergy = 4,
+    dmCollectTitan = 5,
+    dmCollectEnergy = 6,
+    dmWarGamesPositionUpperOrEqual = 7,
+    dmDuelVictory = 8,
+    dmDuelParticipate = 9,
+    dmAnyBuildingBuildOrUpgrade = 10,
+    dmTypes = 11,
 };
 
 enum MissionState : int32_t {
@@ -56,10 +57,10 @@ struct MissionProgress {
     uint32_t oldCounter = 0;
 };
 
-// The game mission kind of a protocol value (wire − 1); 11 gives dmTypes, which no mission
-// behaviour belongs to. False outside 1 to 11.
+// The game mission kind of a protocol value (the same number); 11 gives dmTypes, which no
+// mission behaviour belongs to. False outside 1 to 11.
 bool missionTypeFromWire(int32_t wire, DailyMissionType* out);
-// The protocol value of a game mission kind (kind + 1); 0 outside dmAttackAlienBase to dmTypes.
+// The protocol value of a game mission kind (the same number); 0 outside dmAttackAlienBase to dmTypes.
 int32_t missionTypeToWire(int32_t type);
 // The missions configuration key of a slot's level value ("simple", "middle", "hard"); "" else.
 const char* missionLevelKey(int32_t wire);

@@ -21,10 +21,6 @@ int32_t fromOneBased(int32_t wire, int32_t count, int32_t none) {
     return wire >= 1 && wire <= count ? wire - 1 : none;
 }
 
-int keptItemCount(const PlayerReward& reward) {
-    return std::min(reward.items_size(), kMaxLoadedItems);
-}
-
 } // namespace
 
 RewardItemCopy copyRewardItem(const game_logic::rewards::RewardItem& item) {
@@ -98,8 +94,7 @@ std::array<uint32_t, kNumModuleTiers> chipCounts(const PlayerReward& reward) {
 std::array<uint32_t, kNumModuleTiers> moduleCounts(const PlayerReward& reward) {
     std::array<uint32_t, kNumModuleTiers> counts{};
     if (!reward.has_chips_remove_event_info()) return counts;
-    for (int i = 0; i < keptItemCount(reward); ++i) {
-        const auto& item = reward.items(i);
+    for (const auto& item : reward.items()) {
         if (!item.has_module()) continue;
         const int32_t tier = fromOneBased(item.module().tier(), kNumModuleTiers, -1);
         if (tier >= 0) ++counts[tier];

@@ -70,7 +70,8 @@ RewardTexts rewardTexts(const game_logic::rewards::PlayerReward& reward);
 
 // Chip counts per tier (tier 1 at index 0), summed over the chips-removal record; zero without one.
 std::array<uint32_t, kNumModuleTiers> chipCounts(const game_logic::rewards::PlayerReward& reward);
-// Module items per tier among the kept items, counted only while a chips-removal record is present.
+// Module items per tier among all items of the record, counted only while a chips-removal record
+// is present.
 std::array<uint32_t, kNumModuleTiers> moduleCounts(const game_logic::rewards::PlayerReward& reward);
 
 // Sort group of a new reward: 0 for most kinds, then LEAGUE_TUTORIAL, WAR_TUTORIAL, VALUABLE_CARGO.

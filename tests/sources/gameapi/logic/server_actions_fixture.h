@@ -132,6 +132,10 @@ protected:
             out.push_back(request.path);
         return out;
     }
+    // The base reports to a script handler that records each call (see calls()).
+    void attachRecordingHandler() { ASSERT_TRUE(test::attachRecordingHandler(mBase.get())); }
+    // The handler's calls so far as "name arg;name arg", then forgotten.
+    std::string calls() { return recordedCalls(true); }
 
     game_logic::profile_data::ProfileData mProfile;
     std::unique_ptr<gameAPI::StarBase> mBase;

@@ -158,6 +158,7 @@ TEST(MissionsRules, KindsAndLevelKeys) {
         const bool known = rules::missionTypeFromWire(wireValue, &type);
         ASSERT_EQ(known, MissionType_IsValid(wireValue)) << wireValue;
         if (known) {
+            EXPECT_EQ(int32_t(type), wireValue) << "kinds keep their wire values";
             EXPECT_EQ(rules::missionTypeToWire(type), wireValue);
         }
     }

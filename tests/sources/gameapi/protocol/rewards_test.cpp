@@ -280,7 +280,7 @@ TEST(RewardsRules, ChipAndModuleCountsPerTier) {
         {"chips of one tier add up", chips, {0, 7, 1}, {2, 0, 0}},
         {"no chips still counts modules", emptyChips, {0, 0, 0}, {2, 0, 0}},
         {"no chips record counts nothing", noChips, {0, 0, 0}, {0, 0, 0}},
-        {"only the eleven kept items count", manyItems, {0, 0, 0}, {2, 0, 8}},
+        {"every item counts, also beyond the eleven kept", manyItems, {0, 0, 0}, {2, 0, 12}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chipCounts(c.reward), c.chips) << c.name;

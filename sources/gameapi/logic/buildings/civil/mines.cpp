@@ -87,6 +87,7 @@ bool BaseMine::collectResources() {
         event.buildingType = numBuildingTypes;
         event.amount = amount;
         mStarBase->getEventMissions()->updateProgress(type == resources::rtTitan ? 5 : 6, event);
+        mStarBase->getMissions()->updateProgress(type == resources::rtTitan ? 5 : 6, amount);
     }
     return true;
 }

@@ -1,0 +1,265 @@
+#include "sources/gameapi/logic/playerrewards/player_reward.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/heroes/hero.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/protocol/rules/rewards_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace gameAPI {
+
+namespace rewards {
+
+int clampCount(uint64_t value) {
+    return int(std::min<uint64_t>(value, uint64_t(INT32_MAX)));
+}
+
+int addSaturated(int counter, uint64_t amount) {
+    return clampCount(uint64_t(std::max(counter, 0)) + std::min<uint64_t>(amount, uint64_t(INT32_MAX)));
+}
+
+} // namespace rewards
+
+namespace {
+
+// The module of a reward record when the module rules accept it; null otherwise.
+std::unique_ptr<modules::GameModule> rewardModule(const game_logic::rewards::RewardItem& record,
+                                                  bool* isRandom) {
+    if (!record.has_module()) return nullptr;
+    modules::ModuleType type = modules::numTypes;
+    modules::ModuleTier tier = modules::numTiers;
+    if (!modules::moduleTypeFromWire(record.module().module_type(), &type) ||
+        !modules::tierFromWire(record.module().tier(), &tier))
+        return nullptr;
+    auto module = std::make_unique<modules::GameModule>();
+    modules::moduleFromReward(record.module(), module.get(), isRandom);
+    return module;
+}
+
+} // namespace
+
+PlayerRewardItem::PlayerRewardItem(const PlayerRewardItem& other)
+    : mVisualizationType(other.mVisualizationType), mType(other.mType), mCount(other.mCount),
+      mModule(other.mModule ? std::make_unique<modules::GameModule>(*other.mModule) : nullptr),
+      mArtifactType(other.mArtifactType), mDronesDuration(other.mDronesDuration),
+      mIsModuleRandom(other.mIsModuleRandom), mMiniBoost(other.mMiniBoost),
+      mHeroCardType(other.mHeroCardType), mRandomHeroCard(other.mRandomHeroCard),
+      mHeroCloneType(other.mHeroCloneType), mArtifactLevel(other.mArtifactLevel) {}
+
+PlayerRewardItem& PlayerRewardItem::operator=(const PlayerRewardItem& other) {
+    if (this == &other) return *this;
+    PlayerRewardItem copy(other);
+    mVisualizationType = copy.mVisualizationType;
+    mType = copy.mType;
+    mCount = copy.mCount;
+    mModule = std::move(copy.mModule);
+    mArtifactType = copy.mArtifactType;
+    mDronesDuration = copy.mDronesDuration;
+    mIsModuleRandom = copy.mIsModuleRandom;
+    mMiniBoost = copy.mMiniBoost;
+    mHeroCardType = copy.mHeroCardType;
+    mRandomHeroCard = copy.mRandomHeroCard;
+    mHeroCloneType = copy.mHeroCloneType;
+    mArtifactLevel = copy.mArtifactLevel;
+    return *this;
+}
+
+void PlayerRewardItem::load(const game_logic::rewards::RewardItem& record) {
+    const rewards::RewardItemCopy copy = rewards::copyRewardItem(record);
+    mVisualizationType = copy.visualizationType;
+    mType = copy.itemType;
+    mCount = rewards::clampCount(copy.count);
+    if (!mModule) {
+        bool isRandom = false;
+        mModule = rewardModule(record, &isRandom);
+        if (mModule) mIsModuleRandom = isRandom;
+    }
+    if (record.has_artifact_type()) mArtifactType = copy.artifactType;
+    if (record.has_mini_boost_type()) mMiniBoost = copy.miniBoost;
+    if (record.has_drones_duration())
+        mDronesDuration = rewards::clampCount(uint64_t(std::max<int64_t>(copy.dronesDuration, 0)));
+    if (record.has_hero_card()) {
+        if (record.hero_card().has_hero_type()) mHeroCardType = copy.heroCardType;
+        if (copy.randomHeroCard) mRandomHeroCard = true;
+    }
+    if (record.has_hero_clone_type()) mHeroCloneType = copy.heroCloneType;
+    if (record.has_artifact_level()) mArtifactLevel = rewards::clampCount(copy.artifactLevel);
+}
+
+void PlayerRewardItem::apply(StarBase* starBase) const {
+    if (!KIV_REPORT(starBase)) return;
+    if (starBase->isEventOwnMode()) {
+        if (mType == CRYSTALS) starBase->addCrystals(mCount, "compensation");
+        return;
+    }
+    switch (mType) {
+    case ANTIMATTER:
+        starBase->addResource(resources::rtAntimatter, mCount);
+        break;
+    case CRYSTALS:
+        starBase->addCrystals(mCount, "compensation");
+        break;
+    case TITAN:
+    case ENERGY: {
+        const int resource = mType == TITAN ? resources::rtTitan : resources::rtEnergy;
+        const int capacity = std::max(starBase->getResourceCapacity(resource), 0);
+        starBase->addResource(
+            resource, rewards::clampCount(rewards::percentOfCapacity(uint32_t(mCount), uint32_t(capacity))));
+        break;
+    }
+    case GOLD_NICK_NAME:
+        starBase->getPlayerInfo()->getPlayerRank()->setGoldNick(true);
+        break;
+    case MODULE:
+        if (!starBase->getInventory()->isRequestInProgress())
+            starBase->getInventory()->requestCurrentModules();
+        break;
+    case REINFORCEMENT: {
+        PlayerInfo* info = starBase->getPlayerInfo();
+        info->setForceUnitCounter(rewards::addSaturated(info->getForceUnitCounter(), uint64_t(mCount)));
+        break;
+    }
+    case MINI_BOOST:
+        starBase->getMiniBoosts()->buy(mMiniBoost, false);
+        break;
+    case DRONES: {
+        Drones* drones = starBase->getDrones();
+        const int64_t end = rewards::droneEndTime(
+            uint32_t(std::clamp<int64_t>(GSProtocol::getServerTimeCurrent(), 0, UINT32_MAX)),
+            mDronesDuration);
+        const int endTime = rewards::clampCount(uint64_t(std::max<int64_t>(end, 0)));
+        for (int i = 0; i < mCount; ++i) {
+            if (drones->getAdditionalDronesCount() >= Drones::kMaxDrones) {
+                KIV_LOG_WARNING("apply(): no room for more drones, %d of %d added.\n", i, mCount);
+                break;
+            }
+            drones->addAdditionalDrone(endTime, -1);
+        }
+        break;
+    }
+    case HERO_CARDS:
+        starBase->getHeroesInventory()->addHeroCards(mHeroCardType, mCount);
+        break;
+    case HERO_CLONE:
+        if (mHeroCloneType >= 0 && mHeroCloneType < Hero::numTypes)
+            starBase->getHeroesInventory()->addHero(mHeroCloneType);
+        break;
+    default: // MEDALS, ARTIFACT and unknown kinds change nothing here
+        break;
+    }
+}
+
+void PlayerReward::load(const game_logic::rewards::PlayerReward& record) {
+    mId = record.id();
+    mEventType = record.event_type();
+    mClaimed = record.claimed();
+    mAddTimestamp = record.add_timestamp();
+    if (record.has_compensation_event_info()) {
+        mCompensationTitle = record.compensation_event_info().title();
+        mCompensationDescription = record.compensation_event_info().description();
+    }
+    const std::array<uint32_t, kNumTiers> chips = rewards::chipCounts(record);
+    const std::array<uint32_t, kNumTiers> moduleItems = rewards::moduleCounts(record);
+    for (int tier = 0; tier < kNumTiers; ++tier) {
+        mChipsCount[tier] = rewards::addSaturated(mChipsCount[tier], chips[tier]);
+        mChipsModulesCount[tier] = rewards::addSaturated(mChipsModulesCount[tier], moduleItems[tier]);
+    }
+    const int kept = std::min(record.items_size(), kMaxItems);
+    for (int i = 0; i < kept; ++i) {
+        mItems.emplace_back();
+        mItems.back().load(record.items(i));
+    }
+    if (record.has_ratings_season_event_info()) {
+        const auto& season = record.ratings_season_event_info();
+        mSeasonYear = rewards::clampCount(season.season_year());
+        mSeasonMonth = rewards::clampCount(season.season_month());
+        mSeasonMedals = rewards::clampCount(season.medals());
+        mSeasonRank = int(season.grade()) / 10 - 1;
+    }
+    if (record.has_league_tournament_event_info()) {
+        const auto& league = record.league_tournament_event_info();
+        mLeagueRewardGroup = league.reward_group();
+        mLeaguePlace = rewards::clampCount(league.place());
+        mLeagueLeague = rewards::clampCount(league.league());
+        mLeagueGroupId = league.group_id();
+    }
+    if (record.has_tournament_reward_event_info()) {
+        const auto& tournament = record.tournament_reward_event_info();
+        mTournamentRewardGroup = tournament.reward_group();
+        mTournamentPlace = rewards::clampCount(tournament.place());
+        mTournamentWinCriteria = tournament.win_criteria();
+        mTournamentCriteriaValue = tournament.win_criteria_value();
+        mTournamentForTopPlayer = tournament.for_top_player();
+        mTournamentGroupId = tournament.group_id();
+        mTournamentId = tournament.tournament_id();
+    }
+    if (record.has_corporation_war_event_info()) {
+        mWarPlayerPlace = rewards::clampCount(record.corporation_war_event_info().player_place());
+        mWarCorporationPlace = rewards::clampCount(record.corporation_war_event_info().corporation_place());
+    }
+    if (record.has_war_event_info()) {
+        const auto& war = record.war_event_info();
+        mOldWarRewardGroup = war.reward_group();
+        mOldWarPlace = rewards::clampCount(war.place());
+        mOldWarWarId = rewards::clampCount(war.war_id());
+        mOldWarCorporationId = war.corporation_id();
+    }
+    if (record.has_rate_game_event_info()) {
+        mCompensationTitle = record.rate_game_event_info().title();
+        mCompensationDescription = record.rate_game_event_info().description();
+    }
+}
+
+void PlayerReward::clear() {
+    mItems.clear();
+    for (int tier = 0; tier < kNumTiers; ++tier)
+        mChipsCount[tier] = mChipsModulesCount[tier] = 0;
+}
+
+void PlayerReward::apply(StarBase* starBase) {
+    if (mClaimed) {
+        KIV_LOG_INFO("applyReward(index = %lld) ERROR already claimed.\n", (long long)mId);
+        return;
+    }
+    KIV_LOG_INFO("applyReward(index = %lld) claimed.\n", (long long)mId);
+    protocol::starBaseAction(protocol::sbaClaimReward, {{"reward_id", uint32_t(mId)}});
+    protocol::sendActions(true);
+    if (KIV_REPORT(starBase))
+        for (const PlayerRewardItem& item : mItems)
+            item.apply(starBase);
+    mClaimed = true;
+    if (mLeagueRewardGroup != 1) return;
+    StarBase* current = profile::getStarBase();
+    if (!current) return;
+    PlayerLeague* league = current->getPlayerInfo()->getLeague();
+    if (league->getLeagueId() == mLeagueLeague) league->raiseLeague();
+}
+
+const PlayerRewardItem* PlayerReward::getItem(int index) const {
+    return index >= 0 && index < getItemsCount() ? &mItems[size_t(index)] : nullptr;
+}
+
+int PlayerReward::getItemType(int index) const {
+    const PlayerRewardItem* item = getItem(index);
+    return item ? item->mType : PlayerRewardItem::RewardItemType_END;
+}
+
+int PlayerReward::getItemPrizeCount(int index) const {
+    const PlayerRewardItem* item = getItem(index);
+    return item ? item->mCount : 0;
+}
+
+const modules::GameModule* PlayerReward::getItemModule(int index) const {
+    const PlayerRewardItem* item = getItem(index);
+    return item ? item->getModule() : nullptr;
+}
+
+} // namespace gameAPI

@@ -1,0 +1,165 @@
+// A player reward and its items: what the server grants for a reason (a compensation, a war, a
+// tournament, a league, an event), loaded from its record and claimed on a star base.
+#pragma once
+
+#include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
+#include "sources/gameapi/protocol/rules/modules_rules.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game_logic::rewards {
+class RewardItem;
+class PlayerReward;
+} // namespace game_logic::rewards
+
+namespace gameAPI {
+
+class StarBase;
+
+// One item of a reward: its kind, count and details, and what claiming it does on a star base.
+// An item owns its module; a copy gets a module of its own.
+class PlayerRewardItem {
+public:
+    enum RewardItemType {
+        ANTIMATTER,
+        CRYSTALS,
+        TITAN,
+        ENERGY,
+        MEDALS,
+        GOLD_NICK_NAME,
+        MODULE,
+        REINFORCEMENT,
+        MINI_BOOST,
+        DRONES,
+        ARTIFACT,
+        HERO_CARDS,
+        HERO_CLONE,
+        RewardItemType_END
+    };
+    enum RewardVisualizationType {
+        NO_CHEST,
+        GOLD_CHEST,
+        SILVER_CHEST,
+        BRONZE_CHEST,
+        RewardVisualizationType_END
+    };
+
+    PlayerRewardItem() = default;
+    PlayerRewardItem(const PlayerRewardItem& other);
+    PlayerRewardItem& operator=(const PlayerRewardItem& other);
+    ~PlayerRewardItem() = default;
+
+    void load(const game_logic::rewards::RewardItem& record);
+    // The local effect of claiming the item; only crystals count on the own base of an event.
+    void apply(StarBase* starBase) const;
+
+    int getRewardItemType() const { return mType; }
+    int getCount() const { return mCount; }
+    const modules::GameModule* getModule() const { return mModule.get(); }
+    int getArtifactType() const { return mArtifactType; }
+    int getDronesDuration() const { return mDronesDuration; }
+    bool getIsModuleRandom() const { return mIsModuleRandom; }
+    int getMiniBoostType() const { return mMiniBoost.param; }
+    int getMiniBoostTarget() const { return mMiniBoost.target; }
+    int getHeroCardType() const { return mHeroCardType; }
+    bool isRandomHeroCard() const { return mRandomHeroCard; }
+    int getHeroCloneType() const { return mHeroCloneType; }
+    int getArtifactLevel() const { return mArtifactLevel; }
+
+    int mVisualizationType = NO_CHEST;
+    int mType = RewardItemType_END;
+    int mCount = 0; // 0 to INT32_MAX
+    std::unique_ptr<modules::GameModule> mModule;
+    int mArtifactType = 22; // the artifact type count: none
+    int mDronesDuration = 0;
+    bool mIsModuleRandom = false;
+    mini_boosts::MiniBoostKey mMiniBoost;
+    int mHeroCardType = 3; // the hero type count: none
+    bool mRandomHeroCard = false;
+    int mHeroCloneType = 3;
+    int mArtifactLevel = 0;
+};
+
+// One reward: its id, reason, items (the first eleven of the record), the reason's data and the
+// claimed flag.
+class PlayerReward {
+public:
+    enum RewardEventType {
+        COMPENSATION,
+        WAR_REWARD,
+        TOURNAMENT_REWARD,
+        LEAGUE_REWARD,
+        PVP_DUEL_REWARD,
+        CHIPS_REMOVE,
+        RATINGS_SEASON,
+        RAID,
+        WAR_TUTORIAL,
+        CORPORATION_WAR_REWARD,
+        MONETIZER_REWARD,
+        LEAGUE_TUTORIAL,
+        RATE_GAME_REWARD,
+        VALUABLE_CARGO,
+        PERIODIC_EVENT,
+        SPLASHSCREEN,
+        RewardEventType_END
+    };
+    static constexpr int kMaxItems = 11;
+    static constexpr int kNumTiers = 3;
+
+    // Appends the record's items and adds to the chip counters; call clear() to reuse a reward.
+    void load(const game_logic::rewards::PlayerReward& record);
+    void clear(); // the items and the chip counters
+    // Claims the reward: the claim action, every item's effect, the claimed flag and the league
+    // promotion of a league reward of group 1. A claimed reward only logs.
+    void apply(StarBase* starBase);
+
+    const PlayerRewardItem* getItem(int index) const;
+    int getItemsCount() const { return int(mItems.size()); }
+    int getItemType(int index) const;       // RewardItemType_END without such an item
+    int getItemPrizeCount(int index) const; // 0 without such an item
+    const modules::GameModule* getItemModule(int index) const;
+    void setClaimed(bool claimed) { mClaimed = claimed; }
+
+    int64_t mId = -1; // the server's 32-bit id; -1 when not loaded
+    int mEventType = RewardEventType_END;
+    std::vector<PlayerRewardItem> mItems;
+    std::string mCompensationTitle;
+    std::string mCompensationDescription;
+    int mChipsCount[kNumTiers] = {};
+    int mChipsModulesCount[kNumTiers] = {};
+    int mSeasonMedals = 0;
+    int mSeasonRank = 0;
+    int mSeasonYear = 0;
+    int mSeasonMonth = 0;
+    int mLeagueRewardGroup = 0;
+    int mLeaguePlace = 0;
+    int mLeagueLeague = 0;
+    std::string mLeagueGroupId;
+    int mTournamentRewardGroup = 0;
+    int mTournamentPlace = 0;
+    int mTournamentWinCriteria = 0;
+    int mTournamentCriteriaValue = 0;
+    bool mTournamentForTopPlayer = false;
+    std::string mTournamentGroupId;
+    int mTournamentId = 0;
+    int mWarPlayerPlace = 0;
+    int mWarCorporationPlace = 0;
+    int mOldWarRewardGroup = 0;
+    int mOldWarPlace = 0;
+    int mOldWarWarId = 0;
+    std::string mOldWarCorporationId;
+    bool mClaimed = false;
+    int64_t mAddTimestamp = 0;
+};
+
+namespace rewards {
+// A server number as the model keeps it: within 0..INT32_MAX.
+int clampCount(uint64_t value);
+// Adds to a counter without passing INT32_MAX.
+int addSaturated(int counter, uint64_t amount);
+} // namespace rewards
+
+} // namespace gameAPI

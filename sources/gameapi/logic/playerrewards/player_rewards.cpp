@@ -1,0 +1,147 @@
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
+
+#include "native/core/log.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "proto/gs_protocol.pb.h"
+#include "proto/profile_data.pb.h"
+#include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/protocol/rules/rewards_rules.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+namespace gameAPI {
+
+PlayerRewards::PlayerRewards(StarBase* starBase) : StarBaseModule(starBase) {
+    event::registerListener(EVENT_GS_REQUEST_FINISHED, this);
+}
+
+PlayerRewards::~PlayerRewards() {
+    mNewRewards.clear();
+    event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
+}
+
+void PlayerRewards::load(const game_logic::profile_data::ProfileData* profile) {
+    if (!profile) return;
+    mNewRewards.clear();
+    for (int index : rewards::newRewardOrder(profile->player_rewards())) {
+        mNewRewards.emplace_back();
+        mNewRewards.back().load(profile->player_rewards(index));
+    }
+    markLoaded();
+}
+
+std::vector<PlayerReward>* PlayerRewards::list(int listType) {
+    return listType == NEW ? &mNewRewards : listType == EVENTS ? &mEventsRewards : nullptr;
+}
+
+const std::vector<PlayerReward>* PlayerRewards::list(int listType) const {
+    return const_cast<PlayerRewards*>(this)->list(listType);
+}
+
+int PlayerRewards::getCount(int listType) const {
+    const std::vector<PlayerReward>* rewards = list(listType);
+    return rewards ? int(rewards->size()) : 0;
+}
+
+PlayerReward* PlayerRewards::getRewardByIndex(int listType, int index) {
+    std::vector<PlayerReward>* rewards = list(listType);
+    return rewards && index >= 0 && index < int(rewards->size()) ? &(*rewards)[size_t(index)] : nullptr;
+}
+
+PlayerReward* PlayerRewards::getReward(int listType, int64_t rewardId) {
+    std::vector<PlayerReward>* rewards = list(listType);
+    if (!rewards) return nullptr;
+    auto found = std::find_if(rewards->begin(), rewards->end(),
+                              [rewardId](const PlayerReward& reward) { return reward.mId == rewardId; });
+    return found == rewards->end() ? nullptr : &*found;
+}
+
+int PlayerRewards::getChipsCount(int listType, int64_t rewardId, int tier) {
+    const PlayerReward* reward = getReward(listType, rewardId);
+    return reward && tier >= 0 && tier < PlayerReward::kNumTiers ? reward->mChipsCount[tier] : 0;
+}
+
+int PlayerRewards::getChipsModulesCount(int listType, int64_t rewardId, int tier) {
+    const PlayerReward* reward = getReward(listType, rewardId);
+    return reward && tier >= 0 && tier < PlayerReward::kNumTiers ? reward->mChipsModulesCount[tier] : 0;
+}
+
+void PlayerRewards::applyReward(int listType, int64_t rewardId) {
+    PlayerReward* reward = getReward(listType, rewardId);
+    if (!reward) return;
+    reward->apply(mStarBase);
+    if (listType == NEW) mNewRewards.erase(mNewRewards.begin() + (reward - mNewRewards.data()));
+}
+
+bool PlayerRewards::isPlayerSee() const {
+    if (!mPlayerSee) return false;
+    return std::all_of(mEventsRewards.begin(), mEventsRewards.end(),
+                       [](const PlayerReward& reward) { return reward.mClaimed; });
+}
+
+bool PlayerRewards::loadEventsRewardsList(int eventType) {
+    if (mListHandle) return true;
+    protocol::sendActions(false);
+    gs_protocol::KeyValues args;
+    args.addValue("event_type", int32_t(eventType));
+    mListHandle = protocol::makeRequest(kRequestPath, &args, GSProtocol::getDefaultQueue());
+    if (!mListHandle) {
+        KIV_LOG_WARNING("mListHandle == GS_HANDLE_INVALID.\n");
+        return false;
+    }
+    return true;
+}
+
+void PlayerRewards::mergeEventsRewards(const game_logic::rewards::PlayerRewards& reply) {
+    // Index by id once, so a reply of n rewards merges in linear time.
+    std::unordered_map<uint32_t, std::vector<size_t>> byId;
+    byId.reserve(mEventsRewards.size() + size_t(reply.rewards_size()));
+    for (size_t i = 0; i < mEventsRewards.size(); ++i)
+        if (mEventsRewards[i].mId >= 0) byId[uint32_t(mEventsRewards[i].mId)].push_back(i);
+    for (const game_logic::rewards::PlayerReward& record : reply.rewards()) {
+        auto found = byId.find(record.id());
+        if (found != byId.end()) {
+            for (size_t index : found->second)
+                mEventsRewards[index].setClaimed(record.claimed());
+            continue;
+        }
+        byId[record.id()].push_back(mEventsRewards.size());
+        mEventsRewards.emplace_back();
+        mEventsRewards.back().load(record);
+    }
+}
+
+void PlayerRewards::onEvent(uint8_t eventId, void* data) {
+    if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
+    const auto* response = static_cast<const GSProtocol::Response*>(data);
+    if (!response->request || response->request != mListHandle) return;
+    mListHandle = nullptr;
+    bool loaded = false;
+    if (response->status != sCompleted) {
+        KIV_LOG_WARNING(
+            "onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is mListHandle.\n");
+    } else {
+        game_logic::rewards::PlayerRewards reply;
+        if (response->dataSize > uint32_t(INT_MAX) || (response->dataSize && !response->data) ||
+            !reply.ParseFromArray(response->data, int(response->dataSize))) {
+            KIV_LOG_WARNING(
+                "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mListHandle.\n");
+        } else {
+            KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):rewards is ok: count - %d.\n",
+                         reply.rewards_size());
+            mergeEventsRewards(reply);
+            loaded = true;
+        }
+    }
+    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr) {
+        handler->onRewardsLoaded(loaded);
+        handler->onAllRewardsLoaded();
+    }
+}
+
+} // namespace gameAPI

@@ -1,0 +1,60 @@
+// The player rewards of a star base: the NEW list the profile brings (a reward leaves it when
+// claimed) and the EVENTS list fetched from the server for an event type and merged by id.
+#pragma once
+
+#include "native/core/event.h"
+#include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/playerrewards/player_reward.h"
+
+#include <vector>
+
+namespace game_logic::profile_data {
+class ProfileData;
+}
+namespace game_logic::rewards {
+class PlayerRewards;
+}
+namespace GSProtocol {
+struct Request;
+}
+
+namespace gameAPI {
+
+class PlayerRewards : public StarBaseModule, public event::Listener {
+public:
+    enum RewardsListType { NEW = 1, EVENTS = 2, RewardsListType_END = 3 };
+    static constexpr const char* kRequestPath = "/proto_gs_api/star_base/rewards/player_rewards";
+
+    explicit PlayerRewards(StarBase* starBase);
+    ~PlayerRewards() override;
+
+    // Fills the NEW list from the profile, ordered by kind (tutorials and cargo last).
+    void load(const game_logic::profile_data::ProfileData* profile);
+    int getCount(int listType) const;
+    PlayerReward* getRewardByIndex(int listType, int index);
+    PlayerReward* getReward(int listType, int64_t rewardId); // the first with the id
+    int getChipsCount(int listType, int64_t rewardId, int tier);
+    int getChipsModulesCount(int listType, int64_t rewardId, int tier);
+    // Claims a reward; a NEW reward then leaves its list, an EVENTS reward stays claimed.
+    void applyReward(int listType, int64_t rewardId);
+    // False while the seen flag is clear; else true when every EVENTS reward is claimed.
+    bool isPlayerSee() const;
+    void setPlayerSee(bool see) { mPlayerSee = see; }
+    // Fetches the EVENTS list; true while a fetch is in flight or started.
+    bool loadEventsRewardsList(int eventType);
+    bool isLoading() const { return mListHandle != nullptr; }
+    // Merges a reply by id: known rewards take its claimed flag, new ones are appended.
+    void mergeEventsRewards(const game_logic::rewards::PlayerRewards& reply);
+    void onEvent(uint8_t eventId, void* data) override;
+
+private:
+    std::vector<PlayerReward>* list(int listType);
+    const std::vector<PlayerReward>* list(int listType) const;
+
+    std::vector<PlayerReward> mNewRewards;
+    std::vector<PlayerReward> mEventsRewards;
+    GSProtocol::Request* mListHandle = nullptr;
+    bool mPlayerSee = true;
+};
+
+} // namespace gameAPI

@@ -1,0 +1,296 @@
+// Player rewards on an own base: items loaded and applied kind by kind, rewards claimed from the
+// NEW and EVENTS lists with their claim action, the league promotion, the order of new rewards,
+// the seen flag, and the enumerations as scripts read them.
+#include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
+#include "tests/support/star_base_support.h"
+
+#include <climits>
+
+namespace player_rewards_test {
+
+using gameAPI::Building;
+using gameAPI::PlayerReward;
+using gameAPI::PlayerRewardItem;
+using gameAPI::PlayerRewards;
+using gameAPI::StarBase;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
+namespace gr = game_logic::rewards;
+namespace pr = profile_records;
+using Asserts = std::vector<std::string>;
+
+std::vector<std::string> gModuleCalls;
+void recordModuleCall(const StarBase*, const char* call, int first, int second, int) {
+    gModuleCalls.push_back(std::string(call) + " " + std::to_string(first) + " " + std::to_string(second));
+}
+
+class PlayerRewardsTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        gModuleCalls.clear();
+        gameAPI::StarBaseModule::setCallRecorder(&recordModuleCall);
+    }
+    void TearDown() override {
+        gameAPI::StarBaseModule::setCallRecorder(nullptr);
+        gameAPI::profile::setStarBase(nullptr);
+        StarBaseFixture::TearDown();
+    }
+    // An own (or event) base with titan and energy storages of the given capacity.
+    StarBase* base(int capacity, pd::ModeType mode = pd::MODE_OWN,
+                   const std::vector<gr::PlayerReward>& rewards = {}) {
+        ProfileBuilder builder(mode);
+        builder.storage(1, Building::btTitanStorage, {capacity})
+            .storage(2, Building::btEnergyStorage, {capacity})
+            .storage(3, Building::btHeadquarters, {.amCapacity = 1000})
+            .crystals(100);
+        for (const gr::PlayerReward& reward : rewards)
+            *builder.edit().add_player_rewards() = reward;
+        make(builder.build());
+        clearCalls();
+        return mBase.get();
+    }
+    static gr::PlayerReward reward(uint32_t id, std::vector<gr::RewardItem> items,
+                                   gr::RewardEventType type = gr::COMPENSATION) {
+        gr::PlayerReward record = pr::playerReward(id, type);
+        for (const gr::RewardItem& item : items)
+            *record.add_items() = item;
+        return record;
+    }
+};
+
+TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
+    gr::RewardItem cards = pr::rewardItem(gr::HERO_CARDS, 4);
+    cards.mutable_hero_card()->set_hero_type(game_logic::heroes::HERO_TYPE_HEALER);
+    gr::RewardItem drones = pr::rewardItem(gr::DRONES, 2);
+    drones.set_drones_duration("1h");
+    gr::RewardItem boost = pr::rewardItem(gr::MINI_BOOST, 1);
+    boost.set_mini_boost_type(game_logic::mini_boosts::MiniBoostType(1));
+    gameAPI::mini_boosts::MiniBoostKey boostKey;
+    ASSERT_TRUE(gameAPI::mini_boosts::keyFromWire(1, &boostKey));
+    const struct {
+        const char* name;
+        gr::RewardItem item;
+        int capacity;
+        std::function<void(StarBase*)> check;
+    } cases[] = {
+        {"antimatter", pr::rewardItem(gr::ANTIMATTER, 70), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getResource(gameAPI::resources::rtAntimatter), 70); }},
+        {"crystals", pr::rewardItem(gr::CRYSTALS, 25), 1000,
+         [this](StarBase* b) {
+             EXPECT_EQ(b->getCrystals(), 125);
+             EXPECT_EQ(calls(), "onCrystalsChange 25 compensation");
+         }},
+        {"titan: 5 % of 10,000", pr::rewardItem(gr::TITAN, 5), 10000,
+         [](StarBase* b) { EXPECT_EQ(b->getResource(gameAPI::resources::rtTitan), 500); }},
+        {"titan: 3 % of 999 truncated", pr::rewardItem(gr::TITAN, 3), 999,
+         [](StarBase* b) { EXPECT_EQ(b->getResource(gameAPI::resources::rtTitan), 29); }},
+        {"energy: 29 % of 100 in integers", pr::rewardItem(gr::ENERGY, 29), 100,
+         [](StarBase* b) { EXPECT_EQ(b->getResource(gameAPI::resources::rtEnergy), 29); }},
+        {"medals change nothing", pr::rewardItem(gr::MEDALS, 9), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getCrystals(), 100); }},
+        {"gold nick", pr::rewardItem(gr::GOLD_NICK_NAME, 1), 1000,
+         [](StarBase* b) { EXPECT_TRUE(b->getPlayerInfo()->getPlayerRank()->isGoldNick()); }},
+        {"module: the inventory is fetched again", pr::moduleItem(game_logic::modules::TIER_TYPE_RARE), 1000,
+         [](StarBase*) {
+             EXPECT_EQ(gModuleCalls, std::vector<std::string>{"Inventory::requestCurrentModules 0 0"});
+         }},
+        {"reinforcement", pr::rewardItem(gr::REINFORCEMENT, 3), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getPlayerInfo()->getForceUnitCounter(), 3); }},
+        {"mini boost without payment", boost, 1000,
+         [&](StarBase*) {
+             EXPECT_EQ(gModuleCalls,
+                       std::vector<std::string>{"MiniBoosts::buy " + std::to_string(boostKey.param) + " " +
+                                                std::to_string(boostKey.target)});
+         }},
+        {"drones lasting an hour", drones, 1000,
+         [](StarBase* b) {
+             ASSERT_EQ(b->getDrones()->getAdditionalDronesCount(), 2);
+             EXPECT_EQ(b->getDrones()->getAdditionalDroneEndTimestamp(1),
+                       int(GSProtocol::getServerTimeCurrent() + 3600));
+         }},
+        {"hero cards", cards, 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getHeroesInventory()->getHeroCardNum(gameAPI::Hero::healer), 4); }},
+        {"artifact changes nothing", pr::rewardItem(gr::ARTIFACT, 1), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getCrystals(), 100); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* b = base(c.capacity);
+        gModuleCalls.clear();
+        PlayerRewardItem item;
+        item.load(c.item);
+        item.apply(b);
+        c.check(b);
+        takeAsserts();
+    }
+}
+
+TEST_F(PlayerRewardsTest, ItemsAreLoadedWithTheirDefaultsAndCopiedWithOwnModules) {
+    gr::RewardItem record = pr::moduleItem(game_logic::modules::TIER_TYPE_LEGENDARY);
+    record.mutable_module()->set_is_random(true);
+    record.set_artifact_level(0);
+    PlayerRewardItem item;
+    item.load(record);
+    EXPECT_EQ(item.getRewardItemType(), PlayerRewardItem::MODULE);
+    ASSERT_NE(item.getModule(), nullptr);
+    EXPECT_TRUE(item.getIsModuleRandom());
+    EXPECT_EQ(item.getArtifactLevel(), 1);
+    EXPECT_EQ(item.getHeroCardType(), 3);
+    EXPECT_FALSE(item.isRandomHeroCard());
+    EXPECT_EQ(item.getArtifactType(), 22);
+    {
+        PlayerRewardItem copy(item);
+        ASSERT_NE(copy.getModule(), nullptr);
+        EXPECT_NE(copy.getModule(), item.getModule());
+        EXPECT_EQ(copy.getModule()->tier, gameAPI::modules::tLegendary);
+        PlayerRewardItem assigned;
+        assigned = copy;
+        assigned = assigned; // a self-assignment keeps the module
+        ASSERT_NE(assigned.getModule(), nullptr);
+    }
+    EXPECT_EQ(item.getModule()->tier, gameAPI::modules::tLegendary); // the copies' deaths left it
+
+    PlayerRewardItem plain;
+    plain.load(pr::rewardItem(gr::CRYSTALS, 1));
+    EXPECT_EQ(plain.getArtifactLevel(), 0);
+    EXPECT_EQ(plain.getModule(), nullptr);
+    // A count beyond 32 bits of sign stays positive, so no claim takes crystals.
+    plain.load(pr::rewardItem(gr::CRYSTALS, 0xFFFFFFF0u));
+    EXPECT_EQ(plain.getCount(), INT_MAX);
+}
+
+TEST_F(PlayerRewardsTest, ARewardKeepsElevenItemsAndCountsEveryModule) {
+    gr::PlayerReward record = pr::playerReward(4, gr::CHIPS_REMOVE);
+    for (int i = 0; i < 14; ++i)
+        *record.add_items() = pr::moduleItem(game_logic::modules::TIER_TYPE_RARE);
+    *record.mutable_chips_remove_event_info()->add_chips() =
+        pr::chip(game_logic::modules::TIER_TYPE_SIMPLE, 6);
+    record.mutable_compensation_event_info()->set_title("comp");
+    record.mutable_rate_game_event_info()->set_title("rate");
+    record.mutable_rate_game_event_info()->set_description("desc");
+    record.mutable_ratings_season_event_info()->set_grade(game_logic::ratings::Grade(200));
+    PlayerReward reward;
+    reward.load(record);
+    EXPECT_EQ(reward.getItemsCount(), 11);
+    EXPECT_EQ(reward.mChipsModulesCount[1], 14);
+    EXPECT_EQ(reward.mChipsCount[0], 6);
+    EXPECT_EQ(reward.mCompensationTitle, "rate");
+    EXPECT_EQ(reward.mCompensationDescription, "desc");
+    EXPECT_EQ(reward.mSeasonRank, 19);
+    for (int index : {-1, 11}) {
+        EXPECT_EQ(reward.getItemType(index), PlayerRewardItem::RewardItemType_END);
+        EXPECT_EQ(reward.getItem(index), nullptr);
+        EXPECT_EQ(reward.getItemPrizeCount(index), 0);
+        EXPECT_EQ(reward.getItemModule(index), nullptr);
+    }
+    reward.clear();
+    EXPECT_EQ(reward.getItemsCount(), 0);
+    EXPECT_EQ(reward.mChipsCount[0], 0);
+    EXPECT_EQ(reward.mId, 4);
+}
+
+TEST_F(PlayerRewardsTest, ClaimingANewRewardSendsTheActionAndLeavesTheList) {
+    StarBase* b = base(1000, pd::MODE_OWN,
+                       {reward(31, {pr::rewardItem(gr::CRYSTALS, 40), pr::rewardItem(gr::TITAN, 10)}),
+                        reward(32, {pr::rewardItem(gr::CRYSTALS, 1)})});
+    PlayerRewards* rewards = b->getPlayerRewards();
+    ASSERT_EQ(rewards->getCount(PlayerRewards::NEW), 2);
+    rewards->applyReward(PlayerRewards::NEW, 31);
+    EXPECT_EQ(b->getCrystals(), 140);
+    EXPECT_EQ(b->getResource(gameAPI::resources::rtTitan), 100);
+    EXPECT_EQ(actions(), "claim_reward(reward_id=31)");
+    EXPECT_EQ(rewards->getCount(PlayerRewards::NEW), 1);
+    EXPECT_EQ(rewards->getRewardByIndex(PlayerRewards::NEW, 0)->mId, 32);
+    // An unknown id or list does nothing.
+    rewards->applyReward(PlayerRewards::NEW, 31);
+    rewards->applyReward(3, 32);
+    EXPECT_EQ(actions(), "claim_reward(reward_id=31)");
+    EXPECT_EQ(rewards->getCount(PlayerRewards::NEW), 1);
+}
+
+TEST_F(PlayerRewardsTest, AClaimedNewRewardStillLeavesButSendsNothing) {
+    gr::PlayerReward claimed = reward(5, {pr::rewardItem(gr::CRYSTALS, 40)});
+    claimed.set_claimed(true);
+    StarBase* b = base(1000, pd::MODE_OWN, {claimed});
+    b->getPlayerRewards()->applyReward(PlayerRewards::NEW, 5);
+    EXPECT_EQ(b->getPlayerRewards()->getCount(PlayerRewards::NEW), 0);
+    EXPECT_EQ(b->getCrystals(), 100);
+    EXPECT_EQ(actions(), "");
+}
+
+TEST_F(PlayerRewardsTest, OnTheEventsOwnBaseOnlyCrystalsCount) {
+    StarBase* b = base(1000, pd::MODE_OWN_EVENT);
+    PlayerReward claim;
+    claim.load(reward(8, {pr::rewardItem(gr::CRYSTALS, 30), pr::rewardItem(gr::TITAN, 50)}));
+    claim.apply(b);
+    EXPECT_EQ(b->getCrystals(), 130);
+    EXPECT_EQ(b->getResource(gameAPI::resources::rtTitan), 0);
+    EXPECT_TRUE(claim.mClaimed);
+}
+
+TEST_F(PlayerRewardsTest, ALeagueRewardOfGroupOneRaisesThePlayersLeague) {
+    const struct {
+        const char* name;
+        int group;
+        uint32_t league;
+        int after;
+    } cases[] = {
+        {"group 1 in the player's league", 1, 4, 5},
+        {"group 1 of another league", 1, 3, 4},
+        {"group 2", 2, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* b = base(1000);
+        gameAPI::profile::setStarBase(b);
+        b->getPlayerInfo()->getLeague()->setLeagueId(4);
+        gr::PlayerReward record = reward(9, {}, gr::LEAGUE_REWARD);
+        record.mutable_league_tournament_event_info()->set_reward_group(c.group);
+        record.mutable_league_tournament_event_info()->set_league(c.league);
+        PlayerReward claim;
+        claim.load(record);
+        claim.apply(b);
+        EXPECT_EQ(b->getPlayerInfo()->getLeague()->getLeagueId(), c.after);
+        gameAPI::profile::setStarBase(nullptr);
+    }
+}
+
+TEST_F(PlayerRewardsTest, NewRewardsAreOrderedByKind) {
+    StarBase* b = base(1000, pd::MODE_OWN,
+                       {reward(1, {}, gr::VALUABLE_CARGO), reward(2, {}, gr::WAR_TUTORIAL),
+                        reward(3, {}, gr::LEAGUE_TUTORIAL), reward(4, {}, gr::COMPENSATION)});
+    PlayerRewards* rewards = b->getPlayerRewards();
+    std::vector<int> kinds;
+    for (int i = 0; i < rewards->getCount(PlayerRewards::NEW); ++i)
+        kinds.push_back(rewards->getRewardByIndex(PlayerRewards::NEW, i)->mEventType);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 11, 8, 13}));
+    EXPECT_EQ(rewards->getCount(0), 0);
+    EXPECT_EQ(rewards->getCount(3), 0);
+    EXPECT_EQ(rewards->getRewardByIndex(PlayerRewards::EVENTS, -1), nullptr);
+}
+
+TEST_F(PlayerRewardsTest, ChipCountsByTier) {
+    gr::PlayerReward chips =
+        reward(6, {pr::moduleItem(game_logic::modules::TIER_TYPE_LEGENDARY)}, gr::CHIPS_REMOVE);
+    *chips.mutable_chips_remove_event_info()->add_chips() = pr::chip(game_logic::modules::TIER_TYPE_RARE, 12);
+    PlayerRewards* rewards = base(1000, pd::MODE_OWN, {chips})->getPlayerRewards();
+    EXPECT_EQ(rewards->getChipsCount(PlayerRewards::NEW, 6, 1), 12);
+    EXPECT_EQ(rewards->getChipsModulesCount(PlayerRewards::NEW, 6, 2), 1);
+    EXPECT_EQ(rewards->getChipsCount(PlayerRewards::NEW, 6, 3), 0);
+    EXPECT_EQ(rewards->getChipsCount(PlayerRewards::NEW, 7, 1), 0);
+    EXPECT_EQ(rewards->getChipsModulesCount(PlayerRewards::EVENTS, 6, 2), 0);
+}
+
+TEST_F(PlayerRewardsTest, TheEnumerationsAreScriptTables) {
+    EXPECT_EQ(eval("PlayerRewardItem.CRYSTALS"), "1");
+    EXPECT_EQ(eval("PlayerRewardItem.RewardItemType_END"), "13");
+    EXPECT_EQ(eval("PlayerRewardItem.BRONZE_CHEST"), "3");
+    EXPECT_EQ(eval("PlayerReward.PERIODIC_EVENT"), "14");
+    EXPECT_EQ(eval("PlayerReward.RewardEventType_END"), "16");
+    EXPECT_EQ(eval("PlayerRewards.EVENTS"), "2");
+    EXPECT_EQ(eval("PlayerRewards.NEW"), "1");
+}
+
+} // namespace player_rewards_test
