@@ -42,6 +42,11 @@ public:
     }
     // Adds an active module as it would be loaded (tests and rewards).
     void addActiveModule(const ActiveModule& module) { mActive.push_back(module); }
+    // Asks the server for the player's modules.
+    bool requestCurrentModules() {
+        recordCall("Inventory::requestCurrentModules", 0);
+        return true;
+    }
 
 private:
     std::vector<ActiveModule> mActive;
