@@ -78,8 +78,9 @@ GSProtocol::Request* SpecialOffers::send(const char* path, bool typed, const voi
     std::string typedPath = path;
     if (typed && mType != SOT_CONSTRUCTOR && mType != SOT_DLC_OFFER) {
         // "proto_gs_api/special_offer/..." holds its folder after the root; the rules look for "/…/".
-        std::string full = "/" + typedPath;
-        if (special_offers::offerRequestPath(full, mType, &full)) typedPath = full.substr(1);
+        const std::string general = "/" + typedPath;
+        std::string area;
+        if (special_offers::offerRequestPath(general, mType, &area)) typedPath = area.substr(1);
     }
     static const gs_protocol::KeyValues kNone;
     const auto* keyValues = args ? static_cast<const gs_protocol::KeyValues*>(args) : &kNone;
