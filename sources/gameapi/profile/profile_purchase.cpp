@@ -138,9 +138,9 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
     } else {
         switch (kind) {
         case cCrystals:
-            if (special_offers_shop::isActive()) {
-                special_offers_shop::onItemPurchased(name, transactionId);
-            } else {
+            // A pack the campaign has no item for is credited as the standard pack.
+            if (!special_offers_shop::isActive() ||
+                !special_offers_shop::applyPurchase(name, transactionId)) {
                 const int amount =
                     purchase::getItemCustomInfo(name).getElement("amount").getInt(kItems[item].crystals);
                 base->buyCrystals(amount, transactionId, name);

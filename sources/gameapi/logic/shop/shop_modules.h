@@ -4,6 +4,7 @@
 
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+#include "sources/gameapi/logic/specialoffers/special_offers_shop.h"
 
 #include <utility>
 #include <vector>
@@ -52,13 +53,5 @@ public:
 private:
     std::vector<ActiveModule> mActive;
 };
-
-namespace special_offers_shop {
-void load();
-void reset();
-bool isActive();
-bool isLoaded();
-void onItemPurchased(const char* purchaseItem, const char* transactionId);
-} // namespace special_offers_shop
 
 } // namespace gameAPI
