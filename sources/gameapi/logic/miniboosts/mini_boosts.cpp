@@ -33,7 +33,7 @@ plist::Elem boostConfig(const MiniBoostInfo& key) {
     return config::get(config::getIndexByName("mini_boosts")).getElement("boosts").getElement(lower);
 }
 
-int64_t serverNow() {
+int64_t boostNow() {
     return GSProtocol::getServerTimeCurrent();
 }
 
@@ -43,7 +43,7 @@ bool MiniBoost::init(const MiniBoostInfo& key, int level, int value) {
     record.key = key;
     record.levelNumber = uint32_t(level);
     record.value = uint32_t(value);
-    const int64_t end = serverNow() + MiniBoosts::getBoostDuration(key);
+    const int64_t end = boostNow() + MiniBoosts::getBoostDuration(key);
     record.endTimestamp = uint32_t(std::clamp<int64_t>(end, 0, UINT32_MAX));
     return true;
 }
@@ -149,7 +149,7 @@ bool MiniBoosts::load(int mode, const game_logic::profile_data::ProfileData* pro
 }
 
 void MiniBoosts::update(float) {
-    const int64_t now = serverNow();
+    const int64_t now = boostNow();
     for (uint32_t i = 0; i < mBoosts.size();) {
         if (int64_t(mBoosts[i].record.endTimestamp) >= now) {
             ++i;

@@ -20,11 +20,11 @@ constexpr uint8_t kOfferEvents[] = {EVENT_GAME_IMAGE_LOADED, EVENT_GS_REQUEST_FI
                                     EVENT_VIDEO_PACK_LOADED, EVENT_VIDEO_PACK_FAILED};
 constexpr int kNoLanguage = 14;
 
-int64_t serverNow() {
+int64_t offerNow() {
     return GSProtocol::getServerTimeCurrent();
 }
 
-int clampToInt(int64_t value) {
+int offerClampToInt(int64_t value) {
     return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
@@ -87,7 +87,7 @@ SpecialOffers::OfferInfo::OfferInfo(const char* key, int64_t expiredTimestamp, b
         mIsTimerStarted = true;
     } else {
         // The countdown starts when the player first sees the offer.
-        mExpiredTimestamp = serverNow() + duration;
+        mExpiredTimestamp = offerNow() + duration;
     }
 }
 
@@ -169,7 +169,7 @@ int SpecialOffers::getOfferDuration() const {
         KIV_LOG_WARNING("getOfferDuration(): mOffer is NULL.\n");
         return -1;
     }
-    return clampToInt(mOffer->mDuration);
+    return offerClampToInt(mOffer->mDuration);
 }
 
 int SpecialOffers::getOfferTimeLeft() const {
@@ -178,8 +178,8 @@ int SpecialOffers::getOfferTimeLeft() const {
         KIV_LOG_WARNING("getOfferTimeLeft(): mOffer is NULL.\n");
         return -1;
     }
-    if (!mOffer->mIsTimerStarted) return clampToInt(mOffer->mDuration);
-    return clampToInt(mOffer->mExpiredTimestamp - serverNow());
+    if (!mOffer->mIsTimerStarted) return offerClampToInt(mOffer->mDuration);
+    return offerClampToInt(mOffer->mExpiredTimestamp - offerNow());
 }
 
 bool SpecialOffers::needShowTimer() const {

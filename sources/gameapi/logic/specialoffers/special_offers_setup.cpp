@@ -36,7 +36,7 @@ bool open(const char*) {
 }
 } // namespace video_pack
 
-int toInt(uint32_t value) {
+int offerCount(uint32_t value) {
     return int(std::min<uint32_t>(value, INT_MAX));
 }
 
@@ -168,7 +168,7 @@ void SpecialOffers::setupOffer(const so::SpecialOffer& m) {
     offer.mPurchaseType = purchaseTypeFromProto(m.purchase_type());
     offer.mIsPriceOnButton = m.price_on_button();
     if (m.has_profitability()) offer.mProfitability.assignTruncated(m.profitability().c_str());
-    if (offer.mPurchaseType == PT_ON_CRYSTALS) offer.mCrystalsPrice = toInt(m.crystals_price());
+    if (offer.mPurchaseType == PT_ON_CRYSTALS) offer.mCrystalsPrice = offerCount(m.crystals_price());
     if (offer.mPurchaseType == PT_INN_APP_PURCHASE)
         offer.mInAppProductName.assignTruncated(m.purchase_product_key().c_str());
     if (offer.mPurchaseType == PT_FOR_SHARING) {
@@ -256,11 +256,12 @@ void SpecialOffers::setupOfferFortune(const so::SpectiaOfferFortune& m) {
     for (const special_offers::FortuneSegment& segment : wheel.segments) {
         FortuneItem* item = mOffer->mFortuneItems.add();
         if (!item) break;
-        *item = {segment.actionType, segment.resourceType, toInt(segment.count), segment.moduleTier};
+        *item = {segment.actionType, segment.resourceType, offerCount(segment.count), segment.moduleTier};
     }
     for (const special_offers::JackpotWinner& winner : wheel.winners)
         mOffer->mJackpotWinners.add(JackpotWinner(winner.name.c_str(), winner.id.c_str(),
-                                                  toInt(winner.timestamp), toInt(winner.rewardValue)));
+                                                  offerCount(winner.timestamp),
+                                                  offerCount(winner.rewardValue)));
 }
 
 void SpecialOffers::setupOfferMonetizer(const so::SpecialOfferMonetizer& m) {
@@ -275,7 +276,7 @@ void SpecialOffers::setupOfferMonetizer(const so::SpecialOfferMonetizer& m) {
     monetizer.mName.assignTruncated(m.monetizer_name().c_str());
     monetizer.mDescription = m.description();
     monetizer.mGuideline = m.guideline();
-    monetizer.mCrystalsReward = toInt(m.crystals_reward());
+    monetizer.mCrystalsReward = offerCount(m.crystals_reward());
     mOffer->mIsValid = !m.disabled();
     if (!m.icon_url().empty()) {
         mOffer->mBackgroundMaterialName.assignTruncated("MonetizerIcon");
@@ -291,7 +292,8 @@ void SpecialOffers::setupOfferBuildingFinishNow(const so::SpecialOfferBuildings&
         mType != SOT_BUILDINGS)
         return;
     mOffer->mPurchaseType = PT_ON_CRYSTALS;
-    mOffer->mBuildings = {toInt(m.building_uid()), toInt(m.building_level()), toInt(m.discount_percent())};
+    mOffer->mBuildings = {offerCount(m.building_uid()), offerCount(m.building_level()),
+                          offerCount(m.discount_percent())};
     const bool had = image_loader::isLoaded(mOffer->mBackgroundMaterialName.c_str());
     if (fetchBackground(background(m.localised_backgrounds())) && had)
         if (GameAPIEventHandler* handler = mStarBase->getEventHandler()) handler->onSpecialOfferUpdate();
