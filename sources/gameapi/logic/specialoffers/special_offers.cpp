@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -97,9 +98,11 @@ SpecialOffers::SpecialOffers(StarBase* starBase, int type) : StarBaseModule(star
     mShopImageDir.format("%s%d", "specialoffershopimage", type);
     for (uint8_t id : kOfferEvents)
         event::registerListener(id, this);
+    luaKiv::attachObject(this);
 }
 
 SpecialOffers::~SpecialOffers() {
+    luaKiv::detachObject(this);
     for (uint8_t id : kOfferEvents)
         event::unregisterListener(id, this);
     deleteOffer();

@@ -1,4 +1,6 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
+#include "tests/support/lua_script_file.h"
 
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
@@ -536,6 +538,23 @@ TEST_F(SpecialOffersTest, CancelledWheelAsksForANewOneAfterTheServerAgreed) {
     EXPECT_EQ(offerRequests(), (Texts{"/proto_gs_api/special_offer_fortune/cancel_offer offer_key=wheel",
                                       "/proto_gs_api/special_offer_fortune/get_current"}));
     EXPECT_STREQ(slot->getOfferName(), "next");
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, ScriptsSeeTheClassesAndTables) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, base->getSpecialOffers(SpecialOffers::SOT_MONETIZER));
+    lua_setglobal(L, "monetizer");
+    const std::string script =
+        test::luaScriptFile("tests/sources/gameapi/logic/specialoffers/lua/special_offers.lua");
+    ASSERT_FALSE(script.empty());
+    EXPECT_TRUE(run(script)) << mLastError;
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(), Texts{"/proto_gs_api/special_offer_monetizer/set_current_player_see"});
     takeAsserts();
 }
 
