@@ -41,7 +41,7 @@ class MiniBoostsTest : public test::OffersFixture {
 protected:
     void SetUp() override {
         OffersFixture::SetUp();
-        plist::Elem boosts = installConfig().addDict("boosts");
+        plist::Elem boosts = install(config::getIndexByName("mini_boosts")).addDict("boosts");
         plist::Elem grab = boosts.addDict("grab_titan");
         grab.addString("duration", "2h");
         plist::Elem levels = grab.addArray("level_info");
@@ -54,22 +54,6 @@ protected:
         plist::Elem heliLevel = heli.addArray("level_info").addDict(nullptr);
         heliLevel.addInt("crystals_price", 20);
         heliLevel.addInt("value", 1);
-    }
-    plist::Elem installConfig() {
-        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-        EXPECT_TRUE(config::set(config::getIndexByName("mini_boosts"), root, ""));
-        return plist::Elem(root);
-    }
-    // Actions the stand-in received after the queued ones were sent.
-    Texts sentActions() {
-        gameAPI::protocol::sendActions(false);
-        pumpUntil(
-            [] { return !gameAPI::protocol::isActionRequestActive() && !GSProtocol::hasPendingRequests(); });
-        Texts out;
-        for (const auto& request : server().requests())
-            for (const auto& [key, value] : request.params)
-                if (key == "action") out.push_back(test::describeAction(value));
-        return out;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 
@@ -68,6 +69,17 @@ protected:
         server().reset();
         server().setServerTime(uint32_t(kServerNow));
         return base;
+    }
+    // The actions the stand-in received once the queued ones were sent.
+    Texts sentActions() {
+        gameAPI::protocol::sendActions(false);
+        pumpUntil(
+            [] { return !gameAPI::protocol::isActionRequestActive() && !GSProtocol::hasPendingRequests(); });
+        Texts out;
+        for (const GameRequest& request : server().requests())
+            for (const auto& [key, value] : request.params)
+                if (key == "action") out.push_back(describeAction(value));
+        return out;
     }
     // The callbacks since the last call, then forgotten.
     std::string calls() {

@@ -57,16 +57,6 @@ protected:
         artifacts.addInt("sword", 0);
         offers.addDict("crys2500").addInt("crystals", 3000);
     }
-    Texts sentActions() {
-        gameAPI::protocol::sendActions(false);
-        pumpUntil(
-            [] { return !gameAPI::protocol::isActionRequestActive() && !GSProtocol::hasPendingRequests(); });
-        Texts out;
-        for (const auto& request : server().requests())
-            for (const auto& [key, value] : request.params)
-                if (key == "action") out.push_back(test::describeAction(value));
-        return out;
-    }
 };
 
 TEST_F(ShopOffersTest, CampaignItemsFromTheBuildsList) {
