@@ -220,6 +220,10 @@ void setRestartGameHook(RestartGameHook restart) {
     state().restartGame = restart;
 }
 
+void runRestartGameHook() {
+    if (state().restartGame) state().restartGame();
+}
+
 void setProfileLoadedHook(ProfileLoadedHook onProfileLoaded) {
     state().profileLoaded = onProfileLoaded;
 }

@@ -115,6 +115,7 @@ typedef void (*RestartGameHook)();
 typedef void (*ProfileLoadedHook)(const game_logic::profile_data::ProfileData& profile);
 void setGameHooks(SetProfileHook setProfile, IsGameInitedHook isGameInited);
 void setRestartGameHook(RestartGameHook restart);
+void runRestartGameHook(); // the installed restart, when there is one
 void setProfileLoadedHook(ProfileLoadedHook onProfileLoaded);
 
 } // namespace profile

@@ -4,14 +4,17 @@
 #include "native/common/purchase_queue.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/shop/shop_modules.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,33 +115,51 @@ double dollarPrice(const char* name, int item) {
     return price;
 }
 
+// The first offer slot of the types, in order, that sells the product; null when none does.
+SpecialOffers* offerSlotSelling(StarBase* base, const char* name, std::initializer_list<int> types) {
+    for (int type : types) {
+        SpecialOffers* slot = base->getSpecialOffers(type);
+        if (slot && slot->isValidPurchase(name)) return slot;
+    }
+    return nullptr;
+}
+
 void credit(StarBase* base, int item, const char* name, const char* transactionId) {
     dollarPrice(name, item); // the revenue report that takes it sends nothing on this platform
     const Credit kind = item < numPurchaseItems ? kItems[item].credit : cOffer;
-    switch (kind) {
-    case cCrystals:
-        if (special_offers_shop::isActive()) {
-            special_offers_shop::onItemPurchased(name, transactionId);
-        } else {
-            const int amount =
-                purchase::getItemCustomInfo(name).getElement("amount").getInt(kItems[item].crystals);
-            base->buyCrystals(amount, transactionId, name);
+    SpecialOffers* offerSlot =
+        kind == cCrystals || kind == cAdvisor || kind == cAdvisorExtend
+            ? nullptr
+            : offerSlotSelling(base, name,
+                               {SpecialOffers::SOT_CONSTRUCTOR, SpecialOffers::SOT_CRYSTALS_DISCOUNT,
+                                SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2});
+    if (offerSlot) {
+        offerSlot->onSpecialOfferPurchased();
+    } else {
+        switch (kind) {
+        case cCrystals:
+            // A pack the campaign has no item for is credited as the standard pack.
+            if (!special_offers_shop::isActive() ||
+                !special_offers_shop::applyPurchase(name, transactionId)) {
+                const int amount =
+                    purchase::getItemCustomInfo(name).getElement("amount").getInt(kItems[item].crystals);
+                base->buyCrystals(amount, transactionId, name);
+            }
+            break;
+        case cAdvisor:
+        case cAdvisorExtend:
+            base->getPremiumAdvisor()->buy(transactionId, kind == cAdvisorExtend, name);
+            break;
+        case cOfferElseNothing:
+            break;
+        case cOfferElseAdvisor:
+            KIV_LOG_INFO("Advisor '%s' purchased!\n", name);
+            base->getPremiumAdvisor()->buy(transactionId, false, name);
+            break;
+        default:
+            KIV_REPORT_MSG(false, "!\"Unknown purchased game item!\"");
+            break;
         }
-        break;
-    case cAdvisor:
-    case cAdvisorExtend:
-        base->getPremiumAdvisor()->buy(transactionId, kind == cAdvisorExtend, name);
-        break;
-    case cOfferElseNothing:
-        break;
-    case cOfferElseAdvisor:
-        KIV_LOG_INFO("Advisor '%s' purchased!\n", name);
-        base->getPremiumAdvisor()->buy(transactionId, false, name);
-        break;
-    default:
-        // No special-offer holder takes a product yet: an offer product is reported unknown.
-        KIV_REPORT_MSG(false, "!\"Unknown purchased game item!\"");
-        break;
     }
     if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseSuccess(name);
     protocol::sendActions(false);
@@ -198,6 +219,9 @@ void onItemPurchased(const purchase::PurchaseFinishInfo& result) {
     if (result.result == purchase::PurchaseFinishInfo::rPurchased) {
         credit(base, item, name, result.transactionId ? result.transactionId : "");
     } else if (result.result == purchase::PurchaseFinishInfo::rFailed) {
+        if (SpecialOffers* slot = offerSlotSelling(
+                base, name, {SpecialOffers::SOT_CONSTRUCTOR, SpecialOffers::SOT_CRYSTALS_DISCOUNT}))
+            slot->onSpecialOfferPurchaseFailed();
         if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseFailed(name);
     }
 }
@@ -218,11 +242,23 @@ void creditPendingPurchases() {
 
 } // namespace detail
 
+namespace {
+// Pending sync actions of the profile; nothing in this client adds any.
+game_logic::special_offers::SyncActions& syncActions() {
+    static game_logic::special_offers::SyncActions actions;
+    return actions;
+}
+} // namespace
+
 bool hasSyncActions() {
-    return false; // nothing in this client adds sync actions
+    return syncActions().actions_size() > 0;
 }
 
-void applySyncActions() {}
+void applySyncActions() {
+    if (!hasSyncActions()) return;
+    SpecialOffers::applyActions(syncActions());
+    syncActions().clear_actions();
+}
 
 } // namespace profile
 } // namespace gameAPI

@@ -62,6 +62,7 @@ public:
     bool isTutor() const { return mIsTutor; }
     bool isTutorComplete() const { return mIsTutorComplete; }
     void setTutorComplete(bool complete) { mIsTutorComplete = complete; }
+    void setGoldNick(bool gold) { mRating.setGoldNick(gold); } // a gold-nickname reward
 
 private:
     PlayerRating mRating;

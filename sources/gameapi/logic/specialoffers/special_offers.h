@@ -1,7 +1,6 @@
-// One special-offer holder of the star base (seven, one per offer type): its current offer
-// record, its requests in flight and the cache keys of its images and video, with the records an
-// offer carries. Setting offers up, buying them and their events come with the offers' logic,
-// which fills these records.
+// One special-offer slot of the star base (seven, one per offer type): its current offer record,
+// the set-up of offer messages with their pictures, the requests and purchase roads, and the
+// delivery of purchased goods (sync actions).
 #pragma once
 
 #include "native/core/event.h"
@@ -9,6 +8,9 @@
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/protocol/rules/fortune_rules.h"
+#include "sources/gameapi/protocol/rules/special_offers_rules.h"
+#include "sources/gameapi/protocol/rules/sync_actions_rules.h"
 
 #include <cstdint>
 #include <string>
@@ -17,16 +19,35 @@
 namespace game_logic::profile_data {
 class ProfileData;
 }
+namespace game_logic::special_offers {
+class ResourceUrl;
+class SpecialOffer;
+class SpecialOfferDiscount;
+class SpectiaOfferFortune;
+class SpecialOfferMonetizer;
+class SpecialOfferBuildings;
+class SyncActions;
+} // namespace game_logic::special_offers
 namespace GSProtocol {
 struct Request;
-}
+struct Response;
+} // namespace GSProtocol
 
 namespace gameAPI {
+
+// Pictures become materials through the renderer: it installs a maker (one reference for the
+// caller, null on failure; the material is named by the path) and its resolution query. Without
+// them no material is made and standard-resolution pictures are chosen.
+struct OfferMediaHooks {
+    RefCount* (*makeMaterial)(const char* path) = nullptr;
+    bool (*use2xTextures)() = nullptr;
+};
+void setOfferMediaHooks(const OfferMediaHooks& hooks);
 
 class SpecialOffers : public StarBaseModule, public event::Listener {
 public:
     enum OfferType {
-        SOT_CRYSTALS_DISCOUNT = 0,
+        SOT_CRYSTALS_DISCOUNT = special_offers::SOT_CRYSTALS_DISCOUNT,
         SOT_CONSTRUCTOR,
         SOT_WHELL_OF_FORTUNE,
         SOT_MONETIZER,
@@ -37,158 +58,247 @@ public:
     };
     enum PurchaseType { PT_ON_CRYSTALS = 0, PT_INN_APP_PURCHASE, PT_FOR_SHARING, PT_FREE_GIFT, PT_END };
     enum FortuneApplyType { fatWithVideo = 0, fatFree, fatWithForceVideo, numFortuneApplyType };
-    enum DiscountBackgroundType { DBT_DEFAULT = 0, DBT_RAMADAN };
+    enum DiscountBackgroundType { DBT_DEFAULT = 0, DBT_RAMADAN, DBT_END };
+
+    static int typeFromProto(int wire); // SOT_END for an unmapped value
+    static int typeToProto(int type);   // 3 (reported) outside the mapped types
+    static int purchaseTypeFromProto(int wire);
+    static int languageFromProto(int wire); // 14 for a value that names no language
 
     struct Purchase {
-        SimpleString<64> name;
-        int crystals = 0;
-        int crystalsAlt = 0;
+        SimpleString<64> mName;
+        int mCrystals = 0;
+        int mCrystalsSecondary = 0;
+    };
+    struct PurchaseV2 {
+        SimpleString<64> mProductKey;
+        SimpleString<64> mPurchaseKey;
+        SimpleString<64> mProfitability;
+        int mBonusPercent = 0;
+        unsigned mCrystals = 0;
+        unsigned mCrystalsSecondary = 0;
+        unsigned mFreeCrystals = 0;
     };
     struct FortuneItem {
-        FortuneItem() = default;
-        FortuneItem(int type, int resourceType, int count, int moduleTier)
-            : type(type), resourceType(resourceType), count(count), moduleTier(moduleTier) {}
-        int type = 0;
-        int resourceType = 0;
-        int count = 0;
-        int moduleTier = 0;
+        int mType = special_offers::numSyncActionTypes;
+        int mResourceType = 3;
+        int mCount = 0;
+        int mModuleTier = 3;
     };
     struct JackpotWinner {
         JackpotWinner() = default;
         JackpotWinner(const char* name, const char* id, int timestamp, int rewardValue);
-        SimpleString<64> name;
-        SimpleString<64> id;
-        int timestamp = 0;
-        int rewardValue = 0;
-    };
-    struct DiscountItem {
-        SimpleString<64> productName;
-        int value = 0;
-        int64_t amount = 0;
-    };
-    struct PurchaseV2 {
-        SimpleString<64> name;
-        SimpleString<64> text;
-        SimpleString<64> profitability;
-        int values[4] = {};
+        SimpleString<64> mName;
+        SimpleString<64> mId;
+        int mTimestamp = 0;
+        int mRewardValue = 0;
     };
     struct Monetizer {
-        Monetizer() = default;
-        Monetizer(int value, const char* text, const char* name, std::string description, std::string extra,
-                  std::string guideline, int crystalsReward);
-        int value = 0;
-        SimpleString<512> text;
-        SimpleString<128> name;
-        std::string description;
-        std::string extra;
-        std::string guideline;
-        int crystalsReward = 0;
+        int mProvider = 0;
+        SimpleString<512> mUrl;
+        SimpleString<128> mName;
+        std::string mDescription;
+        std::string mGuideline;
+        int mCrystalsReward = 0;
     };
-    struct BuildingsDiscount {
-        int buildingUID = 0;
-        int buildingLevel = 0;
-        int discountPercent = 0;
+    struct Buildings {
+        int mUID = 0;
+        int mLevel = 0;
+        int mDiscountPercent = 0;
     };
 
-    // One reference to a loaded image's material, null until it exists: a copy takes a reference
-    // of its own, and each holder releases its reference once.
+    // One reference to a picture's material, null until it exists: a copy takes a reference of
+    // its own, and each holder releases its reference once.
     class MaterialRef {
     public:
         MaterialRef() = default;
-        explicit MaterialRef(RefCount* adopted) : mMaterial(adopted) {}
-        MaterialRef(const MaterialRef& other) : mMaterial(other.mMaterial) {
+        MaterialRef(const MaterialRef& other) : mMaterial(other.mMaterial), mName(other.mName) {
             if (mMaterial) mMaterial->retain();
         }
-        MaterialRef& operator=(const MaterialRef& other) {
-            if (other.mMaterial) other.mMaterial->retain();
-            safeRelease(mMaterial);
-            mMaterial = other.mMaterial;
-            return *this;
-        }
+        MaterialRef& operator=(const MaterialRef& other);
         ~MaterialRef() { safeRelease(mMaterial); }
         RefCount* get() const { return mMaterial; }
-        void reset(RefCount* adopted = nullptr) { // takes over the caller's reference
-            safeRelease(mMaterial);
-            mMaterial = adopted;
-        }
+        const char* name() const { return mName.c_str(); }              // the picture's path
+        void reset(RefCount* adopted = nullptr, const char* name = ""); // takes the caller's reference
 
     private:
         RefCount* mMaterial = nullptr;
+        SimpleString<512> mName;
     };
 
-    // The current offer.
-    struct Offer {
-        Offer(const char* name, uint64_t endTime, bool playerSeen, bool needRepeatSee, bool hasVideo,
-              uint64_t duration, int type, bool keepAfterPurchase, uint32_t backgroundType, bool flag5,
-              bool adSee);
+    // The current offer; every field starts from its initialiser.
+    struct OfferInfo {
+        OfferInfo(const char* key, int64_t expiredTimestamp, bool playerSee, bool needPlayerRepeatSee,
+                  bool needShowVideo, int64_t duration, int type, bool multiPurchase, int backgroundType,
+                  bool needShowTimer, bool adSee);
 
-        bool active = true;
-        SimpleString<64> name;
-        uint64_t endTime = 0;
-        bool playerSeen = false;
-        bool needPlayerRepeatSee = false;
-        bool hasVideo = false;
-        SimpleArray<Purchase, 16> purchases;
-        uint32_t purchaseType = PT_END;
-        uint32_t crystalsPrice = 0;
-        uint32_t inAppValue1 = 0;
-        uint32_t inAppValue2 = 0;
-        SimpleString<64> inAppProductName;
-        SimpleString<64> buttonMaterialName;
-        SimpleString<64> backgroundMaterialName;
-        SimpleString<64> shopImageMaterialName;
+        bool mIsValid = true;
+        SimpleString<64> mKey;
+        int64_t mExpiredTimestamp = 0;
+        bool mIsPlayerSee = false;
+        bool mIsNeedPlayerRepeatSee = false;
+        bool mIsNeedShowVideo = false;
+        SimpleArray<Purchase, 16> mPurchases;
+        int mPurchaseType = PT_END;
+        int mCrystalsPrice = 0;
+        SimpleString<64> mInAppProductName;
+        SimpleString<64> mButtonMaterialName;
+        SimpleString<64> mBackgroundMaterialName;
+        SimpleString<64> mShopImageMaterialName;
         MaterialRef buttonMaterial;
         MaterialRef backgroundMaterial;
         MaterialRef shopImageMaterial;
-        SimpleString<512> videoPath;
-        bool videoPackReady = false;
-        bool timerStarted = false;
-        uint64_t duration = 0;
-        bool keepAfterPurchase = false;
-        uint32_t discountBackgroundType = DBT_DEFAULT;
+        SimpleString<512> mVideoUrl;
+        bool mIsVideoPackReady = false;
+        bool mIsTimerStarted = false;
+        int64_t mDuration = 0;
+        bool mIsMultiPurchase = false;
+        int mDiscountBackgroundType = DBT_DEFAULT;
         SimpleArray<FortuneItem, 32> mFortuneItems;
         SimpleArray<JackpotWinner, 8> mJackpotWinners;
-        uint32_t fortuneApplyType = numFortuneApplyType;
-        std::vector<PurchaseV2> purchasesV2;
-        Monetizer monetizer;
-        BuildingsDiscount buildingsDiscount;
-        bool flag5 = false;
-        SimpleString<512> sharingUrl;
-        std::string text;
-        bool adSee = false;
-        bool priceOnButton = false;
-        SimpleString<16> profitability;
+        int mFortuneApplyType = numFortuneApplyType;
+        std::vector<PurchaseV2> mPurchasesV2;
+        Monetizer mMonetizer;
+        Buildings mBuildings;
+        bool mIsNeedShowTimer = false;
+        SimpleString<512> mSharingUrl;
+        std::string mSharingText;
+        bool mIsAdSee = false;
+        bool mIsPriceOnButton = false;
+        SimpleString<16> mProfitability;
     };
 
     SpecialOffers(StarBase* starBase, int type); // registers for the offers' events
     ~SpecialOffers() override;                   // unregisters them and frees the offer
-    void onEvent(uint8_t, void*) override {}
+    void onEvent(uint8_t eventId, void* data) override;
 
-    int getIndex() const { return mType; }
     int getType() const { return mType; }
-    Offer* getOffer() const { return mOffer; }
-    void setOffer(Offer* offer); // takes ownership; the previous offer is freed
-    void load(const game_logic::profile_data::ProfileData*) { markLoaded(); }
-    bool isValidPurchase(const char*) const { return false; }
+    OfferInfo* getOffer() const { return mOffer; }
+    void setOffer(OfferInfo* offer); // takes ownership; the previous offer is freed
+    bool load(const game_logic::profile_data::ProfileData* info);
 
-    const char* getVideoCacheKey() const { return mVideoCacheKey.c_str(); }
-    const char* getImageCacheKey() const { return mImageCacheKey.c_str(); }
-    const char* getShopImageCacheKey() const { return mShopImageCacheKey.c_str(); }
+    const char* getVideoPackName() const { return mVideoPackName.c_str(); }
+    const char* getImageDir() const { return mImageDir.c_str(); }
+    const char* getShopImageDir() const { return mShopImageDir.c_str(); }
+
+    // Reads (scripts).
+    const char* getOfferKey() const;
+    const char* getOfferName() const;
+    int getOfferDuration() const;
+    int getOfferTimeLeft() const;
+    bool needShowTimer() const;
+    bool isPlayerSee() const { return mOffer && mOffer->mIsPlayerSee; }
+    bool isNeedPlayerRepeatSee() const { return mOffer && mOffer->mIsNeedPlayerRepeatSee; }
+    bool isNeedShowVideo() const;
+    bool isAdSee() const;
+    bool isPriceOnButton() const { return mOffer && mOffer->mIsPriceOnButton; }
+    bool isOfferActive() const;
+    int getPurchaseType() const { return mOffer ? mOffer->mPurchaseType : PT_END; }
+    int crystalsCountForBuy() const;
+    const char* getInAppProductName() const;
+    const char* getProfitability() const;
+    int getDiscountBackgroundType() const { return mOffer ? mOffer->mDiscountBackgroundType : 0; }
+    int getBuildingsBuildingUID() const;
+    int getBuildingsBuildingLevel() const;
+    int getBuildingsDiscountPercent() const;
+    int getFortuneApplyType() const;
+    int getFortuneItemsNum() const;
+    int getFortuneItemType(int index) const;
+    int getFortuneItemResourceType(int index) const;
+    int getFortuneItemCount(int index) const;
+    int getFortuneItemModuleTier(int index) const;
+    int getJackpotWinnersNum() const;
+    const char* getJackpotWinnerName(int index) const;
+    const char* getJackpotWinnerId(int index) const;
+    int getJackpotWinnerTimestamp(int index) const;
+    int getJackpotWinnerRewardValue(int index) const;
+    const char* getMonetizerName() const;
+    const char* getMonetizerDescription() const;
+    const char* getMonetizerGuideline() const;
+    int getMonetizerCrystalsReward() const;
+    const char* getButtonMaterial() const;
+    const char* getBackgroundMaterial() const;
+    const char* getShopImageMaterial() const;
+
+    // Set-up of offer messages; each replaces the offer unless the same one still runs.
+    bool _setupOffer(const char* key, bool complete, int protoType, int64_t expiredTimestamp, bool playerSee,
+                     bool needPlayerRepeatSee, bool needShowVideo, int64_t duration,
+                     const game_logic::special_offers::ResourceUrl& icon, bool multiPurchase,
+                     int protoBackgroundType, bool needShowTimer, bool adSee);
+    void setupOffer(const game_logic::special_offers::SpecialOffer& offer);
+    void setupOfferDiscount(const game_logic::special_offers::SpecialOfferDiscount& offer);
+    void setupOfferDiscountV2(const game_logic::special_offers::SpecialOfferDiscount& offer);
+    void setupOfferFortune(const game_logic::special_offers::SpectiaOfferFortune& offer);
+    void setupOfferMonetizer(const game_logic::special_offers::SpecialOfferMonetizer& offer);
+    void setupOfferBuildingFinishNow(const game_logic::special_offers::SpecialOfferBuildings& offer);
+    SimpleString<256> selectImageUrl(const game_logic::special_offers::ResourceUrl& urls) const;
+    void createMaterial(MaterialRef* slot, const char* path);
+    static void releaseMaterial(MaterialRef* slot) { slot->reset(); }
+
+    // Requests.
+    void onNewSpecialOffer(const char* offerKey);
+    void setPlayerSee();
+    void setPlayerRepeatSee();
+    void setAdSee(bool adSee);
+    void cancelOffer();
+    void requestCrystalsPrice();
+
+    // Purchases.
+    void startPurchase(const char* purchaseName, bool startByOfferWithAutoPopup);
+    void applyPurchase(const bool* startByOfferWithAutoPopup, const char* sharedPostId);
+    void onSpecialOfferPurchased();
+    void onSpecialOfferPurchaseFailed();
+    bool isValidPurchase(const char* productKey) const;
+    void shareOffer();
+    static void onShareFinished(bool ok, const void* data, int size);
+    bool startStorePurchase(const char* name);
+    float getPurchaseDollarPrice(const char* productKey) const;
+
+    // Purchase tables.
+    const char* getPurchase(int index) const;
+    int getPurchaseCrystals(int index, bool primary) const;
+    const char* getPurchaseV2(const char* name) const;
+    int getPurchaseCrystalsV2(const char* name, bool primary) const;
+    int getPurchaseFreeCrystalsV2(const char* name) const;
+    int getPurchaseBonusPercentV2(const char* name) const;
+    const char* getPurchaseProfitabilityV2(const char* name) const;
+
+    // Applies delivered goods to the current star base, telling the scripts about each.
+    static void applyActions(const game_logic::special_offers::SyncActions& actions);
 
 private:
-    Offer* mOffer = nullptr;
+    void fetchImage(const char* url, bool absolute, const char* name, const char* dir, MaterialRef* slot,
+                    const char* startAction);
+    // The background of a localised choice ("" when none was usable); false when there is none.
+    bool fetchBackground(const std::string& url);
+    void track(const char* action) const;
+    void onImageLoaded(const char* name);
+    void onRequestFinished(const GSProtocol::Response* response);
+    void onBuyAnswer(const GSProtocol::Response* response, uint64_t offerSerial);
+    void onCurrentOfferAnswer(const GSProtocol::Response* response);
+    void onPlayerSeenAnswer(const GSProtocol::Response* response);
+    void onCrystalsPriceAnswer(const GSProtocol::Response* response);
+    GSProtocol::Request* send(const char* path, bool typed, const void* args, bool gameApiQueue);
+    void deleteOffer();
+    const FortuneItem* fortuneItem(int index, const char* check) const;
+    const JackpotWinner* jackpotWinner(int index, const char* check) const;
+    const PurchaseV2* findPurchaseV2(const char* name) const;
+
+    OfferInfo* mOffer = nullptr;
     GSProtocol::Request* mOfferRequestHandle = nullptr;
     GSProtocol::Request* mBuyRequestHandle = nullptr;
     GSProtocol::Request* mPlayerSeenHandle = nullptr;
     GSProtocol::Request* mStartBuyHandle = nullptr;
+    SimpleString<64> mStartBuyName;
     GSProtocol::Request* mCancelBuyHandle = nullptr;
     GSProtocol::Request* mCrystalsPriceHandle = nullptr;
-    GSProtocol::Request* mCancelHandle = nullptr;
-    SimpleString<64> mPendingPurchase;
     int mType;
-    SimpleString<256> mVideoCacheKey;
-    SimpleString<256> mImageCacheKey;
-    SimpleString<256> mShopImageCacheKey;
+    SimpleString<256> mVideoPackName;
+    SimpleString<256> mImageDir;
+    SimpleString<256> mShopImageDir;
+    GSProtocol::Request* mCancelHandle = nullptr;
+    uint64_t mOfferSerial = 0;    // counts the offers this slot has held
+    uint64_t mBuyOfferSerial = 0; // the offer the delivery request was sent for
 };
 
 } // namespace gameAPI

@@ -58,7 +58,7 @@ StarBase::~StarBase() {
         delete offers;
         offers = nullptr;
     }
-    special_offers_shop::reset();
+    special_offers_shop::clear();
     Unlocks::setCurrentStarBase(nullptr);
 }
 

@@ -335,6 +335,8 @@ public:
     int getStarPortShipUpgradeTime(int level);
     int getBoostValue(int key);
     void addMiniBoostReward(int key);
+    void addMiniBoost(const MiniBoostInfo& key);           // granted: no payment
+    int getMiniBoostValue(const MiniBoostInfo& key) const; // 0 without an active boost
 
     // Player actions outside the building game: chat, analytics, windows seen, reinforcements.
     bool ignorePlayerInChat(const char* playerId);

@@ -161,4 +161,13 @@ void StarBase::addMiniBoostReward(int key) {
     mMiniBoosts.buy({key, -1}, false);
 }
 
+void StarBase::addMiniBoost(const MiniBoostInfo& key) {
+    mMiniBoosts.buy(key, false);
+}
+
+int StarBase::getMiniBoostValue(const MiniBoostInfo& key) const {
+    const MiniBoost* boost = mMiniBoosts.findBoost(key);
+    return boost ? boost->getValue() : 0;
+}
+
 } // namespace gameAPI

@@ -37,11 +37,12 @@ bool takeUrl(const std::string& url, size_t capacity, std::string* out) {
     return true;
 }
 
-// Walks the list once: entries in the client's language replace the choice when they give a
-// URL, fallback-language entries fill it while it is empty.
+// Walks the list once: entries in the client's language replace the choice, fallback-language
+// entries fill it while it is empty. A taken entry that gives no URL empties the choice when
+// emptyOnMiss is set, and is passed over otherwise.
 template <class Entry, class Rule>
 bool chooseByLanguage(const google::protobuf::RepeatedPtrField<Entry>& list, int32_t language, Rule rule,
-                      std::string* out) {
+                      bool emptyOnMiss, std::string* out) {
     bool chosen = false;
     std::string choice;
     for (const Entry& entry : list) {
@@ -50,7 +51,13 @@ bool chooseByLanguage(const google::protobuf::RepeatedPtrField<Entry>& list, int
             languageOfLocalisation(entry.localisation(), &entryLanguage) && entryLanguage == language;
         if (!matches && (chosen || entry.localisation() != kFallbackLocalisation)) continue;
         std::string url;
-        if (!rule(entry, &url)) continue;
+        if (!rule(entry, &url)) {
+            if (emptyOnMiss) {
+                choice.clear();
+                chosen = false;
+            }
+            continue;
+        }
         choice = std::move(url);
         chosen = true;
     }
@@ -87,7 +94,7 @@ bool chooseBackgroundUrl(const google::protobuf::RepeatedPtrField<wire::Localise
         [preferHd](const wire::LocalisedBackground& entry, std::string* url) {
             return chooseImageUrl(entry.image_url(), preferHd, url);
         },
-        out);
+        true, out);
 }
 
 bool chooseVideoUrl(const google::protobuf::RepeatedPtrField<wire::LocalisedVideo>& list, int32_t language,
@@ -97,7 +104,7 @@ bool chooseVideoUrl(const google::protobuf::RepeatedPtrField<wire::LocalisedVide
         [highPerformance](const wire::LocalisedVideo& entry, std::string* url) {
             return choosePackageUrl(entry.zip_url(), highPerformance, url);
         },
-        out);
+        false, out);
 }
 
 bool fullOfferUrl(std::string_view baseAddress, std::string_view url, std::string* out) {

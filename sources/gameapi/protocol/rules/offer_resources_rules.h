@@ -35,13 +35,14 @@ bool choosePackageUrl(const game_logic::special_offers::ResourceUrl& urls, bool 
 // The client language a protocol Localisation stands for (value − 1 for 1 to 13); false for 14,
 // which matches no language, and for invalid values.
 bool languageOfLocalisation(int32_t localisation, int32_t* language);
-// Language rule over an offer's backgrounds: the last entry in the client's language that gives
-// an image wins; an entry with Localisation 1 serves while nothing is chosen. An entry that gives
-// no image never discards a usable choice. False when nothing is chosen.
+// Language rule over an offer's backgrounds: the last entry in the client's language wins; an
+// entry with Localisation 1 serves while nothing is chosen. A taken entry that gives no image
+// empties the choice (a later fallback entry may fill it again). False when nothing is chosen.
 bool chooseBackgroundUrl(
     const google::protobuf::RepeatedPtrField<game_logic::special_offers::LocalisedBackground>& list,
     int32_t language, bool preferHd, std::string* out);
-// The same rule over an offer's video packages, with the package rule.
+// The same rule over an offer's video packages, with the package rule; an entry without a
+// package is passed over.
 bool chooseVideoUrl(
     const google::protobuf::RepeatedPtrField<game_logic::special_offers::LocalisedVideo>& list,
     int32_t language, bool highPerformance, std::string* out);

@@ -253,7 +253,10 @@ TEST_F(MercenariesTest, TheHelicopterPlatformShowsItsBoostTime) {
     boost.key = {gameAPI::mini_boosts::mbpHelicopters, -1};
     boost.endTimestamp = uint32_t(kServerNow + 500);
     base->getMiniBoosts()->addBoost(boost);
-    base->getMiniBoosts()->setBoostDuration(boost.key, 3600);
+    install(config::getIndexByName("mini_boosts"))
+        .addDict("boosts")
+        .addDict("units_helicopter")
+        .addString("duration", "1h");
     EXPECT_EQ(platform->getBoostLimitedTime(), 500);
     EXPECT_EQ(platform->getBoostTotalTime(), 3600);
     EXPECT_EQ(platform->getBuildingGroup(), Building::bgPlatform);

@@ -91,7 +91,7 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
         {"medals change nothing", pr::rewardItem(gr::MEDALS, 9), 1000,
          [](StarBase* b) { EXPECT_EQ(b->getCrystals(), 100); }},
         {"gold nick", pr::rewardItem(gr::GOLD_NICK_NAME, 1), 1000,
-         [](StarBase* b) { EXPECT_TRUE(b->getPlayerInfo()->getPlayerRank()->isGoldNick()); }},
+         [](StarBase* b) { EXPECT_TRUE(b->getPlayerInfo()->getPlayerRank()->rating().isNickGold()); }},
         {"module: the inventory is fetched again", pr::moduleItem(game_logic::modules::TIER_TYPE_RARE), 1000,
          [](StarBase*) {
              EXPECT_EQ(gModuleCalls, std::vector<std::string>{"Inventory::requestCurrentModules 0 0"});
@@ -245,7 +245,7 @@ TEST_F(PlayerRewardsTest, ALeagueRewardOfGroupOneRaisesThePlayersLeague) {
         SCOPED_TRACE(c.name);
         StarBase* b = base(1000);
         gameAPI::profile::setStarBase(b);
-        b->getPlayerInfo()->getLeague()->setLeagueId(4);
+        b->getPlayerInfo()->getLeague()->update(4, 0);
         gr::PlayerReward record = reward(9, {}, gr::LEAGUE_REWARD);
         record.mutable_league_tournament_event_info()->set_reward_group(c.group);
         record.mutable_league_tournament_event_info()->set_league(c.league);

@@ -305,35 +305,35 @@ private:
 TEST_F(SmallModulesTest, HolderKeysAndOfferRecords) {
     StarBase* base = make(ProfileBuilder(pd::MODE_OWN).build());
     gameAPI::SpecialOffers* holder = base->getSpecialOffers(1);
-    EXPECT_STREQ(holder->getVideoCacheKey(), "specialoffervideo1");
-    EXPECT_STREQ(holder->getImageCacheKey(), "specialofferimage1");
-    EXPECT_STREQ(holder->getShopImageCacheKey(), "specialoffershopimage1");
+    EXPECT_STREQ(holder->getVideoPackName(), "specialoffervideo1");
+    EXPECT_STREQ(holder->getImageDir(), "specialofferimage1");
+    EXPECT_STREQ(holder->getShopImageDir(), "specialoffershopimage1");
     EXPECT_EQ(holder->getOffer(), nullptr);
 
-    using Offer = gameAPI::SpecialOffers::Offer;
+    using Offer = gameAPI::SpecialOffers::OfferInfo;
     auto* unseen = new Offer("spring", 5, false, true, true, 3600, 1, false, 1, true, false);
-    EXPECT_STREQ(unseen->buttonMaterialName.c_str(), "OffersButtonspring1");
-    EXPECT_STREQ(unseen->backgroundMaterialName.c_str(), "OffersBackgroundspring1");
-    EXPECT_STREQ(unseen->shopImageMaterialName.c_str(), "OffersShopImagespring1");
-    EXPECT_EQ(unseen->endTime, uint64_t(kServerNow + 3600));
-    EXPECT_FALSE(unseen->timerStarted);
+    EXPECT_STREQ(unseen->mButtonMaterialName.c_str(), "OffersButtonspring1");
+    EXPECT_STREQ(unseen->mBackgroundMaterialName.c_str(), "OffersBackgroundspring1");
+    EXPECT_STREQ(unseen->mShopImageMaterialName.c_str(), "OffersShopImagespring1");
+    EXPECT_EQ(unseen->mExpiredTimestamp, int64_t(kServerNow + 3600));
+    EXPECT_FALSE(unseen->mIsTimerStarted);
     // Everything else starts empty, whatever the storage held before.
-    EXPECT_TRUE(unseen->active);
-    EXPECT_EQ(unseen->purchaseType, uint32_t(gameAPI::SpecialOffers::PT_END));
-    EXPECT_EQ(unseen->fortuneApplyType, uint32_t(gameAPI::SpecialOffers::numFortuneApplyType));
-    EXPECT_EQ(unseen->crystalsPrice, 0u);
-    EXPECT_TRUE(unseen->purchases.empty());
-    EXPECT_TRUE(unseen->purchasesV2.empty());
-    EXPECT_TRUE(unseen->text.empty());
-    EXPECT_TRUE(unseen->monetizer.description.empty());
-    EXPECT_EQ(unseen->buildingsDiscount.discountPercent, 0);
+    EXPECT_TRUE(unseen->mIsValid);
+    EXPECT_EQ(unseen->mPurchaseType, int(gameAPI::SpecialOffers::PT_END));
+    EXPECT_EQ(unseen->mFortuneApplyType, int(gameAPI::SpecialOffers::numFortuneApplyType));
+    EXPECT_EQ(unseen->mCrystalsPrice, 0);
+    EXPECT_TRUE(unseen->mPurchases.empty());
+    EXPECT_TRUE(unseen->mPurchasesV2.empty());
+    EXPECT_TRUE(unseen->mSharingText.empty());
+    EXPECT_TRUE(unseen->mMonetizer.mDescription.empty());
+    EXPECT_EQ(unseen->mBuildings.mDiscountPercent, 0);
     EXPECT_EQ(unseen->buttonMaterial.get(), nullptr);
-    EXPECT_TRUE(unseen->needPlayerRepeatSee && unseen->hasVideo && unseen->flag5);
-    EXPECT_EQ(unseen->discountBackgroundType, 1u);
+    EXPECT_TRUE(unseen->mIsNeedPlayerRepeatSee && unseen->mIsNeedShowVideo && unseen->mIsNeedShowTimer);
+    EXPECT_EQ(unseen->mDiscountBackgroundType, 1);
 
     Offer seen("seen", 777, true, false, false, 3600, 6, true, 0, false, true);
-    EXPECT_EQ(seen.endTime, 777u);
-    EXPECT_TRUE(seen.timerStarted && seen.keepAfterPurchase && seen.adSee);
+    EXPECT_EQ(seen.mExpiredTimestamp, 777);
+    EXPECT_TRUE(seen.mIsTimerStarted && seen.mIsMultiPurchase && seen.mIsAdSee);
 
     // Materials: each record holds one reference and releases it once.
     int destroyed = 0;
@@ -342,7 +342,7 @@ TEST_F(SmallModulesTest, HolderKeysAndOfferRecords) {
     {
         const Offer copy = *unseen;
         EXPECT_EQ(copy.buttonMaterial.get()->getRefCount(), 2);
-        EXPECT_STREQ(copy.mJackpotWinners[0].name.c_str(), "ann");
+        EXPECT_STREQ(copy.mJackpotWinners[0].mName.c_str(), "ann");
     }
     EXPECT_EQ(unseen->buttonMaterial.get()->getRefCount(), 1);
     holder->setOffer(unseen);

@@ -1,0 +1,308 @@
+// Delivered goods: the server's sync actions applied to the current star base.
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/lua/luakiv.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/special_offers.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
+#include "sources/gameapi/logic/buildings/military/unit_research.h"
+#include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/heroes/hero.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/progress/advisor.h"
+#include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/logic/shop/shop_modules.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/surfaces/surfaces.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/rules/modules_rules.h"
+#include "sources/tools/game_tools/game_tools.h"
+#include "sources/tools/lua_support/lua_call.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace gameAPI {
+
+namespace so = game_logic::special_offers;
+using namespace special_offers;
+
+namespace {
+
+// lua_resource_loader.hasResourcesForBuilding(type name, level); true when the scripts do not
+// check resources.
+bool hasResourcesForBuilding(const char* typeName, int level) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return true;
+    const int top = lua_gettop(L);
+    bool result = true;
+    lua_getglobal(L, "lua_resource_loader");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "hasResourcesForBuilding");
+        if (lua_isfunction(L, -1)) {
+            lua_pushstring(L, typeName);
+            lua_pushinteger(L, level);
+            result = lua_support::protectedCall(L, 2, 1) == 0 && lua_toboolean(L, -1);
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+// A count of the server that must fit the game's int.
+bool fits(uint32_t value, int type) {
+    if (value <= uint32_t(INT_MAX)) return true;
+    KIV_LOG_WARNING("applyActions(): value %u of action '%d' is out of range.\n", value, type);
+    return false;
+}
+
+struct Applier {
+    StarBase* base;
+    GameAPIEventHandler* handler;
+    bool needsRestart = false;
+
+    void changed() const {
+        if (handler) handler->onChangeResourcesCount();
+    }
+
+    // The effect of one action; false when it was not applied (no callback then).
+    bool apply(const so::SyncAction& action, int type, int out[3]);
+    bool buildAdd(const so::SyncAction& action, int out[3]);
+    bool buildUpgrade(const so::SyncAction& action, int out[3]);
+    bool unitUpgrade(const so::SyncAction& action, int out[3]);
+    StarPort* starPort(const so::SyncAction& action) const;
+};
+
+bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
+    const uint32_t uid = action.build().uid();
+    if (!fits(uid, satBuildAdd)) return false;
+    if (base->getBuildingByUID(int(uid)) || base->getGarbageByUID(int(uid)) ||
+        base->findDecorationByUID(int(uid))) {
+        KIV_LOG_WARNING("applyActions(): UID %u is already in use, the building is not added.\n", uid);
+        return false;
+    }
+    Building* building = Building::create(action.build(), base);
+    if (!building) {
+        KIV_LOG_WARNING("applyActions(): Cannot create building.\n");
+        return false;
+    }
+    BaseObjectUID::generateUID();
+    if (hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel())) {
+        if (handler) handler->onBuildingCreated(building);
+    } else {
+        needsRestart = true;
+    }
+    out[0] = int(uid);
+    return true;
+}
+
+bool Applier::buildUpgrade(const so::SyncAction& action, int out[3]) {
+    const uint32_t uid = action.build().uid();
+    Building* building = uid <= uint32_t(INT_MAX) ? base->getBuildingByUID(int(uid)) : nullptr;
+    if (!building) return false;
+    if (building->isUpgrading()) {
+        if (building->getLevel() > 0)
+            building->cancelUpgrade();
+        else
+            building->finishUpgradeFree();
+    }
+    building->setLevel(int(std::min<uint32_t>(action.build().level(), INT_MAX)));
+    if (hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel())) {
+        if (handler) handler->onBuildingApiUpdatedFromOffer(uid);
+    } else {
+        needsRestart = true;
+    }
+    out[0] = int(uid);
+    return true;
+}
+
+StarPort* Applier::starPort(const so::SyncAction& action) const {
+    const uint32_t uid = action.build().uid();
+    Building* building = uid <= uint32_t(INT_MAX) ? base->getBuildingByUID(int(uid)) : nullptr;
+    if (!building || building->getBuildingType() != Building::btStarPort) {
+        KIV_LOG_WARNING("applyActions(): Bad building.\n");
+        return nullptr;
+    }
+    return static_cast<StarPort*>(building);
+}
+
+bool Applier::unitUpgrade(const so::SyncAction& action, int out[3]) {
+    const int unit = units::typeFromProto(action.unit_type());
+    if (!fits(action.unit_level(), satUnitUpgrade)) return false;
+    const int level = int(action.unit_level());
+    const int buildingType = units::getInfo_researcher(unit, level);
+    if (buildingType != Building::btAcademy && buildingType != Building::btMachineShop &&
+        buildingType != Building::btHeavyVehicleFactory) {
+        KIV_LOG_WARNING("applyActions(): Error in upgrade unit: building type =  %d.\n", buildingType);
+        return false;
+    }
+    auto* research = static_cast<BaseUnitResearch*>(base->getBuildingOfTypeOrNull(buildingType));
+    if (!research) {
+        KIV_LOG_WARNING("applyActions(): Cannot create BaseUnitResearch.\n");
+        return false;
+    }
+    if (!research->setUnitLevel(unit, level)) {
+        KIV_LOG_WARNING("applyActions(): Error in upgrade unit: type =  %d, level = %d.\n", unit, level);
+        return false;
+    }
+    if (research->isUnitUpgrading()) research->finishUnitUpgradeByOffer();
+    out[0] = unit;
+    out[1] = level;
+    return true;
+}
+
+bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
+    switch (type) {
+    case satBuildAdd:
+        return buildAdd(action, out);
+    case satBuildUpgrade:
+        return buildUpgrade(action, out);
+    case satRemoveGarbage: {
+        const uint32_t uid = action.garbage_uid();
+        if (uid <= uint32_t(INT_MAX))
+            if (Garbage* garbage = base->getGarbageByUID(int(uid))) garbage->removeSilently();
+        return true;
+    }
+    case satModuleAdd: {
+        modules::ModuleType moduleType;
+        modules::ModuleTier tier;
+        out[0] =
+            modules::moduleTypeFromWire(action.module().module_type(), &moduleType) ? int(moduleType) : -1;
+        out[1] = modules::tierFromWire(action.module().tier(), &tier) ? int(tier) : -1;
+        out[2] = int(std::min<uint32_t>(action.module().module_level(), INT_MAX));
+        return true;
+    }
+    case satModuleUpdate:
+        base->getInventory()->requestCurrentModules();
+        return true;
+    case satAntimatterAdd:
+        if (!fits(action.count(), type)) return false;
+        base->addResource(resources::rtAntimatter, int(action.count()));
+        changed();
+        out[0] = int(action.count());
+        return true;
+    case satCrystalsAdd:
+    case satCrystalsJeckpotAdd:
+        if (!fits(action.count(), type)) return false;
+        base->addCrystals(int(action.count()),
+                          type == satCrystalsAdd ? "new special offer" : "new special offer jeckpot");
+        changed();
+        out[0] = int(action.count());
+        return true;
+    case satReinforcementAdd: {
+        if (!fits(action.count(), type)) return false;
+        PlayerInfo* info = base->getPlayerInfo();
+        const int64_t total = int64_t(info->getForceUnitCounter()) + action.count();
+        info->setForceUnitCounter(int(std::min<int64_t>(total, INT_MAX)));
+        out[0] = int(action.count());
+        return true;
+    }
+    case satSetResourcesCount: {
+        const int resource = resources::typeFromProto(action.resource().type());
+        const uint32_t count = action.resource().count();
+        if (!fits(count, type)) return false;
+        int32_t settable = 0;
+        if (settableResource(action, &settable))
+            base->addResource(settable, int(count) - base->getResource(settable));
+        changed();
+        out[0] = resource;
+        out[1] = int(count);
+        return true;
+    }
+    case satEnabledOrExtendPremiumAdvisor: {
+        const int64_t seconds = int64_t(action.finish_timestamp()) - GSProtocol::getServerTimeCurrent();
+        PremiumAdvisor* advisor = base->getPremiumAdvisor();
+        if (advisor->getAdvisorTimeLeft() >= seconds) return false;
+        const int clamped = int(std::clamp<int64_t>(seconds, INT_MIN, INT_MAX));
+        advisor->setAdvisorTimeLeft(clamped);
+        out[0] = clamped;
+        return true;
+    }
+    case satStarShipAdd: {
+        StarPort* port = starPort(action);
+        if (!port) return false;
+        if (!port->addShip()) {
+            KIV_LOG_WARNING("applyActions(): Error in add ship.\n");
+            return false;
+        }
+        out[0] = int(port->getUID());
+        return true;
+    }
+    case satStarShipUpgrade: {
+        StarPort* port = starPort(action);
+        if (!port) return false;
+        const int index = int(std::min<uint32_t>(action.star_ship_index(), INT_MAX)) - 1;
+        const int level = int(std::min<uint32_t>(action.star_ship_level(), INT_MAX));
+        if (port->isShipUpgrading(index) && !port->finishShipUpgradeByOffer(index))
+            KIV_LOG_WARNING("applyActions(): Error in finish ship upgrade: index = %d, level = %d.\n", index,
+                            level);
+        if (!port->setShipLevel(index, level))
+            KIV_LOG_WARNING("applyActions(): Error in set ship level: index = %d, level = %d.\n", index,
+                            level);
+        out[0] = int(port->getUID());
+        return true;
+    }
+    case satUnitUpgrade:
+        return unitUpgrade(action, out);
+    case satError:
+        KIV_LOG_WARNING("applyActions(): SyncAction with error '%s'.\n", action.error().c_str());
+        return true;
+    case satDroneAdd: {
+        if (!fits(action.drone_uid(), type)) return false;
+        const int64_t end = std::min<int64_t>(action.drone_end_timestamp(), INT_MAX);
+        base->getDrones()->addAdditionalDrone(int(end), int(action.drone_uid()));
+        return true;
+    }
+    case satHeroCardsAdd:
+        if (!fits(action.hero_cards_count(), type)) return false;
+        base->getHeroesInventory()->addHeroCards(Hero::typeFromProto(action.hero_type()),
+                                                 int(action.hero_cards_count()));
+        return true;
+    default:
+        KIV_LOG_WARNING("applyActions(): unknown action '%d'.\n", type);
+        return false;
+    }
+}
+
+} // namespace
+
+void SpecialOffers::applyActions(const so::SyncActions& actions) {
+    StarBase* base = profile::getStarBase();
+    if (!base) {
+        KIV_LOG_WARNING("applyActions(): there is no star base, %d actions are not applied.\n",
+                        actions.actions_size());
+        return;
+    }
+    Applier applier{base, base->getEventHandler()};
+    bool rewarded = false;
+    for (const so::SyncAction& action : actions.actions()) {
+        SyncActionType parsed;
+        const bool known = syncActionTypeFromWire(action.action_type(), &parsed);
+        KIV_REPORT_MSG(known, "syncActionType < numSyncActionTypes");
+        const int type = known ? int(parsed) : int(action.action_type()) - 1;
+        if (base->isEventOwnMode() && type != satCrystalsAdd) continue;
+        if (type == satSurfaceAdd) {
+            int32_t surface = 0;
+            if (surfaceOfAction(action, &surface)) base->getSurfaces()->markPurchased(surface);
+            continue;
+        }
+        if (!known) {
+            KIV_LOG_WARNING("applyActions(): unknown action '%d'.\n", type);
+            continue;
+        }
+        int out[3] = {-1, -1, -1};
+        if (!applier.apply(action, type, out)) continue;
+        rewarded = true;
+        if (applier.handler) applier.handler->onOfferRewardAction(type, out[0], out[1], out[2]);
+    }
+    if (!rewarded && applier.handler) applier.handler->onOfferRewardAction(kNoOfferRewardAction, -1, -1, -1);
+    if (applier.needsRestart) game_tools::restartGame();
+}
+
+} // namespace gameAPI

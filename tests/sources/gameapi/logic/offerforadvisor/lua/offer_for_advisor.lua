@@ -1,0 +1,15 @@
+-- The advisor offer as the scripts see it: the kinds in the class table, the methods on the object.
+assert(OfferForAdvisor.oatUnits == 0 and OfferForAdvisor.oatDron == 1)
+assert(OfferForAdvisor.oatResouces == 2 and OfferForAdvisor.oatMine == 3)
+assert(OfferForAdvisor.numOfferForAdvisorTypes == 4)
+assert(offer:getNeedShow() == 4)
+offer:setNeedShow(OfferForAdvisor.oatMine)
+assert(offer:getNeedShow() == 3)
+assert(offer:isEnabled() == true)
+assert(offer:getMinePercent() == 40 and offer:getResoucesPercent() == 60 and offer:getOnScreenTime() == 15)
+assert(offer:isActive(OfferForAdvisor.oatDron) == true)
+offer:setCountdown(OfferForAdvisor.oatDron)
+-- at most one offer per run
+assert(offer:isActive(OfferForAdvisor.oatUnits) == false)
+offer:clearCountdowns()
+assert(offer:isActive(OfferForAdvisor.oatUnits) == false)

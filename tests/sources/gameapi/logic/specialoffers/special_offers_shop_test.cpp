@@ -1,0 +1,163 @@
+#include "sources/gameapi/logic/specialoffers/special_offers_shop.h"
+
+#include "native/common/config.h"
+#include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace special_offers_shop_test {
+
+namespace shop = gameAPI::special_offers_shop;
+using gameAPI::StarBase;
+namespace pd = game_logic::profile_data;
+using Texts = std::vector<std::string>;
+
+class ShopOffersTest : public test::OffersFixture {
+protected:
+    // A campaign of [start, finish] with the offers "crys500" and "crys2500", listed for this build
+    // (and a default list that must not be used).
+    void installCampaign(int64_t start, int64_t finish) {
+        plist::Elem root = install(config::getIndexByName("shop_offers"));
+        root.addInt("start_timestamp", int(start));
+        root.addInt("finish_timestamp", int(finish));
+        plist::Elem visual = root.addDict("visual");
+        plist::Elem build = visual.addArray("win32");
+        plist::Elem first = build.addDict(nullptr);
+        first.addString("offer", "crys500");
+        first.addInt("old_crystals", 400);
+        first.addBool("best_value", true);
+        build.addDict(nullptr).addString("offer", "missing");
+        plist::Elem second = build.addDict(nullptr);
+        second.addString("offer", "crys2500");
+        second.addInt("crystals_index", 3);
+        visual.addArray("default").addDict(nullptr).addString("offer", "crys2500");
+        plist::Elem offers = root.addDict("offers");
+        plist::Elem small = offers.addDict("crys500");
+        small.addInt("crystals", 700);
+        plist::Elem cards = small.addArray("hero_cards");
+        cards.addDict(nullptr).addInt("count", 2);
+        cards.addDict(nullptr).addInt("count", 3);
+        plist::Elem modules = small.addArray("modules");
+        plist::Elem module = modules.addDict(nullptr);
+        module.addString("module_type_group", "towers");
+        module.addInt("count", 2);
+        plist::Elem none = modules.addDict(nullptr);
+        none.addString("module_type_group", "units");
+        none.addInt("count", 0);
+        plist::Elem artifacts = small.addDict("artifacts");
+        artifacts.addInt("shield", 1);
+        artifacts.addInt("sword", 0);
+        offers.addDict("crys2500").addInt("crystals", 3000);
+    }
+};
+
+TEST_F(ShopOffersTest, CampaignItemsFromTheBuildsList) {
+    installCampaign(kServerNow - 10, kServerNow + 100);
+    ASSERT_NE(own(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+    ASSERT_TRUE(shop::isActive());
+    EXPECT_EQ(shop::getRemainTime(), 100);
+    ASSERT_EQ(shop::getItemsNum(), 2);
+    const shop::Item& small = shop::getItem(0);
+    EXPECT_EQ(small.name, "crys500");
+    EXPECT_EQ(small.mCrystals, 700);
+    EXPECT_EQ(small.mHeroCards, 5);
+    EXPECT_EQ(small.getModulesNum(), 1);
+    EXPECT_STREQ(small.getModuleType(0), "towers");
+    EXPECT_EQ(small.getModuleAmount(0), 2);
+    EXPECT_EQ(small.getArtifactsNum(), 1);
+    EXPECT_STREQ(small.getArtifactType(0), "shield");
+    EXPECT_EQ(small.mOldCrystals, 400);
+    EXPECT_TRUE(small.mBestValue);
+    EXPECT_EQ(shop::getItem(1).mCrystalsIndex, 3);
+    EXPECT_EQ(shop::getItem(2).name, "");
+    EXPECT_EQ(small.getModuleAmount(1), 0);
+    EXPECT_EQ(takeAsserts(), (Texts{"itemIndex < (uint)gItems.size()", "index < (uint)modules.size()"}));
+    advance(101);
+    EXPECT_EQ(shop::getRemainTime(), -1);
+    EXPECT_FALSE(shop::isActive());
+}
+
+TEST_F(ShopOffersTest, WindowAndMode) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        int64_t start, finish;
+        int items;
+    } cases[] = {
+        {"finish is now: nothing loaded", pd::MODE_OWN, kServerNow - 10, kServerNow, 0},
+        {"starts now", pd::MODE_OWN, kServerNow, kServerNow + 10, 2},
+        {"not yet", pd::MODE_OWN, kServerNow + 1, kServerNow + 10, 0},
+        {"guest base", pd::MODE_GUEST, kServerNow - 10, kServerNow + 10, 0},
+    };
+    for (const auto& c : cases) {
+        installCampaign(c.start, c.finish);
+        pd::ProfileData profile = test::ProfileBuilder(c.mode).build();
+        StarBase base(&profile);
+        EXPECT_EQ(shop::getItemsNum(), c.items) << c.name;
+    }
+    takeAsserts();
+}
+
+TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
+    installCampaign(kServerNow - 10, kServerNow + 100);
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(0).build());
+    ASSERT_NE(base, nullptr);
+    static Texts recorded;
+    recorded.clear();
+    gameAPI::StarBaseModule::setCallRecorder(
+        [](const StarBase*, const char* call, int, int, int) { recorded.push_back(call); });
+    const struct {
+        const char* product;
+        int crystals; // after the purchase
+        const char* action;
+    } cases[] = {
+        {"crys500", 700, "buy_crystals(count=700,transaction_id=t-1,purchase_key=crys500)"},
+        // No campaign item of that pack: the standard pack is credited.
+        {"crys1200", 1900, "buy_crystals(count=1200,transaction_id=t-1,purchase_key=crys1200)"},
+    };
+    Texts expected;
+    for (const auto& c : cases) {
+        purchase::PurchaseFinishInfo info;
+        info.result = purchase::PurchaseFinishInfo::rPurchased;
+        info.item.assignTruncated(c.product);
+        info.transactionId = "t-1";
+        event::send(EVENT_PURCHASE_FINISHED, &info);
+        EXPECT_EQ(base->getCrystals(), c.crystals) << c.product;
+        expected.push_back(c.action);
+    }
+    gameAPI::StarBaseModule::setCallRecorder(nullptr);
+    EXPECT_EQ(recorded, Texts{"Inventory::requestCurrentModules"});
+    EXPECT_EQ(sentActions(), expected);
+    takeAsserts();
+}
+
+TEST_F(ShopOffersTest, DebugPurchaseDeliversOnlyWhatTheServerGranted) {
+    installCampaign(kServerNow - 10, kServerNow + 100);
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(0).build());
+    ASSERT_NE(base, nullptr);
+    server().setHandler("/proto_gs_api/star_base/owner/add_shop_offer",
+                        [](const test::GameRequest&) { return test::GameAnswer::served().after(100); });
+    ASSERT_TRUE(shop::debugPurchase("crys500"));
+    EXPECT_FALSE(shop::debugPurchase("crys2500")); // one at a time
+    EXPECT_EQ(base->getCrystals(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == 700; }));
+    EXPECT_EQ(server().requests().front().path, "/proto_gs_api/star_base/owner/add_shop_offer");
+    EXPECT_EQ(server().requests().front().param("purchase_key"), "crys500");
+
+    server().setHandler("/proto_gs_api/star_base/owner/add_shop_offer",
+                        [](const test::GameRequest&) { return test::GameAnswer::refused(500, "ERR", "no"); });
+    ASSERT_TRUE(shop::debugPurchase("crys2500"));
+    ASSERT_TRUE(pumpUntil([] { return shop::debugPurchase("crys2500"); })); // the first one has ended
+    EXPECT_EQ(base->getCrystals(), 700);
+    takeAsserts();
+}
+
+} // namespace special_offers_shop_test

@@ -1,0 +1,561 @@
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
+#include "tests/support/lua_script_file.h"
+
+#include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace special_offers_test {
+
+using gameAPI::SpecialOffers;
+using gameAPI::StarBase;
+namespace so = game_logic::special_offers;
+namespace pd = game_logic::profile_data;
+using Texts = std::vector<std::string>;
+
+class SpecialOffersTest : public test::OffersFixture {
+protected:
+    // A profile holding one message per kind, each with its own key.
+    static pd::ProfileData profileWithEveryKind() {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(500).build();
+        *profile.mutable_special_offer_discount() = discount("disc", so::CRYSTALS_DISCOUNT);
+        *profile.mutable_special_offer() = constructor("ctor", so::ON_CRYSTALS);
+        *profile.mutable_special_offer_fortune() = fortune("wheel");
+        *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+        *profile.mutable_special_offer_buildings() = buildings("build", 7, 2, 30);
+        so::SpecialOfferDiscount v2 = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
+        v2.add_purchase_product_keys("dblCrys5");
+        *v2.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
+        *profile.mutable_special_offer_discount_v2() = v2;
+        return profile;
+    }
+};
+
+TEST_F(SpecialOffersTest, EverySlotLoadsItsKindInOwnMode) {
+    StarBase* base = own(profileWithEveryKind());
+    ASSERT_NE(base, nullptr);
+    const struct {
+        int slot;
+        const char* key; // "" without an offer
+        bool active;     // without pictures only the monetizer and the second discount are shown
+    } cases[] = {
+        {SpecialOffers::SOT_CRYSTALS_DISCOUNT, "disc", false},
+        {SpecialOffers::SOT_CONSTRUCTOR, "ctor", false},
+        {SpecialOffers::SOT_WHELL_OF_FORTUNE, "wheel", false},
+        {SpecialOffers::SOT_MONETIZER, "partner", true},
+        {SpecialOffers::SOT_BUILDINGS, "build", false},
+        {SpecialOffers::SOT_DLC_OFFER, "", false},
+        {SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2, "disc2", true},
+    };
+    for (const auto& c : cases) {
+        SpecialOffers* slot = base->getSpecialOffers(c.slot);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_STREQ(slot->getOfferName(), c.key) << c.slot;
+        EXPECT_EQ(slot->isOfferActive(), c.active) << c.slot;
+        EXPECT_EQ(slot->getNumRegs(), 4) << c.slot;
+    }
+    EXPECT_EQ(base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->crystalsCountForBuy(), 0);
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, OtherModesLeaveEverySlotEmpty) {
+    for (auto mode : {pd::MODE_GUEST, pd::MODE_REPLAY}) {
+        pd::ProfileData profile = profileWithEveryKind();
+        profile.set_mode(mode);
+        gameAPI::StarBase base(&profile);
+        for (int slot = 0; slot < StarBase::kNumSpecialOffers; ++slot)
+            EXPECT_EQ(base.getSpecialOffers(slot)->getOffer(), nullptr) << mode << " " << slot;
+    }
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, TimerWaitsForThePlayerThenCountsDownToTheExactSecond) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpecialOfferMonetizer offer = monetizer("m", so::PROVIDER_1);
+    offer.set_duration(100);
+    *profile.mutable_special_offer_monetizer() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    advance(500); // unseen: the whole duration, however long it has been loaded
+    EXPECT_EQ(slot->getOfferTimeLeft(), 100);
+    EXPECT_FALSE(slot->needShowTimer());
+    EXPECT_TRUE(slot->isOfferActive());
+
+    slot->setPlayerSee();
+    EXPECT_TRUE(slot->isPlayerSee());
+    EXPECT_TRUE(slot->needShowTimer());
+    const struct {
+        int64_t after; // seconds since seen
+        int timeLeft;
+        bool active;
+    } cases[] = {{0, 100, true}, {99, 1, true}, {100, 0, false}, {130, -30, false}};
+    const int64_t seen = now();
+    for (const auto& c : cases) {
+        advance(seen + c.after - now());
+        EXPECT_EQ(slot->getOfferTimeLeft(), c.timeLeft) << c.after;
+        EXPECT_EQ(slot->isOfferActive(), c.active) << c.after;
+    }
+    // Its data stays readable once it has ended.
+    EXPECT_EQ(slot->getMonetizerCrystalsReward(), 250);
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(), Texts{"/proto_gs_api/special_offer_monetizer/set_current_player_see"});
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, PlayerSeenAnswerSetsTheServersEnd) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("m", so::PROVIDER_1);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    so::SpecialOfferMonetizer answer = monetizer("m", so::PROVIDER_1);
+    answer.set_player_see(true);
+    answer.set_finish_timestamp(uint32_t(kServerNow + 50));
+    server().setHandler("/proto_gs_api/special_offer_monetizer/set_current_player_see",
+                        [answer](const test::GameRequest&) { return answerOf(answer); });
+    slot->setPlayerSee();
+    EXPECT_EQ(slot->getOfferTimeLeft(), 1200);
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(slot->getOfferTimeLeft(), 50);
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, ReplacementByKey) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("same", so::PROVIDER_1);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    slot->setPlayerSee();
+    const SpecialOffers::OfferInfo* first = slot->getOffer();
+
+    so::SpecialOfferMonetizer again = monetizer("same", so::PROVIDER_2);
+    slot->setupOfferMonetizer(again); // running: untouched, even with other fields
+    EXPECT_EQ(slot->getOffer(), first);
+    EXPECT_EQ(slot->getMonetizerCrystalsReward(), 250);
+    EXPECT_EQ(calls(), "");
+
+    advance(1200); // time left 0: still not replaced
+    slot->setupOfferMonetizer(again);
+    EXPECT_EQ(slot->getOffer(), first);
+    advance(1);
+    slot->setupOfferMonetizer(again);
+    EXPECT_NE(slot->getOffer(), first);
+    EXPECT_EQ(slot->getMonetizerCrystalsReward(), 0); // provider 2 shows no reward
+    EXPECT_EQ(calls(), "onCloseOfferPopup;onChangeOffer 3");
+
+    so::SpecialOfferMonetizer other = monetizer("other", so::PROVIDER_1);
+    other.set_disabled(true);
+    slot->setupOfferMonetizer(other);
+    EXPECT_STREQ(slot->getOfferKey(), "other");
+    EXPECT_FALSE(slot->isOfferActive());
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, SetUpChecksTypeAndCompleteness) {
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).build());
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    const struct {
+        const char* name;
+        std::function<void(so::SpecialOffer&)> change;
+        Texts asserts;
+    } cases[] = {
+        {"incomplete", [](so::SpecialOffer& m) { m.clear_player_see(); }, {}},
+        {"another kind", [](so::SpecialOffer& m) { m.set_type(so::MONETIZER); }, {"offerType == mType"}},
+        {"no client type", [](so::SpecialOffer& m) { m.set_type(so::DLC_OFFER); }, {"offerType < SOT_END"}},
+        {"unknown background", [](so::SpecialOffer&) {}, {}},
+    };
+    for (const auto& c : cases) {
+        so::SpecialOffer message = constructor(c.name, so::FREE_GIFT);
+        c.change(message);
+        slot->setupOffer(message);
+        if (c.asserts.empty() && std::string(c.name) != "incomplete") {
+            EXPECT_STREQ(slot->getOfferKey(), c.name);
+        } else {
+            EXPECT_EQ(slot->getOffer(), nullptr) << c.name;
+        }
+        EXPECT_EQ(takeAsserts(), c.asserts) << c.name;
+    }
+}
+
+TEST_F(SpecialOffersTest, ReadsWithoutAnOffer) {
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).build());
+    ASSERT_NE(base, nullptr);
+    const SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_WHELL_OF_FORTUNE);
+    const struct {
+        const char* name;
+        std::function<std::string()> read;
+        std::string value;
+        Texts asserts;
+    } cases[] = {
+        {"key", [&] { return std::string(slot->getOfferKey()); }, "", {"mOffer"}},
+        {"name", [&] { return std::string(slot->getOfferName()); }, "", {}},
+        {"duration", [&] { return std::to_string(slot->getOfferDuration()); }, "-1", {"false"}},
+        {"time left", [&] { return std::to_string(slot->getOfferTimeLeft()); }, "-1", {"false"}},
+        {"timer", [&] { return std::to_string(slot->needShowTimer()); }, "0", {"false"}},
+        {"active", [&] { return std::to_string(slot->isOfferActive()); }, "0", {}},
+        {"purchase type", [&] { return std::to_string(slot->getPurchaseType()); }, "4", {}},
+        {"apply type", [&] { return std::to_string(slot->getFortuneApplyType()); }, "3", {"mOffer"}},
+        {"fortune item",
+         [&] { return std::to_string(slot->getFortuneItemType(0)); },
+         "19",
+         {"mOffer && index >= 0 && index < mOffer->mFortuneItems.size()"}},
+        {"winner stamp",
+         [&] { return std::to_string(slot->getJackpotWinnerTimestamp(0)); },
+         "0",
+         {"index >= 0 && index < mOffer->mJackpotWinners.size()"}},
+        {"monetizer", [&] { return std::string(slot->getMonetizerName()); }, "", {"mOffer"}},
+        {"reward", [&] { return std::to_string(slot->getMonetizerCrystalsReward()); }, "0", {}},
+        {"purchase", [&] { return std::to_string(slot->getPurchase(0) == nullptr); }, "1", {}},
+        {"button", [&] { return std::to_string(slot->getButtonMaterial() == nullptr); }, "1", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.read(), c.value) << c.name;
+        EXPECT_EQ(takeAsserts(), c.asserts) << c.name;
+    }
+}
+
+TEST_F(SpecialOffersTest, WheelKeepsThirtyTwoSegmentsAndEightWinners) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpectiaOfferFortune wheel = fortune("wheel");
+    wheel.set_apply_type(so::WITH_FORCE_VIDEO);
+    wheel.clear_hud_icon_url(); // no icon: not valid, so not shown though forced
+    for (int i = 0; i < 40; ++i) {
+        so::SyncAction prize = action(i == 0 || i == 1 ? so::CRYSTALS_JECKPOT_ADD
+                                      : i == 2         ? so::SURFACE_ADD
+                                                       : so::CRYSTALS_ADD);
+        prize.set_count(uint32_t(10 + i));
+        if (i < 2)
+            for (int w = 0; w < 5; ++w)
+                *prize.add_fortune_jeckpot_winners() = profile_records::winner(
+                    uint32_t(100 * i + w), "p" + std::to_string(i) + std::to_string(w));
+        *wheel.add_items()->mutable_sync_action() = prize;
+    }
+    *profile.mutable_special_offer_fortune() = wheel;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_WHELL_OF_FORTUNE);
+    EXPECT_EQ(slot->getFortuneItemsNum(), 32);
+    EXPECT_EQ(slot->getJackpotWinnersNum(), 8);
+    EXPECT_STREQ(slot->getJackpotWinnerName(4), "p04");
+    EXPECT_STREQ(slot->getJackpotWinnerName(7), "p12");
+    EXPECT_STREQ(slot->getJackpotWinnerId(7), "id-p12");
+    EXPECT_EQ(slot->getJackpotWinnerTimestamp(5), 100);
+    const struct {
+        int index;
+        int type, resource, count, tier;
+    } cases[] = {{0, 14, 3, 10, 3}, {2, 18, 3, 0, 3}, {3, 6, 3, 13, 3}, {31, 6, 3, 41, 3}, {32, 19, 3, 0, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(slot->getFortuneItemType(c.index), c.type) << c.index;
+        EXPECT_EQ(slot->getFortuneItemResourceType(c.index), c.resource) << c.index;
+        EXPECT_EQ(slot->getFortuneItemCount(c.index), c.count) << c.index;
+        EXPECT_EQ(slot->getFortuneItemModuleTier(c.index), c.tier) << c.index;
+    }
+    EXPECT_EQ(slot->getFortuneApplyType(), SpecialOffers::fatWithForceVideo);
+    EXPECT_FALSE(slot->isOfferActive());
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, DiscountTablesOfBothVersions) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpecialOfferDiscount first = discount("first", so::CRYSTALS_DISCOUNT);
+    for (int i = 0; i < 17; ++i)
+        first.add_purchase_product_keys("key" + std::to_string(i));
+    *profile.mutable_special_offer_discount() = first;
+    so::SpecialOfferDiscount second = discount("second", so::CRYSTALS_DISCOUNT_V2);
+    second.add_purchase_product_keys("p1");
+    second.add_purchase_product_keys("p2");
+    so::PurchaseProductKeyToCrystals entry = profile_records::keyToCrystals("dblCrys5", 50, 120);
+    entry.set_profitability("+40%");
+    *second.add_purchase_product_keys_to_crystals() = entry;
+    *profile.mutable_special_offer_discount_v2() = second;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* v1 = base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT);
+    EXPECT_STREQ(v1->getPurchase(15), "key15");
+    EXPECT_EQ(v1->getPurchase(16), nullptr);
+    EXPECT_EQ(v1->getPurchaseCrystals(0, true), 0);
+    EXPECT_EQ(v1->getPurchaseCrystals(0, false), 0);
+    EXPECT_TRUE(v1->isValidPurchase("key3"));
+    EXPECT_FALSE(v1->isValidPurchase("key16"));
+    SpecialOffers* v2 = base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2);
+    EXPECT_STREQ(v2->getPurchaseV2("dblCrys5"), "dblCrys5");
+    EXPECT_EQ(v2->getPurchaseCrystalsV2("dblCrys5", true), 50);
+    EXPECT_EQ(v2->getPurchaseCrystalsV2("dblCrys5", false), 120);
+    EXPECT_EQ(v2->getPurchaseFreeCrystalsV2("dblCrys5"), 0);
+    EXPECT_EQ(v2->getPurchaseBonusPercentV2("dblCrys5"), 0);
+    EXPECT_STREQ(v2->getPurchaseProfitabilityV2("dblCrys5"), "+40%");
+    EXPECT_EQ(v2->getPurchaseV2("p2"), nullptr); // a key without figures is left out
+    EXPECT_TRUE(v2->isOfferActive());
+    // A second discount offer without keys is set up but not valid.
+    so::SpecialOfferDiscount empty = discount("empty", so::CRYSTALS_DISCOUNT_V2);
+    v2->setupOfferDiscountV2(empty);
+    EXPECT_STREQ(v2->getOfferKey(), "empty");
+    EXPECT_FALSE(v2->isOfferActive());
+    EXPECT_EQ(takeAsserts(), Texts{"canAdd()"});
+}
+
+// ---- purchase roads against the stand-in ----
+
+TEST_F(SpecialOffersTest, ConstructorForCrystalsPaysAndIsDelivered) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(100).build();
+    so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
+    offer.set_crystals_price(60);
+    *profile.mutable_special_offer() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    EXPECT_EQ(slot->crystalsCountForBuy(), 60);
+    server().setHandler("/proto_gs_api/special_offer/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
+    slot->startPurchase(nullptr, true);
+    EXPECT_EQ(base->getCrystals(), 40);
+    EXPECT_FALSE(slot->isOfferActive()); // bought once: no longer shown
+    EXPECT_EQ(calls(), "onCrystalsChange -60 special offer;onChangeResourcesCount;onSpecialOfferStartApply");
+    slot->startPurchase(nullptr, false); // not enough crystals now: nothing at all
+    EXPECT_EQ(base->getCrystals(), 40);
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(
+        offerRequests(),
+        Texts{"/proto_gs_api/special_offer/apply_offer offer_key=deal start_by_offer_with_auto_popup=true"});
+    EXPECT_EQ(slot->getOffer(), nullptr);
+    EXPECT_EQ(base->getCrystals(), 65);
+    EXPECT_EQ(calls(), "onSpecialOfferUpdate;onCloseOfferPopup;onCrystalsChange 25 new special offer;"
+                       "onChangeResourcesCount;onOfferRewardAction 6 25 -1 -1");
+    EXPECT_EQ(sRestarts, 0);
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(10).build();
+    so::SpecialOffer offer = constructor("pack", so::INN_APP_PURCHASE);
+    offer.set_purchase_product_key("orlqpromo499");
+    *profile.mutable_special_offer() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    EXPECT_STREQ(slot->getInAppProductName(), "orlqpromo499");
+    slot->startPurchase(nullptr, false);
+    slot->startPurchase(nullptr, false); // refused while the first start runs
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(),
+              Texts{"/proto_gs_api/special_offer/start_buy_offer offer_key=pack "
+                    "purchase_product_key=orlqpromo499 start_by_offer_with_auto_popup=<1 bytes>"});
+
+    server().setHandler("/proto_gs_api/special_offer/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(300)})); });
+    purchase::PurchaseFinishInfo info;
+    info.result = purchase::PurchaseFinishInfo::rPurchased;
+    info.item.assignTruncated("orlqpromo499");
+    info.transactionId = "t-9";
+    event::send(EVENT_PURCHASE_FINISHED, &info);
+    ASSERT_TRUE(pumpOffers(2));
+    EXPECT_EQ(offerRequests()[1], "/proto_gs_api/special_offer/apply_offer offer_key=pack");
+    EXPECT_EQ(base->getCrystals(), 310);
+    EXPECT_EQ(slot->getOffer(), nullptr);
+    const std::string seen = calls();
+    EXPECT_NE(seen.find("onPurchaseSuccess orlqpromo499"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("onOfferRewardAction 6 300 -1 -1"), std::string::npos) << seen;
+    // The product is no longer reported unknown.
+    for (const std::string& raised : takeAsserts())
+        EXPECT_NE(raised, "!\"Unknown purchased game item!\"");
+}
+
+TEST_F(SpecialOffersTest, StoreFailureIsReportedToTheServer) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpecialOfferDiscount offer = discount("disc", so::CRYSTALS_DISCOUNT);
+    offer.add_purchase_product_keys("dblCrys1200");
+    *profile.mutable_special_offer_discount() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    purchase::PurchaseFinishInfo info;
+    info.result = purchase::PurchaseFinishInfo::rFailed;
+    info.item.assignTruncated("dblCrys1200");
+    event::send(EVENT_PURCHASE_FINISHED, &info);
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(),
+              Texts{"/proto_gs_api/special_offer_discount/cancel_buy_offer reason=common reason"});
+    EXPECT_EQ(calls(), "onPurchaseFailed dblCrys1200;onSpecialOfferPurchaseFailed");
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, RoadsOfFreeGiftWheelAndMonetizer) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer() = constructor("gift", so::FREE_GIFT);
+    *profile.mutable_special_offer_fortune() = fortune("wheel");
+    *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+    static std::string opened;
+    opened.clear();
+    platform::setOpenURLCallback([](const char* url) { opened = url; });
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    const struct {
+        int slot;
+        const char* request;
+    } cases[] = {
+        {SpecialOffers::SOT_CONSTRUCTOR, "/proto_gs_api/special_offer/apply_offer offer_key=gift"},
+        {SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         "/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel"},
+        {SpecialOffers::SOT_MONETIZER, "/proto_gs_api/special_offer_monetizer/apply_offer offer_key=partner"},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        base->getSpecialOffers(c.slot)->startPurchase(nullptr, false);
+        ASSERT_TRUE(pumpOffers(++sent)) << c.slot;
+        EXPECT_EQ(offerRequests().back(), c.request);
+        EXPECT_EQ(base->getSpecialOffers(c.slot)->getOffer(), nullptr) << c.slot;
+    }
+    EXPECT_EQ(opened, "https://partner.test/page");
+    EXPECT_EQ(
+        calls(),
+        "onSpecialOfferStartApply;onSpecialOfferUpdate;onCloseOfferPopup;onOfferRewardAction 19 -1 -1 -1;"
+        "onSpecialOfferStartApply;onSpecialOfferUpdate;onCloseOfferPopup;onOfferRewardAction 19 -1 -1 -1;"
+        "onSpecialOfferStartApply;onSpecialOfferUpdate;onCloseOfferPopup;onOfferRewardAction 19 -1 -1 -1");
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, SharingRoadThroughThePlatformHook) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpecialOffer offer = constructor("share", so::FOR_SHARING);
+    offer.set_sharing_url("https://share.test/x");
+    *profile.mutable_special_offer() = offer;
+    static std::string shared;
+    shared.clear();
+    platform::setStartOfferPurchaseCallback([](const char* url, const char* text,
+                                               platform::OfferPurchaseCallback done, int) {
+        shared = std::string(url) + " | " + text;
+        const std::string posted = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>post_id</key>"
+                                   "<string>post-7</string></dict></plist>";
+        done(true, posted.data(), int(posted.size()));
+        return true;
+    });
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    EXPECT_STREQ(slot->getOffer()->mBackgroundMaterialName.c_str(), "");
+    slot->startPurchase("look at this", false);
+    slot->startPurchase("again", false); // refused while the start runs
+    ASSERT_TRUE(pumpOffers(2));
+    EXPECT_EQ(shared, "https://share.test/x | look at this");
+    EXPECT_EQ(offerRequests(),
+              (Texts{"/proto_gs_api/special_offer/start_buy_offer offer_key=share",
+                     "/proto_gs_api/special_offer/apply_offer offer_key=share shared_post_id=post-7"}));
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, FailedDeliveryRestartsTheGame) {
+    const struct {
+        const char* name;
+        test::GameAnswer answer;
+    } cases[] = {
+        {"refused", test::GameAnswer::refused(500, "ERR", "no")},
+        {"not sync actions", test::GameAnswer::served("\xff\xff\xff")},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        *profile.mutable_special_offer() = constructor("gift", so::FREE_GIFT);
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr);
+        sRestarts = 0;
+        server().queueAnswer(c.answer);
+        base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->startPurchase(nullptr, false);
+        ASSERT_TRUE(pumpOffers(1)) << c.name;
+        ASSERT_TRUE(pumpUntil([] { return sRestarts > 0; })) << c.name;
+        EXPECT_EQ(sRestarts, 1) << c.name;
+        takeAsserts();
+    }
+}
+
+TEST_F(SpecialOffersTest, DeliveryAfterTheOfferWasReplacedStillAppliesItsGoods) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(0).build();
+    *profile.mutable_special_offer() = constructor("old", so::FREE_GIFT);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    server().queueAnswer(answerOf(actions({crystals(40)})).after(200));
+    slot->startPurchase(nullptr, false);
+    slot->setupOffer(constructor("new", so::FREE_GIFT)); // replaced while the delivery runs
+    ASSERT_TRUE(pumpOffers(1));
+    ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == 40; }));
+    EXPECT_STREQ(slot->getOfferKey(), "new"); // the new offer stays
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, CrystalPriceRequest) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer() = constructor("deal", so::ON_CRYSTALS);
+    *profile.mutable_special_offer_discount() = discount("disc", so::CRYSTALS_DISCOUNT);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT)->requestCrystalsPrice(); // refused
+    EXPECT_EQ(takeAsserts(), Texts{"mType != SOT_CRYSTALS_DISCOUNT"});
+    const struct {
+        const char* name;
+        test::GameAnswer answer;
+        const char* call;
+    } cases[] = {
+        {"price",
+         test::GameAnswer::served("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                  "<key>crystals_price</key><integer>77</integer></dict></plist>"),
+         "onOffersCrystalPriceLoaded true 77"},
+        {"no plist", test::GameAnswer::served("nothing"), "onOffersCrystalPriceLoaded false 0"},
+        {"refused", test::GameAnswer::refused(500, "ERR", "no"), "onOffersCrystalPriceLoaded false 0"},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        server().queueAnswer(c.answer);
+        base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->requestCrystalsPrice();
+        ASSERT_TRUE(pumpOffers(++sent)) << c.name;
+        EXPECT_EQ(offerRequests().back(), "/proto_gs_api/special_offer/get_crystals_price offer_key=deal");
+        EXPECT_EQ(calls(), c.call) << c.name;
+    }
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, CancelledWheelAsksForANewOneAfterTheServerAgreed) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_fortune() = fortune("wheel");
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_WHELL_OF_FORTUNE);
+    server().setHandler("/proto_gs_api/special_offer_fortune/get_current",
+                        [](const test::GameRequest&) { return answerOf(fortune("next")); });
+    slot->cancelOffer();
+    EXPECT_EQ(slot->getOffer(), nullptr);
+    EXPECT_EQ(calls(), "onSpecialOfferUpdate");
+    ASSERT_TRUE(pumpOffers(2));
+    EXPECT_EQ(offerRequests(), (Texts{"/proto_gs_api/special_offer_fortune/cancel_offer offer_key=wheel",
+                                      "/proto_gs_api/special_offer_fortune/get_current"}));
+    EXPECT_STREQ(slot->getOfferName(), "next");
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, ScriptsSeeTheClassesAndTables) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, base->getSpecialOffers(SpecialOffers::SOT_MONETIZER));
+    lua_setglobal(L, "monetizer");
+    const std::string script =
+        test::luaScriptFile("tests/sources/gameapi/logic/specialoffers/lua/special_offers.lua");
+    ASSERT_FALSE(script.empty());
+    EXPECT_TRUE(run(script)) << mLastError;
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(), Texts{"/proto_gs_api/special_offer_monetizer/set_current_player_see"});
+    takeAsserts();
+}
+
+} // namespace special_offers_test

@@ -1,0 +1,212 @@
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
+#include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/progress/advisor.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/surfaces/surfaces.h"
+#include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sync_actions_test {
+
+using gameAPI::SpecialOffers;
+using gameAPI::StarBase;
+namespace so = game_logic::special_offers;
+namespace pd = game_logic::profile_data;
+using Texts = std::vector<std::string>;
+
+constexpr uint32_t kStarPort = 20;
+constexpr uint32_t kAcademy = 21;
+constexpr uint32_t kGarbage = 30;
+constexpr uint32_t kStorage = 40;
+
+class SyncActionsTest : public test::OffersFixture {
+protected:
+    StarBase* base() {
+        pd::ProfileData profile =
+            test::ProfileBuilder(pd::MODE_OWN)
+                .crystals(100)
+                .building(kStarPort, gameAPI::Building::btStarPort)
+                .building(kAcademy, gameAPI::Building::btAcademy)
+                .storage(kStorage, gameAPI::Building::btTitanStorage, {.capacity = 10000, .titan = 3200})
+                .garbage(kGarbage)
+                .build();
+        return own(profile);
+    }
+    static so::SyncAction withBuild(so::SyncActionType type, uint32_t uid, int buildingType, uint32_t level) {
+        so::SyncAction sync = action(type);
+        *sync.mutable_build() = records::build(
+            uid, game_logic::builds::BuildType(gameAPI::builds::buildingTypeToWire(buildingType)));
+        sync.mutable_build()->set_level(level);
+        return sync;
+    }
+    static so::SyncAction resource(game_logic::resources::ResourcesType type, uint32_t count) {
+        so::SyncAction sync = action(so::SET_RESOURCES_COUNT);
+        sync.mutable_resource()->set_type(type);
+        sync.mutable_resource()->set_count(count);
+        return sync;
+    }
+    static so::SyncAction counted(so::SyncActionType type, uint32_t count) {
+        so::SyncAction sync = action(type);
+        sync.set_count(count);
+        return sync;
+    }
+};
+
+TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
+    so::SyncAction ship = withBuild(so::STAR_SHIP_UPGRADE, kStarPort, gameAPI::Building::btStarPort, 1);
+    ship.set_star_ship_index(1);
+    ship.set_star_ship_level(2);
+    so::SyncAction unit = action(so::UNIT_UPGRADE);
+    unit.set_unit_type(game_logic::units::SPACE_MARINE);
+    unit.set_unit_level(2);
+    so::SyncAction module = action(so::MODULE_ADD);
+    module.mutable_module()->set_module_type(game_logic::modules::MODULE_TYPE_TOWER_ROCKET_LAUNCHER);
+    module.mutable_module()->set_tier(game_logic::modules::TIER_TYPE_SIMPLE);
+    module.mutable_module()->set_module_level(4);
+    so::SyncAction advisor = action(so::ENABLED_OR_EXTEND_PREMIUM_ADVISOR);
+    advisor.set_finish_timestamp(uint32_t(kServerNow + 7200));
+    so::SyncAction drone = action(so::DRONE_ADD);
+    drone.set_drone_uid(gameAPI::BaseObjectUID::getLastUID() + 1);
+    drone.set_drone_end_timestamp(uint32_t(kServerNow + 60));
+    so::SyncAction cards = action(so::HERO_CARDS_ADD);
+    cards.set_hero_type(game_logic::heroes::HERO_TYPE_KILLER);
+    cards.set_hero_cards_count(5);
+    so::SyncAction garbage = action(so::REMOVE_GARBAGE);
+    garbage.set_garbage_uid(kGarbage);
+    so::SyncAction error = action(so::ERROR);
+    error.set_error("server says no");
+
+    const struct {
+        const char* name;
+        so::SyncAction action;
+        const char* report; // the onOfferRewardAction call, or the closing one
+        std::function<bool(StarBase*)> effect;
+    } cases[] = {
+        {"crystals", crystals(30), "6 30 -1 -1", [](StarBase* b) { return b->getCrystals() == 130; }},
+        {"jackpot", counted(so::CRYSTALS_JECKPOT_ADD, 15), "14 15 -1 -1",
+         [](StarBase* b) { return b->getCrystals() == 115; }},
+        {"antimatter", counted(so::ANTIMATTER_ADD, 8), "5 8 -1 -1", nullptr},
+        {"reinforcement", counted(so::REINFORCEMENT_ADD, 3), "7 3 -1 -1",
+         [](StarBase* b) { return b->getPlayerInfo()->getForceUnitCounter() == 3; }},
+        {"titan set to 5000 from 3200", resource(game_logic::resources::TITAN, 5000), "8 0 5000 -1",
+         [](StarBase* b) { return b->getResource(0) == 5000; }},
+        {"antimatter cannot be set", resource(game_logic::resources::ANTIMATTER, 5000), "8 2 5000 -1",
+         [](StarBase* b) { return b->getResource(0) == 3200; }},
+        {"advisor", advisor, "9 7200 -1 -1",
+         [](StarBase* b) { return b->getPremiumAdvisor()->getAdvisorTimeLeft() == 7200; }},
+        // Without ship and unit levels in the configs the port and the academy refuse: warned, skipped.
+        {"ship refused by the port",
+         withBuild(so::STAR_SHIP_ADD, kStarPort, gameAPI::Building::btStarPort, 1), "19 -1 -1 -1", nullptr},
+        {"first ship upgraded", ship, "11 20 -1 -1", nullptr},
+        {"ship of a building that is no star port", withBuild(so::STAR_SHIP_ADD, kAcademy, 0, 1),
+         "19 -1 -1 -1", nullptr},
+        {"unit level refused by the academy", unit, "19 -1 -1 -1", nullptr},
+        {"error", error, "13 -1 -1 -1", nullptr},
+        {"module", module, "3 1 0 4", nullptr},
+        {"module update", action(so::MODULE_UPDATE), "4 -1 -1 -1", nullptr},
+        {"garbage", garbage, "2 -1 -1 -1",
+         [](StarBase* b) { return b->getGarbageByUID(kGarbage) == nullptr; }},
+        {"drone", drone, "16 -1 -1 -1",
+         [](StarBase* b) { return b->getDrones()->getAdditionalDronesCount() == 1; }},
+        {"hero cards", cards, "17 -1 -1 -1", nullptr},
+        {"surface only: closing call",
+         [] {
+             so::SyncAction s = action(so::SURFACE_ADD);
+             s.set_surface_type(2);
+             return s;
+         }(),
+         "19 -1 -1 -1", [](StarBase* b) { return b->getSurfaces()->isPurchased(2); }},
+        {"reserved type is unknown", action(so::ACTION_16), "19 -1 -1 -1", nullptr},
+        {"crystals beyond int are refused", crystals(3000000000u), "19 -1 -1 -1",
+         [](StarBase* b) { return b->getCrystals() == 100; }},
+        {"advisor ending sooner than now is skipped",
+         [] {
+             so::SyncAction s = action(so::ENABLED_OR_EXTEND_PREMIUM_ADVISOR);
+             s.set_finish_timestamp(uint32_t(kServerNow - 5));
+             return s;
+         }(),
+         "19 -1 -1 -1", nullptr},
+    };
+    for (const auto& c : cases) {
+        StarBase* b = base();
+        ASSERT_NE(b, nullptr) << c.name;
+        calls();
+        SpecialOffers::applyActions(actions({c.action}));
+        const std::string seen = calls();
+        EXPECT_NE(seen.find(std::string("onOfferRewardAction ") + c.report), std::string::npos)
+            << c.name << ": " << seen;
+        const bool closing = std::string(c.report).rfind("19 ", 0) == 0;
+        EXPECT_EQ(seen.find("onOfferRewardAction 19") != std::string::npos, closing)
+            << c.name << ": " << seen;
+        if (c.effect) EXPECT_TRUE(c.effect(b)) << c.name;
+        takeAsserts();
+    }
+    EXPECT_EQ(sRestarts, 0);
+}
+
+TEST_F(SyncActionsTest, EmptyListSendsOnlyTheClosingCall) {
+    ASSERT_NE(base(), nullptr);
+    calls();
+    SpecialOffers::applyActions(so::SyncActions());
+    EXPECT_EQ(calls(), "onOfferRewardAction 19 -1 -1 -1");
+}
+
+TEST_F(SyncActionsTest, BuildingsAreAddedAndRaised) {
+    StarBase* b = base();
+    ASSERT_NE(b, nullptr);
+    const uint32_t fresh = gameAPI::BaseObjectUID::getLastUID() + 1;
+    const uint32_t last = gameAPI::BaseObjectUID::getLastUID();
+    SpecialOffers::applyActions(
+        actions({withBuild(so::BUILD_ADD, fresh, gameAPI::Building::btTitanMine, 1),
+                 withBuild(so::BUILD_ADD, kAcademy, gameAPI::Building::btTitanMine, 1),
+                 withBuild(so::BUILD_UPGRADE, kStorage, gameAPI::Building::btTitanStorage, 3)}));
+    ASSERT_NE(b->getBuildingByUID(int(fresh)), nullptr);
+    EXPECT_EQ(b->getBuildingByUID(int(fresh))->getBuildingType(), gameAPI::Building::btTitanMine);
+    EXPECT_EQ(gameAPI::BaseObjectUID::getLastUID(), last + 1);
+    // A UID already in use is skipped: the academy stays what it was.
+    EXPECT_EQ(b->getBuildingByUID(int(kAcademy))->getBuildingType(), gameAPI::Building::btAcademy);
+    EXPECT_EQ(b->getBuildingByUID(int(kStorage))->getLevel(), 3);
+    const std::string seen = calls();
+    EXPECT_NE(seen.find("onOfferRewardAction 0 " + std::to_string(fresh) + " -1 -1"), std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("onOfferRewardAction 0 21"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("onBuildingApiUpdatedFromOffer 40;onOfferRewardAction 1 40 -1 -1"), std::string::npos)
+        << seen;
+    EXPECT_EQ(sRestarts, 0);
+
+    // Scripts that lack the resources of a building make the game restart after the list.
+    ASSERT_TRUE(
+        run("lua_resource_loader = {hasResourcesForBuilding = function(name, level) return false end}"));
+    SpecialOffers::applyActions(
+        actions({withBuild(so::BUILD_UPGRADE, kStorage, gameAPI::Building::btTitanStorage, 4)}));
+    EXPECT_EQ(b->getBuildingByUID(int(kStorage))->getLevel(), 4);
+    ASSERT_TRUE(pumpUntil([] { return sRestarts == 1; }));
+    takeAsserts();
+}
+
+TEST_F(SyncActionsTest, OwnBaseOfAnEventTakesOnlyCrystals) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN_EVENT).crystals(100).build();
+    StarBase* b = own(profile);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEventOwnMode());
+    const uint32_t fresh = gameAPI::BaseObjectUID::getLastUID() + 1;
+    SpecialOffers::applyActions(
+        actions({withBuild(so::BUILD_ADD, fresh, gameAPI::Building::btTitanMine, 1), crystals(20)}));
+    EXPECT_EQ(b->getBuildingByUID(int(fresh)), nullptr);
+    EXPECT_EQ(b->getCrystals(), 120);
+    EXPECT_EQ(calls(),
+              "onCrystalsChange 20 new special offer;onChangeResourcesCount;onOfferRewardAction 6 20 -1 -1");
+    takeAsserts();
+}
+
+} // namespace sync_actions_test
