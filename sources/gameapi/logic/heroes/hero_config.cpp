@@ -7,6 +7,7 @@
 #include "sources/gameapi/protocol/rules/config_time.h"
 #include "sources/gameapi/protocol/rules/heroes_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gameAPI {
