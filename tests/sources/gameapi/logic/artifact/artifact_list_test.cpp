@@ -27,6 +27,7 @@ protected:
         probability.addInt("attempts", 2);
         probability.addInt("actions", 1);
         modules.addBool("fuse_any_artifacts", true);
+        modules.addInt("module_max_level", 9); // the module inventory loads with every base
     }
     // The own base with artifacts 3 (resurrection, level 1), 9 (heroes_destruction, level 2) and
     // 12 (towers_durability set on a gattling tower, level 0); field 7 of the record is lastUID.

@@ -5,6 +5,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
 
 namespace authorization_test {
@@ -36,6 +37,7 @@ protected:
         builder.unlock(game_logic::unlocks::HEROES,
                        heroesOpen ? game_logic::unlocks::OPENED : game_logic::unlocks::LOCKED);
         builder.edit().mutable_authorization_special_offer()->set_duration(3600);
+        test::fillModulesConfig(install(config::getIndexByName("modules")), 9, 9); // boxes' contents
         mProfile = builder.build();
         StarBase* base = loadOwn(mProfile);
         if (!base) return nullptr;

@@ -36,6 +36,11 @@ gm::MissionLevel active(int level, int type, uint32_t required) {
 
 class MissionsServerTest : public test::ServerActionsFixture {
 protected:
+    // The slots' times are set from the client's clock before a base exists: start it first.
+    void SetUp() override {
+        ServerActionsFixture::SetUp();
+        setClock(1700000000);
+    }
     Missions* own(const std::vector<gm::MissionLevel>& slots) {
         ProfileBuilder builder(pd::MODE_OWN);
         builder.unlock(game_logic::unlocks::MISSIONS, game_logic::unlocks::OPENED).crystals(0);

@@ -93,9 +93,7 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
         {"gold nick", pr::rewardItem(gr::GOLD_NICK_NAME, 1), 1000,
          [](StarBase* b) { EXPECT_TRUE(b->getPlayerInfo()->getPlayerRank()->rating().isNickGold()); }},
         {"module: the inventory is fetched again", pr::moduleItem(game_logic::modules::TIER_TYPE_RARE), 1000,
-         [](StarBase*) {
-             EXPECT_EQ(gModuleCalls, std::vector<std::string>{"Inventory::requestCurrentModules 0 0"});
-         }},
+         [](StarBase* b) { EXPECT_TRUE(b->getInventory()->isRequestInProgress()); }},
         {"reinforcement", pr::rewardItem(gr::REINFORCEMENT, 3), 1000,
          [](StarBase* b) { EXPECT_EQ(b->getPlayerInfo()->getForceUnitCounter(), 3); }},
         {"mini boost without payment", boost, 1000,

@@ -134,7 +134,8 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
         expected.push_back(c.action);
     }
     gameAPI::StarBaseModule::setCallRecorder(nullptr);
-    EXPECT_EQ(recorded, Texts{"Inventory::requestCurrentModules"});
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(base->getInventory()->isRequestInProgress()); // the bought modules are fetched
     EXPECT_EQ(sentActions(), expected);
     takeAsserts();
 }

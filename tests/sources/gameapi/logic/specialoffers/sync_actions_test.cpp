@@ -113,7 +113,8 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
         {"unit level refused by the academy", unit, "19 -1 -1 -1", nullptr},
         {"error", error, "13 -1 -1 -1", nullptr},
         {"module", module, "3 1 0 4", nullptr},
-        {"module update", action(so::MODULE_UPDATE), "4 -1 -1 -1", nullptr},
+        {"module update", action(so::MODULE_UPDATE), "4 -1 -1 -1",
+         [](StarBase* b) { return b->getInventory()->isRequestInProgress(); }},
         {"garbage", garbage, "2 -1 -1 -1",
          [](StarBase* b) { return b->getGarbageByUID(kGarbage) == nullptr; }},
         {"drone", drone, "16 -1 -1 -1",
@@ -149,6 +150,8 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
         EXPECT_EQ(seen.find("onOfferRewardAction 19") != std::string::npos, closing)
             << c.name << ": " << seen;
         if (c.effect) EXPECT_TRUE(c.effect(b)) << c.name;
+        // A request the action started ends before the next base loads.
+        EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); })) << c.name;
         takeAsserts();
     }
     EXPECT_EQ(sRestarts, 0);
