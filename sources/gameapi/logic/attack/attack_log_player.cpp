@@ -15,7 +15,10 @@ namespace gameAPI {
 using namespace attack_log;
 
 bool AttackLog::initPlayer(const char* data, int dataSize) {
-    if (!KIV_ASSERT(mMode == numModes && mStatus == numStatuses && data && dataSize > 0)) return false;
+    constexpr const char* kCheck = "mMode == numModes && mStatus == numStatuses && data && dataSize > 0";
+    if (!KIV_ASSERT_MSG(mMode == numModes && mStatus == numStatuses, kCheck)) return false;
+    // The bytes are a downloaded replay: an empty one is refused with a report, never fatal.
+    if (!KIV_REPORT_MSG(data && dataSize > 0, kCheck)) return false;
     if (!mActionBuffer.copyFrom(data, uint32_t(dataSize), MemoryBuffer::fSafeMode | MemoryBuffer::fReadOnly))
         return false;
     mMode = modePlayer;

@@ -540,6 +540,22 @@ TEST_F(AttackLogTest, ListenerlessPlayerReadsToTheEndAndReportsOnce) {
     EXPECT_EQ(player.getStatus(), AttackLog::sPlaying);
 }
 
+TEST_F(AttackLogTest, AnEmptyReplayIsRefusedWithoutAFatalAssertion) {
+    const char byte = 18;
+    const struct {
+        const char* data;
+        int size;
+    } cases[] = {{nullptr, 0}, {&byte, 0}, {&byte, -1}, {nullptr, 3}};
+    for (const auto& c : cases) {
+        test::AssertCapture asserts;
+        AttackLog log;
+        EXPECT_FALSE(log.initPlayer(c.data, c.size));
+        ASSERT_EQ(asserts.count(), 1u);
+        EXPECT_FALSE(asserts.raised()[0].fatal);
+        EXPECT_TRUE(log.initPlayer(&byte, 1)); // the refused bytes left the log unused
+    }
+}
+
 TEST_F(AttackLogTest, PlayerStateChecks) {
     test::AssertCapture asserts;
     AttackLog log;
