@@ -59,7 +59,7 @@ CorporateWars::CorporateWars(StarBase* starBase) : StarBaseModule(starBase) {
     luaKiv::attachObject(this);
     for (Corporation& corporation : mCorporations)
         luaKiv::attachObject(&corporation.logo);
-    luaKiv::attachObject(&msQualification.logo);
+    if (msInstances++ == 0) luaKiv::attachObject(&msQualification.logo);
 }
 
 CorporateWars::~CorporateWars() {
@@ -67,6 +67,7 @@ CorporateWars::~CorporateWars() {
     luaKiv::detachObject(this);
     for (Corporation& corporation : mCorporations)
         luaKiv::detachObject(&corporation.logo);
+    if (--msInstances == 0) luaKiv::detachObject(&msQualification.logo);
 }
 
 void CorporateWars::load(const game_logic::profile_data::ProfileData* profile) {

@@ -134,6 +134,7 @@ private:
 
     static inline bool msQualificationFail = false;
     static Corporation msQualification;
+    static inline int msInstances = 0; // the shared record's logo is lent to scripts while any live
     static inline bool msCorpWarAttack = false;
     static inline bool msNeedShowInHUD = false;
     static inline bool msTutorialOpened = true;
