@@ -4,6 +4,7 @@
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +109,12 @@ TEST_F(InventoryServerTest, EachRequestReachesTheServerWithItsParametersInOrder)
 TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
     Inventory* inventory = own(playerModules(5, {moduleRecord(1, 0, 0, 1, true)}));
     Module* before = inventory->getModuleByUID(1);
-    server().queueAnswer(GameAnswer::served(
+    game_logic::modules::PlayerModules reply =
         playerModules(7, {moduleRecord(8, Module::tHeroHealer_attack, Module::tLegendary, 1, true, {0}, 2)},
-                      {boxRecord(9, Module::tRare)})
-            .SerializeAsString()));
+                      {boxRecord(9, Module::tRare)});
+    *reply.add_artifacts() = records::artifact(21, 1, 2);
+    *reply.add_artifacts() = records::artifact(22, 2, 3);
+    server().queueAnswer(GameAnswer::served(reply.SerializeAsString()));
     ASSERT_TRUE(inventory->requestCurrentModules());
     finish(inventory);
     EXPECT_FALSE(inventory->containsModule(before));
@@ -119,6 +122,10 @@ TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
     EXPECT_EQ(inventory->getModuleFromHero(2, 2)->getUID(), 8);
     EXPECT_EQ(inventory->getLockedBoxByUID(9)->getTier(), Module::tRare);
     EXPECT_EQ(inventory->getNumSlots(), 7);
+    // The reply's artifacts replace the artifact list too.
+    gameAPI::ArtifactList* artifacts = mBase->getArtifactList();
+    ASSERT_EQ(artifacts->getArtifactsCount(), 2);
+    EXPECT_EQ(artifacts->getArtifactByIndex(1)->getUID(), 22);
 
     // A refused request leaves everything as it was.
     server().queueAnswer(GameAnswer::refused(500, "FAILED", "no"));
@@ -126,6 +133,7 @@ TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
     finish(inventory);
     EXPECT_EQ(inventory->getNumModules(), 1);
     EXPECT_EQ(inventory->getNumSlots(), 7);
+    EXPECT_EQ(artifacts->getArtifactsCount(), 2);
 }
 
 TEST_F(InventoryServerTest, LocalChangesReachTheServerAsActionsInOrder) {
