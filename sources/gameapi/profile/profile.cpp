@@ -159,7 +159,7 @@ void releaseStarBase() {
     s.requestSetPlayerNameHandle = nullptr;
     s.revengeAttack = false;
     s.warAttack = false;
-    CorporateWars::setWarAttack(false);
+    CorporateWars::setCorpWarAttack(false);
     s.attackUnitGroup = -1;
 }
 

@@ -312,7 +312,7 @@ bool requestStarBaseForWarAttack(int32_t starBaseId, int32_t starPortBuildId) {
     if (starBaseId >= 0) args.addValue("star_base_id", starBaseId);
     const bool sent = requestStarBaseImpl("proto_gs_api/corporation_war_v2_attack", "preview", &args);
     state().warAttack = true;
-    CorporateWars::setWarAttack(true);
+    CorporateWars::setCorpWarAttack(true);
     return sent;
 }
 

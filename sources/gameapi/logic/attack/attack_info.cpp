@@ -10,7 +10,7 @@
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
@@ -295,7 +295,7 @@ void AttackInfo::update(float dt) {
     if (!mTimerEnabled) return;
     if (mStatus == sPreview) {
         setTimer(mTimeLeft - dt);
-        if (mTimeLeft <= 0.0f && !CorporateWars::isWarAttack()) {
+        if (mTimeLeft <= 0.0f && !CorporateWars::isCorpWarAttack()) {
             setTimer(0.0f);
             goToBattle();
         }

@@ -10,7 +10,7 @@
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"

@@ -101,11 +101,9 @@ public:
     static void resetQualificationFail() { msQualificationFail = false; }
     static void showInHUD() { msNeedShowInHUD = true; }
     static bool needShowInHUD(); // true once after showInHUD
+    // The current attack target came from the corporation war request.
     static void setCorpWarAttack(bool warAttack) { msCorpWarAttack = warAttack; }
     static bool isCorpWarAttack() { return msCorpWarAttack; }
-    // The current attack target came from the corporation war request (same flag).
-    static void setWarAttack(bool warAttack) { msCorpWarAttack = warAttack; }
-    static bool isWarAttack() { return msCorpWarAttack; }
     static void resetClassState(); // tests: the state of a fresh program
 
 private:

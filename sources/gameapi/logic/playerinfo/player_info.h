@@ -8,7 +8,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
 #include "sources/gameapi/logic/playerleague/player_league.h"
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
-#include "sources/gameapi/logic/progress/advisor.h"
+#include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/shop/shop_modules.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"

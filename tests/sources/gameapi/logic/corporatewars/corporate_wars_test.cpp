@@ -218,8 +218,8 @@ TEST_F(CorporateWarsTest, ClassFlags) {
     EXPECT_TRUE(CorporateWars::needShowInHUD());
     EXPECT_FALSE(CorporateWars::needShowInHUD());
     CorporateWars::setCorpWarAttack(true);
-    EXPECT_TRUE(CorporateWars::isWarAttack());
-    CorporateWars::setWarAttack(false);
+    EXPECT_TRUE(CorporateWars::isCorpWarAttack());
+    CorporateWars::setCorpWarAttack(false);
     EXPECT_FALSE(CorporateWars::isCorpWarAttack());
 }
 

@@ -5,7 +5,7 @@
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/drones/drones.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
-#include "sources/gameapi/logic/progress/advisor.h"
+#include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/surfaces/surfaces.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"

@@ -4,7 +4,7 @@
 #include "native/resources/localization.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/processes/process.h"
-#include "sources/gameapi/logic/progress/unlocks.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
 #include "sources/gameapi/logic/settings/settings.h"
 #include "sources/gameapi/logic/singleplayer/singleplayer.h"
