@@ -10,6 +10,7 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "fuzz/star_base_fuzz.h"
 #include "tests/support/star_base_engine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -39,12 +40,7 @@ GSProtocol::Request* answerAll(const char* url, GSProtocol::Queue*) {
 }
 
 void answer(int which, FuzzedDataProvider& in) {
-    const std::string body = in.ConsumeRandomLengthString(4096);
-    GSProtocol::Response response(&gHandles[which], nullptr, "", 0, nullptr);
-    response.status = in.ConsumeBool() ? sCompleted : sFailed;
-    response.data = body.data();
-    response.dataSize = uint32_t(body.size());
-    event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    fuzz::sendAnswer(&gHandles[which], in);
 }
 
 void operate(StarBase* base, FuzzedDataProvider& in) {
@@ -145,19 +141,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > (1u << 20)) return 0;
-    const size_t profileSize = std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, size - 2);
-    pd::ProfileData profile;
-    if (!profile.ParsePartialFromArray(data + 2, int(profileSize))) return 0;
-    profile.set_mode(pd::MODE_OWN);
-    FuzzedDataProvider in(data + 2 + profileSize, size - 2 - profileSize);
-    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
-    StarBase* base = new StarBase(&profile);
-    gameAPI::profile::setStarBase(base);
-    base->start();
-    for (int i = 0; i < 64 && in.remaining_bytes() > 0; ++i)
-        operate(base, in);
-    base->destroy();
-    gameAPI::protocol::reset();
-    return 0;
+    return fuzz::runOnOwnBase(data, size, operate);
 }

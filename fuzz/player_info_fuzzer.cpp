@@ -10,6 +10,7 @@
 #include "sources/gameapi/logic/recruiting/recruiting.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "fuzz/star_base_fuzz.h"
 #include "tests/support/star_base_engine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -39,12 +40,7 @@ GSProtocol::Request* answerAll(const char* url, GSProtocol::Queue*) {
 }
 
 void answer(int which, FuzzedDataProvider& in) {
-    const std::string body = in.ConsumeRandomLengthString(4096);
-    GSProtocol::Response response(&gHandles[which], nullptr, "", 0, nullptr);
-    response.status = in.ConsumeBool() ? sCompleted : sFailed;
-    response.data = body.data();
-    response.dataSize = uint32_t(body.size());
-    event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    fuzz::sendAnswer(&gHandles[which], in);
 }
 
 void operate(StarBase* base, FuzzedDataProvider& in) {
