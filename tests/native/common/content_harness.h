@@ -92,27 +92,37 @@ struct Doc {
     std::string bytes(bool binary = true) const { return documentBytes(root, binary); }
 };
 
+// The file module's storages in folders "data", "cache", "storage" and "documents" of root.
+struct StorageRoots {
+    std::string data, cache, storage, documents;
+};
+inline StorageRoots initStorages(const test::TempDir& root) {
+    for (const char* dir : {"data/configs/logic", "cache", "storage", "documents"})
+        std::filesystem::create_directories(root.file(dir));
+    StorageRoots roots{root.file("data"), root.file("cache"), root.file("storage"), root.file("documents")};
+    file::Setup setup = {};
+    setup.roots[file::stData] = roots.data.c_str();
+    setup.roots[file::stDocuments] = roots.documents.c_str();
+    setup.roots[file::stPersistentStorage] = roots.storage.c_str();
+    setup.roots[file::stCache] = roots.cache.c_str();
+    setup.roots[file::stNone] = "";
+    setup.roots[file::stLocal] = "";
+    setup.roots[file::stPublicDocuments] = roots.documents.c_str();
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+    return roots;
+}
+
 // The storages under a temporary folder, the engine's events, queue 0 and tasks.
 class StorageFixture : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* dir : {"data/configs/logic", "cache", "storage", "documents"})
-            std::filesystem::create_directories(root.file(dir));
-        data = root.file("data");
-        cache = root.file("cache");
-        storage = root.file("storage");
-        documents = root.file("documents");
-        file::Setup setup = {};
-        setup.roots[file::stData] = data.c_str();
-        setup.roots[file::stDocuments] = documents.c_str();
-        setup.roots[file::stPersistentStorage] = storage.c_str();
-        setup.roots[file::stCache] = cache.c_str();
-        setup.roots[file::stNone] = "";
-        setup.roots[file::stLocal] = "";
-        setup.roots[file::stPublicDocuments] = documents.c_str();
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        const StorageRoots roots = initStorages(root);
+        data = roots.data;
+        cache = roots.cache;
+        storage = roots.storage;
+        documents = roots.documents;
         plist::init();
         event::_reset();
         event::init();
