@@ -6,6 +6,7 @@
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
@@ -92,8 +93,9 @@ void CorporationInfo::setId(const char* corporationId) {
     if (gCorporationHooks.setWarsCorporationId)
         gCorporationHooks.setWarsCorporationId(mStarBase, mId.c_str());
     chat::setCustomInfoValue("corpId", mId.c_str());
-    if (!mId.empty() && gCorporationHooks.updateMembershipQuests)
-        gCorporationHooks.updateMembershipQuests(mStarBase);
+    if (mId.empty()) return;
+    mStarBase->getQuests()->onJoinCorp();
+    if (gCorporationHooks.updateMembershipQuests) gCorporationHooks.updateMembershipQuests(mStarBase);
 }
 
 void CorporationInfo::setName(const char* name) {

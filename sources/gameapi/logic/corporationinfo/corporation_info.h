@@ -14,9 +14,8 @@ class CorporationInfo;
 
 namespace gameAPI {
 
-// What other modules do when the own base's corporation membership changes: the corporation
-// wars take the id and position, the quests update their membership actions. Unset entries do
-// nothing.
+// What other modules do when the own base's corporation membership changes, beyond the base's
+// own corporation wars and quests, which hear it directly. Unset entries do nothing.
 struct CorporationHooks {
     void (*setWarsCorporationId)(StarBase* starBase, const char* id) = nullptr;
     void (*setWarsPlayerPosition)(StarBase* starBase, const char* position) = nullptr;

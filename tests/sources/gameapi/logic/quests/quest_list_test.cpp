@@ -1,6 +1,8 @@
 // Quests of an own base: loading from the profile and the quests config, the groups and their
 // active quest, progress by kind, the script setters with their actions, claims, skips and fails.
+#include "native/network/chat/chat.h"
 #include "proto/quests.pb.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
 #include "tests/support/star_base_support.h"
 
@@ -175,6 +177,37 @@ TEST_F(QuestListTest, ProgressByKind) {
     EXPECT_EQ(calls(), "onQuestCompleted war");
     quests->checkQuests(Quest::atJoinCorp);
     EXPECT_FALSE(quests->getQuestByName("corp")->isActionCompleted()); // no corporation
+}
+
+// The corporation info reaches the quests when the own player joins; the wars' hooks stay free
+// for their users.
+TEST_F(QuestListTest, JoiningACorporationInTheModelCompletesTheJoinQuest) {
+    entries("main", {{"corp", "join_corp"}, {"war", "corp_war"}});
+    QuestList* quests = own({{"corp"}, {"war"}});
+    Quest* corp = quests->getQuestByName("corp");
+    gameAPI::CorporationInfo* info = mBase->getCorporationInfo();
+    const struct {
+        const char* id;
+        bool completed;
+        int progress;
+        std::string calls;
+    } steps[] = {
+        {"", false, 0, ""}, // no corporation: nothing counts
+        {"corp-9", true, 1, "onQuestCompleted corp"},
+        {"corp-10", true, 1, ""}, // completed once only
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.id);
+        info->setId(step.id);
+        EXPECT_EQ(corp->isActionCompleted(), step.completed);
+        EXPECT_EQ(corp->getProgress(), step.progress);
+        EXPECT_EQ(calls(), step.calls);
+        clearCalls();
+    }
+    EXPECT_EQ(quests->getQuestByName("war")->getProgress(), 0);
+    EXPECT_TRUE(quests->claimRewardForActiveQuest("main"));
+    EXPECT_EQ(actions(), "quest_claim_reward(quest_id=corp)");
+    chat::setCustomInfoValue("corpId", "");
 }
 
 TEST_F(QuestListTest, ScriptSettersSendTheirActions) {
