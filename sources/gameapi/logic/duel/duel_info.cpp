@@ -7,6 +7,7 @@
 #include "proto/pvp_duel.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/playerrewards/player_reward.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/profile/profile.h"
@@ -35,7 +36,20 @@ const char* ownPlayerId() {
 }
 
 void missionProgress(int kind) {
-    if (gDuelHooks.updateMissionProgress) gDuelHooks.updateMissionProgress(getStarBase(), kind, 0);
+    StarBase* starBase = getStarBase();
+    if (gDuelHooks.updateMissionProgress)
+        gDuelHooks.updateMissionProgress(starBase, kind, 0);
+    else if (starBase)
+        starBase->getMissions()->updateProgress(kind, 0);
+}
+
+void applyReward(game_logic::rewards::PlayerReward& record) {
+    StarBase* starBase = getStarBase();
+    if (gDuelHooks.applyReward) {
+        gDuelHooks.applyReward(starBase, record);
+    } else if (starBase) {
+        rewards::claim(record, starBase);
+    }
 }
 
 GameAPIEventHandler* currentHandler() {
@@ -311,7 +325,7 @@ void DuelInfo::requestClear() {
 }
 
 void DuelInfo::requestClaimReward() {
-    const game_logic::rewards::PlayerReward* reward = mCurrentDuelState.getReward();
+    game_logic::rewards::PlayerReward* reward = mCurrentDuelState.getReward();
     if (!reward) {
         if (mCurrentDuelState.getStatus() == DuelState::dsFinished) {
             KIV_LOG_WARNING("Duel state has claimed reward and status finished, clearing it...\n");
@@ -319,7 +333,7 @@ void DuelInfo::requestClaimReward() {
         }
         return;
     }
-    if (gDuelHooks.applyReward) gDuelHooks.applyReward(getStarBase(), *reward);
+    applyReward(*reward);
     protocol::sendActions(false);
     missionProgress(kDuelVictoryMission);
     missionProgress(kDuelParticipateMission);

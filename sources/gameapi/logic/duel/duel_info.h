@@ -26,7 +26,7 @@ namespace gameAPI {
 class StarBase;
 
 // What duels ask of other modules: mission progress of a kind, and applying a claimed reward.
-// Unset entries do nothing.
+// Unset entries act on the current base: its missions count the progress, the reward is claimed.
 struct DuelHooks {
     void (*updateMissionProgress)(StarBase* starBase, int missionKind, int value) = nullptr;
     void (*applyReward)(StarBase* starBase, const game_logic::rewards::PlayerReward& reward) = nullptr;
@@ -92,6 +92,7 @@ public:
     const Reward& getRealReward() const { return mRealReward; }
     // The reward record; null until one has been loaded.
     const game_logic::rewards::PlayerReward* getReward() const { return mReward.get(); }
+    game_logic::rewards::PlayerReward* getReward() { return mReward.get(); }
 
 private:
     Status mStatus = numDuelStatus;

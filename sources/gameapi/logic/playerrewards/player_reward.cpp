@@ -262,4 +262,15 @@ const modules::GameModule* PlayerReward::getItemModule(int index) const {
     return item ? item->getModule() : nullptr;
 }
 
+namespace rewards {
+
+void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase) {
+    PlayerReward reward;
+    reward.load(record);
+    reward.apply(starBase);
+    record.set_claimed(true);
+}
+
+} // namespace rewards
+
 } // namespace gameAPI

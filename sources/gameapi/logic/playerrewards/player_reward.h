@@ -160,6 +160,9 @@ namespace rewards {
 int clampCount(uint64_t value);
 // Adds to a counter without passing INT32_MAX.
 int addSaturated(int counter, uint64_t amount);
+// Claims the reward of a record on the base (PlayerReward::apply of its copy) and marks the
+// record claimed, so that claiming it again only logs.
+void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase);
 } // namespace rewards
 
 } // namespace gameAPI

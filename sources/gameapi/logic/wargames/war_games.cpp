@@ -10,6 +10,7 @@
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_duel_tournament.pb.h"
 #include "proto/rewards.pb.h"
+#include "sources/gameapi/logic/playerrewards/player_reward.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
@@ -112,7 +113,12 @@ void WarGames::requestSkipCountdown() {
 }
 
 void WarGames::requestClaimReward() {
-    if (mReward && gWarGamesHooks.applyReward) gWarGamesHooks.applyReward(getStarBase(), *mReward);
+    if (!mReward) return;
+    if (gWarGamesHooks.applyReward) {
+        gWarGamesHooks.applyReward(getStarBase(), *mReward);
+    } else if (StarBase* starBase = getStarBase()) {
+        rewards::claim(*mReward, starBase);
+    }
 }
 
 int WarGames::getCrystalsNumForFinishCountdown() const {

@@ -24,7 +24,8 @@ struct Request;
 
 namespace gameAPI {
 
-// What war games ask of other modules: applying the claimed reward. Unset: nothing is applied.
+// What war games ask of other modules: applying the claimed reward. Unset: the reward is claimed
+// on the base.
 struct WarGamesHooks {
     void (*applyReward)(StarBase* starBase, const game_logic::rewards::PlayerReward& reward) = nullptr;
 };
