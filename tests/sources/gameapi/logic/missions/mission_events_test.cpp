@@ -1,5 +1,6 @@
 // Daily missions hear the war games and the duels of the own base: the real modules answered by
-// the game-server stand-in report a final place, a finished duel and a claimed duel reward.
+// the game-server stand-in report a final place, a finished duel and a claimed duel reward, and
+// claim their rewards on the base.
 #include "proto/missions.pb.h"
 #include "proto/pvp_duel_tournament.pb.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
@@ -39,9 +40,18 @@ gm::MissionLevel active(int level, int type, uint32_t required, uint32_t target 
     return slot;
 }
 
-// A finished war games table of the players in order; the player is "me".
-std::string finishedTable(const std::vector<std::string>& rows) {
+// A finished war games table of the players in order; the player is "me". A reward record of
+// 12 crystals with the id when rewardId >= 0.
+std::string finishedTable(const std::vector<std::string>& rows, int rewardId = -1) {
     dt::TournamentPlayerStateInfo state;
+    if (rewardId >= 0) {
+        game_logic::rewards::PlayerReward* reward = state.mutable_player_reward();
+        reward->set_id(uint32_t(rewardId));
+        game_logic::rewards::RewardItem* item = reward->add_items();
+        item->set_visualization_type(game_logic::rewards::NO_CHEST);
+        item->set_item_type(game_logic::rewards::CRYSTALS);
+        item->set_count(12);
+    }
     state.set_status(dt::TOURNAMENT_FINISHED);
     state.set_player_id("me");
     state.set_player_name("Me");
@@ -117,6 +127,19 @@ TEST_F(MissionEventsTest, TheFinalPlaceOfTheWarGamesCountsUpToTheTarget) {
     EXPECT_EQ(missions->getMissionState(0), ms::msComplete);
     EXPECT_EQ(missions->getMissionCounter(1), 0); // the duel missions heard nothing
     EXPECT_EQ(asked(), 0u);
+}
+
+TEST_F(MissionEventsTest, TheWarGamesRewardIsClaimedOnTheBaseOnce) {
+    WarGames* games = mBase->getWarGames();
+    serve(kTournament, finishedTable({"me"}, 31));
+    games->requestCurrentState();
+    ASSERT_TRUE(pumpAnswered(kTournament, 1));
+    calls();
+    games->requestClaimReward();
+    games->requestClaimReward();
+    EXPECT_EQ(mBase->getCrystals(), 112);
+    EXPECT_EQ(calls(), "onCrystalsChange 12 compensation");
+    EXPECT_EQ(sendAndReceive(), std::vector<std::string>{"claim_reward(reward_id=31)"});
 }
 
 TEST_F(MissionEventsTest, AFinishedDuelAsksForTheMissionsAndItsClaimedRewardCounts) {
