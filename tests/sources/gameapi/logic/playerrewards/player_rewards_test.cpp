@@ -67,6 +67,10 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
     drones.set_drones_duration("1h");
     gr::RewardItem boost = pr::rewardItem(gr::MINI_BOOST, 1);
     boost.set_mini_boost_type(game_logic::mini_boosts::MiniBoostType(1));
+    gr::RewardItem manyDrones = pr::rewardItem(gr::DRONES, gameAPI::Drones::kMaxDrones + 5);
+    manyDrones.set_drones_duration("1h");
+    gr::RewardItem clone = pr::rewardItem(gr::HERO_CLONE, 1);
+    clone.set_hero_clone_type(game_logic::heroes::HERO_TYPE_KILLER);
     gameAPI::mini_boosts::MiniBoostKey boostKey;
     ASSERT_TRUE(gameAPI::mini_boosts::keyFromWire(1, &boostKey));
     const struct {
@@ -108,6 +112,19 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
              EXPECT_EQ(b->getDrones()->getAdditionalDroneEndTimestamp(1),
                        int(GSProtocol::getServerTimeCurrent() + 3600));
          }},
+        {"drones stop when there is no room", manyDrones, 1000,
+         [](StarBase* b) {
+             EXPECT_EQ(b->getDrones()->getAdditionalDronesCount(), gameAPI::Drones::kMaxDrones);
+         }},
+        {"a hero clone", clone, 1000,
+         [](StarBase* b) {
+             EXPECT_EQ(b->getHeroesInventory()->getHeroesCountByType(gameAPI::Hero::killer), 1);
+             EXPECT_EQ(b->getHeroesInventory()->getHeroesCount(), 1);
+         }},
+        {"crystals beyond 31 bits never take any", pr::rewardItem(gr::CRYSTALS, UINT32_MAX), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getCrystals(), 100); }}, // the sum would not fit: refused
+        {"antimatter beyond 31 bits fills the store", pr::rewardItem(gr::ANTIMATTER, UINT32_MAX), 1000,
+         [](StarBase* b) { EXPECT_EQ(b->getResource(gameAPI::resources::rtAntimatter), 1000); }},
         {"hero cards", cards, 1000,
          [](StarBase* b) { EXPECT_EQ(b->getHeroesInventory()->getHeroCardNum(gameAPI::Hero::healer), 4); }},
         {"artifact changes nothing", pr::rewardItem(gr::ARTIFACT, 1), 1000,
