@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
 #include "tests/sources/gameapi/logic/duel/duel_records.h"
+#include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
 #include <string>
@@ -21,6 +22,7 @@ using gameAPI::WarGames;
 using test::GameAnswer;
 using test::GameRequest;
 using test::ProfileBuilder;
+using test::mission_slots::active;
 namespace pd = game_logic::profile_data;
 namespace gm = game_logic::missions;
 namespace ms = gameAPI::missions;
@@ -29,16 +31,6 @@ namespace dt = game_logic::pvp_duel_tournament;
 
 const std::string kTournament = "/proto_gs_api/pvp_duel_tournament/state";
 const std::string kDuelState = "/proto_gs_api/pvp_duel/state";
-
-gm::MissionLevel active(int level, int type, uint32_t required, uint32_t target = 0) {
-    gm::MissionLevel slot;
-    slot.set_type(gm::MissionLevelType(level));
-    slot.mutable_mission()->set_type(gm::MissionType(type));
-    slot.mutable_mission()->set_required(required);
-    if (target > 0) slot.mutable_mission()->set_optional_target(target);
-    slot.set_reward_crystals(15);
-    return slot;
-}
 
 // A finished war games table of the players in order; the player is "me". A reward record of
 // 12 crystals with the id when rewardId >= 0.
@@ -91,13 +83,6 @@ protected:
     void serve(const std::string& path, const std::string& body) {
         server().setHandler(path, [body](const GameRequest&) { return GameAnswer::served(body); });
     }
-    size_t asked() const {
-        size_t count = 0;
-        for (const GameRequest& request : server().requests())
-            count += request.path == Missions::kUpdatePath;
-        return count;
-    }
-
     Missions* missions = nullptr;
 };
 
@@ -126,7 +111,7 @@ TEST_F(MissionEventsTest, TheFinalPlaceOfTheWarGamesCountsUpToTheTarget) {
     }
     EXPECT_EQ(missions->getMissionState(0), ms::msComplete);
     EXPECT_EQ(missions->getMissionCounter(1), 0); // the duel missions heard nothing
-    EXPECT_EQ(asked(), 0u);
+    EXPECT_EQ(answered(Missions::kUpdatePath), 0u);
 }
 
 TEST_F(MissionEventsTest, TheWarGamesRewardIsClaimedOnTheBaseOnce) {
@@ -159,7 +144,7 @@ TEST_F(MissionEventsTest, AFinishedDuelAsksForTheMissionsAndItsClaimedRewardCoun
     ASSERT_TRUE(pumpAnswered(kDuelState, 1));
     EXPECT_TRUE(missions->isRequesting()); // the victory is the server's to count
     ASSERT_TRUE(pumpUntil([this] { return !missions->isRequesting(); }));
-    EXPECT_EQ(asked(), 1u);
+    EXPECT_EQ(answered(Missions::kUpdatePath), 1u);
     ASSERT_EQ(missions->missionsCount(), 2);
     EXPECT_EQ(missions->getMissionCounter(1), 1);
     EXPECT_EQ(missions->getMissionCounter(0), 0);
@@ -173,7 +158,7 @@ TEST_F(MissionEventsTest, AFinishedDuelAsksForTheMissionsAndItsClaimedRewardCoun
     EXPECT_TRUE(missions->isRequesting());
     EXPECT_EQ(calls(), "onCrystalsChange 9 compensation;onMissionStateChanged 2");
     ASSERT_TRUE(pumpUntil([this] { return !missions->isRequesting(); }));
-    EXPECT_EQ(asked(), 2u);
+    EXPECT_EQ(answered(Missions::kUpdatePath), 2u);
     EXPECT_EQ(received(), std::vector<std::string>{"claim_reward(reward_id=77)"});
     // Claimed once: a second claim pays nothing.
     duels->requestClaimReward();

@@ -3,6 +3,7 @@
 // and skips reach the server.
 #include "proto/missions.pb.h"
 #include "sources/gameapi/logic/missions/missions.h"
+#include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
 #include <string>
@@ -14,25 +15,11 @@ using gameAPI::Missions;
 using test::GameAnswer;
 using test::GameRequest;
 using test::ProfileBuilder;
+using test::mission_slots::active;
+using test::mission_slots::waiting;
 namespace pd = game_logic::profile_data;
 namespace gm = game_logic::missions;
 namespace ms = gameAPI::missions;
-
-gm::MissionLevel waiting(int level, int64_t dueAt) {
-    gm::MissionLevel slot;
-    slot.set_type(gm::MissionLevelType(level));
-    slot.set_next_update_time(uint32_t(dueAt));
-    return slot;
-}
-
-gm::MissionLevel active(int level, int type, uint32_t required) {
-    gm::MissionLevel slot;
-    slot.set_type(gm::MissionLevelType(level));
-    slot.mutable_mission()->set_type(gm::MissionType(type));
-    slot.mutable_mission()->set_required(required);
-    slot.set_reward_crystals(15);
-    return slot;
-}
 
 class MissionsServerTest : public test::ServerActionsFixture {
 protected:
