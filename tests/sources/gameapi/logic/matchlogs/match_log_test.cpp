@@ -4,7 +4,9 @@
 #include "native/lua/luakiv.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/modules/locked_box.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 
@@ -20,6 +22,7 @@ namespace pd = game_logic::profile_data;
 namespace pm = game_logic::pvp_match;
 using gameAPI::MatchLog;
 using gameAPI::MatchLogList;
+using gameAPI::Module;
 
 pm::PVPMatch match(const std::string& id, const std::string& attacker, const std::string& defender,
                    uint32_t time) {
@@ -227,6 +230,74 @@ TEST_F(MatchLogTest, MalformedMatchesStayInvalid) {
         EXPECT_FALSE(log.isValid());
         EXPECT_EQ(takeAsserts(), std::vector<std::string>{c.assertion});
     }
+}
+
+// Reward modules and locked boxes of a match: owned by the log, at most 16 and 8, a bad index
+// gives null.
+TEST_F(MatchLogTest, RewardsAreKeptUpToTheirCapacities) {
+    const struct {
+        const char* name;
+        int modules, boxes;
+        int keptModules, keptBoxes;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {"none", 0, 0, 0, 0, {}},
+        {"some", 3, 2, 3, 2, {}},
+        {"full", 16, 8, 16, 8, {}},
+        {"17 modules", 17, 1, 16, 1, {"mRewardModules.canAdd()"}},
+        {"9 boxes", 1, 9, 1, 8, {"mRewardLockedBoxes.canAdd()"}},
+        {"both over", 20, 12, 16, 8, {"mRewardModules.canAdd()", "mRewardLockedBoxes.canAdd()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pm::PVPMatch m = match("id", "me", "x", 1);
+        for (int i = 0; i < c.modules; ++i)
+            *m.mutable_rewards_modules()->add_modules() = test::moduleRecord(
+                uint32_t(i + 1), i % Module::numTypes, i % Module::numTiers, uint32_t(i % 5), true);
+        for (int i = 0; i < c.boxes; ++i)
+            *m.mutable_rewards_modules()->add_locked_boxes() =
+                test::boxRecord(uint32_t(100 + i), i % Module::numTiers, {Module::tSimple});
+        MatchLog log;
+        ASSERT_TRUE(log.load(m));
+        EXPECT_EQ(takeAsserts(), c.asserts);
+        ASSERT_EQ(log.getNumRewardModules(), c.keptModules);
+        ASSERT_EQ(log.getNumRewardLockedBoxes(), c.keptBoxes);
+        // The records are kept in order, the first ones.
+        for (int i = 0; i < c.keptModules; ++i) {
+            const Module* module = log.getRewardModule(i);
+            ASSERT_NE(module, nullptr);
+            EXPECT_EQ(module->getUID(), i + 1);
+            EXPECT_EQ(module->getType(), i % Module::numTypes);
+            EXPECT_EQ(module->getTier(), i % Module::numTiers);
+        }
+        for (int i = 0; i < c.keptBoxes; ++i) {
+            const gameAPI::LockedBox* box = log.getRewardLockedBox(i);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->getUID(), 100 + i);
+            EXPECT_EQ(box->getTier(), i % Module::numTiers);
+        }
+        EXPECT_EQ(log.getRewardModule(c.keptModules), nullptr);
+        EXPECT_EQ(log.getRewardModule(-1), nullptr);
+        EXPECT_EQ(log.getRewardLockedBox(c.keptBoxes), nullptr);
+        EXPECT_EQ(takeAsserts(),
+                  (std::vector<std::string>{"index >= 0 && index < mRewardModules.size()",
+                                            "index >= 0 && index < mRewardModules.size()",
+                                            "index >= 0 && index < mRewardLockedBoxes.size()"}));
+    }
+}
+
+// Rewards loaded into a log that holds some already are reported and added up to the capacity.
+TEST_F(MatchLogTest, RewardsLoadedTwiceAreReported) {
+    game_logic::modules::PVPMatchRewardModules rewards;
+    for (int i = 0; i < 10; ++i)
+        *rewards.add_modules() =
+            test::moduleRecord(uint32_t(i + 1), Module::tUnitBuggy, Module::tRare, 1, false);
+    MatchLog log;
+    EXPECT_TRUE(log._loadRewards(rewards));
+    EXPECT_TRUE(log._loadRewards(rewards));
+    EXPECT_EQ(log.getNumRewardModules(), 16);
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"mRewardModules.empty() && mRewardLockedBoxes.empty()",
+                                                       "mRewardModules.canAdd()"}));
 }
 
 // Recreating the units after a finished attack: each crystal request ends in exactly one call of
