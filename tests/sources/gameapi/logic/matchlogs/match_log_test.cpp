@@ -6,9 +6,9 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/modules/locked_box.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/logic/matchlogs/match_records.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
-#include "tests/sources/gameapi/protocol/profile_records_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +24,7 @@ using gameAPI::MatchLog;
 using gameAPI::MatchLogList;
 using gameAPI::Module;
 
-pm::PVPMatch match(const std::string& id, const std::string& attacker, const std::string& defender,
-                   uint32_t time) {
-    pm::PVPMatch m;
-    m.set_match_id(id);
-    m.set_match_time(time);
-    *m.mutable_attacker_player_info() = profile_records::playerInfo("a " + attacker);
-    *m.mutable_defenser_player_info() = profile_records::playerInfo("d " + defender);
-    m.set_stars(2);
-    m.set_trophies(-7);
-    m.set_destroyed_percent(55);
-    m.set_attacker_win(true);
-    m.set_attacker_player_id(attacker);
-    m.set_defenser_player_id(defender);
-    return m;
-}
+constexpr auto* match = &test::matchRecord;
 
 class MatchLogTest : public test::ProfileServerFixture {
 protected:
