@@ -218,6 +218,29 @@ TEST_F(MatchLogTest, MalformedMatchesStayInvalid) {
     }
 }
 
+// The crystal discount of recreation from the "attack" config: a missing or negative value gives 0.
+TEST_F(MatchLogTest, RecreationDiscountComesFromTheAttackConfig) {
+    const struct {
+        const char* name;
+        bool present;
+        int value;
+        int percent;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {"set", true, 30, 30, {}},
+        {"zero", true, 0, 0, {}},
+        {"missing", false, 0, 0, {"info.isValid()"}},
+        {"negative", true, -5, 0, {"discountPercent >= 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::Elem attack = install(config::getIndexByName("attack"));
+        if (c.present) attack.addInt("after_pvp_units_cost_discount", c.value);
+        EXPECT_EQ(MatchLog::getInfo_unitsRecreationCrystalsDiscountPercent(), c.percent);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
 // Reward modules and locked boxes of a match: owned by the log, at most 16 and 8, a bad index
 // gives null.
 TEST_F(MatchLogTest, RewardsAreKeptUpToTheirCapacities) {

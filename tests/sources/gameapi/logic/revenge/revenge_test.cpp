@@ -239,4 +239,20 @@ TEST_F(RevengeTest, ScriptsReachTheRevengeThroughItsHelper) {
     EXPECT_EQ(eval("select('#', rating:getRank())"), "0");
 }
 
+// The match records reach scripts as MatchLog handles that die with the revenge.
+TEST_F(RevengeTest, ScriptsReadTheMatchRecords) {
+    own(ul::OPENED,
+        [](pd::Revenge& r) { *r.mutable_attack_match() = test::matchRecord("hit", "them", "me", 200); });
+    ASSERT_TRUE(
+        run("assert(RevengeHelper:getBestMatchLog() == nil)\n"
+            "hit = RevengeHelper:getHasBeenAttackedMatchLog()\n"
+            "assert(hit:isValid() and hit:getMatchId() == 'hit' and hit:getTime() == 200)\n"
+            "assert(hit:getAttackerPlayerID() == 'them' and hit:getAttackerPlayerName() == 'a them')"))
+        << mLastError;
+    mBase.reset();
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_EQ(eval("select('#', hit:getMatchId())"), "0");
+    EXPECT_EQ(eval("RevengeHelper:getHasBeenAttackedMatchLog() == nil"), "true");
+}
+
 } // namespace revenge_test
