@@ -9,6 +9,7 @@
 #include "tests/sources/gameapi/logic/matchlogs/match_records.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,17 +100,31 @@ TEST_F(MatchLogTest, BothListsCallBackOnce) {
     EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"index < logs.size()", "type < numLogTypes"}));
 }
 
-// An answer that is not completed or does not parse leaves the list unloaded: it can be asked
-// again.
+// An answer that is not completed or does not parse leaves the list unloaded, logged: it can be
+// asked again.
 TEST_F(MatchLogTest, FailedAnswersLeaveTheListUnloaded) {
-    const test::GameAnswer failures[] = {test::GameAnswer::served("\x0a\xff\x01"),
-                                         test::GameAnswer::refused(5, "error", "no")};
-    for (const test::GameAnswer& failure : failures) {
-        server().queueAnswer(failure);
+    const struct {
+        const char* name;
+        test::GameAnswer answer;
+        const char* log;
+    } failures[] = {
+        {"does not parse", test::GameAnswer::served("\x0a\xff\x01"),
+         "response(gAttackMatchLogsHandle) does not parse"},
+        {"match without its required fields", test::GameAnswer::served(std::string("\x0a\x02\x0a\x00", 4)),
+         "response(gAttackMatchLogsHandle) does not parse"},
+        {"refused", test::GameAnswer::refused(5, "error", "no"),
+         "response(gAttackMatchLogsHandle) isn't completed!"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        test::LogCapture logs;
+        server().queueAnswer(failure.answer);
         ASSERT_TRUE(list()->makeMatchLogsRequest("attack", nullptr, "missing"));
         ASSERT_TRUE(
             pumpUntil([&] { return server().requestCount() > 0 && !GSProtocol::hasPendingRequests(); }, 10));
         EXPECT_FALSE(list()->isLoaded(MatchLogList::ltAttack));
+        EXPECT_EQ(list()->getNum(MatchLogList::ltAttack), 0);
+        EXPECT_TRUE(logs.contains(failure.log)) << logs.text();
         server().reset();
     }
     pm::PVPMatchLog log;
@@ -133,6 +148,28 @@ TEST_F(MatchLogTest, DestroyingAnotherListKeepsTheCurrentOne) {
     ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(0); }, 10));
     EXPECT_EQ(callbacks(), 1);
     EXPECT_EQ(current->getMatchLogList()->getNum(0), 1);
+}
+
+// A list made while an older one still waits for its answer: the new list's requests register the
+// event callback once and are answered; the older list's request goes with its list.
+TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
+    pm::PVPMatchLog log;
+    *log.add_matches() = match("m", "me", "x", 1);
+    server().queueAnswer(answer(log).after(100)); // the older list's, ignored
+    server().queueAnswer(answer(log));
+    server().queueAnswer(answer(log));
+    ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
+    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    MatchLogList* newer = current->getMatchLogList();
+    ASSERT_TRUE(newer->makeMatchLogsRequest("attack", "done", "cb"));
+    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltAttack); }, 10));
+    EXPECT_EQ(callbacks(), 1);
+    mBase.reset(); // the older list and its request
+    ASSERT_TRUE(newer->makeMatchLogsRequest("defence", "done", "cb"));
+    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltDefence); }, 10));
+    EXPECT_EQ(callbacks(), 2);
+    EXPECT_EQ(newer->getNum(MatchLogList::ltAttack), 1);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
 
 // One match record and what its getters give, bad indexes included.
