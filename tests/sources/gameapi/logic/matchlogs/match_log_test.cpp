@@ -47,6 +47,29 @@ protected:
     bool pumpLoaded(int type) {
         return pumpUntil([&] { return list()->isLoaded(type); }, 10);
     }
+    // The attack base of the stand-in's answer, whose script handler records each
+    // "onUnitsRecreationFinish" in the global list calls; null when it did not come.
+    gameAPI::StarBase* attackBase() {
+        pd::ProfileData attackProfile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
+        server().queueAnswer(profileAnswer(attackProfile));
+        if (!gameAPI::profile::requestStarBaseForAttack("", false, false, false) || !pumpAnswered())
+            return nullptr;
+        gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+        if (!base || !run("calls = {}\n"
+                          "handler = setmetatable({}, {__index = function(t, name)\n"
+                          "  return function(self, ...) if name == 'onUnitsRecreationFinish' then\n"
+                          "    table.insert(calls, name .. ' ' .. tostring(...)) end end\n"
+                          "end})"))
+            return nullptr;
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "handler");
+        luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+        auto* handler = new GameAPIEventHandler();
+        handler->setHandlerRef(ref);
+        base->setEventHandler(handler);
+        return base;
+    }
     pd::ProfileData mProfile;
     std::unique_ptr<gameAPI::StarBase> mBase;
 };
@@ -349,25 +372,8 @@ TEST_F(MatchLogTest, RewardsLoadedTwiceAreReported) {
 // Recreating the units after a finished attack: each crystal request ends in exactly one call of
 // the script handler; the resource request is not followed.
 TEST_F(MatchLogTest, OneCallbackPerRecreation) {
-    pd::ProfileData attackProfile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
-    server().queueAnswer(profileAnswer(attackProfile));
-    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
-    ASSERT_TRUE(pumpAnswered());
-    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    gameAPI::StarBase* base = attackBase();
     ASSERT_TRUE(base);
-    ASSERT_TRUE(run("calls = {}\n"
-                    "handler = setmetatable({}, {__index = function(t, name)\n"
-                    "  return function(self, ...) if name == 'onUnitsRecreationFinish' then\n"
-                    "    table.insert(calls, name .. ' ' .. tostring(...)) end end\n"
-                    "end})"))
-        << mLastError;
-    lua_State* L = luaKiv::getLuaState();
-    lua_getglobal(L, "handler");
-    luaKiv::LuaRef ref = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
-    lua_pop(L, 1);
-    auto* handler = new GameAPIEventHandler();
-    handler->setHandlerRef(ref);
-    base->setEventHandler(handler);
 
     pm::PVPMatch m = match("m1", "me", "x", 1);
     m.set_units_recreation_crystals(10);
@@ -395,6 +401,72 @@ TEST_F(MatchLogTest, OneCallbackPerRecreation) {
     EXPECT_NE(first.find("match_id=m1"), std::string::npos) << first;
     EXPECT_NE(test::describeRequest(server().requests()[1]).find("recreate_spawn_units"), std::string::npos);
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+// Each crystal recreation ends in one call of the script handler, with the answer's outcome; the
+// crystals variant is open to an attacker with the crystals or with a force-unit counter.
+TEST_F(MatchLogTest, EachCrystalRecreationEndsInOneCallback) {
+    gameAPI::StarBase* base = attackBase();
+    ASSERT_TRUE(base);
+    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sFinished);
+    const struct {
+        const char* name;
+        bool corporation;  // else for the player's crystals
+        uint32_t crystals; // the log's attacker's, or its corporation's
+        int forceUnits;    // the attack's attacker's counter
+        bool can;
+        bool served;
+        const char* path;
+        const char* call;
+    } cases[] = {
+        {"corporation, enough", true, 10, 0, true, true, "recreate_units_for_corp_crystals",
+         "onUnitsRecreationFinish true"},
+        {"corporation, refused answer", true, 50, 0, true, false, "recreate_units_for_corp_crystals",
+         "onUnitsRecreationFinish false"},
+        {"corporation, too few", true, 9, 0, false, true, nullptr, nullptr},
+        {"crystals, enough", false, 10, 0, true, true, "recreate_spawn_units_instantly",
+         "onUnitsRecreationFinish true"},
+        {"crystals, force units", false, 0, 1, true, false, "recreate_spawn_units_instantly",
+         "onUnitsRecreationFinish false"},
+        {"crystals, too few", false, 9, 0, false, true, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().reset();
+        ASSERT_TRUE(run("calls = {}")) << mLastError;
+        auto attacker = profile_records::playerInfo("attacker");
+        attacker.set_force_unit_counter(uint32_t(c.forceUnits));
+        ASSERT_TRUE(base->getAttackInfo()->getAttackerInfoPtr()->load(attacker));
+        pm::PVPMatch m = match("m1", "me", "x", 1);
+        m.set_units_recreation_crystals(10);
+        if (c.corporation)
+            m.set_attacker_corp_crystals(c.crystals);
+        else
+            m.mutable_attacker_player_info()->set_crystals(c.crystals);
+        MatchLog log;
+        ASSERT_TRUE(log.load(m));
+        EXPECT_EQ(c.corporation ? log.canRecreateUnitsForCorporationCrystals()
+                                : log.canRecreateUnitsForCrystals(),
+                  c.can);
+        server().queueAnswer(c.served ? test::GameAnswer::served("")
+                                      : test::GameAnswer::refused(5, "error", "no"));
+        const bool sent =
+            c.corporation ? log.recreateUnitsForCorporationCrystals() : log.recreateUnitsForCrystals();
+        EXPECT_EQ(sent, c.can);
+        if (!c.can) {
+            EXPECT_EQ(takeAsserts(), std::vector<std::string>{"can"});
+            EXPECT_EQ(server().requestCount(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }, 10));
+        vary::update(0.1f);
+        EXPECT_EQ(eval("table.concat(calls, ';')"), c.call);
+        ASSERT_EQ(server().requestCount(), 1u);
+        const std::string request = test::describeRequest(server().requests()[0]);
+        EXPECT_NE(request.find(c.path), std::string::npos) << request;
+        EXPECT_NE(request.find("match_id=m1"), std::string::npos) << request;
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
 }
 
 } // namespace match_log_test
