@@ -198,19 +198,11 @@ TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
 // One match record and what its getters give, bad indexes included.
 TEST_F(MatchLogTest, MatchRecordFields) {
     pm::PVPMatch m = match("id", "me", "x", 500);
-    for (int i = 0; i < 33; ++i) {
-        auto* unit = m.add_spawned_units();
-        unit->set_type(game_logic::units::SPACE_MARINE);
-        unit->set_count(uint32_t(i + 1));
-        unit->set_level(2);
-    }
+    for (int i = 0; i < 33; ++i)
+        test::setGroup(m.add_spawned_units(), game_logic::units::SPACE_MARINE, uint32_t(i + 1), 2);
     for (uint32_t count : {10u, 5u}) {
-        auto* loot = m.add_grab_resources();
-        loot->set_type(game_logic::resources::TITAN);
-        loot->set_count(count);
-        auto* cost = m.add_techs_recreation_cost();
-        cost->set_type(game_logic::resources::ENERGY);
-        cost->set_count(count);
+        test::setResource(m.add_grab_resources(), game_logic::resources::TITAN, count);
+        test::setResource(m.add_techs_recreation_cost(), game_logic::resources::ENERGY, count);
     }
     auto* hero = m.add_used_heroes();
     hero->set_type(game_logic::heroes::HERO_TYPE_KILLER);
@@ -250,19 +242,10 @@ TEST_F(MatchLogTest, MalformedMatchesStayInvalid) {
         const char* assertion;
     } cases[] = {
         {"unit of count 0",
-         [](pm::PVPMatch* m) {
-             auto* u = m->add_saved_units();
-             u->set_type(game_logic::units::SPACE_MARINE);
-             u->set_count(0);
-             u->set_level(1);
-         },
+         [](pm::PVPMatch* m) { test::setGroup(m->add_saved_units(), game_logic::units::SPACE_MARINE, 0, 1); },
          "unitInfo.type < units::numUnitTypes && unitInfo.count > 0 && unitInfo.level > 0"},
         {"technology of level 0",
-         [](pm::PVPMatch* m) {
-             auto* t = m->add_used_techs();
-             t->set_count(1);
-             t->set_level(0);
-         },
+         [](pm::PVPMatch* m) { test::setGroup(m->add_used_techs(), game_logic::technology::FURY, 1, 0); },
          "techInfo.type < techs::numTechTypes && techInfo.count > 0 && techInfo.level > 0"},
         {"hero of level 0", [](pm::PVPMatch* m) { m->add_used_heroes()->set_level(0); },
          "heroInfo.type < Hero::numTypes && heroInfo.level > 0"},

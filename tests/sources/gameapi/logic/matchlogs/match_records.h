@@ -26,4 +26,17 @@ inline game_logic::pvp_match::PVPMatch matchRecord(const std::string& id, const 
     return m;
 }
 
+// One unit or technology group of a match.
+template <class Group, class Type> void setGroup(Group* group, Type type, uint32_t count, uint32_t level) {
+    group->set_type(type);
+    group->set_count(count);
+    group->set_level(level);
+}
+
+inline void setResource(game_logic::resources::Resource* resource, game_logic::resources::ResourcesType type,
+                        uint32_t count) {
+    resource->set_type(type);
+    resource->set_count(count);
+}
+
 } // namespace test
