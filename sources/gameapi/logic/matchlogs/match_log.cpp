@@ -3,12 +3,16 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
+#include "proto/modules.pb.h"
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/heroes/hero.h"
+#include "sources/gameapi/logic/modules/locked_box.h"
+#include "sources/gameapi/logic/modules/module.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
@@ -49,6 +53,19 @@ template <class Records> bool loadUnits(const Records& records, std::vector<Matc
     return true;
 }
 
+// Owned reward objects of one field: a record that does not load is dropped; the loop ends at the
+// first record past the capacity.
+template <class Object, class Records>
+void loadOwned(const Records& records, size_t capacity, const char* full,
+               std::vector<std::unique_ptr<Object>>* out) {
+    for (const auto& record : records) {
+        if (!KIV_REPORT_MSG(out->size() < capacity, full)) break;
+        auto object = std::make_unique<Object>();
+        const bool loadRes = object->load(&record);
+        if (KIV_REPORT(loadRes)) out->push_back(std::move(object));
+    }
+}
+
 bool validResource(int type) {
     return type >= 0 && type < resources::numResourceTypes;
 }
@@ -63,7 +80,12 @@ bool afterFinishedAttack() {
 
 } // namespace
 
+MatchLog::MatchLog() {
+    luaKiv::attachObject(this);
+}
+
 MatchLog::~MatchLog() {
+    luaKiv::detachObject(this);
     if (mRecreationUnitsRequest) event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
 }
 
@@ -129,7 +151,27 @@ bool MatchLog::load(const pm::PVPMatch& match) {
     if (match.has_need_show_ads()) mNeedShowAds = match.need_show_ads();
     mSpaceBase = match.flag_42();
     mValid = true;
+    _loadRewards(match.rewards_modules());
     return true;
+}
+
+bool MatchLog::_loadRewards(const game_logic::modules::PVPMatchRewardModules& rewards) {
+    KIV_REPORT_MSG(mRewardModules.empty() && mRewardLockedBoxes.empty(),
+                   "mRewardModules.empty() && mRewardLockedBoxes.empty()");
+    loadOwned(rewards.modules(), kMaxRewardModules, "mRewardModules.canAdd()", &mRewardModules);
+    loadOwned(rewards.locked_boxes(), kMaxRewardLockedBoxes, "mRewardLockedBoxes.canAdd()",
+              &mRewardLockedBoxes);
+    return true;
+}
+
+Module* MatchLog::getRewardModule(int index) const {
+    const auto* reward = at(mRewardModules, index, "index >= 0 && index < mRewardModules.size()");
+    return reward ? reward->get() : nullptr;
+}
+
+LockedBox* MatchLog::getRewardLockedBox(int index) const {
+    const auto* reward = at(mRewardLockedBoxes, index, "index >= 0 && index < mRewardLockedBoxes.size()");
+    return reward ? reward->get() : nullptr;
 }
 
 #define KIV_MATCH_FIELD(op, list, field, none, text)                                                         \

@@ -8,16 +8,23 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace game_logic::pvp_match {
 class PVPMatch;
+}
+namespace game_logic::modules {
+class PVPMatchRewardModules;
 }
 namespace GSProtocol {
 struct Request;
 }
 
 namespace gameAPI {
+
+class Module;
+class LockedBox;
 
 class MatchLog : public event::Listener {
 public:
@@ -31,13 +38,17 @@ public:
         int type, level, timestamp;
     };
     static constexpr size_t kMaxGroups = 32;
+    static constexpr size_t kMaxRewardModules = 16;
+    static constexpr size_t kMaxRewardLockedBoxes = 8;
 
-    MatchLog() = default;
+    MatchLog(); // reachable from scripts while it lives
     ~MatchLog() override;
     MatchLog(const MatchLog&) = delete;
     MatchLog& operator=(const MatchLog&) = delete;
 
     bool load(const game_logic::pvp_match::PVPMatch& match);
+    // Creates the reward modules and locked boxes; records that do not load are dropped.
+    bool _loadRewards(const game_logic::modules::PVPMatchRewardModules& rewards);
     void onEvent(uint8_t eventId, void* data) override;
 
     const char* getMatchId() const { return mMatchId.c_str(); }
@@ -83,6 +94,11 @@ public:
     int getUsedHeroTimestamp(int index) const;
     int getGrabResources(int resourceType) const;
     int getTechsRecreationCostByResource(int resourceType) const;
+    // Rewards of the match, owned by the log; null (reported) for a bad index.
+    int getNumRewardModules() const { return int(mRewardModules.size()); }
+    Module* getRewardModule(int index) const;
+    int getNumRewardLockedBoxes() const { return int(mRewardLockedBoxes.size()); }
+    LockedBox* getRewardLockedBox(int index) const;
 
     // Recreating the units spawned in the attack that just finished.
     int getUnitsRecreationCostCrystals() const { return mRecreationCrystals; }
@@ -131,6 +147,8 @@ private:
     int mAttackerCorpCrystals = -1;
     SimpleString<64> mDefenderCorpId;
     SimpleString<64> mDefenderCorpName;
+    std::vector<std::unique_ptr<Module>> mRewardModules;
+    std::vector<std::unique_ptr<LockedBox>> mRewardLockedBoxes;
     int mRecreationResourceType = 3;
     int mRecreationResourceCost = 0;
     int mRecreationCrystals = 0;

@@ -7,6 +7,7 @@
 #include "native/tools/simple_string.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_match.pb.h"
+#include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -17,7 +18,6 @@ namespace gameAPI {
 
 namespace {
 
-constexpr uint8_t kEventStarBaseRelease = 132;
 constexpr const char* kPath = "/proto_gs_api/star_base/owner/match_log";
 constexpr const char* kHandleNames[] = {"gAttackMatchLogsHandle", "gDefenceMatchLogsHandle"};
 
@@ -29,7 +29,7 @@ int gPendingRequests = 0;
 void addPending() {
     if (gPendingRequests++ == 0) {
         event::registerCallback(EVENT_GS_REQUEST_FINISHED, &MatchLogList::onEventImpl);
-        event::registerCallback(kEventStarBaseRelease, &MatchLogList::onEventImpl);
+        event::registerCallback(EVENT_STAR_BASE_RELEASE, &MatchLogList::onEventImpl);
     }
 }
 
@@ -38,7 +38,7 @@ void dropPending(int count) {
     gPendingRequests = std::max(0, gPendingRequests - count);
     if (gPendingRequests == 0) {
         event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &MatchLogList::onEventImpl);
-        event::unregisterCallback(kEventStarBaseRelease, &MatchLogList::onEventImpl);
+        event::unregisterCallback(EVENT_STAR_BASE_RELEASE, &MatchLogList::onEventImpl);
     }
 }
 
@@ -52,7 +52,8 @@ MatchLogList::MatchLogList(StarBase* starBase) : StarBaseModule(starBase) {
     KIV_REPORT_MSG(starBase, "mStarBase");
     gCurrent = this;
     abortCallBack();
-    gPendingRequests = 0;
+    // The pending count stays: it is the sum over every list that waits, and keeps the event
+    // callback registered exactly while one does.
 }
 
 MatchLogList::~MatchLogList() {
@@ -98,7 +99,7 @@ bool MatchLogList::makeMatchLogsRequest(const char* logType, const char* table, 
     addPending();
     gs_protocol::KeyValues args;
     args.addString("log_type", name);
-    mRequests[type] = GSProtocol::makeRequest(kPath, &args, profile::getGameAPIQueue());
+    mRequests[type] = protocol::makeRequestDirect(kPath, &args, profile::getGameAPIQueue());
     if (!mRequests[type]) {
         KIV_LOG_ERROR("makeRequest '%s' Failed!\n", kPath);
         dropPending(1);
@@ -110,7 +111,7 @@ bool MatchLogList::makeMatchLogsRequest(const char* logType, const char* table, 
 void MatchLogList::onEventImpl(uint8_t eventId, void* data) {
     MatchLogList* list = gCurrent;
     if (!list) return;
-    if (eventId == kEventStarBaseRelease) {
+    if (eventId == EVENT_STAR_BASE_RELEASE) {
         list->cancelRequests();
         return;
     }

@@ -6,6 +6,7 @@
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/matchlogs/match_log.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
 
@@ -27,6 +28,13 @@ bool configDuration(const char* key, const char* defaultText, int* seconds) {
     return true;
 }
 
+// A match record of the revenge: kept even when it does not load, as an invalid log.
+std::unique_ptr<MatchLog> loadMatch(const game_logic::pvp_match::PVPMatch& match) {
+    auto log = std::make_unique<MatchLog>();
+    log->load(match);
+    return log;
+}
+
 } // namespace
 
 Revenge::Revenge(StarBase* starBase) : StarBaseModule(starBase) {
@@ -36,7 +44,6 @@ Revenge::Revenge(StarBase* starBase) : StarBaseModule(starBase) {
 
 Revenge::~Revenge() {
     luaKiv::detachObject(&mAttackPlayerRating);
-    // The match records are not built here yet: both stay null.
 }
 
 bool Revenge::load(const game_logic::profile_data::ProfileData* profile) {
@@ -71,7 +78,11 @@ bool Revenge::load(const game_logic::profile_data::ProfileData* profile) {
         !mAttackPlayerRating.load(&revenge.attack_player_rating_info()))
         KIV_LOG_ERROR("Can't load attack_player_rating_info!\n");
     mAttackPlayerLevel = revengeInt(revenge.attack_player_level());
-    if (revenge.has_attack_match()) mNumNewLogs = revengeInt(revenge.attack_match_value());
+    if (revenge.has_best_match()) mBestMatchLog = loadMatch(revenge.best_match());
+    if (revenge.has_attack_match()) {
+        mHasBeenAttackedMatchLog = loadMatch(revenge.attack_match());
+        mNumNewLogs = revengeInt(revenge.attack_match_value());
+    }
     return true;
 }
 

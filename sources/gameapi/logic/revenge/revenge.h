@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace game_logic::profile_data {
 class ProfileData;
@@ -31,8 +32,9 @@ public:
     const char* getAttackPlayerName() const { return mAttackPlayerName.c_str(); }
     int getAttackPlayerLevel() const { return mAttackPlayerLevel; }
     PlayerRating* getAttackPlayerRating() { return mAttackPlayerRating.getRating(); }
-    MatchLog* getBestMatchLog() const { return mBestMatchLog; }
-    MatchLog* getHasBeenAttackedMatchLog() const { return mHasBeenAttackedMatchLog; }
+    // The two match records, owned here; null when the profile had none. A reload replaces them.
+    MatchLog* getBestMatchLog() const { return mBestMatchLog.get(); }
+    MatchLog* getHasBeenAttackedMatchLog() const { return mHasBeenAttackedMatchLog.get(); }
 
     // The running revenge, shared by every object.
     static bool isActive() { return msIsActive; }
@@ -51,8 +53,8 @@ public:
     static void resetClassState(); // tests: the state of a fresh program
 
 private:
-    MatchLog* mBestMatchLog = nullptr;
-    MatchLog* mHasBeenAttackedMatchLog = nullptr;
+    std::unique_ptr<MatchLog> mBestMatchLog;
+    std::unique_ptr<MatchLog> mHasBeenAttackedMatchLog;
     int mNumNewLogs = 0;
     PlayerName mAttackPlayerName;
     int mAttackPlayerLevel = 0;

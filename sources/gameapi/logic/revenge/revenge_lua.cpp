@@ -1,6 +1,7 @@
 // The script class RevengeHelper: class functions on the current star base's revenge and on the
 // running revenge. Without a star base the per-object readers give their empty values.
 #include "native/lua/binding.h"
+#include "sources/gameapi/logic/matchlogs/match_log_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -37,6 +38,14 @@ gameAPI::PlayerRating* attackPlayerRating() {
     Revenge* revenge = current();
     return revenge ? revenge->getAttackPlayerRating() : nullptr;
 }
+gameAPI::MatchLog* bestMatchLog() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getBestMatchLog() : nullptr;
+}
+gameAPI::MatchLog* hasBeenAttackedMatchLog() {
+    Revenge* revenge = current();
+    return revenge ? revenge->getHasBeenAttackedMatchLog() : nullptr;
+}
 int numNewLogs() {
     Revenge* revenge = current();
     return revenge ? revenge->getNumNewLogs() : 0;
@@ -61,4 +70,6 @@ KIV_LUA_CLASS_FUNCTION(RevengeHelper, saveCurrentMatchLogID, &Revenge::saveCurre
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerName, &attackPlayerName);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerLevel, &attackPlayerLevel);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerRating, &attackPlayerRating);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getBestMatchLog, &bestMatchLog);
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getHasBeenAttackedMatchLog, &hasBeenAttackedMatchLog);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, getNumNewLogs, &numNewLogs);

@@ -2,7 +2,9 @@
 // abort, and the script class.
 #include "proto/profile_data.pb.h"
 #include "proto/ratings.pb.h"
+#include "sources/gameapi/logic/matchlogs/match_log.h"
 #include "sources/gameapi/logic/revenge/revenge.h"
+#include "tests/sources/gameapi/logic/matchlogs/match_records.h"
 #include "tests/support/star_base_support.h"
 
 namespace revenge_test {
@@ -88,6 +90,60 @@ TEST_F(RevengeTest, ALockedOrMissingRevengeLeavesTheRunningOneAlone) {
         EXPECT_FALSE(revenge->isLoaded());
         EXPECT_TRUE(Revenge::isActive());
         EXPECT_EQ(Revenge::getCurrentResult(), 2);
+    }
+}
+
+// The best match and the suffered attack: each loaded from its record when the profile has it; the
+// count of new logs comes with the attack only. A record that does not load is kept, invalid.
+TEST_F(RevengeTest, MatchRecordsLoadWhenTheProfileHasThem) {
+    const struct {
+        const char* name;
+        bool best, attacked;
+        bool badBest; // the best match holds a unit of count 0
+        const char* bestId;
+        const char* attackedId;
+        int newLogs;
+        Asserts asserts;
+    } cases[] = {
+        {"none", false, false, false, nullptr, nullptr, 0, {}},
+        {"best only", true, false, false, "best", nullptr, 0, {}},
+        {"attacked only", false, true, false, nullptr, "hit", 4, {}},
+        {"both", true, true, false, "best", "hit", 4, {}},
+        {"best does not load",
+         true,
+         false,
+         true,
+         "best",
+         nullptr,
+         0,
+         {"unitInfo.type < units::numUnitTypes && unitInfo.count > 0 && unitInfo.level > 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Revenge* revenge = own(ul::OPENED, [&](pd::Revenge& r) {
+            r.set_is_active(true);
+            r.set_attack_match_value(4);
+            if (c.best) {
+                *r.mutable_best_match() = test::matchRecord("best", "me", "them", 100);
+                if (c.badBest) r.mutable_best_match()->add_spawned_units()->set_level(1);
+            }
+            if (c.attacked) *r.mutable_attack_match() = test::matchRecord("hit", "them", "me", 200);
+        });
+        EXPECT_EQ(takeAsserts(), c.asserts);
+        ASSERT_TRUE(revenge->isLoaded());
+        const gameAPI::MatchLog* logs[] = {revenge->getBestMatchLog(), revenge->getHasBeenAttackedMatchLog()};
+        const char* ids[] = {c.bestId, c.attackedId};
+        for (int i = 0; i < 2; ++i) {
+            if (!ids[i]) {
+                EXPECT_EQ(logs[i], nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(logs[i], nullptr) << i;
+            EXPECT_STREQ(logs[i]->getMatchId(), ids[i]);
+            EXPECT_EQ(logs[i]->isValid(), !(i == 0 && c.badBest)) << i;
+        }
+        if (c.attacked) EXPECT_EQ(revenge->getHasBeenAttackedMatchLog()->getTime(), 200);
+        EXPECT_EQ(revenge->getNumNewLogs(), c.newLogs);
     }
 }
 
@@ -181,6 +237,22 @@ TEST_F(RevengeTest, ScriptsReachTheRevengeThroughItsHelper) {
     gameAPI::profile::setStarBase(nullptr);
     EXPECT_EQ(eval("RevengeHelper:isLoaded()"), "false");
     EXPECT_EQ(eval("select('#', rating:getRank())"), "0");
+}
+
+// The match records reach scripts as MatchLog handles that die with the revenge.
+TEST_F(RevengeTest, ScriptsReadTheMatchRecords) {
+    own(ul::OPENED,
+        [](pd::Revenge& r) { *r.mutable_attack_match() = test::matchRecord("hit", "them", "me", 200); });
+    ASSERT_TRUE(
+        run("assert(RevengeHelper:getBestMatchLog() == nil)\n"
+            "hit = RevengeHelper:getHasBeenAttackedMatchLog()\n"
+            "assert(hit:isValid() and hit:getMatchId() == 'hit' and hit:getTime() == 200)\n"
+            "assert(hit:getAttackerPlayerID() == 'them' and hit:getAttackerPlayerName() == 'a them')"))
+        << mLastError;
+    mBase.reset();
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_EQ(eval("select('#', hit:getMatchId())"), "0");
+    EXPECT_EQ(eval("RevengeHelper:getHasBeenAttackedMatchLog() == nil"), "true");
 }
 
 } // namespace revenge_test
