@@ -5,6 +5,9 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
+#include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 
@@ -489,6 +492,136 @@ TEST_F(SpecialOffersTest, DeliveryAfterTheOfferWasReplacedStillAppliesItsGoods) 
     ASSERT_TRUE(pumpOffers(1));
     ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == 40; }));
     EXPECT_STREQ(slot->getOfferKey(), "new"); // the new offer stays
+    takeAsserts();
+}
+
+// ---- the buildings offer ----
+
+constexpr uint32_t kUpgrading = 7;
+
+// An upgrade that cannot be finished now.
+class StuckUpgrade : public gameAPI::UpgradeProcess {
+public:
+    using UpgradeProcess::UpgradeProcess;
+    bool canFinishNow() const override { return false; }
+};
+
+gameAPI::Process* makeStuckUpgrade(StarBase* base, gameAPI::BaseObject* owner) {
+    return new StuckUpgrade(base, owner);
+}
+
+// A titan storage (uid 7) at level 2 whose upgrade has 30 s left; finishing within a minute
+// costs 99 crystals and no time is free. The offer takes 30 % off for the building at offerLevel.
+class BuildingsOfferTest : public SpecialOffersTest {
+protected:
+    void TearDown() override {
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+        SpecialOffersTest::TearDown();
+    }
+    StarBase* upgradingBase(uint32_t crystals, uint32_t offerUid, uint32_t offerLevel,
+                            bool upgrading = true) {
+        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
+        resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
+        resources.addDict("finish_crystal_price").addInt("minute_cost", 99);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(crystals).building(kUpgrading, gameAPI::Building::btTitanStorage, 2);
+        if (upgrading) {
+            auto* process = builder.edit().mutable_star_base()->mutable_builds(0)->mutable_upgrade_process();
+            process->mutable_process_data()->set_elapsed_time(3570);
+            process->mutable_process_data()->set_duration(3600);
+            process->mutable_process_data()->set_server_value(0);
+        }
+        *builder.edit().mutable_special_offer_buildings() = buildings("build", offerUid, offerLevel, 30);
+        return own(builder.build());
+    }
+    static SpecialOffers* offerSlot(StarBase* base) {
+        return base->getSpecialOffers(SpecialOffers::SOT_BUILDINGS);
+    }
+};
+
+TEST_F(BuildingsOfferTest, PaysTheDiscountedFinishAndIsDelivered) {
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    gameAPI::Building* storage = base->getBuildingByUID(int(kUpgrading));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_TRUE(storage->isUpgrading());
+    EXPECT_EQ(storage->getNumCrystalsForFinishUpgrade(), 99);
+    server().setHandler("/proto_gs_api/special_offer_buildings/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(5)})); });
+    offerSlot(base)->startPurchase(nullptr, true);
+    // 99 × 0.7 + 0.5 = 69.8: 69 crystals of the 100 go, the upgrade ends without a further charge.
+    EXPECT_EQ(base->getCrystals(), 31);
+    EXPECT_FALSE(storage->isUpgrading());
+    EXPECT_EQ(storage->getLevel(), 3);
+    EXPECT_FALSE(offerSlot(base)->isOfferActive());
+    // The upgrade ends first; only then are the crystals taken.
+    EXPECT_EQ(calls(), "onUpgradeComplete 7;onCrystalsChange -69 special offer;onChangeResourcesCount;"
+                       "onSpecialOfferStartApply");
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(), Texts{"/proto_gs_api/special_offer_buildings/apply_offer offer_key=build"});
+    EXPECT_EQ(offerSlot(base)->getOffer(), nullptr);
+    EXPECT_EQ(base->getCrystals(), 36);
+    EXPECT_EQ(calls(), "onSpecialOfferUpdate;onCloseOfferPopup;onCrystalsChange 5 new special offer;"
+                       "onChangeResourcesCount;onOfferRewardAction 6 5 -1 -1");
+    EXPECT_EQ(sRestarts, 0);
+    takeAsserts();
+}
+
+TEST_F(BuildingsOfferTest, NothingHappensUnlessTheUpgradeIsTheOffered) {
+    const struct {
+        const char* name;
+        uint32_t crystals, uid, level;
+        bool upgrading;
+    } cases[] = {
+        {"68 crystals are too few", 68, kUpgrading, 2, true},
+        {"the building changed level meanwhile", 100, kUpgrading, 1, true},
+        {"the upgrade has finished meanwhile", 100, kUpgrading, 2, false},
+        {"no such building", 100, 99, 2, true},
+    };
+    for (const auto& c : cases) {
+        StarBase* base = upgradingBase(c.crystals, c.uid, c.level, c.upgrading);
+        ASSERT_NE(base, nullptr) << c.name;
+        calls();
+        offerSlot(base)->startPurchase(nullptr, false);
+        EXPECT_EQ(base->getCrystals(), int(c.crystals)) << c.name;
+        EXPECT_EQ(base->getBuildingByUID(int(kUpgrading))->isUpgrading(), c.upgrading) << c.name;
+        EXPECT_EQ(base->getBuildingByUID(int(kUpgrading))->getLevel(), 2) << c.name;
+        EXPECT_EQ(calls(), "") << c.name;
+        EXPECT_STREQ(offerSlot(base)->getOfferKey(), "build") << c.name;
+        EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); })) << c.name;
+        EXPECT_EQ(offerRequests(), Texts{}) << c.name;
+        takeAsserts();
+    }
+}
+
+// The crystals go and the server hears of the purchase only when the upgrade really finished.
+TEST_F(BuildingsOfferTest, AnUpgradeThatCannotFinishCostsNothing) {
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeStuckUpgrade);
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    takeAsserts();
+    calls();
+    offerSlot(base)->startPurchase(nullptr, false);
+    EXPECT_EQ(takeAsserts(), Texts{"canFinishNow()"});
+    EXPECT_EQ(base->getCrystals(), 100);
+    EXPECT_TRUE(base->getBuildingByUID(int(kUpgrading))->isUpgrading());
+    EXPECT_EQ(calls(), "");
+    EXPECT_STREQ(offerSlot(base)->getOfferKey(), "build");
+    EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+    EXPECT_EQ(offerRequests(), Texts{});
+    EXPECT_EQ(sRestarts, 0);
+}
+
+// A delivery that fails after the upgrade was paid and finished makes the game reload from the server.
+TEST_F(BuildingsOfferTest, FailedDeliveryRestartsTheGame) {
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    server().queueAnswer(test::GameAnswer::refused(500, "ERR", "no"));
+    offerSlot(base)->startPurchase(nullptr, false);
+    EXPECT_EQ(base->getCrystals(), 31);
+    ASSERT_TRUE(pumpOffers(1));
+    ASSERT_TRUE(pumpUntil([] { return sRestarts > 0; }));
+    EXPECT_EQ(sRestarts, 1);
     takeAsserts();
 }
 
