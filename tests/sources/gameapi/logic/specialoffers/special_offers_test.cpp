@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -464,6 +466,8 @@ TEST_F(SpecialOffersTest, FailedDeliveryRestartsTheGame) {
     } cases[] = {
         {"refused", test::GameAnswer::refused(500, "ERR", "no")},
         {"not sync actions", test::GameAnswer::served("\xff\xff\xff")},
+        // The action type is a required field: a type the client does not know (20) fails the parse.
+        {"an action of type 20", test::GameAnswer::served(std::string("\x0a\x02\x08\x14", 4))},
     };
     for (const auto& c : cases) {
         pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
@@ -623,6 +627,163 @@ TEST_F(BuildingsOfferTest, FailedDeliveryRestartsTheGame) {
     ASSERT_TRUE(pumpUntil([] { return sRestarts > 0; }));
     EXPECT_EQ(sRestarts, 1);
     takeAsserts();
+}
+
+// Every road ends in apply_offer; a delivery the server refuses makes the game reload from it.
+TEST_F(SpecialOffersTest, EveryRoadRestartsTheGameWhenItsDeliveryIsRefused) {
+    platform::setStartOfferPurchaseCallback(
+        [](const char*, const char*, platform::OfferPurchaseCallback done, int) {
+            done(true, nullptr, 0);
+            return true;
+        });
+    auto purchased = [](const char* product) {
+        purchase::PurchaseFinishInfo info;
+        info.result = purchase::PurchaseFinishInfo::rPurchased;
+        info.item.assignTruncated(product);
+        info.transactionId = "t-1";
+        event::send(EVENT_PURCHASE_FINISHED, &info);
+    };
+    auto start = [](SpecialOffers* slot) { slot->startPurchase("text", false); };
+    const struct {
+        const char* name;
+        int slot;
+        std::function<void(pd::ProfileData&)> offer;
+        std::function<void(SpecialOffers*)> buy;
+        const char* apply;
+    } cases[] = {
+        {"crystals", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("deal", so::ON_CRYSTALS);
+             m.set_crystals_price(10);
+             *p.mutable_special_offer() = m;
+         },
+         start, "/proto_gs_api/special_offer/apply_offer"},
+        {"store", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("pack", so::INN_APP_PURCHASE);
+             m.set_purchase_product_key("orlqpromo499");
+             *p.mutable_special_offer() = m;
+         },
+         [&](SpecialOffers*) { purchased("orlqpromo499"); }, "/proto_gs_api/special_offer/apply_offer"},
+        {"second discount in the store", SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         [](pd::ProfileData& p) {
+             so::SpecialOfferDiscount m = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
+             m.add_purchase_product_keys("dblCrys5");
+             *m.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
+             *p.mutable_special_offer_discount_v2() = m;
+         },
+         [&](SpecialOffers*) { purchased("dblCrys5"); },
+         "/proto_gs_api/special_offer_discount_v2/apply_offer"},
+        {"sharing", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("share", so::FOR_SHARING);
+             m.set_sharing_url("https://share.test/x");
+             *p.mutable_special_offer() = m;
+         },
+         start, "/proto_gs_api/special_offer/apply_offer"},
+        {"free gift", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) { *p.mutable_special_offer() = constructor("gift", so::FREE_GIFT); }, start,
+         "/proto_gs_api/special_offer/apply_offer"},
+        {"wheel", SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         [](pd::ProfileData& p) { *p.mutable_special_offer_fortune() = fortune("wheel"); }, start,
+         "/proto_gs_api/special_offer_fortune/apply_offer"},
+        {"monetizer", SpecialOffers::SOT_MONETIZER,
+         [](pd::ProfileData& p) {
+             *p.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+         },
+         start, "/proto_gs_api/special_offer_monetizer/apply_offer"},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(100).build();
+        c.offer(profile);
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.name;
+        server().setHandler(
+            c.apply, [](const test::GameRequest&) { return test::GameAnswer::refused(500, "ERR", "no"); });
+        sRestarts = 0;
+        c.buy(base->getSpecialOffers(c.slot));
+        ASSERT_TRUE(pumpUntil([] { return sRestarts > 0 && !GSProtocol::hasPendingRequests(); })) << c.name;
+        EXPECT_EQ(sRestarts, 1) << c.name;
+        const Texts sent = offerRequests();
+        ASSERT_FALSE(sent.empty()) << c.name;
+        EXPECT_EQ(sent.back().rfind(c.apply, 0), 0u) << c.name << ": " << sent.back();
+        takeAsserts();
+    }
+}
+
+TEST_F(SpecialOffersTest, AMultiPurchaseOfferStaysAfterItsDelivery) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(0).build();
+    so::SpectiaOfferFortune wheel = fortune("wheel");
+    wheel.set_keep_after_purchase(true);
+    *profile.mutable_special_offer_fortune() = wheel;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_WHELL_OF_FORTUNE);
+    server().setHandler("/proto_gs_api/special_offer_fortune/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(10)})); });
+    for (size_t bought = 1; bought <= 2; ++bought) {
+        slot->startPurchase(nullptr, false);
+        ASSERT_TRUE(pumpOffers(bought));
+        ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == int(10 * bought); })) << bought;
+        EXPECT_STREQ(slot->getOfferKey(), "wheel") << bought;
+    }
+    EXPECT_EQ(offerRequests(), (Texts{"/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel",
+                                      "/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel"}));
+    takeAsserts();
+}
+
+TEST_F(SpecialOffersTest, AStoreFailureOfASecondDiscountProductReachesNoSlot) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    so::SpecialOfferDiscount offer = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
+    offer.add_purchase_product_keys("dblCrys5");
+    *offer.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
+    *profile.mutable_special_offer_discount_v2() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    purchase::PurchaseFinishInfo info;
+    info.result = purchase::PurchaseFinishInfo::rFailed;
+    info.item.assignTruncated("dblCrys5");
+    event::send(EVENT_PURCHASE_FINISHED, &info);
+    EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+    EXPECT_EQ(offerRequests(), Texts{});
+    EXPECT_EQ(calls(), "onPurchaseFailed dblCrys5");
+    EXPECT_STREQ(base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)->getOfferKey(), "disc2");
+    takeAsserts();
+}
+
+// Durations and server ends beyond the int range read as the largest int, never wrapped.
+TEST_F(SpecialOffersTest, TimeLeftStaysInTheIntRange) {
+    const struct {
+        const char* name;
+        uint32_t duration;
+        int64_t seenEnd; // the player-seen answer's end; 0: not seen
+        int timeLeft;
+    } cases[] = {
+        {"unseen, duration beyond int", 4294967295u, 0, INT32_MAX},
+        {"seen, the server's end beyond int from now", 100, 4294967295, INT32_MAX},
+        {"seen, an end long past", 100, 1, int(1 - kServerNow)},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        so::SpecialOfferMonetizer offer = monetizer("m", so::PROVIDER_1);
+        offer.set_duration(c.duration);
+        *profile.mutable_special_offer_monetizer() = offer;
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.name;
+        SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+        if (c.seenEnd) {
+            so::SpecialOfferMonetizer answer = offer;
+            answer.set_player_see(true);
+            answer.set_finish_timestamp(uint32_t(c.seenEnd));
+            server().setHandler("/proto_gs_api/special_offer_monetizer/set_current_player_see",
+                                [answer](const test::GameRequest&) { return answerOf(answer); });
+            slot->setPlayerSee();
+            ASSERT_TRUE(pumpOffers(1)) << c.name;
+        }
+        EXPECT_EQ(slot->getOfferDuration(), int(std::min<uint32_t>(c.duration, INT32_MAX))) << c.name;
+        EXPECT_EQ(slot->getOfferTimeLeft(), c.timeLeft) << c.name;
+        takeAsserts();
+    }
 }
 
 TEST_F(SpecialOffersTest, CrystalPriceRequest) {
