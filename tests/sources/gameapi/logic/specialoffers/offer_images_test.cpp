@@ -221,12 +221,7 @@ TEST_F(OfferImagesTest, ActivityPerKindFollowsItsPictures) {
          false},
         {"second discount: no picture",
          SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
-         [](pd::ProfileData& p) {
-             so::SpecialOfferDiscount m = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
-             m.add_purchase_product_keys("dblCrys5");
-             *m.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
-             *p.mutable_special_offer_discount_v2() = m;
-         },
+         [](pd::ProfileData& p) { *p.mutable_special_offer_discount_v2() = secondDiscount("disc2"); },
          {},
          true},
     };

@@ -126,11 +126,7 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
     };
     Texts expected;
     for (const auto& c : cases) {
-        purchase::PurchaseFinishInfo info;
-        info.result = purchase::PurchaseFinishInfo::rPurchased;
-        info.item.assignTruncated(c.product);
-        info.transactionId = "t-1";
-        event::send(EVENT_PURCHASE_FINISHED, &info);
+        storeFinished(c.product, true);
         EXPECT_EQ(base->getCrystals(), c.crystals) << c.product;
         expected.push_back(c.action);
     }

@@ -37,10 +37,7 @@ protected:
         *profile.mutable_special_offer_fortune() = fortune("wheel");
         *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
         *profile.mutable_special_offer_buildings() = buildings("build", 7, 2, 30);
-        so::SpecialOfferDiscount v2 = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
-        v2.add_purchase_product_keys("dblCrys5");
-        *v2.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
-        *profile.mutable_special_offer_discount_v2() = v2;
+        *profile.mutable_special_offer_discount_v2() = secondDiscount("disc2");
         return profile;
     }
 };
@@ -360,11 +357,7 @@ TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
 
     server().setHandler("/proto_gs_api/special_offer/apply_offer",
                         [](const test::GameRequest&) { return answerOf(actions({crystals(300)})); });
-    purchase::PurchaseFinishInfo info;
-    info.result = purchase::PurchaseFinishInfo::rPurchased;
-    info.item.assignTruncated("orlqpromo499");
-    info.transactionId = "t-9";
-    event::send(EVENT_PURCHASE_FINISHED, &info);
+    storeFinished("orlqpromo499", true, "t-9");
     ASSERT_TRUE(pumpOffers(2));
     EXPECT_EQ(offerRequests()[1], "/proto_gs_api/special_offer/apply_offer offer_key=pack");
     EXPECT_EQ(base->getCrystals(), 310);
@@ -377,22 +370,36 @@ TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
         EXPECT_NE(raised, "!\"Unknown purchased game item!\"");
 }
 
+// A store failure goes to the first-version slot that sells the product; a second-version
+// product reaches no slot, only the profile's own failure callback.
 TEST_F(SpecialOffersTest, StoreFailureIsReportedToTheServer) {
-    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
-    so::SpecialOfferDiscount offer = discount("disc", so::CRYSTALS_DISCOUNT);
-    offer.add_purchase_product_keys("dblCrys1200");
-    *profile.mutable_special_offer_discount() = offer;
-    StarBase* base = own(profile);
-    ASSERT_NE(base, nullptr);
-    purchase::PurchaseFinishInfo info;
-    info.result = purchase::PurchaseFinishInfo::rFailed;
-    info.item.assignTruncated("dblCrys1200");
-    event::send(EVENT_PURCHASE_FINISHED, &info);
-    ASSERT_TRUE(pumpOffers(1));
-    EXPECT_EQ(offerRequests(),
-              Texts{"/proto_gs_api/special_offer_discount/cancel_buy_offer reason=common reason"});
-    EXPECT_EQ(calls(), "onPurchaseFailed dblCrys1200;onSpecialOfferPurchaseFailed");
-    takeAsserts();
+    const struct {
+        const char* product;
+        Texts requests;
+        const char* calls;
+    } cases[] = {
+        {"dblCrys1200",
+         {"/proto_gs_api/special_offer_discount/cancel_buy_offer reason=common reason"},
+         "onPurchaseFailed dblCrys1200;onSpecialOfferPurchaseFailed"},
+        {"dblCrys5", {}, "onPurchaseFailed dblCrys5"},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        so::SpecialOfferDiscount offer = discount("disc", so::CRYSTALS_DISCOUNT);
+        offer.add_purchase_product_keys("dblCrys1200");
+        *profile.mutable_special_offer_discount() = offer;
+        *profile.mutable_special_offer_discount_v2() = secondDiscount("disc2");
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.product;
+        storeFinished(c.product, false);
+        ASSERT_TRUE(pumpUntil([&] {
+            return offerRequests().size() >= c.requests.size() && !GSProtocol::hasPendingRequests();
+        })) << c.product;
+        EXPECT_EQ(offerRequests(), c.requests) << c.product;
+        EXPECT_EQ(calls(), c.calls) << c.product;
+        EXPECT_STREQ(base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)->getOfferKey(), "disc2");
+        takeAsserts();
+    }
 }
 
 TEST_F(SpecialOffersTest, RoadsOfFreeGiftWheelAndMonetizer) {
@@ -636,13 +643,6 @@ TEST_F(SpecialOffersTest, EveryRoadRestartsTheGameWhenItsDeliveryIsRefused) {
             done(true, nullptr, 0);
             return true;
         });
-    auto purchased = [](const char* product) {
-        purchase::PurchaseFinishInfo info;
-        info.result = purchase::PurchaseFinishInfo::rPurchased;
-        info.item.assignTruncated(product);
-        info.transactionId = "t-1";
-        event::send(EVENT_PURCHASE_FINISHED, &info);
-    };
     auto start = [](SpecialOffers* slot) { slot->startPurchase("text", false); };
     const struct {
         const char* name;
@@ -664,15 +664,11 @@ TEST_F(SpecialOffersTest, EveryRoadRestartsTheGameWhenItsDeliveryIsRefused) {
              m.set_purchase_product_key("orlqpromo499");
              *p.mutable_special_offer() = m;
          },
-         [&](SpecialOffers*) { purchased("orlqpromo499"); }, "/proto_gs_api/special_offer/apply_offer"},
+         [](SpecialOffers*) { storeFinished("orlqpromo499", true); },
+         "/proto_gs_api/special_offer/apply_offer"},
         {"second discount in the store", SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
-         [](pd::ProfileData& p) {
-             so::SpecialOfferDiscount m = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
-             m.add_purchase_product_keys("dblCrys5");
-             *m.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
-             *p.mutable_special_offer_discount_v2() = m;
-         },
-         [&](SpecialOffers*) { purchased("dblCrys5"); },
+         [](pd::ProfileData& p) { *p.mutable_special_offer_discount_v2() = secondDiscount("disc2"); },
+         [](SpecialOffers*) { storeFinished("dblCrys5", true); },
          "/proto_gs_api/special_offer_discount_v2/apply_offer"},
         {"sharing", SpecialOffers::SOT_CONSTRUCTOR,
          [](pd::ProfileData& p) {
@@ -729,25 +725,6 @@ TEST_F(SpecialOffersTest, AMultiPurchaseOfferStaysAfterItsDelivery) {
     }
     EXPECT_EQ(offerRequests(), (Texts{"/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel",
                                       "/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel"}));
-    takeAsserts();
-}
-
-TEST_F(SpecialOffersTest, AStoreFailureOfASecondDiscountProductReachesNoSlot) {
-    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
-    so::SpecialOfferDiscount offer = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
-    offer.add_purchase_product_keys("dblCrys5");
-    *offer.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
-    *profile.mutable_special_offer_discount_v2() = offer;
-    StarBase* base = own(profile);
-    ASSERT_NE(base, nullptr);
-    purchase::PurchaseFinishInfo info;
-    info.result = purchase::PurchaseFinishInfo::rFailed;
-    info.item.assignTruncated("dblCrys5");
-    event::send(EVENT_PURCHASE_FINISHED, &info);
-    EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
-    EXPECT_EQ(offerRequests(), Texts{});
-    EXPECT_EQ(calls(), "onPurchaseFailed dblCrys5");
-    EXPECT_STREQ(base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)->getOfferKey(), "disc2");
     takeAsserts();
 }
 

@@ -195,7 +195,9 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
         const bool closing = std::string(c.report).rfind("19 ", 0) == 0;
         EXPECT_EQ(seen.find("onOfferRewardAction 19") != std::string::npos, closing)
             << c.name << ": " << seen;
-        if (c.effect) EXPECT_TRUE(c.effect(b)) << c.name;
+        if (c.effect) {
+            EXPECT_TRUE(c.effect(b)) << c.name;
+        }
         // A request the action started ends before the next base loads.
         EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); })) << c.name;
         takeAsserts();
