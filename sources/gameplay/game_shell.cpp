@@ -1,6 +1,19 @@
 #include "sources/gameplay/game_shell.h"
 
+#include "native/lua/binding.h"
+#include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+
 namespace {
+
+constexpr const char* kOfferForAdvisorRecord = "offer_for_advisor";
+
+bool offerForAdvisorMode() {
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    return base && (base->getMode() == gameAPI::StarBase::modeOwn ||
+                    base->getMode() == gameAPI::StarBase::modeAttack);
+}
 
 bool (*gIsInitedHook)() = nullptr;
 void (*gReconnectChatHook)() = nullptr;
@@ -17,6 +30,25 @@ void setIsInitedHook(bool (*hook)()) {
     gIsInitedHook = hook;
 }
 
+void initOfferForAdvisor() {
+    gameAPI::getOfferForAdvisor()->loadConfig();
+}
+
+bool loadOfferForAdvisor(plist::Elem localProfile, plist::Elem serverProfile) {
+    if (!offerForAdvisorMode()) return false;
+    gameAPI::OfferForAdvisor* offer = gameAPI::getOfferForAdvisor();
+    const bool local = offer->loadCountdowns(localProfile.getElement(kOfferForAdvisorRecord));
+    const bool server = offer->loadCountdowns(serverProfile.getElement(kOfferForAdvisorRecord));
+    return local || server;
+}
+
+bool saveOfferForAdvisor(plist::Elem serverProfile) {
+    if (!offerForAdvisorMode() || !serverProfile.isValid()) return false;
+    // One record: the one the server profile was loaded with is replaced.
+    serverProfile.removeElement(kOfferForAdvisorRecord);
+    return gameAPI::getOfferForAdvisor()->saveCountdowns(serverProfile.addDict(kOfferForAdvisorRecord));
+}
+
 } // namespace game
 
 namespace root {
@@ -30,3 +62,5 @@ void setReconnectChatHook(void (*hook)()) {
 }
 
 } // namespace root
+
+KIV_LUA_FUNCTION(game_getOfferForAdvisor, &gameAPI::getOfferForAdvisor);

@@ -6,6 +6,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+#include "tests/support/lua_script_file.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,24 @@ TEST_F(MiniBoostsTest, ThirtyTwoPlacesAndTheRestDropped) {
     boosts.load(StarBase::modeOwn, &profile, nullptr);
     EXPECT_EQ(boosts.getNumBoosts(), 32);
     EXPECT_EQ(takeAsserts(), Texts{});
+}
+
+TEST_F(MiniBoostsTest, ScriptsBuyThroughTheHelper) {
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(100).build());
+    ASSERT_NE(base, nullptr);
+    const std::string script =
+        test::luaScriptFile("tests/sources/gameapi/logic/miniboosts/lua/mini_boosts.lua");
+    ASSERT_FALSE(script.empty());
+    ASSERT_TRUE(run(script)) << mLastError;
+    EXPECT_TRUE(run("beforeAndAfterBuying(" + std::to_string(kServerNow) + ")")) << mLastError;
+    EXPECT_EQ(base->getCrystals(), 70);
+    EXPECT_EQ(sentActions(), Texts{"mini_boost_buy(mini_boost_type=3)"});
+    advance(7201);
+    base->getMiniBoosts()->update(0.0f);
+    EXPECT_TRUE(run("afterTheEnd()")) << mLastError;
+    const std::string seen = calls();
+    EXPECT_NE(seen.find("onMiniBoostFinished 2 0"), std::string::npos) << seen;
+    takeAsserts();
 }
 
 } // namespace mini_boosts_test

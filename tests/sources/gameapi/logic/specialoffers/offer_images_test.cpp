@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,6 +139,104 @@ TEST_F(OfferImagesTest, ConstructorBecomesActiveOnceIconAndBackgroundArrive) {
     base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->cancelOffer();
     EXPECT_EQ(gLiveMaterials, 0);
     takeAsserts();
+}
+
+// Which pictures each kind waits for before it is shown.
+TEST_F(OfferImagesTest, ActivityPerKindFollowsItsPictures) {
+    files().setFile("icon.png", kPng);
+    files().setFile("back.png", kPng);
+    const struct {
+        const char* name;
+        int slot;
+        std::function<void(pd::ProfileData&)> offer;
+        Texts pictures; // what must arrive before the offer shows
+        bool before;    // shown before them
+    } cases[] = {
+        {"constructor: icon and background",
+         SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("ctor", so::FREE_GIFT);
+             *m.mutable_hud_icon_url() = at("icon.png");
+             m.clear_localised_backgrounds();
+             *m.add_localised_backgrounds() = profile_records::background(1, at("back.png"));
+             *p.mutable_special_offer() = m;
+         },
+         {"OffersButtonctor1", "OffersBackgroundctor1"},
+         false},
+        {"constructor for sharing: the icon alone",
+         SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("share", so::FOR_SHARING);
+             m.set_sharing_url("https://share.test/x");
+             *m.mutable_hud_icon_url() = at("icon.png");
+             *p.mutable_special_offer() = m;
+         },
+         {"OffersButtonshare1"},
+         false},
+        {"discount: the background, never an icon",
+         SpecialOffers::SOT_CRYSTALS_DISCOUNT,
+         [](pd::ProfileData& p) {
+             so::SpecialOfferDiscount m = discount("disc", so::CRYSTALS_DISCOUNT);
+             m.clear_localised_backgrounds();
+             *m.add_localised_backgrounds() = profile_records::background(1, at("back.png"));
+             *p.mutable_special_offer_discount() = m;
+         },
+         {"OffersBackgrounddisc0"},
+         false},
+        {"wheel: the icon",
+         SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         [](pd::ProfileData& p) {
+             so::SpectiaOfferFortune m = fortune("wheel");
+             *m.mutable_hud_icon_url() = at("icon.png");
+             *p.mutable_special_offer_fortune() = m;
+         },
+         {"OffersButtonwheel2"},
+         false},
+        {"wheel with forced video: no picture",
+         SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         [](pd::ProfileData& p) {
+             so::SpectiaOfferFortune m = fortune("forced");
+             m.set_apply_type(so::WITH_FORCE_VIDEO);
+             *m.mutable_hud_icon_url() = at("missing.png");
+             *p.mutable_special_offer_fortune() = m;
+         },
+         {},
+         true},
+        {"monetizer: no picture",
+         SpecialOffers::SOT_MONETIZER,
+         [](pd::ProfileData& p) {
+             *p.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+         },
+         {},
+         true},
+        {"buildings: the background",
+         SpecialOffers::SOT_BUILDINGS,
+         [](pd::ProfileData& p) {
+             so::SpecialOfferBuildings m = buildings("build", 1, 1, 10);
+             m.clear_localised_backgrounds();
+             *m.add_localised_backgrounds() = profile_records::background(1, at("back.png"));
+             *p.mutable_special_offer_buildings() = m;
+         },
+         {"OffersBackgroundbuild4"},
+         false},
+        {"second discount: no picture",
+         SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         [](pd::ProfileData& p) { *p.mutable_special_offer_discount_v2() = secondDiscount("disc2"); },
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        c.offer(profile);
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.name;
+        SpecialOffers* slot = base->getSpecialOffers(c.slot);
+        EXPECT_EQ(slot->isOfferActive(), c.before) << c.name;
+        for (const std::string& picture : c.pictures)
+            ASSERT_TRUE(loaded(picture.c_str())) << c.name << " " << picture;
+        EXPECT_TRUE(slot->isOfferActive()) << c.name;
+        takeAsserts();
+    }
 }
 
 TEST_F(OfferImagesTest, APictureThatMakesNoMaterialIsRemovedAndTheOfferStaysHidden) {

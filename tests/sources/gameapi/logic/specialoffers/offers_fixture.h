@@ -3,6 +3,9 @@
 // builders of offer messages and answers.
 #pragma once
 
+#include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
+#include "native/core/event.h"
 #include "native/core/time.h"
 #include "native/network/stream/network_stream.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
@@ -126,6 +129,22 @@ protected:
         *offer.mutable_hud_icon_url() = png("icon");
         *offer.add_localised_backgrounds() = profile_records::background(1, png("back"));
         return offer;
+    }
+    // A second-version discount selling "dblCrys5" for 50 crystals (100 secondary).
+    static so::SpecialOfferDiscount secondDiscount(const std::string& key) {
+        so::SpecialOfferDiscount offer = discount(key, so::CRYSTALS_DISCOUNT_V2);
+        offer.add_purchase_product_keys("dblCrys5");
+        *offer.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
+        return offer;
+    }
+    // The store's result for a product, as the purchase module reports it.
+    static void storeFinished(const char* product, bool purchased, const char* transaction = "t-1") {
+        purchase::PurchaseFinishInfo info;
+        info.result =
+            purchased ? purchase::PurchaseFinishInfo::rPurchased : purchase::PurchaseFinishInfo::rFailed;
+        info.item.assignTruncated(product);
+        if (purchased) info.transactionId = transaction;
+        event::send(EVENT_PURCHASE_FINISHED, &info);
     }
     static so::SpectiaOfferFortune fortune(const std::string& key) {
         so::SpectiaOfferFortune offer;

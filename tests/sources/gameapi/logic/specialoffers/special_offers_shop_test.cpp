@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+#include "tests/support/lua_script_file.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +126,7 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
     };
     Texts expected;
     for (const auto& c : cases) {
-        purchase::PurchaseFinishInfo info;
-        info.result = purchase::PurchaseFinishInfo::rPurchased;
-        info.item.assignTruncated(c.product);
-        info.transactionId = "t-1";
-        event::send(EVENT_PURCHASE_FINISHED, &info);
+        storeFinished(c.product, true);
         EXPECT_EQ(base->getCrystals(), c.crystals) << c.product;
         expected.push_back(c.action);
     }
@@ -159,6 +156,16 @@ TEST_F(ShopOffersTest, DebugPurchaseDeliversOnlyWhatTheServerGranted) {
     ASSERT_TRUE(pumpUntil([] { return shop::debugPurchase("crys2500"); })); // the first one has ended
     EXPECT_EQ(base->getCrystals(), 700);
     takeAsserts();
+}
+
+TEST_F(ShopOffersTest, ScriptsListTheCampaign) {
+    installCampaign(kServerNow - 10, kServerNow + 100);
+    ASSERT_NE(own(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+    const std::string script =
+        test::luaScriptFile("tests/sources/gameapi/logic/specialoffers/lua/shop_offers.lua");
+    ASSERT_FALSE(script.empty());
+    EXPECT_TRUE(run(script)) << mLastError;
+    EXPECT_EQ(takeAsserts(), (Texts{"itemIndex < (uint)gItems.size()", "itemIndex < (uint)gItems.size()"}));
 }
 
 } // namespace special_offers_shop_test

@@ -5,11 +5,16 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/processes/upgrade_process.h"
+#include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,10 +37,7 @@ protected:
         *profile.mutable_special_offer_fortune() = fortune("wheel");
         *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
         *profile.mutable_special_offer_buildings() = buildings("build", 7, 2, 30);
-        so::SpecialOfferDiscount v2 = discount("disc2", so::CRYSTALS_DISCOUNT_V2);
-        v2.add_purchase_product_keys("dblCrys5");
-        *v2.add_purchase_product_keys_to_crystals() = profile_records::keyToCrystals("dblCrys5", 50, 100);
-        *profile.mutable_special_offer_discount_v2() = v2;
+        *profile.mutable_special_offer_discount_v2() = secondDiscount("disc2");
         return profile;
     }
 };
@@ -355,11 +357,7 @@ TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
 
     server().setHandler("/proto_gs_api/special_offer/apply_offer",
                         [](const test::GameRequest&) { return answerOf(actions({crystals(300)})); });
-    purchase::PurchaseFinishInfo info;
-    info.result = purchase::PurchaseFinishInfo::rPurchased;
-    info.item.assignTruncated("orlqpromo499");
-    info.transactionId = "t-9";
-    event::send(EVENT_PURCHASE_FINISHED, &info);
+    storeFinished("orlqpromo499", true, "t-9");
     ASSERT_TRUE(pumpOffers(2));
     EXPECT_EQ(offerRequests()[1], "/proto_gs_api/special_offer/apply_offer offer_key=pack");
     EXPECT_EQ(base->getCrystals(), 310);
@@ -372,22 +370,36 @@ TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
         EXPECT_NE(raised, "!\"Unknown purchased game item!\"");
 }
 
+// A store failure goes to the first-version slot that sells the product; a second-version
+// product reaches no slot, only the profile's own failure callback.
 TEST_F(SpecialOffersTest, StoreFailureIsReportedToTheServer) {
-    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
-    so::SpecialOfferDiscount offer = discount("disc", so::CRYSTALS_DISCOUNT);
-    offer.add_purchase_product_keys("dblCrys1200");
-    *profile.mutable_special_offer_discount() = offer;
-    StarBase* base = own(profile);
-    ASSERT_NE(base, nullptr);
-    purchase::PurchaseFinishInfo info;
-    info.result = purchase::PurchaseFinishInfo::rFailed;
-    info.item.assignTruncated("dblCrys1200");
-    event::send(EVENT_PURCHASE_FINISHED, &info);
-    ASSERT_TRUE(pumpOffers(1));
-    EXPECT_EQ(offerRequests(),
-              Texts{"/proto_gs_api/special_offer_discount/cancel_buy_offer reason=common reason"});
-    EXPECT_EQ(calls(), "onPurchaseFailed dblCrys1200;onSpecialOfferPurchaseFailed");
-    takeAsserts();
+    const struct {
+        const char* product;
+        Texts requests;
+        const char* calls;
+    } cases[] = {
+        {"dblCrys1200",
+         {"/proto_gs_api/special_offer_discount/cancel_buy_offer reason=common reason"},
+         "onPurchaseFailed dblCrys1200;onSpecialOfferPurchaseFailed"},
+        {"dblCrys5", {}, "onPurchaseFailed dblCrys5"},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        so::SpecialOfferDiscount offer = discount("disc", so::CRYSTALS_DISCOUNT);
+        offer.add_purchase_product_keys("dblCrys1200");
+        *profile.mutable_special_offer_discount() = offer;
+        *profile.mutable_special_offer_discount_v2() = secondDiscount("disc2");
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.product;
+        storeFinished(c.product, false);
+        ASSERT_TRUE(pumpUntil([&] {
+            return offerRequests().size() >= c.requests.size() && !GSProtocol::hasPendingRequests();
+        })) << c.product;
+        EXPECT_EQ(offerRequests(), c.requests) << c.product;
+        EXPECT_EQ(calls(), c.calls) << c.product;
+        EXPECT_STREQ(base->getSpecialOffers(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)->getOfferKey(), "disc2");
+        takeAsserts();
+    }
 }
 
 TEST_F(SpecialOffersTest, RoadsOfFreeGiftWheelAndMonetizer) {
@@ -461,6 +473,8 @@ TEST_F(SpecialOffersTest, FailedDeliveryRestartsTheGame) {
     } cases[] = {
         {"refused", test::GameAnswer::refused(500, "ERR", "no")},
         {"not sync actions", test::GameAnswer::served("\xff\xff\xff")},
+        // The action type is a required field: a type the client does not know (20) fails the parse.
+        {"an action of type 20", test::GameAnswer::served(std::string("\x0a\x02\x08\x14", 4))},
     };
     for (const auto& c : cases) {
         pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
@@ -490,6 +504,263 @@ TEST_F(SpecialOffersTest, DeliveryAfterTheOfferWasReplacedStillAppliesItsGoods) 
     ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == 40; }));
     EXPECT_STREQ(slot->getOfferKey(), "new"); // the new offer stays
     takeAsserts();
+}
+
+// ---- the buildings offer ----
+
+constexpr uint32_t kUpgrading = 7;
+
+// An upgrade that cannot be finished now.
+class StuckUpgrade : public gameAPI::UpgradeProcess {
+public:
+    using UpgradeProcess::UpgradeProcess;
+    bool canFinishNow() const override { return false; }
+};
+
+gameAPI::Process* makeStuckUpgrade(StarBase* base, gameAPI::BaseObject* owner) {
+    return new StuckUpgrade(base, owner);
+}
+
+// A titan storage (uid 7) at level 2 whose upgrade has 30 s left; finishing within a minute
+// costs 99 crystals and no time is free. The offer takes 30 % off for the building at offerLevel.
+class BuildingsOfferTest : public SpecialOffersTest {
+protected:
+    void TearDown() override {
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+        SpecialOffersTest::TearDown();
+    }
+    StarBase* upgradingBase(uint32_t crystals, uint32_t offerUid, uint32_t offerLevel,
+                            bool upgrading = true) {
+        plist::Elem resources = install(gameAPI::resources::kResourcesConfig);
+        resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
+        resources.addDict("finish_crystal_price").addInt("minute_cost", 99);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(crystals).building(kUpgrading, gameAPI::Building::btTitanStorage, 2);
+        if (upgrading) {
+            auto* process = builder.edit().mutable_star_base()->mutable_builds(0)->mutable_upgrade_process();
+            process->mutable_process_data()->set_elapsed_time(3570);
+            process->mutable_process_data()->set_duration(3600);
+            process->mutable_process_data()->set_server_value(0);
+        }
+        *builder.edit().mutable_special_offer_buildings() = buildings("build", offerUid, offerLevel, 30);
+        return own(builder.build());
+    }
+    static SpecialOffers* offerSlot(StarBase* base) {
+        return base->getSpecialOffers(SpecialOffers::SOT_BUILDINGS);
+    }
+};
+
+TEST_F(BuildingsOfferTest, PaysTheDiscountedFinishAndIsDelivered) {
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    gameAPI::Building* storage = base->getBuildingByUID(int(kUpgrading));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_TRUE(storage->isUpgrading());
+    EXPECT_EQ(storage->getNumCrystalsForFinishUpgrade(), 99);
+    server().setHandler("/proto_gs_api/special_offer_buildings/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(5)})); });
+    offerSlot(base)->startPurchase(nullptr, true);
+    // 99 × 0.7 + 0.5 = 69.8: 69 crystals of the 100 go, the upgrade ends without a further charge.
+    EXPECT_EQ(base->getCrystals(), 31);
+    EXPECT_FALSE(storage->isUpgrading());
+    EXPECT_EQ(storage->getLevel(), 3);
+    EXPECT_FALSE(offerSlot(base)->isOfferActive());
+    // The upgrade ends first; only then are the crystals taken.
+    EXPECT_EQ(calls(), "onUpgradeComplete 7;onCrystalsChange -69 special offer;onChangeResourcesCount;"
+                       "onSpecialOfferStartApply");
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests(), Texts{"/proto_gs_api/special_offer_buildings/apply_offer offer_key=build"});
+    EXPECT_EQ(offerSlot(base)->getOffer(), nullptr);
+    EXPECT_EQ(base->getCrystals(), 36);
+    EXPECT_EQ(calls(), "onSpecialOfferUpdate;onCloseOfferPopup;onCrystalsChange 5 new special offer;"
+                       "onChangeResourcesCount;onOfferRewardAction 6 5 -1 -1");
+    EXPECT_EQ(sRestarts, 0);
+    takeAsserts();
+}
+
+TEST_F(BuildingsOfferTest, NothingHappensUnlessTheUpgradeIsTheOffered) {
+    const struct {
+        const char* name;
+        uint32_t crystals, uid, level;
+        bool upgrading;
+    } cases[] = {
+        {"68 crystals are too few", 68, kUpgrading, 2, true},
+        {"the building changed level meanwhile", 100, kUpgrading, 1, true},
+        {"the upgrade has finished meanwhile", 100, kUpgrading, 2, false},
+        {"no such building", 100, 99, 2, true},
+    };
+    for (const auto& c : cases) {
+        StarBase* base = upgradingBase(c.crystals, c.uid, c.level, c.upgrading);
+        ASSERT_NE(base, nullptr) << c.name;
+        calls();
+        offerSlot(base)->startPurchase(nullptr, false);
+        EXPECT_EQ(base->getCrystals(), int(c.crystals)) << c.name;
+        EXPECT_EQ(base->getBuildingByUID(int(kUpgrading))->isUpgrading(), c.upgrading) << c.name;
+        EXPECT_EQ(base->getBuildingByUID(int(kUpgrading))->getLevel(), 2) << c.name;
+        EXPECT_EQ(calls(), "") << c.name;
+        EXPECT_STREQ(offerSlot(base)->getOfferKey(), "build") << c.name;
+        EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); })) << c.name;
+        EXPECT_EQ(offerRequests(), Texts{}) << c.name;
+        takeAsserts();
+    }
+}
+
+// The crystals go and the server hears of the purchase only when the upgrade really finished.
+TEST_F(BuildingsOfferTest, AnUpgradeThatCannotFinishCostsNothing) {
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeStuckUpgrade);
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    takeAsserts();
+    calls();
+    offerSlot(base)->startPurchase(nullptr, false);
+    EXPECT_EQ(takeAsserts(), Texts{"canFinishNow()"});
+    EXPECT_EQ(base->getCrystals(), 100);
+    EXPECT_TRUE(base->getBuildingByUID(int(kUpgrading))->isUpgrading());
+    EXPECT_EQ(calls(), "");
+    EXPECT_STREQ(offerSlot(base)->getOfferKey(), "build");
+    EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+    EXPECT_EQ(offerRequests(), Texts{});
+    EXPECT_EQ(sRestarts, 0);
+}
+
+// A delivery that fails after the upgrade was paid and finished makes the game reload from the server.
+TEST_F(BuildingsOfferTest, FailedDeliveryRestartsTheGame) {
+    StarBase* base = upgradingBase(100, kUpgrading, 2);
+    ASSERT_NE(base, nullptr);
+    server().queueAnswer(test::GameAnswer::refused(500, "ERR", "no"));
+    offerSlot(base)->startPurchase(nullptr, false);
+    EXPECT_EQ(base->getCrystals(), 31);
+    ASSERT_TRUE(pumpOffers(1));
+    ASSERT_TRUE(pumpUntil([] { return sRestarts > 0; }));
+    EXPECT_EQ(sRestarts, 1);
+    takeAsserts();
+}
+
+// Every road ends in apply_offer; a delivery the server refuses makes the game reload from it.
+TEST_F(SpecialOffersTest, EveryRoadRestartsTheGameWhenItsDeliveryIsRefused) {
+    platform::setStartOfferPurchaseCallback(
+        [](const char*, const char*, platform::OfferPurchaseCallback done, int) {
+            done(true, nullptr, 0);
+            return true;
+        });
+    auto start = [](SpecialOffers* slot) { slot->startPurchase("text", false); };
+    const struct {
+        const char* name;
+        int slot;
+        std::function<void(pd::ProfileData&)> offer;
+        std::function<void(SpecialOffers*)> buy;
+        const char* apply;
+    } cases[] = {
+        {"crystals", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("deal", so::ON_CRYSTALS);
+             m.set_crystals_price(10);
+             *p.mutable_special_offer() = m;
+         },
+         start, "/proto_gs_api/special_offer/apply_offer"},
+        {"store", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("pack", so::INN_APP_PURCHASE);
+             m.set_purchase_product_key("orlqpromo499");
+             *p.mutable_special_offer() = m;
+         },
+         [](SpecialOffers*) { storeFinished("orlqpromo499", true); },
+         "/proto_gs_api/special_offer/apply_offer"},
+        {"second discount in the store", SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         [](pd::ProfileData& p) { *p.mutable_special_offer_discount_v2() = secondDiscount("disc2"); },
+         [](SpecialOffers*) { storeFinished("dblCrys5", true); },
+         "/proto_gs_api/special_offer_discount_v2/apply_offer"},
+        {"sharing", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) {
+             so::SpecialOffer m = constructor("share", so::FOR_SHARING);
+             m.set_sharing_url("https://share.test/x");
+             *p.mutable_special_offer() = m;
+         },
+         start, "/proto_gs_api/special_offer/apply_offer"},
+        {"free gift", SpecialOffers::SOT_CONSTRUCTOR,
+         [](pd::ProfileData& p) { *p.mutable_special_offer() = constructor("gift", so::FREE_GIFT); }, start,
+         "/proto_gs_api/special_offer/apply_offer"},
+        {"wheel", SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         [](pd::ProfileData& p) { *p.mutable_special_offer_fortune() = fortune("wheel"); }, start,
+         "/proto_gs_api/special_offer_fortune/apply_offer"},
+        {"monetizer", SpecialOffers::SOT_MONETIZER,
+         [](pd::ProfileData& p) {
+             *p.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+         },
+         start, "/proto_gs_api/special_offer_monetizer/apply_offer"},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(100).build();
+        c.offer(profile);
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.name;
+        server().setHandler(
+            c.apply, [](const test::GameRequest&) { return test::GameAnswer::refused(500, "ERR", "no"); });
+        sRestarts = 0;
+        c.buy(base->getSpecialOffers(c.slot));
+        ASSERT_TRUE(pumpUntil([] { return sRestarts > 0 && !GSProtocol::hasPendingRequests(); })) << c.name;
+        EXPECT_EQ(sRestarts, 1) << c.name;
+        const Texts sent = offerRequests();
+        ASSERT_FALSE(sent.empty()) << c.name;
+        EXPECT_EQ(sent.back().rfind(c.apply, 0), 0u) << c.name << ": " << sent.back();
+        takeAsserts();
+    }
+}
+
+TEST_F(SpecialOffersTest, AMultiPurchaseOfferStaysAfterItsDelivery) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(0).build();
+    so::SpectiaOfferFortune wheel = fortune("wheel");
+    wheel.set_keep_after_purchase(true);
+    *profile.mutable_special_offer_fortune() = wheel;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_WHELL_OF_FORTUNE);
+    server().setHandler("/proto_gs_api/special_offer_fortune/apply_offer",
+                        [](const test::GameRequest&) { return answerOf(actions({crystals(10)})); });
+    for (size_t bought = 1; bought <= 2; ++bought) {
+        slot->startPurchase(nullptr, false);
+        ASSERT_TRUE(pumpOffers(bought));
+        ASSERT_TRUE(pumpUntil([&] { return base->getCrystals() == int(10 * bought); })) << bought;
+        EXPECT_STREQ(slot->getOfferKey(), "wheel") << bought;
+    }
+    EXPECT_EQ(offerRequests(), (Texts{"/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel",
+                                      "/proto_gs_api/special_offer_fortune/apply_offer offer_key=wheel"}));
+    takeAsserts();
+}
+
+// Durations and server ends beyond the int range read as the largest int, never wrapped.
+TEST_F(SpecialOffersTest, TimeLeftStaysInTheIntRange) {
+    const struct {
+        const char* name;
+        uint32_t duration;
+        int64_t seenEnd; // the player-seen answer's end; 0: not seen
+        int timeLeft;
+    } cases[] = {
+        {"unseen, duration beyond int", 4294967295u, 0, INT32_MAX},
+        {"seen, the server's end beyond int from now", 100, 4294967295, INT32_MAX},
+        {"seen, an end long past", 100, 1, int(1 - kServerNow)},
+    };
+    for (const auto& c : cases) {
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        so::SpecialOfferMonetizer offer = monetizer("m", so::PROVIDER_1);
+        offer.set_duration(c.duration);
+        *profile.mutable_special_offer_monetizer() = offer;
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr) << c.name;
+        SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+        if (c.seenEnd) {
+            so::SpecialOfferMonetizer answer = offer;
+            answer.set_player_see(true);
+            answer.set_finish_timestamp(uint32_t(c.seenEnd));
+            server().setHandler("/proto_gs_api/special_offer_monetizer/set_current_player_see",
+                                [answer](const test::GameRequest&) { return answerOf(answer); });
+            slot->setPlayerSee();
+            ASSERT_TRUE(pumpOffers(1)) << c.name;
+        }
+        EXPECT_EQ(slot->getOfferDuration(), int(std::min<uint32_t>(c.duration, INT32_MAX))) << c.name;
+        EXPECT_EQ(slot->getOfferTimeLeft(), c.timeLeft) << c.name;
+        takeAsserts();
+    }
 }
 
 TEST_F(SpecialOffersTest, CrystalPriceRequest) {

@@ -3,6 +3,9 @@
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
+#include "sources/gameapi/logic/buildings/military/unit_research.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "native/common/config.h"
 #include "sources/gameapi/logic/drones/drones.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/advisors/advisor.h"
@@ -24,23 +27,51 @@ namespace so = game_logic::special_offers;
 namespace pd = game_logic::profile_data;
 using Texts = std::vector<std::string>;
 
-constexpr uint32_t kStarPort = 20;
+constexpr uint32_t kStarPort = 20; // level 1, no ship yet
 constexpr uint32_t kAcademy = 21;
+constexpr uint32_t kNewPort = 22;  // level 0: holds no ship
+constexpr uint32_t kShipPort = 23; // level 1 with one ship of level 1
 constexpr uint32_t kGarbage = 30;
 constexpr uint32_t kStorage = 40;
 
+// A star port holds no ship at level 0 and two from level 1; ships have levels 0 to 2. Marines
+// are researched by the academy, levels 0 to 2.
 class SyncActionsTest : public test::OffersFixture {
 protected:
+    void SetUp() override {
+        OffersFixture::SetUp();
+        plist::Elem ports = install(config::getIndexByName("star_port")).addArray("star_port");
+        for (int count : {0, 2, 2})
+            ports.addDict(nullptr).addInt("ships_max_count", count);
+        plist::Elem ships = install(config::getIndexByName("star_port_ship")).addArray("star_port_ship");
+        for (int level = 0; level < 3; ++level)
+            ships.addDict(nullptr).addInt("places_count", 10 * level);
+        plist::Elem marines = install(gameAPI::units::kUnitsConfig)
+                                  .addArray(gameAPI::units::getUnitTypeName(
+                                      gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE)));
+        for (int level = 0; level < 3; ++level)
+            marines.addDict(nullptr).addString("researcher", "academy");
+    }
     StarBase* base() {
-        pd::ProfileData profile =
-            test::ProfileBuilder(pd::MODE_OWN)
-                .crystals(100)
-                .building(kStarPort, gameAPI::Building::btStarPort)
-                .building(kAcademy, gameAPI::Building::btAcademy)
-                .storage(kStorage, gameAPI::Building::btTitanStorage, {.capacity = 10000, .titan = 3200})
-                .garbage(kGarbage)
-                .build();
-        return own(profile);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(100)
+            .building(kStarPort, gameAPI::Building::btStarPort)
+            .building(kAcademy, gameAPI::Building::btAcademy)
+            .storage(kStorage, gameAPI::Building::btTitanStorage, {.capacity = 10000, .titan = 3200})
+            .garbage(kGarbage)
+            .building(kNewPort, gameAPI::Building::btStarPort, 0)
+            .building(kShipPort, gameAPI::Building::btStarPort);
+        auto* ship = builder.edit().mutable_star_base()->mutable_builds(4)->add_star_ships();
+        ship->set_id(1);
+        ship->set_level(1);
+        return own(builder.build());
+    }
+    static gameAPI::StarPort* port(StarBase* b, uint32_t uid) {
+        return static_cast<gameAPI::StarPort*>(b->getBuildingByUID(int(uid)));
+    }
+    static int marineLevel(StarBase* b) {
+        const auto* academy = static_cast<gameAPI::BaseUnitResearch*>(b->getBuildingByUID(int(kAcademy)));
+        return academy->getUnitLevel(gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE));
     }
     static so::SyncAction withBuild(so::SyncActionType type, uint32_t uid, int buildingType, uint32_t level) {
         so::SyncAction sync = action(type);
@@ -66,9 +97,13 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
     so::SyncAction ship = withBuild(so::STAR_SHIP_UPGRADE, kStarPort, gameAPI::Building::btStarPort, 1);
     ship.set_star_ship_index(1);
     ship.set_star_ship_level(2);
+    so::SyncAction shipOfPort = ship;
+    shipOfPort.mutable_build()->set_uid(kShipPort);
     so::SyncAction unit = action(so::UNIT_UPGRADE);
     unit.set_unit_type(game_logic::units::SPACE_MARINE);
     unit.set_unit_level(2);
+    so::SyncAction unitBeyond = unit;
+    unitBeyond.set_unit_level(3);
     so::SyncAction module = action(so::MODULE_ADD);
     module.mutable_module()->set_module_type(game_logic::modules::MODULE_TYPE_TOWER_ROCKET_LAUNCHER);
     module.mutable_module()->set_tier(game_logic::modules::TIER_TYPE_SIMPLE);
@@ -104,13 +139,24 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
          [](StarBase* b) { return b->getResource(0) == 3200; }},
         {"advisor", advisor, "9 7200 -1 -1",
          [](StarBase* b) { return b->getPremiumAdvisor()->getAdvisorTimeLeft() == 7200; }},
-        // Without ship and unit levels in the configs the port and the academy refuse: warned, skipped.
-        {"ship refused by the port",
-         withBuild(so::STAR_SHIP_ADD, kStarPort, gameAPI::Building::btStarPort, 1), "19 -1 -1 -1", nullptr},
-        {"first ship upgraded", ship, "11 20 -1 -1", nullptr},
+        {"ship added by the port", withBuild(so::STAR_SHIP_ADD, kStarPort, gameAPI::Building::btStarPort, 1),
+         "10 20 -1 -1",
+         [](StarBase* b) {
+             return port(b, kStarPort)->getNumShips() == 1 && port(b, kStarPort)->getShipLevel(0) == 1;
+         }},
+        // A port full of ships and an academy asked beyond the last level refuse: warned, skipped.
+        {"ship refused by the port", withBuild(so::STAR_SHIP_ADD, kNewPort, gameAPI::Building::btStarPort, 1),
+         "19 -1 -1 -1", [](StarBase* b) { return port(b, kNewPort)->getNumShips() == 0; }},
+        {"first ship upgraded", shipOfPort, "11 23 -1 -1",
+         [](StarBase* b) { return port(b, kShipPort)->getShipLevel(0) == 2; }},
+        {"upgrade of a ship the port lacks is warned, still reported", ship, "11 20 -1 -1",
+         [](StarBase* b) { return port(b, kStarPort)->getNumShips() == 0; }},
         {"ship of a building that is no star port", withBuild(so::STAR_SHIP_ADD, kAcademy, 0, 1),
          "19 -1 -1 -1", nullptr},
-        {"unit level refused by the academy", unit, "19 -1 -1 -1", nullptr},
+        {"unit level raised by the academy", unit, "12 0 2 -1",
+         [](StarBase* b) { return marineLevel(b) == 2; }},
+        {"unit level refused by the academy", unitBeyond, "19 -1 -1 -1",
+         [](StarBase* b) { return marineLevel(b) < 2; }},
         {"error", error, "13 -1 -1 -1", nullptr},
         {"module", module, "3 1 0 4", nullptr},
         {"module update", action(so::MODULE_UPDATE), "4 -1 -1 -1",
@@ -149,7 +195,9 @@ TEST_F(SyncActionsTest, EveryTypeAppliesAndReports) {
         const bool closing = std::string(c.report).rfind("19 ", 0) == 0;
         EXPECT_EQ(seen.find("onOfferRewardAction 19") != std::string::npos, closing)
             << c.name << ": " << seen;
-        if (c.effect) EXPECT_TRUE(c.effect(b)) << c.name;
+        if (c.effect) {
+            EXPECT_TRUE(c.effect(b)) << c.name;
+        }
         // A request the action started ends before the next base loads.
         EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); })) << c.name;
         takeAsserts();
