@@ -78,7 +78,8 @@ bool Revenge::load(const game_logic::profile_data::ProfileData* profile) {
         !mAttackPlayerRating.load(&revenge.attack_player_rating_info()))
         KIV_LOG_ERROR("Can't load attack_player_rating_info!\n");
     mAttackPlayerLevel = revengeInt(revenge.attack_player_level());
-    if (revenge.has_best_match()) mBestMatchLog = loadMatch(revenge.best_match());
+    mBestMatchLog = revenge.has_best_match() ? loadMatch(revenge.best_match()) : nullptr;
+    mHasBeenAttackedMatchLog = nullptr;
     if (revenge.has_attack_match()) {
         mHasBeenAttackedMatchLog = loadMatch(revenge.attack_match());
         mNumNewLogs = revengeInt(revenge.attack_match_value());

@@ -261,7 +261,9 @@ TEST_F(CorporateWarsLoadTest, AnAttackProfileGivesTheWarBases) {
             if (text == "baseCount == BASE_COUNT") raised.push_back(text);
         EXPECT_EQ(raised, c.asserts);
         EXPECT_EQ(wars->selectedBase(), c.wantSelected);
-        if (c.count >= 3) EXPECT_EQ(wars->getDestroyPercent(2), 20);
+        if (c.count >= 3) {
+            EXPECT_EQ(wars->getDestroyPercent(2), 20);
+        }
     }
     CorporateWars* wars = mBase->getCorporateWars();
     wars->selectBaseForAttack(4);

@@ -92,7 +92,9 @@ TEST_F(InventoryActionsTest, HeroModulesGoOnlyIntoTheSlotsOfTheirHero) {
         SCOPED_TRACE(c.name);
         test::LogCapture lines;
         EXPECT_FALSE(inventory->activateModuleToHero(c.module, c.hero, c.slot));
-        if (c.line) EXPECT_TRUE(lines.contains(c.line)) << lines.text();
+        if (c.line) {
+            EXPECT_TRUE(lines.contains(c.line)) << lines.text();
+        }
         EXPECT_EQ(takeAsserts(), c.asserts);
     }
     EXPECT_EQ(actions(), "");
@@ -234,7 +236,9 @@ TEST_F(InventoryActionsTest, UpgradesNeedTwoEqualModulesBelowTheirTop) {
         EXPECT_EQ(inventory->startUpgradeModule(inventory->getModuleByUID(1), inventory->getModuleByUID(2)),
                   c.can);
         EXPECT_EQ(requests().size() - before, c.can ? 1u : 0u);
-        if (c.can) EXPECT_EQ(requests().back(), path("upgrade_modules"));
+        if (c.can) {
+            EXPECT_EQ(requests().back(), path("upgrade_modules"));
+        }
         EXPECT_EQ(takeAsserts(), c.can ? Asserts() : Asserts{"can"});
     }
 }

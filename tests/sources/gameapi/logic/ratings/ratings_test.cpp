@@ -190,7 +190,9 @@ TEST_F(RatingsTest, TheOwnProfileUpdatesTheOwnRankRecord) {
                       GameAnswer::served(answer.SerializeAsString())),
                   "");
         EXPECT_EQ(own->rating().getRank(), c.ownRank);
-        if (c.id && !*c.id && !c.withRating) EXPECT_FALSE(own->rating().isNickGold());
+        if (c.id && !*c.id && !c.withRating) {
+            EXPECT_FALSE(own->rating().isNickGold());
+        }
     }
     ASSERT_TRUE(run("local p = ratings_playerProfileData()\n"
                     "assert(p:getElemByPath('commonInfo.playerID'):getString('') == 'me')\n"

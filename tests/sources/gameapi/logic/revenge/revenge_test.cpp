@@ -142,7 +142,9 @@ TEST_F(RevengeTest, MatchRecordsLoadWhenTheProfileHasThem) {
             EXPECT_STREQ(logs[i]->getMatchId(), ids[i]);
             EXPECT_EQ(logs[i]->isValid(), !(i == 0 && c.badBest)) << i;
         }
-        if (c.attacked) EXPECT_EQ(revenge->getHasBeenAttackedMatchLog()->getTime(), 200);
+        if (c.attacked) {
+            EXPECT_EQ(revenge->getHasBeenAttackedMatchLog()->getTime(), 200);
+        }
         EXPECT_EQ(revenge->getNumNewLogs(), c.newLogs);
     }
 }
