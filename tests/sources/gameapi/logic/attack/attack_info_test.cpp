@@ -1,13 +1,17 @@
 #include "sources/gameapi/logic/attack/attack_info.h"
 
 #include "native/core/vary.h"
+#include "proto/pvp_match.pb.h"
 #include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/game.h"
+#include "tests/sources/gameapi/logic/attack/attack_fixture.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
-#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +24,8 @@ namespace pd = game_logic::profile_data;
 using gameAPI::AttackInfo;
 using gameAPI::AttackLog;
 
-class AttackInfoTest : public test::ProfileServerFixture {
+class AttackInfoTest : public test::AttackFixture {
 protected:
-    void SetUp() override {
-        ProfileServerFixture::SetUp();
-        vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
-        ASSERT_TRUE(vary::createQueue(AttackLog::kQueue, log));
-        plist::Elem attack = install(config::getIndexByName("attack"));
-        attack.addString("battle_time", "3m");
-        attack.addString("preview_time", "30s");
-        attack.addString("mercenaries_cooldown", "10m");
-        plist::Elem units = install(gameAPI::units::kUnitsConfig);
-        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
-            units.addArray(gameAPI::units::getUnitTypeName(type)).addDict(nullptr).addInt("health", 100);
-        AttackInfo::resetLastStarPort();
-    }
-    // An attack target with two marines on star port 11 and one mercenary.
-    static pd::ProfileData attackProfile(pd::ModeType mode) {
-        pd::ProfileData profile = test::ProfileBuilder(mode).modeRecords().build();
-        pd::AttackModeData* attack = profile.mutable_attack_mode_data();
-        auto* own = attack->add_units();
-        own->set_type(game_logic::units::SPACE_MARINE);
-        own->set_count(2);
-        own->set_level(0);
-        own->set_star_port_uid(11);
-        auto* merc = attack->add_mercenaries();
-        merc->set_type(game_logic::units::SPACE_MARINE);
-        merc->set_count(1);
-        merc->set_level(0);
-        attack->add_trophies_by_stars(1);
-        attack->add_trophies_by_stars(5);
-        return profile;
-    }
     // The bytes of every "attack_log" action the stand-in received, joined in order.
     static std::string receivedLog() {
         std::string log;
@@ -364,22 +338,6 @@ protected:
         attack->setStatus(AttackInfo::sGoingToBattle);
         ASSERT_TRUE(attack->startBattle());
     }
-    // What the recorded log replays, timer ticks left out.
-    static std::vector<std::string> replayed(AttackLog& recorder) {
-        recorder.finishRecord();
-        AttackLog player;
-        test::RecordingReplayListener listener(&player);
-        EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(recorder.getData()),
-                                      int(recorder.getDataSize())));
-        EXPECT_TRUE(player.startReplay(180));
-        player.setReplayListener(&listener);
-        for (int i = 0; i < 400 && player.getStatus() == AttackLog::sPlaying; ++i)
-            player.update(1.0f);
-        std::vector<std::string> events;
-        for (const std::string& call : listener.calls)
-            if (call.rfind("onTimeLeft", 0) != 0 && call != "onBattleEnd") events.push_back(call);
-        return events;
-    }
     // The attack actions the stand-in received once the pending ones were sent.
     std::vector<std::string> sentActions(size_t expected) {
         gameAPI::protocol::reset();
@@ -550,6 +508,131 @@ TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
                                   "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
                                   "onUnitRespawn 10000", "onHeroHealth 10000 0"}));
     EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// The attacker's premium advisor, corporation, modules and artifacts load with the attack in both
+// modes, into the attack's own records: the shown base keeps its own.
+class AttackerRecordsTest : public AttackInfoTest {
+protected:
+    void SetUp() override {
+        AttackInfoTest::SetUp();
+        test::fillModulesConfig(install(config::getIndexByName("modules")));
+        plist::Elem level = install(config::getIndexByName("advisor_premium"))
+                                .addDict(gameAPI::PremiumAdvisor::getLevelName(1));
+        for (const char* key :
+             {"decrease_upgrade_time_coeff", "mining_ratio", "units_build_time_speedup_percent"})
+            level.addFloat(key, 1.0f);
+        level.addBool("exchange_resources", false);
+        level.addFloat("loot_increase_coeff", 0.15f);
+        level.addString("time_for_extend", "30d");
+        level.addInt("daily_crystals", 0);
+        level.addInt("daily_antimatter", 0);
+    }
+    // The attack data with the parts a case keeps; a replay gets an empty recorded battle.
+    static pd::ProfileData profile(pd::ModeType mode, bool advisor, bool corporation, bool modules) {
+        pd::ProfileData profile = attackProfile(mode);
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        *data->mutable_premium_adviser() = records::premiumAdviser(true, uint32_t(kServerNow + 1000), 2);
+        if (!advisor) data->clear_premium_adviser();
+        if (!corporation) data->clear_corporation_info();
+        if (modules) {
+            *data->mutable_player_modules() = records::playerModules();
+            *data->mutable_player_modules()->add_artifacts() = records::artifact(3, 1, 1);
+            *data->mutable_player_modules()->add_artifacts() = records::artifact(4, 2, 1);
+        }
+        AttackLog recorder;
+        recorder.initRecorder();
+        recorder.startRecord(120);
+        recorder.finishRecord();
+        profile.mutable_replay_mode_data()->set_replay(
+            std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+        return profile;
+    }
+};
+
+TEST_F(AttackerRecordsTest, LoadWithTheAttackInBothModes) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool advisor, corporation, modules;
+        float lootCoefficient;
+        int lootedWithBonuses; // of 100 energy
+        const char* corporationId;
+        int numModules, numArtifacts;
+    } cases[] = {
+        {"attack, everything", pd::MODE_ATTACK, true, true, true, 1.15f, 115, "enemy", 1, 2},
+        {"replay, everything", pd::MODE_REPLAY, true, true, true, 1.15f, 115, "enemy", 1, 2},
+        {"attack, nothing", pd::MODE_ATTACK, false, false, false, 1.0f, 100, "", 0, 0},
+        {"replay, advisor only", pd::MODE_REPLAY, true, false, false, 1.15f, 115, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData data = profile(c.mode, c.advisor, c.corporation, c.modules);
+        data.mutable_corporation_info()->set_id("own");
+        gameAPI::StarBase base(&data);
+        AttackInfo* attack = base.getAttackInfo();
+        ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+        EXPECT_EQ(attack->getAttackerAdvisor()->isActive(), c.advisor);
+        EXPECT_FLOAT_EQ(attack->getLootCoefficient(), c.lootCoefficient);
+        attack->setStatus(AttackInfo::sBattle);
+        ASSERT_TRUE(attack->lootResource(nullptr, 1, 100));
+        EXPECT_EQ(attack->getLootedResourceWithBonuses(1), c.lootedWithBonuses);
+        EXPECT_EQ(attack->getAttackerCorporation()->isValid(), c.corporation);
+        EXPECT_STREQ(attack->getAttackerCorporation()->getId(), c.corporationId);
+        EXPECT_EQ(attack->getAttackerInventory()->getNumModules(), c.numModules);
+        EXPECT_EQ(attack->getAttackerInventory()->getNumLockedBoxes(), c.numModules);
+        EXPECT_EQ(attack->getArtifactList()->getArtifactsCount(), c.numArtifacts);
+        // The shown base's own records are apart from the attacker's.
+        EXPECT_STREQ(base.getCorporationInfo()->getId(), "own");
+        EXPECT_NE(base.getInventory(), attack->getAttackerInventory());
+        EXPECT_NE(base.getArtifactList(), attack->getArtifactList());
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
+}
+
+// The finish answer carries the match; one that is missing or does not parse still finishes the
+// attack and leaves the match log as it was.
+TEST_F(AttackInfoTest, FinishAnswerLoadsTheMatch) {
+    game_logic::pvp_match::PVPMatch match;
+    match.set_match_id("m7");
+    match.set_match_time(100);
+    *match.mutable_attacker_player_info() = profile_records::playerInfo("attacker");
+    *match.mutable_defenser_player_info() = profile_records::playerInfo("defender");
+    match.set_stars(2);
+    match.set_trophies(7);
+    match.set_destroyed_percent(55);
+    match.set_attacker_win(true);
+    const std::string whole = match.SerializeAsString();
+    const struct {
+        const char* name;
+        std::string payload;
+        bool withResponse;
+        const char* matchId;
+    } cases[] = {
+        {"a match", whole, true, "m7"},
+        {"cut short", whole.substr(0, whole.size() / 2), true, ""},
+        {"empty", "", true, ""},
+        {"no answer record", "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        attack->setStatus(AttackInfo::sFinishing);
+        GSProtocol::Response response(nullptr, nullptr, "/finish", 0, nullptr);
+        response.data = c.payload.data();
+        response.dataSize = uint32_t(c.payload.size());
+        attack->onEvent(AttackInfo::kEventAttackFinished, c.withResponse ? &response : nullptr);
+        EXPECT_EQ(attack->getStatus(), AttackInfo::sFinished);
+        EXPECT_STREQ(attack->getMatchLog()->getMatchId(), c.matchId);
+        EXPECT_EQ(attack->getMatchLog()->getNumStars(), c.matchId[0] ? 2 : 0);
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
 }
 
 } // namespace attack_info_test
