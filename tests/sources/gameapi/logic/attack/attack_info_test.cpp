@@ -636,3 +636,152 @@ TEST_F(AttackInfoTest, FinishAnswerLoadsTheMatch) {
 }
 
 } // namespace attack_info_test
+
+namespace attack_info_test {
+
+// The state machine's edge cases: each row runs its steps on a fresh attack and names the status,
+// the reports and the handler calls it ends with.
+TEST_F(AttackInfoTest, StatusEdgeCases) {
+    const struct {
+        const char* name;
+        void (*edit)(pd::ProfileData*);
+        bool (*steps)(AttackInfo*);
+        int status;
+        std::vector<std::string> asserts;
+        std::string calls; // of the script handler, after the steps
+    } cases[] = {
+        {"going to battle twice",
+         nullptr,
+         [](AttackInfo* a) { return a->startPreview() && a->goToBattle() && !a->goToBattle(); },
+         AttackInfo::sGoingToBattle,
+         {"mStatus == sPreview"},
+         "onLoadingAttackStart nil"},
+        {"a second preview",
+         nullptr,
+         [](AttackInfo* a) { return a->startPreview() && !a->startPreview(); },
+         AttackInfo::sPreview,
+         {"mStatus == sInited"},
+         ""},
+        {"the same status again",
+         nullptr,
+         [](AttackInfo* a) {
+             return a->setStatus(AttackInfo::sPreview) && !a->setStatus(AttackInfo::sPreview);
+         },
+         AttackInfo::sPreview,
+         {},
+         ""},
+        {"two seconds crossed in one update",
+         nullptr,
+         [](AttackInfo* a) {
+             a->startPreview();
+             a->update(0.25f);
+             a->update(2.5f);
+             return a->getTimerSeconds() == 27.0f;
+         },
+         AttackInfo::sPreview,
+         {},
+         "onBattleTimerSecondsChanged 30;onBattleTimerSecondsChanged 29;onBattleTimerSecondsChanged 27"},
+        {"the preview runs out",
+         nullptr,
+         [](AttackInfo* a) {
+             a->startPreview();
+             for (int i = 0; i < 31; ++i)
+                 a->update(1.0f);
+             return a->getTimerSeconds() == 0.0f;
+         },
+         AttackInfo::sGoingToBattle,
+         {},
+         "onLoadingAttackStart nil"},
+        {"timer disabled: no countdown, no recording",
+         [](pd::ProfileData* p) { p->mutable_attack_mode_data()->set_timer_enabled(false); },
+         [](AttackInfo* a) {
+             a->startPreview();
+             a->setMaxMercenariesCooldown();
+             a->update(100.0f);
+             const bool waited = a->getStatus() == AttackInfo::sPreview && a->getMercenariesCooldown() == 600;
+             a->setStatus(AttackInfo::sGoingToBattle);
+             a->startBattle();
+             a->update(500.0f);
+             return waited && a->getAttackLog().getStatus() == AttackLog::sInitial && !a->unitAttack(10000);
+         },
+         AttackInfo::sBattle,
+         {"(uint)unitIndex < mSpawnedUnits.size()"},
+         ""},
+        {"six star ports keep five",
+         [](pd::ProfileData* p) {
+             for (uint32_t uid = 20; uid < 25; ++uid) {
+                 auto* port = p->mutable_attack_mode_data()->add_star_ports();
+                 port->set_star_port_uid(uid);
+                 port->set_units_capacity(1);
+             }
+         },
+         [](AttackInfo* a) { return a->getNumStarports() == 5 && a->findStarPortIndex(24) == -1; },
+         AttackInfo::sInited,
+         {"mStarports.canAdd()"},
+         ""},
+        {"attack data in a replay",
+         [](pd::ProfileData* p) { p->set_mode(pd::MODE_REPLAY); },
+         [](AttackInfo* a) {
+             pd::ProfileData other = attackProfile(pd::MODE_ATTACK);
+             return !a->initAttack(other.attack_mode_data());
+         },
+         AttackInfo::sInited,
+         {"mStarBase && mStarBase->getMode() == StarBase::modeAttack"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        if (c.edit) c.edit(&profile);
+        gameAPI::StarBase base(&profile);
+        attachRecordingHandler(&base);
+        AttackInfo* attack = base.getAttackInfo();
+        EXPECT_TRUE(c.steps(attack));
+        EXPECT_EQ(attack->getStatus(), c.status);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+        std::string calls = eval("table.concat(calls, ';')");
+        std::string timer;
+        for (size_t start = 0; start < calls.size();) { // the preview's countdown ticks are left out
+            const size_t end = std::min(calls.find(';', start), calls.size());
+            const std::string call = calls.substr(start, end - start);
+            if (c.calls.find("Timer") != std::string::npos || call.find("Timer") == std::string::npos)
+                timer += (timer.empty() ? "" : ";") + call;
+            start = end + 1;
+        }
+        EXPECT_EQ(timer, c.calls);
+    }
+}
+
+// Forwarding guards: what reaches the log before, during and after the battle.
+TEST_F(AttackInfoTest, ForwardingGuards) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    EXPECT_FALSE(attack->unitAttack(10000)); // before the battle: nothing
+    EXPECT_FALSE(attack->towerShoot(nullptr));
+    attack->startPreview();
+    attack->setStatus(AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    gameAPI::Building* tower = nullptr;
+    EXPECT_FALSE(attack->towerShoot(tower));
+    EXPECT_FALSE(attack->towerTarget(tower, 1, true));
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"tower", "tower"}));
+    ASSERT_TRUE(attack->defenderSpawn({0, 0}, 0, 1, 1)); // a defender hero, id 10000
+    takeAsserts();                                       // no heroes config: its health is reported
+    EXPECT_TRUE(attack->unitAttack(10000));
+    attack->buildingDamage(12, 0);
+    attack->buildingDamage(12, 15);
+    attack->absorbDamageUnit(10000);
+    attack->reactivityUnit(10000, 0.5f);
+    EXPECT_TRUE(attack->setUnitShield(10000, true));
+    EXPECT_TRUE(attack->techFinish(3));
+    attack->setStatus(AttackInfo::sFinishing);
+    EXPECT_FALSE(attack->unitAttack(10000));
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawnAtPad 0", "onUnitAttack 10000", "onBuildingDamage 12 15",
+                                        "onUnitAbsorbDamage 10000", "onUnitReactivity 10000 0.5",
+                                        "onUnitShield 10000 1", "onTechFinish 3"}));
+}
+
+} // namespace attack_info_test
