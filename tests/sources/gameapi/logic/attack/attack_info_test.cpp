@@ -785,3 +785,68 @@ TEST_F(AttackInfoTest, ForwardingGuards) {
 }
 
 } // namespace attack_info_test
+
+namespace attack_info_test {
+
+// Armies in the battle: mercenary waves, clones, units added back by reversibility, and the
+// getters' answers for what is missing.
+TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    pd::AttackModeData* data = profile.mutable_attack_mode_data();
+    auto* wave = data->add_mercenaries(); // merc group 1 of two units
+    wave->set_type(game_logic::units::SPACE_MARINE);
+    wave->set_count(2);
+    wave->set_level(0);
+    auto* reinforcement = data->add_reinforcements(); // its star port is not read
+    *reinforcement = data->mercenaries(0);
+    reinforcement->set_star_port_uid(11);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    enterBattle(attack);
+    EXPECT_EQ(attack->getNumUnitGroups(AttackInfo::atReinf), 1);
+
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 0, {1, 1}, false)); // group 1 still waits
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 1, {1, 1}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 1, {1, 1}, false)); // the wave is out: one action
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 0, {2, 2}, true));  // a clone of a spawned group
+    EXPECT_EQ(attack->getUnitGroupCount(AttackInfo::atMerc, 0), 2);
+    EXPECT_FALSE(attack->spawnUnit(AttackInfo::atMerc, 5, {2, 2}, true)); // no such group
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atReinf, 0, {3, 3}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false)); // unit 10005
+
+    attack->reversibilityUnit(10005); // the unit comes back into its group, unreported
+    EXPECT_EQ(attack->getUnitGroupCount(AttackInfo::atOwn, 0), 3);
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false)); // reported again
+    EXPECT_EQ(attack->getUnitGroupNumSpawned(AttackInfo::atOwn, 0), 3);
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"(uint)group < groups.size()", "ug && ug->spawned < ug->count"}));
+
+    // What is missing.
+    EXPECT_EQ(attack->getUnitGroupType(AttackInfo::atOwn, 7), gameAPI::units::numUnitTypes);
+    EXPECT_EQ(attack->getUnitGroupLevel(AttackInfo::atOwn, 7), -1);
+    EXPECT_FALSE(attack->isAllUnitsSpawned(AttackInfo::atDailyUnits));
+    EXPECT_FALSE(attack->isAllTechsUsed(AttackInfo::atOwn));
+    EXPECT_EQ(attack->getTrophiesForStars(4), 0);
+    EXPECT_EQ(takeAsserts().size(), 3u);
+
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{
+                  "onSpawnMercUnit 0 1 1", "onSpawnMercUnit 1 1 1", "onSpawnMercUnit 1 1 1",
+                  "onSpawnClone 0 2 2", "onSpawnReinfUnit 0 3 3", "onSpawnOwnUnit 0 4 4",
+                  "onUnitReversibility 10005", "onSpawnOwnUnit 0 4 4", "onSpawnOwnUnit 0 4 4"}));
+    EXPECT_EQ(sentActions(4), (std::vector<std::string>{"merc_spawn", "additional_units_spawn(units_type=1)",
+                                                        "unit_spawn(type=1)", "unit_spawn(type=1)"}));
+}
+
+// Without a star port none is selected: the cooldown reads as 999.
+TEST_F(AttackInfoTest, NoStarPortHasTheLongestCooldown) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    profile.mutable_attack_mode_data()->clear_star_ports();
+    gameAPI::StarBase base(&profile);
+    EXPECT_EQ(base.getAttackInfo()->getMercenariesCooldown(), 999);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"Invalid mSelectedStarPortIndex!"});
+}
+
+} // namespace attack_info_test
