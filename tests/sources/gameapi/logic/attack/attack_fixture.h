@@ -47,22 +47,26 @@ protected:
         attack->add_trophies_by_stars(5);
         return profile;
     }
-    // Finishes the recording and gives what its replay is heard to do, timer ticks left out.
-    static std::vector<std::string> replayed(gameAPI::AttackLog& recorder) {
+    // What a replay of the bytes is heard to do, timer ticks left out.
+    static std::vector<std::string> replayed(const std::string& bytes) {
         using gameAPI::AttackLog;
-        recorder.finishRecord();
         AttackLog player;
         RecordingReplayListener listener(&player);
-        EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(recorder.getData()),
-                                      int(recorder.getDataSize())));
+        EXPECT_TRUE(player.initPlayer(bytes.data(), int(bytes.size())));
         EXPECT_TRUE(player.startReplay(180));
         player.setReplayListener(&listener);
         for (int i = 0; i < 400 && player.getStatus() == AttackLog::sPlaying; ++i)
             player.update(1.0f);
         std::vector<std::string> events;
         for (const std::string& call : listener.calls)
-            if (call.rfind("onTimeLeft", 0) != 0 && call != "onBattleEnd") events.push_back(call);
+            if (call.rfind("onTimeLeft", 0) != 0) events.push_back(call);
         return events;
+    }
+    // Finishes the recording and gives what its replay is heard to do.
+    static std::vector<std::string> replayed(gameAPI::AttackLog& recorder) {
+        recorder.finishRecord();
+        return replayed(
+            std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
     }
 };
 

@@ -62,7 +62,7 @@ TEST_F(AttackInfoScriptTest, ScriptsReadTheAttackAndForwardBattleEvents) {
                                   "onUnitTarget 10000 1 12", "onUnitTargetCrit 10000",
                                   "onUnitReflectDamage 10000 7", "onUnitBerserk 10000", "onUnitQuantum 10000",
                                   "onHeroGoToPad 10000", "onTowerReflectDamage 12 3", "onTowerBerserk 12",
-                                  "onTechAction 1 10000 1", "onTechUpdateBuff 1 2 3 4"}));
+                                  "onTechAction 1 10000 1", "onTechUpdateBuff 1 2 3 4", "onBattleEnd"}));
 
     base.reset();
     EXPECT_EQ(eval("attack:getStatus() == nil and attack:startPreview() == nil"), "true") << mLastError;

@@ -95,17 +95,7 @@ TEST_F(AttackInfoTest, AttackFromPreviewToFinishedAgainstTheServer) {
     // The chunks joined are the whole log: it validates and replays the battle.
     const std::string log = receivedLog();
     EXPECT_EQ(log.size(), attack->getAttackLog().getDataSize());
-    AttackLog player;
-    test::RecordingReplayListener listener(&player);
-    ASSERT_TRUE(player.initPlayer(log.data(), int(log.size())));
-    ASSERT_TRUE(player.startReplay(180));
-    player.setReplayListener(&listener);
-    for (int i = 0; i < 100 && player.getStatus() == AttackLog::sPlaying; ++i)
-        player.update(1.0f);
-    std::vector<std::string> events;
-    for (const std::string& call : listener.calls)
-        if (call.rfind("onTimeLeft", 0) != 0) events.push_back(call);
-    EXPECT_EQ(events,
+    EXPECT_EQ(replayed(log),
               (std::vector<std::string>{"onSpawnOwnUnit 0 3 4", "onSpawnMercUnit 0 5 6", "onUnitAttack 10001",
                                         "onUnitDamage 10000 100", "onBattleEnd"}));
     EXPECT_TRUE(takeAsserts().empty());
@@ -390,7 +380,7 @@ TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
     EXPECT_EQ(replayed(attack->getAttackLog()),
               (std::vector<std::string>{"onHeroSpawn 0 1 2", "onHeroSpawn 1 -3 4", "onHeroHealth 10000 50",
                                         "onHeroHealth 10000 50", "onHeroHealth 10001 0", "onHeroSpawn 0 5 6",
-                                        "onHeroHealth 10002 40"}));
+                                        "onHeroHealth 10002 40", "onBattleEnd"}));
     // A hero that is no clone (uid 0) reports its damage with two parameters, a clone with three.
     EXPECT_EQ(sentActions(7),
               (std::vector<std::string>{"hero_clones_spawn(hero_type=1,clone_uid=0)",
@@ -506,7 +496,7 @@ TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
         replayed(attack->getAttackLog()),
         (std::vector<std::string>{"onHeroSpawnAtPad 1", "onHeroHealth 10000 30", "onHeroHealth 10000 0",
                                   "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
-                                  "onUnitRespawn 10000", "onHeroHealth 10000 0"}));
+                                  "onUnitRespawn 10000", "onHeroHealth 10000 0", "onBattleEnd"}));
     EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
 }
 
@@ -781,7 +771,7 @@ TEST_F(AttackInfoTest, ForwardingGuards) {
     EXPECT_EQ(replayed(attack->getAttackLog()),
               (std::vector<std::string>{"onHeroSpawnAtPad 0", "onUnitAttack 10000", "onBuildingDamage 12 15",
                                         "onUnitAbsorbDamage 10000", "onUnitReactivity 10000 0.5",
-                                        "onUnitShield 10000 1", "onTechFinish 3"}));
+                                        "onUnitShield 10000 1", "onTechFinish 3", "onBattleEnd"}));
 }
 
 } // namespace attack_info_test
@@ -831,11 +821,12 @@ TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
     EXPECT_EQ(attack->getTrophiesForStars(4), 0);
     EXPECT_EQ(takeAsserts().size(), 3u);
 
-    EXPECT_EQ(replayed(attack->getAttackLog()),
-              (std::vector<std::string>{
-                  "onSpawnMercUnit 0 1 1", "onSpawnMercUnit 1 1 1", "onSpawnMercUnit 1 1 1",
-                  "onSpawnClone 0 2 2", "onSpawnReinfUnit 0 3 3", "onSpawnOwnUnit 0 4 4",
-                  "onUnitReversibility 10005", "onSpawnOwnUnit 0 4 4", "onSpawnOwnUnit 0 4 4"}));
+    EXPECT_EQ(
+        replayed(attack->getAttackLog()),
+        (std::vector<std::string>{"onSpawnMercUnit 0 1 1", "onSpawnMercUnit 1 1 1", "onSpawnMercUnit 1 1 1",
+                                  "onSpawnClone 0 2 2", "onSpawnReinfUnit 0 3 3", "onSpawnOwnUnit 0 4 4",
+                                  "onUnitReversibility 10005", "onSpawnOwnUnit 0 4 4", "onSpawnOwnUnit 0 4 4",
+                                  "onBattleEnd"}));
     EXPECT_EQ(sentActions(4), (std::vector<std::string>{"merc_spawn", "additional_units_spawn(units_type=1)",
                                                         "unit_spawn(type=1)", "unit_spawn(type=1)"}));
 }
