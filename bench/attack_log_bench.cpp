@@ -39,7 +39,8 @@ bool moves(int frame, int unit) {
     return (frame + unit) % 60 == 0;
 }
 
-std::vector<uint8_t> recordBattle() {
+// Records the battle and hands the finished log to use.
+template <class Use> void recordBattle(Use&& use) {
     AttackLog log;
     log.initRecorder();
     log.startRecord(180);
@@ -50,7 +51,7 @@ std::vector<uint8_t> recordBattle() {
             if (moves(frame, unit)) log.unitMove(10000 + unit, {1.0f, 2.0f}, gPath, kPathPoints, 0.5f);
     }
     log.finishRecord();
-    return std::vector<uint8_t>(log.getData(), log.getData() + log.getDataSize());
+    use(log);
 }
 
 // The reference encoder: the same records appended field by field to a vector.
@@ -110,7 +111,10 @@ void recording(benchmark::State& state) {
     startVary();
     for (int i = 0; i < kPathPoints; ++i)
         gPath[i] = math::Vec2(float(i % 50), float(-i));
-    const std::vector<uint8_t> log = recordBattle();
+    std::vector<uint8_t> log;
+    recordBattle([&](const AttackLog& recorded) {
+        log.assign(recorded.getData(), recorded.getData() + recorded.getDataSize());
+    });
     const std::vector<uint8_t> reference = encodeBattle();
     // The reference stops before the end records; both must agree up to there.
     if (reference.size() + 2 + al::kTrailerSize > log.size() ||
@@ -122,7 +126,7 @@ void recording(benchmark::State& state) {
     Clock::duration recorder{}, vector{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(recordBattle());
+        recordBattle([](const AttackLog& recorded) { benchmark::DoNotOptimize(recorded.getData()); });
         const auto middle = Clock::now();
         benchmark::DoNotOptimize(encodeBattle());
         const auto end = Clock::now();

@@ -1,5 +1,6 @@
 // Fuzzes the attack log's player: arbitrary bytes played as a replay at a chosen speed and step,
-// through a listener that reads every path point it is handed, then checked with validateReplay.
+// through a listener that reads every path point it is handed, checked with validateReplay at its
+// end record and, when the data asks for it, once more where the replay stopped.
 // Data may only raise non-fatal reports; a fatal assertion or a sanitizer report is a finding.
 #include "native/core/assert.h"
 #include "native/core/vary.h"
@@ -95,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float step = in.ConsumeFloatingPointInRange(0.001f, 90.0f);
     const int battleTime = in.ConsumeIntegralInRange(-10, 400);
     const bool withListener = in.ConsumeBool();
+    const bool validateAtEnd = in.ConsumeBool(); // also where the bytes hold no end record
     const std::string bytes = in.ConsumeRemainingBytesAsString();
     AttackLog player;
     ReadingListener listener(&player);
@@ -104,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.setReplaySpeed(speed);
     for (int i = 0; i < 2000 && player.getStatus() == AttackLog::sPlaying; ++i)
         vary::update(step);
+    if (validateAtEnd) player.validateReplay();
     return 0;
 }

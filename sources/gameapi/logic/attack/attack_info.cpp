@@ -6,8 +6,11 @@
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "native/core/object_handles.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
+#include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
@@ -73,12 +76,16 @@ bool inTutorialRound() {
 
 } // namespace
 
-AttackInfo::AttackInfo(StarBase* starBase) : StarBaseModule(starBase), mAttackerHeroes(starBase) {
+AttackInfo::AttackInfo(StarBase* starBase)
+    : StarBaseModule(starBase), mAttackerHeroes(starBase), mAttackerAdvisor(starBase),
+      mAttackerInventory(starBase), mAttackerArtifacts(starBase), mAttackerCorporation(starBase) {
     KIV_ASSERT(starBase);
     mSpawnedUnits.reserve(128);
+    luaKiv::attachObject(this);
 }
 
 AttackInfo::~AttackInfo() {
+    luaKiv::detachObject(this);
     if (mStatus == sGoingToBattle) {
         if (mStarBase && mStarBase->getEventHandler()) mStarBase->getEventHandler()->onLoadingAttackFinish();
         event::unregisterListener(kEventAttackStarted, this);
@@ -155,6 +162,13 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
         mAvailableHeroes[type] = mAttackerHeroes.getHeroesCountByType(type);
         mHeroCounters[type].total = mAvailableHeroes[type];
     }
+    if (data.has_premium_adviser()) {
+        mAttackerAdvisor.load(data.premium_adviser());
+        mLootCoefficient = float(mAttackerAdvisor.getLootCoeff());
+    }
+    if (data.has_corporation_info()) mAttackerCorporation.load(data.corporation_info());
+    mAttackerInventory.load(&data.player_modules()); // the default record when absent
+    mAttackerArtifacts.load(data.player_modules());
     for (int stars = 0; stars < 4; ++stars) {
         mTrophiesByStars[stars] = profile::valueForStars(data.trophies_by_stars(), stars);
         mWarPointsByStars[stars] = profile::valueForStars(data.war_points_by_stars(), stars);
@@ -214,8 +228,9 @@ void AttackInfo::setTimer(float seconds) {
         mStarBase->getEventHandler()->onBattleTimerSecondsChanged(std::max(0.0f, float(toSeconds(seconds))));
 }
 
+// The steps scripts call report a wrong status without stopping the program.
 bool AttackInfo::startPreview() {
-    if (!KIV_ASSERT(mStatus == sInited)) return false;
+    if (!KIV_REPORT(mStatus == sInited)) return false;
     for (int type = 0; type < Building::numBuildingTypes; ++type) {
         const StarBase::BuildingList* list = mStarBase->getBuildings(type);
         if (!list) continue;
@@ -228,7 +243,7 @@ bool AttackInfo::startPreview() {
 }
 
 bool AttackInfo::goToBattle() {
-    if (!KIV_ASSERT(mStatus == sPreview)) return false;
+    if (!KIV_REPORT(mStatus == sPreview)) return false;
     setStatus(sGoingToBattle);
     if (isModeReplay()) return startBattle();
     if (!isModeAttack()) return true;
@@ -254,13 +269,29 @@ void AttackInfo::onEvent(uint8_t eventId, void* data) {
         }
     } else if (eventId == kEventAttackFinished) {
         event::unregisterListener(kEventAttackFinished, this);
-        if (KIV_REPORT(mStatus == sFinishing)) setStatus(sFinished);
+        if (KIV_REPORT(mStatus == sFinishing)) {
+            loadMatch(static_cast<const GSProtocol::Response*>(data));
+            setStatus(sFinished);
+        }
     }
     if (mStartConfirmed && mResourcesReady) {
         mStartConfirmed = false;
         mResourcesReady = false;
         startBattle();
     }
+}
+
+// The finish answer's match; an answer without one, or one that does not parse, keeps the match
+// log as it was.
+void AttackInfo::loadMatch(const GSProtocol::Response* response) {
+    if (!response || !response->data) return;
+    game_logic::pvp_match::PVPMatch match;
+    if (response->dataSize > uint32_t(INT32_MAX) ||
+        !match.ParseFromArray(response->data, int(response->dataSize))) {
+        KIV_LOG_WARNING("The attack finish answer holds no match\n");
+        return;
+    }
+    mMatchLog.load(match);
 }
 
 bool AttackInfo::startBattle() {

@@ -8,9 +8,14 @@
 #include "native/core/event.h"
 #include "native/math/vec.h"
 #include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/advisors/advisor.h"
+#include "sources/gameapi/logic/artifact/artifact_list.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/logic/matchlogs/match_log.h"
+#include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 
 #include <cstdint>
@@ -19,6 +24,10 @@
 namespace game_logic::profile_data {
 class AttackModeData;
 } // namespace game_logic::profile_data
+
+namespace GSProtocol {
+struct Response;
+} // namespace GSProtocol
 
 namespace gameAPI {
 
@@ -98,6 +107,13 @@ public:
     PlayerInfo* getAttackerInfoPtr() { return &mAttackerInfo; }
     PlayerInfo* getAttackerPlayerInfo() { return &mAttackerInfo; }
     const char* getQuerySession() const { return mQuerySession.c_str(); }
+    // What the server sent about the attacker besides its armies, and the match the finish
+    // answer reported.
+    PremiumAdvisor* getAttackerAdvisor() { return &mAttackerAdvisor; }
+    Inventory* getAttackerInventory() { return &mAttackerInventory; }
+    ArtifactList* getArtifactList() { return &mAttackerArtifacts; }
+    CorporationInfo* getAttackerCorporation() { return &mAttackerCorporation; }
+    MatchLog* getMatchLog() { return &mMatchLog; }
     void setSuka() { mSuka = true; }
     // Seconds from the attack config: "battle_time", "preview_time", "mercenaries_cooldown".
     static int getInfo_battleTime();
@@ -246,6 +262,7 @@ private:
     bool isModeAttack() const;
 
     void appendHero(bool isDefender, float maxHealth, int cloneUID);
+    void loadMatch(const GSProtocol::Response* response);
 
     int mAvailableHeroes[Hero::numTypes] = {};
     HeroCounter mHeroCounters[Hero::numTypes] = {};
@@ -265,6 +282,9 @@ private:
     bool mHQDestroyed = false;
     PlayerInfo mAttackerInfo;
     int mHQLevel = 0;
+    PremiumAdvisor mAttackerAdvisor;
+    Inventory mAttackerInventory;
+    ArtifactList mAttackerArtifacts;
     std::vector<SpawnedUnit> mSpawnedUnits;
     AttackLog mAttackLog;
     SimpleString<512> mQuerySession;
@@ -273,6 +293,8 @@ private:
     bool mResourcesReady = false;
     int mTimerFrom = 0;
     int mTimerTo = 0;
+    MatchLog mMatchLog;
+    CorporationInfo mAttackerCorporation;
     int mTrophiesByStars[4] = {};
     int mWarPointsByStars[4] = {};
     int mMinesLootPercent = 0;

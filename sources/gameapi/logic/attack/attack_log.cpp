@@ -8,6 +8,8 @@
 #include "sources/gameplay/game.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace gameAPI {
@@ -104,57 +106,70 @@ bool AttackLog::_guardRecording(bool* result) const {
     return true;
 }
 
-bool AttackLog::_writeTimeRecords() {
-    // The gap is measured from the time the records so far encode, so a remainder below a
-    // millisecond is carried into the next gap instead of being lost.
-    double gap = mClock - mLastRecordTime;
-    bool ok = true;
-    while (gap >= 60.0 && ok) {
-        ok = mActionBuffer.write(uint8_t(laTime60s));
-        gap -= 60.0;
-        mLastRecordTime += 60.0;
-    }
-    if (ok && gap >= 0.001) {
-        const int ms = std::min(59999, truncClamped(gap * 1000.0 + 1e-6, 0, 59999));
-        ok = mActionBuffer.write(uint8_t(laTimeMs)) && mActionBuffer.write(uint16_t(ms));
-        mLastRecordTime += ms / 1000.0;
-    }
-    return ok;
-}
-
-bool AttackLog::_recordAction(int action) {
-    if (mMode == modePlayer) return false;
-    if (!KIV_ASSERT(action < numLogActions && mStatus == sRecording && mMode == modeRecorder)) return false;
-    bool res = true;
-    if (!mActionBuffer.getBuffer()) {
-        res = mActionBuffer.allocate(kInitialBufferSize, MemoryBuffer::fSafeMode | MemoryBuffer::fGrowable);
-        mStartTimeLeft = mTimeLeft;
-        mLastRecordTime = mClock;
-        res = res && mActionBuffer.write(kFormatVersion) && mActionBuffer.write(mStartTimeLeft);
-    }
-    res = res && _writeTimeRecords();
-    res = res && mActionBuffer.write(uint8_t(action));
-    KIV_ASSERT(res);
-    return res;
-}
-
+// Reached from scripts and from a log that no longer grows: both are reported, not fatal.
 bool AttackLog::_record(int action, const double* values, int count, const int8_t* points) {
     bool result = false;
     if (!_guardRecording(&result)) return result;
+    if (!KIV_REPORT_MSG(action < numLogActions && mStatus == sRecording && mMode == modeRecorder,
+                        "action < numLogActions && mStatus == sRecording && mMode == modeRecorder"))
+        return false;
     // A record is written whole or not at all: a failed write takes back its time records and,
     // for the first record, the header, so the next record starts clean.
     const bool hadBuffer = mActionBuffer.getBuffer() != nullptr;
     const uint32_t start = mActionBuffer.getPos();
     const double lastRecordTime = mLastRecordTime;
-    if (_recordAction(action) && writeArgs(mActionBuffer, action, values, count, points)) return true;
-    if (mMode == modeRecorder && mStatus == sRecording) {
-        if (hadBuffer)
-            mActionBuffer.seek(start);
-        else
-            mActionBuffer.release();
-        mLastRecordTime = lastRecordTime;
-    }
+    if (KIV_REPORT_MSG(_writeRecord(action, values, count, points), "res")) return true;
+    if (hadBuffer)
+        mActionBuffer.seek(start);
+    else
+        mActionBuffer.release();
+    mLastRecordTime = lastRecordTime;
     return false;
+}
+
+// The record's bytes are put together on the stack and written at once: the header before the
+// first record, the time records for the gap since the previous one, the code and the
+// arguments; a path's points follow from the caller's memory.
+bool AttackLog::_writeRecord(int action, const double* values, int count, const int8_t* points) {
+    uint8_t bytes[kHeaderSize + 3 + 1 + kMaxArgBytes + 2 * 64];
+    uint32_t size = 0;
+    bool ok = true;
+    if (!mActionBuffer.getBuffer()) {
+        ok = mActionBuffer.allocate(kInitialBufferSize, MemoryBuffer::fSafeMode | MemoryBuffer::fGrowable);
+        mStartTimeLeft = mTimeLeft;
+        mLastRecordTime = mClock;
+        const uint32_t header = std::bit_cast<uint32_t>(mStartTimeLeft);
+        bytes[size++] = kFormatVersion;
+        for (int i = 0; i < 4; ++i)
+            bytes[size++] = uint8_t(header >> (8 * i));
+    }
+    // The gap is measured from the time the records so far encode, so a remainder below a
+    // millisecond is carried into the next gap instead of being lost.
+    double gap = mClock - mLastRecordTime;
+    if (gap >= 60.0) { // whole minutes: rare, written as they come
+        ok = ok && mActionBuffer.write(bytes, size);
+        size = 0;
+        for (; ok && gap >= 60.0; gap -= 60.0, mLastRecordTime += 60.0)
+            ok = mActionBuffer.write(uint8_t(laTime60s));
+    }
+    if (gap >= 0.001) {
+        const int ms = std::min(59999, truncClamped(gap * 1000.0 + 1e-6, 0, 59999));
+        bytes[size++] = laTimeMs;
+        bytes[size++] = uint8_t(ms);
+        bytes[size++] = uint8_t(ms >> 8);
+        mLastRecordTime += ms / 1000.0;
+    }
+    bytes[size++] = uint8_t(action);
+    int pointCount = 0;
+    const int argBytes = encodeArgs(bytes + size, action, values, count, points, &pointCount);
+    if (!ok || argBytes < 0) return false;
+    size += uint32_t(argBytes);
+    const uint32_t pointBytes = uint32_t(2 * pointCount);
+    if (pointBytes <= sizeof bytes - size) { // a short path goes with the rest
+        if (pointBytes > 0) std::memcpy(bytes + size, points, pointBytes);
+        return mActionBuffer.write(bytes, size + pointBytes);
+    }
+    return mActionBuffer.write(bytes, size) && mActionBuffer.write(points, pointBytes);
 }
 
 bool AttackLog::setTimeLeft(float seconds) {
@@ -217,22 +232,29 @@ bool AttackLog::unitMove(int unitId, math::Vec2 curPos, const math::Vec2* path, 
     if (!KIV_ASSERT((path && pathLen > 0) || (!path && pathLen == 0))) {
         if (!path || pathLen <= 0) return false;
     }
-    KIV_ASSERT(curPos.x >= -127 && curPos.x <= 127);
-    KIV_ASSERT(curPos.y >= -127 && curPos.y <= 127);
+    // Positions may come from scripts: one out of the map's range is reported and clamped.
+    KIV_REPORT(curPos.x >= -127 && curPos.x <= 127);
+    KIV_REPORT(curPos.y >= -127 && curPos.y <= 127);
     const int count = std::min(pathLen, int(INT16_MAX));
-    // Paths are short as a rule: their points are packed on the stack, longer ones on the heap.
+    // Paths are short as a rule: their points are packed on the stack, longer ones into a block
+    // the log keeps for the next long path.
     int8_t local[2 * 64];
-    std::vector<int8_t> heap;
     int8_t* points = local;
     if (count > 64) {
-        heap.resize(size_t(2 * count));
-        points = heap.data();
+        if (mLongPath.size() < size_t(2 * count)) mLongPath.resize(size_t(2 * count));
+        points = mLongPath.data();
     }
     for (int i = 0; i < count; ++i) {
-        KIV_ASSERT(path[i].x >= -127 && path[i].x <= 127);
-        KIV_ASSERT(path[i].y >= -127 && path[i].y <= 127);
-        points[2 * i] = pathCoordinate(path[i].x);
-        points[2 * i + 1] = pathCoordinate(path[i].y);
+        const float x = path[i].x, y = path[i].y;
+        if (x >= -127 && x <= 127 && y >= -127 && y <= 127) { // the map's points: truncated
+            points[2 * i] = int8_t(x);
+            points[2 * i + 1] = int8_t(y);
+            continue;
+        }
+        KIV_REPORT(path[i].x >= -127 && path[i].x <= 127);
+        KIV_REPORT(path[i].y >= -127 && path[i].y <= 127);
+        points[2 * i] = pathCoordinate(x);
+        points[2 * i + 1] = pathCoordinate(y);
     }
     const math::Vec2 last = count > 0 ? path[count - 1] : math::Vec2(0.0f, 0.0f);
     const double values[] = {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace gameAPI {
 
@@ -149,8 +150,7 @@ private:
     bool _record(int action, std::initializer_list<double> values) {
         return _record(action, values.begin(), int(values.size()));
     }
-    bool _recordAction(int action);
-    bool _writeTimeRecords();
+    bool _writeRecord(int action, const double* values, int count, const int8_t* points);
     bool _guardRecording(bool* result) const;
     bool _updateSendTimer(float dt);
     bool _sendNewData();
@@ -172,6 +172,7 @@ private:
     bool mTimerRecorded = false;
     float mTimeLeft = 0.0f;
     bool mEndReported = false;
+    std::vector<int8_t> mLongPath; // the points of a path longer than 64
 };
 
 } // namespace gameAPI

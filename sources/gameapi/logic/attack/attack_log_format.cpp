@@ -2,7 +2,9 @@
 
 #include "native/tools/memory_buffer.h"
 
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 namespace gameAPI::attack_log {
 namespace {
@@ -95,47 +97,51 @@ const ActionLayout* getLayout(int action) {
     return action >= 0 && action < numLogActions ? &kLayouts.table[action] : nullptr;
 }
 
-int32_t truncClamped(double value, int32_t lo, int32_t hi) {
-    if (std::isnan(value)) return 0;
-    if (value <= double(lo)) return lo;
-    if (value >= double(hi)) return hi;
-    return int32_t(value);
+namespace {
+
+// Little-endian bytes of a value at out; the position after them.
+template <class T> uint8_t* put(uint8_t* out, T value) {
+    using Bits =
+        std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>;
+    const Bits bits = std::bit_cast<Bits>(value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out[i] = uint8_t(bits >> (8 * i));
+    return out + sizeof(T);
 }
 
-bool writeArgs(MemoryBuffer& buffer, int action, const double* values, int count, const int8_t* points) {
+} // namespace
+
+int encodeArgs(uint8_t* out, int action, const double* values, int count, const int8_t* points,
+               int* pointCount) {
+    *pointCount = 0;
     const ActionLayout* layout = getLayout(action);
-    if (!layout) return false;
-    bool ok = true;
-    for (int a = 0; a < layout->argCount && ok; ++a) {
+    if (!layout) return -1;
+    uint8_t* p = out;
+    for (int a = 0; a < layout->argCount; ++a) {
         const double v = a < count ? values[a] : 0.0;
         const int32_t i = truncClamped(v, INT32_MIN, INT32_MAX);
         switch (layout->args[a].kind) {
         case akU8:
-            ok = buffer.write(uint8_t(i));
-            break;
         case akI8:
-            ok = buffer.write(int8_t(uint8_t(i)));
+            p = put(p, uint8_t(i));
             break;
         case akU16:
-            ok = buffer.write(uint16_t(i));
-            break;
         case akI16:
-            ok = buffer.write(int16_t(uint16_t(i)));
+            p = put(p, uint16_t(i));
             break;
         case akF32:
-            ok = buffer.write(float(v));
+            p = put(p, float(v));
             break;
         case akBool:
-            ok = buffer.write(bool(i != 0));
+            p = put(p, uint8_t(i != 0));
             break;
-        case akPoints: {
-            const int n = i < 0 || !points ? 0 : truncClamped(v, 0, INT16_MAX);
-            ok = buffer.write(int16_t(n)) && (n == 0 || buffer.write(points, uint32_t(2 * n)));
+        case akPoints:
+            *pointCount = i < 0 || !points ? 0 : truncClamped(v, 0, INT16_MAX);
+            p = put(p, uint16_t(*pointCount));
             break;
-        }
         }
     }
-    return ok;
+    return int(p - out);
 }
 
 ReadResult readArgs(MemoryBuffer& buffer, int action, int version, Record* out) {

@@ -7,6 +7,7 @@
 // are little-endian, without padding.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 class MemoryBuffer;
@@ -104,9 +105,14 @@ struct Record {
     const int8_t* points = nullptr;
 };
 
-// Writes the arguments of action as laid out (values beyond argCount are 0; points holds the
-// pairs for an akPoints argument, as already-truncated int8 values). Integers keep their low bits.
-bool writeArgs(MemoryBuffer& buffer, int action, const double* values, int count, const int8_t* points);
+constexpr int kMaxArgBytes = 4 * kMaxArgs; // the fixed bytes of one record's arguments at most
+
+// Encodes the arguments of action as laid out into out (kMaxArgBytes at least): values beyond
+// argCount are 0, integers keep their low bits. An akPoints argument is encoded as its int16
+// count (0 without points); *pointCount receives it, and the 2 * count point bytes (already
+// truncated int8 pairs) follow the encoded ones. The number of bytes, -1 for an unknown action.
+int encodeArgs(uint8_t* out, int action, const double* values, int count, const int8_t* points,
+               int* pointCount);
 
 enum ReadResult { rrOk, rrShort, rrBadPath };
 // Reads the arguments of action for a log of the given version. rrShort: the buffer ended inside
@@ -114,7 +120,13 @@ enum ReadResult { rrOk, rrShort, rrBadPath };
 // remain, the position is then at the end of the buffer.
 ReadResult readArgs(MemoryBuffer& buffer, int action, int version, Record* out);
 
-// Float to integer, truncated toward zero and clamped to lo..hi; NaN gives 0.
-int32_t truncClamped(double value, int32_t lo, int32_t hi);
+// Float to integer, truncated toward zero and clamped to lo..hi; NaN gives 0. Inline: the
+// recorder converts every path coordinate with it.
+inline int32_t truncClamped(double value, int32_t lo, int32_t hi) {
+    if (std::isnan(value)) return 0;
+    if (value <= double(lo)) return lo;
+    if (value >= double(hi)) return hi;
+    return int32_t(value);
+}
 
 } // namespace gameAPI::attack_log

@@ -1,13 +1,17 @@
 #include "sources/gameapi/logic/attack/attack_info.h"
 
 #include "native/core/vary.h"
+#include "proto/pvp_match.pb.h"
 #include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/game.h"
+#include "tests/sources/gameapi/logic/attack/attack_fixture.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
-#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +24,8 @@ namespace pd = game_logic::profile_data;
 using gameAPI::AttackInfo;
 using gameAPI::AttackLog;
 
-class AttackInfoTest : public test::ProfileServerFixture {
+class AttackInfoTest : public test::AttackFixture {
 protected:
-    void SetUp() override {
-        ProfileServerFixture::SetUp();
-        vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
-        ASSERT_TRUE(vary::createQueue(AttackLog::kQueue, log));
-        plist::Elem attack = install(config::getIndexByName("attack"));
-        attack.addString("battle_time", "3m");
-        attack.addString("preview_time", "30s");
-        attack.addString("mercenaries_cooldown", "10m");
-        plist::Elem units = install(gameAPI::units::kUnitsConfig);
-        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
-            units.addArray(gameAPI::units::getUnitTypeName(type)).addDict(nullptr).addInt("health", 100);
-        AttackInfo::resetLastStarPort();
-    }
-    // An attack target with two marines on star port 11 and one mercenary.
-    static pd::ProfileData attackProfile(pd::ModeType mode) {
-        pd::ProfileData profile = test::ProfileBuilder(mode).modeRecords().build();
-        pd::AttackModeData* attack = profile.mutable_attack_mode_data();
-        auto* own = attack->add_units();
-        own->set_type(game_logic::units::SPACE_MARINE);
-        own->set_count(2);
-        own->set_level(0);
-        own->set_star_port_uid(11);
-        auto* merc = attack->add_mercenaries();
-        merc->set_type(game_logic::units::SPACE_MARINE);
-        merc->set_count(1);
-        merc->set_level(0);
-        attack->add_trophies_by_stars(1);
-        attack->add_trophies_by_stars(5);
-        return profile;
-    }
     // The bytes of every "attack_log" action the stand-in received, joined in order.
     static std::string receivedLog() {
         std::string log;
@@ -121,17 +95,7 @@ TEST_F(AttackInfoTest, AttackFromPreviewToFinishedAgainstTheServer) {
     // The chunks joined are the whole log: it validates and replays the battle.
     const std::string log = receivedLog();
     EXPECT_EQ(log.size(), attack->getAttackLog().getDataSize());
-    AttackLog player;
-    test::RecordingReplayListener listener(&player);
-    ASSERT_TRUE(player.initPlayer(log.data(), int(log.size())));
-    ASSERT_TRUE(player.startReplay(180));
-    player.setReplayListener(&listener);
-    for (int i = 0; i < 100 && player.getStatus() == AttackLog::sPlaying; ++i)
-        player.update(1.0f);
-    std::vector<std::string> events;
-    for (const std::string& call : listener.calls)
-        if (call.rfind("onTimeLeft", 0) != 0) events.push_back(call);
-    EXPECT_EQ(events,
+    EXPECT_EQ(replayed(log),
               (std::vector<std::string>{"onSpawnOwnUnit 0 3 4", "onSpawnMercUnit 0 5 6", "onUnitAttack 10001",
                                         "onUnitDamage 10000 100", "onBattleEnd"}));
     EXPECT_TRUE(takeAsserts().empty());
@@ -364,22 +328,6 @@ protected:
         attack->setStatus(AttackInfo::sGoingToBattle);
         ASSERT_TRUE(attack->startBattle());
     }
-    // What the recorded log replays, timer ticks left out.
-    static std::vector<std::string> replayed(AttackLog& recorder) {
-        recorder.finishRecord();
-        AttackLog player;
-        test::RecordingReplayListener listener(&player);
-        EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(recorder.getData()),
-                                      int(recorder.getDataSize())));
-        EXPECT_TRUE(player.startReplay(180));
-        player.setReplayListener(&listener);
-        for (int i = 0; i < 400 && player.getStatus() == AttackLog::sPlaying; ++i)
-            player.update(1.0f);
-        std::vector<std::string> events;
-        for (const std::string& call : listener.calls)
-            if (call.rfind("onTimeLeft", 0) != 0 && call != "onBattleEnd") events.push_back(call);
-        return events;
-    }
     // The attack actions the stand-in received once the pending ones were sent.
     std::vector<std::string> sentActions(size_t expected) {
         gameAPI::protocol::reset();
@@ -432,7 +380,7 @@ TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
     EXPECT_EQ(replayed(attack->getAttackLog()),
               (std::vector<std::string>{"onHeroSpawn 0 1 2", "onHeroSpawn 1 -3 4", "onHeroHealth 10000 50",
                                         "onHeroHealth 10000 50", "onHeroHealth 10001 0", "onHeroSpawn 0 5 6",
-                                        "onHeroHealth 10002 40"}));
+                                        "onHeroHealth 10002 40", "onBattleEnd"}));
     // A hero that is no clone (uid 0) reports its damage with two parameters, a clone with three.
     EXPECT_EQ(sentActions(7),
               (std::vector<std::string>{"hero_clones_spawn(hero_type=1,clone_uid=0)",
@@ -548,8 +496,348 @@ TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
         replayed(attack->getAttackLog()),
         (std::vector<std::string>{"onHeroSpawnAtPad 1", "onHeroHealth 10000 30", "onHeroHealth 10000 0",
                                   "onHeroHealth 10000 0", "onHeroHealth 10001 0", "onHeroHealth 10001 0",
-                                  "onUnitRespawn 10000", "onHeroHealth 10000 0"}));
+                                  "onUnitRespawn 10000", "onHeroHealth 10000 0", "onBattleEnd"}));
     EXPECT_EQ(sentActions(0), std::vector<std::string>{}); // defenders report nothing to the server
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// The attacker's premium advisor, corporation, modules and artifacts load with the attack in both
+// modes, into the attack's own records: the shown base keeps its own.
+class AttackerRecordsTest : public AttackInfoTest {
+protected:
+    void SetUp() override {
+        AttackInfoTest::SetUp();
+        test::fillModulesConfig(install(config::getIndexByName("modules")));
+        plist::Elem level = install(config::getIndexByName("advisor_premium"))
+                                .addDict(gameAPI::PremiumAdvisor::getLevelName(1));
+        for (const char* key :
+             {"decrease_upgrade_time_coeff", "mining_ratio", "units_build_time_speedup_percent"})
+            level.addFloat(key, 1.0f);
+        level.addBool("exchange_resources", false);
+        level.addFloat("loot_increase_coeff", 0.15f);
+        level.addString("time_for_extend", "30d");
+        level.addInt("daily_crystals", 0);
+        level.addInt("daily_antimatter", 0);
+    }
+    // The attack data with the parts a case keeps; a replay gets an empty recorded battle.
+    static pd::ProfileData profile(pd::ModeType mode, bool advisor, bool corporation, bool modules) {
+        pd::ProfileData profile = attackProfile(mode);
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        *data->mutable_premium_adviser() = records::premiumAdviser(true, uint32_t(kServerNow + 1000), 2);
+        if (!advisor) data->clear_premium_adviser();
+        if (!corporation) data->clear_corporation_info();
+        if (modules) {
+            *data->mutable_player_modules() = records::playerModules();
+            *data->mutable_player_modules()->add_artifacts() = records::artifact(3, 1, 1);
+            *data->mutable_player_modules()->add_artifacts() = records::artifact(4, 2, 1);
+        }
+        AttackLog recorder;
+        recorder.initRecorder();
+        recorder.startRecord(120);
+        recorder.finishRecord();
+        profile.mutable_replay_mode_data()->set_replay(
+            std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
+        return profile;
+    }
+};
+
+TEST_F(AttackerRecordsTest, LoadWithTheAttackInBothModes) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool advisor, corporation, modules;
+        float lootCoefficient;
+        int lootedWithBonuses; // of 100 energy
+        const char* corporationId;
+        int numModules, numArtifacts;
+    } cases[] = {
+        {"attack, everything", pd::MODE_ATTACK, true, true, true, 1.15f, 115, "enemy", 1, 2},
+        {"replay, everything", pd::MODE_REPLAY, true, true, true, 1.15f, 115, "enemy", 1, 2},
+        {"attack, nothing", pd::MODE_ATTACK, false, false, false, 1.0f, 100, "", 0, 0},
+        {"replay, advisor only", pd::MODE_REPLAY, true, false, false, 1.15f, 115, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData data = profile(c.mode, c.advisor, c.corporation, c.modules);
+        data.mutable_corporation_info()->set_id("own");
+        gameAPI::StarBase base(&data);
+        AttackInfo* attack = base.getAttackInfo();
+        ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
+        EXPECT_EQ(attack->getAttackerAdvisor()->isActive(), c.advisor);
+        EXPECT_FLOAT_EQ(attack->getLootCoefficient(), c.lootCoefficient);
+        attack->setStatus(AttackInfo::sBattle);
+        ASSERT_TRUE(attack->lootResource(nullptr, 1, 100));
+        EXPECT_EQ(attack->getLootedResourceWithBonuses(1), c.lootedWithBonuses);
+        EXPECT_EQ(attack->getAttackerCorporation()->isValid(), c.corporation);
+        EXPECT_STREQ(attack->getAttackerCorporation()->getId(), c.corporationId);
+        EXPECT_EQ(attack->getAttackerInventory()->getNumModules(), c.numModules);
+        EXPECT_EQ(attack->getAttackerInventory()->getNumLockedBoxes(), c.numModules);
+        EXPECT_EQ(attack->getArtifactList()->getArtifactsCount(), c.numArtifacts);
+        // The shown base's own records are apart from the attacker's.
+        EXPECT_STREQ(base.getCorporationInfo()->getId(), "own");
+        EXPECT_NE(base.getInventory(), attack->getAttackerInventory());
+        EXPECT_NE(base.getArtifactList(), attack->getArtifactList());
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
+}
+
+// The finish answer carries the match; one that is missing or does not parse still finishes the
+// attack and leaves the match log as it was.
+TEST_F(AttackInfoTest, FinishAnswerLoadsTheMatch) {
+    game_logic::pvp_match::PVPMatch match;
+    match.set_match_id("m7");
+    match.set_match_time(100);
+    *match.mutable_attacker_player_info() = profile_records::playerInfo("attacker");
+    *match.mutable_defenser_player_info() = profile_records::playerInfo("defender");
+    match.set_stars(2);
+    match.set_trophies(7);
+    match.set_destroyed_percent(55);
+    match.set_attacker_win(true);
+    const std::string whole = match.SerializeAsString();
+    const struct {
+        const char* name;
+        std::string payload;
+        bool withResponse;
+        const char* matchId;
+    } cases[] = {
+        {"a match", whole, true, "m7"},
+        {"cut short", whole.substr(0, whole.size() / 2), true, ""},
+        {"empty", "", true, ""},
+        {"no answer record", "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        gameAPI::StarBase base(&profile);
+        AttackInfo* attack = base.getAttackInfo();
+        attack->setStatus(AttackInfo::sFinishing);
+        GSProtocol::Response response(nullptr, nullptr, "/finish", 0, nullptr);
+        response.data = c.payload.data();
+        response.dataSize = uint32_t(c.payload.size());
+        attack->onEvent(AttackInfo::kEventAttackFinished, c.withResponse ? &response : nullptr);
+        EXPECT_EQ(attack->getStatus(), AttackInfo::sFinished);
+        EXPECT_STREQ(attack->getMatchLog()->getMatchId(), c.matchId);
+        EXPECT_EQ(attack->getMatchLog()->getNumStars(), c.matchId[0] ? 2 : 0);
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// The state machine's edge cases: each row runs its steps on a fresh attack and names the status,
+// the reports and the handler calls it ends with.
+TEST_F(AttackInfoTest, StatusEdgeCases) {
+    const struct {
+        const char* name;
+        void (*edit)(pd::ProfileData*);
+        bool (*steps)(AttackInfo*);
+        int status;
+        std::vector<std::string> asserts;
+        std::string calls; // of the script handler, after the steps
+    } cases[] = {
+        {"going to battle twice",
+         nullptr,
+         [](AttackInfo* a) { return a->startPreview() && a->goToBattle() && !a->goToBattle(); },
+         AttackInfo::sGoingToBattle,
+         {"mStatus == sPreview"},
+         "onLoadingAttackStart nil"},
+        {"a second preview",
+         nullptr,
+         [](AttackInfo* a) { return a->startPreview() && !a->startPreview(); },
+         AttackInfo::sPreview,
+         {"mStatus == sInited"},
+         ""},
+        {"the same status again",
+         nullptr,
+         [](AttackInfo* a) {
+             return a->setStatus(AttackInfo::sPreview) && !a->setStatus(AttackInfo::sPreview);
+         },
+         AttackInfo::sPreview,
+         {},
+         ""},
+        {"two seconds crossed in one update",
+         nullptr,
+         [](AttackInfo* a) {
+             a->startPreview();
+             a->update(0.25f);
+             a->update(2.5f);
+             return a->getTimerSeconds() == 27.0f;
+         },
+         AttackInfo::sPreview,
+         {},
+         "onBattleTimerSecondsChanged 30;onBattleTimerSecondsChanged 29;onBattleTimerSecondsChanged 27"},
+        {"the preview runs out",
+         nullptr,
+         [](AttackInfo* a) {
+             a->startPreview();
+             for (int i = 0; i < 31; ++i)
+                 a->update(1.0f);
+             return a->getTimerSeconds() == 0.0f;
+         },
+         AttackInfo::sGoingToBattle,
+         {},
+         "onLoadingAttackStart nil"},
+        {"timer disabled: no countdown, no recording",
+         [](pd::ProfileData* p) { p->mutable_attack_mode_data()->set_timer_enabled(false); },
+         [](AttackInfo* a) {
+             a->startPreview();
+             a->setMaxMercenariesCooldown();
+             a->update(100.0f);
+             const bool waited = a->getStatus() == AttackInfo::sPreview && a->getMercenariesCooldown() == 600;
+             a->setStatus(AttackInfo::sGoingToBattle);
+             a->startBattle();
+             a->update(500.0f);
+             return waited && a->getAttackLog().getStatus() == AttackLog::sInitial && !a->unitAttack(10000);
+         },
+         AttackInfo::sBattle,
+         {"(uint)unitIndex < mSpawnedUnits.size()"},
+         ""},
+        {"six star ports keep five",
+         [](pd::ProfileData* p) {
+             for (uint32_t uid = 20; uid < 25; ++uid) {
+                 auto* port = p->mutable_attack_mode_data()->add_star_ports();
+                 port->set_star_port_uid(uid);
+                 port->set_units_capacity(1);
+             }
+         },
+         [](AttackInfo* a) { return a->getNumStarports() == 5 && a->findStarPortIndex(24) == -1; },
+         AttackInfo::sInited,
+         {"mStarports.canAdd()"},
+         ""},
+        {"attack data in a replay",
+         [](pd::ProfileData* p) { p->set_mode(pd::MODE_REPLAY); },
+         [](AttackInfo* a) {
+             pd::ProfileData other = attackProfile(pd::MODE_ATTACK);
+             return !a->initAttack(other.attack_mode_data());
+         },
+         AttackInfo::sInited,
+         {"mStarBase && mStarBase->getMode() == StarBase::modeAttack"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        if (c.edit) c.edit(&profile);
+        gameAPI::StarBase base(&profile);
+        attachRecordingHandler(&base);
+        AttackInfo* attack = base.getAttackInfo();
+        EXPECT_TRUE(c.steps(attack));
+        EXPECT_EQ(attack->getStatus(), c.status);
+        EXPECT_EQ(takeAsserts(), c.asserts);
+        std::string calls = eval("table.concat(calls, ';')");
+        std::string timer;
+        for (size_t start = 0; start < calls.size();) { // the preview's countdown ticks are left out
+            const size_t end = std::min(calls.find(';', start), calls.size());
+            const std::string call = calls.substr(start, end - start);
+            if (c.calls.find("Timer") != std::string::npos || call.find("Timer") == std::string::npos)
+                timer += (timer.empty() ? "" : ";") + call;
+            start = end + 1;
+        }
+        EXPECT_EQ(timer, c.calls);
+    }
+}
+
+// Forwarding guards: what reaches the log before, during and after the battle.
+TEST_F(AttackInfoTest, ForwardingGuards) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    EXPECT_FALSE(attack->unitAttack(10000)); // before the battle: nothing
+    EXPECT_FALSE(attack->towerShoot(nullptr));
+    attack->startPreview();
+    attack->setStatus(AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    gameAPI::Building* tower = nullptr;
+    EXPECT_FALSE(attack->towerShoot(tower));
+    EXPECT_FALSE(attack->towerTarget(tower, 1, true));
+    EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"tower", "tower"}));
+    ASSERT_TRUE(attack->defenderSpawn({0, 0}, 0, 1, 1)); // a defender hero, id 10000
+    takeAsserts();                                       // no heroes config: its health is reported
+    EXPECT_TRUE(attack->unitAttack(10000));
+    attack->buildingDamage(12, 0);
+    attack->buildingDamage(12, 15);
+    attack->absorbDamageUnit(10000);
+    attack->reactivityUnit(10000, 0.5f);
+    EXPECT_TRUE(attack->setUnitShield(10000, true));
+    EXPECT_TRUE(attack->techFinish(3));
+    attack->setStatus(AttackInfo::sFinishing);
+    EXPECT_FALSE(attack->unitAttack(10000));
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    EXPECT_EQ(replayed(attack->getAttackLog()),
+              (std::vector<std::string>{"onHeroSpawnAtPad 0", "onUnitAttack 10000", "onBuildingDamage 12 15",
+                                        "onUnitAbsorbDamage 10000", "onUnitReactivity 10000 0.5",
+                                        "onUnitShield 10000 1", "onTechFinish 3", "onBattleEnd"}));
+}
+
+} // namespace attack_info_test
+
+namespace attack_info_test {
+
+// Armies in the battle: mercenary waves, clones, units added back by reversibility, and the
+// getters' answers for what is missing.
+TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    pd::AttackModeData* data = profile.mutable_attack_mode_data();
+    auto* wave = data->add_mercenaries(); // merc group 1 of two units
+    wave->set_type(game_logic::units::SPACE_MARINE);
+    wave->set_count(2);
+    wave->set_level(0);
+    auto* reinforcement = data->add_reinforcements(); // its star port is not read
+    *reinforcement = data->mercenaries(0);
+    reinforcement->set_star_port_uid(11);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    enterBattle(attack);
+    EXPECT_EQ(attack->getNumUnitGroups(AttackInfo::atReinf), 1);
+
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 0, {1, 1}, false)); // group 1 still waits
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 1, {1, 1}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 1, {1, 1}, false)); // the wave is out: one action
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atMerc, 0, {2, 2}, true));  // a clone of a spawned group
+    EXPECT_EQ(attack->getUnitGroupCount(AttackInfo::atMerc, 0), 2);
+    EXPECT_FALSE(attack->spawnUnit(AttackInfo::atMerc, 5, {2, 2}, true)); // no such group
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atReinf, 0, {3, 3}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false)); // unit 10005
+
+    attack->reversibilityUnit(10005); // the unit comes back into its group, unreported
+    EXPECT_EQ(attack->getUnitGroupCount(AttackInfo::atOwn, 0), 3);
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false));
+    EXPECT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {4, 4}, false)); // reported again
+    EXPECT_EQ(attack->getUnitGroupNumSpawned(AttackInfo::atOwn, 0), 3);
+    EXPECT_EQ(takeAsserts(),
+              (std::vector<std::string>{"(uint)group < groups.size()", "ug && ug->spawned < ug->count"}));
+
+    // What is missing.
+    EXPECT_EQ(attack->getUnitGroupType(AttackInfo::atOwn, 7), gameAPI::units::numUnitTypes);
+    EXPECT_EQ(attack->getUnitGroupLevel(AttackInfo::atOwn, 7), -1);
+    EXPECT_FALSE(attack->isAllUnitsSpawned(AttackInfo::atDailyUnits));
+    EXPECT_FALSE(attack->isAllTechsUsed(AttackInfo::atOwn));
+    EXPECT_EQ(attack->getTrophiesForStars(4), 0);
+    EXPECT_EQ(takeAsserts().size(), 3u);
+
+    EXPECT_EQ(
+        replayed(attack->getAttackLog()),
+        (std::vector<std::string>{"onSpawnMercUnit 0 1 1", "onSpawnMercUnit 1 1 1", "onSpawnMercUnit 1 1 1",
+                                  "onSpawnClone 0 2 2", "onSpawnReinfUnit 0 3 3", "onSpawnOwnUnit 0 4 4",
+                                  "onUnitReversibility 10005", "onSpawnOwnUnit 0 4 4", "onSpawnOwnUnit 0 4 4",
+                                  "onBattleEnd"}));
+    EXPECT_EQ(sentActions(4), (std::vector<std::string>{"merc_spawn", "additional_units_spawn(units_type=1)",
+                                                        "unit_spawn(type=1)", "unit_spawn(type=1)"}));
+}
+
+// Without a star port none is selected: the cooldown reads as 999.
+TEST_F(AttackInfoTest, NoStarPortHasTheLongestCooldown) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    profile.mutable_attack_mode_data()->clear_star_ports();
+    gameAPI::StarBase base(&profile);
+    EXPECT_EQ(base.getAttackInfo()->getMercenariesCooldown(), 999);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"Invalid mSelectedStarPortIndex!"});
 }
 
 } // namespace attack_info_test

@@ -659,3 +659,52 @@ TEST_F(AttackLogTest, OneBattleRecordsAndReplaysTheSameAtBothSpeeds) {
 }
 
 } // namespace attack_log_test
+
+namespace attack_log_test {
+
+// A log that cannot grow any more (MemoryBuffer::kMaxSize) refuses the record that does not fit,
+// whether its arguments, its code or its time record fail: the bytes stay as they were, nothing
+// stops the program, and the next record that fits carries the whole time gap.
+TEST_F(AttackLogTest, ARecordWhoseWritesFailIsTakenBackWhole) {
+    const std::vector<math::Vec2> path(32767, math::Vec2(1.0f, -1.0f)); // 65557-byte records
+    AttackLog log;
+    log.initRecorder();
+    log.startRecord(180);
+    test::AssertCapture asserts;
+    uint32_t size = 0;
+    uint8_t tail[8] = {};
+    auto keep = [&] {
+        size = log.getDataSize();
+        std::memcpy(tail, log.getData() + size - sizeof tail, sizeof tail);
+    };
+    auto unchanged = [&] {
+        return log.getDataSize() == size &&
+               std::memcmp(tail, log.getData() + size - sizeof tail, sizeof tail) == 0;
+    };
+    ASSERT_TRUE(log.unitAttack(1));
+    bool written = true;
+    for (int i = 0; written && i < 5000; ++i) { // fills the log with long paths
+        log.update(0.25f);
+        keep();
+        written = log.unitMove(10000, {0, 0}, path.data(), int(path.size()), 0.0f);
+    }
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(unchanged()) << "a path record";
+    EXPECT_GT(log.getDataSize() + 65557, MemoryBuffer::kMaxSize);
+
+    // The next record fits, with the two updates' gap.
+    log.update(0.25f);
+    ASSERT_TRUE(log.unitAttack(7));
+    EXPECT_EQ(hex(log.getData() + size, log.getDataSize() - size), "00 f4 01 06 07 00");
+    for (keep(); log.unitAttack(8); keep()) { // 3 bytes each: fills the log to 0..2 bytes left
+    }
+    EXPECT_TRUE(unchanged()) << "an attack record";
+    log.update(0.001f);
+    EXPECT_FALSE(log.unitAttack(9)); // its time record does not fit
+    EXPECT_TRUE(unchanged()) << "a time record";
+    EXPECT_TRUE(asserts.has("res"));
+    for (const auto& raised : asserts.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+}
+
+} // namespace attack_log_test
