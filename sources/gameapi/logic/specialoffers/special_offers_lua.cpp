@@ -88,10 +88,10 @@ int boostConfigValue(int type, int target) {
 int boostMinHQLevel() {
     return MiniBoosts::getMinHQLevel();
 }
-int boostEndTimestamp(int type, int target) {
+uint32_t boostEndTimestamp(int type, int target) {
     MiniBoosts* boosts = currentBoosts();
     const gameAPI::MiniBoost* boost = boosts ? boosts->findBoost({type, target}) : nullptr;
-    return boost ? int(boost->getEndTimestamp()) : 0;
+    return boost ? boost->getEndTimestamp() : 0;
 }
 int boostPrice(int type, int target) {
     return MiniBoosts::getLevelPrice({type, target}, 0);

@@ -232,4 +232,14 @@ TEST_F(MiniBoostsTest, ScriptsBuyThroughTheHelper) {
     takeAsserts();
 }
 
+TEST_F(MiniBoostsTest, ScriptsReadEndTimesBeyondTheIntRange) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.add_mini_boosts() = record(mb::MiniBoostType(3), 3000000000u);
+    ASSERT_NE(own(profile), nullptr);
+    EXPECT_TRUE(
+        run("assert(MiniBoostsHelper:getBoostEndTimestamp(MiniBoost.mbpResourceSteal, 0) == 3000000000)"))
+        << mLastError;
+    takeAsserts();
+}
+
 } // namespace mini_boosts_test
