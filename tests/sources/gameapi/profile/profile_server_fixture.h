@@ -185,12 +185,7 @@ protected:
                         "handler = setmetatable({}, {__index = function(t, name)\n"
                         "  return function(self, v) table.insert(calls, name .. ' ' .. tostring(v)) end\n"
                         "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
-        lua_pop(L, 1);
-        base->setEventHandler(handler);
+        base->setEventHandler(test::makeScriptHandler("handler"));
     }
 
     GameEventRecorder mEvents;

@@ -63,12 +63,7 @@ protected:
                 "    table.insert(calls, table.concat(parts, ' '))\n"
                 "  end\n"
                 "end})"));
-        lua_State* L = luaKiv::getLuaState();
-        lua_getglobal(L, "handler");
-        auto* handler = new GameAPIEventHandler();
-        handler->setHandlerRef(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
-        lua_pop(L, 1);
-        base->setEventHandler(handler);
+        base->setEventHandler(test::makeScriptHandler("handler"));
         server().reset();
         server().setServerTime(uint32_t(kServerNow));
         return base;
