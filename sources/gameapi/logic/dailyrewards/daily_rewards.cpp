@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/daily_rewards.pb.h"
@@ -35,9 +36,11 @@ int rewardInt(uint32_t value) {
 
 DailyRewards::DailyRewards(StarBase* starBase) : StarBaseModule(starBase) {
     event::registerListener(EVENT_GS_REQUEST_FINISHED, this);
+    luaKiv::attachObject(this);
 }
 
 DailyRewards::~DailyRewards() {
+    luaKiv::detachObject(this);
     if (mRequest) GSProtocol::cancelRequest(mRequest);
     mRequest = nullptr;
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);

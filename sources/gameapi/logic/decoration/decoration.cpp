@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "proto/decorations.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
@@ -31,9 +32,12 @@ bool finiteCell(const math::Vec2& cell) {
 } // namespace
 
 Decoration::Decoration(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell)
-    : BaseObjectUID(uid, starBase), mType(type), mCell(cell) {}
+    : BaseObjectUID(uid, starBase), mType(type), mCell(cell) {
+    luaKiv::attachObject(this);
+}
 
 Decoration::~Decoration() {
+    luaKiv::detachObject(this);
     if (mRegistered && mStarBase) mStarBase->removeDecoration(this);
 }
 

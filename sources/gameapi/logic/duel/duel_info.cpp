@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_duel.pb.h"
@@ -271,9 +272,11 @@ int DuelState::getRequiredUnitLevel(int index) const {
 
 DuelInfo::DuelInfo() {
     event::registerListener(EVENT_GS_REQUEST_FINISHED, this);
+    luaKiv::attachObject(this);
 }
 
 DuelInfo::~DuelInfo() {
+    luaKiv::detachObject(this);
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
 }
 

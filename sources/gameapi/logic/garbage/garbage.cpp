@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "proto/garbage.pb.h"
 #include "proto/phantom_objects.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -42,9 +43,12 @@ bool isPhantom(int type) {
 } // namespace
 
 Garbage::Garbage(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell)
-    : BaseObjectUID(uid, starBase), mType(type), mCell(cell) {}
+    : BaseObjectUID(uid, starBase), mType(type), mCell(cell) {
+    luaKiv::attachObject(this);
+}
 
 Garbage::~Garbage() {
+    luaKiv::detachObject(this);
     Process* process = mRemoveProcess;
     mRemoveProcess = nullptr;
     Process::destroy(process);

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 
 #include "native/core/assert.h"
+#include "native/core/object_handles.h"
 #include "proto/heroes.pb.h"
 #include "sources/gameapi/logic/buildings/civil/storages.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
@@ -42,6 +43,11 @@ Hero::Hero(StarBase* starBase) : mStarBase(starBase) {
         mHQ = hq ? hq->getHeadquarters() : nullptr;
         KIV_REPORT(mHQ);
     }
+    luaKiv::attachObject(this);
+}
+
+Hero::~Hero() {
+    luaKiv::detachObject(this); // every script handle of the hero goes dead
 }
 
 GameAPIEventHandler* Hero::eventHandler() const {

@@ -30,6 +30,7 @@ public:
     enum TargetType { ground = 0, air = 1, all = 2, numTargetTypes = 3 };
 
     explicit Hero(StarBase* starBase);
+    ~Hero();
     Hero(const Hero&) = delete;
     Hero& operator=(const Hero&) = delete;
 

@@ -139,8 +139,9 @@ bool Inventory::deactivateModule(Module* module) {
 }
 
 bool Inventory::removeModuleFromHero(Module* module) {
-    if (!module || !Module::isForHero(module->getType())) return false;
+    if (!module) return false;
     const int heroType = Module::getHeroTypeOfType(module->getType());
+    if (heroType < 0 || heroType >= kHeroTypes) return false; // not a hero's module
     for (int slot = 0; slot < HERO_MODULE_SLOTS_NUM; ++slot)
         if (mHeroes[heroType][slot] == module) return clearHeroSlot(heroType, slot);
     return false;

@@ -1,5 +1,6 @@
 // The inventory against the game-server stand-in: each request's path and parameters in order,
 // the queued actions as the server receives them, and replies that reload the inventory.
+#include "native/core/object_handles.h"
 #include "proto/modules.pb.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
@@ -108,7 +109,10 @@ TEST_F(InventoryServerTest, EachRequestReachesTheServerWithItsParametersInOrder)
 
 TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
     Inventory* inventory = own(playerModules(5, {moduleRecord(1, 0, 0, 1, true)}));
-    Module* before = inventory->getModuleByUID(1);
+    // The old module is gone: its script handle goes dead. (Comparing its pointer with the new
+    // modules would be compared with memory the allocator may hand out again.)
+    const luaKiv::ObjectHandle before = luaKiv::findObjectHandle(inventory->getModuleByUID(1));
+    ASSERT_TRUE(before.isSet());
     game_logic::modules::PlayerModules reply =
         playerModules(7, {moduleRecord(8, Module::tHeroHealer_attack, Module::tLegendary, 1, true, {0}, 2)},
                       {boxRecord(9, Module::tRare)});
@@ -117,7 +121,8 @@ TEST_F(InventoryServerTest, RepliesReplaceTheWholeInventory) {
     server().queueAnswer(GameAnswer::served(reply.SerializeAsString()));
     ASSERT_TRUE(inventory->requestCurrentModules());
     finish(inventory);
-    EXPECT_FALSE(inventory->containsModule(before));
+    EXPECT_EQ(luaKiv::resolveHandle(before), nullptr);
+    EXPECT_EQ(inventory->getModuleByUID(1), nullptr);
     EXPECT_EQ(inventory->getNumModules(), 1);
     EXPECT_EQ(inventory->getModuleFromHero(2, 2)->getUID(), 8);
     EXPECT_EQ(inventory->getLockedBoxByUID(9)->getTier(), Module::tRare);
