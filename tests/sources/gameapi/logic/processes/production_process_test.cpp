@@ -78,20 +78,22 @@ TEST_F(ProductionProcessTest, OrdersJoinTheirEntryAndRemovalsTakeWhatIsThere) {
 
 TEST_F(ProductionProcessTest, BadArgumentsAreRefused) {
     ProductionUnitProcess* queue = queueOf(kPortA);
+    takeAsserts();
     const struct {
         const char* name;
-        bool result;
+        std::function<bool()> call;
         Asserts asserts;
     } cases[] = {
-        {"type 10", queue->addToQueue(10, 1), {"unitType < numUnitTypes"}},
-        {"type -1", queue->addToQueue(-1, 1), {"unitType < numUnitTypes"}},
-        {"count 0", queue->addToQueue(kMarine, 0), {"count > 0"}},
-        {"remove type -3", queue->removeFromQueue(-3, 1), {"unitType < numUnitTypes"}},
-        {"remove count -1", queue->removeFromQueue(kMarine, -1), {"count > 0"}},
+        {"type 10", [&] { return queue->addToQueue(10, 1); }, {"unitType < numUnitTypes"}},
+        {"type -1", [&] { return queue->addToQueue(-1, 1); }, {"unitType < numUnitTypes"}},
+        {"count 0", [&] { return queue->addToQueue(kMarine, 0); }, {"count > 0"}},
+        {"remove type -3", [&] { return queue->removeFromQueue(-3, 1); }, {"unitType < numUnitTypes"}},
+        {"remove count -1", [&] { return queue->removeFromQueue(kMarine, -1); }, {"count > 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(c.result);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(takeAsserts(), c.asserts);
     }
     EXPECT_EQ(queue->getQueueSize(), 0);
     takeAsserts();

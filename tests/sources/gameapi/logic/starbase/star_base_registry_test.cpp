@@ -30,27 +30,31 @@ using test::makeDroneProcess;
 TEST_F(StarBaseRegistryTest, LookupsRefuseIndexesAndTypesOutOfRange) {
     StarBase* base =
         make(ProfileBuilder(pd::MODE_OWN).building(4, Building::btWall).decoration(9).garbage(11).build());
+    takeAsserts();
     const struct {
         const char* name;
-        bool isNull;
+        std::function<const void*()> lookup;
         Asserts asserts;
     } cases[] = {
-        {"building type -1", base->getBuildingOfType(-1, 0) == nullptr, {"validBuildingType(buildingType)"}},
+        {"building type -1",
+         [&] { return base->getBuildingOfType(-1, 0); },
+         {"validBuildingType(buildingType)"}},
         {"building index -1",
-         base->getBuildingOfType(Building::btWall, -1) == nullptr,
+         [&] { return base->getBuildingOfType(Building::btWall, -1); },
          {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
         {"building index past the end",
-         base->getBuildingOfType(Building::btWall, 1) == nullptr,
+         [&] { return base->getBuildingOfType(Building::btWall, 1); },
          {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
-        {"decoration -1", base->getDecoration(-1) == nullptr, {"(uint32_t)index < mDecorations.size()"}},
+        {"decoration -1", [&] { return base->getDecoration(-1); }, {"(uint32_t)index < mDecorations.size()"}},
         {"garbage -1",
-         base->getGarbageByIndex(-1) == nullptr,
+         [&] { return base->getGarbageByIndex(-1); },
          {"index >= 0 && index < int(mGarbages.size())"}},
-        {"buildings of type 57", base->getBuildings(57) == nullptr, {"validBuildingType(buildingType)"}},
+        {"buildings of type 57", [&] { return base->getBuildings(57); }, {"validBuildingType(buildingType)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(c.isNull);
+        EXPECT_EQ(c.lookup(), nullptr);
+        EXPECT_EQ(takeAsserts(), c.asserts);
     }
     takeAsserts();
     EXPECT_EQ(base->getBuildingsCount(-3), -1);
