@@ -167,7 +167,6 @@ void DailyRewards::claimReward(int index) {
 }
 
 void DailyRewards::onBuildBuilding(int buildingType) {
-    recordCall("DailyRewards::onBuildBuilding", buildingType);
     if (mCurrentDay < 0 || mCurrentDay >= int(mDays.size())) return;
     const Day& current = mDays[uint32_t(mCurrentDay)];
     for (const Reward& item : current.rewards)

@@ -181,7 +181,6 @@ bool MiniBoosts::addBoost(const mini_boosts::MiniBoostRecord& record) {
 }
 
 void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
-    recordCall("MiniBoosts::buy", key.param, key.target, int(pay));
     MiniBoost* active = findBoost(key);
     bool done = true;
     if (pay) {

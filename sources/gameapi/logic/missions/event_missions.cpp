@@ -113,7 +113,6 @@ void EventMissions::addPoints(int amount) {
 }
 
 bool EventMissions::updateProgress(int missionType, const EventMissionProgress& progress) {
-    recordCall("EventMissions::updateProgress", missionType, progress.buildingType, progress.level);
     if (missionType == ms::dmCollectTitan || missionType == ms::dmCollectEnergy) {
         int& reported = mReported[missionType - ms::dmCollectTitan];
         reported = rewards::addSaturated(reported, uint64_t(std::max(progress.amount, 0)));

@@ -145,7 +145,6 @@ void Missions::update(float dt) {
 }
 
 int Missions::updateProgress(int missionType, int value) {
-    recordCall("Missions::updateProgress", missionType, value);
     if (!mIsValid) return 0;
     for (Mission& mission : mMissions) {
         if (mission.type != missionType || mission.state != ms::msActive) continue;

@@ -187,7 +187,6 @@ template <class Fn> void QuestList::forEachQuest(Fn fn) {
 }
 
 void QuestList::checkQuests(int actionType) {
-    recordCall("QuestList::updateActions", actionType);
     forEachQuest([actionType](Quest& quest) {
         if (!quest.isActionCompleted() && quest.getActionType() == actionType) quest.checkProgress();
     });

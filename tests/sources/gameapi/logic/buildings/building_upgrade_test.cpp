@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "proto/daily_rewards.pb.h"
+#include "proto/quests.pb.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
 #include "tests/sources/gameapi/logic/buildings/building_fixture.h"
+#include "tests/sources/gameapi/logic/missions/mission_slots.h"
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace building_upgrade_test {
@@ -15,25 +23,11 @@ using gameAPI::StarBase;
 using Asserts = std::vector<std::string>;
 namespace pd = game_logic::profile_data;
 
-// What the base's modules were told, as "call a b c", in order.
-std::vector<std::string> gModuleCalls;
-void recordModuleCall(const StarBase*, const char* call, int first, int second, int third) {
-    gModuleCalls.push_back(std::string(call) + " " + std::to_string(first) + " " + std::to_string(second) +
-                           " " + std::to_string(third));
-}
-
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& text : texts)
-        out += (out.empty() ? "" : ";") + text;
-    return out;
 }
 
 // An own base with a headquarters (uid 1) and a titan storage (uid 7) whose steps take an hour
@@ -60,27 +54,69 @@ protected:
             step.addInt("resource_count", count);
             step.addInt("crystal_cost", count / 10);
         }
-        gModuleCalls.clear();
-        gameAPI::StarBaseModule::setCallRecorder(&recordModuleCall);
-    }
-    void TearDown() override {
-        gameAPI::StarBaseModule::setCallRecorder(nullptr);
-        BuildingFixture::TearDown();
+        install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+        // Quests of their own groups, so each is active: the storage built, and raised to 2.
+        plist::Elem quests = install(config::getIndexByName("quests"));
+        for (const auto& [group, action, level] :
+             {std::tuple("built", "build", 0), {"raised", "upgrade", 2}}) {
+            plist::Elem entry = quests.addArray(group).addDict(nullptr);
+            entry.addString("name", group);
+            entry.addString("action", action);
+            entry.addString("target", "titan_storage");
+            entry.addInt("amount", 1);
+            entry.addInt("level", level);
+        }
     }
 
     StarBase* baseWithStorage(int storageLevel, int titan, int crystals) {
-        StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
-                                  .crystals(uint32_t(crystals))
-                                  .storage(1, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
-                                  .building(7, Building::btTitanStorage, uint32_t(storageLevel))
-                                  .drone(500)
-                                  .build());
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(uint32_t(crystals))
+            .storage(1, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
+            .building(7, Building::btTitanStorage, uint32_t(storageLevel))
+            .drone(500);
+        hearingModules(builder);
+        StarBase* base = make(builder.build());
+        base->getDailyRewards()->claimReward(0); // the building day waits for its building
         base->start();
         mRecorder.clear();
         clearCalls();
-        gModuleCalls.clear();
         takeAsserts();
         return base;
+    }
+    // The modules a finished step reports to, loaded so that what they heard shows in their state:
+    // a daily mission counting raised buildings, a quest per group, and a daily-reward day (claimed)
+    // that a built titan storage completes.
+    void hearingModules(test::ProfileBuilder& builder) {
+        namespace ul = game_logic::unlocks;
+        for (ul::UnlockType kind : {ul::QUESTS, ul::MISSIONS, ul::DAILY_REWARDS})
+            builder.unlock(kind, ul::OPENED);
+        *builder.edit().add_mission_levels() =
+            test::mission_slots::active(1, gameAPI::missions::dmAnyBuildingBuildOrUpgrade, 100);
+        for (const char* quest : {"built", "raised"}) {
+            game_logic::quests::Quest* record = builder.edit().add_quests();
+            record->set_name(quest);
+            record->set_group(quest);
+        }
+        for (int day = 0; day < 2; ++day) {
+            game_logic::daily_rewards::DailyReward* record = builder.edit().add_daily_rewards();
+            record->set_can_take(day == 0);
+            record->add_build_rewards()->set_type(game_logic::builds::BUILD_TYPE_TITAN_STORAGE);
+        }
+        builder.edit().set_daily_reward_day(0);
+        builder.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + 86400));
+    }
+    // What the modules heard, from their state: "mission <raised buildings>;built <progress>;
+    // raised <progress>;day taken|waiting" (the claimed building day).
+    std::string heard(StarBase* base) {
+        gameAPI::QuestList* quests = base->getQuests();
+        const auto progress = [quests](const char* name) {
+            const gameAPI::Quest* quest = quests->getQuestByName(name);
+            return quest ? std::to_string(quest->getProgress()) : std::string("-");
+        };
+        return "mission " + std::to_string(base->getMissions()->getMissionCounter(0)) + ";built " +
+               progress("built") + ";raised " + progress("raised") + ";day " +
+               (base->getDailyRewards()->getDayState(0) == gameAPI::daily_rewards::dsTaken ? "taken"
+                                                                                           : "waiting");
     }
     void runFor(StarBase* base, double seconds) {
         advanceSeconds(seconds);
@@ -91,15 +127,14 @@ protected:
 // Every way a step ends raises the level once and tells the scripts, the quests, the missions,
 // the daily rewards (a building finished) and the event missions, with the exact charges.
 TEST_F(BuildingUpgradeTest, EveryWayAStepEndsHasItsChargesActionsAndConsequences) {
-    const std::string raisedTo2 = "QuestList::updateActions 1 0 0;Missions::updateProgress 10 5 0;"
-                                  "EventMissions::updateProgress 10 5 2";
+    const std::string raisedTo2 = "mission 1;built 0;raised 1;day waiting";
     const struct {
         const char* name;
         int level;
         std::function<bool(StarBase*, Building*)> raise;
         int titanAfter, crystalsAfter;
         std::string actions;
-        std::string moduleCalls;
+        std::string heard; // by the modules, after the step
     } cases[] = {
         {"construction ends in time", 0,
          [this](StarBase* base, Building* b) {
@@ -107,9 +142,7 @@ TEST_F(BuildingUpgradeTest, EveryWayAStepEndsHasItsChargesActionsAndConsequences
              runFor(base, 3600);
              return started;
          },
-         900, 100, "building_upgrade_start(objUID=7)",
-         "QuestList::updateActions 0 0 0;Missions::updateProgress 10 5 0;DailyRewards::onBuildBuilding 5 0 0;"
-         "EventMissions::updateProgress 10 5 1"},
+         900, 100, "building_upgrade_start(objUID=7)", "mission 1;built 1;raised 0;day taken"},
         {"upgrade ends in time", 1,
          [this](StarBase* base, Building* b) {
              const bool started = b->startUpgrade(false);
@@ -154,37 +187,42 @@ TEST_F(BuildingUpgradeTest, EveryWayAStepEndsHasItsChargesActionsAndConsequences
         EXPECT_EQ(base->getResource(0), c.titanAfter);
         EXPECT_EQ(base->getCrystals(), c.crystalsAfter);
         EXPECT_EQ(actions(), c.actions);
-        EXPECT_EQ(joined(gModuleCalls), c.moduleCalls);
+        EXPECT_EQ(heard(base), c.heard);
         EXPECT_EQ(countOf(calls(), "onUpgradeComplete 7"), 1);
         EXPECT_EQ(takeAsserts(), Asserts());
     }
 }
 
-// A helipad that finishes its step buys its mini boost after the missions are told.
+// A helipad that finishes its step buys its helicopter mini boost; raised helipads are no
+// building the daily mission counts.
 TEST_F(BuildingUpgradeTest, TheHelipadsStepAlsoBuysItsMiniBoost) {
     plist::Elem entry =
         config::get(config::getIndexByName("buildings")).getElement("helipad").getElementAt(1);
     entry.addInt("cost", 10);
     entry.addString("cost_resource", "titan");
     entry.addString("build_time", "10s");
-    StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)
-                              .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
-                              .building(9, Building::btHelicopterPlatform, 1)
-                              .drone(500)
-                              .build());
+    test::ProfileBuilder builder(pd::MODE_OWN);
+    builder.storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
+        .building(9, Building::btHelicopterPlatform, 1)
+        .drone(500);
+    hearingModules(builder);
+    StarBase* base = make(builder.build());
     base->start();
     Building* pad = base->getBuildingByUID(9);
     ASSERT_NE(pad, nullptr);
     ASSERT_TRUE(pad->startUpgrade(false));
-    gModuleCalls.clear();
+    gameAPI::MiniBoostInfo helicopters;
+    helicopters.param = gameAPI::mini_boosts::mbpHelicopters;
+    EXPECT_EQ(base->getMiniBoosts()->findBoost(helicopters), nullptr);
     runFor(base, 10);
     EXPECT_EQ(pad->getLevel(), 2);
-    EXPECT_EQ(joined(gModuleCalls), "QuestList::updateActions 1 0 0;Missions::updateProgress 10 33 0;"
-                                    "EventMissions::updateProgress 10 33 2;MiniBoosts::buy 1 -1 1");
+    EXPECT_NE(base->getMiniBoosts()->findBoost(helicopters), nullptr);
+    EXPECT_EQ(base->getMissions()->getMissionCounter(0), 0);
     takeAsserts();
 }
 
 TEST_F(BuildingUpgradeTest, RefusedStepsChargeAndSendNothing) {
+    const std::string kNothingHeard = "mission 0;built 0;raised 0;day waiting";
     const struct {
         const char* name;
         int level, titan, crystals;
@@ -241,7 +279,7 @@ TEST_F(BuildingUpgradeTest, RefusedStepsChargeAndSendNothing) {
         const std::string started = storage->isUpgrading() ? "building_upgrade_start(objUID=7)" : "";
         EXPECT_EQ(actions(), started);
         EXPECT_EQ(base->getResource(0), c.titan - (storage->isUpgrading() ? 200 : 0));
-        EXPECT_EQ(joined(gModuleCalls), "");
+        EXPECT_EQ(heard(base), kNothingHeard);
         EXPECT_EQ(takeAsserts(), c.asserts);
     }
 }

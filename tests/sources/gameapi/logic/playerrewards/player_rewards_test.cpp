@@ -3,6 +3,7 @@
 // the seen flag, and the enumerations as scripts read them.
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "tests/support/star_base_support.h"
 
 #include <climits>
@@ -20,20 +21,10 @@ namespace gr = game_logic::rewards;
 namespace pr = profile_records;
 using Asserts = std::vector<std::string>;
 
-std::vector<std::string> gModuleCalls;
-void recordModuleCall(const StarBase*, const char* call, int first, int second, int) {
-    gModuleCalls.push_back(std::string(call) + " " + std::to_string(first) + " " + std::to_string(second));
-}
-
 class PlayerRewardsTest : public test::StarBaseFixture {
 protected:
-    void SetUp() override {
-        StarBaseFixture::SetUp();
-        gModuleCalls.clear();
-        gameAPI::StarBaseModule::setCallRecorder(&recordModuleCall);
-    }
+    void SetUp() override { StarBaseFixture::SetUp(); }
     void TearDown() override {
-        gameAPI::StarBaseModule::setCallRecorder(nullptr);
         gameAPI::profile::setStarBase(nullptr);
         StarBaseFixture::TearDown();
     }
@@ -101,10 +92,9 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
         {"reinforcement", pr::rewardItem(gr::REINFORCEMENT, 3), 1000,
          [](StarBase* b) { EXPECT_EQ(b->getPlayerInfo()->getForceUnitCounter(), 3); }},
         {"mini boost without payment", boost, 1000,
-         [&](StarBase*) {
-             EXPECT_EQ(gModuleCalls,
-                       std::vector<std::string>{"MiniBoosts::buy " + std::to_string(boostKey.param) + " " +
-                                                std::to_string(boostKey.target)});
+         [&](StarBase* b) {
+             EXPECT_NE(b->getMiniBoosts()->findBoost(boostKey), nullptr);
+             EXPECT_EQ(b->getCrystals(), 100);
          }},
         {"drones lasting an hour", drones, 1000,
          [](StarBase* b) {
@@ -133,7 +123,6 @@ TEST_F(PlayerRewardsTest, EachItemKindTakesItsEffect) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StarBase* b = base(c.capacity);
-        gModuleCalls.clear();
         PlayerRewardItem item;
         item.load(c.item);
         item.apply(b);

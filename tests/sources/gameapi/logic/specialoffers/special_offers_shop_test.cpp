@@ -4,6 +4,7 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
@@ -111,10 +112,6 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
     installCampaign(kServerNow - 10, kServerNow + 100);
     StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(0).build());
     ASSERT_NE(base, nullptr);
-    static Texts recorded;
-    recorded.clear();
-    gameAPI::StarBaseModule::setCallRecorder(
-        [](const StarBase*, const char* call, int, int, int) { recorded.push_back(call); });
     const struct {
         const char* product;
         int crystals; // after the purchase
@@ -130,8 +127,7 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
         EXPECT_EQ(base->getCrystals(), c.crystals) << c.product;
         expected.push_back(c.action);
     }
-    gameAPI::StarBaseModule::setCallRecorder(nullptr);
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(base->getMiniBoosts()->getNumBoosts(), 0);      // packs of crystals only
     EXPECT_TRUE(base->getInventory()->isRequestInProgress()); // the bought modules are fetched
     EXPECT_EQ(sentActions(), expected);
     takeAsserts();

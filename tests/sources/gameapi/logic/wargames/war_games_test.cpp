@@ -4,6 +4,8 @@
 #include "proto/pvp_duel_tournament.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
 
 #include <ctime>
@@ -19,7 +21,6 @@ using Asserts = std::vector<std::string>;
 const std::string kState = "/proto_gs_api/pvp_duel_tournament/state";
 const std::string kSkip = "/proto_gs_api/pvp_duel_tournament/skip_countdown";
 
-std::vector<std::string> gRecorded;
 int gApplied = 0;
 
 dt::TournamentPlayerStateInfo tournament(dt::TournamentStatus status, const std::vector<std::string>& rows) {
@@ -51,24 +52,21 @@ protected:
     void SetUp() override {
         ModuleServerFixture::SetUp();
         WarGames::resetClassState();
-        gRecorded.clear();
         gApplied = 0;
-        gameAPI::StarBaseModule::setCallRecorder(
-            [](const gameAPI::StarBase*, const char* call, int a, int b, int) {
-                gRecorded.push_back(std::string(call) + " " + std::to_string(a) + " " + std::to_string(b));
-            });
         gameAPI::WarGamesHooks hooks;
         hooks.applyReward = [](gameAPI::StarBase*, const rw::PlayerReward&) { ++gApplied; };
         WarGames::setHooks(hooks);
         test::ProfileBuilder builder(game_logic::profile_data::MODE_OWN);
-        builder.crystals(50);
+        builder.crystals(50).unlock(game_logic::unlocks::MISSIONS, game_logic::unlocks::OPENED);
+        // A daily mission that counts final places of 3 or better.
+        *builder.edit().add_mission_levels() =
+            test::mission_slots::active(1, gameAPI::missions::dmWarGamesPositionUpperOrEqual, 10, 3);
         mBase = loadOwnWithHandler(builder.build());
         ASSERT_NE(mBase, nullptr);
         games = mBase->getWarGames();
         ASSERT_TRUE(run("loaded = 0\nfunction onWarGamesLoaded() loaded = loaded + 1 end"));
     }
     void TearDown() override {
-        gameAPI::StarBaseModule::setCallRecorder(nullptr);
         WarGames::setHooks({});
         WarGames::resetClassState();
         ModuleServerFixture::TearDown();
@@ -96,36 +94,27 @@ TEST_F(WarGamesTest, TheStatusDecidesTheScoreboard) {
         int want;
         std::vector<std::string> rows;
         size_t size;
-        std::string mission;
+        int placesCounted; // by the daily mission, so far
     } cases[] = {
-        {"inactive", dt::TOURNAMENT_INACTIVE, WarGames::wgsInactive, {"a"}, 0, ""},
-        {"started: the player alone", dt::TOURNAMENT_STARTED, WarGames::wgsStarted, {"a", "b"}, 1, ""},
-        {"active", dt::TOURNAMENT_ACTIVE, WarGames::wgsActive, {"a", "me", "b"}, 3, ""},
-        {"finished",
-         dt::TOURNAMENT_FINISHED,
-         WarGames::wgsFinished,
-         {"a", "b", "me"},
-         3,
-         "Missions::updateProgress 7 3"},
+        {"inactive", dt::TOURNAMENT_INACTIVE, WarGames::wgsInactive, {"a"}, 0, 0},
+        {"started: the player alone", dt::TOURNAMENT_STARTED, WarGames::wgsStarted, {"a", "b"}, 1, 0},
+        {"active", dt::TOURNAMENT_ACTIVE, WarGames::wgsActive, {"a", "me", "b"}, 3, 0},
+        {"finished", dt::TOURNAMENT_FINISHED, WarGames::wgsFinished, {"a", "b", "me"}, 3, 1},
         {"finished without the player",
          dt::TOURNAMENT_FINISHED,
          WarGames::wgsFinished,
          {"a"},
          1,
-         "Missions::updateProgress 7 2147483647"},
+         1}, // no place of the player: nothing counted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gRecorded.clear();
         const int before = loaded();
         EXPECT_EQ(state(served(tournament(c.status, c.rows))), kState);
         EXPECT_EQ(loaded(), before + 1);
         EXPECT_EQ(games->getStatus(), c.want);
         EXPECT_EQ(size_t(games->getScoreboardSize()), c.size);
-        std::string mission;
-        for (const std::string& call : gRecorded)
-            if (call.rfind("Missions::", 0) == 0) mission = call;
-        EXPECT_EQ(mission, c.mission);
+        EXPECT_EQ(mBase->getMissions()->getMissionCounter(0), c.placesCounted);
     }
     EXPECT_STREQ(games->getCurrentPlayerName(), "Me");
     EXPECT_EQ(games->getFinishTimestamp(), 900);
