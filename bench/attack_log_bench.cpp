@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/attack/attack_log.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <openssl/md5.h>
 
 #include <chrono>
@@ -168,7 +169,7 @@ void validation(benchmark::State& state) {
         replay.update(10.0f); // plays every record, then validateReplay at laLogEnd
         const auto middle = Clock::now();
         unsigned char digest[MD5_DIGEST_LENGTH];
-        MD5(log.data(), log.size() - al::kTrailerSize, digest);
+        EVP_Digest(log.data(), log.size() - al::kTrailerSize, digest, nullptr, EVP_md5(), nullptr);
         char text[33];
         for (int i = 0; i < MD5_DIGEST_LENGTH; ++i)
             std::snprintf(text + 2 * i, 3, "%02x", digest[i]);

@@ -189,7 +189,11 @@ protected:
     }
 
     void record(const char* callback) const {
-        completions().push_back(std::string(callback) + " " + std::to_string(this->getUID()));
+        // Appended in steps: GCC 12 misreads a temporary's `+` as an overflow (-Warray-bounds).
+        std::string entry = callback;
+        entry += ' ';
+        entry += std::to_string(this->getUID());
+        completions().push_back(std::move(entry));
     }
 };
 

@@ -332,7 +332,8 @@ TEST(News, MessageOfTheDayInterval) {
 }
 
 TEST(News, HeldTextsAreCutOnCharacterBoundaries) {
-    const std::string text = std::string(510, 'a') + "жж";
+    std::string text(510, 'a');
+    text += "жж";
     EXPECT_EQ(heldText(text, kNewsTitleMax).size(), 510u);
     EXPECT_EQ(heldText("short", kNewsTitleMax), "short");
 }
