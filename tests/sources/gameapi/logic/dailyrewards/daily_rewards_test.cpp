@@ -7,7 +7,7 @@
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "sources/gameapi/logic/modules/inventory.h"
-#include "sources/gameapi/logic/modules/module.h"
+#include "sources/gameapi/logic/modules/module_lua.h"
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
 
@@ -329,6 +329,10 @@ TEST_F(DailyRewardsTest, ModuleAndBoostDaysReachTheInventoryAndTheMiniBoosts) {
     EXPECT_EQ(module->getLevel(), 4u);
     EXPECT_EQ(rewards->getModule(1, 1), nullptr); // the boost item has none
     EXPECT_EQ(rewards->getModuleTier(1, 0), rewards->getModule(1, 0)->getTier());
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, rewards->getModule(1, 0));
+    lua_setglobal(L, "dayModule");
+    EXPECT_EQ(eval("dayModule:getUID() .. ' ' .. dayModule:getLevel()"), "77 4") << mLastError;
 
     // The inventory is busy: the module day waits.
     gameAPI::Inventory* inventory = mBase->getInventory();
