@@ -133,6 +133,7 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
             : offerSlotSelling(base, name,
                                {SpecialOffers::SOT_CONSTRUCTOR, SpecialOffers::SOT_CRYSTALS_DISCOUNT,
                                 SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2});
+    bool credited = true;
     if (offerSlot) {
         offerSlot->onSpecialOfferPurchased();
     } else {
@@ -148,20 +149,27 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
             break;
         case cAdvisor:
         case cAdvisorExtend:
-            base->getPremiumAdvisor()->buy(transactionId, kind == cAdvisorExtend, name);
+            credited = base->getPremiumAdvisor()->buyPremium(transactionId, kind == cAdvisorExtend, name);
             break;
         case cOfferElseNothing:
             break;
         case cOfferElseAdvisor:
             KIV_LOG_INFO("Advisor '%s' purchased!\n", name);
-            base->getPremiumAdvisor()->buy(transactionId, false, name);
+            credited = base->getPremiumAdvisor()->buy(transactionId, false, name);
             break;
         default:
-            KIV_REPORT_MSG(false, "!\"Unknown purchased game item!\"");
+            // An offer product that no slot sells any more: nothing is credited.
+            credited = KIV_REPORT_MSG(false, "!\"Unknown purchased game item!\"");
             break;
         }
     }
-    if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseSuccess(name);
+    GameAPIEventHandler* handler = base->getEventHandler();
+    if (credited) {
+        if (handler) handler->onPurchaseSuccess(name);
+    } else {
+        KIV_LOG_ERROR("Purchase of '%s' (transaction '%s') credited nothing\n", name, transactionId);
+        if (handler) handler->onPurchaseFailed(name);
+    }
     protocol::sendActions(false);
 }
 

@@ -143,12 +143,14 @@ void notifyScript(const Request& request) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return;
     const int top = lua_gettop(L);
-    luaKiv::pushFunction(L, request.luaTable.c_str(), request.luaFunction.c_str());
+    // The script may add requests, which moves the list: the name is kept for the log.
+    const SimpleString<32> function = request.luaFunction;
+    luaKiv::pushFunction(L, request.luaTable.c_str(), function.c_str());
     lua_pushinteger(L, request.isLoaded ? 0 : 1);
     // The script's value reads as invalid once the document is released or replaced.
     luaKiv::toLua(L, plist::Elem(request.isLoaded ? request.data : nullptr));
     if (luaKiv::luaProtectedCall(L, 2, 1) != 0)
-        KIV_LOG_WARNING("%s %s\n", request.luaFunction.c_str(), luaKiv::errorText(L));
+        KIV_LOG_WARNING("%s %s\n", function.c_str(), luaKiv::errorText(L));
     lua_settop(L, top);
 }
 

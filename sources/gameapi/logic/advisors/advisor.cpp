@@ -172,7 +172,18 @@ bool PremiumAdvisor::buy(const char* transactionId, bool extend, const char* pur
     const int level = levelOfPurchase(purchaseItem);
     if (!KIV_REPORT_MSG(level < numAdvisorLevels, "Invalid purchase item for Advisor!")) return false;
     // The same level again changes nothing while it runs; once run out it is bought anew.
-    if (mLevel == level && isActive()) return true;
+    if (!extend && mLevel == level && isActive()) return true;
+    return hire(level, transactionId, extend, purchaseItem);
+}
+
+bool PremiumAdvisor::buyPremium(const char* transactionId, bool extend, const char* purchaseItem) {
+    const bool running = isActive() && mLevel >= 0 && mLevel < numAdvisorLevels;
+    if (running) return hire(mLevel, transactionId, true, purchaseItem);
+    if (!KIV_REPORT_MSG(!extend, "no premium advisor runs to extend")) return false;
+    return hire(alLevel1, transactionId, false, purchaseItem);
+}
+
+bool PremiumAdvisor::hire(int level, const char* transactionId, bool extend, const char* purchaseItem) {
     KIV_LOG_INFO("Activating premium advisor with level '%d'...\n", level);
     protocol::starBaseAction(
         extend ? protocol::sbaExtendPremiumAdviser : protocol::sbaBuyPremiumAdviser,

@@ -54,6 +54,10 @@ public:
     bool load(const game_logic::advisers::PremiumAdviser& record);
     // A store purchase of "advisor", "advisor_chief" or "advisor_high".
     bool buy(const char* transactionId, bool extend, const char* purchaseItem);
+    // The store products "advisor_premium" (extend false: the first level, or one more purchase
+    // time for the advisor that runs) and "advisor_premium_extend" (one more purchase time for
+    // the advisor that runs). False, reported, when there is nothing to extend.
+    bool buyPremium(const char* transactionId, bool extend, const char* purchaseItem);
     void setLevel(int level);
     int getLevel() const { return mLevel; }
     int getFullTime() const; // seconds of one purchase
@@ -86,6 +90,7 @@ public:
     static int getDronesUnitsUpgradeTimeSpeedupPercent(int dronesCount);
 
 private:
+    bool hire(int level, const char* transactionId, bool extend, const char* purchaseItem);
     bool exchangeTypesValid(int resourceTypeSrc, int resourceTypeDest) const;
 
     double mUpgradeTimeDecrease = 0.0;

@@ -13,6 +13,7 @@
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
@@ -332,7 +333,7 @@ void AttackInfo::update(float dt) {
         }
     } else if (mStatus == sBattle) {
         setTimer(isModeReplay() ? mAttackLog.getTimeLeft() : mTimeLeft - dt);
-        if (mTimeLeft <= 0.0f && !inTutorialRound()) {
+        if (mTimeLeft <= 0.0f && !inTutorialRound() && !Revenge::isTutorial()) {
             setTimer(0.0f);
             if (!isModeReplay()) finishBattle("time_out");
         }

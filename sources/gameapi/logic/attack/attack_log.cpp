@@ -71,6 +71,9 @@ bool AttackLog::update(float dt) {
             if (mListener) mListener->onTimeLeft(mTimeLeft);
         }
         processReplay(dt);
+    } else if (mStatus == sFinished && mMode == modeRecorder && mSentBytes < mActionBuffer.getPos()) {
+        // The end of a log that the protocol did not take at the finish goes with a later update.
+        if (_handOverUnsent()) protocol::sendActions(false);
     }
     return true;
 }
@@ -83,13 +86,17 @@ bool AttackLog::_updateSendTimer(float dt) {
 
 bool AttackLog::_sendNewData() {
     if (!KIV_ASSERT(mMode == modeRecorder && mStatus == sRecording)) return false;
-    const uint32_t pos = mActionBuffer.getPos();
-    if (pos > mSentBytes) {
-        if (!protocol::sendAttackLogData(mActionBuffer.getBuffer() + mSentBytes, int(pos - mSentBytes)))
-            return false; // kept for the next tick
-        mSentBytes = pos;
-    }
+    if (!_handOverUnsent()) return false; // kept for the next tick
     mSendTimer = 0.0f;
+    return true;
+}
+
+bool AttackLog::_handOverUnsent() {
+    const uint32_t pos = mActionBuffer.getPos();
+    if (pos <= mSentBytes) return true;
+    if (!protocol::sendAttackLogData(mActionBuffer.getBuffer() + mSentBytes, int(pos - mSentBytes)))
+        return false;
+    mSentBytes = pos;
     return true;
 }
 

@@ -154,6 +154,7 @@ private:
     bool _guardRecording(bool* result) const;
     bool _updateSendTimer(float dt);
     bool _sendNewData();
+    bool _handOverUnsent(); // false when the protocol did not take the bytes
     void _playRecord(const attack_log::Record& record);
     void _endUnexpectedly();
 

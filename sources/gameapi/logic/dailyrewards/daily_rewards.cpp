@@ -11,6 +11,9 @@
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+#include "sources/gameapi/logic/modules/inventory.h"
+#include "sources/gameapi/logic/modules/module.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -25,8 +28,6 @@ namespace gameAPI {
 namespace {
 
 namespace dr = daily_rewards;
-
-DailyRewardsHooks gDailyRewardsHooks;
 
 int rewardInt(uint32_t value) {
     return int(std::min<uint32_t>(value, INT32_MAX));
@@ -47,11 +48,12 @@ DailyRewards::~DailyRewards() {
     clear();
 }
 
-void DailyRewards::setHooks(const DailyRewardsHooks& hooks) {
-    gDailyRewardsHooks = hooks;
-}
-
 void DailyRewards::clear() {
+    for (Day& day : mDays)
+        for (Reward& reward : day.rewards) {
+            delete reward.module;
+            reward.module = nullptr;
+        }
     mDays.clear();
     mResetRewardsTime = 0;
     mRemainingTime = 0.0;
@@ -94,6 +96,14 @@ bool DailyRewards::loadCalendar(const Record& days, uint32_t currentDay, uint32_
                 reward.percent = rewardInt(items[k].amount);
             else
                 reward.count = rewardInt(items[k].amount);
+            if (reward.type == dr::drModule && items[k].source >= 0 &&
+                items[k].source < record.module_rewards_size()) {
+                const auto& source = record.module_rewards(items[k].source);
+                if (source.has_applyed_module()) {
+                    reward.module = new Module();
+                    reward.module->load(&source.applyed_module());
+                }
+            }
             day.rewards.add(reward);
         }
         const dr::DayTotals totals = dr::dayTotalsFromProto(record);
@@ -200,9 +210,11 @@ void DailyRewards::applyDay(int index) {
             break;
         }
         case dr::drModule:
-            if (!gDailyRewardsHooks.requestPlayerModules ||
-                !gDailyRewardsHooks.requestPlayerModules(mStarBase))
-                mPendingRewards.push_back(item);
+            if (!requestPlayerModules()) {
+                Reward pending = item;
+                pending.module = nullptr; // the calendar keeps the module
+                mPendingRewards.push_back(pending);
+            }
             break;
         case dr::drUnitProductionAccelerate: {
             PlayerInfo* info = mStarBase->getPlayerInfo();
@@ -210,9 +222,11 @@ void DailyRewards::applyDay(int index) {
                 int(std::min<int64_t>(int64_t(info->getForceUnitCounter()) + item.count, INT32_MAX)));
             break;
         }
-        case dr::drBoost:
-            if (gDailyRewardsHooks.grantMiniBoost) gDailyRewardsHooks.grantMiniBoost(mStarBase, item.value);
+        case dr::drBoost: {
+            MiniBoostInfo key;
+            if (MiniBoosts::getKeyFromProto(item.value, key)) mStarBase->getMiniBoosts()->buy(key, false);
             break;
+        }
         default:
             break;
         }
@@ -256,11 +270,14 @@ void DailyRewards::advanceDay() {
     mRemainingTime = updateTime();
 }
 
+bool DailyRewards::requestPlayerModules() {
+    Inventory* inventory = mStarBase->getInventory();
+    return inventory->canModify() && !inventory->isRequestInProgress() && inventory->requestCurrentModules();
+}
+
 void DailyRewards::retryPendingRewards() {
-    std::erase_if(mPendingRewards, [this](Reward& item) {
-        return item.type == dr::drModule && gDailyRewardsHooks.requestPlayerModules &&
-               gDailyRewardsHooks.requestPlayerModules(mStarBase);
-    });
+    std::erase_if(mPendingRewards,
+                  [this](const Reward& item) { return item.type == dr::drModule && requestPlayerModules(); });
 }
 
 void DailyRewards::requestDailyRewards() {
@@ -339,6 +356,11 @@ int DailyRewards::getResourceType(int dayIndex, int index) const {
 int DailyRewards::getRewardItemPercent(int dayIndex, int index) const {
     const Reward* found = reward(dayIndex, index);
     return found ? found->percent : 0;
+}
+
+Module* DailyRewards::getModule(int dayIndex, int index) const {
+    const Reward* found = reward(dayIndex, index);
+    return found && found->type == dr::drModule ? found->module : nullptr;
 }
 
 int DailyRewards::getModuleTier(int dayIndex, int index) const {

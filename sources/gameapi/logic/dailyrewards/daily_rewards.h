@@ -21,12 +21,7 @@ struct Request;
 
 namespace gameAPI {
 
-// What a day grants in other modules: a refresh of the player's modules (false when one is
-// running already) and a mini boost without payment. Unset entries do nothing.
-struct DailyRewardsHooks {
-    bool (*requestPlayerModules)(StarBase* starBase) = nullptr;
-    void (*grantMiniBoost)(StarBase* starBase, int protoKind) = nullptr;
-};
+class Module;
 
 class DailyRewards : public StarBaseModule, public event::Listener {
 public:
@@ -34,8 +29,9 @@ public:
     using RewardType = daily_rewards::RewardType;
     struct Reward {
         RewardType type = RewardType(0);
-        int value = 0; // resource, unit, building or mini-boost kind; module tier
-        int count = 0; // units or extra productions
+        int value = 0;            // resource, unit, building or mini-boost kind; module tier
+        Module* module = nullptr; // drModule: owned by the calendar; null without an applied module
+        int count = 0;            // units or extra productions
         int percent = 0;
     };
     struct Day {
@@ -51,7 +47,6 @@ public:
 
     explicit DailyRewards(StarBase* starBase);
     ~DailyRewards() override;
-    static void setHooks(const DailyRewardsHooks& hooks);
 
     bool load(const game_logic::profile_data::ProfileData* profile);
     bool load(const game_logic::daily_rewards::DailyRewards* answer);
@@ -79,6 +74,7 @@ public:
     int getRewardType(int day, int index) const;
     int getResourceType(int day, int index) const; // 2 when absent
     int getRewardItemPercent(int day, int index) const;
+    Module* getModule(int day, int index) const; // null when absent
     int getModuleTier(int day, int index) const;
     int getUnitType(int day, int index) const;
     int getRewardItemCount(int day, int index) const;
@@ -97,6 +93,7 @@ private:
     void applyDay(int index);
     void advanceDay();
     void retryPendingRewards();
+    bool requestPlayerModules(); // false while the inventory cannot start a request
     static double updateTime();
 
     SimpleArray<Day, daily_rewards::kMaxDays> mDays;

@@ -336,8 +336,15 @@ void DuelInfo::requestClaimReward() {
         }
         return;
     }
+    // A reward claimed before counts for the missions once only.
+    const bool claimedBefore = reward->claimed();
     applyReward(*reward);
+    reward->set_claimed(true);
     protocol::sendActions(false);
+    if (claimedBefore) {
+        KIV_LOG_INFO("requestClaimReward(): the duel reward was claimed already\n");
+        return;
+    }
     missionProgress(kDuelVictoryMission);
     missionProgress(kDuelParticipateMission);
 }

@@ -13,6 +13,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <cstring>
+#include <utility>
 
 namespace gameAPI {
 
@@ -72,11 +73,12 @@ void MatchLogList::abortCallBack() {
 }
 
 void MatchLogList::cancelRequests() {
+    // Each slot is emptied before its request is cancelled: the cancellation's finished event
+    // then matches no request, so it neither calls the script back nor counts twice.
     int pending = 0;
     for (GSProtocol::Request*& request : mRequests)
-        if (request) {
-            GSProtocol::cancelRequest(request);
-            request = nullptr;
+        if (GSProtocol::Request* cancelled = std::exchange(request, nullptr)) {
+            GSProtocol::cancelRequest(cancelled);
             ++pending;
         }
     dropPending(pending);

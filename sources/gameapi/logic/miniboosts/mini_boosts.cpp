@@ -182,8 +182,10 @@ bool MiniBoosts::addBoost(const mini_boosts::MiniBoostRecord& record) {
 
 void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
     MiniBoost* active = findBoost(key);
-    bool done = true;
-    if (pay) {
+    // A boost with no room is refused before anything is paid.
+    bool done = active || mBoosts.canAdd();
+    if (!done) KIV_LOG_WARNING("buy(): no room for another mini boost.\n");
+    if (done && pay) {
         const int price = getLevelPrice(key, active ? active->getLevel() : 0);
         done = mStarBase && mStarBase->addCrystals(-price, "buy mini boost");
         if (done && key.param != mbpHelicopters)
@@ -193,12 +195,10 @@ void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
     if (done) {
         if (active) {
             active->extend();
-        } else if (mBoosts.canAdd()) {
+        } else {
             MiniBoost entry;
             entry.init(key, 1, getLevelValue(key, 1));
             mBoosts.add(entry);
-        } else {
-            KIV_LOG_WARNING("buy(): no room for another mini boost.\n");
         }
         if (key.param == mbpCapacity && mStarBase) mStarBase->updateStarPortsCapacity();
         if (handler) handler->onChangeResourcesCount();

@@ -31,16 +31,16 @@ int addSaturated(int counter, uint64_t amount) {
 namespace {
 
 // The module of a reward record when the module rules accept it; null otherwise.
-std::unique_ptr<modules::GameModule> rewardModule(const game_logic::rewards::RewardItem& record,
-                                                  bool* isRandom) {
+std::unique_ptr<Module> rewardModule(const game_logic::rewards::RewardItem& record, bool* isRandom) {
     if (!record.has_module()) return nullptr;
     modules::ModuleType type = modules::numTypes;
     modules::ModuleTier tier = modules::numTiers;
     if (!modules::moduleTypeFromWire(record.module().module_type(), &type) ||
         !modules::tierFromWire(record.module().tier(), &tier))
         return nullptr;
-    auto module = std::make_unique<modules::GameModule>();
-    modules::moduleFromReward(record.module(), module.get(), isRandom);
+    auto module = std::make_unique<Module>();
+    module->load(&record.module());
+    *isRandom = record.module().is_random();
     return module;
 }
 
@@ -48,7 +48,7 @@ std::unique_ptr<modules::GameModule> rewardModule(const game_logic::rewards::Rew
 
 PlayerRewardItem::PlayerRewardItem(const PlayerRewardItem& other)
     : mVisualizationType(other.mVisualizationType), mType(other.mType), mCount(other.mCount),
-      mModule(other.mModule ? std::make_unique<modules::GameModule>(*other.mModule) : nullptr),
+      mModule(other.mModule ? std::make_unique<Module>(*other.mModule) : nullptr),
       mArtifactType(other.mArtifactType), mDronesDuration(other.mDronesDuration),
       mIsModuleRandom(other.mIsModuleRandom), mMiniBoost(other.mMiniBoost),
       mHeroCardType(other.mHeroCardType), mRandomHeroCard(other.mRandomHeroCard),
@@ -257,7 +257,7 @@ int PlayerReward::getItemPrizeCount(int index) const {
     return item ? item->mCount : 0;
 }
 
-const modules::GameModule* PlayerReward::getItemModule(int index) const {
+Module* PlayerReward::getItemModule(int index) const {
     const PlayerRewardItem* item = getItem(index);
     return item ? item->getModule() : nullptr;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
-#include "sources/gameapi/protocol/rules/modules_rules.h"
+#include "sources/gameapi/logic/modules/module.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,7 +58,7 @@ public:
 
     int getRewardItemType() const { return mType; }
     int getCount() const { return mCount; }
-    const modules::GameModule* getModule() const { return mModule.get(); }
+    Module* getModule() const { return mModule.get(); }
     int getArtifactType() const { return mArtifactType; }
     int getDronesDuration() const { return mDronesDuration; }
     bool getIsModuleRandom() const { return mIsModuleRandom; }
@@ -72,7 +72,7 @@ public:
     int mVisualizationType = NO_CHEST;
     int mType = RewardItemType_END;
     int mCount = 0; // 0 to INT32_MAX
-    std::unique_ptr<modules::GameModule> mModule;
+    std::unique_ptr<Module> mModule;
     int mArtifactType = 22; // the artifact type count: none
     int mDronesDuration = 0;
     bool mIsModuleRandom = false;
@@ -120,7 +120,7 @@ public:
     int getItemsCount() const { return int(mItems.size()); }
     int getItemType(int index) const;       // RewardItemType_END without such an item
     int getItemPrizeCount(int index) const; // 0 without such an item
-    const modules::GameModule* getItemModule(int index) const;
+    Module* getItemModule(int index) const;
     void setClaimed(bool claimed) { mClaimed = claimed; }
 
     int64_t mId = -1; // the server's 32-bit id; -1 when not loaded

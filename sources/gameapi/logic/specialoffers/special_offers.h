@@ -286,7 +286,13 @@ private:
 
     OfferInfo* mOffer = nullptr;
     GSProtocol::Request* mOfferRequestHandle = nullptr;
-    GSProtocol::Request* mBuyRequestHandle = nullptr;
+    // The delivery requests in flight, each with the offer it was sent for; only a store
+    // purchase that ends while one runs adds a second.
+    struct Delivery {
+        GSProtocol::Request* request = nullptr;
+        uint64_t offerSerial = 0;
+    };
+    std::vector<Delivery> mDeliveries;
     GSProtocol::Request* mPlayerSeenHandle = nullptr;
     GSProtocol::Request* mStartBuyHandle = nullptr;
     SimpleString<64> mStartBuyName;
@@ -297,8 +303,7 @@ private:
     SimpleString<256> mImageDir;
     SimpleString<256> mShopImageDir;
     GSProtocol::Request* mCancelHandle = nullptr;
-    uint64_t mOfferSerial = 0;    // counts the offers this slot has held
-    uint64_t mBuyOfferSerial = 0; // the offer the delivery request was sent for
+    uint64_t mOfferSerial = 0; // counts the offers this slot has held
 };
 
 } // namespace gameAPI

@@ -18,6 +18,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/tools/game_tools/game_tools.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,9 @@ void SpecialOffers::cancelOffer() {
             game_tools::restartGame();
         }
     }
+    // A purchase still starting stops here: its answer opens no store purchase.
+    mStartBuyHandle = nullptr;
+    mStartBuyName.clear();
     if (mOffer) deleteOffer();
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onSpecialOfferUpdate();
 }
@@ -154,6 +158,11 @@ void SpecialOffers::requestCrystalsPrice() {
 
 void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWithAutoPopup) {
     if (!mOffer) return;
+    // One purchase per slot: nothing is paid again while a delivery is awaited.
+    if (!mDeliveries.empty()) {
+        KIV_LOG_INFO("startPurchase(): a delivery of this offer is awaited.\n");
+        return;
+    }
     protocol::sendActions(false);
     auto startStore = [&](const char* product) {
         gs_protocol::KeyValues args;
@@ -278,9 +287,9 @@ void SpecialOffers::applyPurchase(const bool* startByOfferWithAutoPopup, const c
     if (startByOfferWithAutoPopup)
         args.addValue("start_by_offer_with_auto_popup", *startByOfferWithAutoPopup);
     if (sharedPostId && *sharedPostId) args.addString("shared_post_id", sharedPostId);
-    mBuyRequestHandle = send(kApplyOffer, true, &args, false);
-    mBuyOfferSerial = mOfferSerial;
-    if (!KIV_REPORT_MSG(mBuyRequestHandle, "mBuyRequestHandle != 0")) {
+    GSProtocol::Request* request = send(kApplyOffer, true, &args, false);
+    if (request) mDeliveries.push_back({request, mOfferSerial});
+    if (!KIV_REPORT_MSG(request, "mBuyRequestHandle != 0")) {
         KIV_LOG_ERROR("applyPurchase():error in request \"/proto_gs_api/special_offer/apply_offer\".\n");
         game_tools::restartGame();
     }
@@ -457,9 +466,13 @@ void SpecialOffers::onRequestFinished(const GSProtocol::Response* response) {
                           "mOfferRequestHandle.\n");
         else
             onCurrentOfferAnswer(response);
-    } else if (request == mBuyRequestHandle) {
-        mBuyRequestHandle = nullptr;
-        onBuyAnswer(response, mBuyOfferSerial);
+    } else if (const auto delivery =
+                   std::find_if(mDeliveries.begin(), mDeliveries.end(),
+                                [request](const Delivery& d) { return d.request == request; });
+               delivery != mDeliveries.end()) {
+        const uint64_t offerSerial = delivery->offerSerial;
+        mDeliveries.erase(delivery);
+        onBuyAnswer(response, offerSerial);
     } else if (request == mPlayerSeenHandle) {
         mPlayerSeenHandle = nullptr;
         if (!completed)
@@ -474,9 +487,11 @@ void SpecialOffers::onRequestFinished(const GSProtocol::Response* response) {
                           "mStartBuyHandle.\n");
             return;
         }
-        if (mOffer && mOffer->mPurchaseType == PT_FOR_SHARING)
+        if (!mOffer)
+            KIV_LOG_WARNING("onEvent(EVENT_GS_REQUEST_FINISHED): the offer is gone, no store purchase.\n");
+        else if (mOffer->mPurchaseType == PT_FOR_SHARING)
             shareOffer();
-        else if (!mOffer || mOffer->mPurchaseType != PT_FREE_GIFT)
+        else if (mOffer->mPurchaseType != PT_FREE_GIFT)
             startStorePurchase(mStartBuyName.c_str());
         mStartBuyName.clear();
     } else if (request == mCancelBuyHandle) {

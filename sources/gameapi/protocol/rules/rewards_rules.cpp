@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
@@ -131,19 +130,6 @@ bool rewardKindsHidePlayerSee(const google::protobuf::RepeatedField<int>& kinds)
         return kind == game_logic::rewards::WAR_REWARD || kind == game_logic::rewards::TOURNAMENT_REWARD ||
                kind == game_logic::rewards::LEAGUE_REWARD;
     });
-}
-
-std::vector<int> rewardsToAdd(const std::vector<uint32_t>& knownIds,
-                              const game_logic::rewards::PlayerRewards& answer) {
-    // A set keeps the check linear: an answer may hold hundreds of thousands of rewards.
-    std::unordered_set<uint32_t> held;
-    held.reserve(knownIds.size() + size_t(answer.rewards_size()));
-    held.insert(knownIds.begin(), knownIds.end());
-    std::vector<int> indices;
-    for (int i = 0; i < answer.rewards_size(); ++i) {
-        if (held.insert(answer.rewards(i).id()).second) indices.push_back(i);
-    }
-    return indices;
 }
 
 std::array<uint8_t, 4> eventTypeParam(int32_t eventType) {

@@ -82,9 +82,6 @@ newRewardOrder(const google::protobuf::RepeatedPtrField<game_logic::rewards::Pla
 // Whether the profile's reward kinds say the player has not seen all rewards (war, tournament
 // or league rewards waiting).
 bool rewardKindsHidePlayerSee(const google::protobuf::RepeatedField<int>& kinds);
-// Indices of an answer's rewards to add to a list that holds knownIds, skipping ids already held.
-std::vector<int> rewardsToAdd(const std::vector<uint32_t>& knownIds,
-                              const game_logic::rewards::PlayerRewards& answer);
 // The "event_type" parameter of the player-rewards request: the type as four bytes, low byte first.
 std::array<uint8_t, 4> eventTypeParam(int32_t eventType);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST_F(ProfilePurchaseTest, APurchaseIsCreditedAndReachesTheServer) {
         {"dblCrys500",
          purchase::PurchaseFinishInfo::rPurchased,
          1210,
-         "onPurchaseSuccess dblCrys500",
+         "onPurchaseFailed dblCrys500", // no offer sells it: nothing credited
          {"!defPriceStr.empty() && defPriceStr[0] == '$'", "!\"Unknown purchased game item!\""}},
         {"special_offer_2_starter_pack",
          purchase::PurchaseFinishInfo::rPurchased,
@@ -135,6 +136,48 @@ TEST_F(ProfilePurchaseTest, ACreditedAdvisorIsActivatedAndReported) {
     ASSERT_TRUE(pumpRequests(1));
     EXPECT_EQ(sentActions(),
               Texts{"buy_premium_adviser(subscription_transaction=t-adv,purchase_key=advisor_chief)"});
+}
+
+// "advisor_premium" hires the first level or prolongs the advisor that runs;
+// "advisor_premium_extend" prolongs it, and with none running fails and says so.
+TEST_F(ProfilePurchaseTest, ThePremiumProductsCreditTheAdvisorOrFail) {
+    install(config::getIndexByName("advisor_premium")).addString("buy_extend_time", "2d");
+    gameAPI::StarBase* base = own();
+    ASSERT_NE(base, nullptr);
+    server().reset();
+    gameAPI::PremiumAdvisor* premium = base->getPremiumAdvisor();
+    const struct {
+        const char* item;
+        const char* transaction;
+        bool active;
+        int timeLeft;
+        const char* lastCall;
+        bool refused; // reported
+    } cases[] = {
+        {"advisor_premium_extend", "t-0", false, 0, "onPurchaseFailed advisor_premium_extend", true},
+        {"advisor_premium", "t-1", true, 2 * 86400, "onPurchaseSuccess advisor_premium", false},
+        {"advisor_premium_extend", "t-2", true, 4 * 86400, "onPurchaseSuccess advisor_premium_extend", false},
+        {"advisor_premium", "t-3", true, 6 * 86400, "onPurchaseSuccess advisor_premium", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        ASSERT_TRUE(run("calls = {}"));
+        finish(c.item, purchase::PurchaseFinishInfo::rPurchased, c.transaction);
+        EXPECT_EQ(premium->isActive(), c.active);
+        EXPECT_EQ(premium->getAdvisorTimeLeft(), c.timeLeft);
+        const std::string calls = eval("calls[#calls]");
+        EXPECT_EQ(calls, c.lastCall);
+        const Texts asserts = takeAsserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "no premium advisor runs to extend"),
+                  c.refused ? 1 : 0);
+    }
+    EXPECT_EQ(premium->getLevel(), gameAPI::PremiumAdvisor::alLevel1);
+    ASSERT_TRUE(pumpRequests(3));
+    EXPECT_EQ(
+        sentActions(),
+        (Texts{"buy_premium_adviser(subscription_transaction=t-1,purchase_key=advisor_premium)",
+               "extend_premium_adviser(subscription_transaction=t-2,purchase_key=advisor_premium_extend)",
+               "extend_premium_adviser(subscription_transaction=t-3,purchase_key=advisor_premium)"}));
 }
 
 TEST_F(ProfilePurchaseTest, APurchaseWithoutOwnBaseWaitsForTheNextOneAcrossARestart) {

@@ -11,6 +11,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
 
 #include <chrono>
@@ -204,6 +205,26 @@ TEST_F(BigRequestLoaderTest, NamesTheFileHelperRefusesAreAnsweredAsFailed) {
     EXPECT_EQ(loader::getNumRequests(), 1);
     EXPECT_TRUE(loader::isLoaded("fine"));
     EXPECT_EQ(loader::getUpdateTime("fine"), 6u);
+}
+
+// A notified script that adds requests, so the list moves, and then fails: the failure is logged
+// with the function's name.
+TEST_F(BigRequestLoaderTest, ANotifiedScriptThatAddsRequestsAndFailsIsLogged) {
+    writeFile("documents/big_requests_v2.plist",
+              test::plistBytes([](plist::Elem index) { index.addInt("stored", 6); }));
+    writeFile("documents/big_req_stored.plist", document("ok"));
+    restart();
+    ASSERT_TRUE(loader::isLoaded("stored"));
+    ASSERT_TRUE(run("function grow(code, doc)\n"
+                    "  for i = 1, 64 do big_request_loader_query('more' .. i, 'cache', 'onDoc', true) end\n"
+                    "  error('grown')\n"
+                    "end"))
+        << mLastError;
+    test::LogCapture logs;
+    EXPECT_TRUE(loader::query("stored", "missing", "grow", false));
+    EXPECT_EQ(loader::getNumRequests(), 65);
+    EXPECT_TRUE(logs.contains("grow")) << logs.text();
+    EXPECT_TRUE(logs.contains("grown")) << logs.text();
 }
 
 TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace rewards_test {
 
 using namespace game_logic::rewards;
@@ -313,52 +311,6 @@ TEST(RewardsRules, PendingKindsHideTheSeenState) {
         google::protobuf::RepeatedField<int> kinds(c.kinds.begin(), c.kinds.end());
         EXPECT_EQ(rewardKindsHidePlayerSee(kinds), c.hides) << c.kinds.size();
     }
-}
-
-TEST(RewardsRules, AnswerAddsOnlyNewIds) {
-    struct Case {
-        const char* label;
-        std::vector<uint32_t> known;
-        std::vector<uint32_t> answer;
-        std::vector<int> added;
-    };
-    const Case cases[] = {
-        {"nothing held, nothing answered", {}, {}, {}},
-        {"nothing held", {}, {3, 1, 2}, {0, 1, 2}},
-        {"held ids skipped", {5}, {4, 5, 4, 6}, {0, 3}},
-        {"every id held", {1, 2}, {2, 1, 2}, {}},
-        {"repeats in the answer keep the first", {}, {7, 7, 8, 7, 8, 9}, {0, 2, 5}},
-        {"repeats among the held ids", {4, 4}, {4, 5}, {1}},
-        {"id 0 and the largest id", {0}, {0, 4294967295u, 4294967295u, 1}, {1, 3}},
-        {"answer order kept, not id order", {}, {30, 10, 20}, {0, 1, 2}},
-    };
-    for (const Case& c : cases) {
-        PlayerRewards answer;
-        for (uint32_t id : c.answer)
-            *answer.add_rewards() = pr::playerReward(id, RAID);
-        EXPECT_EQ(rewardsToAdd(c.known, answer), c.added) << c.label;
-    }
-}
-
-TEST(RewardsRules, LargeAnswerMergesQuickly) {
-    // A reward takes a few bytes on the wire, so an answer near the transport's size cap holds
-    // hundreds of thousands; comparing each with every held id would take minutes.
-    constexpr uint32_t kCount = 200000;
-    std::vector<uint32_t> known(kCount);
-    for (uint32_t i = 0; i < kCount; ++i)
-        known[i] = 2 * i; // the even ids are held
-    PlayerRewards answer;
-    answer.mutable_rewards()->Reserve(int(kCount));
-    for (uint32_t i = 0; i < kCount; ++i)
-        answer.add_rewards()->set_id(kCount + i); // the upper half of the ids
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<int> added = rewardsToAdd(known, answer);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    // Only the odd ids are new: every second reward, starting with the first odd id.
-    ASSERT_EQ(added.size(), size_t(kCount / 2));
-    for (size_t i = 0; i < added.size(); ++i)
-        ASSERT_EQ(added[i], int(2 * i + 1)) << i;
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 TEST(RewardsRules, EventTypeParameterIsLittleEndian) {

@@ -4,6 +4,7 @@
 #include "proto/pvp_match.pb.h"
 #include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/game.h"
@@ -226,6 +227,34 @@ TEST_F(AttackInfoTest, BattleTimeCountsFromTheTimersLimit) {
     }
 }
 
+// While the revenge feature is in its tutorial the battle does not end on time.
+TEST_F(AttackInfoTest, TheRevengeTutorialKeepsTheBattleGoing) {
+    struct ResetRevenge {
+        ~ResetRevenge() { gameAPI::Revenge::resetClassState(); }
+    } resetRevenge;
+    {
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.unlock(game_logic::unlocks::REVENGE, game_logic::unlocks::TUTORIAL);
+        builder.edit().mutable_revenge()->set_is_active(true);
+        pd::ProfileData own = builder.build();
+        gameAPI::StarBase base(&own);
+    }
+    ASSERT_TRUE(gameAPI::Revenge::isTutorial());
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    gameAPI::StarBase base(&profile);
+    AttackInfo* attack = base.getAttackInfo();
+    attack->startPreview();
+    attack->setStatus(AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    for (int i = 0; i < 2000; ++i)
+        attack->update(0.1f);
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sBattle);
+    gameAPI::Revenge::resetClassState(); // the tutorial is over: the next update ends the battle
+    attack->update(0.1f);
+    EXPECT_EQ(attack->getStatus(), AttackInfo::sFinishing);
+    takeAsserts();
+}
+
 TEST_F(AttackInfoTest, UnfinishedLoadingStartsNothing) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
     gameAPI::StarBase base(&profile);
@@ -264,6 +293,31 @@ TEST_F(AttackInfoTest, UnqueuedBytesGoWithTheNextSend) {
     EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
     EXPECT_EQ(receivedLog(), whole);
     EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    gameAPI::protocol::reset();
+}
+
+// The end records and the trailer that the protocol refuses at the finish go with a later update.
+TEST_F(AttackInfoTest, TheTrailerRefusedAtTheFinishGoesLater) {
+    gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 1000, 1);
+    AttackLog log;
+    log.initRecorder();
+    log.startRecord(100);
+    log.unitAttack(1);
+    log.update(1.5f);
+    const uint32_t streamed = log.getSentBytes();
+    EXPECT_EQ(streamed, log.getDataSize());
+    gameAPI::protocol::setActionsDisabled(true);
+    log.unitAttack(2);
+    ASSERT_TRUE(log.finishRecord());
+    EXPECT_EQ(log.getSentBytes(), streamed);
+    log.update(0.1f); // still refused: kept
+    EXPECT_EQ(log.getSentBytes(), streamed);
+    gameAPI::protocol::setActionsDisabled(false);
+    log.update(0.1f);
+    EXPECT_EQ(log.getSentBytes(), log.getDataSize());
+    const std::string whole(reinterpret_cast<const char*>(log.getData()), log.getDataSize());
+    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
+    EXPECT_EQ(receivedLog(), whole);
     gameAPI::protocol::reset();
 }
 

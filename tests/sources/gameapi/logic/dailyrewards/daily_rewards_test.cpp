@@ -5,6 +5,9 @@
 #include "proto/mini_boosts.pb.h"
 #include "proto/modules.pb.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+#include "sources/gameapi/logic/modules/inventory.h"
+#include "sources/gameapi/logic/modules/module_lua.h"
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
 
@@ -289,48 +292,79 @@ TEST_F(DailyRewardsTest, WhenTheCountdownEnds) {
     }
 }
 
-std::vector<std::string> gHookCalls;
-bool gModulesBusy = false;
-
-// A module day asks for the player's modules, and waits while a request of them is running; a
-// boost day grants its mini boost.
-TEST_F(DailyRewardsTest, ModuleAndBoostDaysReachTheirModules) {
-    gHookCalls.clear();
-    gameAPI::DailyRewardsHooks hooks;
-    hooks.requestPlayerModules = [](StarBase*) {
-        gHookCalls.push_back(gModulesBusy ? "modules busy" : "modules requested");
-        return !gModulesBusy;
-    };
-    hooks.grantMiniBoost = [](StarBase*, int kind) { gHookCalls.push_back("boost " + std::to_string(kind)); };
-    DailyRewards::setHooks(hooks);
-    struct ResetHooks {
-        ~ResetHooks() { DailyRewards::setHooks({}); }
-    } resetHooks;
+// A module day asks the base's inventory for the player's modules, and waits while the inventory
+// runs a request; a boost day adds its mini boost to the base without payment. The calendar holds
+// the day's module for the scripts.
+TEST_F(DailyRewardsTest, ModuleAndBoostDaysReachTheInventoryAndTheMiniBoosts) {
     install(config::getIndexByName("daily_rewards")).addString("update_time", "2s");
-    gModulesBusy = true;
+    plist::Elem grab = install(config::getIndexByName("mini_boosts")).addDict("boosts").addDict("grab_titan");
+    grab.addString("duration", "2h");
+    plist::Elem level = grab.addArray("level_info").addDict(nullptr);
+    level.addInt("crystals_price", 30);
+    level.addInt("value", 15);
     DayDesc moduleDay{true};
     moduleDay.moduleTier = game_logic::modules::TIER_TYPE_RARE;
     moduleDay.miniBoost = game_logic::mini_boosts::GRAB_TITAN;
-    DailyRewards* rewards = own({{false, true}, moduleDay, {}, {}}, 1);
+    std::vector<DayDesc> days = {{false, true}, moduleDay, {}, {}};
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED).crystals(100);
+    for (const DayDesc& day : days)
+        *builder.edit().add_daily_rewards() = dayRecord(day);
+    auto* applied =
+        builder.edit().mutable_daily_rewards(1)->mutable_module_rewards(0)->mutable_applyed_module();
+    applied->set_module_id(77);
+    applied->set_module_type(game_logic::modules::ModuleType(1));
+    applied->set_tier(game_logic::modules::TIER_TYPE_RARE);
+    applied->set_module_level(4);
+    builder.edit().set_daily_reward_day(1);
+    builder.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + 100));
+    make(builder.build());
+    DailyRewards* rewards = mBase->getDailyRewards();
     ASSERT_EQ(rewards->getRewardsCount(1), 2);
     EXPECT_EQ(rewards->getRewardType(1, 0), dr::drModule);
     EXPECT_EQ(rewards->getRewardType(1, 1), dr::drBoost);
+    const gameAPI::Module* module = rewards->getModule(1, 0);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->getUID(), 77);
+    EXPECT_EQ(module->getLevel(), 4u);
+    EXPECT_EQ(rewards->getModule(1, 1), nullptr); // the boost item has none
+    EXPECT_EQ(rewards->getModuleTier(1, 0), rewards->getModule(1, 0)->getTier());
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, rewards->getModule(1, 0));
+    lua_setglobal(L, "dayModule");
+    EXPECT_EQ(eval("dayModule:getUID() .. ' ' .. dayModule:getLevel()"), "77 4") << mLastError;
+
+    // The inventory is busy: the module day waits.
+    gameAPI::Inventory* inventory = mBase->getInventory();
+    ASSERT_TRUE(inventory->requestCurrentModules());
+    ASSERT_TRUE(inventory->isRequestInProgress());
+    GSProtocol::Request* running = mRecorder.lastRequestHandle();
+    const size_t requestsBefore = mRecorder.requests().size();
     rewards->claimReward(1);
-    EXPECT_EQ(gHookCalls,
-              (std::vector<std::string>{"modules busy",
-                                        "boost " + std::to_string(game_logic::mini_boosts::GRAB_TITAN)}));
     EXPECT_EQ(rewards->getPendingRewardsCount(), 1);
-    // Each end of the countdown tries again until the request can be made.
+    EXPECT_EQ(mRecorder.requests().size(), requestsBefore);
+    const gameAPI::MiniBoost* boost =
+        mBase->getMiniBoosts()->findBoost({gameAPI::mini_boosts::mbpResourceSteal, 0});
+    ASSERT_NE(boost, nullptr);
+    EXPECT_EQ(boost->getEndTimestamp(), uint32_t(kServerNow + 7200));
+    EXPECT_EQ(boost->getValue(), 15);
+    EXPECT_EQ(mBase->getCrystals(), 100); // granted, not bought
+    EXPECT_EQ(actions().find("mini_boost_buy"), std::string::npos);
+
+    // Each end of the countdown tries again until the inventory can make the request.
     const double day = rewards->getUpdateTableRemainingTime();
-    gHookCalls.clear();
     frames(day + 0.05);
-    EXPECT_EQ(gHookCalls, std::vector<std::string>{"modules busy"});
     EXPECT_EQ(rewards->getPendingRewardsCount(), 1);
-    gModulesBusy = false;
-    gHookCalls.clear();
+    EXPECT_EQ(mRecorder.requests().size(), requestsBefore);
+    GSProtocol::Response done(running, nullptr, "player_modules", 0, nullptr);
+    done.status = sFailed;
+    event::send(EVENT_GS_REQUEST_FINISHED, &done);
+    ASSERT_FALSE(inventory->isRequestInProgress());
     frames(day + 0.05);
-    EXPECT_EQ(gHookCalls, std::vector<std::string>{"modules requested"});
     EXPECT_EQ(rewards->getPendingRewardsCount(), 0);
+    ASSERT_EQ(mRecorder.requests().size(), requestsBefore + 1);
+    EXPECT_NE(mRecorder.requests().back().find("player_modules"), std::string::npos);
+    EXPECT_TRUE(inventory->isRequestInProgress());
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 

@@ -293,6 +293,10 @@ TEST_F(DuelInfoTest, ClaimAppliesTheRewardOrClearsAFinishedDuel) {
     EXPECT_EQ(gHookCalls, (std::vector<std::string>{"apply reward 77", "mission 8 0", "mission 9 0"}));
     EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0);
     EXPECT_EQ(mRecorder.requests().size(), requests);
+    // Claiming it again counts for no mission.
+    gHookCalls.clear();
+    info->requestClaimReward();
+    EXPECT_EQ(gHookCalls, std::vector<std::string>{"apply reward 77"});
     // A duel that is not finished and has no reward: nothing.
     DuelInfo idle;
     idle.requestClaimReward();

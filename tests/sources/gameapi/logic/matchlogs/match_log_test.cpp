@@ -195,6 +195,33 @@ TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
 
+// Releasing the star base cancels the pending requests without calling the script back; the
+// count of pending requests stays right, so a later list is served.
+TEST_F(MatchLogTest, ReleasingTheBaseCancelsWithoutACallback) {
+    pm::PVPMatchLog log;
+    *log.add_matches() = match("m", "me", "x", 1);
+    auto older = std::make_unique<gameAPI::StarBase>(&mProfile);
+    server().queueAnswer(answer(log).after(300)); // the older list's: still pending after the release
+    ASSERT_TRUE(older->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
+    mBase = std::make_unique<gameAPI::StarBase>(&mProfile); // the current list
+    server().queueAnswer(answer(log).after(300));
+    server().queueAnswer(answer(log).after(300));
+    ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
+    ASSERT_TRUE(list()->makeMatchLogsRequest("defence", "done", "cb"));
+    test::LogCapture logs;
+    event::send(EVENT_STAR_BASE_RELEASE, mBase.get());
+    EXPECT_EQ(callbacks(), 0);
+    EXPECT_FALSE(logs.contains("isn't completed")) << logs.text();
+    // The older list's request still counts: a new current list's answer is heard.
+    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    server().queueAnswer(answer(log));
+    ASSERT_TRUE(current->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
+    older.reset(); // its request goes; the current one still waits
+    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }, 10));
+    EXPECT_EQ(callbacks(), 1);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
 // One match record and what its getters give, bad indexes included.
 TEST_F(MatchLogTest, MatchRecordFields) {
     pm::PVPMatch m = match("id", "me", "x", 500);

@@ -89,6 +89,7 @@ TEST_F(MiniBoostsTest, PurchasesByKindAndPayment) {
         const char* calls;
         Texts actions;
         bool added;
+        bool full = false; // 32 boosts of other kinds held
     } cases[] = {
         {"helicopters: charged, never reported",
          kHelicopters,
@@ -114,9 +115,15 @@ TEST_F(MiniBoostsTest, PurchasesByKindAndPayment) {
          "onBuyMiniboost 2 0",
          {},
          false},
+        {"no room: refused before payment", kGrabTitan, true, 50, 50, "onBuyMiniboost 2 0", {}, false, true},
     };
     for (const auto& c : cases) {
-        StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(c.crystals).build());
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(c.crystals).build();
+        for (int i = 0; c.full && i < MiniBoosts::kMaxBoosts; ++i) {
+            const int kind = 4 + i % 20; // every kind but 1 to 3: not the titan grab
+            *profile.add_mini_boosts() = record(mb::MiniBoostType(kind), uint32_t(kServerNow + 100));
+        }
+        StarBase* base = own(profile);
         ASSERT_NE(base, nullptr) << c.name;
         base->getMiniBoosts()->buy(c.key, c.pay);
         EXPECT_EQ(base->getCrystals(), c.crystalsAfter) << c.name;

@@ -6,6 +6,7 @@
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "tests/support/star_base_support.h"
 
+#include <chrono>
 #include <climits>
 
 namespace player_rewards_test {
@@ -148,13 +149,13 @@ TEST_F(PlayerRewardsTest, ItemsAreLoadedWithTheirDefaultsAndCopiedWithOwnModules
         PlayerRewardItem copy(item);
         ASSERT_NE(copy.getModule(), nullptr);
         EXPECT_NE(copy.getModule(), item.getModule());
-        EXPECT_EQ(copy.getModule()->tier, gameAPI::modules::tLegendary);
+        EXPECT_EQ(copy.getModule()->getTier(), gameAPI::modules::tLegendary);
         PlayerRewardItem assigned;
         assigned = copy;
         assigned = assigned; // a self-assignment keeps the module
         ASSERT_NE(assigned.getModule(), nullptr);
     }
-    EXPECT_EQ(item.getModule()->tier, gameAPI::modules::tLegendary); // the copies' deaths left it
+    EXPECT_EQ(item.getModule()->getTier(), gameAPI::modules::tLegendary); // the copies' deaths left it
 
     PlayerRewardItem plain;
     plain.load(pr::rewardItem(gr::CRYSTALS, 1));
@@ -285,6 +286,85 @@ TEST_F(PlayerRewardsTest, ChipCountsByTier) {
     EXPECT_EQ(rewards->getChipsCount(PlayerRewards::NEW, 6, 3), 0);
     EXPECT_EQ(rewards->getChipsCount(PlayerRewards::NEW, 7, 1), 0);
     EXPECT_EQ(rewards->getChipsModulesCount(PlayerRewards::EVENTS, 6, 2), 0);
+}
+
+// A reply merges into the EVENTS list by id: held ids take the reply's claimed flag, new ids are
+// appended in reply order, and an id repeated in the reply is added once.
+TEST_F(PlayerRewardsTest, AReplyMergesIntoTheEventsListById) {
+    struct Reply {
+        uint32_t id;
+        bool claimed;
+    };
+    const auto answer = [](const std::vector<Reply>& replies) {
+        gr::PlayerRewards message;
+        for (const Reply& reply : replies)
+            *message.add_rewards() = pr::playerReward(reply.id, gr::RAID);
+        for (int i = 0; i < message.rewards_size(); ++i)
+            if (replies[size_t(i)].claimed) message.mutable_rewards(i)->set_claimed(true);
+        return message;
+    };
+    const struct {
+        const char* label;
+        std::vector<Reply> held, reply;
+        std::string listed;
+    } cases[] = {
+        {"nothing held, nothing answered", {}, {}, ""},
+        {"nothing held", {}, {{3, false}, {1, false}, {2, false}}, "3 1 2"},
+        {"held ids take the flag", {{5, false}}, {{4, false}, {5, true}, {4, false}, {6, false}}, "5c 4 6"},
+        {"every id held", {{1, true}, {2, false}}, {{2, true}, {1, false}}, "1 2c"},
+        {"repeats in the reply are added once",
+         {},
+         {{7, false}, {7, false}, {8, false}, {9, false}},
+         "7 8 9"},
+        {"id 0 and the largest id",
+         {{0, false}},
+         {{0, false}, {4294967295u, false}, {4294967295u, false}, {1, false}},
+         "0 4294967295 1"},
+        {"reply order kept, not id order", {}, {{30, false}, {10, false}, {20, false}}, "30 10 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PlayerRewards* rewards = base(1000)->getPlayerRewards();
+        rewards->mergeEventsRewards(answer(c.held));
+        rewards->mergeEventsRewards(answer(c.reply));
+        std::string listed;
+        for (int i = 0; i < rewards->getCount(PlayerRewards::EVENTS); ++i) {
+            const PlayerReward* reward = rewards->getRewardByIndex(PlayerRewards::EVENTS, i);
+            listed += (i ? " " : "") + std::to_string(reward->mId) + (reward->mClaimed ? "c" : "");
+        }
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
+TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
+    // A reward takes a few bytes on the wire, so a reply near the transport's size cap holds
+    // hundreds of thousands; comparing each with every held id would take minutes.
+    constexpr uint32_t kCount = 200000;
+    gr::PlayerRewards held;
+    held.mutable_rewards()->Reserve(int(kCount));
+    for (uint32_t i = 0; i < kCount; ++i)
+        held.add_rewards()->set_id(2 * i); // the even ids are held
+    gr::PlayerRewards reply;
+    reply.mutable_rewards()->Reserve(int(kCount));
+    for (uint32_t i = 0; i < kCount; ++i) {
+        gr::PlayerReward* reward = reply.add_rewards();
+        reward->set_id(kCount + i); // the upper half of the ids
+        reward->set_claimed(true);
+    }
+    PlayerRewards* rewards = base(1000)->getPlayerRewards();
+    rewards->mergeEventsRewards(held);
+    const auto start = std::chrono::steady_clock::now();
+    rewards->mergeEventsRewards(reply);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // Only the odd ids are new, appended in reply order; the held upper half is now claimed.
+    ASSERT_EQ(rewards->getCount(PlayerRewards::EVENTS), int(kCount + kCount / 2));
+    for (uint32_t i = 0; i < kCount / 2; ++i)
+        ASSERT_EQ(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount + i))->mId,
+                  int64_t(kCount + 2 * i + 1))
+            << i;
+    EXPECT_FALSE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2) - 1)->mClaimed);
+    EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2))->mClaimed);
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 TEST_F(PlayerRewardsTest, TheEnumerationsAreScriptTables) {

@@ -311,7 +311,7 @@ TEST_F(SpecialOffersTest, DiscountTablesOfBothVersions) {
 // ---- purchase roads against the stand-in ----
 
 TEST_F(SpecialOffersTest, ConstructorForCrystalsPaysAndIsDelivered) {
-    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(100).build();
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(160).build();
     so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
     offer.set_crystals_price(60);
     *profile.mutable_special_offer() = offer;
@@ -322,17 +322,18 @@ TEST_F(SpecialOffersTest, ConstructorForCrystalsPaysAndIsDelivered) {
     server().setHandler("/proto_gs_api/special_offer/apply_offer",
                         [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
     slot->startPurchase(nullptr, true);
-    EXPECT_EQ(base->getCrystals(), 40);
+    EXPECT_EQ(base->getCrystals(), 100);
     EXPECT_FALSE(slot->isOfferActive()); // bought once: no longer shown
     EXPECT_EQ(calls(), "onCrystalsChange -60 special offer;onChangeResourcesCount;onSpecialOfferStartApply");
-    slot->startPurchase(nullptr, false); // not enough crystals now: nothing at all
-    EXPECT_EQ(base->getCrystals(), 40);
+    slot->startPurchase(nullptr, false); // affordable, but the delivery is awaited: nothing at all
+    EXPECT_EQ(base->getCrystals(), 100);
+    EXPECT_EQ(calls(), "");
     ASSERT_TRUE(pumpOffers(1));
     EXPECT_EQ(
         offerRequests(),
         Texts{"/proto_gs_api/special_offer/apply_offer offer_key=deal start_by_offer_with_auto_popup=true"});
     EXPECT_EQ(slot->getOffer(), nullptr);
-    EXPECT_EQ(base->getCrystals(), 65);
+    EXPECT_EQ(base->getCrystals(), 125); // the delivery's goods
     EXPECT_EQ(calls(), "onSpecialOfferUpdate;onCloseOfferPopup;onCrystalsChange 25 new special offer;"
                        "onChangeResourcesCount;onOfferRewardAction 6 25 -1 -1");
     EXPECT_EQ(sRestarts, 0);
@@ -368,6 +369,30 @@ TEST_F(SpecialOffersTest, StorePurchaseOfAnOfferProductIsCredited) {
     // The product is no longer reported unknown.
     for (const std::string& raised : takeAsserts())
         EXPECT_NE(raised, "!\"Unknown purchased game item!\"");
+}
+
+// Cancelling an offer while its purchase starts stops before the store; a product the store
+// sells anyway then reaches no slot, and the scripts hear that it failed.
+TEST_F(SpecialOffersTest, ACancelWhileThePurchaseStartsOpensNoStore) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(10).build();
+    so::SpecialOffer offer = constructor("pack", so::INN_APP_PURCHASE);
+    offer.set_purchase_product_key("orlqpromo499");
+    *profile.mutable_special_offer() = offer;
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+    slot->startPurchase(nullptr, false);
+    slot->cancelOffer();
+    EXPECT_EQ(slot->getOffer(), nullptr);
+    ASSERT_TRUE(pumpOffers(1));
+    ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+    EXPECT_EQ(calls(), "onSpecialOfferUpdate"); // no "onPurchaseStart"
+    storeFinished("orlqpromo499", true, "t-9");
+    const std::string seen = calls();
+    EXPECT_NE(seen.find("onPurchaseFailed orlqpromo499"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("onPurchaseSuccess"), std::string::npos) << seen;
+    EXPECT_EQ(base->getCrystals(), 10);
+    takeAsserts();
 }
 
 // A store failure goes to the first-version slot that sells the product; a second-version
