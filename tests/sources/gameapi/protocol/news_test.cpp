@@ -1,5 +1,7 @@
 #include "sources/gameapi/protocol/news.h"
 
+#include "native/graphics/textureloader.h"
+
 #include "native/core/time.h"
 #include "proto/news.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -61,6 +63,12 @@ public:
         auto* text = m->add_localized_messages();
         text->set_text(localized);
         text->set_localisation("russian");
+        return *this;
+    }
+    // The last item's picture is one for double-resolution textures.
+    AnswerBuilder& doubleResolution() {
+        auto* news = mAnswer.mutable_news(mAnswer.news_size() - 1);
+        news->mutable_images(0)->set_image_type(game_logic::news::DOUBLE_RESOLUTION);
         return *this;
     }
     AnswerBuilder& motd(uint32_t period) {
@@ -139,6 +147,18 @@ TEST_F(NewsTest, NewsWithPicturesAndTheirCacheAcrossARestart) {
     EXPECT_EQ(files().fileRequests("p1.png"), downloads);
     ASSERT_TRUE(answered());
     EXPECT_EQ(news::getNumNews(), 3); // a failed answer changes nothing
+}
+
+// With double-resolution textures the pictures are saved as "news/<id>@2x.png" and the items show.
+TEST_F(NewsTest, DoubleResolutionPicturesAreSavedAndShown) {
+    TextureLoader::setUse2xTextures(true);
+    serve(AnswerBuilder().item("n1", 100, picture("p1.png", "P1")).doubleResolution().bytes());
+    news::init();
+    const bool done = answered() && picturesDone();
+    TextureLoader::setUse2xTextures(false);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(activeIds(), std::vector<std::string>{"n1"});
+    EXPECT_EQ(test::readText(documents("news/n1@2x.png")), "P1");
 }
 
 // One unforced request per wall-clock hour; the account event forces one.
