@@ -164,9 +164,9 @@ void validation(benchmark::State& state) {
     for (auto _ : state) {
         AttackLog replay;
         replay.initPlayer(reinterpret_cast<const char*>(log.data()), int(log.size()));
-        replay.startReplay(180);
         const auto start = Clock::now();
-        replay.update(10.0f); // plays every record, then validateReplay at laLogEnd
+        replay.startReplay(180); // validateReplay: one pass over the records, then the trailer
+        replay.update(10.0f);    // plays every record
         const auto middle = Clock::now();
         unsigned char digest[MD5_DIGEST_LENGTH];
         EVP_Digest(log.data(), log.size() - al::kTrailerSize, digest, nullptr, EVP_md5(), nullptr);

@@ -1,6 +1,6 @@
-// Fuzzes the attack log's player: arbitrary bytes played as a replay at a chosen speed and step,
-// through a listener that reads every path point it is handed, checked with validateReplay at its
-// end record and, when the data asks for it, once more where the replay stopped.
+// Fuzzes the attack log's player: arbitrary bytes checked with validateReplay and played as a
+// replay at a chosen speed and step, through a listener that reads every path point it is handed;
+// when the data asks for it, checked once more where the replay stopped.
 // Data may only raise non-fatal reports; a fatal assertion or a sanitizer report is a finding.
 #include "native/core/assert.h"
 #include "native/core/vary.h"

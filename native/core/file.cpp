@@ -259,6 +259,10 @@ bool isSafeName(const char* name) {
                 return false;
             if (*p == 0) return true;
             segment = p + 1;
+        } else if (*p == '@') {
+            // Only the double-resolution marker, inside a file name just before its extension.
+            if (p == segment || std::strncmp(p, "@2x.", 4) != 0 || std::strchr(p, '/')) return false;
+            p += 2;
         } else if (!isSafeChar(*p)) {
             return false;
         }

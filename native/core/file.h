@@ -48,7 +48,8 @@ const char* storageTypeToString(int storage);
 // root of stLocal would open the whole file system).
 bool isConfinedStorage(int storage);
 // Checked helper for names from outside (server, content, scripts): segments of [A-Za-z0-9_.-]
-// joined by '/', no "..", no absolute path, a confined storage. Writes the full path on success.
+// joined by '/', no "..", no absolute path, a confined storage; the last segment may carry the
+// double-resolution marker "@2x" just before a '.'. Writes the full path on success.
 bool getCheckedFullPath(int storage, const char* name, Path& out);
 bool isSafeName(const char* name);
 

@@ -124,14 +124,14 @@ public:
         if (size) *size = mDataSize;
         return mData;
     }
-    // The first sizeof(T) value bytes; 0 when fewer are stored.
+    // At least sizeof(T) value bytes are stored: getValue<T> reads a stored value.
+    template <class T> bool holds() const { return mDataSize >= sizeof(T); }
+    // The first sizeof(T) value bytes; 0, reported, when fewer are stored (values may come from
+    // outside: never fatal).
     template <class T> T getValue() const {
         constexpr uint32_t type = uni_param::typeOf<T>();
         static_assert(type != 0, "not a UniParam value type");
-        if (mDataSize < sizeof(T)) {
-            KIV_ASSERT_MSG(false, "!\"Data size invalid!\"");
-            return T(0);
-        }
+        if (!KIV_REPORT_MSG(holds<T>(), "!\"Data size invalid!\"")) return T(0);
         if constexpr (type == ptBool) {
             return mData[0] != 0;
         } else {

@@ -21,6 +21,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace gameAPI {
@@ -141,7 +143,7 @@ bool onStarBaseAnswer(GSProtocol::Response* response) {
         }
         const uint32_t next =
             s.starBase->getMode() == StarBase::modeAttack ? 0 : profile.star_base().next_action_number();
-        startProtocol(int32_t(profile.send_actions_interval()), next);
+        startProtocol(int32_t(std::min<uint32_t>(profile.send_actions_interval(), INT32_MAX)), next);
         s.sourceAccountId.clear();
     }
     const bool success = response->status == sCompleted && s.starBase;

@@ -76,6 +76,12 @@ void removeImage(Image* image) {
     forget(image);
 }
 
+// Where a picture is saved: its folder, its name and the extension of its URL; empty without one.
+std::string savedPath(const std::string& dir, const std::string& name, const std::string& url) {
+    const std::string extension = extensionOf(url);
+    return extension.empty() ? std::string() : dir + "/" + name + extension;
+}
+
 // Writes a downloaded picture; false (the picture is then forgotten) when it cannot be.
 bool save(Image* image, const uint8_t* data, unsigned size) {
     if (image->name.empty()) return false;
@@ -84,7 +90,7 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
         KIV_LOG_ERROR("Picture '%s' has no usable extension in its URL\n", image->name.c_str());
         return false;
     }
-    const std::string path = image->dir + "/" + image->name + extension;
+    const std::string path = savedPath(image->dir, image->name, image->url);
     if (!isChecked(image->dir) || !isChecked(path)) return false;
     if (!file::isDirectoryExists(file::stDocuments, image->dir.c_str()) &&
         !file::createDirectotyAtPath(file::stDocuments, image->dir.c_str()))
@@ -142,10 +148,13 @@ void restore() {
         const std::string dir = entry.getElement("dir").getString("");
         const std::string url = entry.getElement("url").getString("");
         const std::string path = entry.getElement("path").getString("");
-        const bool kept = !name.empty() && !dir.empty() && !url.empty() && !path.empty() && isChecked(path) &&
-                          file::isExists(file::stDocuments, path.c_str()) && !findImage(name.c_str());
+        // Only the path save() would have written for the entry is ever touched: a changed index
+        // names no other file.
+        const bool own = !name.empty() && !dir.empty() && path == savedPath(dir, name, url) &&
+                         isChecked(dir) && isChecked(path);
+        const bool kept = own && file::isExists(file::stDocuments, path.c_str()) && !findImage(name.c_str());
         if (!kept) {
-            removeFile(path);
+            if (own && !findImage(name.c_str())) removeFile(path);
             dropped.push_back(name);
             continue;
         }

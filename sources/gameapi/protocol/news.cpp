@@ -254,8 +254,8 @@ bool load(const void* data, uint32_t size) {
         item->playerSee = news.player_see();
         item->startTime = news.publish_time();
         item->endTime = news.expire_time();
-        item->likeCount = int(news.like_count());
-        item->dislikeCount = int(news.dislike_count());
+        item->likeCount = news.like_count();
+        item->dislikeCount = news.dislike_count();
         item->canVote = !news.player_voted();
         item->forumUrl = heldText(news.forum_url(), kNewsUrlMax);
         item->eventStartTime = news.has_event_start_time() ? news.event_start_time() : 0;
@@ -386,11 +386,11 @@ const char* getNewsDesc(const char* name, int language) {
     if (!item || !validLanguage(language)) return "";
     return item->descriptions[language].c_str();
 }
-int getNewsLikeCount(const char* name) {
+int64_t getNewsLikeCount(const char* name) {
     const NewsItem* item = findNews(name);
     return item ? item->likeCount : 0;
 }
-int getNewsDisikeCount(const char* name) {
+int64_t getNewsDisikeCount(const char* name) {
     const NewsItem* item = findNews(name);
     return item ? item->dislikeCount : 0;
 }

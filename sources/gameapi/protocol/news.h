@@ -28,8 +28,8 @@ struct NewsItem {
     std::string pictureName; // "<id>.png" once the picture is on disk
     std::string titles[kNumLanguages];
     std::string descriptions[kNumLanguages];
-    int likeCount = 0;
-    int dislikeCount = 0;
+    int64_t likeCount = 0; // the server's counts reach 2^32 - 1
+    int64_t dislikeCount = 0;
     bool canVote = true;
     std::string forumUrl;
 };
@@ -62,8 +62,8 @@ int getNewsEventStartTime(const char* name);
 Material* createNewsImage(const char* name);
 const char* getNewsTitle(const char* name, int language);
 const char* getNewsDesc(const char* name, int language);
-int getNewsLikeCount(const char* name);
-int getNewsDisikeCount(const char* name);
+int64_t getNewsLikeCount(const char* name);
+int64_t getNewsDisikeCount(const char* name);
 bool isNewsVoted(const char* name);
 bool newsVote(const char* name, bool like);
 bool openNewsForum(const char* name);

@@ -284,7 +284,7 @@ void init(int mode, bool onlineInAttack, const char* actionsUrl, int sendDelayMs
     removeUpdates();
     gMode = mode;
     gOnlineInAttack = onlineInAttack;
-    gSendDelay = 0.001f * float(sendDelayMs);
+    gSendDelay = 0.001f * float(std::max(sendDelayMs, 0)); // a negative interval counts as 0
     gRequestAction.assignTruncated(actionsUrl);
     gNextOnlineTime = kiv_time::getSecondsSince1970() +
                       configValue("game.send_online_status_time", kSendOnlineStatusTimeDefault);
@@ -337,7 +337,8 @@ uint32_t getActionNumber() {
     return gCounter.peek();
 }
 uint32_t getSendDelay() {
-    return uint32_t(gSendDelay * 1000.0f);
+    // The float's rounding may carry the largest interval past the int range it came from.
+    return uint32_t(std::min(double(gSendDelay) * 1000.0, double(INT32_MAX)));
 }
 
 bool starBaseAction(int action, const Param* params, int count) {

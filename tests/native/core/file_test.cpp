@@ -86,6 +86,15 @@ TEST_F(FileFixture, CheckedNamesAllowOnlySafeRelativePaths) {
         {"a/%s", false},
         {"caf\xc3\xa9", false},
         {nullptr, false},
+        {"news/n1@2x.png", true}, // the double-resolution marker before the extension
+        {"n1@2x.", true},
+        {"news/n1@2x", false},
+        {"news/n1@3x.png", false},
+        {"news/@2x.png", false},
+        {"news@2x.d/n1.png", false},
+        {"news/n1@2x.png/..", false},
+        {"news/a@b", false},
+        {"@", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(file::isSafeName(c.name), c.safe) << (c.name ? c.name : "null");

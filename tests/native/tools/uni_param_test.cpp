@@ -72,6 +72,10 @@ TEST(UniParam, ReadingMoreThanStoredRaises) {
     EXPECT_EQ(UniParam<40>("a", true).getValue<int32_t>(), 0);
     EXPECT_FALSE(UniParam<40>("a", "").getValue<bool>());
     EXPECT_EQ(capture.count(), 2u);
+    for (const auto& raised : capture.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression; // the bytes may come from outside
+    EXPECT_FALSE(UniParam<40>("a", true).holds<int32_t>());
+    EXPECT_TRUE(UniParam<40>("a", int32_t(1)).holds<float>());
 }
 
 TEST(UniParam, Strings) {

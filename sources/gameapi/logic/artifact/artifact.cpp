@@ -7,13 +7,14 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 #include "sources/gameapi/logic/units/unit.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace gameAPI {
 
 namespace {
 
-int gLastUID = 0;
+int64_t gLastUID = 0;
 
 plist::Elem artifactsConfig() {
     return config::get(config::getIndexByName("modules")).getElement("artifacts");
@@ -111,11 +112,11 @@ int Artifact::getTowerTypeByType(int buildingType) {
     return buildingType;
 }
 
-void Artifact::setUIDCounter(int value) {
+void Artifact::setUIDCounter(int64_t value) {
     gLastUID = value;
 }
 
-int Artifact::getUIDCounter() {
+int64_t Artifact::getUIDCounter() {
     return gLastUID;
 }
 
@@ -172,9 +173,11 @@ void Artifact::setLevel(int level) {
     mLevel = level;
 }
 
-void Artifact::generateUID() {
-    if (!KIV_REPORT(mUID == -1)) return;
-    mUID = ++gLastUID;
+bool Artifact::generateUID() {
+    if (!KIV_REPORT(mUID == -1)) return false;
+    if (!KIV_REPORT_MSG(gLastUID >= 0 && gLastUID < INT32_MAX, "Artifact id is too high!")) return false;
+    mUID = int(++gLastUID);
+    return true;
 }
 
 bool Artifact::load(const game_logic::modules::Artifact& msg) {

@@ -42,8 +42,8 @@ public:
     static bool getInfo_isAvailableForTower(int type, int towerType);
     static bool getInfo_isAvailableForUnit(int type, int unitType);
     static int getTowerTypeByType(int buildingType); // the base type of a tower's group
-    static void setUIDCounter(int value);
-    static int getUIDCounter();
+    static void setUIDCounter(int64_t value);        // the last id given; the server's reaches 2^32 - 1
+    static int64_t getUIDCounter();
 
     int getType() const {
         return mType;
@@ -94,7 +94,7 @@ public:
     void setPlayerSeenSetup(bool seen) {
         mPlayerSeenSetup = seen;
     }
-    void generateUID();
+    bool generateUID(); // false, reported, once the ids the actions can carry are used up
     bool load(const game_logic::modules::Artifact& msg);
     // A tower artifact's value of its level, read once and kept; 0 for other types.
     int getLevelParam(const char* name);

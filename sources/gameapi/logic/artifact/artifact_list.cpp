@@ -43,16 +43,15 @@ void ArtifactList::clear() {
 bool ArtifactList::load(const game_logic::modules::PlayerModules& modules) {
     clear();
     // Local ids continue above every loaded one, so a new artifact never takes a loaded id.
-    int highest = modules.has_artifacts_last_uid()
-                      ? int(std::min<uint32_t>(modules.artifacts_last_uid(), INT32_MAX))
-                      : Artifact::getUIDCounter();
+    int64_t highest =
+        modules.has_artifacts_last_uid() ? int64_t(modules.artifacts_last_uid()) : Artifact::getUIDCounter();
     for (const auto& record : modules.artifacts()) {
         auto* artifact = new Artifact();
         if (!artifact->load(record)) {
             delete artifact;
             continue;
         }
-        highest = std::max(highest, artifact->getUID());
+        highest = std::max<int64_t>(highest, artifact->getUID());
         append(artifact);
     }
     Artifact::setUIDCounter(highest);
@@ -65,7 +64,10 @@ bool ArtifactList::addArtifact(int type, int level) {
     if (!KIV_REPORT_MSG(level <= Artifact::getMaxLevel(), "Fail to add artifact, level is too high!"))
         return false;
     auto* artifact = new Artifact(type, level);
-    artifact->generateUID();
+    if (!artifact->generateUID()) {
+        delete artifact;
+        return false;
+    }
     append(artifact);
     return true;
 }

@@ -138,7 +138,9 @@ public:
     int getReplaySpeed() const { return mReplaySpeed; }
     bool finishReplay();
     void processReplay(float dt); // plays every record that is due
-    bool validateReplay();        // checks the trailer; read position just after laLogEnd
+    // Checks the whole log in one pass: every record up to the end record complete, then the
+    // trailer's size and digest. startReplay calls it; a log that fails plays nothing.
+    bool validateReplay();
 
     // The log's bytes: written so far (recorder) or the copy being played.
     const uint8_t* getData() const { return mActionBuffer.getBuffer(); }
@@ -157,6 +159,7 @@ private:
     bool _handOverUnsent(); // false when the protocol did not take the bytes
     void _playRecord(const attack_log::Record& record);
     void _endUnexpectedly();
+    bool _checkLog();
 
     int mMode = numModes;
     int mStatus = numStatuses;

@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameplay/game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,8 @@ bool AttackLog::startReplay(int battleTime) {
     mStartTimeLeft = std::isfinite(header) ? header : 0.0f;
     mTimerRecorded = mFormatVersion >= 3;
     mTimeLeft = mFormatVersion >= 18 ? mStartTimeLeft : float(battleTime) - mStartTimeLeft;
+    // A damaged log plays nothing: the first update ends the battle.
+    if (!validateReplay()) mActionBuffer.seek(mActionBuffer.getSize());
     vary::add(this, kQueue);
     return true;
 }
@@ -79,12 +82,12 @@ void AttackLog::processReplay(float) {
         } else if (code == laTime60s) {
             mNextActionTime += 60.0;
         } else if (code == laLogEnd) {
-            validateReplay();
+            mActionBuffer.seek(mActionBuffer.getSize()); // the trailer was checked before playing
         } else if (code < numLogActions) {
             Record record;
-            if (readArgs(mActionBuffer, code, mFormatVersion, &record) == rrBadPath) {
-                KIV_LOG_ERROR("Broken path record in replay\n");
-                break; // the buffer is at its end: the replay ends below
+            if (readArgs(mActionBuffer, code, mFormatVersion, &record) != rrOk) {
+                mActionBuffer.seek(mActionBuffer.getSize()); // never a record with made-up values
+                break;
             }
             _playRecord(record);
         } else {
@@ -234,6 +237,41 @@ void AttackLog::_playRecord(const Record& record) {
 }
 
 bool AttackLog::validateReplay() {
+    if (!KIV_ASSERT(mMode == modePlayer && mActionBuffer.getBuffer())) return false;
+    const uint32_t position = mActionBuffer.getPos();
+    const bool result = _checkLog();
+    mActionBuffer.seek(position);
+    return result;
+}
+
+// One pass over the records to the first end record, then the trailer: size and digest.
+bool AttackLog::_checkLog() {
+    mActionBuffer.seek(0);
+    const int version = mActionBuffer.read<uint8_t>(0);
+    mActionBuffer.seek(std::min(kHeaderSize, mActionBuffer.getSize()));
+    for (;;) {
+        const uint32_t at = mActionBuffer.getPos();
+        if (mActionBuffer.isEnd()) {
+            KIV_LOG_ERROR("Replay ends at '%u' without its end record\n", at);
+            return KIV_REPORT_MSG(false, "!\"Replay has no end record!\"");
+        }
+        const int code = mActionBuffer.read<uint8_t>(numLogActions);
+        if (code == laLogEnd) break;
+        if (code >= numLogActions) {
+            KIV_LOG_ERROR("Unknown log action '%d' at '%u'\n", code, at);
+            return KIV_REPORT_MSG(false, "!\"Unknown log action!\"");
+        }
+        Record record;
+        const ReadResult read = readArgs(mActionBuffer, code, version, &record);
+        if (read == rrBadPath) {
+            KIV_LOG_ERROR("Broken path record at '%u' in replay\n", at);
+            return KIV_REPORT_MSG(false, "!\"Broken path record in replay!\"");
+        }
+        if (read != rrOk) {
+            KIV_LOG_ERROR("Record '%d' at '%u' runs past the end of the replay\n", code, at);
+            return KIV_REPORT_MSG(false, "!\"Replay record runs past the end!\"");
+        }
+    }
     const uint32_t actual = mActionBuffer.getPos();
     const uint32_t recorded = mActionBuffer.read<uint32_t>(0);
     bool result = true;

@@ -157,7 +157,7 @@ void CorporateWars::onStateAnswer(const void* data, uint32_t size) {
         entry = Corporation();
         copyLogo(entry.logo, message.logo());
         entry.name.assignTruncated(message.name().c_str());
-        entry.totalDamage = warInt(message.damage());
+        entry.totalDamage = message.damage();
         if (message.has_corporation_id()) entry.id.assignTruncated(message.corporation_id().c_str());
         if (message.has_members_count()) entry.membersCount = warInt(message.members_count());
     }
@@ -173,15 +173,15 @@ void CorporateWars::onStateAnswer(const void* data, uint32_t size) {
             mLastWarResults[mLastWarResultsCount++] = warInt(result);
         }
     }
-    mFinishTime = warInt(state.finish_time());
-    if (state.has_waiting_time()) mWaitingTime = warInt(state.waiting_time());
+    mFinishTime = state.finish_time();
+    if (state.has_waiting_time()) mWaitingTime = state.waiting_time();
     if (state.has_can_join_war()) mCanJoinWar = state.can_join_war();
-    if (state.has_cant_join_until()) mCantJoinTime = warInt(state.cant_join_until());
+    if (state.has_cant_join_until()) mCantJoinTime = state.cant_join_until();
 }
 
 int CorporateWars::getCantJoinTimer() const {
     if (mCanJoinWar) return 0;
-    const int64_t left = int64_t(mCantJoinTime) - GSProtocol::getServerTimeCurrent();
+    const int64_t left = mCantJoinTime - GSProtocol::getServerTimeCurrent();
     return int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
@@ -206,7 +206,7 @@ CorporateWars::LogoInfo* CorporateWars::getLogo(int index) {
     return corporation ? const_cast<LogoInfo*>(&corporation->logo) : nullptr;
 }
 
-int CorporateWars::totalDamage(int index) const {
+int64_t CorporateWars::totalDamage(int index) const {
     const Corporation* corporation = corporationAt(index);
     return corporation ? corporation->totalDamage : 0;
 }

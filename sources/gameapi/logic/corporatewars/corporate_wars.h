@@ -43,7 +43,7 @@ public:
     struct Corporation {
         SimpleString<128> id, name;
         LogoInfo logo;
-        int32_t totalDamage = 0;
+        int64_t totalDamage = 0;
         int32_t membersCount = 0;
     };
     struct WarBase {
@@ -69,14 +69,14 @@ public:
     int getStatus() const { return mStatus; }
     bool canJoinWar() const { return mCanJoinWar; }
     int getCantJoinTimer() const; // seconds until joining is allowed; 0 while it is
-    int getFinishTime() const { return mFinishTime; }
-    int getWaitingTime() const { return mWaitingTime; }
+    int64_t getFinishTime() const { return mFinishTime; }
+    int64_t getWaitingTime() const { return mWaitingTime; }
     int corporationsCount() const { return mCorporationsCount; }
     // Index -1 reads the failed qualification's corporation; others outside the list give null / 0.
     const char* getCorporationId(int index) const;
     const char* getCorporationName(int index) const;
     LogoInfo* getLogo(int index);
-    int totalDamage(int index) const;
+    int64_t totalDamage(int index) const;
     int getMembersCount() const; // of the player's own corporation, 0 when not at war
     const char* playerCorporationId() const { return mPlayerCorporationId.c_str(); }
     const char* getPlayerRole() const;
@@ -122,13 +122,13 @@ private:
     GSProtocol::Request* mStatusHandle = nullptr;
     WarBase mBases[BASE_COUNT];
     int32_t mSelectedBase = -1;
-    int32_t mFinishTime = 0;
-    int32_t mWaitingTime = 0;
+    int64_t mFinishTime = 0; // the server's uint32 values, past 2^31 too
+    int64_t mWaitingTime = 0;
     Chest mChests[kMaxChests];
     int mChestsCount = 0;
     bool mWar2Disabled = false;
     bool mCanJoinWar = true;
-    int32_t mCantJoinTime = 0;
+    int64_t mCantJoinTime = 0;
 
     static inline bool msQualificationFail = false;
     static Corporation msQualification;

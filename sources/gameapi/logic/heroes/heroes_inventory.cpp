@@ -48,9 +48,7 @@ bool HeroesInventory::loadHeroCards(const game_logic::modules::PlayerModules& mo
     mHeroCards.fill(0);
     for (const auto& card : modules.hero_cards()) {
         const int type = Hero::typeFromProto(card.type());
-        const int32_t count = int32_t(card.count());
-        const bool typeOk = validInventoryType(type);
-        if (typeOk && KIV_REPORT_MSG(count >= 0, "num >= 0")) mHeroCards[size_t(type)] = uint32_t(count);
+        if (validInventoryType(type)) mHeroCards[size_t(type)] = card.count(); // all 32 bits
     }
     return true;
 }
@@ -87,24 +85,24 @@ Hero* HeroesInventory::unlockHero(int heroType) {
 
 bool HeroesInventory::addHeroCards(int heroType, int cardNum) {
     if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
-    mHeroCards[size_t(heroType)] += uint32_t(cardNum);
+    mHeroCards[size_t(heroType)] += cardNum;
     return true;
 }
 
 bool HeroesInventory::hasHeroCards(int heroType, int cardNum) const {
     if (!validInventoryType(heroType) || !KIV_REPORT(cardNum >= 0)) return false;
-    return mHeroCards[size_t(heroType)] >= uint32_t(cardNum);
+    return mHeroCards[size_t(heroType)] >= cardNum;
 }
 
 bool HeroesInventory::removeHeroCards(int heroType, int cardNum) {
     if (!hasHeroCards(heroType, cardNum)) return false;
-    mHeroCards[size_t(heroType)] -= uint32_t(cardNum);
+    mHeroCards[size_t(heroType)] -= cardNum;
     return true;
 }
 
-int HeroesInventory::getHeroCardNum(int heroType) const {
+int64_t HeroesInventory::getHeroCardNum(int heroType) const {
     if (!validInventoryType(heroType)) return 0;
-    return int(std::min<uint32_t>(mHeroCards[size_t(heroType)], INT32_MAX));
+    return mHeroCards[size_t(heroType)];
 }
 
 Hero* HeroesInventory::getHeroByID(int id) const {

@@ -31,7 +31,7 @@ public:
     bool addHeroCards(int heroType, int cardNum);
     bool hasHeroCards(int heroType, int cardNum) const;
     bool removeHeroCards(int heroType, int cardNum);
-    int getHeroCardNum(int heroType) const;
+    int64_t getHeroCardNum(int heroType) const;
 
     int getHeroesCount() const { return int(mHeroes.size()); }
     Hero* getHeroByID(int id) const;
@@ -52,7 +52,7 @@ private:
     Hero* append(std::unique_ptr<Hero> hero);
 
     HeroList mHeroes;
-    std::array<uint32_t, Hero::numTypes> mHeroCards = {};
+    std::array<int64_t, Hero::numTypes> mHeroCards = {}; // the server's counts reach 2^32 - 1
     bool mIsTutorial = false;
 };
 

@@ -5,9 +5,11 @@
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
-#include "sources/gameapi/logic/config/config_numbers.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
+
+#include <climits>
+#include <cmath>
 
 namespace gameAPI {
 
@@ -19,13 +21,16 @@ double discounted(double value, int percent) {
     return value * (1.0 - percent * 0.01);
 }
 
+// Whole units, truncated toward zero: never below 0, and a value past the int range is the
+// largest int, never a wrapped or zero price.
 int cut(double value) {
-    return truncatedIntOr(value, 0);
+    if (!(value > 0.0)) return 0;
+    return value < 2147483647.0 ? int(value) : INT_MAX;
 }
 
-// A divisor of 0 or below (or not a number) counts as 1.
+// A coefficient of 0 or below, infinite or not a number counts as 1.
 double divisor(double coef) {
-    return coef > 0.0 ? coef : 1.0;
+    return coef > 0.0 && std::isfinite(coef) ? coef : 1.0;
 }
 
 } // namespace
@@ -121,12 +126,12 @@ int StarBase::getUnitResourceCount(int unitType, int level) {
 
 int StarBase::techTimeForCrystalsCost(int seconds) {
     if (mPlayerInfo.getForceUnitCounter() > 0) return 0;
-    return cut(double(techCenterCoef()) * seconds);
+    return cut(divisor(double(techCenterCoef())) * seconds);
 }
 
 int StarBase::unitTimeForCrystalsCost(int seconds) {
     if (mPlayerInfo.getForceUnitCounter() > 0) return 0;
-    return cut(double(commandCenterCoef()) * seconds);
+    return cut(divisor(double(commandCenterCoef())) * seconds);
 }
 
 int StarBase::getTechProductionTimeForCrystalsCost(int techType, int level) {

@@ -24,8 +24,26 @@ constexpr const char* kAttackThemes[] = {"TutorialAttack", "TutorialAttack2", "T
                                          "TutorialAttack4", "TutorialAttack5"};
 constexpr size_t kStringValueMax = 40;
 
+// A parameter name a Param can hold whole.
 bool validName(const char* name) {
-    return name && *name;
+    return name && *name && std::strlen(name) <= Tutorial::Param::Name::maxLength();
+}
+
+// The name for a new parameter; empty, and so refused by setThemeParam, when it cannot be held.
+Tutorial::Param::Name paramName(const char* name) {
+    return validName(name) ? Tutorial::Param::Name(name) : Tutorial::Param::Name();
+}
+
+// The parameter's value, or def, reported, when it stores fewer bytes than T.
+template <class T> T paramValue(const Tutorial::Param* param, T def) {
+    if (!param) return def;
+    if (!param->holds<T>()) {
+        KIV_LOG_ERROR("Tutorial theme param '%s' holds no value of %u bytes\n", param->getName(),
+                      unsigned(sizeof(T)));
+        KIV_REPORT_MSG(false, "!\"Data size invalid!\"");
+        return def;
+    }
+    return param->getValue<T>();
 }
 
 } // namespace
@@ -147,18 +165,15 @@ const Tutorial::Param* Tutorial::findParam(int index, const char* name) const {
 }
 
 bool Tutorial::getThemeParamBool(int index, const char* name, bool def) const {
-    const Param* param = findParam(index, name);
-    return param ? param->getValue<bool>() : def;
+    return paramValue(findParam(index, name), def);
 }
 
 int Tutorial::getThemeParamInt(int index, const char* name, int def) const {
-    const Param* param = findParam(index, name);
-    return param ? param->getValue<int32_t>() : def;
+    return paramValue(findParam(index, name), int32_t(def));
 }
 
 float Tutorial::getThemeParamFloat(int index, const char* name, float def) const {
-    const Param* param = findParam(index, name);
-    return param ? param->getValue<float>() : def;
+    return paramValue(findParam(index, name), def);
 }
 
 const char* Tutorial::getThemeParamString(int index, const char* name, const char* def) const {
@@ -216,21 +231,21 @@ bool Tutorial::setThemeParam(int index, const char* name, const Param& value) {
 }
 
 bool Tutorial::setThemeParamBool(int index, const char* name, bool value) {
-    return setThemeParam(index, name, Param(Param::Name(name ? name : ""), value));
+    return setThemeParam(index, name, Param(paramName(name), value));
 }
 
 bool Tutorial::setThemeParamInt(int index, const char* name, int value) {
-    return setThemeParam(index, name, Param(Param::Name(name ? name : ""), int32_t(value)));
+    return setThemeParam(index, name, Param(paramName(name), int32_t(value)));
 }
 
 bool Tutorial::setThemeParamFloat(int index, const char* name, float value) {
-    return setThemeParam(index, name, Param(Param::Name(name ? name : ""), value));
+    return setThemeParam(index, name, Param(paramName(name), value));
 }
 
 bool Tutorial::setThemeParamString(int index, const char* name, const char* value) {
     if (!KIV_REPORT_MSG(value && *value && std::strlen(value) < kStringValueMax, "Invalid string value!"))
         return false;
-    return setThemeParam(index, name, Param(Param::Name(name ? name : ""), value));
+    return setThemeParam(index, name, Param(paramName(name), value));
 }
 
 void Tutorial::sendThemeInfo(int index) {

@@ -128,7 +128,7 @@ int WarGames::getCrystalsNumForFinishCountdown() const {
     int coefficient = entry.isValid() ? entry.getInt(kDefaultSkipCoefficient) : kDefaultSkipCoefficient;
     // A coefficient of 0 or less would not divide: the default counts instead.
     if (coefficient <= 0) coefficient = kDefaultSkipCoefficient;
-    const int64_t left = int64_t(mCountdownTimestamp) - GSProtocol::getServerTimeCurrent();
+    const int64_t left = mCountdownTimestamp - GSProtocol::getServerTimeCurrent();
     const int seconds = int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     const int price = resources::getCrystalsForTime(std::max(seconds, 0)) / coefficient;
     return price > 1 ? price : 1;
@@ -179,8 +179,8 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
             "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mStateHandle.\n");
         return;
     }
-    mFinishTimestamp = int32_t(std::min<uint32_t>(state.finish_timestamp(), INT32_MAX));
-    mCountdownTimestamp = int32_t(std::min<uint32_t>(state.countdown_timestamp(), INT32_MAX));
+    mFinishTimestamp = state.finish_timestamp();
+    mCountdownTimestamp = state.countdown_timestamp();
     mCurrentPlayerName.assignTruncated(state.player_name().c_str());
     mCurrentPlayerId.assignTruncated(state.player_id().c_str());
     mCurrentPlayerCorporationName.assignTruncated(state.corporation_name().c_str());

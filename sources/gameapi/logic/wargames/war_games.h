@@ -78,8 +78,8 @@ public:
     bool canSkipCountdown() const;
 
     int getStatus() const { return mStatus; }
-    int getCountdownTimestamp() const { return mCountdownTimestamp; }
-    int getFinishTimestamp() const { return mFinishTimestamp; }
+    int64_t getCountdownTimestamp() const { return mCountdownTimestamp; }
+    int64_t getFinishTimestamp() const { return mFinishTimestamp; }
     int getCrystalsNumForFinishCountdown() const; // at least 1
     int getCrystalsReward() const { return mCrystalsReward; }
     bool getIsEvent() const { return mIsEvent; }
@@ -110,8 +110,8 @@ private:
     GSProtocol::Request* mStateHandle = nullptr;
     GSProtocol::Request* mHandle = nullptr;
     int32_t mStatus = numWarGameStatus;
-    int32_t mFinishTimestamp = 0;
-    int32_t mCountdownTimestamp = 0;
+    int64_t mFinishTimestamp = 0; // the server's uint32 times, past 2038 too
+    int64_t mCountdownTimestamp = 0;
     SimpleString<128> mCurrentPlayerName;
     SimpleString<128> mCurrentPlayerId;
     SimpleString<128> mCurrentPlayerCorporationName;

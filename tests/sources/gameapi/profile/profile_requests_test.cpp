@@ -212,11 +212,13 @@ TEST_F(ProfileRequestsTest, AnAnswerBuildsTheBaseAndStartsTheProtocolForItsMode)
         int baseMode;
         uint32_t nextAction;
         bool ownFields;
+        uint32_t sendInterval = 3000;
+        uint32_t sendDelay = 3000; // an interval past the int range is kept at its top
     } cases[] = {
         {pd::MODE_OWN, profile::modeOwn, 42, true},
-        {pd::MODE_GUEST, profile::modeGuest, 42, false},
+        {pd::MODE_GUEST, profile::modeGuest, 42, false, 0x80000000u, uint32_t(INT32_MAX)},
         {pd::MODE_ATTACK, profile::modeAttack, 0, false},
-        {pd::MODE_REPLAY, profile::modeReplay, 42, false},
+        {pd::MODE_REPLAY, profile::modeReplay, 42, false, 0xffffffffu, uint32_t(INT32_MAX)},
         {pd::MODE_DEVELOPER, profile::modeDeveloper, 42, false},
     };
     for (const auto& c : cases) {
@@ -225,7 +227,7 @@ TEST_F(ProfileRequestsTest, AnAnswerBuildsTheBaseAndStartsTheProtocolForItsMode)
         sLoadedProfiles = 0;
         pd::ProfileData data = test::ProfileBuilder(c.mode).modeRecords().build();
         data.mutable_star_base()->set_next_action_number(42);
-        data.set_send_actions_interval(3000);
+        data.set_send_actions_interval(c.sendInterval);
         data.set_client_account_flag(true);
         auto* records = data.mutable_key_value_storage();
         auto* saved = records->add_values();
@@ -244,7 +246,7 @@ TEST_F(ProfileRequestsTest, AnAnswerBuildsTheBaseAndStartsTheProtocolForItsMode)
         EXPECT_EQ(gameAPI::protocol::getMode(), c.baseMode);
         EXPECT_STREQ(gameAPI::protocol::getActionsUrl(), "proto_gs_api/star_base/guest/apply_actions");
         EXPECT_EQ(gameAPI::protocol::getActionNumber(), c.nextAction);
-        EXPECT_EQ(gameAPI::protocol::getSendDelay(), 3000u);
+        EXPECT_EQ(gameAPI::protocol::getSendDelay(), c.sendDelay);
         EXPECT_EQ(sSavedProfiles, c.ownFields ? Texts{"<plist/>|"} : Texts{});
         EXPECT_EQ(sLoadedProfiles, c.ownFields ? 1 : 0);
         // The next request carries the account flag only after an own answer.

@@ -162,6 +162,46 @@ TEST_F(ImageLoaderTest, IndexIsCleanedAtStart) {
     EXPECT_EQ(loader::getNumImages(), 1);
 }
 
+// An index entry is trusted only with the path the loader would have saved it under: a changed
+// index cannot make the start or the own-base clean-up delete another document.
+TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
+    loader::shutdown();
+    const char* victims[] = {"profile", "news/last.info", "offers/other.png", "offers/mine.png"};
+    for (const char* victim : victims)
+        writeFile(std::string("documents/") + victim, "V");
+    const struct {
+        const char* name;
+        const char* dir;
+        const char* url;
+        const char* path;
+    } entries[] = {
+        {"nourl", "offers", "", "profile"},
+        {"nodir", "", "https://127.0.0.1/x.png", "profile"},
+        {"info", "offers", "https://127.0.0.1/x.png", "news/last.info"},
+        {"another", "offers", "https://127.0.0.1/x.png", "offers/other.png"},
+        {"mine", "offers", "https://127.0.0.1/x.png", "offers/mine.png"},
+        {"ext", "offers", "https://127.0.0.1/x.jpg", "offers/ext.png"},
+    };
+    const std::string index = test::plistBytes([&entries](plist::Elem d) {
+        for (const auto& e : entries) {
+            plist::Elem entry = d.addDict(e.name);
+            entry.addString("dir", e.dir);
+            entry.addString("url", e.url);
+            entry.addString("path", e.path);
+        }
+    });
+    mDirs.write("documents/il", index);
+    loader::init();
+    EXPECT_EQ(loader::getNumImages(), 1);
+    EXPECT_TRUE(loader::isLoaded("mine"));
+    ownBase();
+    event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr); // "mine" unused: its own file goes
+    EXPECT_EQ(loader::getNumImages(), 0);
+    EXPECT_FALSE(fs::exists(documents("offers/mine.png")));
+    for (const char* victim : {"profile", "news/last.info", "offers/other.png"})
+        EXPECT_TRUE(fs::exists(documents(victim))) << victim;
+}
+
 // The clean-up in the own base removes what nobody asked for since the start.
 TEST_F(ImageLoaderTest, UnusedPicturesAreRemovedInTheOwnBase) {
     files().setFile("u.png", "U");

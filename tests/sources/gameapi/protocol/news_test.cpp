@@ -1,5 +1,7 @@
 #include "sources/gameapi/protocol/news.h"
 
+#include "native/graphics/textureloader.h"
+
 #include "native/core/time.h"
 #include "proto/news.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -61,6 +63,19 @@ public:
         auto* text = m->add_localized_messages();
         text->set_text(localized);
         text->set_localisation("russian");
+        return *this;
+    }
+    // The last item's vote counts.
+    AnswerBuilder& votes(uint32_t likes, uint32_t dislikes) {
+        auto* news = mAnswer.mutable_news(mAnswer.news_size() - 1);
+        news->set_like_count(likes);
+        news->set_dislike_count(dislikes);
+        return *this;
+    }
+    // The last item's picture is one for double-resolution textures.
+    AnswerBuilder& doubleResolution() {
+        auto* news = mAnswer.mutable_news(mAnswer.news_size() - 1);
+        news->mutable_images(0)->set_image_type(game_logic::news::DOUBLE_RESOLUTION);
         return *this;
     }
     AnswerBuilder& motd(uint32_t period) {
@@ -139,6 +154,18 @@ TEST_F(NewsTest, NewsWithPicturesAndTheirCacheAcrossARestart) {
     EXPECT_EQ(files().fileRequests("p1.png"), downloads);
     ASSERT_TRUE(answered());
     EXPECT_EQ(news::getNumNews(), 3); // a failed answer changes nothing
+}
+
+// With double-resolution textures the pictures are saved as "news/<id>@2x.png" and the items show.
+TEST_F(NewsTest, DoubleResolutionPicturesAreSavedAndShown) {
+    TextureLoader::setUse2xTextures(true);
+    serve(AnswerBuilder().item("n1", 100, picture("p1.png", "P1")).doubleResolution().bytes());
+    news::init();
+    const bool done = answered() && picturesDone();
+    TextureLoader::setUse2xTextures(false);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(activeIds(), std::vector<std::string>{"n1"});
+    EXPECT_EQ(test::readText(documents("news/n1@2x.png")), "P1");
 }
 
 // One unforced request per wall-clock hour; the account event forces one.
@@ -231,6 +258,31 @@ TEST_F(NewsTest, MessageOfTheDayIsDueOncePerPeriod) {
     news::loadCache();
     ASSERT_TRUE(news::load(answer.bytes().data(), uint32_t(answer.bytes().size())));
     EXPECT_EQ(news::updateMessageOfTheDayTime(), int(kServerNow + 110));
+}
+
+// Vote counts from the server use all 32 bits, and a vote counts one more past them.
+TEST_F(NewsTest, VoteCountsKeepTheirWholeRange) {
+    const std::string url = picture("v.png", "V");
+    const struct {
+        uint32_t likes, dislikes;
+        bool like;
+        int64_t likesAfter, dislikesAfter;
+    } cases[] = {
+        {4, 1, true, 5, 1},
+        {2147483647u, 2147483648u, true, 2147483648, 2147483648},
+        {4294967295u, 4294967295u, false, 4294967295, 4294967296},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.likes << " " << c.dislikes);
+        const AnswerBuilder answer = AnswerBuilder().item("a", 100, url).votes(c.likes, c.dislikes);
+        ASSERT_TRUE(news::load(answer.bytes().data(), uint32_t(answer.bytes().size())));
+        ASSERT_TRUE(picturesDone());
+        EXPECT_EQ(news::getNewsLikeCount("a"), int64_t(c.likes));
+        EXPECT_EQ(news::getNewsDisikeCount("a"), int64_t(c.dislikes));
+        EXPECT_TRUE(news::newsVote("a", c.like));
+        EXPECT_EQ(news::getNewsLikeCount("a"), c.likesAfter);
+        EXPECT_EQ(news::getNewsDisikeCount("a"), c.dislikesAfter);
+    }
 }
 
 TEST_F(NewsTest, ScriptsReadTheNews) {

@@ -354,8 +354,15 @@ TEST_F(ProtocolTest, StartAndAddress) {
     init(profile::modeOwn, false, nullptr, 100, 0);
     EXPECT_FALSE(isStarted());
     EXPECT_EQ(takeAsserts(), Asserts(3, "mode < StarBase::numModes && actionsUrl"));
-    init(profile::modeOwn, true, "a/apply_actions", 2500, 41);
-    EXPECT_EQ(getSendDelay(), 2500u);
+    // Send intervals at the edges: never negative, never past the int range.
+    const struct {
+        int sendDelayMs;
+        uint32_t kept;
+    } delays[] = {{0, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, uint32_t(INT32_MAX)}, {2500, 2500}};
+    for (const auto& d : delays) {
+        init(profile::modeOwn, true, "a/apply_actions", d.sendDelayMs, 41);
+        EXPECT_EQ(getSendDelay(), d.kept) << d.sendDelayMs;
+    }
     EXPECT_EQ(getActionNumber(), 41u);
     setActionsUrl("a/apply_actions");
     setActionsUrl(nullptr);

@@ -31,7 +31,7 @@ protected:
     }
     // The own base with artifacts 3 (resurrection, level 1), 9 (heroes_destruction, level 2) and
     // 12 (towers_durability set on a gattling tower, level 0); field 7 of the record is lastUID.
-    ArtifactList* ownList(pd::ModeType mode = pd::MODE_OWN, int lastUID = 5) {
+    ArtifactList* ownList(pd::ModeType mode = pd::MODE_OWN, int64_t lastUID = 5) {
         ProfileBuilder builder(mode);
         auto* modules = builder.edit().mutable_star_base()->mutable_player_modules();
         *modules->add_artifacts() = records::artifact(3, Artifact::tResurrection + 1, 1);
@@ -48,15 +48,28 @@ protected:
 TEST_F(ArtifactListTest, LoadKeepsGoodRecordsAndNewIdsContinueAboveThem) {
     const struct {
         const char* name;
-        int lastUID;
-        int expectedNewId;
-    } cases[] = {{"field 7 below the loaded ids", 5, 13}, {"field 7 above them", 40, 41}};
+        int64_t lastUID;
+        int expectedNewId; // -1: refused, the actions carry ids as int
+    } cases[] = {
+        {"field 7 below the loaded ids", 5, 13},
+        {"field 7 above them", 40, 41},
+        {"field 7 one below the int range", INT32_MAX - 1, INT32_MAX},
+        {"field 7 at the int range", INT32_MAX, -1},
+        {"field 7 past the int range", 4294967295, -1},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ArtifactList* list = ownList(pd::MODE_OWN, c.lastUID);
         ASSERT_EQ(list->getArtifactsCount(), 3);
-        EXPECT_TRUE(list->addArtifact(Artifact::tReflection, 2));
-        EXPECT_EQ(list->getArtifactByIndex(3)->getUID(), c.expectedNewId);
+        EXPECT_EQ(Artifact::getUIDCounter(), std::max<int64_t>(c.lastUID, 12));
+        EXPECT_EQ(list->addArtifact(Artifact::tReflection, 2), c.expectedNewId >= 0);
+        if (c.expectedNewId >= 0) {
+            EXPECT_EQ(list->getArtifactByIndex(3)->getUID(), c.expectedNewId);
+            EXPECT_EQ(takeAsserts(), Asserts{});
+        } else {
+            EXPECT_EQ(list->getArtifactsCount(), 3);
+            EXPECT_EQ(takeAsserts(), Asserts{"Artifact id is too high!"});
+        }
         EXPECT_EQ(actions(), ""); // a local artifact is not reported
     }
     game_logic::modules::PlayerModules modules;

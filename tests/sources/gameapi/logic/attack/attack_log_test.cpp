@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -362,46 +363,6 @@ TEST_F(AttackLogTest, SubMillisecondRemaindersAreCarried) {
     EXPECT_NEAR(encodedTime(bytesOf(log)), 180.0, 0.002);
 }
 
-TEST_F(AttackLogTest, TrailerValidation) {
-    AttackLog log;
-    log.initRecorder();
-    log.startRecord(60);
-    log.unitAttack(1);
-    log.update(0.5f);
-    log.unitDamage(1, 10);
-    log.finishRecord();
-    const Bytes good = bytesOf(log);
-    const uint32_t size = uint32_t(good.size()) - kTrailerSize;
-    EXPECT_EQ(good[size] | good[size + 1] << 8, int(size));
-
-    const struct {
-        const char* name;
-        size_t index;
-        uint8_t xorWith;
-        const char* report;
-    } cases[] = {
-        {"untouched", 0, 0, nullptr},
-        {"a record byte", kHeaderSize + 1, 0x01, "!\"Incorrect replay buffer MD5!\""},
-        {"the size", size, 0x01, "!\"Incorrect replay buffer size!\""},
-        {"a digest digit", size + 10, 0x01, "!\"Incorrect replay buffer MD5!\""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes bytes = good;
-        bytes[c.index] ^= c.xorWith;
-        test::AssertCapture asserts;
-        AttackLog player;
-        player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-        player.startReplay(60);
-        player.update(10.0f);
-        EXPECT_EQ(asserts.count(), c.report ? 2u : 1u); // the listener-less player also ends unexpectedly
-        if (c.report) {
-            EXPECT_TRUE(asserts.has(c.report));
-        }
-        EXPECT_TRUE(asserts.has("!\"Unexpected end of replay stream!\""));
-    }
-}
-
 TEST_F(AttackLogTest, PlaybackTiming) {
     // unitAttack at 0, then 60.5 s later unitAttack 2, then end.
     const Bytes bytes = withTrailer(unhex("12 00 00 34 43 06 01 00 01 00 f4 01 06 02 00 0c 0e"));
@@ -493,38 +454,92 @@ TEST_F(AttackLogTest, TimeLeftByVersion) {
     }
 }
 
-// Broken replay bytes end the replay as an unexpected end, without reading past the buffer.
-TEST_F(AttackLogTest, BrokenReplaysEndTheBattle) {
-    std::string kMoveHead = "12 00 00 34 43 07 01 00"; // unit 1, four zero floats, angle 0
+// A log is checked whole before its first record plays: a damaged one plays nothing, the battle
+// ends at the first update, and the report says why.
+TEST_F(AttackLogTest, DamagedReplaysPlayNothingAndSayWhy) {
+    const Bytes good = withTrailer(unhex("12 00 00 34 43 06 01 00 05 02 00 0a 0c 0e"));
+    const size_t size = good.size() - kTrailerSize;
+    const auto changed = [&good](size_t index) {
+        Bytes bytes = good;
+        bytes[index] ^= 0x01;
+        return bytes;
+    };
+    const auto cut = [&good](size_t length) { return Bytes(good.begin(), good.begin() + long(length)); };
+    std::string moveHead = "12 00 00 34 43 07 01 00"; // unit 1, four zero floats, angle 0
     for (int i = 0; i < 18; ++i)
-        kMoveHead += " 00";
+        moveHead += " 00";
+    const char* kSize = "!\"Incorrect replay buffer size!\"";
+    const char* kDigest = "!\"Incorrect replay buffer MD5!\"";
     const struct {
         const char* name;
-        std::string bytes;
+        Bytes bytes;
         const char* heard;
-        const char* report;
+        const char* report; // null: the log is whole
     } cases[] = {
-        {"unknown code", "12 00 00 34 43 06 01 00 2c 06 02 00", "onUnitAttack 1;onBattleEnd",
+        {"untouched", good, "onUnitAttack 1;onUnitDamage 2 10;onBattleEnd", nullptr},
+        {"non-finite floats", withTrailer(unhex("12 00 00 34 43 1d 01 00 00 00 c0 7f 0c 0e")),
+         "onUnitReactivity 1 0;onBattleEnd", nullptr},
+        {"a record byte", changed(kHeaderSize + 1), "onBattleEnd", kDigest},
+        {"the size", changed(size), "onBattleEnd", kSize},
+        {"a digest digit", changed(size + 10), "onBattleEnd", kDigest},
+        {"the digest cut short", cut(size + 20), "onBattleEnd", kDigest},
+        {"the trailer missing", cut(size), "onBattleEnd", kSize},
+        {"the end record missing", cut(size - 1), "onBattleEnd", "!\"Replay has no end record!\""},
+        {"header only", unhex("12"), "onBattleEnd", "!\"Replay has no end record!\""},
+        {"unknown code", withTrailer(unhex("12 00 00 34 43 06 01 00 2c 06 02 00 0c 0e")), "onBattleEnd",
          "!\"Unknown log action!\""},
-        {"negative path length", kMoveHead + " ff ff 01", "onBattleEnd", nullptr},
-        {"path longer than the log", kMoveHead + " 05 00 01 02", "onBattleEnd", nullptr},
-        {"cut inside a record", "12 00 00 34 43 05 01", "onUnitDamage 0 0;onBattleEnd", nullptr},
-        {"cut before the battle end", "12 00 00 34 43 06 01 00", "onUnitAttack 1;onBattleEnd", nullptr},
-        {"non-finite floats", "12 00 00 34 43 1d 01 00 00 00 c0 7f", "onUnitReactivity 1 0;onBattleEnd",
-         nullptr},
-        {"header only", "12", "onBattleEnd", nullptr},
+        {"negative path length", withTrailer(unhex(moveHead + " ff ff 01 0c 0e")), "onBattleEnd",
+         "!\"Broken path record in replay!\""},
+        {"path longer than the log", unhex(moveHead + " 05 00 01 02"), "onBattleEnd",
+         "!\"Broken path record in replay!\""},
+        {"cut inside a record", unhex("12 00 00 34 43 06 01 00 05 01"), "onBattleEnd",
+         "!\"Replay record runs past the end!\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::AssertCapture asserts;
-        EXPECT_EQ(joined(play(unhex(c.bytes))), c.heard);
+        EXPECT_EQ(joined(play(c.bytes)), c.heard);
         EXPECT_EQ(mPlayer->getStatus(), AttackLog::sFinished);
-        EXPECT_TRUE(asserts.has("!\"Unexpected end of replay stream!\""));
         if (c.report) {
             EXPECT_TRUE(asserts.has(c.report));
+            EXPECT_TRUE(asserts.has("!\"Unexpected end of replay stream!\""));
+        } else {
+            EXPECT_EQ(asserts.count(), 0u);
         }
         for (const auto& raised : asserts.raised())
             EXPECT_FALSE(raised.fatal) << raised.expression;
+    }
+}
+
+// Checking a log costs one pass over it, however many end-record bytes it holds.
+TEST_F(AttackLogTest, LargeReplaysAreCheckedInOnePass) {
+    constexpr size_t kSize = 4u << 20;
+    Bytes endRecords = unhex("12 00 00 34 43");
+    while (endRecords.size() < kSize) { // an end record with a trailer-sized gap, again and again
+        endRecords.push_back(laLogEnd);
+        endRecords.resize(endRecords.size() + kTrailerSize - 1);
+    }
+    Bytes body = unhex("12 00 00 34 43");
+    const Bytes ability = unhex("22 0e 00 0e 00 00 00 00 00 00 00 00 00 00 00 00"); // hero 14, ability 14
+    size_t records = 0;
+    for (; body.size() < kSize; ++records)
+        body.insert(body.end(), ability.begin(), ability.end());
+    body.push_back(laBattleEnd);
+    body.push_back(laLogEnd);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        size_t heard;
+    } cases[] = {{"end records", endRecords, 1}, {"a whole log", withTrailer(body), records + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssertCapture asserts;
+        const auto start = std::chrono::steady_clock::now();
+        play(c.bytes, 5.0f, 10.0f);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(mListener->calls.size(), c.heard);
+        EXPECT_EQ(mPlayer->getStatus(), AttackLog::sFinished);
+        EXPECT_LT(elapsed, std::chrono::seconds(3));
     }
 }
 

@@ -1,10 +1,13 @@
 // Corporation wars: the three requests against the game-server stand-in, the war state answer,
 // the attack profile's war bases, the class-wide flags and the script classes.
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/corporation_war.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
 #include "tests/support/plist_bytes.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
 
@@ -105,6 +108,29 @@ TEST_F(CorporateWarsTest, EachRequestSendsItsPathAndKeys) {
     wars->setPlayerCorporationId("");
     EXPECT_EQ(state(wars, GameAnswer::served()), "");
     EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// Damage and times are the server's uint32 values: past 2^31 they read on, never cut.
+TEST_F(CorporateWarsTest, DamageAndTimesKeepTheirWholeRange) {
+    CorporateWars* wars = own("corp-1");
+    ASSERT_NE(wars, nullptr);
+    for (uint32_t value : {70u, 0x80000000u, 0xffffffffu}) {
+        SCOPED_TRACE(value);
+        cw::CorporationWarState answer = warState(cw::WAR, {{"corp-1", value, 12}});
+        answer.set_finish_time(value);
+        answer.set_waiting_time(value);
+        answer.set_can_join_war(false);
+        answer.set_cant_join_until(value);
+        EXPECT_EQ(state(wars, served(answer)), kState);
+        EXPECT_EQ(wars->totalDamage(0), int64_t(value));
+        EXPECT_EQ(wars->getFinishTime(), int64_t(value));
+        EXPECT_EQ(wars->getWaitingTime(), int64_t(value));
+        const int64_t left = int64_t(value) - GSProtocol::getServerTimeCurrent();
+        EXPECT_NEAR(double(wars->getCantJoinTimer()), double(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
+                    5.0);
+    }
+    calls();
+    takeAsserts();
 }
 
 TEST_F(CorporateWarsTest, AStateAnswerFillsTheWar) {

@@ -441,10 +441,16 @@ TEST_F(HeroesTest, CardsUnlockAndUpgradeHeroes) {
         entry->set_count(card.count);
     }
     EXPECT_TRUE(inventory()->loadHeroCards(modules));
-    EXPECT_EQ(takeAsserts(), Asserts{"num >= 0"});
+    EXPECT_EQ(takeAsserts(), Asserts{});
     EXPECT_EQ(inventory()->getHeroCardNum(Hero::killer), 7);
     EXPECT_EQ(inventory()->getHeroCardNum(Hero::tank), 12);
-    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), 0);
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), int64_t(0x80000000u)); // all 32 bits held
+    EXPECT_TRUE(inventory()->addHeroCards(Hero::healer, INT32_MAX));
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), int64_t(0x80000000u) + INT32_MAX);
+    EXPECT_TRUE(inventory()->removeHeroCards(Hero::healer, INT32_MAX));
+    EXPECT_TRUE(inventory()->removeHeroCards(Hero::healer, INT32_MAX));
+    EXPECT_EQ(inventory()->getHeroCardNum(Hero::healer), 1);
+    EXPECT_TRUE(inventory()->removeHeroCards(Hero::healer, 1));
     // A held type cannot be unlocked, whatever the cards.
     EXPECT_FALSE(inventory()->canUnlockHero(Hero::tank));
     EXPECT_TRUE(inventory()->canUnlockHero(Hero::killer));

@@ -258,8 +258,10 @@ TEST_F(SmallModulesTest, TutorialThemesAndParameters) {
     EXPECT_TRUE(copy.params[2].getValue<bool>());
     EXPECT_STREQ(copy.params[2].getName(), "seen");
     EXPECT_EQ(takeAsserts(), Asserts{});
-    EXPECT_FALSE(copy.params[3].getValue<bool>()); // nothing stored
+    EXPECT_FALSE(copy.params[3].getValue<bool>()); // nothing stored: reported, never fatal
     EXPECT_EQ(copy.params[3].getValue<int32_t>(), 0);
+    for (const auto& raised : mAsserts->raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
     EXPECT_EQ(takeAsserts(), (Asserts{"!\"Data size invalid!\"", "!\"Data size invalid!\""}));
     EXPECT_EQ(tutorial->getNumThemes(), 1);
     EXPECT_EQ(tutorial->getTheme(1), nullptr);

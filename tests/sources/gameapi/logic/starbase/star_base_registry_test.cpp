@@ -8,6 +8,9 @@
 #include "tests/support/drone_process.h"
 #include "tests/support/star_base_support.h"
 
+#include <climits>
+#include <cmath>
+
 namespace star_base_registry_test {
 
 using gameAPI::Building;
@@ -155,6 +158,55 @@ TEST_F(StarBaseRegistryTest, CostsApplyDronesAdvisorAndCentres) {
     fast->getPlayerInfo()->setForceUnitCounter(1);
     EXPECT_EQ(fast->unitTimeForCrystalsCost(10), 0);
     EXPECT_EQ(fast->getStarPortShipUpgradeCost(-1), -1);
+    takeAsserts();
+}
+
+// A centre speed of 0, below 0 or not a number counts as 1, and a price past the int range is the
+// largest int: a step is never priced at 0 or below by the numbers it is made of.
+TEST_F(StarBaseRegistryTest, PricesAtTheEdgesOfSpeedsAndRanges) {
+    const struct {
+        const char* name;
+        float speed;
+        int seconds;
+        int crystalTime; // the command and the tech centre alike
+    } cases[] = {
+        {"speed 1.5", 1.5f, 10, 15},
+        {"speed 0", 0.0f, 10, 10},
+        {"speed -2", -2.0f, 10, 10},
+        {"speed NaN", std::nanf(""), 10, 10},
+        {"speed infinite", INFINITY, 10, 10},
+        {"no time", 1.5f, 0, 0},
+        {"a time past the int range", 1.5f, INT_MAX, INT_MAX},
+        {"a time at the int range", 1.0f, INT_MAX, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
+                                  .building(5, Building::btCommandCenter, 1, c.speed)
+                                  .building(6, Building::btTechCenter, 1, c.speed)
+                                  .build());
+        EXPECT_EQ(base->unitTimeForCrystalsCost(c.seconds), c.crystalTime);
+        EXPECT_EQ(base->techTimeForCrystalsCost(c.seconds), c.crystalTime);
+        takeAsserts();
+    }
+    plist::Elem drones = install(config::getIndexByName("advisor_premium")).addArray("drones");
+    drones.addDict(nullptr).addInt("build_cost_decrease_percent", 0);
+    drones.addDict(nullptr).addInt("build_cost_decrease_percent", -10); // one drone: 10 % dearer
+    drones.addDict(nullptr).addInt("build_cost_decrease_percent", 150); // two: past free
+    const struct {
+        int drones;
+        int configured;
+        int cost;
+    } costs[] = {
+        {0, INT_MAX, INT_MAX}, {1, 1000, 1100}, {1, INT_MAX, INT_MAX}, {1, 2000000000, INT_MAX}, {2, 1000, 0},
+    };
+    for (const auto& c : costs) {
+        SCOPED_TRACE(testing::Message() << c.drones << " drones, " << c.configured);
+        StarBase* base = make(ProfileBuilder(pd::MODE_OWN).build());
+        for (int d = 0; d < c.drones; ++d)
+            base->getDrones()->addDrone(9 + d);
+        EXPECT_EQ(base->discountedBuildingCost(c.configured), c.cost);
+    }
     takeAsserts();
 }
 

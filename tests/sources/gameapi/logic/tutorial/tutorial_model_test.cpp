@@ -5,6 +5,8 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
+#include <functional>
+
 namespace tutorial_model_test {
 
 using gameAPI::Building;
@@ -97,6 +99,52 @@ TEST_F(TutorialModelTest, LoadedThemesAndParameters) {
     EXPECT_EQ(tutorial->getThemeParamInt(5, "count", -1), -1);
     EXPECT_STREQ(tutorial->getThemeName(-1), "");
     EXPECT_EQ(takeAsserts(), Asserts(2, "Invalid tutorial theme index!"));
+}
+
+// Parameters come from the server and from scripts: a read of more bytes than stored, or a name
+// a parameter cannot hold, is refused with a report and the fallback, never fatally.
+TEST_F(TutorialModelTest, ParametersThatCannotBeReadGiveTheFallback) {
+    Tutorial* tutorial = ownTutorial();
+    ASSERT_TRUE(tutorial->setThemeParamString(0, "hint", "ab")); // three bytes stored
+    takeAsserts();
+    const std::string longName(32, 'p');
+    const std::string longestName(31, 'p');
+    const char* kSize = "!\"Data size invalid!\"";
+    const char* kName = "Invalid tutorial theme param name!";
+    const struct {
+        const char* name;
+        std::function<double()> call;
+        double expected;
+        const char* report; // null: none
+    } cases[] = {
+        {"an int read as an int", [&] { return tutorial->getThemeParamInt(0, "count", -1); }, 7, nullptr},
+        {"an int read as a bool", [&] { return tutorial->getThemeParamBool(0, "count", false); }, 1, nullptr},
+        {"a bool read as an int", [&] { return tutorial->getThemeParamInt(0, "stage1done", -1); }, -1, kSize},
+        {"a bool read as a float", [&] { return tutorial->getThemeParamFloat(0, "stage1done", 2.5f); }, 2.5,
+         kSize},
+        {"a short text read as an int", [&] { return tutorial->getThemeParamInt(0, "hint", -3); }, -3, kSize},
+        {"a name too long to read", [&] { return tutorial->getThemeParamInt(0, longName.c_str(), -4); }, -4,
+         nullptr},
+        {"a name too long to set (int)", [&] { return tutorial->setThemeParamInt(0, longName.c_str(), 1); },
+         0, kName},
+        {"a name too long to set (bool)",
+         [&] { return tutorial->setThemeParamBool(0, longName.c_str(), true); }, 0, kName},
+        {"a name too long to set (float)",
+         [&] { return tutorial->setThemeParamFloat(0, longName.c_str(), 1.0f); }, 0, kName},
+        {"a name too long to set (text)",
+         [&] { return tutorial->setThemeParamString(0, longName.c_str(), "x"); }, 0, kName},
+        {"the longest name set", [&] { return tutorial->setThemeParamInt(0, longestName.c_str(), 9); }, 1,
+         nullptr},
+        {"the longest name read", [&] { return tutorial->getThemeParamInt(0, longestName.c_str(), -1); }, 9,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+        for (const auto& raised : mAsserts->raised())
+            EXPECT_FALSE(raised.fatal) << raised.expression;
+        EXPECT_EQ(takeAsserts(), c.report ? Asserts{c.report} : Asserts{});
+    }
 }
 
 TEST_F(TutorialModelTest, ChangesAreReportedWithTheWholeTheme) {

@@ -87,6 +87,20 @@ TEST_F(WarGamesTest, NothingIsKnownBeforeTheFirstAnswer) {
     EXPECT_EQ(games->getRewardsCount(), 0);
 }
 
+// The server's times are uint32: past 2038 they read on, never cut at the int range.
+TEST_F(WarGamesTest, TimestampsKeepTheirWholeRange) {
+    for (uint32_t time : {900u, 0x80000000u, 0xffffffffu}) {
+        SCOPED_TRACE(time);
+        dt::TournamentPlayerStateInfo answer = tournament(dt::TOURNAMENT_ACTIVE, {});
+        answer.set_finish_timestamp(time);
+        answer.set_countdown_timestamp(time - 100);
+        EXPECT_EQ(state(served(answer)), kState);
+        EXPECT_EQ(games->getFinishTimestamp(), int64_t(time));
+        EXPECT_EQ(games->getCountdownTimestamp(), int64_t(time) - 100);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(WarGamesTest, TheStatusDecidesTheScoreboard) {
     const struct {
         const char* name;
