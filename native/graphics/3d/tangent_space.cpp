@@ -107,8 +107,8 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
     std::vector<glm::vec3> directions, normalSums; // each distinct face direction, its faces' sum
     std::vector<glm::vec3> smoothedNormals;        // the sum a face of each direction takes
     std::vector<uint8_t> passes;                   // directions x directions: within the crease
-    std::map<Key<3>, uint32_t> directionIds;
-    std::map<Key<2>, std::vector<uint32_t>> runFacesOfCoordinate;  // run faces by texture coordinate
+    std::vector<Key<3>> directionKeys;
+    std::vector<std::pair<Key<2>, uint32_t>> byCoordinate;         // texture coordinate and run face, sorted
     std::map<Key<3>, std::pair<glm::vec3, glm::vec3>> tangentSums; // by direction and coordinate
     for (size_t begin = 0; begin < numCorners;) {
         size_t end = begin + 1;
@@ -125,23 +125,28 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
 
         // Faces smooth together by direction: each corner's sums are gathered per direction, not
         // face by face, so the work grows with the faces times the directions at the position.
-        directionIds.clear();
-        directionOf.resize(runFaces.size());
+        directionKeys.clear();
+        directionOf.assign(runFaces.size(), 0);
         directions.clear();
         normalSums.clear();
-        for (size_t j = 0; j < runFaces.size(); ++j) {
+        bool smooth = true;
+        for (size_t j = 0; j < runFaces.size() && smooth; ++j) {
             const Face& face = faces[runFaces[j] / 3];
-            const auto [it, added] =
-                directionIds.emplace(positionKey(face.unit), uint32_t(directions.size()));
-            if (added) {
+            const Key<3> key = positionKey(face.unit);
+            const size_t d =
+                size_t(std::find(directionKeys.begin(), directionKeys.end(), key) - directionKeys.begin());
+            if (d == directionKeys.size()) {
+                smooth = d < kMaxDirectionsAtAPosition;
+                directionKeys.push_back(key);
                 directions.push_back(face.unit);
                 normalSums.push_back(glm::vec3(0.0f));
             }
-            directionOf[j] = it->second;
-            normalSums[it->second] += face.normal;
+            directionOf[j] = uint32_t(d);
+            normalSums[d] += face.normal;
         }
         const size_t numDirections = directions.size();
-        const bool smooth = numDirections <= kMaxDirectionsAtAPosition;
+        // Past some faces, corners of one direction and coordinate share their gathered tangents.
+        const bool cacheTangents = runFaces.size() > 16;
         if (smooth) {
             passes.assign(numDirections * numDirections, 0);
             smoothedNormals.assign(numDirections, glm::vec3(0.0f));
@@ -151,11 +156,12 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
                         passes[a * numDirections + b] = 1;
                         smoothedNormals[a] += normalSums[b];
                     }
-            runFacesOfCoordinate.clear();
+            byCoordinate.clear();
             for (size_t j = 0; j < runFaces.size(); ++j) {
                 const Vertex& v = corner(runFaces[j]);
-                runFacesOfCoordinate[{orderKey(v.s), orderKey(v.t)}].push_back(uint32_t(j));
+                byCoordinate.push_back({{orderKey(v.s), orderKey(v.t)}, uint32_t(j)});
             }
+            std::sort(byCoordinate.begin(), byCoordinate.end());
             tangentSums.clear();
         }
 
@@ -163,19 +169,22 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
             const uint32_t c = order[i];
             const Face& own = faces[c / 3];
             const size_t ownRunFace = runFaceOf(c);
-            const uint32_t d = directionOf[ownRunFace];
             glm::vec3 normal = own.normal, tangent = own.tangent, binormal = own.binormal;
             if (smooth) {
+                const uint32_t d = directionOf[ownRunFace];
                 // The own face counts even where its direction is outside the crease of itself.
                 const bool selfPasses = passes[d * numDirections + d] != 0;
                 normal = smoothedNormals[d] + (selfPasses ? glm::vec3(0.0f) : own.normal);
                 tangent = binormal = glm::vec3(0.0f);
                 const Vertex& v = corner(c);
+                const Key<2> coordinate = {orderKey(v.s), orderKey(v.t)};
+                // In face order, as the faces of the coordinate sort by run face.
                 const auto gather = [&] {
                     std::pair<glm::vec3, glm::vec3> sums(glm::vec3(0.0f), glm::vec3(0.0f));
-                    const auto found = runFacesOfCoordinate.find({orderKey(v.s), orderKey(v.t)});
-                    if (found == runFacesOfCoordinate.end()) return sums;
-                    for (uint32_t j : found->second) {
+                    auto it = std::lower_bound(byCoordinate.begin(), byCoordinate.end(),
+                                               std::pair<Key<2>, uint32_t>(coordinate, 0));
+                    for (; it != byCoordinate.end() && it->first == coordinate; ++it) {
+                        const uint32_t j = it->second;
                         if (j != ownRunFace && !passes[d * numDirections + directionOf[j]]) continue;
                         sums.first += faces[runFaces[j] / 3].tangent;
                         sums.second += faces[runFaces[j] / 3].binormal;
@@ -184,8 +193,8 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
                 };
                 if (std::isnan(v.s) || std::isnan(v.t)) {
                     // Never equal to any coordinate: no face adds a tangent.
-                } else if (selfPasses) {
-                    const Key<3> key = {d, orderKey(v.s), orderKey(v.t)};
+                } else if (selfPasses && cacheTangents) {
+                    const Key<3> key = {d, coordinate[0], coordinate[1]};
                     auto cached = tangentSums.find(key);
                     if (cached == tangentSums.end()) cached = tangentSums.emplace(key, gather()).first;
                     tangent = cached->second.first;
