@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,32 @@ constinit SimpleArray<Material*, kMaxMaterials> gMaterials;
 task::CriticalSection* gMaterialsLock = nullptr;
 Material::MaterialHook gMaterialHook = nullptr;
 Material::AtlasHook gAtlasHook = nullptr;
+
+// Successful loads of each atlas texture not yet undone; each holds one texture reference.
+struct AtlasLoads {
+    Texture* texture;
+    int count;
+};
+std::vector<AtlasLoads> gAtlasLoads;
+
+void countAtlasLoad(Texture* texture) {
+    for (AtlasLoads& loads : gAtlasLoads)
+        if (loads.texture == texture) {
+            ++loads.count;
+            return;
+        }
+    gAtlasLoads.push_back({texture, 1});
+}
+
+// False when no load of the texture is left to undo.
+bool uncountAtlasLoad(const Texture* texture) {
+    for (size_t i = 0; i < gAtlasLoads.size(); ++i) {
+        if (gAtlasLoads[i].texture != texture) continue;
+        if (--gAtlasLoads[i].count == 0) gAtlasLoads.erase(gAtlasLoads.begin() + long(i));
+        return true;
+    }
+    return false;
+}
 
 uint32_t lowerBound(const char* name) {
     uint32_t lo = 0, hi = gMaterials.size();
@@ -103,6 +130,7 @@ void Material::shutdown() {
             KIV_LOG_WARNING("forgotten: '%s'\n", gMaterials[0]->getName());
             remove(gMaterials[0]);
         }
+        gAtlasLoads.clear();
     }
     task::deleteCriticalSection(gMaterialsLock);
     gMaterialsLock = nullptr;
@@ -285,6 +313,7 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
         for (Material* material : gMaterials)
             if (material->mFromAtlas && material->mTexture == loaded) material->retain();
         loaded->retain();
+        countAtlasLoad(loaded);
         return true;
     }
     const int generation = app::getGeneration();
@@ -362,6 +391,7 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
         material->mTexOffsetY = frame.offsetY * scale;
         material->mFromAtlas = true;
     }
+    countAtlasLoad(texture);
     plist::Element::release(root);
     return true;
 }
@@ -377,6 +407,11 @@ bool Material::unloadAtlas(const char* name) {
         return false;
     }
     Lock lock(gMaterialsLock);
+    // A plain texture, or an atlas unloaded as often as it was loaded, is still someone's.
+    if (!uncountAtlasLoad(texture)) {
+        KIV_LOG_WARNING("Couldn't unload '%s': no load of it as an atlas is left\n", name);
+        return false;
+    }
     bool destroyedOne = false;
     for (uint32_t i = 0; i < gMaterials.size(); ++i) {
         Material* material = gMaterials[i];

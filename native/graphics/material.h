@@ -50,6 +50,7 @@ public:
     static Material* get(const char* name); // the name, or the name + ".png"; no reference added
     static void remove(Material* material); // out of the registry, then deleted
     static bool loadAtlas(const char* name, const char* folder, int storage);
+    // Undoes one successful load; false, releasing nothing, when none is left to undo.
     static bool unloadAtlas(const char* name);
     static int getMaterialsCount();
     static void setMaterialHook(MaterialHook hook);

@@ -251,10 +251,18 @@ TextureLoader* TextureLoader::loadFromFolder(const char* name, const char* folde
 }
 
 TextureLoader* TextureLoader::loadFromMemory(const void* data, uint32_t size, int type, int memoryMode) {
-    if (type < 0 || type >= numTypes) return nullptr;
+    // A buffer handed over is freed on every refusal too.
+    if (type < 0 || type >= numTypes) {
+        freeInput(data, memoryMode);
+        return nullptr;
+    }
     TextureLoader* loader = createLoader(type);
-    if (!loader || loader->mError != leOK) return loader;
+    if (!loader || loader->mError != leOK) {
+        freeInput(data, memoryMode);
+        return loader;
+    }
     if (!data || size == 0 || memoryMode < mmTake || memoryMode > mmNone) {
+        freeInput(data, memoryMode);
         loader->mError = leInvalidData;
         return loader;
     }

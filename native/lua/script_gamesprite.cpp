@@ -2,8 +2,11 @@
 
 #include "native/core/log.h"
 #include "native/game/shaker/shaker.h"
+#include "native/graphics/2d/animsprite.h"
 #include "native/lua/script_material.h"
 #include "native/lua/script_sprite.h"
+
+#include <cmath>
 
 namespace luaKiv {
 namespace {
@@ -73,11 +76,20 @@ glm::vec2 getPosition(GameSprite& g) { return usable(g, "getPosition") ? g.getPo
 void setPosition(GameSprite& g, glm::vec2 p) { if (usable(g, "setPosition")) g.setPosition(p); }
 float getElapsedTime(GameSprite& g) { return usable(g, "getElapsedTime") ? g.getElapsedTime() : 0.0f; }
 void clearAffectors(GameSprite& g) { g.clearAffectors(); }
-void setFlag(GameSprite& g, unsigned flags, bool on) { g.setFlag(uint8_t(flags), on); }
 void pause(GameSprite& g) { if (usable(g, "pause")) g.pause(); }
 void play(GameSprite& g) { if (usable(g, "play")) g.play(); }
 bool isPaused(GameSprite& g) { return usable(g, "isPaused") && g.isPaused(); }
 // clang-format on
+
+// Only an animated sprite can be advanced by the game sprite's updates.
+void setFlag(GameSprite& g, unsigned flags, bool on) {
+    if (!usable(g, "setFlag")) return;
+    if (on && (flags & gsfUpdateAnim) && !dynamic_cast<AnimSprite*>(g.getSprite())) {
+        KIV_LOG_WARNING("GameSprite:setFlag: the sprite is not an animated sprite\n");
+        return;
+    }
+    g.setFlag(uint8_t(flags), on);
+}
 
 bool addAffector(GameSprite& g, GameSprite::Affector* affector) {
     if (!usable(g, "addAffector") || !adoptable(affector, "GameSprite:addAffector")) return false;
@@ -183,6 +195,11 @@ bool shakerStart(float time, float step, float amplitude, float fadeTime) {
     if (!(time > 0 && step > 0 && amplitude > 0)) {
         KIV_LOG_WARNING("shaker_start: time, step and amplitude must be above 0 (%g, %g, %g)\n", double(time),
                         double(step), double(amplitude));
+        return false;
+    }
+    if (!std::isfinite(time) || !std::isfinite(step) || !std::isfinite(amplitude) ||
+        !std::isfinite(fadeTime)) {
+        KIV_LOG_WARNING("shaker_start: the values must be finite\n");
         return false;
     }
     shaker::start(time, step, amplitude, fadeTime);

@@ -10,7 +10,6 @@ namespace {
 
 // clang-format off
 Material* getMaterial(const char* name) { return Material::get(name); }
-Material* cloneMaterial(Material& m, const char* name) { return m.clone(name); }
 void setTexOffsetX(Material& m, short offset) { m.setTexOffsetX(float(offset)); }
 void setTexOffsetY(Material& m, short offset) { m.setTexOffsetY(float(offset)); }
 bool loadAtlas(const char* name, const char* folder) { return Material::loadAtlas(name, folder, file::stData); }
@@ -18,6 +17,13 @@ bool unloadAtlas(const char* name) { return Material::unloadAtlas(name); }
 Texture* getTexture(const char* name) { return Texture::get(name); }
 void debugPrintAllTextures() { Texture::_debugPrintAllTextures(); }
 // clang-format on
+
+// The copy's reference is the script's: Material_release gives it back.
+Material* cloneMaterial(Material& m, const char* name) {
+    Material* copy = m.clone(name);
+    if (copy) copy->addScriptRef();
+    return copy;
+}
 
 // A side from a script number: fractions cut off, anything outside 0 .. 2^16 made 0 (refused).
 unsigned side(float value) {
@@ -75,6 +81,7 @@ const char* createWithText(const char* text, unsigned width, const char* fontNam
         KIV_REPORT_MSG(false, "mat");
         return "";
     }
+    material->addScriptRef();
     return material->getName();
 }
 

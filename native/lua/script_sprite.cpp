@@ -42,10 +42,20 @@ void setVisible(Sprite& s, bool v) { s.setVisible(v); }
 void setFlag(Sprite& s, unsigned short flags, bool on) { s.setFlag(flags, on); }
 Material* getMaterial(Sprite& s) { return s.getMaterial(); }
 Sprite* next(Sprite& s) { return s.getNext(); }
-void destroy(Sprite& s) { s.destroy(); }
 Sprite* root() { return Sprite::getRoot(); }
 void setSBatchingEnabled(Sprite& s, bool on) { s.setSBatchingEnabled(on); }
 // clang-format on
+
+// A sprite that a game sprite or the engine holds stays with its owner.
+bool destroyable(Sprite* sprite, const char* function) {
+    if (!sprite || !sprite->isOwned()) return sprite != nullptr;
+    KIV_LOG_WARNING("%s: the sprite belongs to a game sprite or the engine\n", function);
+    return false;
+}
+
+void destroy(Sprite& s) {
+    if (destroyable(&s, "Sprite:destroy")) s.destroy();
+}
 
 glm::vec2 getMaterialOffset(Sprite& s) {
     const Material* m = s.getMaterial();
@@ -71,7 +81,7 @@ Sprite* createSprite(Material* material, int layer) {
 }
 
 void removeSprite(Sprite* sprite) {
-    Sprite::remove(sprite);
+    if (destroyable(sprite, "Sprite.remove")) Sprite::remove(sprite);
 }
 
 void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) {
@@ -82,7 +92,7 @@ void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) 
 
 // clang-format off
 AnimSprite* createAnim(int storageId, int layer) { return AnimSprite::create(storageId, layer); }
-void removeAnim(AnimSprite* s) { AnimSprite::remove(s); }
+void removeAnim(AnimSprite* s) { if (destroyable(s, "AnimSprite.remove")) AnimSprite::remove(s); }
 void changeFrames(AnimSprite& s, int id, bool force) { s.changeFrames(id, force); }
 int getFrameStorageId(AnimSprite& s) { return s.getFrameStorageId(); }
 short getNumFrames(AnimSprite& s) { return short(s.getNumFrames()); }

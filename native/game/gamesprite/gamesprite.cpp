@@ -1,10 +1,12 @@
 #include "native/game/gamesprite/gamesprite.h"
 
+#include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/animsprite.h"
 
 int GameSprite::msDefaultQueue = 0;
+GameSprite* GameSprite::msFirstLive = nullptr;
 
 GameSprite::Affector::Affector() {
     luaKiv::attachObject(this);
@@ -16,6 +18,15 @@ GameSprite::Affector::Affector(const Affector&) {
 
 GameSprite::Affector::~Affector() {
     luaKiv::detachObject(this);
+}
+
+GameSprite::Listener::~Listener() {
+    forgetListener(this);
+}
+
+void GameSprite::forgetListener(const Listener* listener) {
+    for (GameSprite* g = msFirstLive; g; g = g->mNextLive)
+        if (g->mListener == listener) g->mListener = nullptr;
 }
 
 void GameSprite::init(int defaultQueue) {
@@ -30,6 +41,10 @@ void GameSprite::shutdown() {
 
 GameSprite* GameSprite::createFromSprite(Sprite* sprite, unsigned flags, Listener* listener, int queue) {
     if (!sprite) return nullptr;
+    if (sprite->isOwned()) {
+        KIV_LOG_WARNING("GameSprite: the sprite already belongs to another game sprite or the engine\n");
+        return nullptr;
+    }
     if ((flags & gsfUpdateAnim) && !dynamic_cast<AnimSprite*>(sprite)) {
         KIV_ASSERT_MSG(false, "!\"Invalid sprite type!\"");
         if (flags & gsfOwnsSprite) sprite->destroy();
@@ -37,6 +52,7 @@ GameSprite* GameSprite::createFromSprite(Sprite* sprite, unsigned flags, Listene
     }
     auto* gameSprite = new GameSprite(sprite, listener);
     gameSprite->setFlags(uint8_t(flags));
+    sprite->setOwner(gameSprite);
     if (!vary::add(gameSprite, queue < 0 ? msDefaultQueue : queue)) {
         delete gameSprite;
         return nullptr;
@@ -56,10 +72,18 @@ GameSprite* GameSprite::createFromTemplate(const char* templateName, glm::vec2 p
 GameSprite::GameSprite(Sprite* sprite, Listener* listener)
     : mSprite(sprite), mPosition(sprite->getCenterPosition()), mListener(listener) {
     luaKiv::attachObject(this);
+    mNextLive = msFirstLive;
+    if (msFirstLive) msFirstLive->mPrevLive = this;
+    msFirstLive = this;
 }
 
 GameSprite::~GameSprite() {
     luaKiv::detachObject(this);
+    if (mPrevLive)
+        mPrevLive->mNextLive = mNextLive;
+    else
+        msFirstLive = mNextLive;
+    if (mNextLive) mNextLive->mPrevLive = mPrevLive;
     endSprite();
     clearAffectors();
     mListener = nullptr;
@@ -68,6 +92,7 @@ GameSprite::~GameSprite() {
 
 void GameSprite::endSprite() {
     if (!mSprite) return;
+    if (mSprite->getOwner() == this) mSprite->setOwner(nullptr);
     if (hasFlag(gsfOwnsSprite))
         mSprite->destroy();
     else if (hasFlag(gsfHideSprite))

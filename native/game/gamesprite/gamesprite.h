@@ -43,9 +43,10 @@ public:
         bool mAdopted = false;
     };
 
+    // A listener that goes away is cleared from every game sprite that would have told it.
     class Listener {
     public:
-        virtual ~Listener() = default;
+        virtual ~Listener();
         virtual void onGameSpriteFinish(GameSprite* sprite) = 0;
     };
 
@@ -53,8 +54,9 @@ public:
     static void shutdown();             // removes the templates
     static int getDefaultQueue() { return msDefaultQueue; }
 
-    // Null for a null sprite, a plain sprite asked to animate, or a full queue; an owned sprite
-    // is then destroyed. A negative queue is the default queue.
+    // The game sprite becomes the sprite's owner. Null for a null sprite, a sprite another owner
+    // holds (left as it is), a plain sprite asked to animate, or a full queue; a sprite to be
+    // destroyed at the end is then destroyed. A negative queue is the default queue.
     static GameSprite* createFromSprite(Sprite* sprite, unsigned flags, Listener* listener, int queue);
     static GameSprite* createFromTemplate(const char* templateName, glm::vec2 position, Listener* listener);
     // Ends it at once without telling the listener; deleted by its queue's next run.
@@ -82,7 +84,8 @@ public:
 
 private:
     GameSprite(Sprite* sprite, Listener* listener);
-    void endSprite(); // destroys or hides the sprite as the flags say
+    void endSprite(); // destroys or hides the sprite as the flags say, and gives it up
+    static void forgetListener(const Listener* listener);
 
     Sprite* mSprite;
     glm::vec2 mPosition;
@@ -90,6 +93,9 @@ private:
     SimpleArray<Affector*, kMaxGameSpriteAffectors> mAffectors;
     Listener* mListener;
     bool mGameSpriteIsValid = true;
+    GameSprite* mPrevLive = nullptr; // the list of game sprites not yet deleted
+    GameSprite* mNextLive = nullptr;
 
     static int msDefaultQueue;
+    static GameSprite* msFirstLive;
 };

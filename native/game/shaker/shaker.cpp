@@ -6,6 +6,7 @@
 #include "native/math/random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace shaker {
 namespace {
@@ -25,6 +26,8 @@ void setOffset(const glm::vec2& offset, bool shaking) {
 } // namespace
 
 void init(int queueIndex) {
+    // Called again, it moves to the queue: the handler is never there twice.
+    vary::removeVaryHandler(&update);
     vary::addVaryHandler(&update, queueIndex);
 }
 
@@ -56,9 +59,10 @@ bool isShaking() {
 void update(float dt) {
     if (!(gRemaining > 0.0f && gStep > 0.0f && gAmplitude > 0.0f)) return;
     const float k = gFade > 0.0f ? std::min(1.0f, gRemaining / gFade) : 1.0f;
-    const int before = int(gRemaining / gStep);
+    // Whole steps as floats: a ratio past the int range must not be converted.
+    const float before = std::trunc(gRemaining / gStep);
     gRemaining -= dt;
-    const int after = int(gRemaining / gStep);
+    const float after = std::trunc(gRemaining / gStep);
     if (after != before) {
         const float r1 = math::random01();
         const float r2 = math::random01();

@@ -5,7 +5,7 @@
 
 namespace shaker {
 
-void init(int queueIndex); // the update handler joins that vary queue
+void init(int queueIndex); // the update handler joins that vary queue, leaving any other
 void shutdown();           // stops and leaves the queue
 // Starts a shake, or extends and retunes a running one when the amplitude is larger; a time,
 // step or amplitude of 0 or less is refused (assertion).

@@ -5,6 +5,9 @@
 #include "native/graphics/material.h"
 #include "native/tools/profiler.h"
 
+#include <algorithm>
+#include <cmath>
+
 int32_t AnimSprite::msNumAnimSprites = 0;
 
 namespace {
@@ -157,10 +160,19 @@ bool AnimSprite::update(float dt) {
     profiler::ScopedNode scope(&gUpdateNode);
     // A rate of 0 or below stands still: a negative step would never be used up.
     if (!(mFrameRate > 0.0f)) return true;
+    // A time that is not finite would never be used up either.
+    if (!std::isfinite(dt) || !std::isfinite(mFrameTime + dt)) return true;
     const float step = 1.0f / mFrameRate;
     const int numFrames = getNumFrames();
     int i = mCurFrame;
     mFrameTime += dt;
+    // Whole rounds of a loop come back to the same frame: drop them, so a large step or a large
+    // rate costs at most one round of frames and a step too small to subtract cannot stall.
+    const float round = step * float(std::max(numFrames, 1));
+    if (hasFlag(sfAnimLoop) && mFrameTime > round) {
+        if (!(round > 0.0f)) return true;
+        mFrameTime = std::fmod(mFrameTime, round);
+    }
     while (mFrameTime > step) {
         if (i + 1 < numFrames) {
             ++i;

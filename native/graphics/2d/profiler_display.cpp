@@ -28,6 +28,7 @@ float display(int which, const char* text, const math::Vec2& position) {
     gSprites[which] = tools::createText(text, 1024, INT_MAX, position, sfScreenSpace, "Bender", 22,
                                         0xFFFFFFFFu, 0, 0, false);
     if (!gSprites[which]) gSkips[which] = kRetryRefreshes;
+    if (gSprites[which]) gSprites[which]->setOwner(gSprites);
     return gSprites[which] ? gSprites[which]->getSize().y : 0.0f;
 }
 

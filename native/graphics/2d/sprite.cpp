@@ -191,6 +191,12 @@ Sprite::~Sprite() {
     mValid = false;
 }
 
+bool Sprite::setOwner(const void* owner) {
+    if (owner && mOwner && mOwner != owner) return false;
+    mOwner = owner;
+    return true;
+}
+
 // Static batching
 
 void Sprite::markStatic() {

@@ -102,6 +102,11 @@ public:
     bool canBeSBatched() const;
     // A colour-matrix shader item for the sprite with that hue (radians), saturation, brightness.
     void adjustColor(float hue, float saturation, float brightness);
+    // The native object that holds the sprite (a game sprite, the engine): scripts may not destroy an
+    // owned sprite. False, with the owner kept, when another owner holds it; null gives it up.
+    bool setOwner(const void* owner);
+    const void* getOwner() const { return mOwner; }
+    bool isOwned() const { return mOwner != nullptr; }
     Entity* getAttachedEntities() const { return mAttachedEntities; }
     void setAttachedEntities(Entity* entities) { mAttachedEntities = entities; }
     static_batching::SpriteInfo* getStaticBatchInfo() const { return mStaticBatchInfo; }
@@ -119,6 +124,7 @@ private:
     void insertAfter(Sprite* target); // null: at the front
 
     Entity* mAttachedEntities = nullptr;
+    const void* mOwner = nullptr;
     Material* mMaterial = nullptr;
     int32_t mLayer = 0;
     glm::vec2 mPosition{0.0f, 0.0f};

@@ -188,6 +188,13 @@ bool buildMesh(const std::vector<MD5MeshData>& meshes, unsigned keptJoints, Mesh
         }
     if (maxWeights > 4) KIV_LOG_WARNING("Mesh has more than 4 bones on vertex (%d)!\n", maxWeights);
 
+    // Refused before the mending, which costs more than this count.
+    if (const size_t least = tangent_space::countWeldedAtLeast(vertices, indices);
+        least > kMaxIndexedVertices) {
+        KIV_LOG_ERROR("Mesh needs %u vertices, more than 16-bit indices reach (%u)!\n", unsigned(least),
+                      kMaxIndexedVertices);
+        return false;
+    }
     std::vector<uint32_t> newToOld;
     if (!tangent_space::mend(vertices, indices, newToOld, 0.0f)) {
         KIV_LOG_ERROR("Couldn't mend mesh vertices\n");

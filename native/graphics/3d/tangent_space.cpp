@@ -6,6 +6,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <numeric>
 
 namespace tangent_space {
@@ -70,6 +73,10 @@ struct Frame {
     glm::vec3 normal, tangent, binormal;
 };
 
+// Where more distinct face directions than this meet at one position, which no real mesh has,
+// the faces there are not smoothed together: each corner keeps its own face's frame.
+constexpr size_t kMaxDirectionsAtAPosition = 256;
+
 } // namespace
 
 bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::vector<uint32_t>& newToOld,
@@ -95,7 +102,14 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
     });
 
     std::vector<Frame> frames(numCorners);
-    std::vector<uint32_t> runFaces; // first corner of each face of the run, in face order
+    std::vector<uint32_t> runFaces;                // first corner of each face of the run, in face order
+    std::vector<uint32_t> directionOf;             // of each run face
+    std::vector<glm::vec3> directions, normalSums; // each distinct face direction, its faces' sum
+    std::vector<glm::vec3> smoothedNormals;        // the sum a face of each direction takes
+    std::vector<uint8_t> passes;                   // directions x directions: within the crease
+    std::vector<Key<3>> directionKeys;
+    std::vector<std::pair<Key<2>, uint32_t>> byCoordinate;         // texture coordinate and run face, sorted
+    std::map<Key<3>, std::pair<glm::vec3, glm::vec3>> tangentSums; // by direction and coordinate
     for (size_t begin = 0; begin < numCorners;) {
         size_t end = begin + 1;
         while (end < numCorners && positions[order[end]] == positions[order[begin]])
@@ -105,17 +119,88 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
         runFaces.erase(std::unique(runFaces.begin(), runFaces.end(),
                                    [](uint32_t a, uint32_t b) { return a / 3 == b / 3; }),
                        runFaces.end());
+        const auto runFaceOf = [&](uint32_t c) {
+            return size_t(std::lower_bound(runFaces.begin(), runFaces.end(), c / 3 * 3) - runFaces.begin());
+        };
+
+        // Faces smooth together by direction: each corner's sums are gathered per direction, not
+        // face by face, so the work grows with the faces times the directions at the position.
+        directionKeys.clear();
+        directionOf.assign(runFaces.size(), 0);
+        directions.clear();
+        normalSums.clear();
+        bool smooth = true;
+        for (size_t j = 0; j < runFaces.size() && smooth; ++j) {
+            const Face& face = faces[runFaces[j] / 3];
+            const Key<3> key = positionKey(face.unit);
+            const size_t d =
+                size_t(std::find(directionKeys.begin(), directionKeys.end(), key) - directionKeys.begin());
+            if (d == directionKeys.size()) {
+                smooth = d < kMaxDirectionsAtAPosition;
+                directionKeys.push_back(key);
+                directions.push_back(face.unit);
+                normalSums.push_back(glm::vec3(0.0f));
+            }
+            directionOf[j] = uint32_t(d);
+            normalSums[d] += face.normal;
+        }
+        const size_t numDirections = directions.size();
+        // Past some faces, corners of one direction and coordinate share their gathered tangents.
+        const bool cacheTangents = runFaces.size() > 16;
+        if (smooth) {
+            passes.assign(numDirections * numDirections, 0);
+            smoothedNormals.assign(numDirections, glm::vec3(0.0f));
+            for (size_t a = 0; a < numDirections; ++a)
+                for (size_t b = 0; b < numDirections; ++b)
+                    if (glm::dot(directions[a], directions[b]) >= creaseCosine) {
+                        passes[a * numDirections + b] = 1;
+                        smoothedNormals[a] += normalSums[b];
+                    }
+            byCoordinate.clear();
+            for (size_t j = 0; j < runFaces.size(); ++j) {
+                const Vertex& v = corner(runFaces[j]);
+                byCoordinate.push_back({{orderKey(v.s), orderKey(v.t)}, uint32_t(j)});
+            }
+            std::sort(byCoordinate.begin(), byCoordinate.end());
+            tangentSums.clear();
+        }
+
         for (size_t i = begin; i < end; ++i) {
             const uint32_t c = order[i];
             const Face& own = faces[c / 3];
-            glm::vec3 normal(0.0f), tangent(0.0f), binormal(0.0f);
-            for (uint32_t other : runFaces) {
-                const Face& face = faces[other / 3];
-                if (other / 3 != c / 3 && glm::dot(own.unit, face.unit) < creaseCosine) continue;
-                normal += face.normal;
-                if (corner(other).s == corner(c).s && corner(other).t == corner(c).t) {
-                    tangent += face.tangent;
-                    binormal += face.binormal;
+            const size_t ownRunFace = runFaceOf(c);
+            glm::vec3 normal = own.normal, tangent = own.tangent, binormal = own.binormal;
+            if (smooth) {
+                const uint32_t d = directionOf[ownRunFace];
+                // The own face counts even where its direction is outside the crease of itself.
+                const bool selfPasses = passes[d * numDirections + d] != 0;
+                normal = smoothedNormals[d] + (selfPasses ? glm::vec3(0.0f) : own.normal);
+                tangent = binormal = glm::vec3(0.0f);
+                const Vertex& v = corner(c);
+                const Key<2> coordinate = {orderKey(v.s), orderKey(v.t)};
+                // In face order, as the faces of the coordinate sort by run face.
+                const auto gather = [&] {
+                    std::pair<glm::vec3, glm::vec3> sums(glm::vec3(0.0f), glm::vec3(0.0f));
+                    auto it = std::lower_bound(byCoordinate.begin(), byCoordinate.end(),
+                                               std::pair<Key<2>, uint32_t>(coordinate, 0));
+                    for (; it != byCoordinate.end() && it->first == coordinate; ++it) {
+                        const uint32_t j = it->second;
+                        if (j != ownRunFace && !passes[d * numDirections + directionOf[j]]) continue;
+                        sums.first += faces[runFaces[j] / 3].tangent;
+                        sums.second += faces[runFaces[j] / 3].binormal;
+                    }
+                    return sums;
+                };
+                if (std::isnan(v.s) || std::isnan(v.t)) {
+                    // Never equal to any coordinate: no face adds a tangent.
+                } else if (selfPasses && cacheTangents) {
+                    const Key<3> key = {d, coordinate[0], coordinate[1]};
+                    auto cached = tangentSums.find(key);
+                    if (cached == tangentSums.end()) cached = tangentSums.emplace(key, gather()).first;
+                    tangent = cached->second.first;
+                    binormal = cached->second.second;
+                } else {
+                    std::tie(tangent, binormal) = gather();
                 }
             }
             Frame& frame = frames[c];
@@ -165,6 +250,19 @@ bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::ve
         indices[c] = newIndex[leader[c]];
     vertices.swap(mended);
     return true;
+}
+
+size_t countWeldedAtLeast(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
+    std::vector<Key<5>> keys;
+    keys.reserve(indices.size());
+    for (uint32_t index : indices) {
+        if (index >= vertices.size()) continue;
+        const Vertex& v = vertices[index];
+        const Key<3> p = positionKey(v.pos);
+        keys.push_back({p[0], p[1], p[2], orderKey(v.s), orderKey(v.t)});
+    }
+    std::sort(keys.begin(), keys.end());
+    return size_t(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 
 } // namespace tangent_space

@@ -27,4 +27,8 @@ struct Vertex {
 bool mend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices, std::vector<uint32_t>& newToOld,
           float creaseCosine);
 
+// The fewest vertices mend can leave: the corners' distinct pairs of position and texture
+// coordinate (indices out of range are skipped). Cheap enough to refuse a mesh before mending it.
+size_t countWeldedAtLeast(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
+
 } // namespace tangent_space

@@ -63,7 +63,12 @@ int decode(const uint8_t* data, uint32_t size, Decoded* out) {
     } else {
         png_set_read_fn(png, &source, &readBytes);
         png_set_sig_bytes(png, 8);
+        // libpng refuses larger sides in the header, before anything is sized from them; an error
+        // while the header is read is the file's.
+        png_set_user_limits(png, kMaxTextureSide, kMaxTextureSide);
+        source.error = TextureLoader::leInvalidData;
         png_read_info(png, info);
+        source.error = TextureLoader::leOK;
         const int colorType = png_get_color_type(png, info);
         const int bitDepth = png_get_bit_depth(png, info);
         if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -82,7 +87,7 @@ int decode(const uint8_t* data, uint32_t size, Decoded* out) {
         const uint64_t bytes = uint64_t(width) * height * channels;
         if (channels == 0) {
             result = TextureLoader::leInvalidFormat;
-        } else if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX ||
+        } else if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
                    bytes > UINT32_MAX || png_get_rowbytes(png, info) != size_t(width) * channels) {
             result = TextureLoader::leInvalidData;
         } else {

@@ -13,12 +13,18 @@ void WEBPTextureLoader::readData(const void* data, uint32_t size) {
         freeInput(data, entryMode);
         return;
     }
+    // The sides are bounded before the pixels are sized from them.
+    if (features.width <= 0 || features.height <= 0 || features.width > int(kMaxTextureSide) ||
+        features.height > int(kMaxTextureSide)) {
+        mError = leInvalidData;
+        freeInput(data, entryMode);
+        return;
+    }
     const uint32_t channels = features.has_alpha ? 4 : 3;
     const uint64_t total = uint64_t(uint32_t(features.width)) * uint32_t(features.height) * channels;
-    uint8_t* pixels = features.width > 0 && features.height > 0 ? allocateOwned(total) : nullptr;
+    uint8_t* pixels = allocateOwned(total);
     if (!pixels) {
-        mError = total > UINT32_MAX || features.width <= 0 || features.height <= 0 ? leInvalidData
-                                                                                   : leNotEnoughMemory;
+        mError = leNotEnoughMemory;
         freeInput(data, entryMode);
         return;
     }

@@ -96,6 +96,79 @@ TEST(PngLoader, BrokenFilesFail) {
     }
 }
 
+uint32_t pngCrc(const uint8_t* bytes, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG with the sides its header declares changed (the header's CRC made to match).
+Bytes withDeclaredSides(Bytes png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = pngCrc(png.data() + 12, 17); // "IHDR" and its 13 bytes
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// Downloaded pictures are refused by their declared sides before any pixel buffer is sized.
+TEST(ImageLoaders, SidesPastTheTextureLimitAreRefusedFirst) {
+    const Bytes small = test::makeRgbaPng(2, 2, Bytes(16, 7));
+    const struct {
+        const char* what;
+        Bytes file;
+        int type, error;
+    } cases[] = {
+        {"PNG 2048 wide", test::makeRgbaPng(2048, 1, Bytes(2048 * 4, 7)), TextureLoader::ltPNG,
+         TextureLoader::leOK},
+        {"PNG 2049 wide", test::makeRgbaPng(2049, 1, Bytes(2049 * 4, 7)), TextureLoader::ltPNG,
+         TextureLoader::leInvalidData},
+        {"PNG 2049 high", test::makeRgbaPng(1, 2049, Bytes(2049 * 4, 7)), TextureLoader::ltPNG,
+         TextureLoader::leInvalidData},
+        {"PNG declaring 32000 x 32000", withDeclaredSides(small, 32000, 32000), TextureLoader::ltPNG,
+         TextureLoader::leInvalidData},
+        {"WebP 2048 wide", test::makeWebp(2048, 1, Bytes(2048 * 4, 7), true), TextureLoader::ltWEBP,
+         TextureLoader::leOK},
+        {"WebP 2049 wide", test::makeWebp(2049, 1, Bytes(2049 * 4, 7), true), TextureLoader::ltWEBP,
+         TextureLoader::leInvalidData},
+        {"WebP 2049 high", test::makeWebp(1, 2049, Bytes(2049 * 3, 7), false), TextureLoader::ltWEBP,
+         TextureLoader::leInvalidData},
+    };
+    for (const auto& c : cases)
+        decodeInEveryMode(c.file, c.type, [&](TextureLoader* l, int mode) {
+            EXPECT_EQ(l->getError(), c.error) << c.what << " mode " << mode;
+            EXPECT_EQ(l->getData() != nullptr, c.error == TextureLoader::leOK) << c.what;
+        });
+}
+
+// A buffer handed over is the loader's even when it is refused (LeakSanitizer shows a leak).
+TEST(ImageLoaders, RefusedBuffersHandedOverAreFreed) {
+    const struct {
+        const char* what;
+        uint32_t size;
+        int type;
+    } cases[] = {
+        {"size 0", 0, TextureLoader::ltPNG},
+        {"type out of range", 16, TextureLoader::numTypes},
+        {"negative type", 16, -1},
+    };
+    for (const auto& c : cases) {
+        TextureLoader* loader =
+            TextureLoader::loadFromMemory(kiv_malloc(16), c.size, c.type, TextureLoader::mmTake);
+        if (loader) {
+            EXPECT_EQ(loader->getError(), TextureLoader::leInvalidData) << c.what;
+            loader->release();
+        }
+    }
+}
+
 TEST(WebpLoader, AlphaDecidesTheFormat) {
     const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
     const Bytes rgb = {1, 2, 3, 5, 6, 7};

@@ -266,6 +266,29 @@ TEST_F(MaterialFixture, AtlasFramesLoadsAndUnloadsPairUp) {
     EXPECT_TRUE(events.received.empty());
 }
 
+TEST_F(MaterialFixture, UnloadsWithoutALoadLeftAreRefused) {
+    putImage("atlas/ui.png", 64, 64);
+    dir.write("atlas/ui.plist", atlasPlist({xywh("icon", 0, 0, 32, 32)}, "meta", 64, 64));
+    ASSERT_TRUE(Material::loadAtlas("ui.png", "atlas", file::stData));
+    Material* icon = Material::get("icon");
+    ASSERT_NE(icon, nullptr);
+    icon->retain(); // a sprite's: it keeps the texture too
+    EXPECT_TRUE(Material::unloadAtlas("ui.png"));
+    Texture* plain = texture("plain");
+    Material* overPlain = Material::create(plain, "over plain", nullptr);
+    test::LogCapture log;
+    EXPECT_FALSE(Material::unloadAtlas("ui.png")) << "unloaded twice";
+    EXPECT_TRUE(log.contains("Couldn't unload 'ui.png': no load of it as an atlas is left"));
+    EXPECT_EQ(icon->getRefCount(), 1);
+    EXPECT_EQ(icon->getTexture()->getRefCount(), 1);
+    EXPECT_FALSE(Material::unloadAtlas("plain")) << "never loaded as an atlas";
+    EXPECT_EQ(plain->getRefCount(), 2);
+    overPlain->release();
+    plain->release();
+    icon->release();
+    EXPECT_EQ(Texture::getTexturesCount(), 0);
+}
+
 TEST_F(MaterialFixture, AtlasErrorsAreReportedByCode) {
     putImage("atlas/np.png", 200, 100);
     dir.write("atlas/np.plist", atlasPlist({xywh("f", 100, 50, 50, 25)}, "meta", 200, 100));

@@ -8,6 +8,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/text_rasteriser_stub.h"
 
 namespace script_material_test {
 
@@ -54,6 +55,31 @@ TEST_F(ScriptMaterial, CreateFunctionsCountTheScriptsReferences) {
     EXPECT_EQ(Material::get("red"), nullptr);
     ASSERT_TRUE(run("Material_release('red') Material_release('unknown')")) << mLastError;
     native->release();
+}
+
+TEST_F(ScriptMaterial, TextMaterialsAndClonesAreGivenBack) {
+    test::ScopedStubRasteriser stub;
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 8, 8, 0u, "plain");
+    Material* plain = Material::create(texture, "plain", nullptr);
+    const int materials = Material::getMaterialsCount();
+    ASSERT_TRUE(run(R"(
+        local name = Material_createMaterialWithText('hello', 0, 'Bender', 12, 0xFFFFFFFF, false)
+        assert(name ~= '' and Material:get(name) ~= nil)
+        Material_release(name)
+        assert(Material:get(name) == nil)
+        local copy = Material:get('plain'):clone('copy')
+        assert(copy ~= nil)
+        Material_release('copy')
+        assert(Material:get('copy') == nil)
+        Material_release('plain')
+        assert(Material:unloadAtlas('plain') == false)
+    )")) << mLastError;
+    EXPECT_EQ(Material::getMaterialsCount(), materials);
+    EXPECT_EQ(plain->getRefCount(), 1);
+    EXPECT_EQ(texture->getRefCount(), 2);
+    plain->release();
+    texture->release();
+    EXPECT_EQ(Texture::getTexturesCount(), 0);
 }
 
 TEST_F(ScriptMaterial, SizesAndFailuresAreReportedWithoutStopping) {

@@ -14,6 +14,8 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
+#include <memory>
+
 namespace script_sprite_test {
 
 // A listener the tests register for the Material class, so that a material value may listen.
@@ -45,10 +47,11 @@ protected:
     }
     void TearDown() override {
         lua_gc(luaKiv::getLuaState(), LUA_GCCOLLECT, 0);
-        for (Sprite* s = Sprite::getRoot(); s; s = Sprite::getRoot())
-            s->destroy();
+        // Game sprites left in the queue end their sprites first.
         GameSprite::shutdown();
         vary::shutdown();
+        for (Sprite* s = Sprite::getRoot(); s; s = Sprite::getRoot())
+            s->destroy();
         AnimSprite::removeAllFramesStorages();
         for (Material* m : materials)
             m->release();
@@ -187,15 +190,116 @@ TEST_F(ScriptSprites, ListenersMustBeOfARegisteredClass) {
     EXPECT_EQ(gListener.finished, 1);
 }
 
+TEST_F(ScriptSprites, ScriptsCannotDestroyASpriteAnOwnerHolds) {
+    test::LogCapture log;
+    script(R"(
+        s = Sprite:create(Material:get('red'), 0)
+        g = GameSprite_createFromSprite(s)
+        assert(g ~= nil)
+        s:destroy()
+        g:getSprite():destroy()
+        Sprite:remove(s)
+        assert(GameSprite_createFromSprite(s) == nil) -- a second owner
+        assert(s:getLayer() == 0)
+        GameSprite_createFromSprite(Sprite:create(Material:get('blue'), 0))
+    )");
+    EXPECT_TRUE(log.contains("Sprite:destroy: the sprite belongs to a game sprite or the engine"));
+    EXPECT_TRUE(log.contains("Sprite.remove: the sprite belongs to a game sprite or the engine"));
+    EXPECT_TRUE(log.contains("the sprite already belongs to another game sprite or the engine"));
+    EXPECT_EQ(Sprite::getNumObtained(), 2);
+    vary::update(0.1f); // both game sprites end and destroy their sprites, once
+    EXPECT_EQ(Sprite::getRoot(), nullptr);
+    // Sprites the engine keeps (static batches' meshes, profiler texts) are in the list too.
+    Sprite* engine = Sprite::create(materials[0], 0);
+    int engineTag = 0;
+    ASSERT_TRUE(engine->setOwner(&engineTag));
+    script(R"(
+        local s = Sprite:_root()
+        while s do
+            local nextOne = s:_next()
+            s:destroy()
+            Sprite:remove(s)
+            s = nextOne
+        end
+        assert(GameSprite_createFromSprite(Sprite:_root()) == nil)
+    )");
+    EXPECT_EQ(Sprite::getRoot(), engine);
+    EXPECT_EQ(engine->getOwner(), &engineTag);
+    engine->destroy();
+    // One owner at a time.
+    Sprite* held = Sprite::create(materials[0], 0);
+    int owner = 0, other = 0;
+    EXPECT_TRUE(held->setOwner(&owner));
+    EXPECT_FALSE(held->setOwner(&other));
+    EXPECT_EQ(held->getOwner(), &owner);
+    EXPECT_TRUE(held->setOwner(nullptr));
+    EXPECT_TRUE(held->setOwner(&other));
+    held->destroy();
+}
+
+TEST_F(ScriptSprites, GameSpriteFlagsAndAnimationsThatCouldNotBeRun) {
+    Material* frames[] = {materials[0], materials[1], materials[0]};
+    ASSERT_EQ(AnimSprite::addFramesStorage(frames, 3), 0);
+    test::LogCapture log;
+    // A plain sprite cannot be advanced as an animation.
+    script(R"(
+        g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))
+        g:setFlag(4, true)
+        paused = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))
+        paused:setFlag(8, true)
+    )");
+    EXPECT_TRUE(log.contains("GameSprite:setFlag: the sprite is not an animated sprite"));
+    vary::update(0.1f);
+    EXPECT_EQ(vary::getNumObjects(12), 1); // the paused one waits
+    // Loops with a rate or a step too large to count frame by frame still return.
+    script(R"(
+        local b = AnimSprite:create(0, 1)
+        b:setFlag(8, true)
+        b:setFrameRate(2 ^ 36)
+        assert(b:update(1) and b:getCurFrame() < 3)
+        b:setFrameRate(0.5)
+        assert(b:update(2 ^ 100) and b:getCurFrame() < 3)
+        assert(b:update(math.huge) and b:update(0 / 0) and b:getCurFrame() < 3)
+        b:setFrameRate(math.huge)
+        assert(b:update(1))
+        AnimSprite:remove(b)
+    )");
+}
+
+TEST_F(ScriptSprites, AListenerThatIsGoneIsNotTold) {
+    static CountingListener* sListener = nullptr;
+    luaKiv::registerGameSpriteListenerClass("luaL_Material",
+                                            [](void*) -> GameSprite::Listener* { return sListener; });
+    auto listener = std::make_unique<CountingListener>();
+    sListener = listener.get();
+    script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "
+           "g:setListener(Material:get('blue'))");
+    listener.reset();
+    sListener = nullptr;
+    vary::update(0.1f);
+    EXPECT_EQ(vary::getNumObjects(12), 0);
+    // A listener that stays is told.
+    CountingListener kept;
+    sListener = &kept;
+    script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "
+           "g:setListener(Material:get('blue'))");
+    vary::update(0.1f);
+    EXPECT_EQ(kept.finished, 1);
+}
+
 TEST_F(ScriptSprites, ShakerFunctionsRefuseBadValues) {
     test::LogCapture log;
     script(R"(
         shaker_init(12)
+        shaker_init(12)
         assert(shaker_start(0, 0.1, 5, 0) == false)
         assert(shaker_start(1, -1, 5, 0) == false)
+        assert(shaker_start(math.huge, 0.1, 5, 0) == false)
+        assert(shaker_start(1, 0.1, 5, 0 / 0) == false)
         assert(shaker_start(1, 0.1, 5, 0) == true)
     )");
     EXPECT_TRUE(log.contains("shaker_start: time, step and amplitude must be above 0"));
+    EXPECT_TRUE(log.contains("shaker_start: the values must be finite"));
     EXPECT_TRUE(shaker::isShaking());
     vary::update(0.05f);
     EXPECT_NE(Render::getInstance()->getShakeOffset(), glm::vec2(0.0f));

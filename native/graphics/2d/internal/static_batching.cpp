@@ -123,6 +123,7 @@ void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
     batch->meshSprite =
         MeshSprite::create(mesh, textureOf(*start->sprite), start->sprite->getLayer(), max - min);
     mesh->release();
+    batch->meshSprite->setOwner(batch);
     if (SSISpriteBatching* item = SSISpriteBatching::obtain()) {
         batch->meshSprite->setShaderInfo(item);
         item->release();

@@ -114,6 +114,19 @@ TEST_F(GameSprites, RemoveEndsWithoutTheListener) {
     EXPECT_EQ(vary::getNumObjects(test::kEffectsQueue), 0);
 }
 
+TEST_F(GameSprites, TheSpriteHasOneOwnerUntilTheGameSpriteEnds) {
+    for (unsigned flags : {unsigned(gsfHideSprite), 0u}) {
+        Sprite* s = scene.add(material, 0);
+        GameSprite* g = GameSprite::createFromSprite(s, flags, nullptr, -1);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(s->getOwner(), g) << flags;
+        EXPECT_EQ(GameSprite::createFromSprite(s, gsfOwnsSprite, nullptr, -1), nullptr) << flags;
+        EXPECT_TRUE(s->isValid()) << flags << ": a refused sprite stays with its owner";
+        run(0.1f);
+        EXPECT_FALSE(s->isOwned()) << flags << ": given up at the end";
+    }
+}
+
 TEST_F(GameSprites, SetPositionMovesTheSpritesCentre) {
     Sprite* s = scene.add(material, 0);
     s->setCenterPosition({100, 100});

@@ -3,6 +3,8 @@
 #include "tests/native/graphics/graphics_fixture.h"
 #include "tests/support/log_capture.h"
 
+#include <cmath>
+
 namespace animsprite_test {
 
 using test::rgba;
@@ -82,6 +84,25 @@ TEST_F(AnimSprites, UpdatesStepThroughFrames) {
         {"rate 0 stands still", 0, 0, {5.0f}, 0, 0.0f, true, false},
         {"a negative rate stands still", sfAnimLoop, -10, {5.0f}, 0, 0.0f, true, false},
         {"small steps add up", 0, 10, {0.06f, 0.06f, 0.06f}, 1, 0.08f, true, false},
+        // Whole rounds of a loop are dropped at once: these never returned when counted frame by frame.
+        {"a loop at a rate too large to step through",
+         sfAnimLoop,
+         std::ldexp(1.0f, 36),
+         {1.0f},
+         0,
+         0.0f,
+         true,
+         false},
+        {"a loop step too large to count down",
+         sfAnimLoop,
+         0.5f,
+         {std::ldexp(1.0f, 100)},
+         0,
+         0.0f,
+         true,
+         false},
+        {"a loop with an infinite step stands still", sfAnimLoop, 10, {INFINITY}, 0, 0.0f, true, false},
+        {"a loop at an infinite rate stands still", sfAnimLoop, INFINITY, {1.0f}, 0, 1.0f, true, false},
     };
     for (const Case& c : cases) {
         AnimSprite* s = make(c.flags, c.rate);

@@ -51,6 +51,7 @@ TEST_F(ProfilerDisplay, TextSpritesShowWhileTheApplicationRuns) {
         for (Sprite* s : sprites) {
             EXPECT_TRUE(s->hasFlag(sfScreenSpace));
             EXPECT_EQ(s->getColorARGB(), 0xFFFFFFFFu);
+            EXPECT_TRUE(s->isOwned()) << "scripts cannot destroy it";
         }
         if (sprites.size() == 2) {
             const Sprite* table =

@@ -259,4 +259,15 @@ TEST_F(SpriteMarks, DestructionFreesTheStaticEntryAndMarksItsBatch) {
     EXPECT_TRUE(batch->dirty);
 }
 
+TEST_F(SpriteMarks, ABatchOwnsItsMeshSprite) {
+    Sprite* a = batched();
+    Sprite* b = scene.add(material(), 0, {30, 0});
+    b->setSBatchingEnabled(true);
+    static_batching::rebuild();
+    const static_batching::StaticBatch* batch = b->getStaticBatchInfo()->batch;
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->meshSprite->getOwner(), batch) << "scripts cannot destroy it";
+    EXPECT_FALSE(a->isOwned());
+}
+
 } // namespace sprite_test

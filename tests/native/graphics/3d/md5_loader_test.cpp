@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,27 @@ TEST(MD5Mesh, AMeshPast16BitIndicesIsRefused) {
     text.erase(lastTri, text.find('\n', lastTri) + 1 - lastTri);
     EXPECT_TRUE(parse(text, build));
     EXPECT_EQ(build.numVertices(), 65535u);
+}
+
+// Corners that no welding can bring under the limit are refused before the mending, which on
+// 90000 corners at one position took minutes.
+TEST(MD5Mesh, AMeshPast16BitIndicesIsRefusedBeforeItIsMended) {
+    const int numTris = 30000, numVerts = numTris * 3;
+    std::string text = "MD5Version 10\nnumJoints 1\nnumMeshes 1\njoints {\n\"r\" -1 ( 0 0 0 ) ( 0 0 0 )\n}\n";
+    text += "mesh {\nnumverts " + std::to_string(numVerts) + "\nnumtris " + std::to_string(numTris) +
+            "\nnumweights 1\nweight 0 0 1 ( 0 0 0 )\n";
+    for (int v = 0; v < numVerts; ++v)
+        text += "vert " + std::to_string(v) + " ( " + std::to_string(v) + " 0 ) 0 1\n";
+    for (int t = 0; t < numTris; ++t)
+        text += "tri " + std::to_string(t) + " " + std::to_string(3 * t) + " " + std::to_string(3 * t + 1) +
+                " " + std::to_string(3 * t + 2) + "\n";
+    text += "}\n";
+    test::LogCapture log;
+    MeshBuild build;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(parse(text, build));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    EXPECT_TRUE(log.contains("Mesh needs 90000 vertices, more than 16-bit indices reach (65536)!"));
 }
 
 // Animation files

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -156,6 +157,62 @@ TEST(TangentSpace, DegenerateTrianglesGiveUnitVectorsWithoutNaN) {
             expectUnit(v.binormal, std::string(c.name) + " binormal");
         }
     }
+}
+
+double secondsToMend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) {
+    std::vector<uint32_t> map;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(tangent_space::mend(vertices, indices, map, 0.0f));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Model files are downloaded: many corners at one position must not cost the square of their
+// count (these took minutes when every corner there was compared with every face there).
+TEST(TangentSpace, ManyCornersAtOnePositionMendInLinearTime) {
+    // A cone of 40000 faces: their apex corners share a position, each face its own direction.
+    // So many directions at one position are not smoothed together.
+    const uint32_t n = 40000;
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    const auto rim = [&](uint32_t i) {
+        const float a = 6.2831853f * float(i % n) / float(n);
+        return at(std::cos(a), std::sin(a), 1);
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        for (const Vertex& v : {at(0, 0, 0), rim(i), rim(i + 1)})
+            vertices.push_back(v);
+        for (uint32_t k = 0; k < 3; ++k)
+            indices.push_back(3 * i + k);
+    }
+    const std::vector<Vertex> cone = vertices;
+    EXPECT_LT(secondsToMend(vertices, indices), 3.0);
+    EXPECT_GT(vertices.size(), n + 2) << "apex corners of other directions stay apart";
+    for (uint32_t face : {0u, n / 3, n - 1}) {
+        const Vertex& apex = vertices[indices[3 * face]];
+        const glm::vec3 own = glm::normalize(glm::cross(cone[3 * face + 1].pos, cone[3 * face + 2].pos));
+        expectNear(apex.normal, own, "apex of face " + std::to_string(face));
+    }
+
+    // 60000 faces with all their corners at one position: one direction, one vertex.
+    std::vector<Vertex> point(180000, at(2, 2, 2, 0.5f, 0.5f));
+    std::vector<uint32_t> pointIndices(point.size());
+    for (uint32_t i = 0; i < pointIndices.size(); ++i)
+        pointIndices[i] = i;
+    EXPECT_LT(secondsToMend(point, pointIndices), 3.0);
+    EXPECT_EQ(point.size(), 1u);
+    expectUnit(point[0].normal, "point normal");
+}
+
+TEST(TangentSpace, WeldedCountsHaveALowerBoundOfPositionAndTextureCoordinate) {
+    const std::vector<Vertex> vertices = {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0), at(0, 0, 0, 1, 0),
+                                          at(-0.0f, 0, 0)};
+    EXPECT_EQ(tangent_space::countWeldedAtLeast(vertices, {0, 1, 2, 0, 4, 3}), 4u);
+    EXPECT_EQ(tangent_space::countWeldedAtLeast(vertices, {0, 4, 9}), 1u);
+    std::vector<Vertex> mended = vertices;
+    std::vector<uint32_t> indices = {0, 1, 2, 3, 1, 2}, map;
+    const size_t least = tangent_space::countWeldedAtLeast(mended, indices);
+    ASSERT_TRUE(tangent_space::mend(mended, indices, map, 0.0f));
+    EXPECT_GE(mended.size(), least);
 }
 
 TEST(TangentSpace, RefusesIndexListsThatAreNotWholeTrianglesInRange) {
