@@ -90,7 +90,11 @@ void showVideoAd(int service, const char* adUnitId, int adType) {
     const std::string id = *it;
     gLoaded[service].erase(it);
     music::setPaused(true);
-    showVideoAd(adType, service, id.c_str(), &onVideoAdFinished);
+    if (!showVideoAd(adType, service, id.c_str(), &onVideoAdFinished)) {
+        // Refused: no video follows, so no finish will resume the music.
+        KIV_LOG_ERROR("Couldn't show the %s video '%s'\n", kServiceNames[service], id.c_str());
+        music::setPaused(false);
+    }
 }
 
 void onVideoAdFinished(int service, int result) {

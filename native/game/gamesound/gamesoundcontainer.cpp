@@ -7,6 +7,16 @@
 
 #include <cstring>
 
+namespace {
+
+uint32_t gWalkDepth = 0;    // lists entered by the walk in progress
+uint32_t gWalk = 0;         // the number of the walk in progress (or the last one)
+const char* gWalkRoot = ""; // the name of its outermost list
+uint32_t gWalkSounds = 0;   // sounds it made so far
+bool gWalkCapped = false;   // the cap was logged
+
+} // namespace
+
 bool GameSoundContainerTemplate::load(plist::Elem description) {
     if (description.getType() != plist::tArray) return false;
     for (uint32_t i = 0; i < description.getNumElems(); ++i) {
@@ -43,35 +53,60 @@ bool GameSoundContainerTemplate::enter() {
         KIV_LOG_ERROR("Game Sound Template '%s' names itself through its sounds; refused!\n", getName());
         return false;
     }
+    if (gWalkDepth++ == 0) {
+        ++gWalk;
+        gWalkRoot = getName();
+        gWalkSounds = 0;
+        gWalkCapped = false;
+    }
     mBusy = true;
     return true;
+}
+
+void GameSoundContainerTemplate::leave() {
+    mBusy = false;
+    --gWalkDepth;
 }
 
 GameSound* GameSoundContainerTemplate::createEntry(uint32_t index, const math::Vec2* position) {
     resolveEntries();
     if (index >= mNames.size()) return nullptr;
-    if (!enter()) return nullptr;
+    const bool outer = !mBusy;
+    if (outer && !enter()) return nullptr;
     GameSound* sound = nullptr;
-    if (GameSoundTemplate* templ = mTemplates[index]) {
-        sound = templ->create(position);
+    if (gWalkSounds >= kMaxSounds) {
+        if (!gWalkCapped)
+            KIV_LOG_ERROR("Game Sound Template '%s' makes %d sounds at most; the rest is left out!\n",
+                          gWalkRoot, int(kMaxSounds));
+        gWalkCapped = true;
     } else {
-        sound = new GameSoundSingle(mNames[index].c_str());
-        if (position) sound->setPosition(*position);
+        ++gWalkSounds;
+        if (GameSoundTemplate* templ = mTemplates[index]) {
+            sound = templ->create(position);
+        } else {
+            sound = new GameSoundSingle(mNames[index].c_str());
+            if (position) sound->setPosition(*position);
+        }
+        applyTo(sound);
     }
-    leave();
-    applyTo(sound);
+    if (outer) leave();
     return sound;
 }
 
+// Each list is preloaded once per walk: shared lists do not multiply the work.
 bool GameSoundContainerTemplate::preload(bool unload) {
     if (mNames.empty()) return false;
     resolveEntries();
     if (!enter()) return false;
-    bool all = true;
-    for (uint32_t i = 0; i < mNames.size(); ++i) {
-        GameSoundTemplate* templ = mTemplates[i];
-        all = (templ ? templ->preload(unload) : preloadSound(mNames[i].c_str(), unload)) && all;
+    if (mPreloadWalk != gWalk) {
+        mPreloadWalk = gWalk;
+        bool all = true;
+        for (uint32_t i = 0; i < mNames.size(); ++i) {
+            GameSoundTemplate* templ = mTemplates[i];
+            all = (templ ? templ->preload(unload) : preloadSound(mNames[i].c_str(), unload)) && all;
+        }
+        mPreloadResult = all;
     }
     leave();
-    return all;
+    return mPreloadResult;
 }

@@ -65,6 +65,14 @@ void fadeStep(float dt) {
     if (std::fabs(gNextTrack.mFade - 1.0f) < kSilent) promoteNext();
 }
 
+// A current track left below full fade with nothing fading in (the track fading in ended or could
+// not start) comes back up at the fade speed.
+void fadeBack(float dt) {
+    if (gFadeSpeed <= 0.0f) gFadeSpeed = 1.0f;
+    gCurrentTrack.mFade = math::clamp(gCurrentTrack.mFade + dt * gFadeSpeed, 0.0f, 1.0f);
+    applyGain(gCurrentTrack);
+}
+
 } // namespace
 
 void init() {
@@ -205,7 +213,10 @@ void stop() {
 void update(float dt) {
     task::ScopedLock lock(gLock);
     if (gPaused || !sound::isAppActive()) return;
-    if (sounds(gNextTrack)) fadeStep(dt);
+    if (sounds(gNextTrack))
+        fadeStep(dt);
+    else if (sounds(gCurrentTrack) && gCurrentTrack.mFade < 1.0f)
+        fadeBack(dt);
     if (gVolume < kSilent && (sounds(gCurrentTrack) || sounds(gNextTrack))) {
         gMuteCountdown -= dt;
         if (gMuteCountdown <= 0.0f) mute();

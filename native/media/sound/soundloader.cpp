@@ -79,6 +79,12 @@ SoundLoader* SoundLoader::open(const char* name, const char* folder, int storage
     if (!folder) folder = "";
     const bool hasExtension = strchr(name, '.') != nullptr;
     SimpleString<256> path;
+    // A cut name could open another file.
+    if (strlen(folder) + 1 + strlen(name) + (hasExtension ? 0 : SimpleString<8>::maxLength()) >
+        path.maxLength()) {
+        KIV_LOG_ERROR("Couldn't open sound '%.63s...': the name is too long!\n", name);
+        return nullptr;
+    }
     path.assignTruncated(folder);
     if (!path.empty() && path.back() != '/') path.appendTruncated("/");
     path.appendTruncated(name);
@@ -91,6 +97,12 @@ SoundLoader* SoundLoader::open(const char* name, const char* folder, int storage
 
 SoundLoader* SoundLoader::openFile(const char* path, int storage, bool stream) {
     if (!path) path = "";
+    // Names come from configs and scripts: only a checked name reaches the file system.
+    file::Path checked;
+    if (!file::getCheckedFullPath(storage, path, checked)) {
+        KIV_LOG_ERROR("Couldn't open sound '%s': not a safe name!\n", path);
+        return nullptr;
+    }
     const char* dot = strrchr(path, '.');
     const int type = dot && strcmp(dot, ".wav") == 0 ? ltWAV : ltReserved;
     SoundLoader* loader = createLoader(type);
@@ -136,7 +148,8 @@ SoundLoader* SoundLoader::loadRawFromMemory(void* data, unsigned size, int type,
         loader->setError(eInvalidData);
         return loader;
     }
-    if (audioFormat < 0 || audioFormat > afUnknown || channels <= 0 || bits <= 0 || frequency <= 0) {
+    if (audioFormat < 0 || audioFormat > afUnknown || channels <= 0 || channels > 2 || bits <= 0 ||
+        frequency <= 0) {
         loader->setError(eInvalidData);
         if (mode == dmOwn) kiv_free(data);
         return loader;
@@ -187,6 +200,7 @@ void SoundLoader::setFormat(int audioFormat, unsigned channels, unsigned bits, u
 }
 
 int SoundLoader::audioFormatFor(unsigned channels, unsigned bits) {
+    if (channels != 1 && channels != 2) return afUnknown;
     if (bits == 8) return channels == 1 ? afMono8 : afStereo8;
     if (bits == 16) return channels == 1 ? afMono16 : afStereo16;
     return afUnknown;
@@ -264,6 +278,11 @@ bool SoundLoader::setData(const void* data, unsigned size, int mode) {
     mDataSize = std::min(mDataSize, size - mDataOffset);
     const uint8_t* audio = static_cast<const uint8_t*>(data) + mDataOffset;
     const unsigned decodedSize = getDecodedSize(mDataSize);
+    // Encoded data too short to decode is refused, never handed over as samples.
+    if (decodedSize == 0 && isEncoded()) {
+        mError = eInvalidData;
+        return false;
+    }
     if (decodedSize > 0) {
         auto* decoded = static_cast<uint8_t*>(kiv_malloc(decodedSize));
         if (!decoded) {
@@ -336,6 +355,10 @@ bool SoundLoader::openStream(unsigned stream) {
         return false;
     }
     mDataSize = std::min(mDataSize, unsigned(total) - mDataOffset);
+    if (isEncoded() && getDecodedSize(mDataSize) == 0) {
+        mError = eInvalidData;
+        return false;
+    }
     return allocChunks() && rewind();
 }
 

@@ -55,6 +55,7 @@ public:
     virtual unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
                             unsigned* consumed);
     virtual unsigned getDecodedSize(unsigned srcSize) const;
+    virtual bool isEncoded() const { return false; } // the data must be decoded to give samples
 
     int getError() const { return mError; }
     void setError(int code) { mError = code; }

@@ -59,6 +59,7 @@ public:
     void setListenerPosition(const math::Vec2& position);
     const math::Vec2& getListenerPosition() const { return mListenerPosition; }
 
+    task::CriticalSection* getLock() const { return mCriticalSection; } // guards the registries
     bool isActive() const { return mActive; }
     uint32_t getNumSources() const { return mSources.size(); }
     uint32_t getNumBuffers() const { return mSoundBuffers.size(); }

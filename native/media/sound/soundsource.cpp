@@ -1,17 +1,32 @@
 #include "native/media/sound/soundsource.h"
 
+#include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/media/sound/soundbuffer.h"
 #include "native/media/sound/soundgroup.h"
 #include "native/media/sound/soundmanager.h"
 #include "native/math/math.h"
 
+namespace {
+
+// Buffer counts change under the manager's lock: the resource loader's worker reads them there.
+task::CriticalSection* bufferLock() {
+    SoundManager* manager = SoundManager::getInstance();
+    return manager ? manager->getLock() : nullptr;
+}
+
+} // namespace
+
 SoundSource::SoundSource(SoundBuffer* buffer) : mBuffer(buffer) {
+    task::ScopedLock lock(bufferLock());
     if (mBuffer) mBuffer->retain();
 }
 
 SoundSource::~SoundSource() {
-    safeRelease(mBuffer);
+    {
+        task::ScopedLock lock(bufferLock());
+        safeRelease(mBuffer);
+    }
     setGroup(nullptr);
     if (SoundManager* manager = SoundManager::getInstance()) manager->removeSource(this);
 }

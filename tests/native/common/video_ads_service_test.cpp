@@ -4,6 +4,7 @@
 #include "native/common/video_ads_service.h"
 #include "native/media/music/music.h"
 #include "tests/native/common/purchase_harness.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,20 @@ TEST_F(VideoAdsServiceTest, OnlyALoadedVideoIsPlayedOnce) {
 
     platform::onVideoAdFinished(9, 0);
     EXPECT_EQ(finished.records.back().service, -1);
+}
+
+TEST_F(VideoAdsServiceTest, APlatformRefusalResumesTheMusic) {
+    ads.fillable = {{1, "a1"}};
+    ads.acceptShow = false;
+    load(1, "a1");
+    test::LogCapture log;
+    platform::showVideoAd(1, "a1", 1);
+    ASSERT_EQ(ads.shows.size(), 1u);
+    EXPECT_FALSE(music::isPaused());
+    EXPECT_TRUE(log.contains("Couldn't show the AdMob video 'a1'"));
+    EXPECT_FALSE(platform::hasVideoAd(1, "a1")); // dropped as a played one is
+    ads.pump();
+    EXPECT_TRUE(finished.records.empty());
 }
 
 TEST_F(VideoAdsServiceTest, AttributionIsSentOnceTheAccountIsKnown) {

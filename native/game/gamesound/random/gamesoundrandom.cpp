@@ -4,5 +4,8 @@
 
 GameSound* GameSoundRandomTemplate::create(const math::Vec2* position) {
     if (mNames.empty() || !canPlay(position)) return nullptr;
-    return createEntry(uint32_t(math::randomInt(0, int(mNames.size()) - 1)), position);
+    if (!enter()) return nullptr;
+    GameSound* sound = createEntry(uint32_t(math::randomInt(0, int(mNames.size()) - 1)), position);
+    leave();
+    return sound;
 }

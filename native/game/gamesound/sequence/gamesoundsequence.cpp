@@ -70,19 +70,19 @@ bool GameSoundSequence::update(float dt) {
 
 GameSound* GameSoundSequenceTemplate::create(const math::Vec2* position) {
     if (mNames.empty() || !canPlay(position)) return nullptr;
+    if (!enter()) return nullptr;
     GameSound* members[GameSoundSequence::kMaxMembers];
     uint32_t count = 0;
     for (uint32_t i = 0; i < mNames.size(); ++i) {
-        GameSound* sound = createEntry(i, position);
-        if (!sound) continue;
+        // Entries past the room are not made at all.
         if (count == GameSoundSequence::kMaxMembers) {
             KIV_LOG_ERROR("Game Sound Template '%s' plays %d sounds at most; '%s' is left out!\n", getName(),
                           int(GameSoundSequence::kMaxMembers), mNames[i].c_str());
-            sound->release();
             continue;
         }
-        members[count++] = sound;
+        if (GameSound* sound = createEntry(i, position)) members[count++] = sound;
     }
+    leave();
     GameSound* sequence = new GameSoundSequence(members, count);
     for (uint32_t i = 0; i < count; ++i)
         members[i]->release();

@@ -39,7 +39,7 @@ bool WAVSoundLoader::readHeader(const void* data, unsigned size) {
     const unsigned blockAlign = read16(bytes + 32);
     const unsigned bits = read16(bytes + 34);
     const bool adpcm = formatTag == kFormatImaAdpcm;
-    if (channels == 0 || rate == 0 || (adpcm && blockAlign < 4 * channels)) {
+    if (channels == 0 || channels > 2 || rate == 0 || (adpcm && blockAlign < 4 * channels)) {
         mError = eInvalidData;
         return false;
     }

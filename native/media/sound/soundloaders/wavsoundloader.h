@@ -1,4 +1,5 @@
-// WAV files: linear PCM of 8 or 16 bits, or IMA ADPCM (format tag 17) decoded to 16 bits.
+// WAV files of one or two channels: linear PCM of 8 or 16 bits, or IMA ADPCM (format tag 17)
+// decoded to 16 bits.
 #pragma once
 
 #include "native/media/sound/soundloader.h"
@@ -15,6 +16,7 @@ public:
     unsigned decode(const void* src, unsigned srcSize, void* dst, unsigned dstSize,
                     unsigned* consumed) override;
     unsigned getDecodedSize(unsigned srcSize) const override;
+    bool isEncoded() const override { return mAdpcm != nullptr; }
 
     bool isAdpcm() const { return mAdpcm != nullptr; }
     unsigned getSamplesPerBlock() const { return mSamplesPerBlock; }

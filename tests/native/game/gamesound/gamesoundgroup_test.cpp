@@ -75,17 +75,16 @@ TEST_F(Groups, LimitsFromTheConfig) {
 // member list refuses the 33rd with a log line and the sound plays without the group.
 TEST_F(Groups, AFullMemberListIsRefusedWithALogLine) {
     loadGroups(key("all") + dict(""),
-               key("five") +
-                   dict(key("sequence") + array(str("a") + str("b") + str("c") + str("d") + str("e")) +
-                        key("group") + str("all")));
+               key("three") +
+                   dict(key("sequence") + array(str("a") + str("b") + str("c")) + key("group") + str("all")));
     test::LogCapture log;
     std::vector<GameSound*> sequences;
-    for (int i = 0; i < 8; ++i)
-        sequences.push_back(GameSound::create("five", nullptr));
+    for (int i = 0; i < 11; ++i) // the 11th starts at 30 members
+        sequences.push_back(GameSound::create("three", nullptr));
     EXPECT_EQ(std::count(sequences.begin(), sequences.end(), nullptr), 0);
     EXPECT_EQ(GameSoundGroup::get("all")->getNumSounds(), 32u);
-    EXPECT_TRUE(log.contains("Game Sound Group 'all' is full (32 sounds)"));
-    EXPECT_EQ(GameSound::create("five", nullptr), nullptr);
+    EXPECT_EQ(log.countOf("Game Sound Group 'all' is full (32 sounds)"), 1u);
+    EXPECT_EQ(GameSound::create("three", nullptr), nullptr);
     for (GameSound* s : sequences)
         s->release();
     EXPECT_EQ(GameSoundGroup::get("all")->getNumSounds(), 0u);

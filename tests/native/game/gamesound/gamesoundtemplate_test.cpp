@@ -5,17 +5,29 @@
 #include "native/game/gamesound/single/gamesoundsingle.h"
 #include "native/math/random.h"
 #include "native/media/sound/soundbuffer.h"
+#include "native/media/sound/soundmanager.h"
 #include "native/media/sound/soundsource.h"
 #include "native/resources/resource_loader.h"
 #include "tests/native/game/gamesound/gamesound_test_util.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
+#include <cstring>
+
 namespace gamesoundtemplate_test {
 
 using namespace gamesound_test;
 
 class Templates : public GameSoundFixture {};
+
+// The sound and every sound nested in it through sequences.
+uint32_t countSounds(GameSound* sound) {
+    uint32_t count = 1;
+    if (auto* sequence = dynamic_cast<GameSoundSequence*>(sound))
+        for (uint32_t i = 0; i < sequence->getNumMembers(); ++i)
+            count += countSounds(sequence->getMember(i));
+    return count;
+}
 
 TEST_F(Templates, ConfigEdgeCases) {
     const std::string longName(40, 'n');
@@ -120,7 +132,10 @@ TEST_F(Templates, KindsCreateTheirSounds) {
              dict(key("sequence") + array(str("rnd") + str("c"))) + key("looped") +
              dict(key("sequence") + array(str("a") + str("b"))) + key("self") +
              dict(key("random") + array(str("loop2"))) + key("loop2") +
-             dict(key("sequence") + array(str("self") + str("a"))) + key("five") +
+             dict(key("sequence") + array(str("self") + str("a"))) + key("ring1") +
+             dict(key("sequence") + array(str("a") + str("ring2"))) + key("ring2") +
+             dict(key("random") + array(str("ring3"))) + key("ring3") +
+             dict(key("sequence") + array(str("b") + str("ring1"))) + key("five") +
              dict(key("sequence") + array(str("a") + str("b") + str("c") + str("d") + str("e")))));
     test::LogCapture log;
     ASSERT_TRUE(load(doc));
@@ -158,21 +173,32 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     EXPECT_TRUE(log.contains("plays 4 sounds at most"));
     five->release();
 
-    // A list that reaches itself is refused, not recursed.
-    log.clear();
-    GameSound* self = GameSound::create("self", nullptr);
-    EXPECT_TRUE(log.contains("names itself"));
-    if (self) self->release();
-    EXPECT_FALSE(GameSoundTemplate::preloadByName("self", false));
+    // A list that reaches itself, directly or through others, is refused there, not recursed:
+    // the rest of its entries is made.
+    for (const char* name : {"self", "ring1"}) {
+        log.clear();
+        GameSound* made = GameSound::create(name, nullptr);
+        EXPECT_EQ(log.countOf("names itself"), 1u) << name;
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(countSounds(made), strcmp(name, "self") == 0 ? 2u : 4u) << name;
+        made->release();
+        log.clear();
+        EXPECT_FALSE(GameSoundTemplate::preloadByName(name, false)) << name;
+        EXPECT_EQ(log.countOf("names itself"), 1u) << name;
+    }
 
-    // A looping sequence starts over with its first member.
-    GameSoundTemplate::get("looped");
+    // A looping sequence starts over with its first member and keeps playing.
     auto* looped = static_cast<GameSoundSequence*>(GameSound::create("looped", nullptr));
     looped->setLoop(true);
     looped->play();
-    runFor(0.5f);
-    EXPECT_TRUE(looped->isPlaying());
-    EXPECT_GE(looped->getCurrent(), 0);
+    int reached = 0; // 1: on the second member, 2: back on the first after it
+    for (int i = 0; i < 60 && reached < 2; ++i) {
+        runFor(0.01f);
+        ASSERT_TRUE(looped->isPlaying()) << i;
+        if (looped->getCurrent() == 1) reached = 1;
+        if (reached == 1 && looped->getCurrent() == 0) reached = 2;
+    }
+    EXPECT_EQ(reached, 2);
     looped->stop();
     EXPECT_EQ(looped->getCurrent(), 0);
     looped->release();
@@ -183,6 +209,60 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     once->release();
     runFor(0.5f);
     EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+}
+
+// Nested lists that name the next level 16 times: each walk stays within its cap.
+TEST_F(Templates, NestedListsMakeAndPreloadABoundedNumberOfSounds) {
+    auto level = [](const char* kind, const char* entry) {
+        std::string entries;
+        for (int i = 0; i < 16; ++i)
+            entries += str(entry);
+        return dict(key(kind) + array(entries));
+    };
+    SoundsDocument doc(key("sounds") +
+                       dict(key("top") + level("sequence", "mid") + key("mid") + level("sequence", "low") +
+                            key("low") + level("sequence", "../x") + key("pick") + level("random", "top")));
+    ASSERT_TRUE(load(doc));
+    test::LogCapture log;
+    for (const char* name : {"top", "pick"}) {
+        log.clear();
+        GameSound* made = GameSound::create(name, nullptr);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_LE(countSounds(made), GameSoundContainerTemplate::kMaxSounds + 1) << name;
+        EXPECT_EQ(log.countOf("makes 64 sounds at most"), 1u) << name;
+        made->release();
+    }
+    // Each list is preloaded once per walk: "low" tries its 16 entries once.
+    log.clear();
+    EXPECT_FALSE(GameSoundTemplate::preloadByName("pick", false));
+    EXPECT_EQ(log.countOf("Couldn't open sound '../x': not a safe name!"), 16u);
+    // The next walk starts afresh.
+    log.clear();
+    EXPECT_FALSE(GameSoundTemplate::preloadByName("mid", false));
+    EXPECT_EQ(log.countOf("not a safe name"), 16u);
+}
+
+// Sound names from the config open only checked paths.
+TEST_F(Templates, FileNamesLeavingTheDataFolderAreRefused) {
+    dir.write("escape.wav", toneFile(0.1f));
+    SoundsDocument doc(key("sounds") +
+                       dict(key("out") + dict(key("single") + str("../escape")) + key("list") +
+                            dict(key("sequence") + array(str("../escape") + str("a")))));
+    ASSERT_TRUE(load(doc));
+    test::LogCapture log;
+    auto* single = dynamic_cast<GameSoundSingle*>(GameSound::create("out", nullptr));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->getSource(), nullptr);
+    single->release();
+    auto* list = dynamic_cast<GameSoundSequence*>(GameSound::create("list", nullptr));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getNumMembers(), 2u);
+    EXPECT_EQ(static_cast<GameSoundSingle*>(list->getMember(0))->getSource(), nullptr);
+    EXPECT_NE(static_cast<GameSoundSingle*>(list->getMember(1))->getSource(), nullptr);
+    list->release();
+    EXPECT_FALSE(GameSoundTemplate::preloadByName("out", false));
+    EXPECT_EQ(log.countOf("Couldn't open sound '../escape': not a safe name!"), 3u);
+    EXPECT_EQ(SoundManager::getInstance()->findBuffer("../escape"), nullptr);
 }
 
 TEST_F(Templates, PreloadKeepsAndUnloadGoesThroughTheResourceLoader) {

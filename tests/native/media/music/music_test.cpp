@@ -77,6 +77,21 @@ TEST_F(Music, ANonLoopingTrackEndingWhileFadingInIsAnnounced) {
     EXPECT_TRUE(current().mSource != nullptr);
 }
 
+TEST_F(Music, TheTrackFadingOutComesBackWhenTheOneFadingInEnds) {
+    ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
+    ASSERT_TRUE(music::play("short.wav", "media/music", false, 2.0f));
+    runFor(1.4f);
+    ASSERT_EQ(finished.size(), 1u);
+    // The playlist asks again for the track that was fading out.
+    ASSERT_TRUE(music::play("a.wav", "media/music", true, 2.0f));
+    runFor(1.5f);
+    EXPECT_STREQ(current().mName.c_str(), "media/music/a.wav");
+    EXPECT_FALSE(next().mSource);
+    ASSERT_TRUE(current().mSource != nullptr);
+    EXPECT_FLOAT_EQ(current().mFade, 1.0f);
+    EXPECT_FLOAT_EQ(current().mSource->getGain(), 1.0f);
+}
+
 TEST_F(Music, ChangesDuringACrossfade) {
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
     ASSERT_TRUE(music::play("b.wav", "media/music", true, 1.0f));
@@ -142,6 +157,14 @@ TEST_F(Music, RefusalsAreLogged) {
     EXPECT_TRUE(log.contains("Couldn't play music track with name 'media/music/missing.wav'!!!"));
     const std::string longName(300, 'x');
     EXPECT_FALSE(music::play(longName.c_str(), "media/music", true, 0.0f));
+    // Names from scripts open only checked paths: none leaves the data folder.
+    dir.write("escape.wav", track(4410, 8000.0f, 441.0f));
+    for (const char* name : {"../../escape.wav", "../escape.wav"}) {
+        log.clear();
+        EXPECT_FALSE(music::play(name, "media", true, 0.0f)) << name;
+        EXPECT_TRUE(log.contains("not a safe name")) << name;
+    }
+    EXPECT_FALSE(music::isPlaying());
 }
 
 } // namespace music_test

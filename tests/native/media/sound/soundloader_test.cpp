@@ -92,6 +92,9 @@ TEST_F(Loaders, HeaderFaultsAreInvalidData) {
         {"rate 0", 1, 1, 0, 2},
         {"adpcm block align below 4 x channels", 17, 2, 22050, 7},
         {"adpcm block align 0", 17, 1, 22050, 0},
+        {"3 channels", 1, 3, 44100, 6},
+        {"6 channels", 1, 6, 44100, 12},
+        {"adpcm 3 channels", 17, 3, 22050, 36},
     };
     for (const Case& c : cases) {
         WavLayout layout;
@@ -104,6 +107,39 @@ TEST_F(Loaders, HeaderFaultsAreInvalidData) {
         Loaded loaded(buildWav(layout));
         EXPECT_EQ(loaded->getError(), SoundLoader::eInvalidData) << c.what;
     }
+    // ADPCM data shorter than one block header has no sample to decode, whole or streamed.
+    struct Short {
+        uint16_t channels;
+        size_t bytes;
+    };
+    for (const Short& c : {Short{1, 1}, Short{1, 3}, Short{2, 7}}) {
+        WavLayout layout;
+        layout.formatTag = 17;
+        layout.channels = c.channels;
+        layout.rate = 22050;
+        layout.blockAlign = uint16_t(256 * c.channels);
+        layout.bits = 4;
+        layout.extraChunks = std::string(4, '\0') + chunk("fact", std::string(4, '\0'));
+        layout.data = std::string(c.bytes, '\x11');
+        const std::string bytes = buildWav(layout);
+        Loaded loaded(bytes);
+        EXPECT_EQ(loaded->getError(), SoundLoader::eInvalidData) << c.channels << " x " << c.bytes;
+        // A file larger than one read is streamed.
+        writeData("short.wav", bytes + chunk("junk", std::string(70000, '\0')));
+        SoundLoader* streamed = SoundLoader::open("short", "", file::stData, true);
+        ASSERT_NE(streamed, nullptr);
+        EXPECT_TRUE(streamed->isStream());
+        EXPECT_EQ(streamed->getError(), SoundLoader::eInvalidData) << c.channels << " x " << c.bytes;
+        streamed->release();
+    }
+    // Raw data of more than two channels has no format.
+    std::string raw(600, '\0');
+    SoundLoader* rawLoader =
+        SoundLoader::loadRawFromMemory(raw.data(), unsigned(raw.size()), SoundLoader::ltPCM,
+                                       SoundLoader::dmRef, SoundLoader::afStereo16, 3, 16, 44100);
+    ASSERT_NE(rawLoader, nullptr);
+    EXPECT_EQ(rawLoader->getError(), SoundLoader::eInvalidData);
+    rawLoader->release();
     // 35 bytes are too short for the fixed fields.
     const std::string bytes = buildWav(WavLayout{}).substr(0, 35);
     Loaded shortHeader(bytes);
@@ -208,6 +244,31 @@ TEST_F(Loaders, OpenBuildsPathsAndTypes) {
     EXPECT_EQ(SoundLoader::open("LOUD.WAV", "media/sfx", file::stData, false), nullptr);
     EXPECT_STREQ(SoundLoader::getErrorString(8), "Unknown error code!");
     EXPECT_STREQ(SoundLoader::getErrorString(3), "File has invalid format");
+
+    // Names from configs and scripts reach the file system only through the checked helper; each
+    // of these files exists.
+    writeData("media/boom.wav", wav);
+    writeData("media/sfx/bo om.wav", wav);
+    dir.write("outside.wav", wav);
+    const std::string absolute = dataRoot + "/media/sfx";
+    const std::string tooLong = std::string(250, 'b') + "/boom";
+    struct Refused {
+        const char* name;
+        const char* folder;
+    };
+    const Refused refused[] = {
+        {"../boom", "media/sfx"}, {"boom", "media/sfx/.."},   {"../outside", ""},
+        {"bo om", "media/sfx"},   {"boom", absolute.c_str()}, {"/boom", ""},
+        {"boom", "media//sfx"},   {"./boom", "media/sfx"},    {tooLong.c_str(), ""},
+    };
+    for (const Refused& c : refused) {
+        log.clear();
+        SoundLoader* loader = SoundLoader::open(c.name, c.folder, file::stData, false);
+        EXPECT_EQ(loader, nullptr) << c.name << " in " << c.folder;
+        if (loader) loader->release();
+        EXPECT_TRUE(log.contains("Couldn't open sound")) << c.name << " in " << c.folder;
+    }
+    EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(Loaders, StreamsOnlyFilesLargerThanOneRead) {

@@ -10,6 +10,11 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 namespace soundmanager_test {
 
 using namespace sound_test;
@@ -228,6 +233,34 @@ TEST_F(Manager, SourcesShareBuffersAndUnloadThem) {
     test::LogCapture log;
     manager()->removeBuffer("tone");
     EXPECT_TRUE(log.contains("Fail to unload buffer with name 'tone', it's not found!"));
+}
+
+// The resource loader's worker reads buffer counts under the manager's lock: a source gives its
+// buffer back only while it holds that lock.
+TEST_F(Manager, ASourceReleasesItsBufferUnderTheManagersLock) {
+    SoundSource* kept = manager()->createSource("tone", nullptr, nullptr, "", false, false);
+    SoundSource* source = manager()->createSource("tone", nullptr, nullptr, "", false, false);
+    ASSERT_TRUE(kept && source);
+    SoundBuffer* buffer = kept->getBuffer();
+    EXPECT_EQ(buffer->getRefCount(), 3);
+    std::promise<void> held;
+    std::vector<int> seen;
+    std::thread worker([&] {
+        task::ScopedLock lock(manager()->getLock());
+        held.set_value();
+        for (int i = 0; i < 20; ++i) {
+            seen.push_back(buffer->getRefCount());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    held.get_future().wait();
+    source->release(); // waits for the worker's lock
+    worker.join();
+    ASSERT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen.front(), 3);
+    EXPECT_EQ(seen.back(), 3);
+    EXPECT_EQ(buffer->getRefCount(), 2);
+    kept->release();
 }
 
 TEST_F(Manager, StreamsGetBuffersOfTheirOwn) {
