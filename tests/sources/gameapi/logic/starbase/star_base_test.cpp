@@ -139,6 +139,7 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         std::string playerId;
         int replayType;
         bool destroyed;
+        bool revenge = false; // the base was requested as the target of a revenge
     } cases[] = {
         {pd::MODE_OWN, "EpicBase7", 0, true},
         {pd::MODE_REPLAY, "player", StarBase::ReplayRevenge, true},
@@ -146,9 +147,13 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         {pd::MODE_REPLAY, "player", StarBase::ReplayBase, false},
         {pd::MODE_OWN, "player", 0, false},
         {pd::MODE_ATTACK, "player", 0, false},
+        {pd::MODE_ATTACK, "player", 0, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType));
+        SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType) + (c.revenge ? " revenge" : ""));
+        if (c.revenge) {
+            ASSERT_TRUE(gameAPI::profile::requestStarBaseForRevenge(7));
+        }
         ProfileBuilder builder(c.wire);
         // A counted kind: walls do not count for the destroyed percent.
         builder.playerId(c.playerId).modeRecords().building(4, Building::btTitanStorage).health(0.0f);
@@ -160,6 +165,7 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         EXPECT_EQ(base->getBuildingByUID(4)->isDestroyed(), c.destroyed);
         EXPECT_FALSE(base->getBuildingByUID(5)->isDestroyed());
         EXPECT_EQ(base->getAttackInfo()->getDestroyedCount(), c.destroyed ? 1 : 0);
+        EXPECT_EQ(base->isRevengeAttack(), c.revenge);
         takeAsserts();
     }
 }
