@@ -6,7 +6,11 @@
 #include "bench/allocation_count.h"
 #include "bench/profile_generator.h"
 #include "bench/star_base_bench_engine.h"
+#include "native/common/config.h"
+#include "native/core/assert.h"
+#include "native/core/plist/elem.h"
 #include "native/core/time.h"
+#include "native/resources/localization.h"
 #include "sources/gameapi/logic/processes/mining_process.h"
 #include "sources/gameapi/logic/processes/production_tech_process.h"
 #include "sources/gameapi/logic/processes/production_unit_process.h"
@@ -20,6 +24,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -54,8 +59,12 @@ const std::string& profileBytes() {
             base->mutable_builds(i)->clear_upgrade_process();
         for (gl::garbage::Garbage& garbage : *base->mutable_garbages())
             garbage.clear_remove_process();
-        for (auto type :
-             {gl::unlocks::QUESTS, gl::unlocks::MISSIONS, gl::unlocks::DAILY_REWARDS, gl::unlocks::RAID}) {
+        // A finished tutorial and a revenge record, as every own base the server sends has.
+        profile.mutable_tutorial_data()->set_value_1(0);
+        profile.mutable_tutorial_data()->set_tutorial_complete(true);
+        profile.mutable_revenge()->set_is_active(false);
+        for (auto type : {gl::unlocks::QUESTS, gl::unlocks::MISSIONS, gl::unlocks::DAILY_REWARDS,
+                          gl::unlocks::RAID, gl::unlocks::REVENGE}) {
             gl::unlocks::Unlock* unlock = profile.mutable_player_info()->add_unlocks();
             unlock->set_type(type);
             unlock->set_state(gl::unlocks::OPENED);
@@ -72,11 +81,37 @@ void parse(benchmark::State& state, gl::profile_data::ProfileData* profile) {
 
 void installProductionConfigs();
 
+// The configs and strings the star base reads beyond the production configs: the module levels,
+// the revenge durations and the player's default name.
+void installBaseConfigs() {
+    plist::Element* modules = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(modules).addInt("module_max_level", 9);
+    plist::Elem(modules).addInt("module_legendary_max_level", 9);
+    config::set(config::getIndexByName("modules"), modules, "");
+    plist::Element* revenge = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(revenge).addString("revenge_duration", "1d");
+    plist::Elem(revenge).addString("revenge_duration_bonus", "1h");
+    config::set(config::getIndexByName("revenge"), revenge, "");
+    const std::string_view strings[localization::kNumStringsFiles] = {
+        "ENTER_YOUR_NAME_TEXTEDIT;Enter your name\n", "", "", ""};
+    localization::buildTable(strings);
+}
+
+// Assertions reported while a benchmark runs: a base built from a complete profile and config
+// reports none.
+int gAssertions = 0;
+void countAssertion(const char*, int, const char*, bool) {
+    ++gAssertions;
+}
+
 // Decoding alone, then decoding with building and destroying the base, in turn.
 void buildOverParse(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     startEngine();
     installProductionConfigs();
+    installBaseConfigs();
+    gAssertions = 0;
+    kiv_setAssertObserver(&countAssertion);
     Clock::duration parseOnly{};
     Clock::duration withBase{};
     for (auto _ : state) {
@@ -99,6 +134,8 @@ void buildOverParse(benchmark::State& state) {
         withBase += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    kiv_setAssertObserver(nullptr);
+    if (gAssertions) state.SkipWithError("the star base reported assertions");
     const double n = double(state.iterations());
     const double parseMs = std::chrono::duration<double, std::milli>(parseOnly).count() / n;
     const double baseMs = std::chrono::duration<double, std::milli>(withBase).count() / n;
@@ -121,7 +158,11 @@ int64_t benchCounter() {
 }
 constexpr int64_t kTick = kiv_time::kCounterFrequency / 60;
 
-// Unit and technology times of three levels for every type, far beyond the run.
+constexpr int kResearcherKinds[] = {Building::btAcademy, Building::btMachineShop,
+                                    Building::btHeavyVehicleFactory};
+
+// Unit and technology times of three levels for every type, far beyond the run, the researcher
+// of each unit type, and the tech centre's levels.
 void installProductionConfigs() {
     const struct {
         int index;
@@ -139,10 +180,22 @@ void installProductionConfigs() {
                 const plist::Elem dict = levels.addDict(nullptr);
                 dict.addString("prod_time", "1000w");
                 dict.addString("research_time", "1000w");
+                // Each research building kind researches its share of the unit types.
+                if (entry.index == gameAPI::units::kUnitsConfig)
+                    dict.addString("researcher",
+                                   gameAPI::builds::buildingTypeName(kResearcherKinds[type % 3]));
             }
         }
         config::set(entry.index, root, "");
     }
+    plist::Element* facility = plist::Element::create(plist::tDict, nullptr, nullptr);
+    const plist::Elem facilityLevels = plist::Elem(facility).addArray("tech_facility");
+    for (int level = 0; level < 13; ++level) {
+        const plist::Elem entry = facilityLevels.addDict(nullptr);
+        entry.addInt("capacity", 1000);
+        entry.addFloat("speed", 1.0f);
+    }
+    config::set(config::getIndexByName("tech_facility"), facility, "");
 }
 
 gl::profile_data::ProfileData tickingProfile() {
@@ -160,9 +213,8 @@ gl::profile_data::ProfileData tickingProfile() {
     add(Building::btHeadquarters, 1);
     add(Building::btStarPort, kPorts);
     add(Building::btTechCenter, kTechCenters);
-    const int researchers[] = {Building::btAcademy, Building::btMachineShop, Building::btHeavyVehicleFactory};
     for (int i = 0; i < kResearchers; ++i)
-        add(researchers[i % 3], 1);
+        add(kResearcherKinds[i % 3], 1);
     add(Building::btTitanMine, kMines / 2);
     add(Building::btEnergyGenerator, kMines / 2);
     for (uint32_t drone = 0; drone < 5; ++drone)
@@ -219,7 +271,13 @@ std::vector<gameAPI::Process*> attachProcesses(gameAPI::StarBase* base) {
         for (Building* building : *base->getBuildings(Building::btEnergyGenerator))
             visit(kindOf<test::TestMine<gameAPI::EnergyGenerator>>(building));
     };
-    eachResearcher([](auto* researcher) { researcher->setUnitLevel(0, 1); });
+    // The first unit type each research kind researches (see installProductionConfigs).
+    const auto firstUnitOf = [](Building* researcher) {
+        for (int i = 0; i < 3; ++i)
+            if (kResearcherKinds[i] == researcher->getBuildingType()) return i;
+        return 0;
+    };
+    eachResearcher([&](auto* researcher) { researcher->setUnitLevel(firstUnitOf(researcher), 1); });
     for (Building* building : *base->getBuildings(Building::btStarPort)) {
         auto* port = kindOf<test::TestStarPort>(building);
         port->attachUpgrade(upgrade(port));
@@ -238,8 +296,10 @@ std::vector<gameAPI::Process*> attachProcesses(gameAPI::StarBase* base) {
     }
     eachResearcher([&](auto* researcher) {
         researcher->attachUpgrade(upgrade(researcher));
-        researcher->attachResearch(keep(test::loadProcess<gameAPI::UpgradeUnitProcess>(
-            Process::UpgradeUnit, researcher, farRecord<gl::builds::ResearchUnitProcess>())));
+        auto research = farRecord<gl::builds::ResearchUnitProcess>();
+        research.set_unit_type(gl::units::UnitType(gameAPI::units::typeToProto(firstUnitOf(researcher))));
+        researcher->attachResearch(
+            keep(test::loadProcess<gameAPI::UpgradeUnitProcess>(Process::UpgradeUnit, researcher, research)));
     });
     // A mine on the own base makes its output process as it loads.
     eachMine([](auto* mine) { mine->setMining(3600, false, 1.0f); });
@@ -255,6 +315,9 @@ void tickOverLoop(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     startEngine();
     installProductionConfigs();
+    installBaseConfigs();
+    gAssertions = 0;
+    kiv_setAssertObserver(&countAssertion);
     gCounter = 1000 * kiv_time::kCounterFrequency;
     kiv_time::detail::setCounterSource(&benchCounter);
     gl::profile_data::ProfileData profile = tickingProfile();
@@ -288,6 +351,8 @@ void tickOverLoop(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     if (base->getProcessesCount() != 128) state.SkipWithError("a process ended during the run");
+    kiv_setAssertObserver(nullptr);
+    if (gAssertions) state.SkipWithError("the star base reported assertions");
     base->destroy();
     gameAPI::ProductionUnitProcess::resetNextStarPort();
     kiv_time::detail::setCounterSource(nullptr);

@@ -420,10 +420,8 @@ void DuelInfo::onHistoryAnswer(const void* data, uint32_t size) {
     }
     mDuelHistory.clear();
     for (const pv::DuelStateInfo& entry : message.duels()) {
-        if (!mDuelHistory.canAdd()) break;
-        DuelState state;
-        state.load(&entry);
-        mDuelHistory.add(state);
+        if (mDuelHistory.size() >= size_t(kMaxHistory)) break;
+        mDuelHistory.emplace_back().load(&entry);
     }
     mHistoryLoaded = true;
     if (GameAPIEventHandler* handler = currentHandler()) handler->onDuelHistoryLoaded();
@@ -433,7 +431,7 @@ const DuelState* DuelInfo::getDuelHistory(int index) const {
     if (!KIV_REPORT_MSG(index >= 0 && index < int(mDuelHistory.size()),
                         "index >= 0 && index < mDuelHistory.size()"))
         return nullptr;
-    return &mDuelHistory[uint32_t(index)];
+    return &mDuelHistory[size_t(index)];
 }
 
 } // namespace gameAPI

@@ -9,6 +9,7 @@
 #include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
 
 #include <memory>
+#include <vector>
 
 namespace game_logic::pvp_duel {
 class DuelStateInfo;
@@ -158,7 +159,7 @@ private:
     bool mLoaded = false;
     int mRank = 0, mCurrentWins = 0, mTotalWins = 0, mWinsStreak = 0, mLoses = 0;
     DuelState mCurrentDuelState;
-    SimpleArray<DuelState, kMaxHistory> mDuelHistory;
+    std::vector<DuelState> mDuelHistory; // at most kMaxHistory; empty until the history loads
     bool mHistoryLoaded = false;
     int mCurrentDuelStatus = DuelState::numDuelStatus;
     GSProtocol::Request* mCurrentDuelStateHandle = nullptr;

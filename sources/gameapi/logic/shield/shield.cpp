@@ -9,6 +9,7 @@
 #include "sources/gameapi/protocol/rules/config_time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -51,14 +52,30 @@ bool Shield::load(const game_logic::profile_data::ProfileData* info) {
 }
 
 void Shield::update(float dt) {
-    mSecondFraction += dt;
-    if (mSecondFraction < 1.0f) return;
-    mSecondFraction -= 1.0f;
-    for (int type = 0; type < numShieldTypes; ++type) {
-        if (mReloadTime[type] > 0) --mReloadTime[type];
-        if (mRemainedTimeByType[type] > 0) --mRemainedTimeByType[type];
+    if (!std::isfinite(dt) || dt <= 0.0f) return;
+    const double total = double(mSecondFraction) + double(dt);
+    const double whole = std::floor(total);
+    const float fraction = float(total - whole);
+    int64_t seconds = int64_t(std::min(whole, double(INT32_MAX)));
+    mSecondFraction = fraction;
+    if (seconds == 0) return;
+    if (mRemainedTime > 0) {
+        const int running = int(std::min<int64_t>(seconds, mRemainedTime));
+        countDown(running);
+        seconds -= running;
+        mRemainedTime -= running;
+        if (mRemainedTime > 0) return;
+        _reset();
+        mSecondFraction = fraction; // the time after the end counts towards the reloads
     }
-    if (mRemainedTime > 0 && --mRemainedTime == 0) _reset();
+    countDown(int(seconds));
+}
+
+void Shield::countDown(int seconds) {
+    for (int type = 0; type < numShieldTypes; ++type) {
+        mReloadTime[type] = std::max(mReloadTime[type] - seconds, 0);
+        mRemainedTimeByType[type] = std::max(mRemainedTimeByType[type] - seconds, 0);
+    }
 }
 
 void Shield::_reset() {

@@ -25,7 +25,7 @@ public:
     explicit Shield(StarBase* starBase);
     // Rebuilds the counters from the profile's shield records; times are kept within 0 and INT32_MAX.
     bool load(const game_logic::profile_data::ProfileData* info);
-    // Counts at most one whole second per call; the rest waits for later calls.
+    // Counts every whole second of dt and keeps the fraction for later calls.
     void update(float dt);
     bool canPurchase(int shieldType);
     bool purchase(int shieldType);
@@ -49,6 +49,7 @@ public:
 
 private:
     void _activate(int shieldType);
+    void countDown(int seconds); // reloads and per-type times, never below 0
     void _reset();
 
     int mRemainedTime = 0;

@@ -114,8 +114,9 @@ bool StarBase::update(float dt) {
         if (mDrones.update()) updateProcessDrones();
     }
     if (mAttackInfo.isValid()) mAttackInfo.update(dt);
-    if (mMissions.isLoaded()) mMissions.update(dt);
-    if (mDailyRewards.isLoaded()) mDailyRewards.update(dt);
+    // The countdowns take the time that passed, not the scheduler's step, which is capped.
+    if (mMissions.isLoaded()) mMissions.update(seconds);
+    if (mDailyRewards.isLoaded()) mDailyRewards.update(seconds);
     mMiniBoosts.update(dt);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameapi/protocol/rules/pvp_duel_rules.h"
 #include "sources/gameplay/game.h"
@@ -54,7 +55,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     }
     // 5
     game::setGameSpeed(1);
-    mIsRevengeAttack = false; // the profile's request decides once it is built
+    mIsRevengeAttack = gameAPI::profile::isRevengeAttack(); // set by the revenge request
     Unlocks::setCurrentStarBase(this);
     mState = profile.star_base().is_space_base() ? stateSpace : stateOwn;
     // 6

@@ -8,6 +8,7 @@
 #include "sources/gameapi/protocol/rules/units_rules.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,13 +129,27 @@ int32_t buildSortRank(int32_t wire) {
 }
 
 void sortBuilds(google::protobuf::RepeatedPtrField<game_logic::builds::Build>* builds) {
-    // Sorting the element pointers moves whole records without copying them.
-    std::sort(builds->pointer_begin(), builds->pointer_end(),
-              [](const game_logic::builds::Build* a, const game_logic::builds::Build* b) {
-                  const int32_t rankA = buildSortRank(a->type()), rankB = buildSortRank(b->type());
-                  if (rankA != rankB) return rankA < rankB;
-                  return a->uid() < b->uid();
-              });
+    // The keys are read once into one array, so the comparisons stay off the scattered records;
+    // then the element pointers move, not the records. Equal keys keep their order.
+    struct Keyed {
+        uint64_t key; // rank, then uid
+        uint32_t index;
+        game_logic::builds::Build* build;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(builds->size()));
+    uint32_t index = 0;
+    for (auto it = builds->pointer_begin(); it != builds->pointer_end(); ++it, ++index) {
+        game_logic::builds::Build* build = *it;
+        const uint64_t rank = uint32_t(buildSortRank(build->type()));
+        keyed.push_back({rank << 32 | build->uid(), index, build});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+    auto out = builds->pointer_begin();
+    for (const Keyed& entry : keyed)
+        *out++ = entry.build;
 }
 
 bool healthPercentFromServer(float value, int32_t* percent) {

@@ -1,10 +1,13 @@
 // The daily-reward calendar of an own base against the game-server stand-in: claims and day
 // changes reach it as actions at once, the countdown runs over many small frames on the server's
 // clock, the last day asks for a new calendar over loopback, and answers that fail change nothing.
+#include "native/core/time.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,12 +58,30 @@ protected:
         server().setServerTime(kNow);
         return mBase->getDailyRewards();
     }
-    // The base's update over seconds in frames of 1/60 s.
-    void frames(double seconds) {
-        const int count = int(seconds * 60.0 + 0.5);
-        for (int i = 0; i < count; ++i)
-            mBase->update(1.0f / 60.0f);
+    void TearDown() override {
+        ServerActionsFixture::TearDown();
+        kiv_time::detail::setCounterSource(nullptr);
+        sSkipped = 0;
     }
+    // The base's update over seconds in frames of 1/60 s, each frame 1/60 s after the one before
+    // on the clock: from the first call on, the monotonic clock runs that much ahead.
+    void frames(double seconds) {
+        kiv_time::detail::setCounterSource(&skippingCounter);
+        const int count = int(seconds * 60.0 + 0.5);
+        int64_t frameClock = skippingCounter();
+        for (int i = 0; i < count; ++i) {
+            frameClock += kiv_time::kCounterFrequency / 60;
+            sSkipped = std::max(sSkipped, sSkipped + frameClock - skippingCounter());
+            mBase->update(1.0f / 60.0f);
+        }
+    }
+    static int64_t skippingCounter() {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * kiv_time::kCounterFrequency +
+               now.tv_nsec / (1000000000 / kiv_time::kCounterFrequency) + sSkipped;
+    }
+    static inline int64_t sSkipped = 0;
     // Sent at once: nothing is left for the send timer and the batch is in flight.
     void expectSentAtOnce() {
         EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0);
@@ -85,6 +106,7 @@ TEST_F(DailyRewardsServerTest, ACalendarIsClaimedCountedDownAndRenewed) {
                                          "onChangeResourcesCount;onDailyRewardsDayReached 1");
     // The rest of the 90 seconds (the frames of the round trip took some) at 60 frames a second:
     // the day holds until its last frame.
+    mBase->update(0.0f); // counts the time of the round trip since the base's last tick
     const double left = rewards->getUpdateTableRemainingTime();
     ASSERT_GT(left, 80.0);
     frames(left - 0.1);
@@ -100,8 +122,11 @@ TEST_F(DailyRewardsServerTest, ACalendarIsClaimedCountedDownAndRenewed) {
     EXPECT_EQ(received(), (Texts{"claim_daily_reward(day=1)", "update_daily_rewards"}));
     EXPECT_EQ(test::recordedCalls(true), "onDailyRewardsTimeIsUp");
     // The last day taken: its claim goes out first, then the request of a new calendar.
-    server().setHandler(kUpdate, [](const GameRequest&) {
-        return GameAnswer::served(calendar({{true, false, 11}, {}}, 0, kNow + 500));
+    // The frames moved the client's clock on: the stand-in's follows.
+    const uint32_t now = uint32_t(GSProtocol::getServerTimeCurrent());
+    server().setServerTime(now);
+    server().setHandler(kUpdate, [now](const GameRequest&) {
+        return GameAnswer::served(calendar({{true, false, 11}, {}}, 0, now + 500));
     });
     rewards->claimReward(2);
     EXPECT_TRUE(rewards->isRequesting());

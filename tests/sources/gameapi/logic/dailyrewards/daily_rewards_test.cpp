@@ -27,7 +27,7 @@ using test::daily_reward_records::dayRecord;
 
 class DailyRewardsTest : public test::StarBaseFixture {
 protected:
-    // An own base whose profile carries the calendar.
+    // An own base whose profile carries the calendar, its next day opening in resetIn seconds.
     DailyRewards* own(const std::vector<DayDesc>& days, uint32_t currentDay, int64_t resetIn = 100) {
         ProfileBuilder builder(pd::MODE_OWN);
         builder.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED)
@@ -36,15 +36,17 @@ protected:
         for (const DayDesc& day : days)
             *builder.edit().add_daily_rewards() = dayRecord(day);
         builder.edit().set_daily_reward_day(currentDay);
-        builder.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + resetIn));
+        builder.edit().set_daily_rewards_reset_time(uint32_t(GSProtocol::getServerTimeCurrent() + resetIn));
         make(builder.build());
         return mBase->getDailyRewards();
     }
-    // Runs the base's update over seconds in frames of 1/60 s.
+    // Runs the base's update over seconds in frames of 1/60 s, the clock moving with them.
     void frames(double seconds) {
         const int count = int(seconds * 60.0 + 0.5);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            advanceSeconds(1.0 / 60.0);
             mBase->update(1.0f / 60.0f);
+        }
     }
     std::vector<int> states(const DailyRewards* rewards) const {
         std::vector<int> out;

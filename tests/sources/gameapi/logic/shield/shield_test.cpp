@@ -2,6 +2,11 @@
 
 #include "tests/support/star_base_support.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
 namespace shield_test {
 
 using gameAPI::Shield;
@@ -150,26 +155,41 @@ TEST_F(ShieldTest, PurchaseChecks) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
-TEST_F(ShieldTest, TheClockCountsOneSecondPerCallAndTheEndReloadsEveryType) {
+TEST_F(ShieldTest, TheClockCountsEveryWholeSecondKeepsFractionsAndTheEndReloadsEveryType) {
     ProfileBuilder profile(pd::MODE_OWN);
-    profile.shield(1, true, 0, 3, 0).shield(2, false, 0, 0, 10);
+    profile.shield(1, true, 0, 10, 0).shield(2, false, 0, 0, 20);
     Shield* shield = make(profile.build())->getShield();
-    shield->update(0.5f);
-    EXPECT_EQ(shield->getShieldRemainedTime(), 3);
-    shield->update(3.0f); // 3.5 s: one counted now
-    EXPECT_EQ(shield->getShieldRemainedTime(), 2);
-    EXPECT_EQ(shield->getReloadTime(Shield::stTwoDays), 9);
-    shield->update(0.0f);
-    EXPECT_EQ(shield->getShieldRemainedTime(), 1);
-    shield->update(0.0f); // the shield runs out
-    EXPECT_FALSE(shield->isShieldActive());
     const int fullReload[] = {2 * 86400, 3 * 3600, 0, 3600};
-    for (int type = 0; type < Shield::numShieldTypes; ++type) {
-        EXPECT_EQ(shield->getReloadTime(type), fullReload[type]) << type;
-        EXPECT_EQ(shield->getShieldRemainedTimeByType(type), 0) << type;
+    const struct {
+        float dt;
+        int remained;      // of the running shield, 0 once it ended
+        int afterEnd;      // seconds counted off the full reloads since the end
+        int reloadTwoDays; // while the shield runs
+    } steps[] = {
+        {0.5f, 10, 0, 20},        {3.0f, 7, 0, 17}, // 3.5 s: three counted, the half kept
+        {0.5f, 6, 0, 16},         {0.0f, 6, 0, 16},
+        {-2.0f, 6, 0, 16},        {std::numeric_limits<float>::quiet_NaN(), 6, 0, 16},
+        {8.25f, 0, 2, 0}, // the shield ends after six; the other two count on the reloads
+        {0.75f, 0, 3, 0}, // the quarter after the end was kept
+        {1e30f, 0, INT32_MAX, 0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE(i);
+        shield->update(step.dt);
+        EXPECT_EQ(shield->getShieldRemainedTime(), step.remained);
+        EXPECT_EQ(shield->isShieldActive(), step.remained > 0);
+        if (step.remained > 0) {
+            EXPECT_EQ(shield->getShieldRemainedTimeByType(Shield::stOneDay), step.remained);
+            EXPECT_EQ(shield->getReloadTime(Shield::stTwoDays), step.reloadTwoDays);
+            continue;
+        }
+        for (int type = 0; type < Shield::numShieldTypes; ++type) {
+            EXPECT_EQ(shield->getReloadTime(type), std::max(fullReload[type] - step.afterEnd, 0)) << type;
+            EXPECT_EQ(shield->getShieldRemainedTimeByType(type), 0) << type;
+        }
     }
-    shield->update(0.0f); // the fraction was dropped with the shield
-    EXPECT_EQ(shield->getReloadTime(Shield::stOneDay), 2 * 86400);
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(ShieldTest, CancelEndsOnlyARunningShield) {

@@ -5,8 +5,14 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "native/core/platform.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/shield/shield.h"
+#include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
+#include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/support/log_capture.h"
 
+#include <cstdlib>
 #include <functional>
 #include "tests/support/star_base_support.h"
 
@@ -133,6 +139,7 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         std::string playerId;
         int replayType;
         bool destroyed;
+        bool revenge = false; // the base was requested as the target of a revenge
     } cases[] = {
         {pd::MODE_OWN, "EpicBase7", 0, true},
         {pd::MODE_REPLAY, "player", StarBase::ReplayRevenge, true},
@@ -140,9 +147,13 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         {pd::MODE_REPLAY, "player", StarBase::ReplayBase, false},
         {pd::MODE_OWN, "player", 0, false},
         {pd::MODE_ATTACK, "player", 0, false},
+        {pd::MODE_ATTACK, "player", 0, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType));
+        SCOPED_TRACE(c.playerId + " " + std::to_string(c.replayType) + (c.revenge ? " revenge" : ""));
+        if (c.revenge) {
+            ASSERT_TRUE(gameAPI::profile::requestStarBaseForRevenge(7));
+        }
         ProfileBuilder builder(c.wire);
         // A counted kind: walls do not count for the destroyed percent.
         builder.playerId(c.playerId).modeRecords().building(4, Building::btTitanStorage).health(0.0f);
@@ -154,6 +165,7 @@ TEST_F(StarBaseTest, RecordedHealthDestroysBuildingsOnEpicRevengeAndReplayBasesO
         EXPECT_EQ(base->getBuildingByUID(4)->isDestroyed(), c.destroyed);
         EXPECT_FALSE(base->getBuildingByUID(5)->isDestroyed());
         EXPECT_EQ(base->getAttackInfo()->getDestroyedCount(), c.destroyed ? 1 : 0);
+        EXPECT_EQ(base->isRevengeAttack(), c.revenge);
         takeAsserts();
     }
 }
@@ -236,8 +248,8 @@ TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
     vary::setTimeScale(10, 2.0f);
     base->update(0.016f);
     EXPECT_FLOAT_EQ(process->mElapsed, 5.0f);
-    // The shield counts one of the five seconds per tick: the other four follow without time.
-    EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 99);
+    // The shield counts the five seconds at once; ticks without time count nothing.
+    EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 95);
     for (int i = 0; i < 5; ++i)
         base->update(0.016f);
     EXPECT_EQ(base->getShield()->getShieldRemainedTime(), 95);
@@ -245,6 +257,68 @@ TEST_F(StarBaseTest, StartStopAndTheTickOnWallClockTime) {
     EXPECT_FALSE(base->isStarted());
     base->stop();
     EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"mStarted && inQueue()"}));
+}
+
+// The program's frame loop, as the run loop drives it: each frame the clock moves on and the
+// scheduler runs with the time since the last frame. An hour at 60 frames a second with one frame
+// stalled for ten seconds: every countdown ends within a second of its time on the server clock.
+TEST_F(StarBaseTest, CountdownsEndOnTheServerClockOverAnHourOfFramesWithAStall) {
+    install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+    const plist::Elem shields = install(config::getIndexByName("shield"));
+    for (const char* type : {"one_day", "two_days", "week", "after_battle"})
+        shields.addDict(type).addString("reload_days", "2h");
+    ProfileBuilder profile(pd::MODE_OWN);
+    profile.unlock(game_logic::unlocks::DAILY_REWARDS, game_logic::unlocks::OPENED)
+        .unlock(game_logic::unlocks::MISSIONS, game_logic::unlocks::OPENED)
+        .shield(1, true, uint32_t(kServerNow), uint32_t(kServerNow + 1500), 0);
+    using test::daily_reward_records::dayRecord;
+    *profile.edit().add_daily_rewards() = dayRecord({false, true});
+    *profile.edit().add_daily_rewards() = dayRecord({});
+    *profile.edit().add_daily_rewards() = dayRecord({});
+    profile.edit().set_daily_reward_day(0);
+    profile.edit().set_daily_rewards_reset_time(uint32_t(kServerNow + 2400));
+    *profile.edit().add_mission_levels() = test::mission_slots::waiting(1, kServerNow + 3300);
+    StarBase* base = make(profile.build());
+    ASSERT_TRUE(base->start());
+    ASSERT_TRUE(base->getShield()->isShieldActive());
+    ASSERT_TRUE(base->getDailyRewards()->isValid());
+    ASSERT_EQ(base->getMissions()->missionsCount(), 1);
+
+    struct Countdown {
+        const char* name;
+        int64_t end; // server seconds
+        std::function<bool()> ended;
+        int64_t endedAt = 0;
+    } countdowns[] = {
+        {"shield", kServerNow + 1500, [&] { return !base->getShield()->isShieldActive(); }},
+        {"daily reward", kServerNow + 2400, [&] { return base->getDailyRewards()->getCurrentDay() == 1; }},
+        {"daily mission", kServerNow + 3300,
+         [&] { return base->getMissions()->getMissionUpdateCounter(0) <= 0; }},
+    };
+    int64_t frameClock = kiv_time::getPerformanceCounter();
+    auto frame = [&](double seconds) {
+        advanceSeconds(seconds);
+        const double elapsedMs = kiv_time::getElapsedMsSince(frameClock, &frameClock);
+        vary::update(float(0.001 * elapsedMs));
+        for (Countdown& countdown : countdowns)
+            if (!countdown.endedAt && countdown.ended())
+                countdown.endedAt = GSProtocol::getServerTimeCurrent();
+    };
+    for (int i = 0; i < 600 * 60; ++i)
+        frame(1.0 / 60.0);
+    frame(10.0); // the stall
+    while (GSProtocol::getServerTimeCurrent() < kServerNow + 3600)
+        frame(1.0 / 60.0);
+    for (const Countdown& countdown : countdowns) {
+        SCOPED_TRACE(countdown.name);
+        ASSERT_NE(countdown.endedAt, 0);
+        EXPECT_LE(std::abs(countdown.endedAt - countdown.end), 1);
+    }
+    // What follows each end happened too.
+    EXPECT_NEAR(base->getShield()->getReloadTime(gameAPI::Shield::stOneDay), 7200 - 2100, 2);
+    EXPECT_EQ(base->getDailyRewards()->getDayState(1), gameAPI::daily_rewards::dsCanTake);
+    EXPECT_EQ(mRecorder.requests(), std::vector<std::string>{gameAPI::Missions::kUpdatePath});
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
 
 TEST_F(StarBaseTest, OnlyTheOwnBaseRunsItsProcesses) {
