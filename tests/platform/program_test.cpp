@@ -114,10 +114,10 @@ protected:
                 env.emplace_back(*e);
         for (const auto& [name, value] : settings)
             env.push_back(name + "=" + value);
-        // With its shaders loaded, the program's exit shows a cycle of blocks left by the GL
-        // driver's shader compiler (indirect leaks only, stacks the fast unwinder cannot follow
-        // through the driver, so no suppression can name it; the slow unwinder is too slow to run
-        // the program). The leak check stays off for the program, not for the tests.
+        // With its shaders loaded, the program's exit shows a few blocks the GL driver allocates
+        // after shader compilation (indirect leaks only, with stacks the fast unwinder cannot
+        // follow through the driver, so no suppression can name them; the slow unwinder is too
+        // slow to run the program). The leak check stays off for the program, not for the tests.
         env.push_back(asan + "detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& entry : env)

@@ -7,7 +7,29 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Mesa's shader compiler keeps a few blocks of a compiled shader that it never frees, in a driver
+// built without frame pointers, so no suppression can name it: the leak check skips what the
+// driver allocates while it compiles or links. Our own allocations happen outside this scope.
+struct DriverCompile {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverCompile() {
+        __lsan_disable();
+    }
+    ~DriverCompile() {
+        __lsan_enable();
+    }
+#else
+    DriverCompile() {}
+#endif
+    DriverCompile(const DriverCompile&) = delete;
+    DriverCompile& operator=(const DriverCompile&) = delete;
+};
 
 constexpr char kFragmentPrefix[] = "#version 130\n";
 constexpr unsigned kFragmentPrefixLength = sizeof(kFragmentPrefix) - 1;
@@ -41,7 +63,10 @@ GLuint ShaderES::createShaderFromSource(GLenum type, const char* source, unsigne
     const GLuint shader = gGL.createShader(type);
     const GLint glLength = GLint(length);
     gGL.shaderSource(shader, 1, &source, &glLength);
-    gGL.compileShader(shader);
+    {
+        DriverCompile compile;
+        gGL.compileShader(shader);
+    }
     GLint status = GL_FALSE;
     gGL.getShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) return shader;
@@ -87,7 +112,10 @@ void ShaderES::createImpl(const char* vsSource, unsigned vsLength, const char* p
     mProgram = gGL.createProgram();
     gGL.attachShader(mProgram, mVertexShader);
     gGL.attachShader(mProgram, mFragmentShader);
-    gGL.linkProgram(mProgram);
+    {
+        DriverCompile link;
+        gGL.linkProgram(mProgram);
+    }
     GLint linked = GL_FALSE;
     gGL.getProgramiv(mProgram, GL_LINK_STATUS, &linked);
     if (gGL.getError() != GL_NO_ERROR || linked != GL_TRUE) {
