@@ -106,19 +106,10 @@ protected:
             return 0;
         }
         std::vector<std::string> env;
-        std::string asan = "ASAN_OPTIONS=";
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, asan.c_str(), asan.size()) == 0)
-                asan = std::string(*e) + ":";
-            else if (std::strncmp(*e, "ORLQ_", 5) != 0)
-                env.emplace_back(*e);
+            if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
         for (const auto& [name, value] : settings)
             env.push_back(name + "=" + value);
-        // With its shaders loaded, the program's exit shows a few blocks the GL driver allocates
-        // after shader compilation (indirect leaks only, with stacks the fast unwinder cannot
-        // follow through the driver, so no suppression can name them; the slow unwinder is too
-        // slow to run the program). The leak check stays off for the program, not for the tests.
-        env.push_back(asan + "detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());

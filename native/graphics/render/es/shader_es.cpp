@@ -7,29 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// Mesa's shader compiler keeps a few blocks of a compiled shader that it never frees, in a driver
-// built without frame pointers, so no suppression can name it: the leak check skips what the
-// driver allocates while it compiles or links. Our own allocations happen outside this scope.
-struct DriverCompile {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverCompile() {
-        __lsan_disable();
-    }
-    ~DriverCompile() {
-        __lsan_enable();
-    }
-#else
-    DriverCompile() {}
-#endif
-    DriverCompile(const DriverCompile&) = delete;
-    DriverCompile& operator=(const DriverCompile&) = delete;
-};
 
 constexpr char kFragmentPrefix[] = "#version 130\n";
 constexpr unsigned kFragmentPrefixLength = sizeof(kFragmentPrefix) - 1;
@@ -64,7 +42,7 @@ GLuint ShaderES::createShaderFromSource(GLenum type, const char* source, unsigne
     const GLint glLength = GLint(length);
     gGL.shaderSource(shader, 1, &source, &glLength);
     {
-        DriverCompile compile;
+        GLDriverCompileScope compile;
         gGL.compileShader(shader);
     }
     GLint status = GL_FALSE;
@@ -113,7 +91,7 @@ void ShaderES::createImpl(const char* vsSource, unsigned vsLength, const char* p
     gGL.attachShader(mProgram, mVertexShader);
     gGL.attachShader(mProgram, mFragmentShader);
     {
-        DriverCompile link;
+        GLDriverCompileScope link;
         gGL.linkProgram(mProgram);
     }
     GLint linked = GL_FALSE;
