@@ -41,7 +41,7 @@ app::StartupInfo makeStartupInfo(const DeviceId& deviceId) {
     memset(static_cast<void*>(&info), 0, sizeof info);
     static_assert(DeviceId::maxLength() < app::kIdSize);
     memcpy(info.deviceId, deviceId.c_str(), deviceId.length() + 1);
-    copyPath(info.resourcesPath, "../../resources.src");
+    findResourcesFolder(info.resourcesPath, sizeof info.resourcesPath); // logged either way
     copyPath(info.documentsPath, "documents");
     copyPath(info.cachePath, "cache");
     copyPath(info.publicDocumentsPath, "public_documents");

@@ -5,9 +5,11 @@
 #include "native/tools/simple_string.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,48 @@ bool writeFileData(const char* path, const void* data, uint32_t size) {
         return false;
     }
     return true;
+}
+
+bool findResourcesFolder(const char* programPath, char* out, size_t size) {
+    if (!out || size == 0) return false;
+    out[0] = 0;
+    std::string folder = programPath ? programPath : "";
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
+    std::string besideProgram;
+    for (int level = 0; level <= kResourcesLevels; ++level) {
+        const std::string candidate = (folder == "/" ? "" : folder) + "/" + kResourcesFolder;
+        if (level == 0) besideProgram = candidate;
+        if (isDirectoryExists(candidate.c_str())) {
+            if (candidate.size() >= size) {
+                KIV_LOG_ERROR("Resources folder '%s' is too long a path (%zu bytes at most)!\n",
+                              candidate.c_str(), size - 1);
+                return false;
+            }
+            std::memcpy(out, candidate.c_str(), candidate.size() + 1);
+            KIV_LOG_INFO("Resources folder is '%s'\n", out);
+            return true;
+        }
+        if (folder == "/") break;
+        const size_t up = folder.rfind('/');
+        folder = up == 0 ? std::string("/") : folder.substr(0, up);
+    }
+    KIV_LOG_ERROR("Resources folder '%s' not found beside the program '%s' or in the %d folders above it!\n",
+                  kResourcesFolder, programPath ? programPath : "", kResourcesLevels);
+    if (besideProgram.size() < size) std::memcpy(out, besideProgram.c_str(), besideProgram.size() + 1);
+    return false;
+}
+
+bool findResourcesFolder(char* out, size_t size) {
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) {
+        KIV_LOG_ERROR("Fail to find the program's own path: %s\n", strerror(errno));
+        if (out && size) out[0] = 0;
+        return false;
+    }
+    program[length] = 0;
+    return findResourcesFolder(program, out, size);
 }
 
 } // namespace kiv_win32

@@ -515,7 +515,7 @@ void Render::renderSprites() {
         }
         if (pass == 0) {
             setCulling(false);
-            setDepthTest(false, false);
+            setDepthTest(false, true); // the depth of the last frame's entities goes
         }
         {
             profiler::ScopedNode scope(&gDrawSpritesNodes[pass]);

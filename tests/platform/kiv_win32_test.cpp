@@ -134,7 +134,11 @@ TEST_F(Win32MainTest, StartsRunsFramesAndStopsInOrder) {
     const app::StartupInfo& info = mRun.info;
     EXPECT_EQ(strlen(info.deviceId), 36u);
     EXPECT_NE(log.find(std::string("DeviceID is '") + info.deviceId + "'"), std::string::npos);
-    EXPECT_STREQ(info.resourcesPath, "../../resources.src");
+    // Found from the program's place, not the working folder (a fresh temporary one here).
+    EXPECT_TRUE(
+        std::filesystem::equivalent(info.resourcesPath, std::string(KIV_SOURCE_DIR) + "/resources.src"))
+        << info.resourcesPath;
+    EXPECT_NE(log.find(std::string("Resources folder is '") + info.resourcesPath + "'"), std::string::npos);
     EXPECT_STREQ(info.documentsPath, "documents");
     EXPECT_STREQ(info.cachePath, "cache");
     EXPECT_STREQ(info.publicDocumentsPath, "public_documents");

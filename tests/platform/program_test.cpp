@@ -3,12 +3,16 @@
 // the window layer turns into a close), twice in the same folder.
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "tests/platform/window_capture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/silent_port.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -272,6 +276,76 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     EXPECT_EQ(starts[0].clientInfo.location().country_code(), "DE");
     EXPECT_EQ(deviceIdIn(mDir.read("log.txt")), firstId);
     expectInOrder(mDir.read("log.txt"), {"Hello world!\n", "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
+}
+
+// The splash picture over black, as the window shows it: 0xRRGGBB, rows from the top.
+std::vector<uint32_t> splashOverBlack(int& width, int& height) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string path = std::string(KIV_SOURCE_DIR) + "/resources.src/splash.png";
+    std::vector<uint8_t> rgba;
+    if (png_image_begin_read_from_file(&image, path.c_str())) {
+        image.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+    }
+    width = rgba.empty() ? 0 : int(image.width);
+    height = rgba.empty() ? 0 : int(image.height);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const auto over = [&](int c) { return uint32_t(rgba[i + size_t(c)] * rgba[i + 3] / 255); };
+        out.push_back(over(0) << 16 | over(1) << 8 | over(2));
+    }
+    return out;
+}
+
+// Pixels of the window that differ from the splash centred on black by more than a few steps in
+// a channel.
+int splashMismatches(const platform_test::WindowPicture& window, const std::vector<uint32_t>& splash,
+                     int width, int height) {
+    const int left = (window.width - width) / 2, top = (window.height - height) / 2;
+    int mismatches = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+            const uint32_t expected = inside ? splash[size_t(y - top) * size_t(width) + size_t(x - left)] : 0;
+            const uint32_t shown = window.at(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(int(shown >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 6) {
+                    ++mismatches;
+                    break;
+                }
+        }
+    return mismatches;
+}
+
+// While the program loads (its define service takes the connection and never answers), its window
+// shows the splash from the resources beside the program, started from a folder far from them.
+TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> splash = splashOverBlack(width, height);
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 128);
+    test::SilentPort silent;
+    ASSERT_TRUE(silent.ready());
+    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")}, {"ORLQ_SERVER_URL", kRefusedURL}});
+    ASSERT_NE(pid, 0);
+    platform_test::WindowPicture window;
+    int mismatches = -1;
+    const bool shown = waitFor([&] {
+        if (!platform_test::captureWindowOf(pid, window)) return false;
+        mismatches = splashMismatches(window, splash, width, height);
+        return mismatches == 0;
+    });
+    const std::string log = mDir.read("log.txt");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitForExit(pid), 0);
+    EXPECT_TRUE(shown) << window.width << " x " << window.height << ", " << mismatches << " pixels differ\n"
+                       << log;
+    EXPECT_EQ(window.width, 960);
+    EXPECT_EQ(window.height, 640);
+    EXPECT_NE(log.find("Resources folder is '"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Download complete"), std::string::npos) << "still loading\n" << log;
 }
 
 TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {

@@ -1,6 +1,7 @@
 // The renderer's sprite passes: visibility and clipping, batching on the screen grid, and the
 // drawing of the batches.
 #include "native/core/log.h"
+#include "native/graphics/2d/internal/static_batching.h"
 #include "native/graphics/2d/meshsprite.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/sprite_shader_info.h"
@@ -18,11 +19,13 @@ namespace {
 bool gMissingItemLogged = false;
 
 // Whether the sprite is worth a quad: shown, not transparent, not collapsed, inside the layer
-// thresholds and not drawn by a static batch.
+// thresholds and not drawn by a static batch (one opted in without a batch, whose mesh could not
+// be made or is not built yet, draws itself).
 bool isDrawable(const Sprite& s, int minLayer, int maxLayer) {
+    const static_batching::SpriteInfo* info = s.getStaticBatchInfo();
     return s.isVisible() && s.getAlpha() > 0.0f && s.getScale().x != 0.0f && s.getScale().y != 0.0f &&
            s.getSize().x != 0.0f && s.getSize().y != 0.0f && minLayer <= s.getLayer() &&
-           s.getLayer() <= maxLayer && !s.isInSBatch();
+           s.getLayer() <= maxLayer && !(info && info->batch);
 }
 
 bool hasShaderItem(const Sprite& s) {
@@ -218,7 +221,8 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
 
 int Render::drawBatches() {
     SpritePassStorage& st = mSpritePasses;
-    if (st.batchBufferPos == 0) return 0; // nothing to draw: the render state stays as it is
+    setBlendMode(bmAlpha); // each pass starts in the alpha blend, an empty one too
+    if (st.batchBufferPos == 0) return 0;
     for (uint32_t i = 0; i < st.batchBufferPos; ++i) {
         RenderBatch& batch = st.batches[i];
         if (batch.entities) continue;
@@ -237,7 +241,6 @@ int Render::drawBatches() {
             batch->vertices[batch->numVerts++] = q.vertices[corner];
     }
     setMesh(nullptr);
-    setBlendMode(bmAlpha);
     glm::mat4 p2, p3, v3;
     mCamera2D.getViewProjection(p2);
     mCamera3D.getOrthoProjection(p3);

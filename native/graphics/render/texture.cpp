@@ -348,20 +348,26 @@ Texture* Texture::create(int format, unsigned width, unsigned height, uint32_t c
     }
     if (texture->mError == teOK) {
         const uint64_t count = uint64_t(width) * height;
+        // The colour is ARGB; texels are written in the byte order the back end uploads as is:
+        // R, G, B, A on OpenGL, B, G, R, A on Direct3D (whose upload turns R, G, B into B, G, R, A).
         const uint32_t c = color;
+        const uint8_t a = uint8_t(c >> 24), r = uint8_t(c >> 16), g = uint8_t(c >> 8), b = uint8_t(c);
+        Render* render = Render::getInstance();
+        const bool direct3d = render && render->getAPI() == raDirectX9;
         if (c == 0) {
             std::memset(buffer, 0, size);
         } else if (format == tfRGBA8888) {
-            fill(buffer, count, &c, 4);
+            const uint8_t t[4] = {direct3d ? b : r, g, direct3d ? r : b, a};
+            fill(buffer, count, t, 4);
         } else if (format == tfRGBA4444) {
-            const uint16_t t = uint16_t(((c >> 28) << 12) | (((c >> 20) & 15) << 8) |
-                                        (((c >> 12) & 15) << 4) | ((c >> 4) & 15));
+            const uint16_t t = direct3d ? uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)
+                                        : uint16_t((r >> 4) << 12 | (g >> 4) << 8 | (b >> 4) << 4 | a >> 4);
             fill(buffer, count, &t, 2);
         } else if (format == tfRGB888) {
-            const uint8_t t[3] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
+            const uint8_t t[3] = {r, g, b};
             fill(buffer, count, t, 3);
         } else if (format == tfRGB565) {
-            const uint16_t t = uint16_t((((c >> 19) & 31) << 11) | (((c >> 10) & 63) << 5) | ((c >> 3) & 31));
+            const uint16_t t = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
             fill(buffer, count, &t, 2);
         } else {
             KIV_LOG_WARNING("Wrong format for fill color: %d\n", format);

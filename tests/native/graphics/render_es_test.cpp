@@ -93,6 +93,35 @@ TEST_F(RenderES, DepthTestAndWriteAreCachedCullingIsNot) {
     EXPECT_EQ(log.calls, expected);
 }
 
+// A frame begins in the alpha blend; the cache knows it, so the kind the last frame ended in,
+// asked for again after empty sprite passes, reaches GL.
+TEST_F(RenderES, BlendRequestsAfterAFrameBeginReachGL) {
+    const struct {
+        int kind;
+        GLint src, dst;
+    } cases[] = {
+        {bmAdditive, GL_SRC_ALPHA, GL_ONE},
+        {bmMultiply, GL_DST_COLOR, GL_ZERO},
+        {bmOpaque, GL_ONE, GL_ZERO},
+    };
+    const auto pair = [] {
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+        glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+        return std::pair{src, dst};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        render->setBlendMode(c.kind); // where the last frame ended
+        render->beginFrame();
+        EXPECT_EQ(pair(), (std::pair<GLint, GLint>{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}));
+        render->renderSprites(); // no sprites: both passes empty
+        render->setBlendMode(c.kind);
+        EXPECT_EQ(pair(), (std::pair<GLint, GLint>{c.src, c.dst}));
+        render->endFrame();
+    }
+}
+
 TEST_F(RenderES, BeginFrameClearsToOpaqueBlack) {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -134,9 +134,11 @@ TEST_F(DXRenderFixture, RenderSpritesClearsDepthBetweenThePassesAndMovesThe3DCam
     render->getCamera()->setPosition(glm::vec2(12.5f, 7.0f));
     render->renderSprites();
     EXPECT_EQ(render->get3DCamera()->getPosition(), glm::vec3(12.5f, 7.0f, 0.0f));
+    // The first pass: no culling, no depth test, the last frame's depth cleared, the alpha blend
+    // (set even though nothing is drawn); then the depth cleared again for the second pass.
     const std::vector<std::string> expected = {
-        "SetRenderState(22, 1)", "SetRenderState(7, 0)", // first pass: no culling, no depth
-        "SetRenderState(7, 1)",  "Clear(0, 2, 0x0, 1, 0)", "SetRenderState(22, 3)",
+        "SetRenderState(22, 1)", "SetRenderState(7, 0)", "Clear(0, 2, 0x0, 1, 0)", "SetRenderState(19, 5)",
+        "SetRenderState(20, 6)", "SetRenderState(7, 1)", "Clear(0, 2, 0x0, 1, 0)", "SetRenderState(22, 3)",
         "SetRenderState(22, 1)", "SetRenderState(7, 0)",
     };
     std::vector<std::string> calls;

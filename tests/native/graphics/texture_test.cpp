@@ -192,6 +192,8 @@ TEST_F(DXRenderFixture, TextureCreateRefusesFormatsSizesAndScriptSizes) {
 }
 
 TEST_F(GLRenderFixture, TextureFillColoursReadBack) {
+    // ARGB with four distinct channels: alpha 0xFF, red 0x10, green 0x20, blue 0x30; GL reads
+    // red first.
     const uint32_t colour = 0xFF102030u;
     const struct {
         int format;
@@ -199,10 +201,10 @@ TEST_F(GLRenderFixture, TextureFillColoursReadBack) {
         unsigned bytes;
         Bytes texel;
     } cases[] = {
-        {Texture::tfRGBA8888, GL_RGBA, GL_UNSIGNED_BYTE, 4, {0x30, 0x20, 0x10, 0xFF}},
+        {Texture::tfRGBA8888, GL_RGBA, GL_UNSIGNED_BYTE, 4, {0x10, 0x20, 0x30, 0xFF}},
         {Texture::tfRGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, {0x06, 0x11}},
-        {Texture::tfRGBA4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, {0x23, 0xF1}},
-        {Texture::tfRGB888, GL_RGB, GL_UNSIGNED_BYTE, 3, {0x30, 0x20, 0x10}},
+        {Texture::tfRGBA4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, {0x3F, 0x12}},
+        {Texture::tfRGB888, GL_RGB, GL_UNSIGNED_BYTE, 3, {0x10, 0x20, 0x30}},
     };
     for (const auto& c : cases) {
         Texture* t = Texture::create(c.format, 3, 2, colour, "fill");
@@ -217,6 +219,33 @@ TEST_F(GLRenderFixture, TextureFillColoursReadBack) {
                 EXPECT_EQ(texel, x < 3 ? c.texel : Bytes(c.bytes, 0))
                     << "format " << c.format << " at " << x << "," << y;
             }
+        t->release();
+    }
+}
+
+TEST_F(DXRenderFixture, TextureFillColoursInDirect3DOrder) {
+    // The same colour on the recording device: A8R8G8B8 and A4R4G4B4 keep ARGB, 24-bit texels
+    // are converted to B, G, R, 255 on upload.
+    const uint32_t colour = 0xFF102030u;
+    const struct {
+        int format;
+        unsigned bytes;
+        Bytes texel;
+    } cases[] = {
+        {Texture::tfRGBA8888, 4, {0x30, 0x20, 0x10, 0xFF}},
+        {Texture::tfRGB565, 2, {0x06, 0x11}},
+        {Texture::tfRGBA4444, 2, {0x23, 0xF1}},
+        {Texture::tfRGB888, 4, {0x30, 0x20, 0x10, 0xFF}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        Texture* t = Texture::create(c.format, 2, 1, colour, "fill");
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->getError(), Texture::teOK) << c.format;
+        const std::string object = "tex" + std::to_string(++index);
+        const Bytes level = dx9::recorder::textureLevel(object.c_str());
+        ASSERT_GE(level.size(), size_t(c.bytes)) << c.format;
+        EXPECT_EQ(Bytes(level.begin(), level.begin() + c.bytes), c.texel) << "format " << c.format;
         t->release();
     }
 }
@@ -399,6 +428,7 @@ TEST_F(DXRenderFixture, TextureDXCopiesWholeBlocks) {
     t->release();
 }
 
+// Device failures are reported and recorded in the texture, not asserted.
 TEST_F(DXRenderFixture, TextureDXReportsDeviceFailures) {
     test::AssertCapture asserts;
     test::LogCapture log;
@@ -406,7 +436,6 @@ TEST_F(DXRenderFixture, TextureDXReportsDeviceFailures) {
     Texture* t = Texture::create(Texture::tfRGBA8888, 2, 2, 0xFFu, "failing");
     EXPECT_EQ(t->getError(), Texture::teApiError);
     EXPECT_TRUE(log.contains("FAILED CREATE TEXTURE(failing)! D3DFORMAT = 21, W = 2, H = 2"));
-    EXPECT_TRUE(asserts.has("!\"failed create texture\""));
     t->release();
     dx9::recorder::failCall("SetTexture", dx9::D3DERR_INVALIDCALL);
     Texture* bound = Texture::create(Texture::tfRGBA8888, 2, 2, 0xFFu, "bound");
@@ -414,6 +443,25 @@ TEST_F(DXRenderFixture, TextureDXReportsDeviceFailures) {
     EXPECT_EQ(bound->getError(), Texture::teApiError);
     EXPECT_TRUE(log.contains("FAILED! HRESULT ERROR = 'Invalid call'"));
     bound->release();
+    EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(GLRenderFixture, TextureESBindReportsPendingErrors) {
+    Texture* t = Texture::create(Texture::tfRGBA8888, 2, 2, 0xFFu, "bound");
+    ASSERT_EQ(t->getError(), Texture::teOK);
+    test::AssertCapture asserts;
+    test::LogCapture log;
+    allowGLErrors(true);
+    glEnable(0xFFFF); // leaves GL_INVALID_ENUM pending
+    allowGLErrors(false);
+    t->bind(0);
+    EXPECT_TRUE(log.contains("OpenGL error 0x500 at binding texture 'bound'")) << log.text();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "taken by the report";
+    t->bind(0);
+    EXPECT_EQ(log.countOf("OpenGL error"), 1u);
+    EXPECT_EQ(asserts.count(), 0u);
+    t->unbind(0);
+    t->release();
 }
 
 TEST_F(DXRenderFixture, RenderSetTextureBindsAndEndFrameClearsStageZero) {

@@ -106,13 +106,21 @@ void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
             if (!KIV_ASSERT_MSG(vertices.size() + 6 <= maxNumVerts, "numVerts + 6 <= maxNumVerts")) break;
             for (int i : {0, 1, 2, 3, 1, 2})
                 vertices.push_back(q[i]);
-            min = glm::min(min, glm::vec2(q[0].x, q[0].y));
-            max = glm::max(max, glm::vec2(q[3].x, q[3].y));
+            // All four corners: a turned or mirrored quad has its extremes at any of them.
+            for (const SpriteVertex& v : q) {
+                min = glm::min(min, glm::vec2(v.x, v.y));
+                max = glm::max(max, glm::vec2(v.x, v.y));
+            }
         }
         if (node == end || !node->prev) break;
     }
     KIV_ASSERT_MSG(vertices.size() == maxNumVerts, "numVerts == maxNumVerts");
-    min = glm::min(min, glm::vec2(0.0f));
+    // The mesh is kept relative to the bounds' corner, where the mesh sprite is placed, so its
+    // position and size are the batch's bounds wherever the sprites lie.
+    for (SpriteVertex& v : vertices) {
+        v.x -= min.x;
+        v.y -= min.y;
+    }
     Mesh* mesh = Mesh::create(vertices.data(), uint32_t(vertices.size()), ptTriangles, &gVertexP2T2C4);
     if (!mesh || mesh->getError() != meNone) {
         KIV_LOG_ERROR("Couldn't build a static batch of %d sprites: no mesh!\n", count);
@@ -122,6 +130,7 @@ void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
     auto* batch = new StaticBatch{false, nullptr, 0};
     batch->meshSprite =
         MeshSprite::create(mesh, textureOf(*start->sprite), start->sprite->getLayer(), max - min);
+    batch->meshSprite->setPosition(min);
     mesh->release();
     batch->meshSprite->setOwner(batch);
     if (SSISpriteBatching* item = SSISpriteBatching::obtain()) {

@@ -93,7 +93,6 @@ void TextureDX::createImpl(int format, unsigned width, unsigned height, const vo
     if (failed(hr)) {
         KIV_LOG_ERROR("FAILED CREATE TEXTURE(%s)! D3DFORMAT = %d, W = %d, H = %d | HRESULT ERROR = '%s'\n",
                       getName(), int(d3dFormat), int(mWidth), int(mHeight), errorText(hr));
-        KIV_ASSERT_MSG(false, "!\"failed create texture\"");
         mHandle = nullptr;
         mError = teApiError;
         return;

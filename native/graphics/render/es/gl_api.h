@@ -6,6 +6,29 @@
 
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// Around a driver call that compiles (shaders, and the variants Mesa builds at a draw): Mesa keeps
+// a few of those blocks for good, in a driver without frame pointers that no leak suppression can
+// name, so the leak check skips what the driver allocates in the scope. Nothing of ours is
+// allocated inside one.
+struct GLDriverCompileScope {
+#if defined(__SANITIZE_ADDRESS__)
+    GLDriverCompileScope() {
+        __lsan_disable();
+    }
+    ~GLDriverCompileScope() {
+        __lsan_enable();
+    }
+#else
+    GLDriverCompileScope() {}
+#endif
+    GLDriverCompileScope(const GLDriverCompileScope&) = delete;
+    GLDriverCompileScope& operator=(const GLDriverCompileScope&) = delete;
+};
+
 // Member name, GL function.
 #define KIV_GL_FUNCTIONS(X)                                                                                  \
     X(getError, glGetError)                                                                                  \

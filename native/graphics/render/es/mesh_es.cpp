@@ -21,7 +21,10 @@ void deleteMesh(Mesh* mesh) {
 // The vertices reached the shader as its vertex base; only the draw is issued here.
 bool drawClientVertices(const void*, unsigned count, PrimitiveType type) {
     if (type < 0 || type >= numPrimitiveTypes) return false;
-    gGL.drawArrays(kModes[type], 0, GLsizei(count));
+    {
+        GLDriverCompileScope compile;
+        gGL.drawArrays(kModes[type], 0, GLsizei(count));
+    }
     return gGL.getError() == GL_NO_ERROR;
 }
 
@@ -43,6 +46,7 @@ void MeshES::bind() {
 
 void MeshES::draw() {
     if (mMode < 0) return; // never built
+    GLDriverCompileScope compile;
     if (mIndexBuffer)
         gGL.drawElements(GLenum(mMode), GLsizei(mNumIndices), GLenum(mIndexType), nullptr);
     else

@@ -32,7 +32,7 @@ void RenderES::beginFrame() {
     gGL.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gGL.clear(GL_COLOR_BUFFER_BIT);
     gGL.enable(GL_BLEND);
-    gGL.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setBlendMode(bmAlpha); // through the cache, so a later request sees what is set
     checkError(__FILE__, __LINE__);
 }
 

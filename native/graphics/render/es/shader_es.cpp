@@ -41,7 +41,10 @@ GLuint ShaderES::createShaderFromSource(GLenum type, const char* source, unsigne
     const GLuint shader = gGL.createShader(type);
     const GLint glLength = GLint(length);
     gGL.shaderSource(shader, 1, &source, &glLength);
-    gGL.compileShader(shader);
+    {
+        GLDriverCompileScope compile;
+        gGL.compileShader(shader);
+    }
     GLint status = GL_FALSE;
     gGL.getShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) return shader;
@@ -87,7 +90,10 @@ void ShaderES::createImpl(const char* vsSource, unsigned vsLength, const char* p
     mProgram = gGL.createProgram();
     gGL.attachShader(mProgram, mVertexShader);
     gGL.attachShader(mProgram, mFragmentShader);
-    gGL.linkProgram(mProgram);
+    {
+        GLDriverCompileScope link;
+        gGL.linkProgram(mProgram);
+    }
     GLint linked = GL_FALSE;
     gGL.getProgramiv(mProgram, GL_LINK_STATUS, &linked);
     if (gGL.getError() != GL_NO_ERROR || linked != GL_TRUE) {

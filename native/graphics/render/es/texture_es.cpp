@@ -64,8 +64,10 @@ TextureES::~TextureES() {
 void TextureES::bind(unsigned stage) {
     gGL.activeTexture(GL_TEXTURE0 + stage);
     gGL.bindTexture(GL_TEXTURE_2D, mHandle);
+    // An error (this bind's or one left pending by an earlier call) is reported, not fatal.
     const GLenum err = gGL.getError();
-    KIV_ASSERT(err == 0);
+    if (err != GL_NO_ERROR)
+        KIV_LOG_ERROR("OpenGL error 0x%x at binding texture '%s'\n", unsigned(err), getName());
 }
 
 void TextureES::unbind(unsigned stage) {

@@ -1,3 +1,4 @@
+#include "native/graphics/2d/internal/static_batching.h"
 #include "native/graphics/2d/meshsprite.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
@@ -104,7 +105,11 @@ TEST_F(SpritePasses, SpritesThatShowNothingGetNoQuad) {
          }},
         {"hidden", [](Sprite& s) { s.setVisible(false); }},
         {"above the threshold", [](Sprite& s) { s.setLayer(50); }},
-        {"statically batched", [](Sprite& s) { s.setSBatchingEnabled(true); }},
+        {"statically batched",
+         [](Sprite& s) {
+             s.setSBatchingEnabled(true);
+             static_batching::rebuild();
+         }},
         {"off screen",
          [](Sprite& s) {
              s.setPosition({2000, 0});

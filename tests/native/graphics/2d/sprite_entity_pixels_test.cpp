@@ -111,8 +111,6 @@ TEST_F(SpriteEntityPixels, TheEntityDrawsInItsSpritesPlaceBetweenTheLayers) {
         Material* carried = c.carrier == ownTexture ? white : c.carrier == lowerTexture ? red : blue;
         rect(carried, 1, {0, 0}, {64, 64})->setAttachedEntities(entity);
         rect(blue, 2, {32, 32}, {32, 32});
-        // The first pass does not clear the depth the last frame's entities left.
-        render->setDepthTest(false, true);
         DrawStates draws;
         render->beginFrame();
         render->renderSprites();

@@ -19,6 +19,11 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// The same colour as ARGB (alpha in the top byte, blue in the lowest).
+constexpr uint32_t argb(uint32_t texel) {
+    return (texel & 0xFF00FF00u) | (texel & 0xFFu) << 16 | (texel >> 16 & 0xFFu);
+}
+
 class SpriteScene {
 public:
     SpriteScene() = default;
@@ -26,10 +31,11 @@ public:
     SpriteScene& operator=(const SpriteScene&) = delete;
     ~SpriteScene() { clear(); }
 
-    // A material over a new texture filled with one texel value.
+    // A material over a new texture filled with one colour, given as its texel (rgba()); the
+    // texture is made from the same colour as ARGB, as the engine's callers pass it.
     Material* fill(const std::string& name, uint32_t texel, unsigned width = 16, unsigned height = 16) {
-        return own(Texture::create(Texture::tfRGBA8888, width, height, texel, name.c_str()), name, width,
-                   height);
+        return own(Texture::create(Texture::tfRGBA8888, width, height, argb(texel), name.c_str()), name,
+                   width, height);
     }
     // A material over a texture of the given texels, rows from the top.
     Material* texels(const std::string& name, unsigned width, unsigned height,

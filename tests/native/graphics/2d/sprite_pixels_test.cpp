@@ -252,6 +252,62 @@ TEST_F(SpritePixels, StaticBatchesDrawTheirSpritesInOneDraw) {
     EXPECT_RGBA_NEAR(pixel(8, 8), 0, 0, 0, 255);
 }
 
+// Static batches are culled by all corners of their sprites, wherever they lie: the view moved
+// to negative coordinates, one opted-in sprite plain, mirrored or turned.
+TEST_F(SpritePixels, StaticBatchesShowWhereverTheirSpritesAre) {
+    Material* white = scene.fill("white", rgba(255, 255, 255));
+    const struct {
+        const char* name;
+        uint16_t flags;
+        float angle;
+    } cases[] = {
+        {"plain", 0, 0.0f},
+        {"mirrored", sfFlipX, 0.0f},
+        {"mirrored both ways", sfFlipX | sfFlipY, 0.0f},
+        {"turned", 0, 45.0f},
+    };
+    render->getCamera()->setPosition({-68, -68}); // the view shows -100 .. -37
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite* s = rect(white, 0, {-80, -80}, {24, 24});
+        s->setFlags(c.flags);
+        s->setAngle(c.angle);
+        s->setSBatchingEnabled(true);
+        frame();
+        ASSERT_EQ(static_batching::getNumBatches(), 1);
+        EXPECT_RGBA_NEAR(pixel(32, 32), 255, 255, 255, 255); // the sprite's centre, (-68, -68)
+        EXPECT_RGBA_NEAR(pixel(2, 2), 0, 0, 0, 255);
+        scene.destroy(s);
+    }
+}
+
+// A fill colour is ARGB; each channel distinct, so a swap of red and blue shows.
+TEST_F(SpritePixels, FillColoursKeepTheirChannels) {
+    const uint32_t colour = 0xFF4080C0u;
+    const struct {
+        int format;
+        int r, g, b;
+    } cases[] = {
+        {Texture::tfRGBA8888, 0x40, 0x80, 0xC0},
+        {Texture::tfRGB888, 0x40, 0x80, 0xC0},
+        {Texture::tfRGBA4444, 0x44, 0x88, 0xCC},
+        {Texture::tfRGB565, 0x42, 0x82, 0xC5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Texture* t = Texture::create(c.format, 16, 16, colour, "fill");
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->getError(), Texture::teOK);
+        Material* m = Material::create(t, "fill", nullptr);
+        t->release();
+        scene.materials.push_back(m);
+        rect(m, 0, {0, 0}, {64, 64});
+        frame();
+        EXPECT_RGBA_NEAR(pixel(30, 30), c.r, c.g, c.b, 255);
+        scene.clear();
+    }
+}
+
 TEST_F(SpritePixels, ShakingMovesWorldSpritesNotScreenSpaceOnes) {
     Material* a = scene.fill("a", rgba(255, 0, 0));
     rect(a, 0, {0, 0}, {16, 16});

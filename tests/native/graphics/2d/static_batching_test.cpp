@@ -8,6 +8,7 @@
 
 namespace static_batching_test {
 
+using dx9::recorder::calls;
 using test::rgba;
 
 class StaticBatching : public test::DXRenderFixture {
@@ -109,7 +110,7 @@ TEST_F(StaticBatching, AChangeRebuildsOnlyItsBatchAndShowingJoinsTheNeighbours) 
 
 TEST_F(StaticBatching, BatchSpritesTakeTheRunsTextureLayerAndBounds) {
     a->setTexOffsetX(1);
-    Sprite* s1 = opted(a, 0, {0, 0});
+    Sprite* s1 = opted(a, 0, {-20, 10});
     Sprite* s2 = opted(a, 0, {100, 0}); // placed before s1 in the list
     s1->setAngle(90);
     s2->addFlag(sfFlipX);
@@ -119,11 +120,12 @@ TEST_F(StaticBatching, BatchSpritesTakeTheRunsTextureLayerAndBounds) {
     EXPECT_EQ(mesh->getShaderInfo()->getUID(), SpriteShaderInfo::SSI_SPRITE_BATCHING);
     EXPECT_EQ(mesh->getLayer(), 0);
     EXPECT_EQ(mesh->getTexture(), a->getTexture());
-    // Bounds from the first and fourth corners only: s1 turned a quarter gives q0 (16, 1) and
-    // q3 (0, 17), the flipped s2 q0 (99, 0) and q3 (115, 16); the minimum is clamped to 0.
-    const glm::vec2 size = mesh->getSize();
-    EXPECT_NEAR(size.x, 115.0f, 1e-3f);
-    EXPECT_NEAR(size.y, 16.0f + 1.0f, 1e-3f);
+    // The mesh sprite covers every corner: s1 turned a quarter spans (-20, 11) to (-4, 27), the
+    // flipped s2 (99, 0) to (115, 16).
+    EXPECT_NEAR(mesh->getPosition().x, -20.0f, 1e-3f);
+    EXPECT_NEAR(mesh->getPosition().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(mesh->getSize().x, 135.0f, 1e-3f);
+    EXPECT_NEAR(mesh->getSize().y, 27.0f, 1e-3f);
 }
 
 TEST_F(StaticBatching, OptingInAndOutInOneFrameLeavesNothing) {
@@ -138,12 +140,14 @@ TEST_F(StaticBatching, OptingInAndOutInOneFrameLeavesNothing) {
 TEST_F(StaticBatching, ABatchWithoutAMeshIsNotBuilt) {
     for (unsigned i = Mesh::getNumMeshes(); i < kMaxMeshes; ++i)
         Mesh::createMesh(); // the registry full
-    opted(a, 0, {0, 0});
+    Sprite* s = opted(a, 0, {0, 0});
     test::LogCapture log;
     render->beginFrame();
     EXPECT_EQ(static_batching::getNumBatches(), 0);
     EXPECT_TRUE(log.contains("Couldn't build a static batch of 1 sprites: no mesh!"));
-    render->renderSprites(); // nothing null is drawn
+    render->renderSprites(); // the sprite draws itself
+    EXPECT_TRUE(s->hasFlag(sfOnScreen));
+    EXPECT_EQ(calls("DrawPrimitiveUP").size(), 1u);
     while (Mesh::getNumMeshes() > 0)
         Mesh::getMesh(0)->release();
 }

@@ -190,7 +190,7 @@ TEST_F(GLEntityScene, EntitiesWithoutMaterialMeshOrProgramAreSkipped) {
     Entity* entity = place(model, glm::vec3(22, 22, -100), 20);
     {
         // The entity's own material comes first; without it the model's serves.
-        Texture* red = Texture::create(Texture::tfRGBA8888, 4, 4, 0xff0000ffu, "red"); // bytes R, G, B, A
+        Texture* red = Texture::create(Texture::tfRGBA8888, 4, 4, 0xffff0000u, "red"); // ARGB
         Material* redMaterial = Material::create(red, "red_mat", nullptr);
         entity->setMaterial(redMaterial);
         redMaterial->release();

@@ -1,0 +1,67 @@
+#include "tests/platform/window_capture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform_test {
+namespace {
+
+pid_t pidOf(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+Window findWindow(Display* display, Window window, Atom property, pid_t pid) {
+    XWindowAttributes attributes;
+    if (pidOf(display, window, property) == pid && XGetWindowAttributes(display, window, &attributes) &&
+        attributes.map_state == IsViewable)
+        return window;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = findWindow(display, children[i], property, pid);
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool captureWindowOf(pid_t pid, WindowPicture& out) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool captured = false;
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
+    XWindowAttributes attributes;
+    if (window && XGetWindowAttributes(display, window, &attributes)) {
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (image) {
+            out.width = attributes.width;
+            out.height = attributes.height;
+            out.pixels.assign(size_t(out.width) * size_t(out.height), 0);
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x)
+                    out.pixels[size_t(y) * size_t(out.width) + size_t(x)] =
+                        uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+            XDestroyImage(image);
+            captured = true;
+        }
+    }
+    XCloseDisplay(display);
+    return captured;
+}
+
+} // namespace platform_test

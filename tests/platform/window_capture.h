@@ -1,0 +1,21 @@
+// The picture of another process's top-level window as the X server holds it (not a read-back of
+// that process's GL buffers): found by the process id its window carries (_NET_WM_PID).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform_test {
+
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB, rows from the top
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// False when there is no display, no mapped window of that process or its image cannot be read.
+bool captureWindowOf(pid_t pid, WindowPicture& out);
+
+} // namespace platform_test
