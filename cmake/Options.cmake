@@ -4,6 +4,7 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # ccache with a base_dir hands the compiler source paths relative to the build folder instead.
 file(RELATIVE_PATH kiv_source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" kiv_source_from_build "${kiv_source_from_build}")
 if(kiv_source_from_build)
     add_compile_options("-ffile-prefix-map=${kiv_source_from_build}/=")
 endif()
