@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps run test fuzz bench format clean
+.PHONY: all deps run test test-sanitize test-release test-tsan fuzz bench format clean
 
 all: run
 
@@ -15,13 +15,30 @@ build/release/CMakeCache.txt: | deps
 build/test/CMakeCache.txt: | deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON
 
+build/tsan/CMakeCache.txt: | deps
+	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BENCH=OFF
+
 run: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target orlq
 	cd build/release && ./sources/root/orlq
 
-test: deps build/test/CMakeCache.txt
+# Three suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
+# the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer.
+CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test: test-sanitize test-release test-tsan
+
+test-sanitize: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
-	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd build/test && $(CTEST)
+
+test-release: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS)
+	cd build/release && $(CTEST)
+
+test-tsan: deps build/tsan/CMakeCache.txt
+	cmake --build build/tsan -j $(JOBS) --target kiv_test_programs
+	cd build/tsan && $(CTEST)
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench

@@ -2,6 +2,12 @@
 add_compile_options(-Wall -Wextra -ffp-contract=off)
 # Source paths in log lines and assertion reports are relative to the project root.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# ccache with a base_dir hands the compiler source paths relative to the build folder instead.
+file(RELATIVE_PATH kiv_source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" kiv_source_from_build "${kiv_source_from_build}")
+if(kiv_source_from_build)
+    add_compile_options("-ffile-prefix-map=${kiv_source_from_build}/=")
+endif()
 
 if(KIV_SANITIZE)
     # Optimised, so the faults that only the optimiser brings out show under the sanitizers too.
@@ -11,7 +17,8 @@ if(KIV_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(KIV_TSAN)
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # Optimised as the sanitizer build; line tables name the places of a report.
+    add_compile_options(-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
 if(KIV_FUZZ)

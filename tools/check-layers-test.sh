@@ -69,8 +69,15 @@ relative: same folder           | native/core/x.cpp             | #include "a.h"
 relative: up                    | native/core/x.cpp             | #include "../network/n.h"              | 1 | native/core/x.cpp:2: includes native/network/n.h: layer base (rank 1) may not include layer network (rank 3)
 relative: sideways, two up      | native/graphics/sub/x.cpp     | #include "../../media/m.h"             | 1 | includes native/media/m.h: layer graphics (rank 2) may not include layer sound (rank 2)
 relative: no such file          | native/core/x.cpp             | #include "../network/none.h"           | 0 | layer order kept: 0 includes
-angle brackets are not checked  | native/core/x.cpp             | #include <native/network/n.h>          | 0 | layer order kept: 0 includes
-a file outside the table        | native/other/x.cpp            | #include "native/network/n.h"          | 0 | in 7 files
+angle brackets: down            | native/network/x.cpp          | #include <native/core/a.h>             | 0 | layer order kept: 1 includes
+angle brackets: up              | native/core/x.cpp             | #include <native/network/n.h>          | 1 | native/core/x.cpp:2: includes native/network/n.h: layer base (rank 1) may not include layer network (rank 3)
+angle brackets: a library       | native/core/x.cpp             | #include <glm/vec2.hpp>                | 0 | layer order kept: 0 includes
+a .c file: up                   | native/core/x.c               | #include "native/network/n.h"          | 1 | native/core/x.c:2: includes native/network/n.h: layer base (rank 1)
+a .hpp file: up                 | native/core/x.hpp             | #include "native/network/n.h"          | 1 | native/core/x.hpp:2: includes native/network/n.h: layer base (rank 1)
+an include through a macro      | native/core/x.cpp             | #include KIV_HEADER                    | 1 | native/core/x.cpp:2: an include that is not "file" or <file> cannot be checked
+an unclosed include             | native/core/x.cpp             | #include "native/core/a.h              | 1 | native/core/x.cpp:2: an include that is not "file" or <file> cannot be checked
+a file outside the table        | native/other/x.cpp            | #include "native/core/a.h"             | 1 | native/other/x.cpp: in no folder of tools/layers.txt
+a header outside the table      | sources/x.h                   |                                        | 1 | sources/x.h: in no folder of tools/layers.txt
 CASES
 
 # A table that places one folder twice cannot be read.
@@ -82,6 +89,19 @@ got=$?
 if [ "$got" != 2 ] || ! grep -qF "folder native/core is placed twice" "$tmp/out"; then
     echo "FAIL a folder placed twice: exit status $got, expected 2"
     sed 's/^/    /' "$tmp/out"
+    failed=$((failed + 1))
+fi
+
+# The README's layer list names every folder of the repository's table.
+root=$(cd "$(dirname "$0")/.." && pwd)
+run=$((run + 1))
+layout=$(sed -n '/^The code lies in layers/,/^`tools\/layers.txt` holds/p' "$root/README.md")
+missing=""
+for folder in $(sed 's/#.*//' "$root/tools/layers.txt" | awk 'NF >= 3 { for (i = 3; i <= NF; i++) print $i }'); do
+    printf '%s\n' "$layout" | grep -qF -e "\`$folder\`" -e "\`$folder/\`" || missing="$missing $folder"
+done
+if [ -z "$layout" ] || [ -n "$missing" ]; then
+    echo "FAIL the README's layer list lacks:${missing:- the list}"
     failed=$((failed + 1))
 fi
 

@@ -1,19 +1,21 @@
 #!/bin/sh
-# Checks that every quoted include of the C/C++ files under native/, platform/ and sources/ points
-# down the layer order of tools/layers.txt: into the including file's own layer or into a layer of
+# Checks that every include of the C/C++ files under native/, platform/ and sources/ points down
+# the layer order of tools/layers.txt: into the including file's own layer or into a layer of
 # lower rank.
 #   tools/check-layers.sh [repository root, default the one this script lies in]
-# An include is read from the repository root ("native/core/log.h"); one that matches no folder of
-# the table is read from the including file's folder, if that file exists. Angle-bracket includes,
-# includes that stay unresolved and files outside the table are not checked.
-# Prints one line per include that breaks the order and exits 1; exits 0 with a summary when none
-# does, and 2 when the table cannot be read.
+# An include is read from the repository root ("native/core/log.h", <native/core/log.h>); a quoted
+# one that matches no folder of the table is read from the including file's folder, if that file
+# exists. Includes that resolve to no folder of the table (system and library headers) are not
+# checked. A file in no folder of the table and an include through a macro break the check too.
+# Prints one line per break and exits 1; exits 0 with a summary when there is none, and 2 when the
+# table cannot be read.
 root=${1:-$(dirname "$0")/..}
 table=tools/layers.txt
 cd "$root" || exit 2
 [ -f "$table" ] || { echo "$root: no $table" >&2; exit 2; }
 for dir in native platform sources; do
-    [ -d "$dir" ] && find "$dir" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \)
+    [ -d "$dir" ] && find "$dir" -type f \( -name '*.[ch]' -o -name '*.[ch]pp' -o -name '*.cc' \
+        -o -name '*.hh' -o -name '*.[ch]xx' -o -name '*.inc' -o -name '*.ipp' \)
 done | sort | awk -v table="$table" '
     function fail(msg) { print table ": " msg > "/dev/stderr"; bad_table = 1; exit 2 }
     # The layer of a path: the row of its longest matching prefix, or 0.
@@ -65,19 +67,30 @@ done | sort | awk -v table="$table" '
     {
         file = $0
         from = layer_of(file)
-        if (from == 0) next
         files++
+        if (from == 0) {
+            printf "%s: in no folder of %s\n", file, table
+            broken++
+            next
+        }
         dir = file; sub(/\/[^\/]*$/, "", dir)
         line_no = 0
         while ((getline text < file) > 0) {
             line_no++
-            if (text !~ /^[ \t]*#[ \t]*include[ \t]*"/) continue
-            inc = text; sub(/^[^"]*"/, "", inc)
-            if (index(inc, "\"") == 0) continue
-            inc = substr(inc, 1, index(inc, "\"") - 1)
+            if (text !~ /^[ \t]*#[ \t]*include([^_A-Za-z0-9]|$)/) continue
+            inc = text; sub(/^[ \t]*#[ \t]*include[ \t]*/, "", inc)
+            close_mark = substr(inc, 1, 1) == "\"" ? "\"" : substr(inc, 1, 1) == "<" ? ">" : ""
+            inc = substr(inc, 2)
+            if (close_mark == "" || index(inc, close_mark) == 0) {
+                printf "%s:%d: an include that is not \"file\" or <file> cannot be checked\n", file, line_no
+                broken++
+                continue
+            }
+            inc = substr(inc, 1, index(inc, close_mark) - 1)
             path = normalize(inc)
             to = path == "" ? 0 : layer_of(path)
             if (to == 0) {
+                if (close_mark == ">") continue
                 path = normalize(dir "/" inc)
                 if (path == "" || !exists(path)) continue
                 to = layer_of(path)

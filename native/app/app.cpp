@@ -36,7 +36,7 @@
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
 #include "native/tools/profiler.h"
-#include "native/tools/debug_draw/debug_draw.h"
+#include "native/graphics/debug_draw/debug_draw.h"
 #include "native/tools/performance_tester.h"
 #include "native/tools/texture_cache.h"
 

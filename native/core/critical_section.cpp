@@ -5,6 +5,10 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace task {
 
 struct CriticalSection {
@@ -30,6 +34,16 @@ CriticalSection* takeFreeSlot() {
     }
     return nullptr;
 }
+
+// A slot handed out again is a new lock: the thread sanitizer forgets the order the old one was
+// taken in, or locks that never meet would form a lock-order cycle through the reused address.
+void forgetLockOrder(CriticalSection* section) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_destroy(&section->mutex, 0);
+#else
+    (void)section;
+#endif
+}
 } // namespace
 
 CriticalSection* createCriticalSection() {
@@ -54,6 +68,7 @@ void deleteCriticalSection(CriticalSection* section) {
         for (int i = 0; hasTable && i < kMaxCriticalSections; ++i) {
             if (&gMutexes[i] != section) continue;
             wasInited = gMutexes[i].inited;
+            if (wasInited) forgetLockOrder(section);
             gMutexes[i].inited = false;
             break;
         }

@@ -1,7 +1,7 @@
 #include "native/lua/script_render.h"
 
 #include "native/graphics/render.h"
-#include "native/tools/debug_draw/debug_draw.h"
+#include "native/graphics/debug_draw/debug_draw.h"
 
 namespace {
 

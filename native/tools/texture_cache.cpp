@@ -164,8 +164,11 @@ constexpr uint8_t kEvents[] = {EVENT_INITIAL_LOADING_COMPLETE, EVENT_APP_DEACTIV
 void init() {
     // Settings the config module delivered before this point (its start comes first) are kept.
     gLock = task::createCriticalSection();
-    task::ScopedLock lock(gLock);
-    gInitialLoadingComplete = false;
+    {
+        task::ScopedLock lock(gLock);
+        gInitialLoadingComplete = false;
+    }
+    // Outside the cache lock: the event table's lock is held while onEvent takes the cache lock.
     for (uint8_t id : kEvents)
         event::unregisterCallback(id, &onEvent);
     event::registerCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);

@@ -164,7 +164,8 @@ void GameServer::setDefaultAnswer(const GameAnswer& answer) {
 }
 
 void GameServer::reset() {
-    std::lock_guard<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [&] { return mRunningHandlers == 0; });
     mSalt = GSProtocol::kDefaultSignatureSalt;
     mServerTime = 0;
     mServerTag.clear();
@@ -265,8 +266,15 @@ GameAnswer GameServer::chooseAnswer(const GameRequest& request) {
         auto it = mHandlers.find(request.path);
         if (it == mHandlers.end()) return mDefault;
         handler = it->second;
+        ++mRunningHandlers;
     }
-    return handler(request);
+    GameAnswer answer = handler(request);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mRunningHandlers;
+    }
+    mChanged.notify_all();
+    return answer;
 }
 
 bool GameServer::waitMs(int milliseconds) {

@@ -93,7 +93,9 @@ public:
     void setHandler(const std::string& path, Handler handler);
     void queueAnswer(const GameAnswer& answer);
     void setDefaultAnswer(const GameAnswer& answer);
-    void reset(); // forgets requests, queued answers, handlers and settings
+    // Forgets requests, queued answers, handlers and settings; waits for handlers still answering,
+    // so a fixture whose handlers capture it may end after it.
+    void reset();
 
     std::vector<GameRequest> requests() const; // every decoded request, in arrival order
     size_t requestCount() const;
@@ -126,6 +128,7 @@ private:
     bool mDebugSet = false;
     bool mDebug = false;
     std::map<std::string, Handler> mHandlers;
+    int mRunningHandlers = 0;
     std::deque<GameAnswer> mQueued;
     GameAnswer mDefault;
     std::vector<GameRequest> mRequests;

@@ -10,6 +10,14 @@ extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=1024";
 }
 
+#ifdef KIV_TSAN_SUPPRESSIONS
+// The thread-sanitizer build reads its suppressions (uninstrumented libraries) wherever the program
+// is started from, and shows both stacks of a lock-order report.
+extern "C" const char* __tsan_default_options() {
+    return "suppressions=" KIV_TSAN_SUPPRESSIONS ":second_deadlock_stack=1";
+}
+#endif
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     test::installUncapturedAssertGuard();

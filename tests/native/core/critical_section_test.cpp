@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,11 @@ public:
     void waitFor(int step) {
         std::unique_lock<std::mutex> lock(mMutex);
         mChanged.wait(lock, [&] { return mStep >= step; });
+    }
+    // False when the step is not reached within the time.
+    bool waitFor(int step, std::chrono::milliseconds time) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, time, [&] { return mStep >= step; });
     }
 
 private:
@@ -57,26 +63,23 @@ TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
     task::lockCriticalSection(section);
     task::unlockCriticalSection(section);
 
-    // The other thread announces that it is about to lock, then records what it saw once it got in.
+    // The other thread announces that it is about to lock, and again once it got in.
     Handshake handshake;
     std::atomic<bool> released{false};
-    std::atomic<bool> got{false};
     bool sawRelease = false;
     std::thread other([&] {
         handshake.signal(1);
         task::ScopedLock lock(section);
         sawRelease = released.load();
-        got = true;
+        handshake.signal(2);
     });
     handshake.waitFor(1);
-    // Time for the other thread to reach the lock: it must not get in while this one holds it.
-    for (int i = 0; i < 1000 && !got; ++i)
-        std::this_thread::yield();
-    EXPECT_FALSE(got) << "still held once by this thread";
+    // A lock that let the other thread in would let it in well within this time.
+    EXPECT_FALSE(handshake.waitFor(2, std::chrono::milliseconds(300))) << "still held once by this thread";
     released = true;
     task::unlockCriticalSection(section);
+    EXPECT_TRUE(handshake.waitFor(2, std::chrono::seconds(30))) << "free once unlocked as often as locked";
     other.join();
-    EXPECT_TRUE(got);
     EXPECT_TRUE(sawRelease) << "the other thread got in only after the release";
 
     // Locked twice and unlocked twice on one thread: free for the next.
@@ -164,6 +167,36 @@ TEST(CriticalSection, FullTableReportsAndAFreedSlotIsReused) {
     EXPECT_EQ(task::createCriticalSection(), freed);
     for (task::CriticalSection* s : taken)
         task::deleteCriticalSection(s);
+}
+
+// Under the thread sanitizer, a lock-order cycle through a reused slot would end the run with a
+// report: the section given back and the one handed out in its slot are different locks.
+TEST(CriticalSection, ASectionInAFreedSlotIsANewLock) {
+    task::CriticalSection* first = task::createCriticalSection();
+    task::CriticalSection* old = task::createCriticalSection();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(old, nullptr);
+    {
+        task::ScopedLock outer(first);
+        task::ScopedLock inner(old);
+    }
+    task::deleteCriticalSection(old);
+    // Slots freed earlier in the process may come first.
+    std::vector<task::CriticalSection*> others;
+    task::CriticalSection* reused = task::createCriticalSection();
+    while (reused && reused != old && others.size() < size_t(task::kMaxCriticalSections)) {
+        others.push_back(reused);
+        reused = task::createCriticalSection();
+    }
+    ASSERT_EQ(reused, old);
+    {
+        task::ScopedLock outer(reused);
+        task::ScopedLock inner(first);
+    }
+    for (task::CriticalSection* s : others)
+        task::deleteCriticalSection(s);
+    task::deleteCriticalSection(reused);
+    task::deleteCriticalSection(first);
 }
 
 TEST(CriticalSection, DeletingASectionTwiceAsserts) {

@@ -1,7 +1,7 @@
 #include "native/core/event.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
-#include "native/tools/debug_draw/debug_draw.h"
+#include "native/graphics/debug_draw/debug_draw.h"
 #include "tests/native/lua/lua_fixture.h"
 
 #include <cstring>

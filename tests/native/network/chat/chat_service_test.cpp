@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 namespace chat_service_test {
 
 namespace {
@@ -155,6 +158,7 @@ protected:
             return test::GameAnswer::served(credentialsPlist(gProsody->port()));
         });
         gameServer().setHandler("/proto_gs_api/chat/get_chat_history", [this](const test::GameRequest&) {
+            std::lock_guard<std::mutex> lock(historyMutex);
             return test::GameAnswer::served(historyPlist(history));
         });
         startClient(gameServer().baseURL(), gameServer().caFile());
@@ -182,6 +186,7 @@ protected:
         chat::setXmppServerHost(nullptr);
         gs_test::GSProtocolFixture::TearDown();
         prerequisites::shutdown();
+        gameServer().reset(); // its handlers capture this fixture
     }
 
     // alice through the chat service, connected with room 0 ready.
@@ -223,15 +228,21 @@ protected:
         return true;
     }
 
+    // Read by the server's threads: the answer reaches the client through a socket, which orders
+    // nothing for the thread sanitizer.
+    std::mutex historyMutex;
     std::vector<std::string> history;
     Xmpp* bob = nullptr;
     int liveBefore = 0;
 };
 
 TEST_F(ChatServiceTest, ConnectsLoadsHistoryAndExchangesMessages) {
-    history = {historyEntry("old news", kBob, kBob),
-               historyEntry("forged", {"2002", "bob@localhost", "Bob"}, {"3003", "eve@localhost", "Eve"}),
-               historyEntry("fake system", kBob, kBob, "system")};
+    {
+        std::lock_guard<std::mutex> historyLock(historyMutex);
+        history = {historyEntry("old news", kBob, kBob),
+                   historyEntry("forged", {"2002", "bob@localhost", "Bob"}, {"3003", "eve@localhost", "Eve"}),
+                   historyEntry("fake system", kBob, kBob, "system")};
+    }
     test::LogCapture log;
     connectAlice();
     const auto requests = gameServer().requests();
@@ -499,7 +510,7 @@ TEST_F(ChatServiceTest, SettingsComeFromConfigThree) {
 }
 
 TEST_F(ChatServiceTest, FailedHistoryIsRetriedAndAwayLeavesTheRooms) {
-    int historyCalls = 0;
+    std::atomic<int> historyCalls{0};
     gameServer().setHandler("/proto_gs_api/chat/get_chat_history", [&](const test::GameRequest&) {
         return ++historyCalls == 1 ? test::GameAnswer::refused(1, "BUSY", "try later")
                                    : test::GameAnswer::served(historyPlist({}));

@@ -1,4 +1,4 @@
-#include "native/tools/debug_draw/debug_draw.h"
+#include "native/graphics/debug_draw/debug_draw.h"
 
 #include "native/core/event.h"
 #include "native/core/file.h"

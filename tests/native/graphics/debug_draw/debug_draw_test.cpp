@@ -1,4 +1,4 @@
-#include "native/tools/debug_draw/debug_draw.h"
+#include "native/graphics/debug_draw/debug_draw.h"
 #include "tests/native/graphics/graphics_fixture.h"
 #include "tests/support/log_capture.h"
 
