@@ -4,6 +4,8 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/game/effects/fade_affectors.h"
+#include "native/game/effects/move_affectors.h"
+#include "native/game/effects/transform_affectors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -30,10 +32,23 @@ struct Creator {
     X(AlphaAffectorSineStyle, 128)                                                                           \
     X(BlinkAffector, 128)                                                                                    \
     X(BrightnessAffector, 128)                                                                               \
+    X(FloatAffector, 256)                                                                                    \
+    X(FloatVecAffector, 32)                                                                                  \
+    X(PositionAffector, 4096)                                                                                \
+    X(RandomPositionAffector, 128)                                                                           \
+    X(RandomPositionOffsetAffector, 32)                                                                      \
+    X(RandomRotateAffector, 2048)                                                                            \
+    X(RandomScaleAffector, 1024)                                                                             \
+    X(RotateAffector, 64)                                                                                    \
+    X(RotateOnTrajectoryAffector, 1024)                                                                      \
+    X(ScaleAffector, 2048)                                                                                   \
+    X(ScalePulseAffector, 256)                                                                               \
     X(SetColorAffector, 192)                                                                                 \
     X(SetFrameAffector, 1024)                                                                                \
     X(SetHueAffector, 32)                                                                                    \
-    X(SetVisibleAffector, 1024)
+    X(SetVisibleAffector, 1024)                                                                              \
+    X(UpdateLayerAffector, 1536)                                                                             \
+    X(VelocityAffector, 1024)
 
 #define KIV_CREATOR(Kind, capacity) {#Kind, &poolOf<Kind>, capacity},
 const Creator kCreators[] = {KIV_AFFECTOR_KINDS(KIV_CREATOR)};
