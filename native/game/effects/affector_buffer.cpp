@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/game/effects/composite_affectors.h"
 #include "native/game/effects/fade_affectors.h"
 #include "native/game/effects/move_affectors.h"
 #include "native/game/effects/transform_affectors.h"
@@ -34,6 +35,7 @@ struct Creator {
     X(BrightnessAffector, 128)                                                                               \
     X(FloatAffector, 256)                                                                                    \
     X(FloatVecAffector, 32)                                                                                  \
+    X(LoopAnotherAffector, 512)                                                                              \
     X(PositionAffector, 4096)                                                                                \
     X(RandomPositionAffector, 128)                                                                           \
     X(RandomPositionOffsetAffector, 32)                                                                      \
@@ -43,6 +45,7 @@ struct Creator {
     X(RotateOnTrajectoryAffector, 1024)                                                                      \
     X(ScaleAffector, 2048)                                                                                   \
     X(ScalePulseAffector, 256)                                                                               \
+    X(SequenceAffector, 192)                                                                                 \
     X(SetColorAffector, 192)                                                                                 \
     X(SetFrameAffector, 1024)                                                                                \
     X(SetHueAffector, 32)                                                                                    \
