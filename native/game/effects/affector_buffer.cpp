@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/game/effects/composite_affectors.h"
+#include "native/game/effects/emitter_affectors.h"
 #include "native/game/effects/fade_affectors.h"
 #include "native/game/effects/move_affectors.h"
 #include "native/game/effects/transform_affectors.h"
@@ -33,6 +34,7 @@ struct Creator {
     X(AlphaAffectorSineStyle, 128)                                                                           \
     X(BlinkAffector, 128)                                                                                    \
     X(BrightnessAffector, 128)                                                                               \
+    X(EmitterAffector, 320)                                                                                  \
     X(FloatAffector, 256)                                                                                    \
     X(FloatVecAffector, 32)                                                                                  \
     X(LoopAnotherAffector, 512)                                                                              \
@@ -41,6 +43,7 @@ struct Creator {
     X(RandomPositionOffsetAffector, 32)                                                                      \
     X(RandomRotateAffector, 2048)                                                                            \
     X(RandomScaleAffector, 1024)                                                                             \
+    X(RectEmitterAffector, 8)                                                                                \
     X(RotateAffector, 64)                                                                                    \
     X(RotateOnTrajectoryAffector, 1024)                                                                      \
     X(ScaleAffector, 2048)                                                                                   \
