@@ -73,7 +73,8 @@ TEST_F(Emitters, DueParticlesSpreadAlongTheWayTheSpriteMoved) {
 TEST_F(Emitters, NothingIsEmittedOrGatheredBeforeTheStart) {
     GameSprite* g = gameSprite();
     auto* emitter = EmitterAffector::create(1, 2, recipe, 0.25f, 0, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(emitter->update(g, 0.25f));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(emitter->update(g, 0.25f));
     EXPECT_EQ(numParticles(), 0u);
     EXPECT_TRUE(emitter->update(g, 0.25f)); // reaches the start
     EXPECT_EQ(numParticles(), 1u);
