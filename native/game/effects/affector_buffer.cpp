@@ -109,6 +109,8 @@ void _notifyAboutDynamicAllocation(const char* kindName) {
 }
 
 void* obtain(MemoryPool& pool, std::size_t size, const char* kindName) {
+    // A derived class without a pool of its own may be larger than the kind's blocks.
+    if (size > pool.getBlockSize()) return kiv_malloc(uint32_t(size));
     if (pool.canObtain()) {
         void* block = pool.obtain();
         KIV_UNPOISON(block, pool.getBlockSize());
@@ -130,8 +132,8 @@ void release(MemoryPool& pool, void* block) {
 } // namespace affector_buffer
 
 #define KIV_DEFINE_POOLED(Kind, capacity)                                                                    \
-    void* Kind::operator new(std::size_t) noexcept {                                                         \
-        return affector_buffer::obtain(affector_buffer::poolOf<Kind>(), sizeof(Kind), #Kind);                \
+    void* Kind::operator new(std::size_t size) noexcept {                                                    \
+        return affector_buffer::obtain(affector_buffer::poolOf<Kind>(), size, #Kind);                        \
     }                                                                                                        \
     void Kind::operator delete(void* block) noexcept {                                                       \
         affector_buffer::release(affector_buffer::poolOf<Kind>(), block);                                    \

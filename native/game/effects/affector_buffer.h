@@ -20,8 +20,9 @@ template <class Kind> MemoryPool& poolOf() {
     return pool;
 }
 
-// A block for an object of the kind: from its pool, else from the heap with the notice; null when
-// the heap is exhausted too.
+// A block of the size: from the kind's pool, else from the heap with the notice; null when the
+// heap is exhausted too. A size larger than the pool's blocks (a class derived from the kind
+// without a pool of its own) always comes from the heap.
 void* obtain(MemoryPool& pool, std::size_t size, const char* kindName);
 // Back to the pool that owns the block, else to the heap.
 void release(MemoryPool& pool, void* block);

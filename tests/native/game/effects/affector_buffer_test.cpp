@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -87,6 +88,26 @@ TEST_F(AffectorBuffers, DestroyingWithLiveAffectorsReportsAndKeepsTheirMemory) {
     affector_buffer::destroyBuffers();
     EXPECT_FALSE(pool.isCreated());
     affector_buffer::createBuffers();
+}
+
+// A class derived from a pooled kind, larger than its blocks and without a pool of its own.
+class LargerHue : public SetHueAffector {
+public:
+    LargerHue() : SetHueAffector(1, 0) { mExtra.fill(7); }
+
+private:
+    std::array<uint64_t, 16> mExtra;
+};
+
+TEST_F(AffectorBuffers, ALargerDerivedClassDoesNotOverrunItsBaseKindsBlocks) {
+    MemoryPool& pool = affector_buffer::poolOf<SetHueAffector>();
+    GameSprite::Affector* larger = new LargerHue();
+    EXPECT_FALSE(pool.own(larger));
+    GameSprite::Affector* next = new SetHueAffector(1, 0);
+    EXPECT_TRUE(pool.own(next)) << "the pool is untouched";
+    larger->destroy(); // the sanitizer checks the free
+    next->destroy();
+    EXPECT_TRUE(pool.empty());
 }
 
 TEST_F(AffectorBuffers, CreatingTwiceIsRefused) {
