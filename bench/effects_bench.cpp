@@ -42,6 +42,16 @@ public:
     void destroy() override { delete this; }
 };
 
+// Kinds of the effects that ended during one game sprite's update, one bit per kind.
+uint32_t gEnded = 0;
+
+// An effect that reports its end; no members of its own, so it fits its kind's pool blocks.
+template <class Kind, int kIndex> class Watched : public Kind {
+public:
+    using Kind::Kind;
+    ~Watched() override { gEnded |= 1u << kIndex; }
+};
+
 struct Run {
     double nsPerUpdate = 0;
     double msPerFrame = 0;
@@ -49,44 +59,49 @@ struct Run {
     uint64_t allocationsAfterFirstFrame = 0;
 };
 
-// A short effect of a random kind, 0.2 to 1 s long.
-template <bool kPooled> GameSprite::Affector* makeEffect(bench::Lcg& lcg) {
-    const int kind = int(lcg.below(4));
+// A short effect of the kind (0 alpha, 1 position, 2 scale, 3 layer), 0.2 to 1 s long.
+template <bool kPooled> GameSprite::Affector* makeEffect(int kind, bench::Lcg& lcg) {
+    using Alpha = Watched<AlphaAffector, 0>;
+    using Position = Watched<PositionAffector, 1>;
+    using Scale = Watched<ScaleAffector, 2>;
+    using Layer = Watched<UpdateLayerAffector, 3>;
     const float end = 0.2f + float(lcg.below(800)) * 0.001f;
     const glm::vec2 to(float(lcg.below(1000)), float(lcg.below(700)));
     switch (kind) {
     case 0:
         if constexpr (kPooled)
-            return new AlphaAffector(0, end, 0, 1);
+            return new Alpha(0, end, 0, 1);
         else
-            return new HeapTwin<AlphaAffector>(0, end, 0, 1);
+            return new HeapTwin<Alpha>(0, end, 0, 1);
     case 1:
         if constexpr (kPooled)
-            return new PositionAffector(0, end, glm::vec2(0), to);
+            return new Position(0, end, glm::vec2(0), to);
         else
-            return new HeapTwin<PositionAffector>(0, end, glm::vec2(0), to);
+            return new HeapTwin<Position>(0, end, glm::vec2(0), to);
     case 2:
         if constexpr (kPooled)
-            return new ScaleAffector(0, end, glm::vec2(0.5f), glm::vec2(1.5f));
+            return new Scale(0, end, glm::vec2(0.5f), glm::vec2(1.5f));
         else
-            return new HeapTwin<ScaleAffector>(0, end, glm::vec2(0.5f), glm::vec2(1.5f));
+            return new HeapTwin<Scale>(0, end, glm::vec2(0.5f), glm::vec2(1.5f));
     default:
         if constexpr (kPooled)
-            return new UpdateLayerAffector(0, end, 3);
+            return new Layer(0, end, 3);
         else
-            return new HeapTwin<UpdateLayerAffector>(0, end, 3);
+            return new HeapTwin<Layer>(0, end, 3);
     }
 }
 
-// Each game sprite keeps its number of effects: a finished effect is replaced at once.
+// Each game sprite keeps its 1 to 4 effects, the first of the kinds alpha, position, scale and
+// layer: an effect that finished is replaced at once by a fresh one of its kind.
 template <bool kPooled> Run run(Material* material, uint32_t numSprites, int minEffects, int maxEffects) {
     bench::Lcg lcg(1234);
     std::vector<GameSprite*> sprites;
-    std::vector<int> counts;
+    std::vector<uint32_t> pending; // kinds to start, one bit each
     for (uint32_t i = 0; i < numSprites; ++i) {
         Sprite* sprite = Sprite::create(material, 0);
         sprites.push_back(GameSprite::createFromSprite(sprite, gsfOwnsSprite, nullptr, kQueue));
-        counts.push_back(minEffects + int(lcg.below(uint32_t(maxEffects - minEffects + 1))));
+        const int count = minEffects + int(lcg.below(uint32_t(maxEffects - minEffects + 1)));
+        pending.push_back((1u << count) - 1);
     }
     Run result;
     uint64_t allocationsBefore = 0;
@@ -96,11 +111,16 @@ template <bool kPooled> Run run(Material* material, uint32_t numSprites, int min
         for (size_t i = 0; i < sprites.size(); ++i) {
             GameSprite* g = sprites[i];
             result.updates += g->getNumAffectors();
+            gEnded = 0;
             g->update(kFrameTime);
-            for (int n = int(g->getNumAffectors()); n < counts[i]; ++n) {
-                g->addAffector(makeEffect<kPooled>(lcg));
+            const uint32_t missing = pending[i] | gEnded;
+            gEnded = 0;
+            for (int kind = 0; kind < 4; ++kind) {
+                if (!(missing & (1u << kind))) continue;
+                g->addAffector(makeEffect<kPooled>(kind, lcg));
                 ++result.updates; // the first update is made by addAffector
             }
+            pending[i] = gEnded;
         }
         if (frame == 0) {
             firstFrameEnd = std::chrono::steady_clock::now();
@@ -123,12 +143,12 @@ template <bool kPooled> double churn(uint32_t live, uint32_t replacements) {
     bench::Lcg lcg(99);
     std::vector<GameSprite::Affector*> effects;
     for (uint32_t i = 0; i < live; ++i)
-        effects.push_back(makeEffect<kPooled>(lcg));
+        effects.push_back(makeEffect<kPooled>(int(lcg.below(4)), lcg));
     const auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < replacements; ++i) {
         GameSprite::Affector*& slot = effects[lcg.below(live)];
         slot->destroy();
-        slot = makeEffect<kPooled>(lcg);
+        slot = makeEffect<kPooled>(int(lcg.below(4)), lcg);
     }
     const auto end = std::chrono::steady_clock::now();
     for (GameSprite::Affector* effect : effects)
