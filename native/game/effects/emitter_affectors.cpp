@@ -62,7 +62,7 @@ bool EmitterAffector::update(GameSprite* sprite, float dt) {
         if (GameSprite* particle = mTemplate->obtain()) {
             if (Sprite* p = particle->getSprite()) {
                 p->setCenterPosition(point);
-                p->setLayer(int(1000.0f + point.y + float(mLayerOffset)));
+                p->setLayer(effects::layerAtHeight(point.y, mLayerOffset));
             }
         }
         mAccumulated -= mCurrentInterval;
@@ -81,6 +81,7 @@ RectEmitterAffector* RectEmitterAffector::create(float timeStart, float timeEnd,
         KIV_LOG_WARNING("RectEmitterAffector: a layer spread of %d counts as 0\n", int(layerSpread));
         layerSpread = 0;
     }
+    if (int64_t(layer) + layerSpread > INT32_MAX) layerSpread = int16_t(INT32_MAX - layer); // no overflow
     return new RectEmitterAffector(timeStart, timeEnd, recipe, interval, randomInterval, offset, size, layer,
                                    layerSpread, angle, angleSpread);
 }

@@ -5,6 +5,8 @@
 #include "native/game/gamesprite/gamesprite.h"
 #include "native/tools/time_range.h"
 
+#include <cstdint>
+
 class TimeRangeAffector : public GameSprite::Affector {
 public:
     TimeRangeAffector(float timeStart, float timeEnd) : mTimeRange(timeStart, timeEnd) {}
@@ -28,6 +30,10 @@ protected:
 };
 
 namespace effects {
+
+// The draw order of a point at height y, as map objects get it: 1000 + y + offset, truncated
+// toward zero; heights beyond the int range are held at its ends, and NaN gives 0.
+int layerAtHeight(float y, int32_t offset);
 
 // A uniform value in [lo, hi] from the engine's random source: random15 / 32767 x (hi - lo) + lo.
 float randomIn(float lo, float hi);

@@ -89,7 +89,7 @@ bool UpdateLayerAffector::update(GameSprite* sprite, float dt) {
     mTimeRange.update(dt);
     Sprite* s = sprite->getSprite();
     if (s && (mTimeRange.isActive() || mTimeRange.isFinished())) {
-        const auto layerHere = [&] { return int(1000.0f + s->getCenterPosition().y + float(mLayerOffset)); };
+        const auto layerHere = [&] { return effects::layerAtHeight(s->getCenterPosition().y, mLayerOffset); };
         if (!mFirstLayerSet) {
             mFirstLayerSet = true;
             s->setLayer(layerHere());

@@ -128,10 +128,19 @@ TEST_F(Emitters, ScriptArgumentsThatWouldHangOrDivideByZeroAreRefusedOrClamped) 
     EXPECT_EQ(particles()[0]->getLayer(), 4);
     spread->destroy();
 
+    // A spread past the largest layer is cut there.
+    vary::clearQueue(kParticlesQueue);
+    auto* top = RectEmitterAffector::create(0, 1, recipe, 0.25f, 0, {}, {}, INT32_MAX - 1, 100, 0, 0);
+    EXPECT_TRUE(top->update(g, 0.5f));
+    for (Sprite* p : particles())
+        EXPECT_GE(p->getLayer(), INT32_MAX - 1);
+    top->destroy();
+    vary::clearQueue(kParticlesQueue);
+
     // A tiny interval and a long frame make at most the per-update limit.
     auto* tiny = EmitterAffector::create(0, 10, recipe, 1e-9f, 0, 0);
     EXPECT_TRUE(tiny->update(g, 1.0f));
-    EXPECT_EQ(numParticles(), 2u + effects::kMaxEmissionsPerUpdate);
+    EXPECT_EQ(numParticles(), size_t(effects::kMaxEmissionsPerUpdate));
     tiny->destroy();
 }
 

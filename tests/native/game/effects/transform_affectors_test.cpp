@@ -115,4 +115,16 @@ TEST_F(Transforms, LayerFollowsTheHeightAtTheStartAndHalfWay) {
     EXPECT_EQ(s->getLayer(), 1398);
 }
 
+TEST(LayerAtHeight, TruncatesTowardZeroAndHoldsHeightsOutsideTheIntRange) {
+    struct Case {
+        float y;
+        int32_t offset;
+        int layer;
+    } cases[] = {{200.7f, 5, 1205},      {-1500.5f, 0, -500},   {1e30f, 0, INT32_MAX},
+                 {-1e30f, 0, INT32_MIN}, {std::nanf(""), 0, 0}, {0, INT32_MAX, INT32_MAX},
+                 {-1000.9f, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(effects::layerAtHeight(c.y, c.offset), c.layer) << c.y << " + " << c.offset;
+}
+
 } // namespace
