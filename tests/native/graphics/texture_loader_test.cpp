@@ -147,7 +147,8 @@ TEST_F(LoaderFixture, VariantsAndPathLimits) {
         loader->release();
     }
     test::LogCapture log;
-    const std::string longPath = std::string(300, 'x') + ".png";
+    std::string longPath(300, 'x');
+    longPath += ".png";
     TextureLoader* loader = TextureLoader::load(longPath.c_str(), file::stData);
     EXPECT_EQ(loader->getError(), TextureLoader::leFileNotFound);
     EXPECT_TRUE(log.contains("Texture path is too long"));

@@ -89,6 +89,8 @@ TEST(MemoryPool, DestroyWithBlocksInUseReportsAndCreateTwiceIsRefused) {
         EXPECT_TRUE(asserts.has("empty()"));
     }
     EXPECT_TRUE(log.contains("MemoryPool 'entity_3d' failed with 'empty()'"));
+    EXPECT_FALSE(pool.canObtain()) << "no block is handed out of freed memory";
+    EXPECT_EQ(pool.getCapacity(), 0u);
     EXPECT_TRUE(pool.create(1)); // created again after the destroy
     pool.destroy();
 }

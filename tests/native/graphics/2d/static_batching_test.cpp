@@ -1,5 +1,6 @@
 #include "native/graphics/2d/internal/static_batching.h"
 #include "native/graphics/2d/meshsprite.h"
+#include "native/graphics/2d/sprite_shader_info.h"
 #include "native/graphics/render/mesh.h"
 #include "tests/native/graphics/2d/sprite_fixture.h"
 #include "tests/native/graphics/graphics_fixture.h"

@@ -1,0 +1,45 @@
+// Affector buffers: every concrete sprite effect kind takes its objects from its own pool of
+// fixed-size blocks, created once at start-up. When a pool is used up (or not created yet) the
+// kind falls back to the heap and logs it; a block goes back to wherever it came from.
+#pragma once
+
+#include "native/tools/memory_pool.h"
+
+#include <cstddef>
+
+namespace affector_buffer {
+
+void createBuffers();  // every kind's pool, in the kinds' table order
+void destroyBuffers(); // a pool with blocks still in use reports "empty()" and stays
+// The log line of an allocation that missed its pool.
+void _notifyAboutDynamicAllocation(const char* kindName);
+
+// The pool of one kind (not created until createBuffers).
+template <class Kind> MemoryPool& poolOf() {
+    static MemoryPool pool("", sizeof(Kind));
+    return pool;
+}
+
+// A block of the size: from the kind's pool, else from the heap with the notice; null when the
+// heap is exhausted too. A size larger than the pool's blocks (a class derived from the kind
+// without a pool of its own) always comes from the heap.
+void* obtain(MemoryPool& pool, std::size_t size, const char* kindName);
+// Back to the pool that owns the block, else to the heap.
+void release(MemoryPool& pool, void* block);
+
+} // namespace affector_buffer
+
+// Declares a kind's own allocation from its pool: new never throws and yields null when no
+// memory is left, and destroy gives the block back to the pool or the heap.
+#define KIV_POOLED_AFFECTOR(Kind)                                                                            \
+public:                                                                                                      \
+    static void* operator new(std::size_t size) noexcept;                                                    \
+    static void operator delete(void* block) noexcept;                                                       \
+    void destroy() override {                                                                                \
+        delete this;                                                                                         \
+    }                                                                                                        \
+    static const char* getKindName() {                                                                       \
+        return #Kind;                                                                                        \
+    }                                                                                                        \
+                                                                                                             \
+private:

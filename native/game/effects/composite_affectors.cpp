@@ -1,0 +1,122 @@
+#include "native/game/effects/composite_affectors.h"
+
+#include "native/core/log.h"
+#include "native/math/random.h"
+
+namespace {
+
+bool takeable(const GameSprite::Affector* affector, const char* kind) {
+    if (!affector || !affector->isAdopted()) return true;
+    KIV_LOG_WARNING("%s: the affector already belongs to a game sprite, template or composite\n", kind);
+    return false;
+}
+
+void destroyIfAny(GameSprite::Affector* affector) {
+    if (affector) affector->destroy();
+}
+
+// The clone of a prototype, or null for none; false when a prototype could not be cloned.
+bool cloneOf(const GameSprite::Affector* prototype, GameSprite::Affector*& copy) {
+    copy = prototype ? prototype->clone() : nullptr;
+    return !prototype || copy;
+}
+
+void attachCloneOf(const GameSprite::Affector* prototype, GameSprite* sprite) {
+    if (prototype) sprite->addAffector(prototype->clone()); // a failed clone is refused there
+}
+
+} // namespace
+
+SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, float secondDelay,
+                                           Affector* second) {
+    if (!takeable(first, "SequenceAffector") || !takeable(second, "SequenceAffector")) return nullptr;
+    if (first && first == second) {
+        KIV_LOG_WARNING("SequenceAffector: the same affector given twice\n");
+        return nullptr;
+    }
+    auto* sequence = new SequenceAffector(firstDelay, first, secondDelay, second);
+    if (!sequence) return nullptr;
+    if (first) first->adopt();
+    if (second) second->adopt();
+    return sequence;
+}
+
+SequenceAffector::SequenceAffector(float firstDelay, Affector* first, float secondDelay, Affector* second)
+    : mRemaining(firstDelay), mFirstDelay(firstDelay), mSecondDelay(secondDelay), mFirst(first),
+      mSecond(second) {}
+
+SequenceAffector::~SequenceAffector() {
+    destroyIfAny(mFirst);
+    destroyIfAny(mSecond);
+}
+
+bool SequenceAffector::update(GameSprite* sprite, float dt) {
+    mRemaining -= dt;
+    if (mRemaining > 0.0f) return true;
+    if (!mSecondPhase) {
+        mSecondPhase = true;
+        mRemaining = mSecondDelay; // the overshoot is dropped
+        attachCloneOf(mFirst, sprite);
+        return true;
+    }
+    attachCloneOf(mSecond, sprite);
+    return false;
+}
+
+GameSprite::Affector* SequenceAffector::clone() const {
+    Affector* first = nullptr;
+    Affector* second = nullptr;
+    if (cloneOf(mFirst, first) && cloneOf(mSecond, second)) {
+        if (auto* copy = create(mFirstDelay, first, mSecondDelay, second)) return copy;
+    }
+    destroyIfAny(first);
+    destroyIfAny(second);
+    return nullptr;
+}
+
+LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, float randomInterval,
+                                                 Affector* affector) {
+    if (!affector) {
+        KIV_LOG_WARNING("LoopAnotherAffector: no affector to repeat\n");
+        return nullptr;
+    }
+    if (!takeable(affector, "LoopAnotherAffector")) return nullptr;
+    if (!(interval > 0.0f) && !(randomInterval > 0.0f)) {
+        KIV_LOG_WARNING(
+            "LoopAnotherAffector: the interval (%f) or the random interval (%f) must be positive\n",
+            double(interval), double(randomInterval));
+        return nullptr;
+    }
+    auto* loop = new LoopAnotherAffector(time, interval, randomInterval, affector);
+    if (!loop) return nullptr;
+    affector->adopt();
+    return loop;
+}
+
+LoopAnotherAffector::LoopAnotherAffector(float time, float interval, float randomInterval, Affector* affector)
+    : SetValueAffector(time), mDellay(interval), mRandomDellay(randomInterval), mAffector(affector) {}
+
+LoopAnotherAffector::~LoopAnotherAffector() {
+    destroyIfAny(mAffector);
+}
+
+bool LoopAnotherAffector::update(GameSprite* sprite, float dt) {
+    mTimeLeft -= dt;
+    if (mTimeLeft <= 0.0f) {
+        apply(sprite);
+        mTimeLeft = mDellay + mRandomDellay * math::random01(); // the overshoot is dropped
+    }
+    return true;
+}
+
+void LoopAnotherAffector::apply(GameSprite* sprite) {
+    attachCloneOf(mAffector, sprite);
+}
+
+GameSprite::Affector* LoopAnotherAffector::clone() const {
+    Affector* copy = mAffector->clone();
+    if (!copy) return nullptr;
+    if (auto* loop = create(mDelay, mDellay, mRandomDellay, copy)) return loop;
+    copy->destroy();
+    return nullptr;
+}

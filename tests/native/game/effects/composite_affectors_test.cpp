@@ -1,0 +1,142 @@
+#include "native/game/effects/composite_affectors.h"
+
+#include "native/game/effects/fade_affectors.h"
+#include "native/graphics/2d/sprite.h"
+#include "tests/native/game/effects/effects_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class Composites : public test::EffectsFixture {
+protected:
+    GameSprite::Affector* timed(const char* name, float time = 0.0f) {
+        return new test::TimedAffector(name, time, &log);
+    }
+    size_t count(const std::string& entry) const { return size_t(std::count(log.begin(), log.end(), entry)); }
+    // The update numbers (1 = the one made by addAffector) on which a copy of name started.
+    std::vector<int> startsOver(GameSprite::Affector* composite, float dt, int updates,
+                                const std::string& copy) {
+        GameSprite* g = gameSprite();
+        g->addAffector(new AlphaAffector(0, 1000, 1, 1)); // keeps the game sprite alive
+        std::vector<int> starts;
+        size_t seen = 0;
+        for (int i = 1; i <= updates; ++i) {
+            if (i == 1)
+                g->addAffector(composite);
+            else
+                g->update(dt);
+            if (count(copy + " update") > seen) starts.push_back(i);
+            seen = count(copy + " update");
+        }
+        return starts;
+    }
+};
+
+TEST_F(Composites, SequenceStartsItsEffectsAfterTheirDelays) {
+    EXPECT_EQ(startsOver(SequenceAffector::create(1, timed("A"), 2, timed("B")), 0.6f, 8, "A'"),
+              std::vector<int>{3});
+    EXPECT_EQ(count("B' update"), 1u) << "B on the seventh update (3.6 s)";
+    log.clear();
+    vary::clearQueue(test::kEffectsQueue);
+    // Both delays 0: the first during addAffector, the second on the next update.
+    EXPECT_EQ(startsOver(SequenceAffector::create(0, timed("A"), 0, timed("B")), 0.1f, 2, "A'"),
+              std::vector<int>{1});
+    EXPECT_EQ(count("B' update"), 1u);
+    EXPECT_EQ(count("A destroy"), 1u) << "the finished sequence destroyed its prototypes";
+    EXPECT_EQ(count("B destroy"), 1u);
+}
+
+TEST_F(Composites, SequenceStartTimes) {
+    struct Case {
+        float firstDelay, secondDelay, dt;
+        int firstStart, secondStart; // update numbers, 1 = addAffector's
+    } cases[] = {{1, 2, 0.6f, 3, 7}, {0, 0, 0.1f, 1, 2}, {0.5f, 0, 0.25f, 3, 4}};
+    for (const Case& c : cases) {
+        log.clear();
+        auto* sequence = SequenceAffector::create(c.firstDelay, timed("A"), c.secondDelay, timed("B"));
+        EXPECT_EQ(startsOver(sequence, c.dt, 10, "A'"), std::vector<int>{c.firstStart});
+        vary::clearQueue(test::kEffectsQueue);
+        log.clear();
+        sequence = SequenceAffector::create(c.firstDelay, timed("A"), c.secondDelay, timed("B"));
+        EXPECT_EQ(startsOver(sequence, c.dt, 10, "B'"), std::vector<int>{c.secondStart});
+        vary::clearQueue(test::kEffectsQueue);
+    }
+}
+
+TEST_F(Composites, LoopStartsACopyEveryInterval) {
+    struct Case {
+        float time, interval;
+        std::vector<int> starts; // over 12 updates of 0.25 s, 1 = addAffector's
+    } cases[] = {
+        {0.5f, 1, {3, 7, 11}}, {0, 1, {1, 5, 9}}, {0.1f, 0.2f, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(startsOver(LoopAnotherAffector::create(c.time, c.interval, 0, timed("A")), 0.25f, 12, "A'"),
+                  c.starts)
+            << c.time << ", " << c.interval;
+        vary::clearQueue(test::kEffectsQueue);
+    }
+}
+
+TEST_F(Composites, AClonedLoopWaitsItsFullTimeAgain) {
+    GameSprite* g = gameSprite();
+    auto* loop = LoopAnotherAffector::create(0.5f, 1, 0, timed("A", 10));
+    EXPECT_TRUE(loop->update(g, 0.5f));
+    EXPECT_EQ(count("A' update"), 1u);
+    auto* copy = static_cast<LoopAnotherAffector*>(loop->clone());
+    EXPECT_FLOAT_EQ(copy->getTimeLeft(), 0.5f);
+    EXPECT_TRUE(copy->update(g, 0.25f));
+    EXPECT_EQ(count("A'' update"), 0u);
+    EXPECT_TRUE(copy->update(g, 0.25f));
+    EXPECT_EQ(count("A'' update"), 1u) << "the copy repeats a clone of the prototype's clone";
+    loop->destroy();
+    copy->destroy();
+    EXPECT_EQ(count("A destroy"), 1u);
+    EXPECT_EQ(count("A' destroy"), 1u) << "the copy's own prototype";
+}
+
+TEST_F(Composites, RefusedBuildsLeaveTheEffectsWithTheCaller) {
+    test::LogCapture capture;
+    GameSprite::Affector* a = timed("A");
+    EXPECT_EQ(LoopAnotherAffector::create(1, 1, 0, nullptr), nullptr);
+    EXPECT_TRUE(capture.contains("LoopAnotherAffector: no affector to repeat"));
+    EXPECT_EQ(LoopAnotherAffector::create(1, 0, 0, a), nullptr) << "a copy on every frame";
+    EXPECT_EQ(LoopAnotherAffector::create(0, 0, -1, a), nullptr);
+    EXPECT_TRUE(capture.contains("must be positive"));
+    EXPECT_EQ(SequenceAffector::create(1, a, 1, a), nullptr) << "one effect cannot be owned twice";
+    EXPECT_TRUE(capture.contains("the same affector given twice"));
+    EXPECT_FALSE(a->isAdopted());
+
+    // Once handed over, an effect is the composite's: a second hand-over is refused.
+    auto* sequence = SequenceAffector::create(1, a, 1, nullptr);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_TRUE(a->isAdopted());
+    EXPECT_EQ(LoopAnotherAffector::create(1, 1, 0, a), nullptr);
+    EXPECT_EQ(SequenceAffector::create(1, nullptr, 1, a), nullptr);
+    EXPECT_TRUE(capture.contains("already belongs"));
+    GameSprite* g = gameSprite();
+    EXPECT_TRUE(g->addAffector(timed("keep", 100)));
+    g->addAffector(sequence);
+    EXPECT_FALSE(LoopAnotherAffector::create(1, 1, 0, sequence)) << "nor a composite its sprite holds";
+    vary::clearQueue(test::kEffectsQueue);
+    EXPECT_EQ(count("A destroy"), 1u) << "destroyed once, by its composite";
+}
+
+TEST_F(Composites, AClonedSequenceCopiesItsPrototypesAndKeepsANullOne) {
+    auto* sequence = SequenceAffector::create(0.5f, timed("A"), 1, nullptr);
+    auto* copy = sequence->clone();
+    sequence->destroy();
+    EXPECT_EQ(count("A destroy"), 1u);
+    GameSprite* g = gameSprite();
+    EXPECT_TRUE(copy->update(g, 0.5f));
+    EXPECT_EQ(count("A'' update"), 1u) << "a clone of the copy's own prototype";
+    EXPECT_FALSE(copy->update(g, 1)) << "nothing to start for the null second";
+    copy->destroy();
+    EXPECT_EQ(count("A' destroy"), 1u);
+}
+
+} // namespace
