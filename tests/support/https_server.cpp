@@ -49,7 +49,11 @@ HttpsServer::HttpsServer() {
 }
 
 HttpsServer::~HttpsServer() {
-    mStopping = true;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+    }
+    mFilesReleased.notify_all();
     if (mServer) mServer->stop();
     if (mThread.joinable()) mThread.join();
 }
@@ -79,10 +83,22 @@ void HttpsServer::setFile(const std::string& name, const std::string& bytes) {
     mFiles[name] = bytes;
 }
 
+void HttpsServer::holdFiles(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFilesHeld = hold;
+    }
+    mFilesReleased.notify_all();
+}
+
 void HttpsServer::clearFiles() {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mFiles.clear();
-    mFileRequests.clear();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFiles.clear();
+        mFileRequests.clear();
+        mFilesHeld = false;
+    }
+    mFilesReleased.notify_all();
 }
 
 int HttpsServer::fileRequests(const std::string& name) const {
@@ -178,9 +194,10 @@ void HttpsServer::installRoutes() {
         res.set_content("ok", "text/plain");
     };
     s.Get(R"(/files/([A-Za-z0-9_.-]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> lock(mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         const std::string name = req.matches[1].str();
         ++mFileRequests[name];
+        mFilesReleased.wait(lock, [this] { return !mFilesHeld || mStopping; });
         mLastRange = req.get_header_value("Range");
         auto it = mFiles.find(name);
         if (it == mFiles.end()) {

@@ -20,6 +20,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,8 @@ public:
 
     void setFile(const std::string& name, const std::string& bytes); // served at /files/<name>
     void clearFiles();
+    // While held, GETs of /files/ are counted and then wait, answered once released.
+    void holdFiles(bool hold);
     int fileRequests(const std::string& name) const;            // GETs of /files/<name> so far
     static std::string pattern(size_t size, size_t offset = 0); // the bytes the routes serve
 
@@ -69,6 +72,8 @@ private:
     std::string mLastUpload;
     std::string mLastRange;
     std::map<std::string, std::string> mFiles;
+    bool mFilesHeld = false;
+    std::condition_variable mFilesReleased;
     std::map<std::string, int> mFileRequests;
     std::multimap<std::string, std::string> mLastPostHeaders;
     std::atomic<int> mNumPosts{0};

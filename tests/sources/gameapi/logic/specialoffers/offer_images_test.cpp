@@ -228,10 +228,14 @@ TEST_F(OfferImagesTest, ActivityPerKindFollowsItsPictures) {
     for (const auto& c : cases) {
         pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
         c.offer(profile);
+        // The pictures wait until the offer was looked at: the loopback answers them fast enough
+        // to arrive while the base is still loading.
+        files().holdFiles(true);
         StarBase* base = own(profile);
         ASSERT_NE(base, nullptr) << c.name;
         SpecialOffers* slot = base->getSpecialOffers(c.slot);
         EXPECT_EQ(slot->isOfferActive(), c.before) << c.name;
+        files().holdFiles(false);
         for (const std::string& picture : c.pictures)
             ASSERT_TRUE(loaded(picture.c_str())) << c.name << " " << picture;
         EXPECT_TRUE(slot->isOfferActive()) << c.name;
