@@ -1,4 +1,5 @@
 #include "native/graphics/2d/internal/static_batching.h"
+#include "native/graphics/2d/meshsprite.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/2d/ssi/ssi_sprite_default.h"
