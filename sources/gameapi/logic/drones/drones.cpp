@@ -39,6 +39,10 @@ void Drones::removeDrone(int uid) {
     for (uint32_t i = 0; i < mDrones.size(); ++i) {
         if (mDrones[i].uid != uid) continue;
         mDrones.remove(i, true);
+        // A process working with it has lost it: its end releases nothing.
+        for (int p = 0; mStarBase && p < mStarBase->getProcessesCount(); ++p)
+            if (Process* process = mStarBase->getProcess(p); process->getDroneUID() == uid)
+                process->dropDrone();
         return;
     }
 }

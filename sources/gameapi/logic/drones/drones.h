@@ -32,7 +32,8 @@ public:
 
     int load(const game_logic::profile_data::ProfileData& profile);
     bool addDrone(int uid);
-    // Takes the own drone of the uid off the register (its drone pod is gone); none: nothing.
+    // Takes the own drone of the uid off the register (its drone pod is gone) and from the process
+    // working with it; none: nothing.
     // Raises no event: it runs while objects are destroyed.
     void removeDrone(int uid);
     void clearDrones() { mDrones.clear(); }

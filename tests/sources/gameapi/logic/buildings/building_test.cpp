@@ -145,6 +145,30 @@ TEST_F(BuildingTest, AScriptRemovingACancelledConstructionInItsCallback) {
     takeAsserts();
 }
 
+// The own drone of a pod whose construction is cancelled may be working for another building:
+// that building loses it, and its own cancel releases nothing.
+TEST_F(BuildingTest, ACancelledPodTakesItsDroneFromTheBuildingItWorksFor) {
+    StarBase* base = ownBase(1000, 200);
+    gameAPI::Drones* drones = base->getDrones();
+    ASSERT_NE(base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false), nullptr);
+    advanceSeconds(11);
+    base->update(0.0f); // the first pod is built: its drone is free
+    Building* pod = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), true);
+    ASSERT_NE(pod, nullptr);
+    const int podUid = int(pod->getUID());
+    Building* storage = base->createBuilding(Building::btTitanStorage, math::Vec2(12, 12), false);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->droneUID(), podUid);
+    ASSERT_TRUE(pod->cancelUpgrade());
+    EXPECT_FALSE(drones->hasDrone(podUid));
+    EXPECT_FALSE(storage->hasDrone());
+    takeAsserts();
+    const int free = drones->getFreeDronesCountWithAdditional();
+    ASSERT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), free);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(BuildingTest, ADronePodWhoseConstructionCannotStartLeavesNoDrone) {
     StarBase* base = ownBase(0, 200);
     gameAPI::Drones* drones = base->getDrones();
