@@ -251,12 +251,18 @@ TEST_F(MercenariesTest, AScriptRemovingTheBuildingInItsCallbackLeavesTheRestToTh
         int seconds; // as baseWithCooldown: an upgrade when negative, a life time when positive
         const char* callback;
         bool cooldownEnds;
+        Asserts asserts;
     } cases[] = {
-        {Building::btShellSquadron, -30, "onUpgradeComplete", true},
-        {Building::btHelicopterPlatform, -30, "onUpgradeComplete", true},
-        {Building::btCommandCenter, -30, "onUpgradeComplete", false},
-        {Building::btHeroPad, -30, "onUpgradeComplete", false},
-        {Building::btShellSquadron, 30, "onBuildingExpired", true},
+        {Building::btShellSquadron, -30, "onUpgradeComplete", true, {}},
+        // The platform's step buys its mini boost, which has no config here.
+        {Building::btHelicopterPlatform,
+         -30,
+         "onUpgradeComplete",
+         true,
+         {"attr.isValid()", "attr.isValid()"}},
+        {Building::btCommandCenter, -30, "onUpgradeComplete", false, {}},
+        {Building::btHeroPad, -30, "onUpgradeComplete", false, {}},
+        {Building::btShellSquadron, 30, "onBuildingExpired", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(Building::getTypeName(c.kind)) + " " + c.callback);
@@ -273,7 +279,7 @@ TEST_F(MercenariesTest, AScriptRemovingTheBuildingInItsCallbackLeavesTheRestToTh
         } else {
             EXPECT_GT(cooldown(base), 0.0f);
         }
-        takeAsserts();
+        EXPECT_EQ(takeAsserts(), c.asserts);
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(BuildingTest, AScriptRemovingACancelledConstructionInItsCallback) {
     EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 0);
     EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 950);
     EXPECT_EQ(calls().find("onUpgradeCancel " + std::to_string(uid)) != std::string::npos, true);
-    takeAsserts();
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 // The own drone of a pod whose construction is cancelled may be working for another building:
@@ -179,13 +179,13 @@ TEST_F(BuildingTest, ADronePodWhoseConstructionCannotStartLeavesNoDrone) {
     EXPECT_EQ(base->getBuildingsCount(Building::btDronPod), 0);
     EXPECT_EQ(drones->getDronesCount(), 0);
     EXPECT_FALSE(drones->hasDrone(int(lastUID + 1)));
-    takeAsserts();
+    EXPECT_EQ(takeAsserts(), Asserts{"mUpgradeProcess"});
     // The next pod registers its own drone once.
     Building* pod = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), false);
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(drones->getDronesCount(), 1);
     EXPECT_TRUE(drones->hasDrone(int(pod->getUID())));
-    takeAsserts();
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 // Space platforms: entry n of "tile_build_info" prices and times the platform placed after n
@@ -253,10 +253,11 @@ TEST_F(SpacePlatformPriceTest, APurchaseIsChargedThePriceItWasCheckedAgainst) {
         int titan;
         bool bought;
         int titanAfter;
+        Asserts asserts;
     } cases[] = {
-        {"entry 1 charged, not entry 2", 1000, true, 800},
-        {"exactly the price of entry 1", 200, true, 0},
-        {"below the price of entry 1", 199, false, 199},
+        {"entry 1 charged, not entry 2", 1000, true, 800, {}},
+        {"exactly the price of entry 1", 200, true, 0, {}},
+        {"below the price of entry 1", 199, false, 199, {"!\"Can't build! Not enough resources!\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +273,7 @@ TEST_F(SpacePlatformPriceTest, APurchaseIsChargedThePriceItWasCheckedAgainst) {
             ASSERT_TRUE(platform->cancelUpgrade());
             EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), c.titanAfter + 100);
         }
-        takeAsserts();
+        EXPECT_EQ(takeAsserts(), c.asserts);
     }
 }
 

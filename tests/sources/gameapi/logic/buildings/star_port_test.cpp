@@ -386,7 +386,7 @@ TEST_F(StarPortTest, AScriptRemovingThePortInItsCallbackEndsWhatWasUnderWay) {
         EXPECT_NE(calls().find(std::string(c.callback) + " 5"), std::string::npos);
         EXPECT_EQ(base->getProcessesCount(), 0);
         tick(base, 1);
-        takeAsserts();
+        EXPECT_EQ(takeAsserts(), Asserts());
     }
 }
 
@@ -425,7 +425,7 @@ TEST_F(StarPortTest, AScriptChangingTheQueueWhenAUnitIsMadeLeavesAConsistentQueu
         EXPECT_EQ(starPort->getStoredUnitCount(starPort->getStoredUnitIndex(kMarine)), c.stored);
         EXPECT_EQ(starPort->getProductionNumUnitGroups(), 0);
         EXPECT_EQ(titan(base), c.titanAfter);
-        takeAsserts();
+        EXPECT_EQ(takeAsserts(), Asserts());
     }
 }
 
