@@ -189,7 +189,10 @@ protected:
     }
 
     void record(const char* callback) const {
-        completions().push_back(std::string(callback) + " " + std::to_string(this->getUID()));
+        std::string text = callback;
+        text += ' ';
+        text += std::to_string(this->getUID());
+        completions().push_back(std::move(text));
     }
 };
 
