@@ -35,6 +35,18 @@ bool Drones::addDrone(int uid) {
     return true;
 }
 
+void Drones::removeDrone(int uid) {
+    for (uint32_t i = 0; i < mDrones.size(); ++i) {
+        if (mDrones[i].uid != uid) continue;
+        mDrones.remove(i, true);
+        // A process working with it has lost it: its end releases nothing.
+        for (int p = 0; mStarBase && p < mStarBase->getProcessesCount(); ++p)
+            if (Process* process = mStarBase->getProcess(p); process->getDroneUID() == uid)
+                process->dropDrone();
+        return;
+    }
+}
+
 void Drones::addAdditionalDrone(int endTimestamp, int uid) {
     const int newUID = clampToInt(BaseObjectUID::generateUID());
     if (uid == -1)
@@ -126,6 +138,9 @@ void Drones::assignDrone(Process* process) {
 void Drones::releaseDrone(Process* process, bool mustExist) {
     if (!process || process->getDroneUID() == -1 || !process->hasDrone()) return;
     DroneInfo* drone = findDrone(process->getDroneUID());
+    // The process holds no drone from here on: a later release (its end after a cancel) frees
+    // nothing that another process took meanwhile.
+    process->dropDrone();
     if (!drone) {
         if (mustExist) KIV_REPORT_MSG(false, "false");
         return;

@@ -32,6 +32,10 @@ public:
 
     int load(const game_logic::profile_data::ProfileData& profile);
     bool addDrone(int uid);
+    // Takes the own drone of the uid off the register (its drone pod is gone) and from the process
+    // working with it; none: nothing.
+    // Raises no event: it runs while objects are destroyed.
+    void removeDrone(int uid);
     void clearDrones() { mDrones.clear(); }
     void addAdditionalDrone(int endTimestamp, int uid = -1);
     int getDronesCount() const { return int(mDrones.size()); }

@@ -338,6 +338,97 @@ TEST_F(StarPortTest, TheCooldownEndsByTimeOrWhenTheBaseEndsIt) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// A script told of a change of the port may remove the port: nothing of it is used afterwards
+// (the sanitizer build catches a use), and the base's walk goes on.
+TEST_F(StarPortTest, AScriptRemovingThePortInItsCallbackEndsWhatWasUnderWay) {
+    enum Trigger { kPortBuilt, kShipBuilt, kCooldownEndedByTheBase, kUnitMade };
+    const struct {
+        const char* callback;
+        Trigger trigger;
+    } cases[] = {
+        {"onUpgradeComplete", kPortBuilt},
+        {"onStarshipUpgradeComplete", kShipBuilt},
+        {"onMercenariesCooldownExpired", kCooldownEndedByTheBase},
+        {"onProductionTroopCompete", kUnitMade},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callback);
+        gb::Build build = c.trigger == kPortBuilt ? portRecord(0, {}) : portRecord(2, {1});
+        if (c.trigger == kPortBuilt)
+            *build.mutable_upgrade_process()->mutable_process_data() = records::processData(0, 30);
+        if (c.trigger == kCooldownEndedByTheBase)
+            build.set_mercenaries_end_time(uint32_t(GSProtocol::getServerTimeCurrent() + 300));
+        StarBase* base = portBase(build, 1000);
+        if (c.trigger == kShipBuilt) {
+            ASSERT_TRUE(port(base)->startShipUpgrade(-1));
+        }
+        if (c.trigger == kUnitMade) {
+            ASSERT_TRUE(port(base)->addUnitToProduction(kMarine, 2));
+        }
+        hookOn(c.callback, [base] {
+            if (Building* building = base->getBuildingByUID(int(kPort))) Building::destroy(building);
+        });
+        switch (c.trigger) {
+        case kPortBuilt:
+            tick(base, 31);
+            break;
+        case kShipBuilt:
+            tick(base, 3601);
+            break;
+        case kCooldownEndedByTheBase:
+            base->finishStarPortsMercenariesProcesses();
+            break;
+        case kUnitMade:
+            tick(base, 11);
+            break;
+        }
+        EXPECT_EQ(base->getBuildingByUID(int(kPort)), nullptr);
+        EXPECT_NE(calls().find(std::string(c.callback) + " 5"), std::string::npos);
+        EXPECT_EQ(base->getProcessesCount(), 0);
+        tick(base, 1);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
+// A script told that a unit was made may change the queue: the rest of the group removed, the
+// queue finished or cancelled. The queue goes on from what is left.
+TEST_F(StarPortTest, AScriptChangingTheQueueWhenAUnitIsMadeLeavesAConsistentQueue) {
+    enum Change { kRestRemoved, kFinished, kCancelled };
+    const struct {
+        const char* name;
+        Change change;
+        int stored;
+        int titanAfter;
+    } cases[] = {
+        {"the rest of the group is removed", kRestRemoved, 1, 990},
+        {"the queue is finished", kFinished, 3, 970},
+        {"the queue is cancelled", kCancelled, 1, 990},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = portBase(portRecord(2, {1}), 1000, 500);
+        StarPort* starPort = port(base);
+        ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 3));
+        bool armed = true;
+        hookOn("onProductionTroopCompete", [&] {
+            if (!armed) return;
+            armed = false;
+            bool done = false;
+            if (c.change == kRestRemoved) done = starPort->removeUnitFromProduction(kMarine, 2);
+            if (c.change == kFinished) done = starPort->finishProduction();
+            if (c.change == kCancelled) done = starPort->cancelUnitProduction();
+            EXPECT_TRUE(done);
+        });
+        tick(base, 11);
+        tick(base, 30);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(starPort->getStoredUnitCount(starPort->getStoredUnitIndex(kMarine)), c.stored);
+        EXPECT_EQ(starPort->getProductionNumUnitGroups(), 0);
+        EXPECT_EQ(titan(base), c.titanAfter);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
 TEST_F(StarPortTest, DeveloperUnitsFitTheFreeSpace) {
     const struct {
         const char* name;

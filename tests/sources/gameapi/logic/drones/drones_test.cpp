@@ -99,11 +99,23 @@ TEST_F(DronesTest, FinishingAndDestroyingAProcessFreeItsDrone) {
     EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
     clearCalls();
     EXPECT_TRUE(first->cancel());
-    mBase->update(0.1f); // the cancelled process is destroyed
     EXPECT_EQ(drones->getFreeDroneUID(), 40);
+    EXPECT_FALSE(first->hasDrone());
+    // Another job takes the freed drone before the cancelled process ends.
+    gameAPI::Process* third = busy(6);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getDroneUID(), 40);
+    const int count = mBase->getProcessesCount();
+    mBase->update(0.1f); // the cancelled process is destroyed
+    EXPECT_EQ(mBase->getProcessesCount(), count - 1);
+    EXPECT_FALSE(mBase->hasProcess(first));
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 0); // drone 40 stays with the third
+    EXPECT_EQ(drones->getFreeDroneUID(), -1);
     gameAPI::Process::destroy(second);
+    EXPECT_EQ(drones->getFreeDroneUID(), 61);
+    gameAPI::Process::destroy(third);
     EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 2);
-    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
+    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged;onDronesStateChanged;onDronesStateChanged");
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
