@@ -24,7 +24,7 @@ int clampToInt(int64_t value) {
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
         if (!KIV_REPORT(mAdditionalDrones.canAdd())) continue;
-        mAdditionalDrones.add({clampToInt(profile::droneEndTime(drone)), clampToInt(drone.uid()), -1});
+        mAdditionalDrones.add({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();
 }
@@ -47,7 +47,7 @@ void Drones::removeDrone(int uid) {
     }
 }
 
-void Drones::addAdditionalDrone(int endTimestamp, int uid) {
+void Drones::addAdditionalDrone(int64_t endTimestamp, int uid) {
     const int newUID = clampToInt(BaseObjectUID::generateUID());
     if (uid == -1)
         uid = newUID;
@@ -84,7 +84,7 @@ int Drones::findFreeDrone() const {
     for (const DroneInfo& drone : mDrones)
         if (drone.targetUID == -1) return drone.uid;
     int best = -1;
-    int bestEnd = -1;
+    int64_t bestEnd = -1;
     for (const DroneInfo& drone : mAdditionalDrones) {
         if (drone.targetUID != -1) continue;
         if (drone.endTimestamp == -2) return drone.uid;
@@ -116,7 +116,7 @@ void Drones::notifyChanged() {
     if (GameAPIEventHandler* handler = eventHandler()) handler->onDronesStateChanged();
 }
 
-int Drones::getAdditionalDroneEndTimestamp(int index) const {
+int64_t Drones::getAdditionalDroneEndTimestamp(int index) const {
     const DroneInfo* drone = getAdditionalDrone(index);
     return drone ? drone->endTimestamp : 0;
 }
@@ -126,12 +126,12 @@ int Drones::getAdditionalDroneUID(int index) const {
     return drone ? drone->uid : -1;
 }
 
-void Drones::assignDrone(Process* process) {
+void Drones::assignDrone(Process* process, bool notify) {
     if (!process || !process->hasDrone()) return;
     DroneInfo* drone = findDrone(process->getDroneUID());
     const BaseObjectUID* owner = dynamic_cast<const BaseObjectUID*>(process->getOwner());
     if (drone) drone->targetUID = owner ? int(owner->getUID()) : -1;
-    notifyChanged();
+    if (notify) notifyChanged();
     KIV_REPORT_MSG(drone, "ok");
 }
 
@@ -161,7 +161,7 @@ bool Drones::updateAdditionalDrones() {
             mAdditionalDronesToRemove.erase(queued);
             retire = true;
         } else {
-            retire = drone.endTimestamp != -2 && int64_t(drone.endTimestamp) < now;
+            retire = drone.endTimestamp != -2 && drone.endTimestamp < now;
         }
         if (!retire) {
             ++i;
