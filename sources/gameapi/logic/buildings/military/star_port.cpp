@@ -155,7 +155,8 @@ bool StarPort::load(const game_logic::builds::Build& info) {
     if (!mStarBase || mStarBase->getMode() != StarBase::modeOwn) return true;
     for (const auto& stored : info.units()) {
         const int type = units::typeFromProto(stored.type());
-        const int count = stored.count() <= uint32_t(INT32_MAX) ? int(stored.count()) : 0;
+        // The store holds at most INT32_MAX of a kind: a larger count fills it.
+        const int count = int(std::min<uint32_t>(stored.count(), INT32_MAX));
         if (!isPortUnitType(type) || count < 1 || !addUnitToStore(type, count))
             KIV_LOG_ERROR("gameAPI::StarPort::load: stored units of type %d skipped (port %u)\n",
                           int(stored.type()), getUID());

@@ -228,6 +228,31 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
     }
 }
 
+TEST_F(StarPortTest, StoredCountsPastTheIntRangeFillTheStore) {
+    const struct {
+        uint32_t count;
+        int stored;
+    } cases[] = {
+        {uint32_t(INT32_MAX), INT32_MAX},
+        {1u << 31, INT32_MAX},
+        {UINT32_MAX, INT32_MAX},
+        {1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        gb::Build build = portRecord(1, {1});
+        auto* units = build.add_units();
+        units->set_type(game_logic::units::SPACE_MARINE);
+        units->set_count(c.count);
+        test::LogCapture log;
+        StarPort* starPort = port(portBase(build, 0));
+        ASSERT_NE(starPort, nullptr);
+        ASSERT_EQ(starPort->getNumStoredUnitGroups(), 1);
+        EXPECT_EQ(starPort->getStoredUnitCount(0), c.stored);
+        EXPECT_EQ(log.countOf("stored units"), 0u);
+    }
+}
+
 TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     StarBase* base = portBase(portRecord(1, {1}), 1000, 30);
     StarPort* starPort = port(base);
