@@ -145,7 +145,7 @@ void StarBase::updateProcesses(float seconds) {
 
 void StarBase::updateProcessDrones() {
     // A process that binds a free drone here marks it as taken, so that the next one passes it
-    // over; one change event after the walk, which no script can change.
+    // over. The change event comes after the walk: no script runs while it goes on.
     bool bound = false;
     for (Process* process : mProcesses) {
         const bool hadDrone = process->getDroneUID() != -1;
