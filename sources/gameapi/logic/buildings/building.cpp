@@ -193,9 +193,18 @@ bool Building::setPosition(const math::Vec2& cell) {
     return true;
 }
 
+bool Building::isOn(const StarBase* starBase, const Building* building, uint32_t uid) {
+    return starBase && starBase->hasBuilding(building) && building->getUID() == uid;
+}
+
 bool Building::removeSelf() {
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onBuildingExpired(getUID());
+    StarBase* starBase = mStarBase;
+    const uint32_t uid = getUID();
+    if (GameAPIEventHandler* handler = starBase ? starBase->getEventHandler() : nullptr) {
+        handler->onBuildingExpired(uid);
+        // The script told may have deleted the building already.
+        if (!isOn(starBase, this, uid)) return true;
+    }
     destroy(this);
     return true;
 }

@@ -81,6 +81,9 @@ public:
     virtual bool onUpgradeProcessFinished(Process* upgradeProcess);
     virtual bool onLimitedTimeProcessFinished(Process* timeProcess);
     virtual bool removeSelf();
+    // True while the base holds the building under the uid: a script told of a change may have
+    // deleted it. Reads nothing of a building the base no longer holds.
+    static bool isOn(const StarBase* starBase, const Building* building, uint32_t uid);
     virtual bool setPosition(const math::Vec2& cell);
     virtual bool dev_setPosition(const math::Vec2& cell);
     virtual bool _startUpgrade(bool withDiscount);
@@ -245,7 +248,7 @@ protected:
         int amount = -1; // -1: the configuration has none
     };
     Price stepPrice(bool withDiscount, bool plainList);
-    void _payForUpgrade(bool withDiscount);
+    void _payForUpgrade(const Price& price);
     void _refundUpgrade();
     bool isRegistered() const;
     void sendAction(int action, bool withCell = false);

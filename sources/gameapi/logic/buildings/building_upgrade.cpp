@@ -130,17 +130,19 @@ bool Building::_startUpgrade(bool withDiscount) {
         KIV_REPORT(false);
         return false;
     }
+    // The price is read before the step starts: a platform under construction counts itself
+    // among the platforms that set the next one's price.
+    const Price price = stepPrice(withDiscount, false);
     mUpgradeProcess = mStarBase->createProcess(Process::Upgrade, this);
     if (!KIV_REPORT(mUpgradeProcess)) return false;
     if (getBuildingType() != btSpacePlatform) sendAction(protocol::sbaBuildingUpgradeStart);
-    _payForUpgrade(withDiscount);
+    _payForUpgrade(price);
     // A step without duration completes here: the level is raised and the process is gone.
     mStarBase->updateProcess(mUpgradeProcess, 0.0f);
     return true;
 }
 
-void Building::_payForUpgrade(bool withDiscount) {
-    const Price price = stepPrice(withDiscount, false);
+void Building::_payForUpgrade(const Price& price) {
     mCharged = price;
     if (price.amount <= 0) return;
     if (price.crystals)
@@ -178,8 +180,13 @@ bool Building::abortUpgrade() {
     mUpgradeProcess = nullptr;
     mCharged = Price();
     Process::destroy(process);
-    if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
-        handler->onUpgradeCancel(getUID());
+    StarBase* starBase = mStarBase;
+    const uint32_t uid = getUID();
+    if (GameAPIEventHandler* handler = starBase ? starBase->getEventHandler() : nullptr) {
+        handler->onUpgradeCancel(uid);
+        // The script told may have deleted the building.
+        if (!isOn(starBase, this, uid)) return true;
+    }
     if (mLevel == 0) destroy(this);
     return true;
 }

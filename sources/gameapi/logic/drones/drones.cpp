@@ -24,7 +24,7 @@ int clampToInt(int64_t value) {
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
         if (!KIV_REPORT(mAdditionalDrones.canAdd())) continue;
-        mAdditionalDrones.add({clampToInt(profile::droneEndTime(drone)), clampToInt(drone.uid()), -1});
+        mAdditionalDrones.add({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();
 }
@@ -35,7 +35,19 @@ bool Drones::addDrone(int uid) {
     return true;
 }
 
-void Drones::addAdditionalDrone(int endTimestamp, int uid) {
+void Drones::removeDrone(int uid) {
+    for (uint32_t i = 0; i < mDrones.size(); ++i) {
+        if (mDrones[i].uid != uid) continue;
+        mDrones.remove(i, true);
+        // A process working with it has lost it: its end releases nothing.
+        for (int p = 0; mStarBase && p < mStarBase->getProcessesCount(); ++p)
+            if (Process* process = mStarBase->getProcess(p); process->getDroneUID() == uid)
+                process->dropDrone();
+        return;
+    }
+}
+
+void Drones::addAdditionalDrone(int64_t endTimestamp, int uid) {
     const int newUID = clampToInt(BaseObjectUID::generateUID());
     if (uid == -1)
         uid = newUID;
@@ -72,7 +84,7 @@ int Drones::findFreeDrone() const {
     for (const DroneInfo& drone : mDrones)
         if (drone.targetUID == -1) return drone.uid;
     int best = -1;
-    int bestEnd = -1;
+    int64_t bestEnd = -1;
     for (const DroneInfo& drone : mAdditionalDrones) {
         if (drone.targetUID != -1) continue;
         if (drone.endTimestamp == -2) return drone.uid;
@@ -104,7 +116,7 @@ void Drones::notifyChanged() {
     if (GameAPIEventHandler* handler = eventHandler()) handler->onDronesStateChanged();
 }
 
-int Drones::getAdditionalDroneEndTimestamp(int index) const {
+int64_t Drones::getAdditionalDroneEndTimestamp(int index) const {
     const DroneInfo* drone = getAdditionalDrone(index);
     return drone ? drone->endTimestamp : 0;
 }
@@ -114,18 +126,21 @@ int Drones::getAdditionalDroneUID(int index) const {
     return drone ? drone->uid : -1;
 }
 
-void Drones::assignDrone(Process* process) {
+void Drones::assignDrone(Process* process, bool notify) {
     if (!process || !process->hasDrone()) return;
     DroneInfo* drone = findDrone(process->getDroneUID());
     const BaseObjectUID* owner = dynamic_cast<const BaseObjectUID*>(process->getOwner());
     if (drone) drone->targetUID = owner ? int(owner->getUID()) : -1;
-    notifyChanged();
+    if (notify) notifyChanged();
     KIV_REPORT_MSG(drone, "ok");
 }
 
 void Drones::releaseDrone(Process* process, bool mustExist) {
     if (!process || process->getDroneUID() == -1 || !process->hasDrone()) return;
     DroneInfo* drone = findDrone(process->getDroneUID());
+    // The process holds no drone from here on: a later release (its end after a cancel) frees
+    // nothing that another process took meanwhile.
+    process->dropDrone();
     if (!drone) {
         if (mustExist) KIV_REPORT_MSG(false, "false");
         return;
@@ -146,7 +161,7 @@ bool Drones::updateAdditionalDrones() {
             mAdditionalDronesToRemove.erase(queued);
             retire = true;
         } else {
-            retire = drone.endTimestamp != -2 && int64_t(drone.endTimestamp) < now;
+            retire = drone.endTimestamp != -2 && drone.endTimestamp < now;
         }
         if (!retire) {
             ++i;

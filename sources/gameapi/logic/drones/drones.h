@@ -4,6 +4,7 @@
 
 #include "native/tools/simple_array.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace game_logic::profile_data {
@@ -20,7 +21,7 @@ class Process;
 class Drones {
 public:
     struct DroneInfo {
-        int endTimestamp; // -1 own drone, -2 permanent additional drone
+        int64_t endTimestamp; // server time; -1 own drone, -2 permanent additional drone
         int uid;
         int targetUID; // -1 while free
     };
@@ -32,8 +33,12 @@ public:
 
     int load(const game_logic::profile_data::ProfileData& profile);
     bool addDrone(int uid);
+    // Takes the own drone of the uid off the register (its drone pod is gone) and from the process
+    // working with it; none: nothing.
+    // Raises no event: it runs while objects are destroyed.
+    void removeDrone(int uid);
     void clearDrones() { mDrones.clear(); }
-    void addAdditionalDrone(int endTimestamp, int uid = -1);
+    void addAdditionalDrone(int64_t endTimestamp, int uid = -1);
     int getDronesCount() const { return int(mDrones.size()); }
     int getAdditionalDronesCount() const { return int(mAdditionalDrones.size()); }
     int getDronesCountWithAdditional() const { return getDronesCount() + getAdditionalDronesCount(); }
@@ -42,7 +47,7 @@ public:
     const DroneInfo* getAdditionalDrone(int index) const;
     const DroneInfo* getOwnDrone(int index) const;
     // The script readers of an additional drone: 0 and -1 for a position outside the list.
-    int getAdditionalDroneEndTimestamp(int index) const;
+    int64_t getAdditionalDroneEndTimestamp(int index) const;
     int getAdditionalDroneUID(int index) const;
     // The drone a new process takes: a free own drone first, then a free permanent additional
     // one, then the free additional one that lasts longest; -1 when none is free.
@@ -50,16 +55,18 @@ public:
     int getFreeDroneUID() const { return findFreeDrone(); }
     bool hasDrone(int uid) const;
     bool containsDrone(int uid) const { return hasDrone(uid); }
-    void assignDrone(Process* process);
+    // Marks the process's drone as working for it; notify: raise the change event.
+    void assignDrone(Process* process, bool notify = true);
     void releaseDrone(Process* process, bool mustExist);
     // Retires expired and queued additional drones; true when any went.
     bool updateAdditionalDrones();
     bool update() { return updateAdditionalDrones(); }
     void queueAdditionalDroneRemoval(int uid) { mAdditionalDronesToRemove.push_back(uid); }
 
+    void notifyChanged();
+
 private:
     DroneInfo* findDrone(int uid);
-    void notifyChanged();
     GameAPIEventHandler* eventHandler() const;
 
     SimpleArray<DroneInfo, kMaxDrones> mDrones;

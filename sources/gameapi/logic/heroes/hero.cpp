@@ -83,7 +83,7 @@ bool Hero::load(const game_logic::heroes::Hero& record) {
 bool Hero::loadClone(const game_logic::heroes::HeroClones& clone) {
     mCloneUID = heroInt(clone.clone_uid());
     mReceiveDamage = heroInt(clone.received_damage());
-    mFinishRepairTimestamp = heroInt(clone.repair_finish_time());
+    mFinishRepairTimestamp = clone.repair_finish_time();
     mRepairTotalTime =
         heroInt(heroes::repairTotalTime(clone.repair_finish_time(), clone.repair_start_time()));
     return true;
@@ -92,7 +92,7 @@ bool Hero::loadClone(const game_logic::heroes::HeroClones& clone) {
 bool Hero::loadOldFormat(const game_logic::heroes::Hero& record) {
     if (!load(record)) return false;
     mReceiveDamage = heroInt(record.received_damage());
-    mFinishRepairTimestamp = heroInt(record.repair_finish_time());
+    mFinishRepairTimestamp = record.repair_finish_time();
     mRepairTotalTime =
         heroInt(heroes::repairTotalTime(record.repair_finish_time(), record.repair_start_time()));
     return true;

@@ -3,6 +3,7 @@
 // with the enumerations of the hero domain.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace game_logic::heroes {
@@ -65,7 +66,7 @@ public:
     float getLevelUpTotalTime() const;
     float getRepairRemainedTime() const;
     int getRepairTotalTime() const { return mRepairTotalTime; }
-    int getFinishRepairTimestamp() const { return mFinishRepairTimestamp; }
+    int64_t getFinishRepairTimestamp() const { return mFinishRepairTimestamp; } // server time
     int getReceiveDamage() const { return mReceiveDamage; }
     bool isEnabledForAttack() const { return mEnabledForAttack; }
     int getAttackSlotNumber() const { return mAttackSlotNumber; }
@@ -153,7 +154,7 @@ private:
     int mType = numTypes;
     int mGrade = -1;
     int mLevel = -1;
-    int mFinishRepairTimestamp = 0;
+    int64_t mFinishRepairTimestamp = 0;
     int mRepairTotalTime = 0;
     int mReceiveDamage = 0;
     bool mEnabledForAttack = false;

@@ -135,13 +135,12 @@ void PlayerRewardItem::apply(StarBase* starBase) const {
         const int64_t end = rewards::droneEndTime(
             uint32_t(std::clamp<int64_t>(GSProtocol::getServerTimeCurrent(), 0, UINT32_MAX)),
             mDronesDuration);
-        const int endTime = rewards::clampCount(uint64_t(std::max<int64_t>(end, 0)));
         for (int i = 0; i < mCount; ++i) {
             if (drones->getAdditionalDronesCount() >= Drones::kMaxDrones) {
                 KIV_LOG_WARNING("apply(): no room for more drones, %d of %d added.\n", i, mCount);
                 break;
             }
-            drones->addAdditionalDrone(endTime, -1);
+            drones->addAdditionalDrone(end, -1);
         }
         break;
     }

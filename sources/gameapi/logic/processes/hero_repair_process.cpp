@@ -49,9 +49,9 @@ bool HeroRepairProcess::start(int heroType, int64_t finishRepairTimestamp) {
 }
 
 void HeroRepairProcess::shorten(float seconds) {
-    if (!std::isfinite(seconds)) return;
-    const double duration = std::trunc(double(getRemainingTime()) - double(seconds));
-    mDuration = int(std::clamp(duration, 0.0, double(INT32_MAX)));
+    if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
+    const float duration = float(std::max(mDuration, 0));
+    mElapsed = std::min((mElapsed > 0.0f ? mElapsed : 0.0f) + seconds, duration);
 }
 
 void HeroRepairProcess::init(int heroType, int64_t finishRepairTimestamp) {

@@ -20,8 +20,8 @@ public:
     void init(int heroType, int64_t finishRepairTimestamp);
     int getHeroType() const { return mHeroType; }
     int getHeroId() const { return mHeroId; }
-    // Moves the end forward: the duration becomes the remaining time less the seconds, in whole
-    // seconds (not below 0), the elapsed time stays.
+    // Moves the end the seconds forward, fractions kept: the repair counts them as run, up to
+    // its duration; the duration stays.
     void shorten(float seconds);
     void setHeroId(int heroId) { mHeroId = heroId; }
 

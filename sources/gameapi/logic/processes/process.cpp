@@ -85,6 +85,10 @@ void Process::destroy(Process* process) {
     delete process;
 }
 
+bool Process::isLive(const StarBase* starBase, const Process* process, uint64_t serial) {
+    return starBase && starBase->hasProcess(process) && process->mSerial == serial;
+}
+
 bool Process::setOwner(BaseObject* owner) {
     mOwner = owner;
     mCancelled = false;
@@ -130,9 +134,14 @@ const char* Process::getTypeName() const {
 
 void Process::updateDrone() {
     Drones* drones = mStarBase ? mStarBase->getDrones() : nullptr;
-    if (!drones) return;
+    if (!drones || mCancelled) return;
     if (mNeedsDrone && mDroneUID == -1) mDroneUID = drones->findFreeDrone();
     if (mDroneUID != -1) mHasDrone = drones->hasDrone(mDroneUID);
+}
+
+void Process::dropDrone() {
+    mDroneUID = -1;
+    mHasDrone = false;
 }
 
 Building* Process::ownerBuilding() const {

@@ -45,6 +45,9 @@ public:
     static Process* makeProcess(int type, StarBase* starBase, BaseObject* owner);
     // Unregisters and deletes the process; null-safe.
     static void destroy(Process* process);
+    // True while the star base holds the process under the registration number: a script told
+    // of a change may have ended it. Reads nothing of a process the base no longer holds.
+    static bool isLive(const StarBase* starBase, const Process* process, uint64_t serial);
 
     int getObjectType() const override { return otProcess; }
     virtual Type getType() const = 0;
@@ -63,7 +66,10 @@ public:
     const char* getTypeName() const;
     static const char* typeName(int type);
     // Binds a free drone when the kind needs one and none is bound yet; then checks it is known.
+    // A cancelled process binds none.
     void updateDrone();
+    // Forgets the bound drone: the drones call it when they release it, so it is released once.
+    void dropDrone();
     // Takes the drone of a server record (none: the process needs no drone); returns the
     // record's elapsed seconds and duration, both within 0 and INT32_MAX, through the pointers.
     void readProcessData(const game_logic::processes::ProcessData& data, float* elapsed, int* duration);

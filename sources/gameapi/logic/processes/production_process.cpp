@@ -180,6 +180,10 @@ bool ProductionProcess::update(float dt) {
         if (waitsForTurn()) return true;
         startProduction();
     }
+    // What is told of an item may change the queue, finish it or remove its owner with the
+    // process: after each telling the process is looked up again and its entry found by type.
+    StarBase* const starBase = mStarBase;
+    const uint64_t serial = mSerial;
     while (dt > 0.0f) {
         const int index = getCurrentIndex();
         if (index < 0) return true;
@@ -190,13 +194,20 @@ bool ProductionProcess::update(float dt) {
         const int type = entry.type;
         deliver(type); // made even when the store refuses it
         reportProduced(type);
-        entry.count -= 1;
-        entry.elapsed = 0.0f;
-        const bool entryDone = entry.count <= 0;
-        if (entryDone) mProductionQueue.remove(uint32_t(index), true);
+        if (!isLive(starBase, this, serial)) return true; // ended elsewhere: not destroyed again
+        bool entryDone = true;
+        if (const int at = findEntry(type); at >= 0) {
+            ProductionEntry& made = mProductionQueue[uint32_t(at)];
+            made.count -= 1;
+            made.elapsed = 0.0f;
+            entryDone = made.count <= 0;
+            if (entryDone) mProductionQueue.remove(uint32_t(at), true);
+        }
         raise(mKind.onItem);
+        if (!isLive(starBase, this, serial)) return true;
         if (!entryDone) {
-            mProductionQueue[uint32_t(index)].time = std::max(0, itemTime(type));
+            if (const int at = findEntry(type); at >= 0)
+                mProductionQueue[uint32_t(at)].time = std::max(0, itemTime(type));
             continue;
         }
         if (getTotalCount() > 0) continue;

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/ratings/rating_records.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "proto/common.pb.h"
 #include "proto/ratings.pb.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
@@ -21,6 +22,14 @@ int recordInt(uint32_t value) {
     return int(std::min<uint32_t>(value, INT32_MAX));
 }
 
+// A time as the plist's 32-bit integer: one past its range is cut to INT32_MAX, with a line.
+int plistTime(int64_t time, const char* what) {
+    if (time <= INT32_MAX) return int(std::max<int64_t>(time, 0));
+    KIV_LOG_WARNING("season %s %lld is past the plist's range, given as %d\n", what, (long long)time,
+                    INT32_MAX);
+    return INT32_MAX;
+}
+
 // A text that does not fit is reported with the member's name and cut on a UTF-8 boundary.
 template <uint32_t N> void copyText(SimpleString<N>& target, const std::string& text, const char* what) {
     KIV_REPORT_MSG(text.size() < N, what);
@@ -39,15 +48,15 @@ void addRatingInfo(plist::Elem dict, const PlayerRank& rank) {
 bool SeasonInfo::load(const rt::SeasonInfo* message) {
     reset();
     copyText(name, message->name(), "strlen(info->name().c_str()) < name.maxLength()");
-    startTimestamp = recordInt(message->start_timestamp());
-    endTimestamp = recordInt(message->end_timestamp());
+    startTimestamp = message->start_timestamp();
+    endTimestamp = message->end_timestamp();
     return true;
 }
 
 void SeasonInfo::toPlist(plist::Elem dict) const {
     dict.addString("name", name.c_str());
-    dict.addInt("startTimestamp", startTimestamp);
-    dict.addInt("endTimestamp", endTimestamp);
+    dict.addInt("startTimestamp", plistTime(startTimestamp, "startTimestamp"));
+    dict.addInt("endTimestamp", plistTime(endTimestamp, "endTimestamp"));
 }
 
 bool CorporationLogo::load(const game_logic::common::CorporationLogo* message) {

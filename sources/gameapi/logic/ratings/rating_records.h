@@ -25,9 +25,10 @@ namespace gameAPI {
 
 struct SeasonInfo {
     SimpleString<64> name;
-    int startTimestamp = 0;
-    int endTimestamp = 0;
+    int64_t startTimestamp = 0; // server times, whole
+    int64_t endTimestamp = 0;
     bool load(const game_logic::ratings::SeasonInfo* message);
+    // The plist's integers have 32 bits: a time past INT32_MAX is written as INT32_MAX and logged.
     void toPlist(plist::Elem dict) const;
     void reset() { *this = SeasonInfo(); }
 };

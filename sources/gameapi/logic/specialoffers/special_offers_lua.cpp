@@ -25,7 +25,7 @@ void setAdSee(SpecialOffers& slot, bool adSee) {
 bool shopIsValid() {
     return shop::isActive();
 }
-int shopRemainTime() {
+int64_t shopRemainTime() {
     return shop::getRemainTime();
 }
 int shopItemsNum() {

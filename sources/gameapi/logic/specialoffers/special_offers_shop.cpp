@@ -14,6 +14,8 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace gameAPI {
@@ -22,11 +24,16 @@ namespace special_offers_shop {
 namespace {
 
 std::vector<Item> gItems;
-int gStartTimestamp = 0;
-int gFinishTimestamp = 0;
+// Server times: the config's 32-bit integers read unsigned.
+int64_t gStartTimestamp = 0;
+int64_t gFinishTimestamp = 0;
 GSProtocol::Request* gRequestHandle = nullptr;
 std::string gDebugPurchaseKey;
 const Item kEmptyItem;
+
+int64_t configTime(plist::Elem elem) {
+    return int64_t(uint32_t(elem.getInt(0)));
+}
 
 void onRequestFinished(uint8_t, void* data) {
     const auto* response = static_cast<const GSProtocol::Response*>(data);
@@ -71,10 +78,10 @@ int Item::getArtifactAmount(unsigned index) const {
 
 void load() {
     plist::Elem config = config::get(config::getIndexByName("shop_offers"));
-    gStartTimestamp = config.getElement("start_timestamp").getInt(0);
-    gFinishTimestamp = config.getElement("finish_timestamp").getInt(0);
-    const uint32_t now = uint32_t(GSProtocol::getServerTimeCurrent());
-    if (!(uint32_t(gStartTimestamp) <= now && now < uint32_t(gFinishTimestamp))) return;
+    gStartTimestamp = configTime(config.getElement("start_timestamp"));
+    gFinishTimestamp = configTime(config.getElement("finish_timestamp"));
+    const int64_t now = GSProtocol::getServerTimeCurrent();
+    if (!(gStartTimestamp <= now && now < gFinishTimestamp)) return;
     plist::Elem visual = config.getElement("visual").getElement(tools::getBuildName());
     if (!visual.isValid()) visual = config.getElementByPath("visual.default");
     if (!visual.isValid()) return;
@@ -88,8 +95,10 @@ void load() {
         item.name = name;
         item.mCrystals = offer.getElement("crystals").getInt(0);
         plist::Elem cards = offer.getElement("hero_cards");
+        int64_t heroCards = 0;
         for (uint32_t c = 0; c < cards.getNumElems(); ++c)
-            item.mHeroCards += cards.getElementAt(c).getElement("count").getInt(0);
+            heroCards += cards.getElementAt(c).getElement("count").getInt(0);
+        item.mHeroCards = int(std::clamp<int64_t>(heroCards, INT32_MIN, INT32_MAX));
         plist::Elem modules = offer.getElement("modules");
         for (uint32_t m = 0; m < modules.getNumElems(); ++m) {
             plist::Elem module = modules.getElementAt(m);
@@ -123,9 +132,8 @@ bool isActive() {
     return now >= gStartTimestamp && now <= gFinishTimestamp && !gItems.empty();
 }
 
-int getRemainTime() {
-    return int(std::clamp<int64_t>(int64_t(gFinishTimestamp) - GSProtocol::getServerTimeCurrent(), INT32_MIN,
-                                   INT32_MAX));
+int64_t getRemainTime() {
+    return gFinishTimestamp - GSProtocol::getServerTimeCurrent();
 }
 
 int getItemsNum() {

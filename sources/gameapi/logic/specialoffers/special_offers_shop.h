@@ -2,6 +2,7 @@
 // item of its name (crystals, and hero cards, modules and artifacts that the server grants).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct Item {
 void load();  // the campaign of the config, while it runs
 void clear(); // forgets the items and a running debug purchase
 bool isActive();
-int getRemainTime();
+int64_t getRemainTime(); // seconds to the campaign's end
 int getItemsNum();
 const Item& getItem(unsigned itemIndex);
 const Item& findItem(const char* itemName);

@@ -255,8 +255,7 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         return true;
     case satDroneAdd: {
         if (!fits(action.drone_uid(), type)) return false;
-        const int64_t end = std::min<int64_t>(action.drone_end_timestamp(), INT_MAX);
-        base->getDrones()->addAdditionalDrone(int(end), int(action.drone_uid()));
+        base->getDrones()->addAdditionalDrone(int64_t(action.drone_end_timestamp()), int(action.drone_uid()));
         return true;
     }
     case satHeroCardsAdd:

@@ -144,8 +144,17 @@ void StarBase::updateProcesses(float seconds) {
 }
 
 void StarBase::updateProcessDrones() {
-    for (Process* process : mProcesses)
+    // A process that binds a free drone here marks it as taken, so that the next one passes it
+    // over. The change event comes after the walk: no script runs while it goes on.
+    bool bound = false;
+    for (Process* process : mProcesses) {
+        const bool hadDrone = process->getDroneUID() != -1;
         process->updateDrone();
+        if (hadDrone || !process->hasDrone()) continue;
+        mDrones.assignDrone(process, false);
+        bound = true;
+    }
+    if (bound) mDrones.notifyChanged();
 }
 
 const char* StarBase::getModeName(int mode) {

@@ -157,9 +157,16 @@ int StarBase::dev_confAttackAddGroup() {
     int largest = 0;
     for (const DevAttackGroup& group : mDevAttackGroups)
         if (group.groupId > largest) largest = group.groupId;
+    // One above the largest id; past INT32_MAX the lowest positive id no group has.
+    int groupId = 1;
+    if (largest < INT32_MAX)
+        groupId = largest + 1;
+    else
+        while (findDevAttackGroup(groupId))
+            ++groupId;
     DevAttackGroup* group = mDevAttackGroups.add();
     *group = DevAttackGroup{};
-    group->groupId = largest + 1;
+    group->groupId = groupId;
     return int(mDevAttackGroups.size()) - 1;
 }
 

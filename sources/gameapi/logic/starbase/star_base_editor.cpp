@@ -73,6 +73,11 @@ void StarBase::editorBuild(bool isDecor, int uid) {
         if (int(recordUid) == uid) break;
     }
     if (!KIV_REPORT_MSG(index < count, "false")) return;
+    // The uid names one object on the map: a second one is not placed.
+    if (getBuildingByUID(uid) || findDecorationByUID(uid)) {
+        KIV_LOG_ERROR("StarBase::editorBuild: uid %d is already on the map\n", uid);
+        return;
+    }
     const int size =
         isDecor ? Decoration::getSizeByType(Decoration::typeFromProto(mEditor.getDecoration(index)->type()))
                 : Building::getSizeByType(Building::typeFromProto(mEditor.getBuild(index)->type()));

@@ -8,6 +8,8 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace gameAPI {
 
@@ -238,9 +240,13 @@ Process* StarBase::createProcess(int processType, BaseObject* owner) {
 }
 
 void StarBase::finishStarPortsMercenariesProcesses() {
-    const BuildingList ports = mBuildings[Building::btStarPort];
-    for (Building* port : ports)
-        if (StarPort* starPort = port->getStarPort()) starPort->finishMercenariesProcess();
+    // A port's script may remove other ports: each is looked up again before it is finished.
+    std::vector<std::pair<Building*, uint32_t>> ports;
+    for (Building* port : mBuildings[Building::btStarPort])
+        ports.emplace_back(port, port->getUID());
+    for (const auto& [port, uid] : ports)
+        if (Building::isOn(this, port, uid))
+            if (StarPort* starPort = port->getStarPort()) starPort->finishMercenariesProcess();
 }
 
 void StarBase::updateStarPortsCapacity() {

@@ -8,4 +8,8 @@ DronPod::DronPod(uint32_t uid, StarBase* starBase) : Building(uid, starBase) {
     if (starBase) starBase->getDrones()->addDrone(int(getUID()));
 }
 
+DronPod::~DronPod() {
+    if (mStarBase) mStarBase->getDrones()->removeDrone(int(getUID()));
+}
+
 } // namespace gameAPI

@@ -5,10 +5,12 @@
 
 namespace gameAPI {
 
-// Registers a drone for itself with the star base's drones when constructed.
+// Registers a drone for itself with the star base's drones when constructed and takes it off
+// when destroyed.
 class DronPod : public Building {
 public:
     DronPod(uint32_t uid, StarBase* starBase);
+    ~DronPod() override;
     BuildingType getBuildingType() const override { return btDronPod; }
 };
 KIV_BUILDING_CLASS(SpaceDronPod, DronPod, btSpaceDronPod)

@@ -56,7 +56,7 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
         inventory->getHeroesByType(heroes, Hero::typeFromProto(record.type()));
         for (const HeroesInventory::HeroRef& hero : heroes) {
             // A hero gets one repair however many records name its type.
-            if (hero->isRepairInProgress() || now >= int64_t(hero->getFinishRepairTimestamp())) continue;
+            if (hero->isRepairInProgress() || now >= hero->getFinishRepairTimestamp()) continue;
             Process* process = Process::create(Process::HeroRepair, mStarBase, this);
             if (!process) continue;
             auto* repair = static_cast<HeroRepairProcess*>(process);

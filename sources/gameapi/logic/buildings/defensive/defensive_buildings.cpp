@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/processes/upgrade_process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/space_tile_rules.h"
 
 #include <cmath>
@@ -78,6 +79,11 @@ void BaseTower::updateLevelParams() {
     }
     mMaxHealth = int(withCorporation);
     mHealth = mMaxHealth;
+}
+
+int SpacePlatform::getBuiltCount() {
+    StarBase* starBase = profile::getStarBase();
+    return starBase ? starBase->getSpacePlatforms()->getNumPlatforms() : 0;
 }
 
 void SpacePlatform::updateLevelParams() {

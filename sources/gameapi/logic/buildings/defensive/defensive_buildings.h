@@ -67,10 +67,10 @@ KIV_BUILDING_CLASS(SpaceWall, Wall, btSpaceWall)
 // A tile of the space base: health 1 at every level.
 class SpacePlatform : public Building {
 public:
-    SpacePlatform(uint32_t uid, StarBase* starBase) : Building(uid, starBase) { ++msBuiltCount; }
-    ~SpacePlatform() override { --msBuiltCount; }
-    // Platforms standing or under construction: the next one's price and time follow it.
-    static int getBuiltCount() { return msBuiltCount; }
+    using Building::Building;
+    // Platforms of the current star base standing or under construction: the next one's price
+    // and time follow it. A platform placed but not yet started is not counted.
+    static int getBuiltCount();
     BuildingType getBuildingType() const override { return btSpacePlatform; }
     BuildingGroup getBuildingGroup() const override { return bgTile; }
     bool isIgnoredInDestroyPercent() const override { return true; }
@@ -80,9 +80,6 @@ public:
     static Building* create(const game_logic::space_tile::SpaceTile* info, StarBase* starBase);
     // Cell, level and the build process of the tile.
     bool load(const game_logic::space_tile::SpaceTile* info);
-
-private:
-    static inline int msBuiltCount = 0;
 };
 
 } // namespace gameAPI

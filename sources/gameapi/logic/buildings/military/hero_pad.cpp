@@ -39,8 +39,10 @@ bool HeroPad::load(const game_logic::builds::Build& info) {
 }
 
 bool HeroPad::onUpgradeProcessFinished(Process* upgradeProcess) {
+    // The scripts told of the new level may remove the pad: the base is taken first.
+    StarBase* starBase = mStarBase;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    if (const StarBase::BuildingList* ports = mStarBase ? mStarBase->getBuildings(btStarPort) : nullptr)
+    if (const StarBase::BuildingList* ports = starBase ? starBase->getBuildings(btStarPort) : nullptr)
         for (Building* port : StarBase::BuildingList(*ports))
             if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();
     return true;

@@ -42,8 +42,10 @@ float CommandCenter::getInfo_productionSpeedCoef(int level) {
 }
 
 bool CommandCenter::onUpgradeProcessFinished(Process* upgradeProcess) {
+    // The scripts told of the new level may remove the centre: the base is taken first.
+    StarBase* starBase = mStarBase;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    if (const StarBase::BuildingList* ports = mStarBase ? mStarBase->getBuildings(btStarPort) : nullptr)
+    if (const StarBase::BuildingList* ports = starBase ? starBase->getBuildings(btStarPort) : nullptr)
         for (Building* port : *ports)
             if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();
     return true;
@@ -124,8 +126,10 @@ int MercenariesBuildingBase::getInfo_unitsType(int buildingType) {
 }
 
 bool MercenariesBuildingBase::onUpgradeProcessFinished(Process* upgradeProcess) {
+    // The scripts told of the new level may remove the building: the base is taken first.
+    StarBase* starBase = mStarBase;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    endCooldowns(mStarBase);
+    endCooldowns(starBase);
     return true;
 }
 
@@ -140,8 +144,10 @@ bool MercenariesBuildingBase::onLimitedTimeProcessFinished(Process* timeProcess)
 // Helicopter platform.
 
 bool HelicopterPlatform::onUpgradeProcessFinished(Process* upgradeProcess) {
+    // The scripts told of the new level may remove the platform: the base is taken first.
+    StarBase* starBase = mStarBase;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    endCooldowns(mStarBase);
+    endCooldowns(starBase);
     return true;
 }
 

@@ -155,7 +155,8 @@ bool StarPort::load(const game_logic::builds::Build& info) {
     if (!mStarBase || mStarBase->getMode() != StarBase::modeOwn) return true;
     for (const auto& stored : info.units()) {
         const int type = units::typeFromProto(stored.type());
-        const int count = stored.count() <= uint32_t(INT32_MAX) ? int(stored.count()) : 0;
+        // The store holds at most INT32_MAX of a kind: a larger count fills it.
+        const int count = int(std::min<uint32_t>(stored.count(), INT32_MAX));
         if (!isPortUnitType(type) || count < 1 || !addUnitToStore(type, count))
             KIV_LOG_ERROR("gameAPI::StarPort::load: stored units of type %d skipped (port %u)\n",
                           int(stored.type()), getUID());
@@ -179,7 +180,11 @@ bool StarPort::load(const game_logic::builds::Build& info) {
 }
 
 bool StarPort::onUpgradeProcessFinished(Process* upgradeProcess) {
+    StarBase* starBase = mStarBase;
+    const uint32_t uid = getUID();
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    // The scripts told of the new level may have removed the port.
+    if (starBase && !isOn(starBase, this, uid)) return true;
     if (mLevel == 1 && mShips.empty()) return addShip();
     return true;
 }
@@ -369,11 +374,14 @@ bool StarPort::onShipUpgradeProcessFinished(Process* upgradeProcess) {
     if (index < 0) return false;
     mShips[uint32_t(index)].upgradeProcess = nullptr;
     if (!setShipLevel(index, mShips[uint32_t(index)].level + 1)) return false;
-    if (!mStarBase) return true;
-    if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
+    // The script told may remove the port: only the base and the process are used afterwards.
+    StarBase* starBase = mStarBase;
+    if (!starBase) return true;
+    const int expSeconds = int(upgradeProcess->getTotalTime());
+    if (GameAPIEventHandler* handler = starBase->getEventHandler())
         handler->onStarshipUpgradeComplete(getUID(), index);
-    mStarBase->addExpForTime(int(upgradeProcess->getTotalTime()));
-    mStarBase->getQuests()->updateActions(7);
+    starBase->addExpForTime(expSeconds);
+    starBase->getQuests()->updateActions(7);
     return true;
 }
 
@@ -584,10 +592,15 @@ bool StarPort::onMercenariesTimeFinished(Process* timeProcess) {
 }
 
 bool StarPort::finishMercenariesProcess() {
-    if (!mMercenariesProcess) return false;
-    // The completion clears the pointer through onMercenariesTimeFinished.
-    if (!mMercenariesProcess->finishNow()) return false;
-    mMercenariesProcess = nullptr;
+    Process* process = mMercenariesProcess;
+    if (!process) return false;
+    StarBase* starBase = mStarBase;
+    const uint32_t uid = getUID();
+    // The completion clears the pointer through onMercenariesTimeFinished, whose script may
+    // remove the port.
+    if (!process->finishNow()) return false;
+    if (starBase && !isOn(starBase, this, uid)) return true;
+    if (mMercenariesProcess == process) mMercenariesProcess = nullptr;
     return true;
 }
 

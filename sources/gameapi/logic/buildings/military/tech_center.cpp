@@ -109,7 +109,8 @@ bool TechCenter::load(const game_logic::builds::Build& info) {
     if (mStarBase && mStarBase->getMode() == StarBase::modeOwn) {
         for (const auto& stored : info.technologies()) {
             const int type = techs::typeFromProto(stored.type());
-            const int count = stored.count() <= uint32_t(INT32_MAX) ? int(stored.count()) : 0;
+            // The store holds at most INT32_MAX of a kind: a larger count fills it.
+            const int count = int(std::min<uint32_t>(stored.count(), INT32_MAX));
             if (!isTechType(type) || count < 1 || !addTechToStore(type, count))
                 KIV_LOG_ERROR("gameAPI::TechCenter::load: stored technology %d skipped (building %u)\n",
                               int(stored.type()), getUID());

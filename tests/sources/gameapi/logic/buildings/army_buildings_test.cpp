@@ -243,6 +243,46 @@ TEST_F(MercenariesTest, AFinishedUpgradeEndsTheCooldownEvenWithOthersLeft) {
     }
 }
 
+// A script told of a building's new level or of its end may remove it: what follows uses only the
+// base (the sanitizer build catches a use of the building).
+TEST_F(MercenariesTest, AScriptRemovingTheBuildingInItsCallbackLeavesTheRestToTheBase) {
+    const struct {
+        int kind;
+        int seconds; // as baseWithCooldown: an upgrade when negative, a life time when positive
+        const char* callback;
+        bool cooldownEnds;
+        Asserts asserts;
+    } cases[] = {
+        {Building::btShellSquadron, -30, "onUpgradeComplete", true, {}},
+        // The platform's step buys its mini boost, which has no config here.
+        {Building::btHelicopterPlatform,
+         -30,
+         "onUpgradeComplete",
+         true,
+         {"attr.isValid()", "attr.isValid()"}},
+        {Building::btCommandCenter, -30, "onUpgradeComplete", false, {}},
+        {Building::btHeroPad, -30, "onUpgradeComplete", false, {}},
+        {Building::btShellSquadron, 30, "onBuildingExpired", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Building::getTypeName(c.kind)) + " " + c.callback);
+        StarBase* base = baseWithCooldown({{c.kind, c.seconds}});
+        ASSERT_NE(base->getBuildingByUID(20), nullptr);
+        hookOn(c.callback, [base] {
+            if (Building* building = base->getBuildingByUID(20)) Building::destroy(building);
+        });
+        tick(base, 31);
+        EXPECT_EQ(base->getBuildingByUID(20), nullptr);
+        EXPECT_NE(calls().find(std::string(c.callback) + " 20"), std::string::npos);
+        if (c.cooldownEnds) {
+            EXPECT_FLOAT_EQ(cooldown(base), -1.0f);
+        } else {
+            EXPECT_GT(cooldown(base), 0.0f);
+        }
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
+}
+
 TEST_F(MercenariesTest, TheHelicopterPlatformShowsItsBoostTime) {
     StarBase* base = baseWithCooldown({{Building::btHelicopterPlatform, 0}});
     auto* platform = dynamic_cast<gameAPI::HelicopterPlatform*>(base->getBuildingByUID(20));

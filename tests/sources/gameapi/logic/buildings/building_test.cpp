@@ -1,5 +1,7 @@
 #include "sources/gameapi/logic/boost/mine_boost_helper.h"
+#include "proto/space_tile.pb.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "sources/gameapi/logic/buildings/defensive/defensive_buildings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,14 @@ using gameAPI::StarBase;
 using Asserts = std::vector<std::string>;
 namespace pd = game_logic::profile_data;
 
-using BuildingTest = test::BuildingFixture;
+class BuildingTest : public test::BuildingFixture {
+protected:
+    static gameAPI::Process* noProcess(StarBase*, gameAPI::BaseObject*) { return nullptr; }
+    void TearDown() override {
+        gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+        BuildingFixture::TearDown();
+    }
+};
 
 TEST_F(BuildingTest, EveryKindHasItsClassGroupAndWireNumber) {
     for (int type = 0; type < Building::numBuildingTypes; ++type) {
@@ -95,16 +104,177 @@ TEST_F(BuildingTest, ARefusedPurchaseQueuesNothingAndLeavesNothing) {
 
 TEST_F(BuildingTest, ACancelledDiscountedPurchaseRefundsWhatWasCharged) {
     StarBase* base = ownBase(0, 200);
-    ASSERT_NE(base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false), nullptr);
+    gameAPI::Drones* drones = base->getDrones();
+    Building* first = base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false);
+    ASSERT_NE(first, nullptr);
+    const int firstUid = int(first->getUID());
     Building* second = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), true);
     ASSERT_NE(second, nullptr);
+    const int secondUid = int(second->getUID());
+    EXPECT_EQ(drones->getDronesCount(), 2);
+    EXPECT_TRUE(drones->hasDrone(secondUid));
     // The first pod was free; the second costs its discount price, 30.
     EXPECT_EQ(base->getCrystals(), 170);
     ASSERT_TRUE(second->isUpgrading());
     ASSERT_TRUE(second->cancelUpgrade());
     EXPECT_EQ(base->getCrystals(), 185);
     EXPECT_EQ(base->getBuildingsCount(Building::btDronPod), 1);
+    // The cancelled pod takes its drone with it; the first pod's construction keeps its own.
+    EXPECT_EQ(drones->getDronesCount(), 1);
+    EXPECT_FALSE(drones->hasDrone(secondUid));
+    EXPECT_TRUE(drones->hasDrone(firstUid));
+    EXPECT_TRUE(first->hasDrone());
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 1);
     takeAsserts();
+}
+
+// A script told of a cancelled construction may remove the building: it is not removed again.
+TEST_F(BuildingTest, AScriptRemovingACancelledConstructionInItsCallback) {
+    StarBase* base = ownBase(1000);
+    Building* storage = base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false);
+    ASSERT_NE(storage, nullptr);
+    const int uid = int(storage->getUID());
+    hookOn("onUpgradeCancel", [base, uid] {
+        if (Building* building = base->getBuildingByUID(uid)) Building::destroy(building);
+    });
+    EXPECT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(base->getBuildingByUID(uid), nullptr);
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 0);
+    EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 950);
+    EXPECT_EQ(calls().find("onUpgradeCancel " + std::to_string(uid)) != std::string::npos, true);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+// The own drone of a pod whose construction is cancelled may be working for another building:
+// that building loses it, and its own cancel releases nothing.
+TEST_F(BuildingTest, ACancelledPodTakesItsDroneFromTheBuildingItWorksFor) {
+    StarBase* base = ownBase(1000, 200);
+    gameAPI::Drones* drones = base->getDrones();
+    ASSERT_NE(base->createBuilding(Building::btDronPod, math::Vec2(4, 4), false), nullptr);
+    advanceSeconds(11);
+    base->update(0.0f); // the first pod is built: its drone is free
+    Building* pod = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), true);
+    ASSERT_NE(pod, nullptr);
+    const int podUid = int(pod->getUID());
+    Building* storage = base->createBuilding(Building::btTitanStorage, math::Vec2(12, 12), false);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->droneUID(), podUid);
+    ASSERT_TRUE(pod->cancelUpgrade());
+    EXPECT_FALSE(drones->hasDrone(podUid));
+    EXPECT_FALSE(storage->hasDrone());
+    takeAsserts();
+    const int free = drones->getFreeDronesCountWithAdditional();
+    ASSERT_TRUE(storage->cancelUpgrade());
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), free);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+TEST_F(BuildingTest, ADronePodWhoseConstructionCannotStartLeavesNoDrone) {
+    StarBase* base = ownBase(0, 200);
+    gameAPI::Drones* drones = base->getDrones();
+    const uint32_t lastUID = gameAPI::BaseObjectUID::getLastUID();
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &noProcess);
+    EXPECT_EQ(base->createBuilding(Building::btDronPod, math::Vec2(8, 4), false), nullptr);
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, nullptr);
+    EXPECT_EQ(base->getBuildingsCount(Building::btDronPod), 0);
+    EXPECT_EQ(drones->getDronesCount(), 0);
+    EXPECT_FALSE(drones->hasDrone(int(lastUID + 1)));
+    EXPECT_EQ(takeAsserts(), Asserts{"mUpgradeProcess"});
+    // The next pod registers its own drone once.
+    Building* pod = base->createBuilding(Building::btDronPod, math::Vec2(8, 4), false);
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(drones->getDronesCount(), 1);
+    EXPECT_TRUE(drones->hasDrone(int(pod->getUID())));
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+// Space platforms: entry n of "tile_build_info" prices and times the platform placed after n
+// platforms standing or under construction.
+class SpacePlatformPriceTest : public BuildingTest {
+protected:
+    void SetUp() override {
+        BuildingTest::SetUp();
+        plist::Elem space = install(config::getIndexByName("space_star_base"));
+        plist::Elem tiles = space.addArray("tile_build_info");
+        for (int i = 1; i <= 3; ++i) {
+            plist::Elem entry = tiles.addDict(nullptr);
+            entry.addInt("resource_count", 100 * i);
+            entry.addString("resource_type", "titan");
+            entry.addString("build_duration", (std::to_string(10 * i) + "s").c_str());
+        }
+        space.addArray("tile_build_limit").addInt(nullptr, 10);
+    }
+    // The current base (the look-ups count its platforms) with platforms from tiles: standing
+    // ones, then ones under construction, then one placed only.
+    void place(StarBase* base, int standing, int building, bool placedOnly) {
+        gameAPI::profile::setStarBase(base);
+        uint32_t uid = 300;
+        for (int i = 0; i < standing + building; ++i) {
+            game_logic::space_tile::SpaceTile tile = profile_records::spaceTile(++uid, 2 * i, 0);
+            if (i >= standing) {
+                *tile.mutable_build_process()->mutable_process_data() = records::processData(0, 60);
+            }
+            ASSERT_NE(gameAPI::SpacePlatform::create(&tile, base), nullptr);
+        }
+        if (placedOnly) {
+            ASSERT_NE(Building::createByType(Building::btSpacePlatform, ++uid, base), nullptr);
+        }
+    }
+};
+
+TEST_F(SpacePlatformPriceTest, TheLookUpsTakeTheEntryOfThePlatformsPlaced) {
+    const struct {
+        const char* name;
+        int standing, building;
+        bool placedOnly;
+        int cost, seconds;
+    } cases[] = {
+        {"no platform", 0, 0, false, 100, 10},
+        {"one standing", 1, 0, false, 200, 20},
+        {"one standing, one under construction", 1, 1, false, 300, 30},
+        {"a platform placed but not started is not counted", 1, 0, true, 200, 20},
+        {"past the last entry: the last", 4, 1, false, 300, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = ownBase(0);
+        place(base, c.standing, c.building, c.placedOnly);
+        EXPECT_EQ(Building::getInfo_upgradeCost(Building::btSpacePlatform, 0), c.cost);
+        EXPECT_EQ(Building::getInfo_buildTime(Building::btSpacePlatform, 0), c.seconds);
+        EXPECT_EQ(Building::getInfo_upgradeCostResource(Building::btSpacePlatform, 0),
+                  gameAPI::resources::rtTitan);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
+TEST_F(SpacePlatformPriceTest, APurchaseIsChargedThePriceItWasCheckedAgainst) {
+    const struct {
+        const char* name;
+        int titan;
+        bool bought;
+        int titanAfter;
+        Asserts asserts;
+    } cases[] = {
+        {"entry 1 charged, not entry 2", 1000, true, 800, {}},
+        {"exactly the price of entry 1", 200, true, 0, {}},
+        {"below the price of entry 1", 199, false, 199, {"!\"Can't build! Not enough resources!\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = ownBase(c.titan);
+        place(base, 1, 0, false);
+        Building* platform = base->createBuilding(Building::btSpacePlatform, math::Vec2(10, 10), false);
+        EXPECT_EQ(platform != nullptr, c.bought);
+        EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), c.titanAfter);
+        if (platform) {
+            EXPECT_TRUE(platform->isUpgrading());
+            EXPECT_FLOAT_EQ(platform->getUpgradeRemainedTime(), 20.0f);
+            // The cancel refunds half of what was charged.
+            ASSERT_TRUE(platform->cancelUpgrade());
+            EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), c.titanAfter + 100);
+        }
+        EXPECT_EQ(takeAsserts(), c.asserts);
+    }
 }
 
 TEST_F(BuildingTest, StorageAddAndTake) {

@@ -56,8 +56,8 @@ TEST_F(HeadquartersTest, ALevelUpOfAHeroTheBaseDoesNotHoldIsRefused) {
     EXPECT_EQ(takeAsserts(), Asserts{"hero"});
 }
 
-// Shortening the repairs of a hero type takes the seconds off the time left of one that has not
-// run, and the elapsed time besides off one that has; other types keep theirs.
+// Shortening the repairs of a hero type takes exactly the seconds, fractions kept, off the time
+// left of each, whether it has run or not; other types keep theirs.
 TEST_F(HeadquartersTest, ShorteningRepairsMovesThoseOfTheHeroType) {
     test::registerTestBuildingKinds(true);
     StarBase* base = ownBase(0);
@@ -69,7 +69,10 @@ TEST_F(HeadquartersTest, ShorteningRepairsMovesThoseOfTheHeroType) {
         int64_t until;
         float ran;
         float remainingAfter;
-    } repairs[] = {{0, now + 500, 0.0f, 400.0f}, {0, now + 500, 50.0f, 300.0f}, {1, now + 500, 0.0f, 500.0f}};
+    } repairs[] = {{0, now + 500, 0.0f, 400.5f},
+                   {0, now + 500, 50.0f, 350.5f},
+                   {0, now + 500, 0.25f, 400.25f},
+                   {1, now + 500, 0.0f, 500.0f}};
     std::vector<gameAPI::HeroRepairProcess*> processes;
     for (const auto& r : repairs) {
         auto* repair =
@@ -80,13 +83,13 @@ TEST_F(HeadquartersTest, ShorteningRepairsMovesThoseOfTheHeroType) {
         hq->attachHeroRepair(repair);
         processes.push_back(repair);
     }
-    hq->shortenHeroRepairs(100.0f, 0);
+    hq->shortenHeroRepairs(99.5f, 0);
     for (size_t i = 0; i < processes.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(processes[i]->getRemainingTime(), repairs[i].remainingAfter);
     }
     hq->shortenHeroRepairs(1000.0f, 1); // more than is left: it ends at once
-    EXPECT_FLOAT_EQ(processes[2]->getRemainingTime(), 0.0f);
+    EXPECT_FLOAT_EQ(processes[3]->getRemainingTime(), 0.0f);
     takeAsserts();
 }
 

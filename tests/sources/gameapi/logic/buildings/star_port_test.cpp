@@ -228,6 +228,31 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
     }
 }
 
+TEST_F(StarPortTest, StoredCountsPastTheIntRangeFillTheStore) {
+    const struct {
+        uint32_t count;
+        int stored;
+    } cases[] = {
+        {uint32_t(INT32_MAX), INT32_MAX},
+        {1u << 31, INT32_MAX},
+        {UINT32_MAX, INT32_MAX},
+        {1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        gb::Build build = portRecord(1, {1});
+        auto* units = build.add_units();
+        units->set_type(game_logic::units::SPACE_MARINE);
+        units->set_count(c.count);
+        test::LogCapture log;
+        StarPort* starPort = port(portBase(build, 0));
+        ASSERT_NE(starPort, nullptr);
+        ASSERT_EQ(starPort->getNumStoredUnitGroups(), 1);
+        EXPECT_EQ(starPort->getStoredUnitCount(0), c.stored);
+        EXPECT_EQ(log.countOf("stored units"), 0u);
+    }
+}
+
 TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     StarBase* base = portBase(portRecord(1, {1}), 1000, 30);
     StarPort* starPort = port(base);
@@ -336,6 +361,97 @@ TEST_F(StarPortTest, TheCooldownEndsByTimeOrWhenTheBaseEndsIt) {
     base = portBase(build, 0);
     EXPECT_FLOAT_EQ(port(base)->getRemainedMercenariesProcessTime(), -1.0f);
     EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+// A script told of a change of the port may remove the port: nothing of it is used afterwards
+// (the sanitizer build catches a use), and the base's walk goes on.
+TEST_F(StarPortTest, AScriptRemovingThePortInItsCallbackEndsWhatWasUnderWay) {
+    enum Trigger { kPortBuilt, kShipBuilt, kCooldownEndedByTheBase, kUnitMade };
+    const struct {
+        const char* callback;
+        Trigger trigger;
+    } cases[] = {
+        {"onUpgradeComplete", kPortBuilt},
+        {"onStarshipUpgradeComplete", kShipBuilt},
+        {"onMercenariesCooldownExpired", kCooldownEndedByTheBase},
+        {"onProductionTroopCompete", kUnitMade},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callback);
+        gb::Build build = c.trigger == kPortBuilt ? portRecord(0, {}) : portRecord(2, {1});
+        if (c.trigger == kPortBuilt)
+            *build.mutable_upgrade_process()->mutable_process_data() = records::processData(0, 30);
+        if (c.trigger == kCooldownEndedByTheBase)
+            build.set_mercenaries_end_time(uint32_t(GSProtocol::getServerTimeCurrent() + 300));
+        StarBase* base = portBase(build, 1000);
+        if (c.trigger == kShipBuilt) {
+            ASSERT_TRUE(port(base)->startShipUpgrade(-1));
+        }
+        if (c.trigger == kUnitMade) {
+            ASSERT_TRUE(port(base)->addUnitToProduction(kMarine, 2));
+        }
+        hookOn(c.callback, [base] {
+            if (Building* building = base->getBuildingByUID(int(kPort))) Building::destroy(building);
+        });
+        switch (c.trigger) {
+        case kPortBuilt:
+            tick(base, 31);
+            break;
+        case kShipBuilt:
+            tick(base, 3601);
+            break;
+        case kCooldownEndedByTheBase:
+            base->finishStarPortsMercenariesProcesses();
+            break;
+        case kUnitMade:
+            tick(base, 11);
+            break;
+        }
+        EXPECT_EQ(base->getBuildingByUID(int(kPort)), nullptr);
+        EXPECT_NE(calls().find(std::string(c.callback) + " 5"), std::string::npos);
+        EXPECT_EQ(base->getProcessesCount(), 0);
+        tick(base, 1);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
+// A script told that a unit was made may change the queue: the rest of the group removed, the
+// queue finished or cancelled. The queue goes on from what is left.
+TEST_F(StarPortTest, AScriptChangingTheQueueWhenAUnitIsMadeLeavesAConsistentQueue) {
+    enum Change { kRestRemoved, kFinished, kCancelled };
+    const struct {
+        const char* name;
+        Change change;
+        int stored;
+        int titanAfter;
+    } cases[] = {
+        {"the rest of the group is removed", kRestRemoved, 1, 990},
+        {"the queue is finished", kFinished, 3, 970},
+        {"the queue is cancelled", kCancelled, 1, 990},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = portBase(portRecord(2, {1}), 1000, 500);
+        StarPort* starPort = port(base);
+        ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 3));
+        bool armed = true;
+        hookOn("onProductionTroopCompete", [&] {
+            if (!armed) return;
+            armed = false;
+            bool done = false;
+            if (c.change == kRestRemoved) done = starPort->removeUnitFromProduction(kMarine, 2);
+            if (c.change == kFinished) done = starPort->finishProduction();
+            if (c.change == kCancelled) done = starPort->cancelUnitProduction();
+            EXPECT_TRUE(done);
+        });
+        tick(base, 11);
+        tick(base, 30);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(starPort->getStoredUnitCount(starPort->getStoredUnitIndex(kMarine)), c.stored);
+        EXPECT_EQ(starPort->getProductionNumUnitGroups(), 0);
+        EXPECT_EQ(titan(base), c.titanAfter);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
 }
 
 TEST_F(StarPortTest, DeveloperUnitsFitTheFreeSpace) {

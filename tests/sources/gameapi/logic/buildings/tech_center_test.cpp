@@ -152,6 +152,29 @@ TEST_F(TechCenterTest, GuestsLoadOnlyTheLevels) {
     }
 }
 
+TEST_F(TechCenterTest, StoredCountsPastTheIntRangeFillTheStore) {
+    const struct {
+        uint32_t count;
+        int stored;
+    } cases[] = {
+        {uint32_t(INT32_MAX), INT32_MAX},
+        {1u << 31, INT32_MAX},
+        {UINT32_MAX, INT32_MAX},
+        {1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        gb::Build record = centreRecord(Building::btTechCenter, 1);
+        auto* stored = record.add_technologies();
+        stored->set_type(game_logic::technology::ROCKET_STRIKE);
+        stored->set_count(c.count);
+        TechCenter* center = centre(centreBase(&record, 0, 0, pd::MODE_OWN));
+        ASSERT_NE(center, nullptr);
+        ASSERT_EQ(center->getNumStoredTechs(), 1);
+        EXPECT_EQ(center->getStoredTechCount(0), c.stored);
+    }
+}
+
 TEST_F(TechCenterTest, ChargesAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     StarBase* base = baseWithCentre(1000, 40);
     TechCenter* center = centre(base);

@@ -1,9 +1,13 @@
 // The drone register on an own base: which drone a new process takes, busy and free drones,
 // the additional drones from the profile and from play, and their expiry by the server clock.
 #include "sources/gameapi/logic/drones/drones.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "tests/support/drone_process.h"
 #include "tests/support/star_base_support.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace drones_test {
 
@@ -99,11 +103,23 @@ TEST_F(DronesTest, FinishingAndDestroyingAProcessFreeItsDrone) {
     EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
     clearCalls();
     EXPECT_TRUE(first->cancel());
-    mBase->update(0.1f); // the cancelled process is destroyed
     EXPECT_EQ(drones->getFreeDroneUID(), 40);
+    EXPECT_FALSE(first->hasDrone());
+    // Another job takes the freed drone before the cancelled process ends.
+    gameAPI::Process* third = busy(6);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getDroneUID(), 40);
+    const int count = mBase->getProcessesCount();
+    mBase->update(0.1f); // the cancelled process is destroyed
+    EXPECT_EQ(mBase->getProcessesCount(), count - 1);
+    EXPECT_FALSE(mBase->hasProcess(first));
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 0); // drone 40 stays with the third
+    EXPECT_EQ(drones->getFreeDroneUID(), -1);
     gameAPI::Process::destroy(second);
+    EXPECT_EQ(drones->getFreeDroneUID(), 61);
+    gameAPI::Process::destroy(third);
     EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 2);
-    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged");
+    EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged;onDronesStateChanged;onDronesStateChanged");
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
@@ -122,7 +138,7 @@ TEST_F(DronesTest, ProfileDronesWithoutAnEndArePermanent) {
     Drones* drones = mBase->getDrones();
     EXPECT_EQ(drones->getAdditionalDronesCount(), 2);
     EXPECT_EQ(drones->getDronesCountWithAdditional(), 2);
-    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(0), int(kServerNow + 30));
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(0), kServerNow + 30);
     EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(1), -2);
     EXPECT_EQ(calls(), ""); // loading raises no event
     const struct {
@@ -187,6 +203,63 @@ TEST_F(DronesTest, TheStarBaseUpdateRetiresAndProcessesLoseTheirDrone) {
     gameAPI::Process::destroy(process);
     EXPECT_EQ(calls(), "");
     EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DronesTest, AWaitingProcessThatBindsADroneHoldsItAlone) {
+    makeBase({{60, kServerNow + 2}});
+    Drones* drones = mBase->getDrones();
+    ASSERT_TRUE(drones->addDrone(40));
+    gameAPI::Process* first = busy(4);   // drone 40
+    gameAPI::Process* second = busy(5);  // drone 60
+    gameAPI::Process* waiting = busy(6); // none free
+    gameAPI::Process* last = busy(7);    // none free
+    ASSERT_TRUE(first && second && waiting && last);
+    ASSERT_EQ(waiting->getDroneUID(), -1);
+    ASSERT_EQ(last->getDroneUID(), -1);
+    EXPECT_TRUE(first->cancel()); // drone 40 is free; nobody waiting has taken it yet
+    advanceSeconds(3);
+    clearCalls();
+    mBase->update(0.0f); // drone 60 retires: the waiting processes look for a drone
+    EXPECT_FALSE(mBase->hasProcess(first));
+    EXPECT_EQ(waiting->getDroneUID(), 40);
+    EXPECT_TRUE(waiting->hasDrone());
+    EXPECT_EQ(last->getDroneUID(), -1);
+    EXPECT_FALSE(last->hasDrone());
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 0);
+    EXPECT_EQ(drones->getFreeDroneUID(), -1);
+    EXPECT_EQ(calls(), "onRemoveAdditionalDrone 60;onDronesStateChanged;onDronesStateChanged");
+    // Its end frees the drone for the next process, once.
+    gameAPI::Process::destroy(waiting);
+    EXPECT_EQ(drones->getFreeDroneUID(), 40);
+    gameAPI::Process* next = busy(4);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getDroneUID(), 40);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 0);
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+TEST_F(DronesTest, EndTimesKeepTheServersWholeRange) {
+    const int64_t top = INT32_MAX;
+    makeBase({{60, top}, {61, top + 1}, {62, UINT32_MAX}});
+    Drones* drones = mBase->getDrones();
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(0), top);
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(1), top + 1);
+    EXPECT_EQ(drones->getAdditionalDroneEndTimestamp(2), int64_t(UINT32_MAX));
+    const struct {
+        int64_t now; // the server's time of the step
+        bool retired;
+        std::vector<int> left;
+    } steps[] = {
+        {top, false, {60, 61, 62}}, {top + 1, true, {62, 61}},           {top + 2, true, {62}},
+        {UINT32_MAX, false, {62}},  {int64_t(UINT32_MAX) + 1, true, {}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.now);
+        advanceSeconds(double(s.now - GSProtocol::getServerTimeCurrent()));
+        ASSERT_EQ(GSProtocol::getServerTimeCurrent(), s.now);
+        EXPECT_EQ(drones->updateAdditionalDrones(), s.retired);
+        EXPECT_EQ(additionalUids(), s.left);
+    }
 }
 
 TEST_F(DronesTest, QueuedRemovalRetiresBeforeTheEnd) {

@@ -167,7 +167,7 @@ TEST_F(HeroesTest, OlderRecordsCarryTheirOwnRepair) {
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->getCloneUID(), 0);
     EXPECT_EQ(hero->getReceiveDamage(), 77);
-    EXPECT_EQ(hero->getFinishRepairTimestamp(), int(kServerNow + 40));
+    EXPECT_EQ(hero->getFinishRepairTimestamp(), kServerNow + 40);
     EXPECT_EQ(hero->getRepairTotalTime(), 100);
     EXPECT_EQ(hero->getAttackSlotNumber(), 2);
     EXPECT_TRUE(hero->isEnabledForAttack());
@@ -203,6 +203,40 @@ TEST_F(HeroesTest, TheHeadquartersStartsRepairsStillRunning) {
     EXPECT_EQ(first->getFinishRepairTimestamp(), 0);
     EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 1u);
     EXPECT_EQ(calls(), "onHeroRepairCallback 0");
+}
+
+TEST_F(HeroesTest, RepairEndsKeepTheServersWholeRange) {
+    const int64_t now = kServerNow;
+    const int64_t top = INT32_MAX;
+    const struct {
+        uint32_t uid;
+        int64_t end;
+    } clones[] = {{1, top}, {2, top + 1}, {3, UINT32_MAX}};
+    std::vector<Clone> records;
+    for (const auto& c : clones)
+        records.push_back({c.uid, c.end - now, 100});
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, records, now)});
+    EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 3u);
+    for (const auto& c : clones) {
+        SCOPED_TRACE(c.uid);
+        const Hero* hero = inventory()->getHeroByTypeAndCloneUID(Hero::tank, int(c.uid));
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->getFinishRepairTimestamp(), c.end);
+        EXPECT_TRUE(hero->isRepairInProgress());
+    }
+    // Past 2^31 the first two are repaired; the last runs on and has its price.
+    tick(double(top + 1000 - now));
+    const std::vector<bool> inRepair = {false, false, true};
+    for (size_t i = 0; i < inRepair.size(); ++i) {
+        SCOPED_TRACE(clones[i].uid);
+        Hero* hero = inventory()->getHeroByTypeAndCloneUID(Hero::tank, int(clones[i].uid));
+        EXPECT_EQ(hero->isRepairInProgress(), bool(inRepair[i]));
+    }
+    Hero* last = inventory()->getHeroByTypeAndCloneUID(Hero::tank, 3);
+    // Its duration is at most INT32_MAX seconds: it still has more than 2^30 to go.
+    EXPECT_GT(last->getRepairRemainedTime(), float(1 << 30));
+    EXPECT_GT(last->getNumCrystalsForFinishRepair(), 0);
+    EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 1u);
 }
 
 TEST_F(HeroesTest, FinishingARepairMovesTheOthersOfTheType) {

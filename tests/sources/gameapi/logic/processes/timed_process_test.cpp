@@ -4,6 +4,7 @@
 #include "proto/garbage.pb.h"
 #include "sources/gameapi/logic/processes/hero_level_up_process.h"
 #include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "sources/gameapi/logic/processes/limited_time_process.h"
 #include "sources/gameapi/logic/processes/mercenaries_time_process.h"
 #include "sources/gameapi/logic/processes/remove_garbage_process.h"
 #include "sources/gameapi/logic/processes/upgrade_process.h"
@@ -67,10 +68,17 @@ TEST_F(TimedProcessTest, UpdateAndRemainingTime) {
             static_cast<gameAPI::RemoveGarbageProcess*>(process)->load(&record);
             break;
         }
+        case Process::LimitedTime: {
+            gb::LimitedTimeProcess record;
+            *record.mutable_process_data() = data;
+            ASSERT_TRUE(static_cast<gameAPI::LimitedTimeProcess*>(process)->load(record));
+            break;
+        }
         default: {
+            ASSERT_EQ(c.type, Process::Upgrade);
             gb::BuildUpgradeProcess record;
             *record.mutable_process_data() = data;
-            static_cast<gameAPI::UpgradeProcess*>(process)->load(record); // same record reading
+            static_cast<gameAPI::UpgradeProcess*>(process)->load(record);
             break;
         }
         }

@@ -5,6 +5,9 @@
 #include "proto/ratings.pb.h"
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <cstdint>
 
 namespace ratings_test {
 
@@ -142,6 +145,41 @@ TEST_F(RatingsTest, AListAnswerIsLoadedAndItsFormCached) {
     EXPECT_NE(ask([] { return ratings::getGlobalRating(); }, playersAnswer({player("c", 10, 1)}, false)), "");
     ASSERT_EQ(ratings::getGlobalRatingData().mEntries.size(), 1u);
     EXPECT_STREQ(ratings::getGlobalRatingData().mSeasonInfo.name.c_str(), "");
+}
+
+TEST_F(RatingsTest, SeasonTimesStayWholeAndThePlistCutsThemToItsRange) {
+    const int64_t top = INT32_MAX;
+    const struct {
+        uint32_t start, end;
+        int plistStart, plistEnd;
+        size_t lines; // logged cuts
+    } cases[] = {
+        {0, uint32_t(top), 0, INT32_MAX, 0},
+        {uint32_t(top), uint32_t(top + 1), INT32_MAX, INT32_MAX, 1},
+        {uint32_t(top + 1), UINT32_MAX, INT32_MAX, INT32_MAX, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_TRUE(run("ratings_clear()"));
+        rt::PlayersRatingsResponse response;
+        response.set_season_state(rt::InProgress);
+        response.mutable_season_info()->set_start_timestamp(c.start);
+        response.mutable_season_info()->set_end_timestamp(c.end);
+        test::LogCapture log;
+        ASSERT_NE(
+            ask([] { return ratings::getGlobalRating(); }, GameAnswer::served(response.SerializeAsString())),
+            "");
+        const auto& list = ratings::getGlobalRatingData();
+        ASSERT_TRUE(run("kept = ratings_globalRatingData()")) << mLastError;
+        EXPECT_EQ(eval("kept:getElemByPath('seasonInfo.endTimestamp'):getInt(-1)"),
+                  std::to_string(c.plistEnd));
+        EXPECT_EQ(list.mSeasonInfo.startTimestamp, int64_t(c.start));
+        EXPECT_EQ(list.mSeasonInfo.endTimestamp, int64_t(c.end));
+        EXPECT_EQ(list.mPlist.getElementByPath("seasonInfo.startTimestamp").getInt(-1), c.plistStart);
+        EXPECT_EQ(list.mPlist.getElementByPath("seasonInfo.endTimestamp").getInt(-1), c.plistEnd);
+        EXPECT_EQ(log.countOf("past the plist's range"), c.lines);
+    }
+    calls();
 }
 
 TEST_F(RatingsTest, FailedOrUnreadableAnswersKeepTheList) {

@@ -87,6 +87,32 @@ TEST_F(ShopOffersTest, CampaignItemsFromTheBuildsList) {
     EXPECT_FALSE(shop::isActive());
 }
 
+TEST_F(ShopOffersTest, CampaignTimesKeepTheConfigsWhole32Bits) {
+    // The config's integers have 32 bits: times from 2^31 up arrive as their bits.
+    const int64_t top = INT32_MAX;
+    const struct {
+        int64_t start, finish;
+        bool active;
+    } cases[] = {
+        {kServerNow - 10, top, true},
+        {kServerNow - 10, top + 1, true},
+        {kServerNow - 10, UINT32_MAX, true},
+        {top + 1, UINT32_MAX, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finish);
+        installCampaign(c.start, c.finish);
+        ASSERT_NE(own(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+        EXPECT_EQ(shop::isActive(), c.active);
+        EXPECT_EQ(shop::getItemsNum(), c.active ? 2 : 0);
+        EXPECT_EQ(shop::getRemainTime(), c.finish - kServerNow);
+    }
+    // The scripts read the remaining time whole.
+    EXPECT_TRUE(run("assert(SpecialOffersShopHelper:getRemainTime() == " +
+                    std::to_string(int64_t(UINT32_MAX) - kServerNow) + ")"))
+        << mLastError;
+}
+
 TEST_F(ShopOffersTest, WindowAndMode) {
     const struct {
         const char* name;

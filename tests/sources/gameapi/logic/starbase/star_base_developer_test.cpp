@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +221,39 @@ TEST_F(StarBaseDeveloperTest, AttackGroupsAreNumberedEditedAndRemovedInOrder) {
     EXPECT_EQ(base->dev_confHeroesGetLevel(0, -1), -1);
     EXPECT_EQ(base->getDevAttackGroupId(-1), -1);
     EXPECT_EQ(takeAsserts(), Texts{"group >= 0 && group < mDevAttackGroups.size()"});
+}
+
+TEST_F(StarBaseDeveloperTest, ANewAttackGroupTakesAPositiveIdAfterTheServersLargest) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> wireIds; // the profile's groups
+        int added;
+    } cases[] = {
+        {"below the top", {uint32_t(INT32_MAX) - 1}, INT32_MAX},
+        {"INT32_MAX: the lowest free id", {uint32_t(INT32_MAX)}, 1},
+        {"INT32_MAX with the low ids taken", {1, uint32_t(INT32_MAX), 2}, 3},
+        {"2^31 is a negative id", {1u << 31}, 1},
+        {"2^32 - 1 is a negative id", {UINT32_MAX, 4}, 5},
+        {"0", {0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_DEVELOPER)
+                                      .playerId("player")
+                                      .storage(1, Building::btHeadquarters, {5000, 100, 0, 0, 0, 1})
+                                      .build();
+        for (uint32_t id : c.wireIds)
+            profile.add_debug_units_attack_groups()->set_group_id(id);
+        StarBase* base = make(profile);
+        takeAsserts();
+        const int index = base->dev_confAttackAddGroup();
+        ASSERT_EQ(index, int(c.wireIds.size()));
+        EXPECT_EQ(base->getDevAttackGroupId(index), c.added);
+        mRecorder.clear();
+        EXPECT_TRUE(base->dev_confUnitsSetup(index, 0, 1, 1));
+        EXPECT_EQ(actions(), "set_debug_units_count_for_attack(group_id=" + std::to_string(c.added) +
+                                 ",unit_type=1,unit_level=1,count=1)");
+    }
 }
 
 } // namespace star_base_developer_test

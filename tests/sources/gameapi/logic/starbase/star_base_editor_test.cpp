@@ -229,10 +229,35 @@ TEST_F(StarBaseEditorTest, BuildPlacesAtTheFreeCellNearTheStartAndReportsIt) {
     // Unknown uid, or no free cell: nothing.
     mRecorder.clear();
     mMap.free.clear();
+    ASSERT_TRUE(base->editorBuildingRemove(base->getBuildingByUID(5)));
     base->editorBuild(false, 77);
     base->editorBuild(false, 5);
     EXPECT_EQ(takeAsserts(), (Texts{"false", "false"}));
     EXPECT_EQ(actions(), "");
+}
+
+TEST_F(StarBaseEditorTest, AUidAlreadyOnTheMapIsNotPlacedAgain) {
+    StarBase* base = editor();
+    mMap.free = {{12, 0}, {20, 0}, {22, 22}, {30, 30}};
+    base->editorBuild(false, 6);
+    base->editorBuild(true, 9);
+    ASSERT_NE(base->getBuildingByUID(6), nullptr);
+    ASSERT_NE(base->findDecorationByUID(9), nullptr);
+    const int walls = base->getBuildingsCount(Building::btWall);
+    const int storages = base->getBuildingsCount(Building::btTitanStorage);
+    const int decorations = base->getDecorationsCount();
+    const std::string placedBefore = placements(false) + "|" + placements(true);
+    mRecorder.clear();
+    for (const auto& [isDecor, uid] : {std::pair{false, 6}, {true, 9}, {false, 5}}) {
+        SCOPED_TRACE(uid);
+        base->editorBuild(isDecor, uid);
+    }
+    EXPECT_EQ(base->getBuildingsCount(Building::btWall), walls);
+    EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), storages);
+    EXPECT_EQ(base->getDecorationsCount(), decorations);
+    EXPECT_EQ(placements(false) + "|" + placements(true), placedBefore);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(takeAsserts(), Texts());
 }
 
 TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedGetsNoPlacementAndNoAction) {

@@ -118,8 +118,10 @@ TEST_F(StarBaseRegistryTest, CreationOnlyOnTheOwnBase) {
 }
 
 TEST_F(StarBaseRegistryTest, DronesAssignFreeDronesAndReleaseThem) {
+    gameAPI::Process::registerMaker(gameAPI::Process::Upgrade, &makeDroneProcess);
     StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
                               .building(4, Building::btWall)
+                              .building(5, Building::btWall)
                               .drone(60, 500)
                               .drone(61)
                               .drone(62, 900)
@@ -128,6 +130,26 @@ TEST_F(StarBaseRegistryTest, DronesAssignFreeDronesAndReleaseThem) {
     EXPECT_EQ(drones->findFreeDrone(), 61); // the permanent one
     drones->addDrone(4);
     EXPECT_EQ(drones->findFreeDrone(), 4); // own drones first
+    // A new process is assigned the chosen drone: it is busy until released.
+    gameAPI::Process* first = base->createProcess(gameAPI::Process::Upgrade, base->getBuildingByUID(4));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getDroneUID(), 4);
+    EXPECT_EQ(drones->getOwnDrone(0)->targetUID, 4);
+    EXPECT_EQ(drones->findFreeDrone(), 61);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 3);
+    // A cancel releases it; the cancelled process's end releases nothing more.
+    EXPECT_TRUE(first->cancel());
+    EXPECT_EQ(drones->getOwnDrone(0)->targetUID, -1);
+    gameAPI::Process* second = base->createProcess(gameAPI::Process::Upgrade, base->getBuildingByUID(5));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getDroneUID(), 4);
+    gameAPI::Process::destroy(first);
+    EXPECT_EQ(drones->getOwnDrone(0)->targetUID, 5);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 3);
+    gameAPI::Process::destroy(second);
+    EXPECT_EQ(drones->getOwnDrone(0)->targetUID, -1);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 4);
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 TEST_F(StarBaseRegistryTest, CostsApplyDronesAdvisorAndCentres) {
