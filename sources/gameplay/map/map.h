@@ -69,4 +69,27 @@ GameLuaObject* getSpacePlatformAt(math::Vec2 cell);
 std::vector<math::Vec2> getSpacePlatformPositions(); // corner cells, in row order
 void openSpacePlatformApproaches();
 
+// Teleport zones: circles in which units may land on base cells while the teleport has places.
+class TeleportZone {
+public:
+    virtual ~TeleportZone() = default;
+    virtual math::Vec2 getZoneCenter() const = 0; // centre cell
+    virtual float getZoneRange() const = 0;       // radius in cells
+    virtual int getPlacesLeft() const = 0;        // unit places it can still take
+};
+void addTeleport(TeleportZone* teleport);    // its radius is its range at registration
+void removeTeleport(TeleportZone* teleport); // the first entry; the others keep their order
+int getTeleportCount();
+// Whether units needing that many places may not be dropped on the cell; teleport names the
+// first covering zone with enough places, else the last covering one (places > 0 only).
+bool isBaseCell(math::Vec2 cell, int places, TeleportZone** teleport = nullptr);
+bool isInTeleportZone(math::Vec2 cell);
+// Moves the cell to the first passable cell of a zone that covers it; false leaves it.
+bool findFreeCellInTeleportZone(math::Vec2& cell);
+// A teleport of that radius here would cover a passable cell and a blocked base cell.
+bool canPlaceTeleport(math::Vec2 centre, float radius);
+// The base border's test of a cell; without one no cell belongs to the base.
+typedef bool (*BaseCellTest)(math::Vec2 cell);
+void setBaseCellTest(BaseCellTest test);
+
 } // namespace map

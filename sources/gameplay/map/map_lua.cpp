@@ -66,6 +66,10 @@ GameLuaObject* getObjectAt(math::Vec2 cell) {
     return saneCell(cell, "map_getObjectAt") ? map::getObjectAt(cell) : nullptr;
 }
 
+bool isBaseCell(math::Vec2 cell, int places) {
+    return saneCell(cell, "isBaseCell") && map::isBaseCell(cell, places);
+}
+
 GameLuaObject* createGameObject(const char* typeName) {
     return map::createGameObject(typeName);
 }
@@ -98,6 +102,7 @@ KIV_LUA_FUNCTION(releaseCellsWithSpacePlatform, &releaseCellsWithSpacePlatform);
 KIV_LUA_FUNCTION(releaseCellsWithWeight, &releaseCellsWithWeight);
 KIV_LUA_FUNCTION(isCellOutOfSpace, &isCellOutOfSpace);
 KIV_LUA_FUNCTION(map_getObjectAt, &getObjectAt);
+KIV_LUA_FUNCTION(isBaseCell, &isBaseCell);
 
 KIV_LUA_REGISTER_CLASS(GameLuaObject);
 KIV_LUA_METHOD(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition);

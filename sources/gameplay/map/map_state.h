@@ -3,21 +3,24 @@
 #pragma once
 
 #include "native/core/plist/elem.h"
+#include "native/math/vec.h"
 
 #include <vector>
 
-class UpdateLogic;
-
 namespace map {
 
+class TeleportZone;
+
 struct Teleport {
-    UpdateLogic* logic;
-    float radius2; // the range² it was registered with
+    TeleportZone* zone;
+    float range;
+    float radius2; // range² at registration
 };
 
 struct State {
     plist::Elem loadedInfo; // configs/map.plist
     std::vector<Teleport> teleports;
+    bool (*baseCellTest)(math::Vec2 cell) = nullptr;
 };
 
 State& state();
