@@ -10,6 +10,7 @@
 #include "native/math/vec.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class UpdateLogic;
@@ -56,6 +57,13 @@ public:
     // gives it the script reference. The old logic's script values read as destroyed.
     void setUpdateLogic(UpdateLogic* logic);
     bool destroyUpdateLogic(); // always true
+    // The factories' common step: a new logic of the kind, built from the arguments (the logic
+    // classes start every field through default member initialisers) and installed.
+    template <class T, class... A> T* createUpdateLogic(A&&... args) {
+        T* logic = new T(std::forward<A>(args)...);
+        setUpdateLogic(logic);
+        return logic;
+    }
 
     GamePosition* getGamePosition() { return &mPosition; }
     math::Vec2 getCenterPosition() const { return mPosition.getCenterPosition(); }
