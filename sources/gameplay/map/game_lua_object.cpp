@@ -46,9 +46,16 @@ GameLuaObject::GameLuaObject() {
 }
 
 GameLuaObject::~GameLuaObject() {
-    // Gone from scripts first: the script's "destroy" may no longer reach the native object.
-    leaveScripts();
-    if (mLuaObj.isValid()) luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    // The script object's "destroy" may still read the object (to release its cells), but not
+    // remove it a second time.
+    mRemoved = true;
+    if (mLuaObj.isValid()) {
+        Busy busy(this);
+        luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    }
+    dropEvents();
+    luaKiv::detachObject(this);
+    luaKiv::detachObject(&mPosition);
     mBusy = 0;
     setUpdateLogic(nullptr);
     deleteRetiredLogics();
@@ -59,9 +66,7 @@ void GameLuaObject::destroy() {
     delete this;
 }
 
-void GameLuaObject::leaveScripts() {
-    luaKiv::detachObject(this);
-    luaKiv::detachObject(&mPosition);
+void GameLuaObject::dropEvents() {
     if (!mEvents.empty())
         KIV_LOG_WARNING("map object %p leaves %d event registrations\n", (void*)this, int(mEvents.size()));
     for (uint8_t id : mEvents)
@@ -161,7 +166,7 @@ void GameLuaObject::unregEvent(int eventId) {
 void GameLuaObject::removeSelf() {
     if (mRemoved) return;
     mRemoved = true;
-    leaveScripts();
+    dropEvents();
     // Inside its own step or a call into its script object the object is still in use: the
     // queue destroys it at its next step.
     if (mBusy > 0) return;

@@ -75,8 +75,8 @@ public:
 
     void regEvent(int eventId);
     void unregEvent(int eventId);
-    // Leaves scripts and events at once; the object itself goes at once, or at the end of its
-    // own step when called from inside it.
+    // Drops the event registrations at once; the object goes at once, or with the queue's next
+    // step when called inside its own step or a call into its script object.
     void removeSelf();
     bool isRemoved() const { return mRemoved; }
 
@@ -102,7 +102,7 @@ private:
         GameLuaObject* mObject;
     };
     bool ask(const char* method);
-    void leaveScripts(); // detaches the script values and drops the event registrations
+    void dropEvents(); // every registration left
     void deleteRetiredLogics();
 
     luaKiv::LuaRef mLuaObj;

@@ -9,6 +9,7 @@
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map_state.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
@@ -51,6 +52,14 @@ template <class F> void forEachCell(math::Vec2 corner, int size, F&& visit) {
             visit(f.x0 + i, f.y0 + j, i, j);
 }
 
+bool editorCheckEstablishHere(const math::Vec2& cell, int size) {
+    return checkEstablishHere(cell, size);
+}
+
+// The map's side of the editor's queries; the prebuilder and screen cells belong to the input
+// manager and the camera.
+const gameAPI::EditorMapQueries kEditorQueries = {nullptr, nullptr, nullptr, &editorCheckEstablishHere};
+
 int platformSize() {
     return gameAPI::Building::getSizeByType(kBtSpacePlatform);
 }
@@ -64,10 +73,11 @@ State& state() {
 
 void init() {
     State& s = state();
-    KIV_REPORT(!s.loadedInfo.isValid());
+    KIV_REPORT_MSG(!s.loadedInfo.isValid(), "!gLoadedInfo.isValid()");
     s.teleports.clear();
     vary::QueueInfo info{kQueueCapacity, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
     vary::createQueue(kQueue, info);
+    gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
 }
 
 void loadFromPlist(const char* path, int storage) {
@@ -87,6 +97,8 @@ plist::Elem getLoadedInfo() {
 }
 
 void shutdown() {
+    if (gameAPI::StarBaseEditor::getMapQueries() == &kEditorQueries)
+        gameAPI::StarBaseEditor::setMapQueries(nullptr);
     vary::destroyQueue(kQueue);
     state().loadedInfo.destroy();
     state().teleports.clear();
@@ -104,13 +116,15 @@ GameLuaObject* createGameObject(const char* typeName) {
     return object;
 }
 
-GameLuaObject** getGameObjects(unsigned* count) {
+Vary** getGameObjects(unsigned* count) {
     int n = 0;
     Vary** objects = vary::getObjects(kQueue, &n);
-    if (!objects) return nullptr;
-    if (count) *count = unsigned(n);
-    // Every object of the queue is a map object.
-    return reinterpret_cast<GameLuaObject**>(objects);
+    if (objects && count) *count = unsigned(n);
+    return objects;
+}
+
+GameLuaObject* toGameObject(Vary* item) {
+    return static_cast<GameLuaObject*>(item); // only map objects join the queue
 }
 
 GameLuaObject* getObjectAt(math::Vec2 cell) {

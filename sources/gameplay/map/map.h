@@ -10,6 +10,7 @@
 #include <vector>
 
 class GameLuaObject;
+class Vary;
 class UpdateLogic;
 
 namespace map {
@@ -27,10 +28,18 @@ void init();
 void loadFromPlist(const char* path, int storage);
 plist::Elem getLoadedInfo();
 void shutdown();
+// The background tiles of the star base's surface (the space surface in the space state); false
+// when a tile is missing or the configuration is not loaded.
+bool createMapContent();
+bool createSprites(int surface); // adds six tiles of that surface; false when one is missing
+void destroySprites();
+int getTileCount();
 
 // Map objects. createGameObject gives null when the object cannot be queued.
 GameLuaObject* createGameObject(const char* typeName);
-GameLuaObject** getGameObjects(unsigned* count); // the queue's own array, in queue order
+// The queue's own array, in queue order; each item is a map object (toGameObject).
+Vary** getGameObjects(unsigned* count);
+GameLuaObject* toGameObject(Vary* item);
 GameLuaObject* getObjectAt(math::Vec2 cell);
 void destroyGameObject(GameLuaObject* object);
 

@@ -103,6 +103,8 @@ KIV_LUA_FUNCTION(releaseCellsWithWeight, &releaseCellsWithWeight);
 KIV_LUA_FUNCTION(isCellOutOfSpace, &isCellOutOfSpace);
 KIV_LUA_FUNCTION(map_getObjectAt, &getObjectAt);
 KIV_LUA_FUNCTION(isBaseCell, &isBaseCell);
+KIV_LUA_FUNCTION(map_createSprites, &map::createSprites);
+KIV_LUA_FUNCTION(map_destroySprites, &map::destroySprites);
 
 KIV_LUA_REGISTER_CLASS(GameLuaObject);
 KIV_LUA_METHOD(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition);

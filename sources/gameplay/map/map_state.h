@@ -4,8 +4,11 @@
 
 #include "native/core/plist/elem.h"
 #include "native/math/vec.h"
+#include "native/tools/simple_array.h"
 
 #include <vector>
+
+class Sprite;
 
 namespace map {
 
@@ -18,7 +21,8 @@ struct Teleport {
 };
 
 struct State {
-    plist::Elem loadedInfo; // configs/map.plist
+    plist::Elem loadedInfo;         // configs/map.plist
+    SimpleArray<Sprite*, 32> tiles; // the background tiles, owned
     std::vector<Teleport> teleports;
     bool (*baseCellTest)(math::Vec2 cell) = nullptr;
 };

@@ -70,14 +70,14 @@ TEST_F(MapFixture, ScriptsRemovingTheirObjectInsideItsEventDeferTheDestruction) 
         o:regEvent(220)
     )"));
     event::send(220, nullptr);
-    EXPECT_EQ(journal(), "event220 nil");
+    EXPECT_EQ(journal(), "event220 1"); // still alive under its caller
     unsigned count = 0;
     map::getGameObjects(&count);
     EXPECT_EQ(count, 1u); // until the queue's next pass
     vary::update(0.02f);
     map::getGameObjects(&count);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(journal(), "event220 nil mine:destroy");
+    EXPECT_EQ(journal(), "event220 1 mine:destroy");
 }
 
 TEST_F(MapFixture, ScriptCellsThatAreNotFiniteOrTooLargeAreRefused) {
@@ -105,6 +105,25 @@ TEST_F(MapFixture, ScriptCellsThatAreNotFiniteOrTooLargeAreRefused) {
     }
     EXPECT_EQ(dump(9, 9, 3, 3), (std::vector<std::string>{"...", ".x.", "..."}));
     EXPECT_EQ(pathfinder::getObjectType(0, 0), 0);
+}
+
+TEST_F(MapFixture, TheScriptsDestroyStillReadsItsObject) {
+    ASSERT_TRUE(run(R"(
+        local o = createGameObject("hut")
+        o:getGamePosition():setSize(2)
+        o:getGamePosition():setPosition(Vec2(30, 30))
+        fillCellsWithObject(o:getPosition(), 2, o)
+        o:getLuaObj().destroy = function(self)
+            releaseCellsWithObject(self.native:getPosition(), self.native:getSize())
+            self.native:removeSelf()
+            self.native:regEvent(230)
+        end
+        o:removeSelf()
+        assert(o:getSize() == nil)
+    )"));
+    EXPECT_TRUE(pathfinder::isFree(31, 31));
+    EXPECT_EQ(pathfinder::getObjectAt(30, 30), nullptr);
+    event::send(230, nullptr);
 }
 
 } // namespace map_script_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
+
 #include "tests/sources/gameplay/map/map_fixture.h"
 
 #include <cmath>
@@ -213,6 +215,18 @@ TEST_F(SpaceMapFixture, PlatformCellsOpenFromLevelOneAndApproachesOpenBesideThem
     EXPECT_FALSE(pathfinder::isWalkable(6, 6));
     EXPECT_FALSE(pathfinder::isFree(6, 6));
     EXPECT_EQ(mAsserts->count(), 0u);
+}
+
+TEST_F(MapFixture, TheEditorAsksTheMapWhetherAnObjectFits) {
+    const gameAPI::EditorMapQueries* queries = gameAPI::StarBaseEditor::getMapQueries();
+    ASSERT_NE(queries, nullptr);
+    ASSERT_NE(queries->checkEstablishHere, nullptr);
+    load(20, 20, {"x"});
+    EXPECT_TRUE(queries->checkEstablishHere(math::Vec2(21, 20), 2));
+    EXPECT_FALSE(queries->checkEstablishHere(math::Vec2(19, 19), 2));
+    map::shutdown();
+    EXPECT_EQ(gameAPI::StarBaseEditor::getMapQueries(), nullptr);
+    map::init(); // for TearDown
 }
 
 } // namespace map_test
