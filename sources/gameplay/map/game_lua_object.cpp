@@ -3,6 +3,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_gamesprite.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/update_logic/update_logic.h"
@@ -54,6 +55,10 @@ GameLuaObject::~GameLuaObject() {
         luaKiv::callLuaObjProc(mLuaObj, "destroy");
     }
     dropEvents();
+    // A sprite that outlives its listener must not call it.
+    for (luaKiv::ObjectHandle handle : mSprites)
+        if (auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle)))
+            if (sprite->getListener() == this) sprite->setListener(nullptr);
     luaKiv::detachObject(this);
     luaKiv::detachObject(&mPosition);
     mBusy = 0;
@@ -144,6 +149,22 @@ void GameLuaObject::onEvent(uint8_t eventId, void*) {
     if (mRemoved) return;
     Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "onEvent", int(eventId));
+}
+
+void GameLuaObject::onGameSpriteFinish(GameSprite* sprite) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "onGameSpriteFinish", sprite);
+}
+
+void GameLuaObject::listenTo(GameSprite* sprite) {
+    if (!sprite || !sprite->isValid()) return;
+    const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(sprite);
+    if (!handle.isSet()) return;
+    sprite->setListener(this);
+    // Handles of sprites that are gone make room first.
+    std::erase_if(mSprites, [](luaKiv::ObjectHandle h) { return !luaKiv::resolveHandle(h); });
+    mSprites.push_back(handle);
 }
 
 void GameLuaObject::regEvent(int eventId) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "native/core/event.h"
+#include "native/core/object_handles.h"
 #include "native/core/vary.h"
+#include "native/game/gamesprite/gamesprite.h"
 #include "native/lua/converters.h"
 #include "native/math/vec.h"
 
@@ -35,7 +37,7 @@ private:
     int32_t mSize = 1;
 };
 
-class GameLuaObject : public Vary, public event::Listener {
+class GameLuaObject : public Vary, public event::Listener, public GameSprite::Listener {
 public:
     static constexpr float kStep = 1.0f / 30.0f; // the logic's fixed step
     static constexpr int kMaxSteps = 7;          // full steps per pass; the rest is one step
@@ -48,6 +50,10 @@ public:
     bool update(float dt) override; // steps the logic; false ends the object
     void destroy() override;
     void onEvent(uint8_t eventId, void* data) override; // the script object's "onEvent"(id)
+    // The script object's "onGameSpriteFinish"(sprite).
+    void onGameSpriteFinish(GameSprite* sprite) override;
+    // Becomes the sprite's listener until either of them goes.
+    void listenTo(GameSprite* sprite);
 
     luaKiv::LuaRef getLuaObj() const { return mLuaObj; }
     void setLuaObj(luaKiv::LuaRef ref); // takes over the share; the logic gets the same reference
@@ -108,8 +114,9 @@ private:
     luaKiv::LuaRef mLuaObj;
     GamePosition mPosition;
     UpdateLogic* mUpdateLogic = nullptr;
-    std::vector<UpdateLogic*> mRetiredLogics; // replaced during a step, deleted after it
-    std::vector<uint8_t> mEvents;             // one entry per registration
-    int mBusy = 0;                            // steps and script calls running on the object
+    std::vector<UpdateLogic*> mRetiredLogics;   // replaced during a step, deleted after it
+    std::vector<uint8_t> mEvents;               // one entry per registration
+    std::vector<luaKiv::ObjectHandle> mSprites; // game sprites it was made the listener of
+    int mBusy = 0;                              // steps and script calls running on the object
     bool mRemoved = false;
 };

@@ -4,6 +4,7 @@
 #include "sources/gameplay/map/map_lua.h"
 
 #include "native/core/log.h"
+#include "native/lua/script_gamesprite.h"
 #include "native/lua/traceback.h"
 #include "sources/gameplay/map/map.h"
 
@@ -82,8 +83,18 @@ GamePosition* getGamePosition(GameLuaObject& object) {
     return object.getGamePosition();
 }
 
+// A nil object leaves the sprite without a listener.
+void setGameLuaObjectAsListener(GameSprite* sprite, GameLuaObject* object) {
+    if (!sprite || !sprite->isValid()) return;
+    if (object)
+        object->listenTo(sprite);
+    else
+        sprite->setListener(nullptr);
+}
+
 } // namespace
 
+KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
 KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
 KIV_LUA_FUNCTION(posToCell, &map::posToCell);
 KIV_LUA_FUNCTION(scaleCellToMap, &map::scaleCellToMap);

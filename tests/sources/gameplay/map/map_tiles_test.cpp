@@ -5,7 +5,9 @@
 #include "native/core/app_state.h"
 #include "native/core/file.h"
 #include "native/core/plist/plist.h"
+#include "native/game/gamesprite/gamesprite.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/lua/script_gamesprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
@@ -133,6 +135,42 @@ TEST_F(TilesFixture, ScriptsRebuildTheTilesAndTheListKeepsItsCapacity) {
     EXPECT_EQ(map::getTileCount(), 32);
     EXPECT_EQ(tiles().size(), 32u); // the tiles beyond the list are not left on the screen
     EXPECT_TRUE(mAsserts->has("canAdd()"));
+}
+
+TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
+    vary::QueueInfo effects{16, 0.0f, 1.0f, "effects"};
+    ASSERT_TRUE(vary::createQueue(5, effects));
+    GameSprite::init(5);
+    makeTiles("");
+    auto effect = [] {
+        GameSprite* sprite =
+            GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5);
+        luaKiv::toLua(luaKiv::getLuaState(), sprite);
+        return sprite;
+    };
+    effect();
+    lua_setglobal(L(), "kept");
+    effect();
+    lua_setglobal(L(), "gone");
+    effect();
+    lua_setglobal(L(), "none");
+    ASSERT_TRUE(run(R"(
+        local o = createGameObject("fx")
+        o:getLuaObj().onGameSpriteFinish = function(self, sprite)
+            journal[#journal + 1] = "finish:" .. tostring(sprite ~= nil)
+        end
+        gamesprite_setGameLuaObjectAsListener(kept, o)
+        local p = createGameObject("shot")
+        p:getLuaObj().onGameSpriteFinish = function() journal[#journal + 1] = "never" end
+        gamesprite_setGameLuaObjectAsListener(gone, p)
+        gamesprite_setGameLuaObjectAsListener(none, o)
+        gamesprite_setGameLuaObjectAsListener(none, nil)
+        gamesprite_setGameLuaObjectAsListener(nil, o)
+        p:removeSelf()
+    )"));
+    vary::update(0.1f);
+    EXPECT_EQ(journal(), "shot:destroy finish:true");
+    GameSprite::shutdown();
 }
 
 } // namespace map_tiles_test
