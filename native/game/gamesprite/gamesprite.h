@@ -81,6 +81,7 @@ public:
     void pause();
     void play();
     void setListener(Listener* listener);
+    Listener* getListener() const { return mListener; }
 
 private:
     GameSprite(Sprite* sprite, Listener* listener);

@@ -1,0 +1,262 @@
+#include "sources/gameplay/map/game_lua_object.h"
+
+#include "native/core/log.h"
+#include "native/core/object_handles.h"
+#include "native/lua/luakivprivate.h"
+#include "native/lua/script_gamesprite.h"
+#include "sources/gameplay/map/map_lua.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBtSpacePlatform = 55;
+
+} // namespace
+
+math::Vec2 GamePosition::getPosition() const {
+    return mCenter - math::Vec2(offset(), offset());
+}
+
+void GamePosition::setPosition(math::Vec2 corner) {
+    mCenter = corner + math::Vec2(offset(), offset());
+}
+
+math::Vec2 GamePosition::getCenterPositionInPoints() const {
+    return map::cellToPos(mCenter);
+}
+
+math::Vec2 GamePosition::getPositionInPoints() const {
+    return map::cellToPos(getPosition());
+}
+
+int16_t GamePosition::getZ() const {
+    const float z = 1000.0f + map::cellToPos(getPosition()).y;
+    // A position far off the map keeps to the range of the draw order.
+    if (!(z > -32768.0f)) return INT16_MIN;
+    if (!(z < 32767.0f)) return INT16_MAX;
+    return int16_t(z);
+}
+
+GameLuaObject::GameLuaObject() {
+    luaKiv::attachObject(this);
+    luaKiv::attachObject(&mPosition);
+}
+
+GameLuaObject::~GameLuaObject() {
+    // The script object's "destroy" may still read the object (to release its cells), but not
+    // remove it a second time.
+    mRemoved = true;
+    if (mLuaObj.isValid()) {
+        Busy busy(this);
+        luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    }
+    dropEvents();
+    // A sprite that outlives its listener must not call it.
+    for (luaKiv::ObjectHandle handle : mSprites)
+        if (auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle)))
+            if (sprite->getListener() == this) sprite->setListener(nullptr);
+    luaKiv::detachObject(this);
+    luaKiv::detachObject(&mPosition);
+    mBusy = 0;
+    setUpdateLogic(nullptr);
+    deleteRetiredLogics();
+    luaKiv::unref(mLuaObj);
+}
+
+void GameLuaObject::destroy() {
+    delete this;
+}
+
+void GameLuaObject::dropEvents() {
+    if (!mEvents.empty())
+        KIV_LOG_WARNING("map object %p leaves %d event registrations\n", (void*)this, int(mEvents.size()));
+    for (uint8_t id : mEvents)
+        event::unregisterListener(id, this);
+    mEvents.clear();
+}
+
+void GameLuaObject::deleteRetiredLogics() {
+    std::vector<UpdateLogic*> retired;
+    retired.swap(mRetiredLogics);
+    for (UpdateLogic* logic : retired)
+        delete logic;
+}
+
+void GameLuaObject::setLuaObj(luaKiv::LuaRef ref) {
+    if (ref == mLuaObj) return;
+    luaKiv::unref(mLuaObj);
+    mLuaObj = ref;
+    if (mUpdateLogic) mUpdateLogic->setLuaObject(mLuaObj);
+}
+
+void GameLuaObject::setUpdateLogic(UpdateLogic* logic) {
+    if (logic == mUpdateLogic) return;
+    if (UpdateLogic* old = mUpdateLogic) {
+        luaKiv::detachObject(old);
+        mUpdateLogic = nullptr;
+        // A logic replaced inside its own step is still running: it goes after the step.
+        if (mBusy > 0)
+            mRetiredLogics.push_back(old);
+        else
+            delete old;
+    }
+    mUpdateLogic = logic;
+    if (logic) {
+        logic->setLuaObject(mLuaObj);
+        luaKiv::attachObject(logic);
+    }
+}
+
+bool GameLuaObject::destroyUpdateLogic() {
+    setUpdateLogic(nullptr);
+    return true;
+}
+
+bool GameLuaObject::update(float dt) {
+    if (mRemoved) return false;
+    if (!mUpdateLogic) return true;
+    ++mBusy;
+    // One step of the logic installed now; a removal or a failed step ends the pass.
+    auto step = [this](float length) {
+        UpdateLogic* logic = mUpdateLogic;
+        if (!logic) return !mRemoved;
+        return logic->update(length) && !mRemoved;
+    };
+    bool ok = true;
+    if (dt <= kStep) {
+        ok = step(dt);
+    } else {
+        const float steps = dt / kStep;
+        const int n = steps < float(kMaxSteps) ? int(steps) : kMaxSteps; // NaN takes the most
+        for (int i = 0; i < n && ok; ++i)
+            ok = step(kStep);
+        if (ok) ok = step(dt - float(n) * kStep);
+    }
+    if (--mBusy == 0) deleteRetiredLogics();
+    return ok;
+}
+
+bool GameLuaObject::isSpacePlatform() const {
+    return mUpdateLogic && mUpdateLogic->getType() == UpdateLogic::ltBuilding &&
+           mUpdateLogic->getBuildingType() == kBtSpacePlatform;
+}
+
+void GameLuaObject::onEvent(uint8_t eventId, void*) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "onEvent", int(eventId));
+}
+
+void GameLuaObject::onGameSpriteFinish(GameSprite* sprite) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "onGameSpriteFinish", sprite);
+}
+
+void GameLuaObject::listenTo(GameSprite* sprite) {
+    if (!sprite || !sprite->isValid()) return;
+    const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(sprite);
+    if (!handle.isSet()) return;
+    sprite->setListener(this);
+    // Handles of sprites that are gone make room first.
+    std::erase_if(mSprites, [](luaKiv::ObjectHandle h) { return !luaKiv::resolveHandle(h); });
+    mSprites.push_back(handle);
+}
+
+void GameLuaObject::regEvent(int eventId) {
+    if (mRemoved) return;
+    if (eventId < 0 || eventId > 255) {
+        KIV_LOG_ERROR("event id %d is out of range\n", eventId);
+        return;
+    }
+    event::registerListener(uint8_t(eventId), this);
+    mEvents.push_back(uint8_t(eventId));
+}
+
+void GameLuaObject::unregEvent(int eventId) {
+    auto it = std::find(mEvents.begin(), mEvents.end(), eventId);
+    if (eventId < 0 || eventId > 255 || it == mEvents.end()) return; // not registered
+    mEvents.erase(it);
+    event::unregisterListener(uint8_t(eventId), this);
+}
+
+void GameLuaObject::removeSelf() {
+    if (mRemoved) return;
+    mRemoved = true;
+    dropEvents();
+    // Inside its own step or a call into its script object the object is still in use: the
+    // queue destroys it at its next step.
+    if (mBusy > 0) return;
+    vary::remove(this);
+    destroy();
+}
+
+bool GameLuaObject::ask(const char* method) {
+    if (mRemoved) return false;
+    Busy busy(this);
+    return luaKiv::callLuaObjFunc<bool>(mLuaObj, method);
+}
+
+bool GameLuaObject::canDrag() {
+    return ask("canDrag");
+}
+
+bool GameLuaObject::canEstablishHere() {
+    return ask("canEstablishHere");
+}
+
+bool GameLuaObject::singleTapped() {
+    return ask("singleTapped");
+}
+
+bool GameLuaObject::doubleTapped() {
+    return ask("doubleTapped");
+}
+
+bool GameLuaObject::isProxy() {
+    return ask("isProxy");
+}
+
+bool GameLuaObject::isWalkable() {
+    return ask("isWalkable");
+}
+
+bool GameLuaObject::getInside(math::Vec2 point) {
+    if (mRemoved) return false;
+    Busy busy(this);
+    return luaKiv::callLuaObjFunc<bool>(mLuaObj, "getInside", point);
+}
+
+void GameLuaObject::establishHere() {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "establishHere");
+}
+
+void GameLuaObject::setSelected(bool selected) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "setSelected", selected);
+}
+
+void GameLuaObject::setPosition(math::Vec2 cell) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "setPosition", cell);
+}
+
+void GameLuaObject::setPosFromCenter(math::Vec2 cell) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "setPosFromCenter", cell);
+}
+
+void GameLuaObject::setSize(int size) {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "setSize", size);
+}

@@ -1,0 +1,122 @@
+// A map object: the native peer of a script object that stands or moves on the base map. It
+// gives the script object a place on the grid (GamePosition), a slot in the map objects' update
+// queue, a battle logic stepped at a fixed 1/30 s, and engine events. Made only by
+// map::createGameObject; owned by its queue; it owns its logic.
+#pragma once
+
+#include "native/core/event.h"
+#include "native/core/object_handles.h"
+#include "native/core/vary.h"
+#include "native/game/gamesprite/gamesprite.h"
+#include "native/lua/converters.h"
+#include "native/math/vec.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class UpdateLogic;
+
+// The centre and the square footprint of a map object, in cells.
+class GamePosition {
+public:
+    math::Vec2 getCenterPosition() const { return mCenter; }
+    void setPosFromCenter(math::Vec2 center) { mCenter = center; }
+    math::Vec2 getPosition() const; // the corner cell
+    void setPosition(math::Vec2 corner);
+    int getSize() const { return mSize; }
+    void setSize(int size) { mSize = size; } // the centre stays
+    math::Vec2 getCenterPositionInPoints() const;
+    math::Vec2 getPositionInPoints() const;
+    float getRadius() const { return float(mSize) / 2.0f; }
+    int16_t getZ() const; // draw order: lower on the screen is higher
+
+private:
+    float offset() const { return float(mSize - 1) / 2.0f; }
+    math::Vec2 mCenter{-1.0f, -1.0f};
+    int32_t mSize = 1;
+};
+
+class GameLuaObject : public Vary, public event::Listener, public GameSprite::Listener {
+public:
+    static constexpr float kStep = 1.0f / 30.0f; // the logic's fixed step
+    static constexpr int kMaxSteps = 7;          // full steps per pass; the rest is one step
+
+    GameLuaObject();
+    ~GameLuaObject() override;
+    GameLuaObject(const GameLuaObject&) = delete;
+    GameLuaObject& operator=(const GameLuaObject&) = delete;
+
+    bool update(float dt) override; // steps the logic; false ends the object
+    void destroy() override;
+    void onEvent(uint8_t eventId, void* data) override; // the script object's "onEvent"(id)
+    // The script object's "onGameSpriteFinish"(sprite).
+    void onGameSpriteFinish(GameSprite* sprite) override;
+    // Becomes the sprite's listener until either of them goes.
+    void listenTo(GameSprite* sprite);
+
+    luaKiv::LuaRef getLuaObj() const { return mLuaObj; }
+    void setLuaObj(luaKiv::LuaRef ref); // takes over the share; the logic gets the same reference
+
+    UpdateLogic* getUpdateLogic() const { return mUpdateLogic; }
+    // Deletes the installed logic (after the step when called inside one), stores the new one and
+    // gives it the script reference. The old logic's script values read as destroyed.
+    void setUpdateLogic(UpdateLogic* logic);
+    bool destroyUpdateLogic(); // always true
+    // The factories' common step: a new logic of the kind, built from the arguments (the logic
+    // classes start every field through default member initialisers) and installed.
+    template <class T, class... A> T* createUpdateLogic(A&&... args) {
+        T* logic = new T(std::forward<A>(args)...);
+        setUpdateLogic(logic);
+        return logic;
+    }
+
+    GamePosition* getGamePosition() { return &mPosition; }
+    math::Vec2 getCenterPosition() const { return mPosition.getCenterPosition(); }
+    math::Vec2 getPosition() const { return mPosition.getPosition(); }
+    int getSize() const { return mPosition.getSize(); }
+    int16_t getZ() const { return mPosition.getZ(); }
+    // A building logic of a space platform is installed.
+    bool isSpacePlatform() const;
+
+    void regEvent(int eventId);
+    void unregEvent(int eventId);
+    // Drops the event registrations at once; the object goes at once, or with the queue's next
+    // step when called inside its own step or a call into its script object.
+    void removeSelf();
+    bool isRemoved() const { return mRemoved; }
+
+    // Questions to the script object.
+    bool canDrag();
+    bool canEstablishHere();
+    bool singleTapped();
+    bool doubleTapped();
+    bool isProxy();
+    bool getInside(math::Vec2 point);
+    bool isWalkable();
+    // Requests to the script object.
+    void establishHere();
+    void setSelected(bool selected);
+    void setPosition(math::Vec2 cell);
+    void setPosFromCenter(math::Vec2 cell);
+    void setSize(int size);
+
+private:
+    struct Busy {
+        explicit Busy(GameLuaObject* object) : mObject(object) { ++object->mBusy; }
+        ~Busy() { --mObject->mBusy; }
+        GameLuaObject* mObject;
+    };
+    bool ask(const char* method);
+    void dropEvents(); // every registration left
+    void deleteRetiredLogics();
+
+    luaKiv::LuaRef mLuaObj;
+    GamePosition mPosition;
+    UpdateLogic* mUpdateLogic = nullptr;
+    std::vector<UpdateLogic*> mRetiredLogics;   // replaced during a step, deleted after it
+    std::vector<uint8_t> mEvents;               // one entry per registration
+    std::vector<luaKiv::ObjectHandle> mSprites; // game sprites it was made the listener of
+    int mBusy = 0;                              // steps and script calls running on the object
+    bool mRemoved = false;
+};

@@ -1,0 +1,145 @@
+// The map's global script functions and the methods of its script classes. Cell arguments that
+// the map truncates to whole cells must be finite and within a million cells; others are refused
+// with a warning and answer the neutral value.
+#include "sources/gameplay/map/map_lua.h"
+
+#include "native/core/log.h"
+#include "native/lua/script_gamesprite.h"
+#include "native/lua/traceback.h"
+#include "sources/gameplay/map/map.h"
+
+namespace {
+
+bool saneCell(math::Vec2 cell, const char* function) {
+    if (map::isSaneCoordinate(cell.x) && map::isSaneCoordinate(cell.y)) return true;
+    KIV_LOG_WARNING("%s: refused the cell (%f, %f)\n", function, double(cell.x), double(cell.y));
+    luaKiv::debugPrintLuaTraceback(nullptr);
+    return false;
+}
+
+bool checkEstablishHere(math::Vec2 corner, int size) {
+    return saneCell(corner, "checkEstablishHere") && map::checkEstablishHere(corner, size);
+}
+
+bool checkEstablishHereVec2(math::Vec2 corner, math::Vec2 footprint) {
+    return saneCell(corner, "checkEstablishHereVec2") && map::checkEstablishHereVec2(corner, footprint);
+}
+
+bool checkEstablishPlatformHere(math::Vec2 corner, int size) {
+    return saneCell(corner, "checkEstablishPlatformHere") &&
+           map::checkEstablishPlatformHere(corner, size, true);
+}
+
+void fillCellsWithObject(math::Vec2 corner, int size, GameLuaObject* object) {
+    if (saneCell(corner, "fillCellsWithObject")) map::fillCellsWithObject(corner, size, object);
+}
+
+void fillCellsWithObjectType(math::Vec2 corner, int size, int type) {
+    if (saneCell(corner, "fillCellsWithObjectType")) map::fillCellsWithObjectType(corner, size, type);
+}
+
+void fillCellsWithSpacePlatform(math::Vec2 corner, int size, GameLuaObject* platform) {
+    if (saneCell(corner, "fillCellsWithSpacePlatform"))
+        map::fillCellsWithSpacePlatform(corner, size, platform);
+}
+
+void fillCellsWithWeight(math::Vec2 corner, int size, int weight, GameLuaObject* object) {
+    if (saneCell(corner, "fillCellsWithWeight")) map::fillCellsWithWeight(corner, size, weight, object);
+}
+
+void releaseCellsWithObject(math::Vec2 corner, int size) {
+    if (saneCell(corner, "releaseCellsWithObject")) map::releaseCellsWithObject(corner, size);
+}
+
+void releaseCellsWithSpacePlatform(math::Vec2 corner, int size) {
+    if (saneCell(corner, "releaseCellsWithSpacePlatform")) map::releaseCellsWithSpacePlatform(corner, size);
+}
+
+void releaseCellsWithWeight(math::Vec2 corner, int size) {
+    if (saneCell(corner, "releaseCellsWithWeight")) map::releaseCellsWithWeight(corner, size);
+}
+
+bool isCellOutOfSpace(math::Vec2 cell) {
+    return map::isCellOutOfSpace(cell);
+}
+
+GameLuaObject* getObjectAt(math::Vec2 cell) {
+    return saneCell(cell, "map_getObjectAt") ? map::getObjectAt(cell) : nullptr;
+}
+
+bool isBaseCell(math::Vec2 cell, int places) {
+    return saneCell(cell, "isBaseCell") && map::isBaseCell(cell, places);
+}
+
+GameLuaObject* createGameObject(const char* typeName) {
+    return map::createGameObject(typeName);
+}
+
+bool destroyUpdateLogic(GameLuaObject& object) {
+    return object.destroyUpdateLogic();
+}
+
+GamePosition* getGamePosition(GameLuaObject& object) {
+    return object.getGamePosition();
+}
+
+// A nil object leaves the sprite without a listener.
+void setGameLuaObjectAsListener(GameSprite* sprite, GameLuaObject* object) {
+    if (!sprite || !sprite->isValid()) return;
+    if (object)
+        object->listenTo(sprite);
+    else
+        sprite->setListener(nullptr);
+}
+
+} // namespace
+
+KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
+KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
+KIV_LUA_FUNCTION(posToCell, &map::posToCell);
+KIV_LUA_FUNCTION(scaleCellToMap, &map::scaleCellToMap);
+KIV_LUA_FUNCTION(getCellSizes, &map::getCellSizes);
+KIV_LUA_FUNCTION(getMapSize, &map::getMapSize);
+KIV_LUA_FUNCTION(checkEstablishHere, &checkEstablishHere);
+KIV_LUA_FUNCTION(checkEstablishHereVec2, &checkEstablishHereVec2);
+KIV_LUA_FUNCTION(checkEstablishPlatformHere, &checkEstablishPlatformHere);
+KIV_LUA_FUNCTION(createGameObject, &createGameObject);
+KIV_LUA_FUNCTION(fillCellsWithObject, &fillCellsWithObject);
+KIV_LUA_FUNCTION(fillCellsWithObjectType, &fillCellsWithObjectType);
+KIV_LUA_FUNCTION(fillCellsWithSpacePlatform, &fillCellsWithSpacePlatform);
+KIV_LUA_FUNCTION(fillCellsWithWeight, &fillCellsWithWeight);
+KIV_LUA_FUNCTION(releaseCellsWithObject, &releaseCellsWithObject);
+KIV_LUA_FUNCTION(releaseCellsWithSpacePlatform, &releaseCellsWithSpacePlatform);
+KIV_LUA_FUNCTION(releaseCellsWithWeight, &releaseCellsWithWeight);
+KIV_LUA_FUNCTION(isCellOutOfSpace, &isCellOutOfSpace);
+KIV_LUA_FUNCTION(map_getObjectAt, &getObjectAt);
+KIV_LUA_FUNCTION(isBaseCell, &isBaseCell);
+KIV_LUA_FUNCTION(map_createSprites, &map::createSprites);
+KIV_LUA_FUNCTION(map_destroySprites, &map::destroySprites);
+
+KIV_LUA_REGISTER_CLASS(GameLuaObject);
+KIV_LUA_METHOD(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition);
+KIV_LUA_METHOD(GameLuaObject, getPosition, &GameLuaObject::getPosition);
+KIV_LUA_METHOD(GameLuaObject, getSize, &GameLuaObject::getSize);
+KIV_LUA_METHOD(GameLuaObject, getZ, &GameLuaObject::getZ);
+KIV_LUA_METHOD(GameLuaObject, getGamePosition, &getGamePosition);
+KIV_LUA_METHOD(GameLuaObject, getLuaObj, &GameLuaObject::getLuaObj);
+KIV_LUA_METHOD(GameLuaObject, setPosition, &GameLuaObject::setPosition);
+KIV_LUA_METHOD(GameLuaObject, setPosFromCenter, &GameLuaObject::setPosFromCenter);
+KIV_LUA_METHOD(GameLuaObject, setSize, &GameLuaObject::setSize);
+KIV_LUA_METHOD(GameLuaObject, regEvent, &GameLuaObject::regEvent);
+KIV_LUA_METHOD(GameLuaObject, unregEvent, &GameLuaObject::unregEvent);
+KIV_LUA_METHOD(GameLuaObject, removeSelf, &GameLuaObject::removeSelf);
+KIV_LUA_METHOD(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic);
+
+KIV_LUA_REGISTER_CLASS(GamePosition);
+KIV_LUA_METHOD(GamePosition, getCenterPosition, &GamePosition::getCenterPosition);
+KIV_LUA_METHOD(GamePosition, getCenterPositionInPoints, &GamePosition::getCenterPositionInPoints);
+KIV_LUA_METHOD(GamePosition, getPosition, &GamePosition::getPosition);
+KIV_LUA_METHOD(GamePosition, getPositionInPoints, &GamePosition::getPositionInPoints);
+KIV_LUA_METHOD(GamePosition, getRadius, &GamePosition::getRadius);
+KIV_LUA_METHOD(GamePosition, getSize, &GamePosition::getSize);
+KIV_LUA_METHOD(GamePosition, getZ, &GamePosition::getZ);
+KIV_LUA_METHOD(GamePosition, setPosFromCenter, &GamePosition::setPosFromCenter);
+KIV_LUA_METHOD(GamePosition, setPosition, &GamePosition::setPosition);
+KIV_LUA_METHOD(GamePosition, setSize, &GamePosition::setSize);

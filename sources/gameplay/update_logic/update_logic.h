@@ -1,0 +1,30 @@
+// The base of the battle logics that map objects carry: one fixed step, a kind, and the
+// reference of the map object's script object through which the logic talks to scripts.
+#pragma once
+
+#include "native/lua/converters.h"
+
+class UpdateLogic {
+public:
+    enum LogicType { ltBuilding = 0, ltUnit = 1, ltHero = 2, ltTech = 3, ltOther = 4 };
+
+    UpdateLogic() = default;
+    UpdateLogic(const UpdateLogic&) = delete;
+    UpdateLogic& operator=(const UpdateLogic&) = delete;
+    virtual ~UpdateLogic() = default;
+
+    // One step of dt seconds; false asks the owner to end its map object.
+    virtual bool update(float dt) = 0;
+    virtual LogicType getType() const { return ltOther; }
+
+    // The star-base building a building logic stands for: its kind (-1 without one) and level.
+    virtual int getBuildingType() const { return -1; }
+    virtual int getBuildingLevel() const { return 0; }
+
+    luaKiv::LuaRef getLuaObject() const { return mLuaObject; }
+    // Set by the owning map object when it installs the logic; the map object holds the share.
+    void setLuaObject(luaKiv::LuaRef ref) { mLuaObject = ref; }
+
+private:
+    luaKiv::LuaRef mLuaObject; // -1 until installed
+};

@@ -1,0 +1,218 @@
+#include "sources/gameplay/map/game_lua_object.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace game_lua_object_test {
+
+using test::JournalLogic;
+using test::MapFixture;
+
+TEST(GamePositionTest, CentreCornerAndSize) {
+    GamePosition position;
+    EXPECT_EQ(position.getCenterPosition(), math::Vec2(-1, -1));
+    EXPECT_EQ(position.getSize(), 1);
+    EXPECT_EQ(position.getPosition(), math::Vec2(-1, -1));
+    EXPECT_FLOAT_EQ(position.getRadius(), 0.5f);
+    position.setSize(2);
+    position.setPosFromCenter(math::Vec2(10.5f, 10.5f));
+    EXPECT_EQ(position.getPosition(), math::Vec2(10, 10));
+    position.setSize(3);
+    EXPECT_EQ(position.getPosition(), math::Vec2(9.5f, 9.5f));
+    position.setPosition(math::Vec2(9, 9));
+    EXPECT_EQ(position.getCenterPosition(), math::Vec2(10, 10));
+    EXPECT_EQ(position.getCenterPositionInPoints(), map::cellToPos(math::Vec2(10, 10)));
+    EXPECT_EQ(position.getPositionInPoints(), map::cellToPos(math::Vec2(9, 9)));
+}
+
+TEST(GamePositionTest, DrawOrderFollowsTheCornersMapY) {
+    struct Case {
+        float x, y;
+        int z;
+    };
+    const Case cases[] = {{0, 0, 2784}, {83, 0, 1082}, {1e30f, 0, INT16_MIN}, {0, 1e30f, INT16_MAX}};
+    for (const Case& c : cases) {
+        GamePosition position;
+        position.setPosFromCenter(math::Vec2(c.x, c.y));
+        EXPECT_EQ(position.getZ(), c.z) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(MapFixture, FixedStepSplitsTheFrameIntoAtMostSevenStepsAndARemainder) {
+    const float step = 1.0f / 30.0f;
+    struct Case {
+        float dt;
+        int fullSteps;
+        float last; // the remainder step; NAN when there is none
+    };
+    const Case cases[] = {
+        {0.02f, 0, NAN},       {0.0333333351f, 0, NAN},  {0.05f, 1, 0.0166667f}, {0.25f, 7, 0.0166667f},
+        {0.5f, 7, 0.2666667f}, {0.0666666701f, 2, 0.0f}, {0.1f, 3, -7.5e-9f},
+    };
+    GameLuaObject* object = map::createGameObject("unit");
+    std::vector<float> steps;
+    object->setUpdateLogic(new JournalLogic(&steps));
+    for (const Case& c : cases) {
+        steps.clear();
+        EXPECT_TRUE(object->update(c.dt)) << c.dt;
+        const size_t expected = std::isnan(c.last) ? 1 : size_t(c.fullSteps) + 1;
+        ASSERT_EQ(steps.size(), expected) << c.dt;
+        for (int i = 0; i < c.fullSteps; ++i)
+            EXPECT_EQ(steps[size_t(i)], step) << c.dt;
+        if (std::isnan(c.last))
+            EXPECT_EQ(steps.back(), c.dt);
+        else
+            EXPECT_NEAR(steps.back(), c.last, 1e-6f) << c.dt;
+    }
+    // Many small frames: one step each.
+    steps.clear();
+    for (int i = 0; i < 30; ++i)
+        object->update(0.01f);
+    EXPECT_EQ(steps.size(), 30u);
+    // A remainder below zero still reaches the logic, by a hair.
+    steps.clear();
+    object->update(0.1f);
+    EXPECT_LT(steps.back(), 0.0f);
+    // Without a logic the object stays and nothing is stepped.
+    EXPECT_TRUE(object->destroyUpdateLogic());
+    EXPECT_TRUE(object->destroyUpdateLogic());
+    EXPECT_TRUE(object->update(0.5f));
+}
+
+TEST_F(MapFixture, ALogicThatEndsItsObjectStopsTheStepsAndTheQueueDestroysBoth) {
+    GameLuaObject* object = map::createGameObject("unit");
+    std::vector<float> steps;
+    bool deleted = false;
+    auto* logic = new JournalLogic(&steps);
+    logic->failAt = 2;
+    logic->mDeleted = &deleted;
+    object->setUpdateLogic(logic);
+    vary::update(0.25f);
+    EXPECT_EQ(steps.size(), 2u);
+    EXPECT_TRUE(deleted);
+    unsigned count = 99;
+    map::getGameObjects(&count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(journal(), "unit:destroy");
+}
+
+TEST_F(MapFixture, ReplacingALogicDeletesTheOldOneAndHandsOverTheScriptObject) {
+    GameLuaObject* object = map::createGameObject("tower");
+    std::vector<float> steps;
+    bool firstDeleted = false;
+    auto* first = new JournalLogic(&steps);
+    first->mDeleted = &firstDeleted;
+    EXPECT_EQ(first->getLuaObject().ref, -1);
+    object->setUpdateLogic(first);
+    EXPECT_EQ(first->getLuaObject(), object->getLuaObj());
+    auto* second = new JournalLogic(&steps);
+    object->setUpdateLogic(second);
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_EQ(object->getUpdateLogic(), second);
+    EXPECT_EQ(second->getLuaObject(), object->getLuaObj());
+}
+
+TEST_F(MapFixture, ALogicReplacedInsideItsOwnStepLivesUntilTheStepEnds) {
+    GameLuaObject* object = map::createGameObject("tower");
+    std::vector<float> steps;
+    bool firstDeleted = false;
+    auto* first = new JournalLogic(&steps);
+    first->mDeleted = &firstDeleted;
+    std::vector<float> secondSteps;
+    first->onStep = [&] {
+        object->setUpdateLogic(new JournalLogic(&secondSteps));
+        EXPECT_FALSE(firstDeleted);
+    };
+    object->setUpdateLogic(first);
+    EXPECT_TRUE(object->update(0.05f));
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_EQ(steps.size(), 1u);
+    EXPECT_EQ(secondSteps.size(), 1u); // the remainder went to the new logic
+}
+
+TEST_F(MapFixture, CreateGameObjectGivesNullWhenTheQueueRefusesIt) {
+    vary::destroyQueue(map::kQueue);
+    vary::QueueInfo tiny{1, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
+    ASSERT_TRUE(vary::createQueue(map::kQueue, tiny));
+    GameLuaObject* first = map::createGameObject("a");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->_getQueue(), map::kQueue);
+    EXPECT_EQ(map::createGameObject("b"), nullptr);
+    EXPECT_TRUE(mAsserts->has("res"));
+    EXPECT_EQ(journal(), "b:destroy");
+}
+
+TEST_F(MapFixture, RemoveSelfInsideItsOwnStepIsDeferredAndDropsTheEvents) {
+    GameLuaObject* object = map::createGameObject("unit");
+    object->regEvent(200);
+    object->regEvent(201);
+    object->unregEvent(201);
+    object->unregEvent(202); // never registered
+    event::send(200, nullptr);
+    EXPECT_EQ(journal(), "unit:onEvent200");
+
+    std::vector<float> steps;
+    auto* logic = new JournalLogic(&steps);
+    logic->onStep = [&] {
+        object->removeSelf();
+        // Still alive under its caller: the rest of the step may use it.
+        EXPECT_TRUE(object->isRemoved());
+        EXPECT_EQ(object->getUpdateLogic(), logic);
+    };
+    object->setUpdateLogic(logic);
+    {
+        test::LogCapture log;
+        vary::update(0.25f);
+        EXPECT_TRUE(log.contains("leaves 1 event registrations"));
+    }
+    EXPECT_EQ(steps.size(), 1u); // no step after the removal
+    unsigned count = 99;
+    map::getGameObjects(&count);
+    EXPECT_EQ(count, 0u);
+    event::send(200, nullptr); // reaches nobody
+    EXPECT_EQ(journal(), "unit:onEvent200 unit:destroy");
+}
+
+TEST_F(MapFixture, RemoveSelfOutsideAStepDestroysAtOnce) {
+    GameLuaObject* object = map::createGameObject("wall");
+    object->removeSelf();
+    EXPECT_EQ(journal(), "wall:destroy");
+    unsigned count = 99;
+    map::getGameObjects(&count);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(MapFixture, ShutdownDestroysEveryQueuedObject) {
+    map::createGameObject("a");
+    map::createGameObject("b");
+    GameLuaObject* c = map::createGameObject("c");
+    map::destroyGameObject(c);
+    map::shutdown();
+    EXPECT_EQ(journal(), "c:destroy a:destroy b:destroy");
+    map::init(); // for TearDown
+}
+
+TEST_F(MapFixture, SpacePlatformNeedsABuildingLogicOfThatType) {
+    GameLuaObject* object = map::createGameObject("x");
+    std::vector<float> steps;
+    EXPECT_FALSE(object->isSpacePlatform());
+    struct Case {
+        UpdateLogic::LogicType type;
+        int building;
+        bool platform;
+    };
+    const Case cases[] = {{UpdateLogic::ltBuilding, 55, true},
+                          {UpdateLogic::ltBuilding, 2, false},
+                          {UpdateLogic::ltUnit, 55, false},
+                          {UpdateLogic::ltTech, 55, false}};
+    for (const Case& c : cases) {
+        auto* logic = new JournalLogic(&steps, c.type);
+        logic->buildingType = c.building;
+        object->setUpdateLogic(logic);
+        EXPECT_EQ(object->isSpacePlatform(), c.platform) << c.type << " " << c.building;
+    }
+}
+
+} // namespace game_lua_object_test

@@ -1,0 +1,176 @@
+#include "sources/gameplay/map/map.h"
+
+#include <gtest/gtest.h>
+
+#include "native/core/app_state.h"
+#include "native/core/file.h"
+#include "native/core/plist/plist.h"
+#include "native/game/gamesprite/gamesprite.h"
+#include "native/graphics/2d/sprite.h"
+#include "native/lua/script_gamesprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/graphics/render/texture.h"
+#include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+
+namespace map_tiles_test {
+
+// A map over the recording renderer, with its files in a fresh folder.
+class TilesFixture : public test::MapFixture {
+protected:
+    void SetUp() override {
+        file::Setup setup = {};
+        for (int k = 0; k < file::numStorageTypes; ++k)
+            setup.roots[k] = dir.path().c_str();
+        setup.roots[file::stLocal] = "";
+        setup.mainArchivePath = "";
+        setup.patchArchivePath = "";
+        file::init(setup);
+        MapFixture::SetUp();
+        plist::init();
+        app::setRunState(1, true);
+        ASSERT_TRUE(Render::init(raDirectX9));
+    }
+    void TearDown() override {
+        map::destroySprites();
+        Render::shutdown();
+        app::setRunState(0, false);
+        MapFixture::TearDown();
+        file::shutdown();
+        dx9::recorder::reset();
+    }
+    void loadConfig() {
+        std::filesystem::create_directories(dir.file("configs"));
+        dir.write("configs/map.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>idles</key>"
+                                       "<array/></dict></plist>");
+        map::loadFromPlist("configs/map.plist", 0);
+        ASSERT_TRUE(map::getLoadedInfo().isValid());
+    }
+    // The six tiles of a theme, without the one numbered missing.
+    static void makeTiles(const char* prefix, int missing = -1) {
+        for (int k = 0; k < 6; ++k) {
+            if (k == missing) continue;
+            const std::string name = std::string(prefix) + "map_tile_" + std::to_string(k);
+            Texture* texture = Texture::create(Texture::tfRGBA8888, 8, 4, 0xFFFFFFFFu, name.c_str());
+            ASSERT_NE(Material::create(texture, name.c_str(), nullptr), nullptr);
+        }
+    }
+    static std::vector<Sprite*> tiles() {
+        std::vector<Sprite*> list;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            list.push_back(s);
+        return list;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(TilesFixture, WithoutTheConfigurationNoTileIsMade) {
+    {
+        test::LogCapture log;
+        map::loadFromPlist("configs/map.plist", 0);
+        EXPECT_TRUE(log.contains("file not found (configs/map.plist)"));
+    }
+    makeTiles("");
+    EXPECT_FALSE(map::createSprites(0));
+    EXPECT_FALSE(map::createMapContent());
+    EXPECT_TRUE(mAsserts->has("gLoadedInfo.isValid()"));
+    EXPECT_EQ(map::getTileCount(), 0);
+}
+
+TEST_F(TilesFixture, EachSurfaceHasItsTilesOnALattice) {
+    loadConfig();
+    makeTiles("winter_");
+    makeTiles("space_");
+    makeTiles("", 3);
+    EXPECT_TRUE(map::createSprites(2));
+    ASSERT_EQ(tiles().size(), 6u);
+    for (Sprite* s : tiles()) {
+        EXPECT_EQ(s->getLayer(), 1000);
+        EXPECT_EQ(s->getSize(), math::Vec2(8, 4));
+        EXPECT_FALSE(s->hasFlag(sfScreenSpace));
+    }
+    std::vector<math::Vec2> positions;
+    for (Sprite* s : tiles())
+        positions.push_back(s->getPosition());
+    for (const math::Vec2& p : {math::Vec2(0, 0), math::Vec2(2048, 0), math::Vec2(4096, 0),
+                                math::Vec2(0, 2048), math::Vec2(2048, 2048), math::Vec2(4096, 2048)})
+        EXPECT_NE(std::find(positions.begin(), positions.end(), p), positions.end()) << p.x << "," << p.y;
+
+    // A second call adds six more; destroying takes all of them.
+    EXPECT_TRUE(map::createSprites(2));
+    EXPECT_EQ(map::getTileCount(), 12);
+    map::destroySprites();
+    EXPECT_EQ(map::getTileCount(), 0);
+    EXPECT_TRUE(tiles().empty());
+
+    EXPECT_TRUE(map::createSprites(5));
+    for (Sprite* s : tiles()) {
+        EXPECT_EQ(s->getLayer(), 999);
+        EXPECT_TRUE(s->hasFlag(sfScreenSpace));
+    }
+    map::destroySprites();
+
+    // Any other surface takes the default tiles; a missing one is reported, the rest are made.
+    EXPECT_FALSE(map::createSprites(17));
+    EXPECT_TRUE(mAsserts->has("tileMat"));
+    EXPECT_EQ(map::getTileCount(), 5);
+    EXPECT_TRUE(map::createMapContent() == false); // no star base: the default surface
+    EXPECT_EQ(map::getTileCount(), 10);
+}
+
+TEST_F(TilesFixture, ScriptsRebuildTheTilesAndTheListKeepsItsCapacity) {
+    loadConfig();
+    makeTiles("lava_");
+    ASSERT_TRUE(run(R"(
+        assert(map_createSprites(3) == true)
+        map_destroySprites()
+        for i = 1, 6 do map_createSprites(3) end
+    )"));
+    EXPECT_EQ(map::getTileCount(), 32);
+    EXPECT_EQ(tiles().size(), 32u); // the tiles beyond the list are not left on the screen
+    EXPECT_TRUE(mAsserts->has("canAdd()"));
+}
+
+TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
+    vary::QueueInfo effects{16, 0.0f, 1.0f, "effects"};
+    ASSERT_TRUE(vary::createQueue(5, effects));
+    GameSprite::init(5);
+    makeTiles("");
+    auto effect = [] {
+        GameSprite* sprite =
+            GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5);
+        luaKiv::toLua(luaKiv::getLuaState(), sprite);
+        return sprite;
+    };
+    effect();
+    lua_setglobal(L(), "kept");
+    effect();
+    lua_setglobal(L(), "gone");
+    effect();
+    lua_setglobal(L(), "none");
+    ASSERT_TRUE(run(R"(
+        local o = createGameObject("fx")
+        o:getLuaObj().onGameSpriteFinish = function(self, sprite)
+            journal[#journal + 1] = "finish:" .. tostring(sprite ~= nil)
+        end
+        gamesprite_setGameLuaObjectAsListener(kept, o)
+        local p = createGameObject("shot")
+        p:getLuaObj().onGameSpriteFinish = function() journal[#journal + 1] = "never" end
+        gamesprite_setGameLuaObjectAsListener(gone, p)
+        gamesprite_setGameLuaObjectAsListener(none, o)
+        gamesprite_setGameLuaObjectAsListener(none, nil)
+        gamesprite_setGameLuaObjectAsListener(nil, o)
+        p:removeSelf()
+    )"));
+    vary::update(0.1f);
+    EXPECT_EQ(journal(), "shot:destroy finish:true");
+    GameSprite::shutdown();
+}
+
+} // namespace map_tiles_test
