@@ -21,8 +21,8 @@ void put32(form::Sink& out, uint32_t value) {
 
 // Each member record takes at least this many bytes: the type byte and one value byte, plus a
 // length byte and one name byte inside a Dict. A count that cannot fit the rest is refused.
-uint32_t minMemberSize(bool isDict) {
-    return isDict ? 4 : 2;
+uint32_t maxMembers(bool isDict, uint32_t bytes) {
+    return isDict ? bytes / 4 : bytes / 2;
 }
 
 // strcmp order, inline: member names are short and compared once per member.
@@ -43,7 +43,9 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     if (!KIV_REPORT_MSG(buf && bufSize - pos >= 4, "buf && bufPos + 4 <= bufSize")) return false;
     const uint32_t numElems = load32(buf + pos);
     pos += 4;
-    if (!KIV_REPORT(numElems <= (bufSize - pos) / minMemberSize(isDict))) return false;
+    if (!KIV_REPORT_MSG(numElems <= maxMembers(isDict, bufSize - pos),
+                        "numElems <= (bufSize - pos) / minMemberSize(isDict)"))
+        return false;
     if (numElems > 0 && !array->reserve(numElems)) return false;
     Allocator* allocator = array->getAllocator();
     const char* lastName = nullptr;

@@ -99,6 +99,7 @@ private:
     static void* allocateFromHeap(uint32_t size);
     static void freeToHeap(void* ptr);
     void assignName(const char* name, size_t nameLen);
+    static void copyShort(char* to, const char* from, uint32_t length);
 };
 
 class Bool : public Element {
@@ -251,6 +252,30 @@ template <class T> T* Element::create(const char* name, Allocator* allocator) {
     return static_cast<T*>(create(T::kType, name, allocator));
 }
 
+// Names are short: two overlapping moves copy one of up to 16 bytes, where a block move for a
+// length known to be small costs more to start than the copy.
+inline void Element::copyShort(char* to, const char* from, uint32_t length) {
+    if (length >= 8) {
+        uint64_t word;
+        for (uint32_t at = 0; at + 8 < length; at += 8) {
+            memcpy(&word, from + at, 8);
+            memcpy(to + at, &word, 8);
+        }
+        memcpy(&word, from + length - 8, 8);
+        memcpy(to + length - 8, &word, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + length - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + length - 4, &tail, 4);
+    } else if (length) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
 template <class T>
 T* Element::createChecked(const char* name, uint32_t nameLength, Allocator* allocator, uint32_t depth) {
     void* memory = allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize);
@@ -263,7 +288,7 @@ T* Element::createChecked(const char* name, uint32_t nameLength, Allocator* allo
             release(element);
             return nullptr;
         }
-        memcpy(copy, name, nameLength);
+        copyShort(copy, name, nameLength);
         copy[nameLength] = 0;
         element->mName = copy;
     }
