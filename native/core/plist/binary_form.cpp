@@ -19,8 +19,8 @@ void put32(form::Sink& out, uint32_t value) {
     out.put(bytes, 4);
 }
 
-// Each member record takes at least this many bytes: the type byte and one value byte, plus a
-// length byte and one name byte inside a Dict. A count that cannot fit the rest is refused.
+// The most member records that fit in that many bytes: each takes at least the type byte and one
+// value byte, plus a length byte and one name byte inside a Dict. A larger count is refused.
 uint32_t maxMembers(bool isDict, uint32_t bytes) {
     return isDict ? bytes / 4 : bytes / 2;
 }
@@ -69,14 +69,14 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     return true;
 }
 
-// The element of one record whose value starts at *pos, made and filled in one step; *pos moves
-// past the value. The value's bounds are checked before the element is made.
 template <class T> T* makeElement(const char* name, uint32_t nameLen, Allocator* allocator, int depth) {
     T* elem = Element::createChecked<T>(name, nameLen, allocator, uint32_t(depth));
     KIV_REPORT(elem);
     return elem;
 }
 
+// The element of one record whose value starts at *bufPos, made and filled in one step; *bufPos
+// moves past the value. The value's bounds are checked before the element is made.
 Element* readRecordValue(int type, const char* name, uint32_t nameLen, const uint8_t* buf, uint32_t* bufPos,
                          uint32_t bufSize, Allocator* allocator, int depth) {
     const uint32_t pos = *bufPos;
