@@ -52,7 +52,7 @@ bool copyValue(const plist::Element* source, plist::Element* copy) {
             plist::Element* memberCopy = copyPlistElement(member, member->getName(), copy->getAllocator());
             if (!memberCopy) return false;
             // Position by position, also for a Dict: the source is already in its order.
-            target->plist::Array::setValue(memberCopy, i);
+            target->replaceAt(memberCopy, i);
         }
         return true;
     }

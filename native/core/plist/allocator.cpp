@@ -37,7 +37,7 @@ void Allocator::destroy() {
     delete this;
 }
 
-// Chunks grow from 64 slots to 8192 (320 KB), so a large tree takes few of them and a small one
+// Chunks grow from 64 slots to 8192 (256 KB), so a large tree takes few of them and a small one
 // wastes little.
 void* Allocator::newObjectChunk() {
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;

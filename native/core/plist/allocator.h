@@ -38,7 +38,7 @@ public:
     void reset(); // gives up everything handed out at once
     int32_t getFreeSize() const { return mCapacity - mUsed; }
 
-    static constexpr uint32_t kObjectSize = 40; // every element class has at most this size
+    static constexpr uint32_t kObjectSize = 32; // every element class has at most this size
     void* allocateObject();                     // null when no memory
     void deallocateObject(void* object);
 

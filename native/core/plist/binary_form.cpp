@@ -19,10 +19,10 @@ void put32(form::Sink& out, uint32_t value) {
     out.put(bytes, 4);
 }
 
-// Each member record takes at least this many bytes: the type byte and one value byte, plus a
-// length byte and one name byte inside a Dict. A count that cannot fit the rest is refused.
-uint32_t minMemberSize(bool isDict) {
-    return isDict ? 4 : 2;
+// The most member records that fit in that many bytes: each takes at least the type byte and one
+// value byte, plus a length byte and one name byte inside a Dict. A larger count is refused.
+uint32_t maxMembers(bool isDict, uint32_t bytes) {
+    return isDict ? bytes / 4 : bytes / 2;
 }
 
 // strcmp order, inline: member names are short and compared once per member.
@@ -43,7 +43,9 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     if (!KIV_REPORT_MSG(buf && bufSize - pos >= 4, "buf && bufPos + 4 <= bufSize")) return false;
     const uint32_t numElems = load32(buf + pos);
     pos += 4;
-    if (!KIV_REPORT(numElems <= (bufSize - pos) / minMemberSize(isDict))) return false;
+    if (!KIV_REPORT_MSG(numElems <= maxMembers(isDict, bufSize - pos),
+                        "numElems <= (bufSize - pos) / minMemberSize(isDict)"))
+        return false;
     if (numElems > 0 && !array->reserve(numElems)) return false;
     Allocator* allocator = array->getAllocator();
     const char* lastName = nullptr;
@@ -53,15 +55,92 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
         // Members out of order or repeated would hide each other from the binary search of
         // lookups; they are placed by name instead, as the XML reader does.
         if (isDict && lastName && compareNames(lastName, elem->getName()) >= 0) {
-            static_cast<Dict*>(array)->addValue(elem);
+            if (!static_cast<Dict*>(array)->addValue(elem)) {
+                Element::release(elem);
+                return false;
+            }
             lastName = array->getValue(array->getNumElems() - 1)->getName();
             continue;
         }
-        array->Array::addValue(elem); // the table already holds numElems children
+        array->append(elem); // the table already holds numElems children
         if (isDict) lastName = elem->getName();
     }
     *bufPos = pos;
     return true;
+}
+
+template <class T> T* makeElement(const char* name, uint32_t nameLen, Allocator* allocator, int depth) {
+    T* elem = Element::createChecked<T>(name, nameLen, allocator, uint32_t(depth));
+    KIV_REPORT(elem);
+    return elem;
+}
+
+// The element of one record whose value starts at *bufPos, made and filled in one step; *bufPos
+// moves past the value. The value's bounds are checked before the element is made.
+Element* readRecordValue(int type, const char* name, uint32_t nameLen, const uint8_t* buf, uint32_t* bufPos,
+                         uint32_t bufSize, Allocator* allocator, int depth) {
+    const uint32_t pos = *bufPos;
+    switch (type) {
+    case tBool: {
+        if (!KIV_REPORT_MSG(pos < bufSize, "buf && bufPos < bufSize")) return nullptr;
+        Bool* elem = makeElement<Bool>(name, nameLen, allocator, depth);
+        if (!elem) return nullptr;
+        elem->setValue(buf[pos] != 0);
+        *bufPos = pos + 1;
+        return elem;
+    }
+    case tInt:
+    case tFloat: {
+        if (!KIV_REPORT_MSG(bufSize - pos >= 4, "buf && bufPos+4 <= bufSize")) return nullptr;
+        const uint32_t bits = load32(buf + pos);
+        Element* made;
+        if (type == tInt) {
+            Int* elem = makeElement<Int>(name, nameLen, allocator, depth);
+            if (elem) elem->setValue(int32_t(bits));
+            made = elem;
+        } else {
+            Float* elem = makeElement<Float>(name, nameLen, allocator, depth);
+            if (elem) {
+                float value;
+                memcpy(&value, &bits, 4);
+                elem->setValue(value);
+            }
+            made = elem;
+        }
+        if (made) *bufPos = pos + 4;
+        return made;
+    }
+    case tData:
+    case tString: {
+        if (!KIV_REPORT_MSG(bufSize - pos >= 4, "buf && bufPos + 4 <= bufSize")) return nullptr;
+        const uint32_t dataSize = load32(buf + pos);
+        const uint32_t start = pos + 4;
+        if (!KIV_REPORT_MSG(dataSize <= bufSize - start, "bufPos + dataSize <= bufSize")) return nullptr;
+        const bool isString = type == tString;
+        // A longer text cannot have come from this writer.
+        if (isString && !KIV_REPORT(dataSize < uint32_t(INT32_MAX))) return nullptr;
+        Data* elem = isString ? makeElement<String>(name, nameLen, allocator, depth)
+                              : makeElement<Data>(name, nameLen, allocator, depth);
+        if (!elem) return nullptr;
+        if (!KIV_REPORT_MSG(elem->assign(buf + start, dataSize, isString), "mPtr != 0")) {
+            Element::release(elem);
+            return nullptr;
+        }
+        *bufPos = start + dataSize;
+        return elem;
+    }
+    default: {
+        const bool isDict = type == tDict;
+        Array* elem = isDict ? makeElement<Dict>(name, nameLen, allocator, depth)
+                             : makeElement<Array>(name, nameLen, allocator, depth);
+        if (!elem) return nullptr;
+        if (!readContainer(elem, isDict, buf, bufPos, bufSize, depth)) {
+            Element::release(elem);
+            return nullptr;
+        }
+        return elem;
+    }
+    }
 }
 
 } // namespace
@@ -85,13 +164,8 @@ Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, boo
     }
     const uint8_t elemType = buf[pos++];
     if (!KIV_REPORT(elemType < tNum)) return nullptr;
-    Element* elem = Element::create(elemType, name, nameLen, allocator, uint32_t(depth));
-    if (!KIV_REPORT(elem)) return nullptr;
-    if (!readValueOf(elem, elemType, buf, &pos, bufSize, depth)) {
-        Element::release(elem);
-        return nullptr;
-    }
-    *bufPos = pos;
+    Element* elem = readRecordValue(elemType, name, nameLen, buf, &pos, bufSize, allocator, depth);
+    if (elem) *bufPos = pos;
     return elem;
 }
 

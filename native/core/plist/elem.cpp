@@ -199,7 +199,7 @@ void Elem::removeElementAt(uint32_t index) const {
 
 void Elem::removeElement(const char* name) const {
     if (!mElement || mElement->getType() != tDict || !name) return;
-    static_cast<Array*>(mElement)->Array::removeValueByName(name);
+    static_cast<Array*>(mElement)->removeFirstNamed(name);
 }
 
 void Elem::destroy() {

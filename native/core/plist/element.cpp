@@ -141,7 +141,7 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
         element = construct<Dict>(memory, allocator);
         break;
     }
-    element->mDepth = uint16_t(depth);
+    element->mDepth = uint8_t(depth);
     if (name && nameLength) element->assignName(name, nameLength);
     return element;
 }
@@ -150,17 +150,13 @@ void Element::release(Element* element) {
     if (!element) return;
     Allocator* allocator = element->mAllocator;
     if (!allocator) {
-        element->~Element();
+        element->destruct();
         kiv_free(element);
         return;
     }
-    element->~Element();
+    element->destruct();
     allocator->deallocateObject(element);
     allocator->release(); // the element's reference, given up once its slot is back
-}
-
-Element::Element(Allocator* allocator) : mName(nullptr), mPtr(nullptr), mAllocator(allocator) {
-    if (mAllocator) mAllocator->retain();
 }
 
 // The name ends at its first zero byte or after maxLen bytes.
@@ -217,8 +213,47 @@ Element* Element::resolve(ElementRef ref) {
 
 void Element::destroy() {
     Allocator* allocator = mAllocator;
-    this->~Element();
+    destruct();
     if (allocator) allocator->release();
+}
+
+void Element::destruct() {
+    switch (mType) {
+    case tBool:
+        static_cast<Bool*>(this)->~Bool();
+        return;
+    case tInt:
+        static_cast<Int*>(this)->~Int();
+        return;
+    case tFloat:
+        static_cast<Float*>(this)->~Float();
+        return;
+    case tData:
+        static_cast<Data*>(this)->~Data();
+        return;
+    case tString:
+        static_cast<String*>(this)->~String();
+        return;
+    case tArray:
+        static_cast<Array*>(this)->~Array();
+        return;
+    default:
+        static_cast<Dict*>(this)->~Dict();
+        return;
+    }
+}
+
+uint32_t Element::getMemorySize() const {
+    switch (mType) {
+    case tData:
+    case tString:
+        return saturate32(align8(uint64_t(static_cast<const Data*>(this)->getSize()) + 4));
+    case tArray:
+    case tDict:
+        return static_cast<const Array*>(this)->tableMemorySize();
+    default:
+        return 0;
+    }
 }
 
 void* Element::allocateFromHeap(uint32_t size) {
@@ -233,10 +268,6 @@ void Element::freeToHeap(void* ptr) {
 
 Data::~Data() {
     deallocate(mPtr);
-}
-
-uint32_t Data::getMemorySize() const {
-    return saturate32(align8(uint64_t(getSize()) + 4));
 }
 
 bool Data::resize(uint32_t size, bool zero) {
@@ -278,7 +309,7 @@ Array::~Array() {
     deallocate(mPtr);
 }
 
-uint32_t Array::getMemorySize() const {
+uint32_t Array::tableMemorySize() const {
     const uint32_t count = getNumElems();
     uint64_t size = 8 + 8 * uint64_t(count);
     const bool named = getType() == tDict;
@@ -355,11 +386,23 @@ bool Array::adopt(Element* element) {
             return false;
         }
     }
-    forEachInSubtree(element, [shift](Element* e) { e->mDepth = uint16_t(int32_t(e->mDepth) + shift); });
+    forEachInSubtree(element, [shift](Element* e) { e->mDepth = uint8_t(int32_t(e->mDepth) + shift); });
     return true;
 }
 
 bool Array::insertValue(Element* element, uint32_t index) {
+    return mType == tDict ? static_cast<Dict*>(this)->insertValue(element, index) : insertAt(element, index);
+}
+
+bool Array::setValue(Element* element, uint32_t index) {
+    return mType == tDict ? static_cast<Dict*>(this)->setValue(element, index) : replaceAt(element, index);
+}
+
+bool Array::removeValueByName(const char* name) {
+    return mType == tDict ? static_cast<Dict*>(this)->removeValueByName(name) : removeFirstNamed(name);
+}
+
+bool Array::insertAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index <= getNumElems())) return false;
     if (!adopt(element)) return false;
     if (!grow()) return false;
@@ -370,7 +413,7 @@ bool Array::insertValue(Element* element, uint32_t index) {
     return true;
 }
 
-bool Array::setValue(Element* element, uint32_t index) {
+bool Array::replaceAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index < getNumElems())) return false;
     if (elems()[index] == element) return true;
     if (!adopt(element)) return false;
@@ -388,7 +431,7 @@ void Array::removeValue(uint32_t index) {
     sizeField(mPtr)[1] = numElems - 1;
 }
 
-bool Array::removeValueByName(const char* name) {
+bool Array::removeFirstNamed(const char* name) {
     if (!name) return false;
     const uint32_t count = getNumElems();
     for (uint32_t i = 0; i < count; ++i) {
@@ -441,10 +484,10 @@ bool Dict::addValue(Element* v) {
     const char* name = v->getName();
     const uint32_t count = getNumElems();
     // Members mostly arrive in order (every stored form is sorted): append without a search.
-    if (count == 0 || strcmp(nameOf(elems()[count - 1]), name) < 0) return Array::addValue(v);
+    if (count == 0 || strcmp(nameOf(elems()[count - 1]), name) < 0) return append(v);
     const uint32_t pos = lowerBound(name);
-    if (pos < count && strcmp(nameOf(elems()[pos]), name) == 0) return Array::setValue(v, pos);
-    return Array::insertValue(v, pos);
+    if (pos < count && strcmp(nameOf(elems()[pos]), name) == 0) return replaceAt(v, pos);
+    return insertAt(v, pos);
 }
 
 bool Dict::removeValueByName(const char* name) {

@@ -4,12 +4,16 @@
 // child table or data block from the allocator's arena when it has room, else from the heap; an
 // element without an allocator lives on the heap. Every element knows its depth, so no tree grows
 // deeper than the readers accept and walks over a tree stay within kMaxDepth levels.
+// Elements carry their type number instead of a virtual table, so every class fits one 32-byte
+// slot; the operations that differ by class dispatch on it.
 #pragma once
 
 #include "native/core/plist/allocator.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 namespace plist {
 
@@ -20,6 +24,7 @@ constexpr uint32_t kMaxNameLength = 255;
 // Nesting limit shared by the readers and the builders: an element sits at a depth below it, a
 // root at depth 0. Attaching anything that would sit deeper is refused.
 constexpr uint32_t kMaxDepth = 256;
+static_assert(kMaxDepth <= 256, "a depth is kept in one byte");
 
 // A generation-checked identity of an element, for holders that may outlive it (script values):
 // it resolves to the element while that lives and to null after, also once another element has
@@ -39,19 +44,24 @@ public:
     static Element* create(int type, const char* name, uint32_t nameLength, Allocator* allocator,
                            uint32_t depth = 0);
     template <class T> static T* create(const char* name, Allocator* allocator);
+    // For readers that checked the arguments, inline for their loops: an element of class T at a
+    // depth below kMaxDepth, named by nameLength bytes (at most kMaxNameLength, the first one not
+    // zero; the name is cut at a zero byte) or unnamed for 0. Null when there is no memory.
+    template <class T>
+    static T* createChecked(const char* name, uint32_t nameLength, Allocator* allocator, uint32_t depth);
     static void release(Element* element); // destroys the element with its subtree; null is fine
 
     ElementRef getRef() const;               // gives the element an identity on first use
     static Element* resolve(ElementRef ref); // null once that element is gone
 
-    virtual void destroy(); // runs the destructor in place; the object's own memory is not freed
+    void destroy(); // runs the destructor in place; the object's own memory is not freed
     // Writes the value part in the binary or XML form and returns its size; a null buf only counts.
-    virtual uint32_t write(uint8_t* buf, bool isBinary, int indent) const;
+    uint32_t write(uint8_t* buf, bool isBinary, int indent) const;
     // Reads the value part at *bufPos and moves *bufPos past it.
-    virtual bool read(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool isBinary);
-    virtual int getType() const = 0;
+    bool read(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool isBinary);
+    int getType() const { return mType; }
     // Arena bytes that a load of this subtree draws: storage blocks, child tables and names.
-    virtual uint32_t getMemorySize() const { return 0; }
+    uint32_t getMemorySize() const;
 
     const char* getName() const { return mName; } // null for an unnamed element
     uint32_t getDepth() const { return mDepth; }  // levels above it in its tree; 0 for a root
@@ -64,8 +74,11 @@ public:
 
 protected:
     // Elements are made by create and end through release, which know where the object lives.
-    explicit Element(Allocator* allocator);
-    virtual ~Element();
+    Element(Allocator* allocator, int type)
+        : mName(nullptr), mPtr(nullptr), mAllocator(allocator), mType(uint8_t(type)) {
+        if (mAllocator) mAllocator->retain();
+    }
+    ~Element();
 
     char* mName;
     union {
@@ -76,58 +89,56 @@ protected:
     };
     Allocator* mAllocator;
     mutable uint32_t mRefSlot = 0; // slot of its identity, 0 until one is asked for
-    uint16_t mDepth = 0;
+    uint8_t mType;
+    uint8_t mDepth = 0;
 
 private:
     friend class Array;
     template <class T> static Element* construct(void* memory, Allocator* allocator);
+    void destruct(); // runs the destructor of the element's class
     static void* allocateFromHeap(uint32_t size);
     static void freeToHeap(void* ptr);
     void assignName(const char* name, size_t nameLen);
+    static void copyShort(char* to, const char* from, uint32_t length);
 };
 
 class Bool : public Element {
 public:
     static constexpr int kType = tBool;
-    int getType() const override { return kType; }
     bool getValue() const { return mBool; }
     void setValue(bool value) { mBool = value; }
 
 protected:
     friend class Element;
-    explicit Bool(Allocator* allocator) : Element(allocator) { mBool = false; }
+    explicit Bool(Allocator* allocator) : Element(allocator, kType) { mBool = false; }
 };
 
 class Int : public Element {
 public:
     static constexpr int kType = tInt;
-    int getType() const override { return kType; }
     int32_t getValue() const { return mInt; }
     void setValue(int32_t value) { mInt = value; }
 
 protected:
     friend class Element;
-    explicit Int(Allocator* allocator) : Element(allocator) { mInt = 0; }
+    explicit Int(Allocator* allocator) : Element(allocator, kType) { mInt = 0; }
 };
 
 class Float : public Element {
 public:
     static constexpr int kType = tFloat;
-    int getType() const override { return kType; }
     float getValue() const { return mFloat; }
     void setValue(float value) { mFloat = value; }
 
 protected:
     friend class Element;
-    explicit Float(Allocator* allocator) : Element(allocator) { mFloat = 0.0f; }
+    explicit Float(Allocator* allocator) : Element(allocator, kType) { mFloat = 0.0f; }
 };
 
 // A block of bytes: a 32-bit size followed by the bytes.
 class Data : public Element {
 public:
     static constexpr int kType = tData;
-    int getType() const override { return kType; }
-    uint32_t getMemorySize() const override;
 
     uint32_t getSize() const { return mPtr ? *reinterpret_cast<const uint32_t*>(mPtr) : 0; }
     uint8_t* getData() const { return mPtr ? mPtr + 4 : nullptr; } // null without a block
@@ -135,34 +146,34 @@ public:
     // the block. zero fills the bytes with 0.
     bool resize(uint32_t size, bool zero);
     bool setData(const void* bytes, uint32_t size);
+    // Takes a new block holding a copy of the size bytes, with a zero after them when terminate;
+    // false when there is no memory, the element then unchanged. Inline, for the readers.
+    bool assign(const void* bytes, uint32_t size, bool terminate);
     // Stores length bytes and a zero after them; a negative length is measured with strlen.
     void setString(const char* text, int32_t length);
 
 protected:
     friend class Element;
-    explicit Data(Allocator* allocator) : Element(allocator) {}
-    ~Data() override;
+    explicit Data(Allocator* allocator, int type = kType) : Element(allocator, type) {}
+    ~Data();
 };
 
 // Text: Data whose bytes end with a terminating zero.
 class String : public Data {
 public:
     static constexpr int kType = tString;
-    int getType() const override { return kType; }
     uint32_t getLength() const; // size - 1, 0 without bytes
     const char* getText() const { return reinterpret_cast<const char*>(getData()); }
 
 protected:
     friend class Element;
-    explicit String(Allocator* allocator) : Data(allocator) {}
+    explicit String(Allocator* allocator) : Data(allocator, kType) {}
 };
 
 // An ordered list of owned children: a table of capacity, count and child pointers.
 class Array : public Element {
 public:
     static constexpr int kType = tArray;
-    int getType() const override { return kType; }
-    uint32_t getMemorySize() const override;
 
     uint32_t getNumElems() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[1] : 0; }
     uint32_t getCapacity() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[0] : 0; }
@@ -172,20 +183,27 @@ public:
     bool resize(uint32_t count); // new positions hold no element until setValue fills them
     // The insert, add and set operations return whether the container took the element; they
     // refuse one whose subtree would reach kMaxDepth below it. When it did not, the caller still
-    // owns it.
-    virtual bool insertValue(Element* element, uint32_t index);
-    virtual bool addValue(Element* element);
-    virtual bool setValue(Element* element, uint32_t index); // destroys the child it replaces
+    // owns it. On a Dict they act as the Dict's own (placed by name).
+    bool insertValue(Element* element, uint32_t index);
+    bool addValue(Element* element);
+    bool setValue(Element* element, uint32_t index); // destroys the child it replaces
     void removeValue(uint32_t index);
-    virtual bool removeValueByName(const char* name); // the first child of that name
-    void clear();                                     // destroys the children and keeps the table
+    bool removeValueByName(const char* name);
+    void clear(); // destroys the children and keeps the table
+
+    // The same by position, also on a Dict, for callers that keep its name order themselves.
+    bool insertAt(Element* element, uint32_t index);
+    bool append(Element* element);
+    bool replaceAt(Element* element, uint32_t index); // destroys the child it replaces
+    bool removeFirstNamed(const char* name);          // the first child of that name
 
 protected:
     friend class Element;
-    explicit Array(Allocator* allocator) : Element(allocator) {}
-    ~Array() override;
+    explicit Array(Allocator* allocator, int type = kType) : Element(allocator, type) {}
+    ~Array();
     Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); }
-    bool grow(); // room for one more child
+    bool grow();                      // room for one more child
+    uint32_t tableMemorySize() const; // getMemorySize of an Array or Dict
     // Moves the element's subtree to the depths below this container; false (logged) when a
     // member would sit at kMaxDepth or deeper. Null is fine.
     bool adopt(Element* element);
@@ -195,17 +213,16 @@ protected:
 class Dict : public Array {
 public:
     static constexpr int kType = tDict;
-    int getType() const override { return kType; }
 
-    bool insertValue(Element* element, uint32_t index) override; // ignores the index
-    bool addValue(Element* element) override;                    // replaces a child of the same name
-    bool setValue(Element* element, uint32_t index) override;    // ignores the index
-    bool removeValueByName(const char* name) override;
+    bool insertValue(Element* element, uint32_t index); // ignores the index
+    bool addValue(Element* element);                    // replaces a child of the same name
+    bool setValue(Element* element, uint32_t index);    // ignores the index
+    bool removeValueByName(const char* name);
     Element* getValueByName(const char* name) const;
 
 protected:
     friend class Element;
-    explicit Dict(Allocator* allocator) : Array(allocator) {}
+    explicit Dict(Allocator* allocator) : Array(allocator, kType) {}
 
 private:
     uint32_t lowerBound(const char* name) const; // first child whose name is not less
@@ -220,15 +237,74 @@ inline void Element::deallocate(void* ptr) {
     if (ptr && !(mAllocator && mAllocator->owns(ptr))) freeToHeap(ptr);
 }
 
-inline bool Array::addValue(Element* element) {
+inline bool Array::append(Element* element) {
     if (element && element->mDepth != mDepth + 1 && !adopt(element)) return false;
     if (getNumElems() == getCapacity() && !grow()) return false;
     elems()[reinterpret_cast<uint32_t*>(mPtr)[1]++] = element;
     return true;
 }
 
+inline bool Array::addValue(Element* element) {
+    return mType == tDict ? static_cast<Dict*>(this)->addValue(element) : append(element);
+}
+
 template <class T> T* Element::create(const char* name, Allocator* allocator) {
     return static_cast<T*>(create(T::kType, name, allocator));
+}
+
+// Names are short: two overlapping moves copy one of up to 16 bytes, where a block move for a
+// length known to be small costs more to start than the copy.
+inline void Element::copyShort(char* to, const char* from, uint32_t length) {
+    if (length >= 8) {
+        uint64_t word;
+        for (uint32_t at = 0; at + 8 < length; at += 8) {
+            memcpy(&word, from + at, 8);
+            memcpy(to + at, &word, 8);
+        }
+        memcpy(&word, from + length - 8, 8);
+        memcpy(to + length - 8, &word, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + length - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + length - 4, &tail, 4);
+    } else if (length) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
+template <class T>
+T* Element::createChecked(const char* name, uint32_t nameLength, Allocator* allocator, uint32_t depth) {
+    void* memory = allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize);
+    if (!memory) return nullptr;
+    T* element = new (memory) T(allocator);
+    element->mDepth = uint8_t(depth);
+    if (nameLength) {
+        char* copy = static_cast<char*>(element->allocate(nameLength + 1));
+        if (!copy) {
+            release(element);
+            return nullptr;
+        }
+        copyShort(copy, name, nameLength);
+        copy[nameLength] = 0;
+        element->mName = copy;
+    }
+    return element;
+}
+
+inline bool Data::assign(const void* bytes, uint32_t size, bool terminate) {
+    const uint32_t stored = size + (terminate ? 1 : 0);
+    uint8_t* block = size <= UINT32_MAX - 5 ? static_cast<uint8_t*>(allocate(stored + 4)) : nullptr;
+    if (!block) return false;
+    deallocate(mPtr);
+    mPtr = block;
+    memcpy(block, &stored, 4);
+    if (size) memcpy(block + 4, bytes, size);
+    if (terminate) block[4 + size] = 0;
+    return true;
 }
 
 // Reads one element record at *bufPos (hasName inside a Dict) on the allocator; null on failure.

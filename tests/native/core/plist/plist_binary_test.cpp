@@ -147,6 +147,21 @@ TEST(PlistBinary, LongestNameRoundTrips) {
     EXPECT_TRUE(treesEqual(root.get(), back.get()));
 }
 
+// Member names are copied in words; every length from 1 to 255 comes back byte for byte.
+TEST(PlistBinary, NamesOfEveryLengthRoundTrip) {
+    std::string letters;
+    for (int i = 0; i < 255; ++i)
+        letters += char('a' + i * 7 % 26);
+    Tree root(Element::create(tDict, nullptr, nullptr));
+    for (size_t length = 1; length <= letters.size(); ++length)
+        Elem(root.get()).addInt(letters.substr(0, length).c_str(), int32_t(length));
+    Tree back = loadExact(saveBinary(root.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(treesEqual(root.get(), back.get()));
+    for (size_t length = 1; length <= letters.size(); ++length)
+        EXPECT_EQ(Elem(back.get()).getElement(letters.substr(0, length).c_str()).getInt(0), int32_t(length));
+}
+
 TEST(PlistBinary, RefusesDamagedRecordsWithReports) {
     struct Case {
         const char* what;

@@ -139,6 +139,15 @@ TEST(PlistAllocator, AReleasedSlotIsReusedInEveryBuild) {
     Element::release(second);
 }
 
+// A loaded tree takes one pool slot per element; a larger class would make every load write more.
+TEST(PlistElement, EveryClassFitsA32ByteSlot) {
+    const size_t sizes[] = {sizeof(Bool),   sizeof(Int),   sizeof(Float), sizeof(Data),
+                            sizeof(String), sizeof(Array), sizeof(Dict)};
+    for (size_t size : sizes)
+        EXPECT_LE(size, 32u);
+    EXPECT_EQ(Allocator::kObjectSize, 32u);
+}
+
 TEST(PlistElement, CreateBuildsTheClassOfEachTypeNumber) {
     for (int type = tBool; type < tNum; ++type) {
         Owned<Element> element(Element::create(type, nullptr, nullptr));
@@ -333,6 +342,29 @@ TEST(PlistDict, IndexedInsertsGoByName) {
     EXPECT_EQ(childNames(*dict), "amz");
 }
 
+// Callers holding a container as an Array get the Dict's placement by name; the positional
+// operations leave the order to them.
+TEST(PlistDict, ReachedAsAnArrayItStillPlacesByName) {
+    auto dict = make<Dict>();
+    Array& array = *dict;
+    EXPECT_TRUE(array.addValue(newInt("m", 0)));
+    EXPECT_TRUE(array.insertValue(newInt("z", 0), 0));
+    EXPECT_TRUE(array.setValue(newInt("a", 0), 2));
+    EXPECT_EQ(childNames(*dict), "amz");
+    EXPECT_TRUE(array.addValue(newInt("m", 7)));
+    EXPECT_EQ(childNames(*dict), "amz");
+    EXPECT_EQ(static_cast<Int*>(dict->getValueByName("m"))->getValue(), 7);
+    EXPECT_TRUE(array.removeValueByName("z"));
+    EXPECT_EQ(childNames(*dict), "am");
+
+    EXPECT_TRUE(array.append(newInt("b", 0)));
+    EXPECT_TRUE(array.insertAt(newInt("y", 0), 0));
+    EXPECT_TRUE(array.replaceAt(newInt("x", 0), 1));
+    EXPECT_EQ(childNames(*dict), "yxmb");
+    EXPECT_TRUE(array.removeFirstNamed("m"));
+    EXPECT_EQ(childNames(*dict), "yxb");
+}
+
 TEST(PlistDict, RefusesUnnamedMembers) {
     auto dict = make<Dict>();
     test::AssertCapture capture;
@@ -391,7 +423,7 @@ TEST(PlistArray, RefusesSubtreesThatWouldNestTooDeep) {
     };
     const Case cases[] = {
         {"addValue", [](Array* l, Dict*, Element* e) { return l->addValue(e); }},
-        {"Array::addValue", [](Array* l, Dict*, Element* e) { return l->Array::addValue(e); }},
+        {"append", [](Array* l, Dict*, Element* e) { return l->append(e); }},
         {"insertValue", [](Array* l, Dict*, Element* e) { return l->insertValue(e, 0); }},
         {"setValue", [](Array* l, Dict*, Element* e) { return l->setValue(e, 0); }},
         {"Dict::addValue", [](Array*, Dict* d, Element* e) { return d->addValue(e); }},
