@@ -15,4 +15,15 @@ inline void startDataFiles(const char* dataRoot) {
     file::init(setup);
 }
 
+// Every storage but the local one at the given folder.
+inline void startFilesAt(const char* root) {
+    file::Setup setup = {};
+    for (int i = 0; i < file::numStorageTypes; ++i)
+        setup.roots[i] = root;
+    setup.roots[file::stLocal] = "";
+    setup.mainArchivePath = "";
+    setup.patchArchivePath = "";
+    file::init(setup);
+}
+
 } // namespace test

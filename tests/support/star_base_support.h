@@ -22,6 +22,7 @@
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,6 +31,14 @@
 #include <vector>
 
 namespace test {
+
+// Unsigned counts from the wire around the int range, with the count a store keeps of each.
+struct StoredCountEdge {
+    uint32_t count;
+    int stored;
+};
+inline constexpr StoredCountEdge kStoredCountEdges[] = {
+    {uint32_t(INT32_MAX), INT32_MAX}, {1u << 31, INT32_MAX}, {UINT32_MAX, INT32_MAX}, {1, 1}};
 
 // Stock of a storage record: capacity (figures) and the amounts held.
 struct Stock {

@@ -9,6 +9,7 @@
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloader.h"
 #include "tests/native/graphics/image_files.h"
+#include "tests/support/data_files.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -62,13 +63,7 @@ std::string str(const Bytes& b) {
 class MaterialFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        file::Setup setup = {};
-        for (int k = 0; k < file::numStorageTypes; ++k)
-            setup.roots[k] = dir.path().c_str();
-        setup.roots[file::stLocal] = "";
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        test::startFilesAt(dir.path().c_str());
         event::init();
         plist::init();
         app::setRunState(1, true);

@@ -8,6 +8,7 @@
 #include "native/graphics/textureloaders/pixel_convert.h"
 #include "native/tools/texture_cache.h"
 #include "tests/native/graphics/image_files.h"
+#include "tests/support/data_files.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -40,13 +41,7 @@ Bytes rgbaPixels(uint32_t w, uint32_t h) {
 class LoaderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        file::Setup setup = {};
-        for (int i = 0; i < file::numStorageTypes; ++i)
-            setup.roots[i] = dir.path().c_str();
-        setup.roots[file::stLocal] = "";
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        test::startFilesAt(dir.path().c_str());
         event::init();
         TextureLoader::init();
         app::setRunState(1, true);

@@ -13,6 +13,7 @@
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/support/data_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,13 +25,7 @@ namespace map_tiles_test {
 class TilesFixture : public test::MapFixture {
 protected:
     void SetUp() override {
-        file::Setup setup = {};
-        for (int k = 0; k < file::numStorageTypes; ++k)
-            setup.roots[k] = dir.path().c_str();
-        setup.roots[file::stLocal] = "";
-        setup.mainArchivePath = "";
-        setup.patchArchivePath = "";
-        file::init(setup);
+        test::startFilesAt(dir.path().c_str());
         MapFixture::SetUp();
         plist::init();
         app::setRunState(1, true);

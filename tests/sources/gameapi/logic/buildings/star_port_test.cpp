@@ -229,16 +229,7 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
 }
 
 TEST_F(StarPortTest, StoredCountsPastTheIntRangeFillTheStore) {
-    const struct {
-        uint32_t count;
-        int stored;
-    } cases[] = {
-        {uint32_t(INT32_MAX), INT32_MAX},
-        {1u << 31, INT32_MAX},
-        {UINT32_MAX, INT32_MAX},
-        {1, 1},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::kStoredCountEdges) {
         SCOPED_TRACE(c.count);
         gb::Build build = portRecord(1, {1});
         auto* units = build.add_units();

@@ -153,16 +153,7 @@ TEST_F(TechCenterTest, GuestsLoadOnlyTheLevels) {
 }
 
 TEST_F(TechCenterTest, StoredCountsPastTheIntRangeFillTheStore) {
-    const struct {
-        uint32_t count;
-        int stored;
-    } cases[] = {
-        {uint32_t(INT32_MAX), INT32_MAX},
-        {1u << 31, INT32_MAX},
-        {UINT32_MAX, INT32_MAX},
-        {1, 1},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::kStoredCountEdges) {
         SCOPED_TRACE(c.count);
         gb::Build record = centreRecord(Building::btTechCenter, 1);
         auto* stored = record.add_technologies();
