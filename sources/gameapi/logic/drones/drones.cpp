@@ -149,8 +149,18 @@ void Drones::releaseDrone(Process* process, bool mustExist) {
     notifyChanged();
 }
 
+bool Drones::canRetire() const {
+    if (mAdditionalDrones.empty()) return false;
+    if (!mAdditionalDronesToRemove.empty()) return true;
+    return std::any_of(mAdditionalDrones.begin(), mAdditionalDrones.end(),
+                       [](const DroneInfo& drone) { return drone.endTimestamp != -2; });
+}
+
 bool Drones::updateAdditionalDrones() {
-    const int64_t now = GSProtocol::getServerTimeCurrent();
+    return updateAdditionalDrones(GSProtocol::getServerTimeCurrent());
+}
+
+bool Drones::updateAdditionalDrones(int64_t now) {
     bool retired = false;
     for (uint32_t i = 0; i < mAdditionalDrones.size();) {
         const DroneInfo drone = mAdditionalDrones[i];

@@ -60,7 +60,11 @@ public:
     void releaseDrone(Process* process, bool mustExist);
     // Retires expired and queued additional drones; true when any went.
     bool updateAdditionalDrones();
+    bool updateAdditionalDrones(int64_t serverNow);
+    // False when an update can retire none: no additional drone ends and none is queued to go.
+    bool canRetire() const;
     bool update() { return updateAdditionalDrones(); }
+    bool update(int64_t serverNow) { return updateAdditionalDrones(serverNow); }
     void queueAdditionalDroneRemoval(int uid) { mAdditionalDronesToRemove.push_back(uid); }
 
     void notifyChanged();

@@ -149,7 +149,10 @@ bool MiniBoosts::load(int mode, const game_logic::profile_data::ProfileData* pro
 }
 
 void MiniBoosts::update(float) {
-    const int64_t now = boostNow();
+    removeEnded(boostNow());
+}
+
+void MiniBoosts::removeEnded(int64_t now) {
     for (uint32_t i = 0; i < mBoosts.size();) {
         if (int64_t(mBoosts[i].record.endTimestamp) >= now) {
             ++i;

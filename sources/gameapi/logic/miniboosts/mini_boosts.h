@@ -48,6 +48,7 @@ public:
     bool load(int mode, const game_logic::profile_data::ProfileData* profile,
               const game_logic::profile_data::AttackModeData* attackData);
     void update(float dt); // removes the boosts that have ended
+    void removeEnded(int64_t serverNow);
     MiniBoost* findBoost(const MiniBoostInfo& key);
     const MiniBoost* findBoost(const MiniBoostInfo& key) const;
     // Adds a boost of level 1 or prolongs the active one; with pay for crystals, reported.

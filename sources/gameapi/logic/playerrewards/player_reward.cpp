@@ -172,6 +172,7 @@ void PlayerReward::load(const game_logic::rewards::PlayerReward& record) {
         mChipsModulesCount[tier] = rewards::addSaturated(mChipsModulesCount[tier], moduleItems[tier]);
     }
     const int kept = std::min(record.items_size(), kMaxItems);
+    mItems.reserve(mItems.size() + size_t(std::max(kept, 0)));
     for (int i = 0; i < kept; ++i) {
         mItems.emplace_back();
         mItems.back().load(record.items(i));

@@ -28,7 +28,9 @@ PlayerRewards::~PlayerRewards() {
 void PlayerRewards::load(const game_logic::profile_data::ProfileData* profile) {
     if (!profile) return;
     mNewRewards.clear();
-    for (int index : rewards::newRewardOrder(profile->player_rewards())) {
+    const std::vector<int> order = rewards::newRewardOrder(profile->player_rewards());
+    mNewRewards.reserve(order.size());
+    for (int index : order) {
         mNewRewards.emplace_back();
         mNewRewards.back().load(profile->player_rewards(index));
     }

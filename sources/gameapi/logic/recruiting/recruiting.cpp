@@ -134,10 +134,7 @@ void load(StarBase* starBase, const game_logic::profile_data::ProfileData* profi
     s.loaded = true;
     Unlocks* unlocks = Unlocks::getCurrentUnlocks();
     const int corporation = unlocks->getState(Unlocks::CORPORATION);
-    if (corporation < kUnlockStateTutorial) {
-        KIV_LOG_INFO("Recruiting is locked, skip recruiting loading.\n");
-        return;
-    }
+    if (corporation < kUnlockStateTutorial) return; // locked: nothing to load
     if (!s.inited) return;
     s.requestExpired =
         profile && profile->has_recruiting_request_expired() && profile->recruiting_request_expired();

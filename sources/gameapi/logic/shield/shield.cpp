@@ -54,6 +54,10 @@ bool Shield::load(const game_logic::profile_data::ProfileData* info) {
 void Shield::update(float dt) {
     if (!std::isfinite(dt) || dt <= 0.0f) return;
     const double total = double(mSecondFraction) + double(dt);
+    if (total < 1.0) { // most ticks: no whole second yet
+        mSecondFraction = float(total);
+        return;
+    }
     const double whole = std::floor(total);
     const float fraction = float(total - whole);
     int64_t seconds = int64_t(std::min(whole, double(INT32_MAX)));

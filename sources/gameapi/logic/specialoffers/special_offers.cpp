@@ -10,7 +10,9 @@
 #include "sources/gameapi/protocol/rules/offer_resources_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <utility>
 
 namespace gameAPI {
 
@@ -93,9 +95,15 @@ SpecialOffers::OfferInfo::OfferInfo(const char* key, int64_t expiredTimestamp, b
 }
 
 SpecialOffers::SpecialOffers(StarBase* starBase, int type) : StarBaseModule(starBase), mType(type) {
-    mVideoPackName.format("%s%d", "specialoffervideo", type);
-    mImageDir.format("%s%d", "specialofferimage", type);
-    mShopImageDir.format("%s%d", "specialoffershopimage", type);
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof(digits) - 1, type).ptr = 0;
+    const std::pair<SimpleString<256>*, const char*> names[] = {{&mVideoPackName, "specialoffervideo"},
+                                                                {&mImageDir, "specialofferimage"},
+                                                                {&mShopImageDir, "specialoffershopimage"}};
+    for (const auto& [name, stem] : names) {
+        name->append(stem);
+        name->append(digits);
+    }
     for (uint8_t id : kOfferEvents)
         event::registerListener(id, this);
     luaKiv::attachObject(this);

@@ -8,6 +8,7 @@
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/time.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace gameAPI {
 
@@ -107,40 +109,37 @@ bool StarBase::update(float dt) {
     mLastUpdateCounter = now;
     const float scale = inQueue() ? vary::getTimeScale(_getQueue()) : 1.0f;
     const float seconds = float(elapsedMs * 0.001) * scale;
+    // The server's clock, read at most once a tick, by the modules whose entries end at server
+    // times and only while they hold any.
+    int64_t serverNow = 0;
+    bool serverNowRead = false;
+    const auto serverTime = [&] {
+        if (!std::exchange(serverNowRead, true)) serverNow = GSProtocol::getServerTimeCurrent();
+        return serverNow;
+    };
     mShield.update(seconds);
     if (mMode == modeOwn) {
         updateProcesses(seconds);
         mPremiumAdvisor.update(seconds);
-        if (mDrones.update()) updateProcessDrones();
+        if (mDrones.canRetire() && mDrones.update(serverTime())) updateProcessDrones();
     }
     if (mAttackInfo.isValid()) mAttackInfo.update(dt);
     // The countdowns take the time that passed, not the scheduler's step, which is capped.
     if (mMissions.isLoaded()) mMissions.update(seconds);
     if (mDailyRewards.isLoaded()) mDailyRewards.update(seconds);
-    mMiniBoosts.update(dt);
+    if (mMiniBoosts.getNumBoosts() > 0) mMiniBoosts.removeEnded(serverTime());
     return true;
 }
 
 void StarBase::updateProcesses(float seconds) {
-    // The processes registered when the walk starts, each once, in the list's order. The list is
-    // ordered by registration number (added at the end, removed keeping the order): one that a
-    // completion removed is gone from it, one that a completion added has a higher number than
-    // the last at the start, and after a removal the walk goes on with the first one above the
-    // number just visited.
-    const uint64_t lastSerial = mProcessSerial;
-    uint32_t i = 0;
-    while (i < mProcesses.size() && mProcesses[i]->mSerial <= lastSerial) {
-        Process* process = mProcesses[i];
-        const uint64_t visited = process->mSerial;
-        const uint32_t count = mProcesses.size();
-        if (updateProcess(process, seconds) && count == mProcesses.size() && mProcesses[i] == process) {
-            ++i;
-            continue;
-        }
-        i = 0;
-        while (i < mProcesses.size() && mProcesses[i]->mSerial <= visited)
-            ++i;
-    }
+    // The processes registered when the walk starts, each once, in the list's order: one that a
+    // completion adds goes after them, and a removal moves the walk's place and end with the list
+    // (see removeProcess), also for a walk that a completion started inside this one.
+    ProcessWalk walk{0, mProcesses.size(), mProcessWalk};
+    mProcessWalk = &walk;
+    while (walk.next < walk.end)
+        updateProcess(mProcesses.begin()[walk.next++], seconds);
+    mProcessWalk = walk.outer;
 }
 
 void StarBase::updateProcessDrones() {

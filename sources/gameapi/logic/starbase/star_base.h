@@ -451,7 +451,14 @@ private:
     Authorization mAuthorization;
     uint32_t mHeroesDiscountDuration = 0;
     uint32_t mHeroesDiscountEndTimestamp = 0;
-    uint64_t mProcessSerial = 0; // numbers the registered processes for the tick's walk
+    uint64_t mProcessSerial = 0; // numbers the registered processes
+    // The walks over the processes under way, innermost first: the next place and the end.
+    struct ProcessWalk {
+        uint32_t next;
+        uint32_t end;
+        ProcessWalk* outer;
+    };
+    ProcessWalk* mProcessWalk = nullptr;
 };
 
 } // namespace gameAPI

@@ -73,6 +73,11 @@ void StarBase::removeProcess(Process* process) {
     if (!KIV_REPORT(index >= 0)) return;
     if (mMode == modeOwn) mDrones.releaseDrone(process, false);
     mProcesses.remove(uint32_t(index), true);
+    for (ProcessWalk* walk = mProcessWalk; walk; walk = walk->outer) {
+        if (uint32_t(index) >= walk->end) continue;
+        --walk->end;
+        if (uint32_t(index) < walk->next) --walk->next;
+    }
 }
 
 void StarBase::onProcessCancelled(Process* process) {

@@ -38,12 +38,13 @@ public:
     enum BuildGroup { Towers = 0, Walls, Resources, Buildings, Decorations, numBuildGroups };
     static constexpr uint32_t kCapacity = 1024;
 
+    // Trivial, so the groups' unused slots cost nothing when a star base is made.
     struct BuildInfo {
-        bool isDecor = false;
-        int32_t uid = 0;
-        int32_t objectType = 0; // building kind, or decoration type
-        int32_t level = 0;      // 1 for a decoration
-        bool isUpgrade = false; // the building record has an upgrade process
+        bool isDecor;
+        int32_t uid;
+        int32_t objectType; // building kind, or decoration type
+        int32_t level;      // 1 for a decoration
+        bool isUpgrade;     // the building record has an upgrade process
     };
     struct Placement {
         int32_t uid;

@@ -115,13 +115,12 @@ int newRewardSortGroup(int32_t eventType) {
 }
 
 std::vector<int> newRewardOrder(const google::protobuf::RepeatedPtrField<PlayerReward>& rewards) {
-    std::vector<int> order(rewards.size());
-    for (int i = 0; i < rewards.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return newRewardSortGroup(rewards.Get(a).event_type()) <
-               newRewardSortGroup(rewards.Get(b).event_type());
-    });
+    // The groups are 0 to 3: one pass per group keeps the order within each.
+    std::vector<int> order;
+    order.reserve(size_t(rewards.size()));
+    for (int group = 0; group <= 3; ++group)
+        for (int i = 0; i < rewards.size(); ++i)
+            if (newRewardSortGroup(rewards.Get(i).event_type()) == group) order.push_back(i);
     return order;
 }
 

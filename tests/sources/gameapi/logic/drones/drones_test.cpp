@@ -262,6 +262,18 @@ TEST_F(DronesTest, EndTimesKeepTheServersWholeRange) {
     }
 }
 
+TEST_F(DronesTest, TheStarBaseUpdateRetiresPermanentDronesOnlyWhenQueued) {
+    makeBase({{61, -2}, {62, -2}});
+    advanceSeconds(1e6);
+    mBase->update(0.0f);
+    EXPECT_EQ(additionalUids(), (std::vector<int>{61, 62}));
+    mBase->getDrones()->queueAdditionalDroneRemoval(62);
+    clearCalls();
+    mBase->update(0.0f);
+    EXPECT_EQ(additionalUids(), std::vector<int>{61});
+    EXPECT_NE(calls().find("onRemoveAdditionalDrone 62;onDronesStateChanged"), std::string::npos) << calls();
+}
+
 TEST_F(DronesTest, QueuedRemovalRetiresBeforeTheEnd) {
     makeBase({{60, kServerNow + 100}, {61, -2}});
     Drones* drones = mBase->getDrones();

@@ -176,6 +176,13 @@ TEST_F(MiniBoostsTest, ExpiryAtTheExactSecondByMode) {
     EXPECT_EQ(base->getMiniBoosts()->findBoost(kCapacity), nullptr);
     EXPECT_EQ(base->getMiniBoosts()->getNumBoosts(), 1);
     EXPECT_EQ(calls(), "onMiniBoostFinished 0 -1");
+    // The star base's tick removes them as well, at the same second.
+    advance(89);
+    base->update(0.0f);
+    EXPECT_EQ(base->getMiniBoosts()->getNumBoosts(), 1);
+    advance(1);
+    base->update(0.0f);
+    EXPECT_EQ(base->getMiniBoosts()->getNumBoosts(), 0);
     takeAsserts();
 }
 
