@@ -328,7 +328,12 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     ASSERT_EQ(height, 128);
     test::SilentPort silent;
     ASSERT_TRUE(silent.ready());
-    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")}, {"ORLQ_SERVER_URL", kRefusedURL}});
+    // Stopped mid-load while the driver's and libcurl's threads still run: the leak check belongs
+    // to the program tests that end their run normally. The program's output shows why it ended
+    // with another status.
+    const pid_t pid = spawn({{"ORLQ_DEFINE_URL", silent.url("/files/")},
+                             {"ORLQ_SERVER_URL", kRefusedURL},
+                             {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_NE(pid, 0);
     platform_test::WindowPicture window;
     int mismatches = -1;
@@ -339,7 +344,7 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     });
     const std::string log = mDir.read("log.txt");
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitForExit(pid), 0);
+    EXPECT_EQ(waitForExit(pid), 0) << mDir.read("output.txt");
     EXPECT_TRUE(shown) << window.width << " x " << window.height << ", " << mismatches << " pixels differ\n"
                        << log;
     EXPECT_EQ(window.width, 960);
