@@ -36,11 +36,18 @@ Window findWindow(Display* display, Window window, Atom property, pid_t pid) {
     return found;
 }
 
+// Other tests open and close windows on the same display: a window that goes while the tree is
+// walked is an error Xlib's default handler ends the process for. Here it is only a failed call.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 } // namespace
 
 bool captureWindowOf(pid_t pid, WindowPicture& out) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    const auto previousHandler = XSetErrorHandler(&ignoreError);
     bool captured = false;
     const Atom property = XInternAtom(display, "_NET_WM_PID", True);
     const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
@@ -60,7 +67,9 @@ bool captureWindowOf(pid_t pid, WindowPicture& out) {
             captured = true;
         }
     }
+    XSync(display, False); // errors still on their way arrive under this handler
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
     return captured;
 }
 
