@@ -26,7 +26,11 @@ run: deps build/release/CMakeCache.txt
 # the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer.
 CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test: test-sanitize test-release test-tsan
+# Every suite runs even when an earlier one fails; the target fails when any did.
+test:
+	@status=0; \
+	for suite in test-sanitize test-release test-tsan; do $(MAKE) $$suite || status=1; done; \
+	exit $$status
 
 test-sanitize: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
