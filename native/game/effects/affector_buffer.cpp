@@ -6,7 +6,10 @@
 #include "native/game/effects/composite_affectors.h"
 #include "native/game/effects/emitter_affectors.h"
 #include "native/game/effects/fade_affectors.h"
+#include "native/game/effects/follow_affectors.h"
+#include "native/game/effects/follow_shade_affector.h"
 #include "native/game/effects/move_affectors.h"
+#include "native/game/effects/trajectory_affectors.h"
 #include "native/game/effects/transform_affectors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,6 +33,7 @@ struct Creator {
 
 // The kinds in creation order, with the number of blocks of each pool.
 #define KIV_AFFECTOR_KINDS(X)                                                                                \
+    X(AdvancedRocketTrajectoryAffector, 256)                                                                 \
     X(AlphaAffector, 6144)                                                                                   \
     X(AlphaAffectorSineStyle, 128)                                                                           \
     X(BlinkAffector, 128)                                                                                    \
@@ -37,7 +41,14 @@ struct Creator {
     X(EmitterAffector, 320)                                                                                  \
     X(FloatAffector, 256)                                                                                    \
     X(FloatVecAffector, 32)                                                                                  \
+    X(FollowLayerAffector, 64)                                                                               \
+    X(FollowPositionAffector, 256)                                                                           \
+    X(FollowShadeAffector, 256)                                                                              \
+    X(FollowSpriteAffector, 128)                                                                             \
+    X(GrenadeTrajectoryAffector, 1024)                                                                       \
     X(LoopAnotherAffector, 512)                                                                              \
+    X(MoveFromObjectToObjectAffector, 256)                                                                   \
+    X(MultiRocketTrajectoryAffector, 1024)                                                                   \
     X(PositionAffector, 4096)                                                                                \
     X(RandomPositionAffector, 128)                                                                           \
     X(RandomPositionOffsetAffector, 32)                                                                      \
@@ -53,6 +64,8 @@ struct Creator {
     X(SetFrameAffector, 1024)                                                                                \
     X(SetHueAffector, 32)                                                                                    \
     X(SetVisibleAffector, 1024)                                                                              \
+    X(StretchSpriteBetweenPointsWithOverlapAffector, 160)                                                    \
+    X(StretchSpriteBetweenSpritesAffector, 64)                                                               \
     X(UpdateLayerAffector, 1536)                                                                             \
     X(VelocityAffector, 1024)
 

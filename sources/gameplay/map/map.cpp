@@ -6,6 +6,7 @@
 #include "native/core/memory.h"
 #include "native/core/plist/document.h"
 #include "native/core/vary.h"
+#include "native/game/effects/map_objects.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -60,6 +61,17 @@ bool editorCheckEstablishHere(const math::Vec2& cell, int size) {
 // manager and the camera.
 const gameAPI::EditorMapQueries kEditorQueries = {nullptr, nullptr, nullptr, &editorCheckEstablishHere};
 
+// What sprite effects read of map objects. Unit health is not known here: the effects skip their
+// death check until a battle logic reports it.
+const effects::MapObjectCalls kEffectCalls = {
+    &cellToPos,
+    [](const GameLuaObject* o) { return o->getCenterPosition(); },
+    [](const GameLuaObject* o) { return o->getZ(); },
+    [](const GamePosition* p) { return p->getCenterPosition(); },
+    [](const GameLuaObject* o) { return o->getUpdateLogic() ? int(o->getUpdateLogic()->getType()) : -1; },
+    nullptr,
+};
+
 int platformSize() {
     return gameAPI::Building::getSizeByType(kBtSpacePlatform);
 }
@@ -78,6 +90,7 @@ void init() {
     vary::QueueInfo info{kQueueCapacity, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
     vary::createQueue(kQueue, info);
     gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
+    effects::setMapObjectCalls(&kEffectCalls);
 }
 
 void loadFromPlist(const char* path, int storage) {
@@ -99,6 +112,7 @@ plist::Elem getLoadedInfo() {
 void shutdown() {
     if (gameAPI::StarBaseEditor::getMapQueries() == &kEditorQueries)
         gameAPI::StarBaseEditor::setMapQueries(nullptr);
+    if (effects::getMapObjectCalls() == &kEffectCalls) effects::setMapObjectCalls(nullptr);
     vary::destroyQueue(kQueue);
     state().loadedInfo.destroy();
     state().teleports.clear();

@@ -1,6 +1,9 @@
 #include "native/game/effects/affector_buffer.h"
 
 #include "native/game/effects/fade_affectors.h"
+#include "native/game/effects/follow_affectors.h"
+#include "native/game/effects/follow_shade_affector.h"
+#include "native/game/effects/trajectory_affectors.h"
 #include "tests/native/game/effects/effects_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -34,6 +37,37 @@ TEST_F(AffectorBuffers, EachKindTakesItsOwnPoolLastInFirstOut) {
     second->destroy();
     EXPECT_TRUE(pool.empty());
     EXPECT_FALSE(log.contains(kNotice));
+}
+
+TEST_F(AffectorBuffers, FollowingAndFlyingKindsHaveTheirOwnPools) {
+    struct Case {
+        const char* name;
+        MemoryPool& pool;
+        uint32_t capacity;
+    } cases[] = {
+        {"advanced rocket", affector_buffer::poolOf<AdvancedRocketTrajectoryAffector>(), 256},
+        {"follow layer", affector_buffer::poolOf<FollowLayerAffector>(), 64},
+        {"follow position", affector_buffer::poolOf<FollowPositionAffector>(), 256},
+        {"follow shade", affector_buffer::poolOf<FollowShadeAffector>(), 256},
+        {"follow sprite", affector_buffer::poolOf<FollowSpriteAffector>(), 128},
+        {"grenade", affector_buffer::poolOf<GrenadeTrajectoryAffector>(), 1024},
+        {"move between objects", affector_buffer::poolOf<MoveFromObjectToObjectAffector>(), 256},
+        {"multi rocket", affector_buffer::poolOf<MultiRocketTrajectoryAffector>(), 1024},
+        {"stretch with overlap", affector_buffer::poolOf<StretchSpriteBetweenPointsWithOverlapAffector>(),
+         160},
+        {"stretch between sprites", affector_buffer::poolOf<StretchSpriteBetweenSpritesAffector>(), 64},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.pool.getCapacity(), c.capacity) << c.name;
+    }
+    Sprite* target = Sprite::create(material, 0);
+    test::LogCapture log;
+    GameSprite::Affector* follow = FollowSpriteAffector::create(0, 1, target, glm::vec2(0), false);
+    EXPECT_TRUE(affector_buffer::poolOf<FollowSpriteAffector>().own(follow));
+    follow->destroy();
+    EXPECT_TRUE(affector_buffer::poolOf<FollowSpriteAffector>().empty());
+    EXPECT_FALSE(log.contains("allocating dynamically"));
+    Sprite::remove(target);
 }
 
 TEST_F(AffectorBuffers, AFullPoolFallsBackToTheHeapWithANotice) {

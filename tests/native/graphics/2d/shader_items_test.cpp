@@ -4,6 +4,7 @@
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/2d/ssi/ssi_sprite_default.h"
 #include "native/graphics/2d/ssi/ssi_sprite_mesh.h"
+#include "native/graphics/render/mesh.h"
 #include "native/graphics/render/shader.h"
 #include "tests/native/graphics/2d/sprite_fixture.h"
 #include "tests/native/graphics/graphics_fixture.h"

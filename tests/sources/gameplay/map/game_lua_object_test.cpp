@@ -4,6 +4,7 @@
 
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/support/log_capture.h"
+#include "native/game/effects/map_objects.h"
 
 namespace game_lua_object_test {
 
@@ -213,6 +214,27 @@ TEST_F(MapFixture, SpacePlatformNeedsABuildingLogicOfThatType) {
         object->setUpdateLogic(logic);
         EXPECT_EQ(object->isSpacePlatform(), c.platform) << c.type << " " << c.building;
     }
+}
+
+TEST_F(MapFixture, SpriteEffectsReadMapObjectsThroughTheCallsTheMapInstalls) {
+    const effects::MapObjectCalls* calls = effects::getMapObjectCalls();
+    ASSERT_NE(calls, nullptr);
+    GameLuaObject* object = map::createGameObject("unit");
+    object->getGamePosition()->setPosFromCenter(math::Vec2(10, 12));
+    EXPECT_EQ(calls->getObjectCenter(object), math::Vec2(10, 12));
+    EXPECT_EQ(calls->getPositionCenter(object->getGamePosition()), math::Vec2(10, 12));
+    EXPECT_EQ(calls->getObjectZ(object), object->getZ());
+    EXPECT_EQ(calls->cellToPos(math::Vec2(3, 4)), map::cellToPos(math::Vec2(3, 4)));
+    EXPECT_EQ(calls->getLogicType(object), -1);
+    std::vector<float> steps;
+    object->setUpdateLogic(new JournalLogic(&steps, UpdateLogic::ltHero));
+    EXPECT_EQ(calls->getLogicType(object), int(UpdateLogic::ltHero));
+    // Effects hold map objects by their script handles.
+    EXPECT_EQ(effects::Target<GameLuaObject>(object).get(), object);
+    EXPECT_EQ(effects::Target<GamePosition>(object->getGamePosition()).get(), object->getGamePosition());
+    map::shutdown();
+    EXPECT_EQ(effects::getMapObjectCalls(), nullptr);
+    map::init(); // for TearDown
 }
 
 } // namespace game_lua_object_test
