@@ -21,8 +21,20 @@ bool cloneOf(const GameSprite::Affector* prototype, GameSprite::Affector*& copy)
     return !prototype || copy;
 }
 
-void attachCloneOf(const GameSprite::Affector* prototype, GameSprite* sprite) {
-    if (prototype) sprite->addAffector(prototype->clone()); // a failed clone is refused there
+// Starts a copy of the prototype on the sprite. A full sprite or a prototype that cannot be copied
+// starts nothing; the composite goes on as if it had.
+void attachCloneOf(const GameSprite::Affector* prototype, GameSprite* sprite, const char* kind) {
+    if (!prototype) return;
+    if (sprite->getNumAffectors() >= kMaxGameSpriteAffectors) {
+        KIV_LOG_WARNING("%s: the game sprite takes no more affectors\n", kind);
+        return;
+    }
+    GameSprite::Affector* copy = prototype->clone();
+    if (!copy) {
+        KIV_LOG_WARNING("%s: the affector to start could not be copied\n", kind);
+        return;
+    }
+    sprite->addAffector(copy);
 }
 
 } // namespace
@@ -56,10 +68,10 @@ bool SequenceAffector::update(GameSprite* sprite, float dt) {
     if (!mSecondPhase) {
         mSecondPhase = true;
         mRemaining = mSecondDelay; // the overshoot is dropped
-        attachCloneOf(mFirst, sprite);
+        attachCloneOf(mFirst, sprite, "SequenceAffector");
         return true;
     }
-    attachCloneOf(mSecond, sprite);
+    attachCloneOf(mSecond, sprite, "SequenceAffector");
     return false;
 }
 
@@ -110,7 +122,7 @@ bool LoopAnotherAffector::update(GameSprite* sprite, float dt) {
 }
 
 void LoopAnotherAffector::apply(GameSprite* sprite) {
-    attachCloneOf(mAffector, sprite);
+    attachCloneOf(mAffector, sprite, "LoopAnotherAffector");
 }
 
 GameSprite::Affector* LoopAnotherAffector::clone() const {

@@ -1,9 +1,11 @@
 // Particle emitters: game sprites made from a template at a steady rate while the emitter's range
 // runs. EmitterAffector drops them along the path of its own sprite; RectEmitterAffector scatters
-// them over a rectangle around its sprite. The template must outlive the emitter.
+// them over a rectangle around its sprite or a map object, and may make them ride along with it.
+// An emitter whose template (or followed object) goes away ends.
 #pragma once
 
 #include "native/game/effects/affector_buffer.h"
+#include "native/game/effects/map_objects.h"
 #include "native/game/effects/timerange.h"
 
 #include <glm/vec2.hpp>
@@ -35,7 +37,7 @@ private:
                     float randomInterval, int16_t layerOffset);
     void drawInterval();
 
-    GameSpriteTemplate* mTemplate;
+    effects::Target<GameSpriteTemplate> mTemplate;
     float mInterval;
     float mRandomInterval;
     float mCurrentInterval;
@@ -45,8 +47,11 @@ private:
     int16_t mLayerOffset;
 };
 
-// Particles at random points of a rectangle (offset and size) around the emitter's sprite, each on
-// a random layer in layer..layer + spread and turned by angle + random01 x angle spread.
+// Particles at random points of a rectangle (offset and size) around the emitter's sprite or a
+// followed map object. The rectangle form leaves each on a random layer in layer..layer + spread,
+// turned by angle + random01 x angle spread. The follow forms attach to each particle, for the
+// follow window of its own clock, a FollowPositionAffector on the object (the layer is the layer
+// offset) or a FollowSpriteAffector and a FollowLayerAffector on the emitter's sprite.
 class RectEmitterAffector : public TimeRangeAffector {
     KIV_POOLED_AFFECTOR(RectEmitterAffector)
 public:
@@ -54,6 +59,16 @@ public:
     static RectEmitterAffector* create(float timeStart, float timeEnd, GameSpriteTemplate* recipe,
                                        float interval, float randomInterval, glm::vec2 offset, glm::vec2 size,
                                        int32_t layer, int16_t layerSpread, float angle, float angleSpread);
+    // Null, after a log line, as above and without a followed object (or without the map's calls).
+    static RectEmitterAffector* createFollowingObject(float timeStart, float timeEnd,
+                                                      GameSpriteTemplate* recipe, float interval,
+                                                      float randomInterval, glm::vec2 offset, glm::vec2 size,
+                                                      int32_t layerOffset, GameLuaObject* followed,
+                                                      float followStart, float followEnd);
+    static RectEmitterAffector* createFollowingSprite(float timeStart, float timeEnd,
+                                                      GameSpriteTemplate* recipe, float interval,
+                                                      float randomInterval, int32_t layerOffset,
+                                                      float followStart, float followEnd);
     bool update(GameSprite* sprite, float dt) override;
     Affector* clone() const override { return new RectEmitterAffector(*this); }
 
@@ -61,9 +76,10 @@ private:
     RectEmitterAffector(float timeStart, float timeEnd, GameSpriteTemplate* recipe, float interval,
                         float randomInterval, glm::vec2 offset, glm::vec2 size, int32_t layer,
                         int16_t layerSpread, float angle, float angleSpread);
-    void emit(GameSprite* sprite);
+    void emit(GameSprite* sprite, GameSpriteTemplate* recipe);
+    void follow(GameSprite* particle, GameSprite* sprite, glm::vec2 relative);
 
-    GameSpriteTemplate* mTemplate;
+    effects::Target<GameSpriteTemplate> mTemplate;
     float mInterval;
     float mRandomInterval;
     float mCurrentInterval;
@@ -74,4 +90,8 @@ private:
     int16_t mLayerSpread;
     float mAngle;
     float mAngleSpread;
+    effects::Target<GameLuaObject> mFollowed;
+    float mFollowStart = 0.0f;
+    float mFollowEnd = 0.0f;
+    bool mFollow = false;
 };

@@ -3,13 +3,22 @@
 #include "native/game/effects/fade_affectors.h"
 #include "native/graphics/2d/sprite.h"
 #include "tests/native/game/effects/effects_fixture.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
+
+// An effect that cannot be copied, as a unit's shade.
+class Uncopyable : public test::TimedAffector {
+public:
+    using TimedAffector::TimedAffector;
+    Affector* clone() const override { return nullptr; }
+};
 
 class Composites : public test::EffectsFixture {
 protected:
@@ -137,6 +146,62 @@ TEST_F(Composites, AClonedSequenceCopiesItsPrototypesAndKeepsANullOne) {
     EXPECT_FALSE(copy->update(g, 1)) << "nothing to start for the null second";
     copy->destroy();
     EXPECT_EQ(count("A' destroy"), 1u);
+}
+
+TEST_F(Composites, APrototypeThatCannotBeCopiedStartsNothingAndRaisesNothing) {
+    struct Case {
+        const char* name;
+        std::function<GameSprite::Affector*(GameSprite::Affector*)> make;
+    } cases[] = {
+        {"loop", [](GameSprite::Affector* a) { return LoopAnotherAffector::create(0, 0.25f, 0, a); }},
+        {"sequence, first",
+         [](GameSprite::Affector* a) { return SequenceAffector::create(0, a, 0.25f, nullptr); }},
+        {"sequence, second",
+         [](GameSprite::Affector* a) { return SequenceAffector::create(0, nullptr, 0.25f, a); }},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        GameSprite* g = gameSprite();
+        g->addAffector(timed("keep", 100));
+        GameSprite::Affector* composite = c.make(new Uncopyable("U", 1, &log));
+        EXPECT_EQ(composite->clone(), nullptr) << c.name << ": nor can the composite";
+        test::AssertCapture asserts;
+        test::LogCapture capture;
+        g->addAffector(composite);
+        for (int i = 0; i < 3; ++i)
+            g->update(0.25f);
+        EXPECT_EQ(asserts.count(), 0u) << c.name;
+        EXPECT_TRUE(capture.contains("could not be copied")) << c.name;
+        EXPECT_EQ(g->getNumAffectors(), c.name[0] == 'l' ? 2u : 1u) << c.name << ": a loop goes on";
+        vary::clearQueue(test::kEffectsQueue);
+        EXPECT_EQ(count("U destroy"), 1u) << c.name;
+    }
+}
+
+TEST_F(Composites, AFullGameSpriteTakesNoCopyAndTheLoopGoesOn) {
+    GameSprite* g = gameSprite();
+    for (unsigned i = 1; i < kMaxGameSpriteAffectors; ++i)
+        g->addAffector(timed("keep", 100));
+    g->addAffector(timed("short", 0.3f));
+    EXPECT_EQ(g->getNumAffectors(), kMaxGameSpriteAffectors);
+    test::AssertCapture asserts;
+    test::LogCapture capture;
+    // The loop takes the place of the short one once that ends.
+    auto* loop = LoopAnotherAffector::create(0.25f, 0.25f, 0, timed("A", 10));
+    MemoryPool& pool = affector_buffer::poolOf<LoopAnotherAffector>();
+    g->update(0.25f);
+    EXPECT_EQ(g->getNumAffectors(), kMaxGameSpriteAffectors);
+    g->update(0.25f); // "short" ends
+    EXPECT_TRUE(g->addAffector(loop));
+    EXPECT_EQ(pool.getNumUsed(), 1u);
+    g->update(0.25f); // a copy would be due, but the list is full
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_TRUE(capture.contains("the game sprite takes no more affectors"));
+    EXPECT_EQ(count("A' update"), 0u) << "no copy was made";
+    EXPECT_EQ(g->getNumAffectors(), kMaxGameSpriteAffectors);
+    vary::clearQueue(test::kEffectsQueue);
+    EXPECT_EQ(count("A destroy"), 1u);
+    EXPECT_EQ(pool.getNumUsed(), 0u);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "native/game/effects/emitter_affectors.h"
 
+#include "native/game/effects/fade_affectors.h"
+
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/math/random.h"
 #include "tests/native/game/effects/effects_fixture.h"
+#include "tests/native/game/effects/fake_map.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +38,17 @@ protected:
         return sprites;
     }
     size_t numParticles() { return size_t(vary::getNumObjects(kParticlesQueue)); }
+    GameSprite* particle(int index) {
+        int count = 0;
+        Vary** objects = vary::getObjects(kParticlesQueue, &count);
+        return index < count ? static_cast<GameSprite*>(objects[index]) : nullptr;
+    }
+    // An emitter sprite that stays alive while the queues run.
+    GameSprite* keptSprite(glm::vec2 centre) {
+        GameSprite* g = gameSprite(centre);
+        g->addAffector(new AlphaAffector(0, 1000, 1, 1));
+        return g;
+    }
 
     GameSpriteTemplate* recipe = nullptr;
 };
@@ -142,6 +157,99 @@ TEST_F(Emitters, ScriptArgumentsThatWouldHangOrDivideByZeroAreRefusedOrClamped) 
     EXPECT_TRUE(tiny->update(g, 1.0f));
     EXPECT_EQ(numParticles(), size_t(effects::kMaxEmissionsPerUpdate));
     tiny->destroy();
+}
+
+TEST_F(Emitters, FollowFormsMakeTheirParticlesRideAlong) {
+    test::FakeMap map;
+    test::FakeMapObject object(glm::vec2(2, 3), 700); // (120, 230) in points
+    struct Case {
+        const char* name;
+        bool onObject;
+        glm::vec2 start;       // of every particle
+        int layer;             // of every particle
+        unsigned effects;      // follow effects on each particle
+        glm::vec2 afterMoving; // the emitter's sprite moves by (50, 20), the object by one cell in x
+    } cases[] = {
+        {"followed sprite", false, glm::vec2(100, 100), 4 + 3, 2, glm::vec2(150, 120)},
+        {"followed object", true, glm::vec2(121, 232), 700 + 3, 1, glm::vec2(131, 232)},
+    };
+    for (const Case& c : cases) {
+        object.centre = glm::vec2(2, 3);
+        GameSprite* g = keptSprite(glm::vec2(100, 100));
+        g->getSprite()->setLayer(4);
+        GameSprite::Affector* emitter =
+            c.onObject ? RectEmitterAffector::createFollowingObject(0, 1, recipe, 0.25f, 0, glm::vec2(1, 2),
+                                                                    glm::vec2(0), 3, object.object(), 0, 10)
+                       : RectEmitterAffector::createFollowingSprite(0, 1, recipe, 0.25f, 0, 3, 0, 10);
+        ASSERT_NE(emitter, nullptr) << c.name;
+        EXPECT_TRUE(emitter->update(g, 0.5f)) << c.name;
+        ASSERT_EQ(numParticles(), 2u) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(particle(i)->getSprite()->getCenterPosition(), c.start) << c.name;
+            EXPECT_EQ(particle(i)->getSprite()->getLayer(), c.layer) << c.name;
+            EXPECT_EQ(particle(i)->getNumAffectors(), c.effects) << c.name;
+        }
+        g->getSprite()->setCenterPosition(glm::vec2(150, 120));
+        object.centre = glm::vec2(3, 3);
+        run(0.1f);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(particle(i)->getSprite()->getCenterPosition(), c.afterMoving) << c.name;
+        emitter->destroy();
+        vary::clearQueue(kParticlesQueue);
+        vary::clearQueue(test::kEffectsQueue);
+    }
+}
+
+TEST_F(Emitters, FollowedObjectsAndTemplatesMustBeThereAndStayThere) {
+    test::FakeMap map;
+    auto* object = new test::FakeMapObject(glm::vec2(2, 3));
+    {
+        test::LogCapture log;
+        EXPECT_EQ(
+            RectEmitterAffector::createFollowingObject(0, 1, recipe, 0.25f, 0, {}, {}, 0, nullptr, 0, 1),
+            nullptr);
+        EXPECT_TRUE(log.contains("no map object to follow"));
+        EXPECT_EQ(
+            RectEmitterAffector::createFollowingObject(0, 1, recipe, 0, 0, {}, {}, 0, object->object(), 0, 1),
+            nullptr)
+            << "an interval of 0 loops forever";
+        EXPECT_EQ(RectEmitterAffector::createFollowingSprite(0, 1, nullptr, 0.25f, 0, 0, 0, 1), nullptr);
+    }
+    GameSprite* g = gameSprite();
+    GameSprite::Affector* onObject =
+        RectEmitterAffector::createFollowingObject(0, 1, recipe, 0.25f, 0, {}, {}, 0, object->object(), 0, 1);
+    EXPECT_TRUE(onObject->update(g, 0.25f));
+    delete object;
+    EXPECT_FALSE(onObject->update(g, 0.25f)) << "the followed object went away";
+    onObject->destroy();
+    vary::clearQueue(kParticlesQueue);
+
+    GameSprite::Affector* emitters[] = {
+        EmitterAffector::create(0, 1, recipe, 0.25f, 0, 0),
+        RectEmitterAffector::createFollowingSprite(0, 1, recipe, 0.25f, 0, 0, 0, 1),
+    };
+    GameSpriteTemplate::remove(recipe);
+    for (GameSprite::Affector* emitter : emitters) {
+        EXPECT_FALSE(emitter->update(g, 0.5f)) << "the template went away";
+        emitter->destroy();
+    }
+    EXPECT_EQ(numParticles(), 0u);
+}
+
+TEST_F(Emitters, AParticleFilledByItsTemplateTakesNoFollowEffects) {
+    for (unsigned i = 0; i < kMaxGameSpriteAffectors; ++i)
+        ASSERT_TRUE(recipe->addAffector(new AlphaAffector(0, 100, 1, 1)));
+    GameSprite* g = keptSprite(glm::vec2(10, 10));
+    GameSprite::Affector* emitter =
+        RectEmitterAffector::createFollowingSprite(0, 1, recipe, 0.25f, 0, 0, 0, 1);
+    test::AssertCapture asserts;
+    EXPECT_TRUE(emitter->update(g, 0.25f));
+    EXPECT_EQ(asserts.count(), 0u);
+    ASSERT_EQ(numParticles(), 1u);
+    EXPECT_EQ(particle(0)->getNumAffectors(), kMaxGameSpriteAffectors);
+    EXPECT_EQ(particle(0)->getSprite()->getCenterPosition(), glm::vec2(10, 10));
+    emitter->destroy();
+    GameSpriteTemplate::remove(recipe); // its prototypes go back before the pools do
 }
 
 } // namespace
