@@ -156,8 +156,8 @@ template <bool kPooled> double churn(uint32_t live, uint32_t replacements) {
     return std::chrono::duration<double, std::nano>(end - start).count() / double(replacements);
 }
 
-// The memory alone, without the effects' construction (which registers each effect's script
-// handle): blocks of the alpha effect's size taken and given back at random places.
+// The memory alone, without the effects' construction: blocks of the alpha effect's size taken
+// and given back at random places.
 template <bool kPooled> double blockChurn(uint32_t live, uint32_t replacements) {
     bench::Lcg lcg(7);
     const auto take = [] {

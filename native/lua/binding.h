@@ -103,11 +103,21 @@ template <class T> inline LuaPtrContainer* checkSelf(lua_State* L) {
     return nullptr;
 }
 
+// The handle a push gives an object: the one it was attached with. A class whose objects are
+// attached only when scripts first get them declares `ObjectHandle attachForScripts(T*)`, found by
+// argument-dependent lookup.
+template <class T> ObjectHandle handleForPush(T* object) {
+    if constexpr (requires { attachForScripts(object); })
+        return attachForScripts(object);
+    else
+        return findObjectHandle(object);
+}
+
 // Pointer objects: a new userdata per push, nil for null or for an object that scripts may not
 // reach (not attached).
 template <class T> struct ToLua<T*, std::enable_if_t<BoundClass<T>>> {
     static int push(lua_State* L, T* object) {
-        const ObjectHandle handle = object ? findObjectHandle(object) : ObjectHandle{};
+        const ObjectHandle handle = object ? handleForPush(object) : ObjectHandle{};
         if (!handle.isSet()) {
             if (object)
                 KIV_LOG_ERROR("%s object %p is not attached to scripts\n", LuaClass<T>::kName, (void*)object);

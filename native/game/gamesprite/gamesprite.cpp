@@ -8,16 +8,13 @@
 int GameSprite::msDefaultQueue = 0;
 GameSprite* GameSprite::msFirstLive = nullptr;
 
-GameSprite::Affector::Affector() {
-    luaKiv::attachObject(this);
-}
-
-GameSprite::Affector::Affector(const Affector&) {
-    luaKiv::attachObject(this);
-}
-
 GameSprite::Affector::~Affector() {
-    luaKiv::detachObject(this);
+    if (mAttached) luaKiv::detachObject(this);
+}
+
+luaKiv::ObjectHandle GameSprite::Affector::attachToScripts() {
+    mAttached = true;
+    return luaKiv::attachObject(this);
 }
 
 GameSprite::Listener::~Listener() {

@@ -3,6 +3,7 @@
 // finished: it tells its listener, then destroys or hides its sprite. Main thread only.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/core/vary.h"
 #include "native/tools/flag_set.h"
 #include "native/tools/simple_array.h"
@@ -25,11 +26,12 @@ constexpr unsigned kMaxGameSpriteAffectors = 12;
 
 class GameSprite : public Vary, public FlagSet<uint8_t> {
 public:
-    // A sprite effect. Made effects are reachable from scripts until they are destroyed.
+    // A sprite effect. An effect handed to a script stays reachable from it until it is destroyed;
+    // then every script value of it reads as destroyed.
     class Affector {
     public:
-        Affector();
-        Affector(const Affector& other);
+        Affector() = default;
+        Affector(const Affector&) {} // a copy is neither owned nor known to scripts yet
         Affector& operator=(const Affector&) = delete;
         virtual ~Affector();
         virtual void destroy() { delete this; }
@@ -38,9 +40,18 @@ public:
         // Owned by a game sprite or a template: nobody else may hand it on.
         bool isAdopted() const { return mAdopted; }
         void adopt() { mAdopted = true; }
+        // Makes it reachable from scripts. Done when it is first pushed to a script, so effects only
+        // native code sees never touch the handle table.
+        luaKiv::ObjectHandle attachToScripts();
+        bool isAttachedToScripts() const { return mAttached; }
+        // The binding's push (found by argument-dependent lookup).
+        friend luaKiv::ObjectHandle attachForScripts(Affector* affector) {
+            return affector->attachToScripts();
+        }
 
     private:
         bool mAdopted = false;
+        bool mAttached = false;
     };
 
     // A listener that goes away is cleared from every game sprite that would have told it.

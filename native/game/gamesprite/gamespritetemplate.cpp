@@ -176,7 +176,11 @@ GameSprite* GameSpriteTemplate::obtain() {
     sprite->setFlags(mSpriteFlags);
     GameSprite* gameSprite = GameSprite::createFromSprite(sprite, mGameSpriteFlags, nullptr, mQueue);
     if (!gameSprite) return nullptr;
-    for (GameSprite::Affector* affector : mAffectors)
-        gameSprite->addAffector(affector->clone());
+    for (GameSprite::Affector* affector : mAffectors) {
+        if (GameSprite::Affector* copy = affector->clone())
+            gameSprite->addAffector(copy);
+        else
+            KIV_LOG_WARNING("Game Sprite Template '%s': an affector could not be copied\n", mName.c_str());
+    }
     return gameSprite;
 }

@@ -169,6 +169,45 @@ TEST_F(ScriptSprites, GameSpritesAndTemplates) {
     EXPECT_EQ(vary::getNumObjects(12), 0);
 }
 
+// An effect that runs until it is destroyed.
+struct SteadyAffector : GameSprite::Affector {
+    bool update(GameSprite*, float) override { return true; }
+    Affector* clone() const override { return new SteadyAffector(*this); }
+};
+
+TEST_F(ScriptSprites, AffectorsBecomeScriptValuesWhenHandedToAScriptAndReadAsDestroyedAfter) {
+    const int attachedBefore = luaKiv::getAttachedObjectCount();
+    auto* native = new SteadyAffector();
+    auto* handed = new SteadyAffector();
+    GameSprite::Affector* copy = handed->clone();
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), attachedBefore) << "effects native code alone sees";
+    EXPECT_FALSE(native->isAttachedToScripts());
+    native->destroy();
+    copy->destroy();
+
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, static_cast<GameSprite::Affector*>(handed));
+    lua_setglobal(L, "a");
+    EXPECT_TRUE(handed->isAttachedToScripts());
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), attachedBefore + 1);
+    script(R"(
+        g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))
+        assert(a:update(g, 0.1) == true)
+        c = a:clone()
+        assert(c ~= nil and g:addAffector(c))
+    )");
+    handed->destroy();
+    test::LogCapture log;
+    script(R"(
+        assert(a:clone() == nil and a:update(g, 0.1) == nil)
+        assert(g:addAffector(a) == false)
+        assert(c:update(g, 0) == true)
+        GameSprite_remove(g)
+        assert(c:update(g, 0) == nil)
+    )");
+    EXPECT_TRUE(log.contains("method called without a live object"));
+}
+
 TEST_F(ScriptSprites, ListenersMustBeOfARegisteredClass) {
     script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0))");
     {

@@ -2,6 +2,7 @@
 #include "native/graphics/2d/animsprite.h"
 #include "native/math/random.h"
 #include "tests/native/game/gamesprite/gamesprite_fixture.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
 #include <set>
@@ -121,6 +122,27 @@ TEST_F(Templates, ObtainPicksAtRandomAndClonesTheEffects) {
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->getSprite()->getCenterPosition(), glm::vec2(50, 60));
     EXPECT_EQ(GameSprite::createFromTemplate("none", {0, 0}, nullptr), nullptr);
+}
+
+// An effect that cannot be copied, as a unit's shade.
+class Uncopyable : public TimedAffector {
+public:
+    using TimedAffector::TimedAffector;
+    Affector* clone() const override { return nullptr; }
+};
+
+TEST_F(Templates, APrototypeThatCannotBeCopiedIsLeftOutOfTheGameSprite) {
+    GameSpriteTemplate* t = GameSpriteTemplate::create("shade", 0, gsfOwnsSprite, -1);
+    t->addMaterial(material);
+    t->addAffector(new Uncopyable("U", 1.0f, &log));
+    t->addAffector(new TimedAffector("E", 1.0f, &log));
+    test::AssertCapture asserts;
+    test::LogCapture capture;
+    GameSprite* g = t->obtain();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_TRUE(capture.contains("could not be copied"));
+    EXPECT_EQ(g->getNumAffectors(), 1u) << "the copy of E";
 }
 
 TEST_F(Templates, AnimatedTemplatesSetTheFrameRate) {
