@@ -12,7 +12,12 @@
 
 namespace {
 
-constexpr float kFillTolerance = 1e-5f;
+// The shares are float quotients: a fill that reaches a pixel's edge must not lose the pixel.
+constexpr float kPixelTolerance = 1e-3f;
+
+int filled(float fraction, float length) {
+    return int(fraction * length + kPixelTolerance);
+}
 
 bool isHorizontal(int direction) {
     return direction == UIPBar::bdLeftToRight || direction == UIPBar::bdRightToLeft;
@@ -90,7 +95,8 @@ void UIPBar::setup(Material* main, Material* begin, Material* end, int direction
     }
     KIV_REPORT(step >= 0 && step <= 1.f);
     KIV_REPORT(main);
-    if (KIV_REPORT(direction >= 0 && direction < numDirections)) mDirection = direction;
+    if (KIV_REPORT_MSG(direction >= 0 && direction < numDirections, "direction < numDirections"))
+        mDirection = direction;
     mStep = step;
     layout();
 }
@@ -255,8 +261,7 @@ void UIPBar::applyProgress(float progress) {
         if (mZeroLength)
             c = 0.0f;
         else if (part.mShare > 0.0f)
-            // The shares are float quotients: a fill that reaches a part's end must not lose a pixel.
-            c = std::clamp((f - sum) / part.mShare + kFillTolerance, 0.0f, 1.0f);
+            c = std::clamp((f - sum) / part.mShare, 0.0f, 1.0f);
         else
             c = f > sum ? 1.0f : 0.0f; // a part of no length is full once the fill passes it
         applyFill(part, c);
@@ -268,23 +273,23 @@ void UIPBar::applyFill(Part& part, float c) {
     Material* material = part.sprite->getMaterial();
     switch (mDirection) {
     case bdLeftToRight:
-        part.sprite->setSizeX(float(int(c * part.mFullWidth)));
+        part.sprite->setSizeX(float(filled(c, part.mFullWidth)));
         if (material) material->setTexCoordX2(material->getTexCoordX1() + c * part.mTexRangeU);
         break;
     case bdRightToLeft:
         part.sprite->setPositionX(
-            float(int(part.mLayoutX) + int(part.mFullWidth) - int(c * part.mFullWidth)));
-        part.sprite->setSizeX(float(int(c * part.mFullWidth)));
+            float(int(part.mLayoutX) + int(part.mFullWidth) - filled(c, part.mFullWidth)));
+        part.sprite->setSizeX(float(filled(c, part.mFullWidth)));
         if (material) material->setTexCoordX1(material->getTexCoordX2() - c * part.mTexRangeU);
         break;
     case bdTopToBottom:
-        part.sprite->setSizeY(float(int(c * part.mFullHeight)));
+        part.sprite->setSizeY(float(filled(c, part.mFullHeight)));
         if (material) material->setTexCoordY2(material->getTexCoordY1() + c * part.mTexRangeV);
         break;
     case bdBottomToTop:
         part.sprite->setPositionY(
-            float(int(part.mLayoutY) + int(part.mFullHeight) - int(c * part.mFullHeight)));
-        part.sprite->setSizeY(float(int(c * part.mFullHeight)));
+            float(int(part.mLayoutY) + int(part.mFullHeight) - filled(c, part.mFullHeight)));
+        part.sprite->setSizeY(float(filled(c, part.mFullHeight)));
         if (material) material->setTexCoordY1(material->getTexCoordY2() - c * part.mTexRangeV);
         break;
     default:

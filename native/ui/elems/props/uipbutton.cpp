@@ -274,7 +274,7 @@ void UIPButton::setStateInfo(int state, const char* materialName, const math::Ve
 
 void UIPButton::applyStateInfo(int state, Material* material, const math::Vec2& offset,
                                const math::Vec2& scale, uint32_t color) {
-    if (!KIV_REPORT(state >= 0 && state < numStates)) return;
+    if (!KIV_REPORT_MSG(state >= 0 && state < numStates, "state < numStates")) return;
     StateInfo& info = mStates[state];
     if (material) material->retain();
     safeRelease(info.material);
@@ -291,8 +291,8 @@ void UIPButton::applyStateInfo(int state, Material* material, const math::Vec2& 
 }
 
 void UIPButton::setState(int state, bool force) {
-    if (!KIV_REPORT(state >= 0 && state < numStates)) return;
-    if (!KIV_REPORT(mState >= 0 && mState < numStates)) return;
+    if (!KIV_REPORT_MSG(state >= 0 && state < numStates, "state < numStates")) return;
+    if (!KIV_REPORT_MSG(mState >= 0 && mState < numStates, "mState < numStates")) return;
     if (state == mState && !force) return;
     showState(state, true);
 }
