@@ -10,7 +10,9 @@
 #include "native/ui/elems/props/uipbutton.h"
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/props/uipscaledbg.h"
+#include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
+#include "native/ui/elems/props/uipslider.h"
 
 #include <cmath>
 #include <cstring>
@@ -642,6 +644,12 @@ UIPClipRect* UIElement::clipRect() {
 }
 UIPScreenResizable* UIElement::screenResizable() {
     return obtainProp<UIPScreenResizable>();
+}
+UIPScroller* UIElement::scroller() {
+    return obtainProp<UIPScroller>();
+}
+UIPSlider* UIElement::slider() {
+    return obtainProp<UIPSlider>();
 }
 
 void UIElement::update(float dt) {

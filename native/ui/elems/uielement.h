@@ -23,6 +23,8 @@ class UIPScaledBg;
 class UIPTouchWall;
 class UIPClipRect;
 class UIPScreenResizable;
+class UIPScroller;
+class UIPSlider;
 
 class UIElement {
 public:
@@ -150,6 +152,8 @@ public:
     UIPTouchWall* touchWall();
     UIPClipRect* clipRect();
     UIPScreenResizable* screenResizable();
+    UIPScroller* scroller();
+    UIPSlider* slider();
 
     void update(float dt);
 

@@ -2,6 +2,7 @@
 #include "native/ui/elems/props/uipbar.h"
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/props/uipscaledbg.h"
+#include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/uielement.h"
 #include "tests/native/graphics/2d/sprite_fixture.h"
@@ -182,6 +183,30 @@ TEST_F(UIPixels, BarsFillToTheirProgress) {
     frame();
     for (int x : {2, 4, 8, 12})
         EXPECT_RGBA_NEAR(pixel(x, 10), 0, 0, 0, 255);
+}
+
+TEST_F(UIPixels, ScrolledContentIsCutToTheViewport) {
+    UIElement* list = UIElement::create("list", true);
+    list->setSize({32, 20});
+    list->setPosition({8, 8}, true);
+    root->addChild(list);
+    UIPScroller* scroller = list->scroller();
+    scroller->setup(UIPScroller::stVert, 2);
+    const char* colours[] = {"red", "green", "blue"};
+    for (int i = 0; i < 3; ++i)
+        image(scroller->getContainer(), colours[i], {0, float(i * 20)}, {32, 20}, 1);
+    scroller->flush();
+    struct Case {
+        float scroll;
+        int r, g, b; // at the view's middle
+    } cases[] = {{0, 255, 0, 0}, {20, 0, 255, 0}, {40, 0, 0, 255}, {500, 0, 0, 255}};
+    for (const Case& c : cases) {
+        scroller->setScrollPosition({0, c.scroll});
+        frame();
+        EXPECT_RGBA_NEAR(pixel(24, 18), c.r, c.g, c.b, 255);
+        EXPECT_RGBA_NEAR(pixel(24, 4), 0, 0, 0, 255);  // above the view
+        EXPECT_RGBA_NEAR(pixel(24, 32), 0, 0, 0, 255); // below it: the next rows are clipped
+    }
 }
 
 } // namespace ui_pixels_test

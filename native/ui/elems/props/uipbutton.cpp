@@ -7,6 +7,7 @@
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/material.h"
 #include "native/tools/ref_count.h"
+#include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/uielement.h"
 
@@ -158,6 +159,7 @@ bool UIPButton::hitTest(const math::Vec2& point) const {
     if (!mOwner->inScreenSpace()) margin *= mOwner->getInputScale();
     if (rect.w + 2 * margin.x < 0 || rect.h + 2 * margin.y < 0) return false; // shrunk to nothing
     rect.inflate(margin.x, margin.y);
+    UIPScroller::clipRectToScroller(mOwner, rect);
     return rect.contains(point);
 }
 
