@@ -480,6 +480,28 @@ TEST_F(UITree, ObtainPropCreatesOncePerKindInOrder) {
     EXPECT_FALSE(e->hasProp<ProbeProp>());
 }
 
+TEST_F(UITree, OutOfRangeAlignmentsAndLongNames) {
+    UIElement* parent = child(root, "parent", {50, 10}, {100, 60});
+    UIElement* e = child(parent, "e", {5, 7}, {20, 10});
+    test::AssertCapture asserts;
+    e->setAlign(3, 0);
+    EXPECT_TRUE(asserts.has("alignH < numAlignesH"));
+    e->setAnchor(0, 7);
+    EXPECT_TRUE(asserts.has("anchorV < numAnchorsV"));
+    EXPECT_EQ(e->getAlignH(), 3); // stored all the same, placed like the first value
+    EXPECT_EQ(e->getGlobalPositionLT(), Vec2(55, 17));
+
+    const std::string longName(70, 'n');
+    UIElement* named = UIElement::create(longName.c_str(), true);
+    EXPECT_EQ(std::string(named->getName()), longName.substr(0, 63));
+    root->addChild(named);
+    UIElement::remove(named);
+    EXPECT_EQ(std::string(named->getName()).size(), 63u); // the suffix is cut too
+    UIElement* unnamed = UIElement::create(nullptr, true);
+    EXPECT_STREQ(unnamed->getName(), "");
+    UIElement::remove(unnamed);
+}
+
 TEST(UIModule, RootFollowsTheScreenAndFlushRunsEachFrame) {
     test::startEngine();
     vary::init();
