@@ -294,10 +294,6 @@ StartupInfo::StartupInfo()
       deviceId(), advertisingId(), androidDeviceId(), mainArchivePath(), patchArchivePath(), renderApi(-1),
       screenScale(1.0f), reservedScale(1.0f), inputScale(1.0f) {}
 
-InputEvent::InputEvent()
-    : type(0), touches(), prevTouches(), numTouches(0), changedTouches(), prevChangedTouches(),
-      numChangedTouches(0), scrollPos(), scrollDelta(), key(0), modifiers(0) {}
-
 void init(const StartupInfo& info) {
     if (!KIV_ASSERT(gIsInited == false)) return;
     gInstanceId = ++gInstanceCounter;

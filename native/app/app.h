@@ -5,6 +5,7 @@
 // All learn of activation, input and shutdown through engine events.
 #pragma once
 
+#include "native/core/input_event.h"
 #include "native/math/vec.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@ namespace app {
 
 constexpr int kPathSize = 256;
 constexpr int kIdSize = 64;
-constexpr int kMaxTouches = 10;
 
 // Graphics API of the start record, handed to the renderer.
 constexpr int32_t kRenderApiOpenGL = 0;
@@ -38,41 +38,6 @@ struct StartupInfo {
     float inputScale;                 // factor on every touch point of an input event
 
     StartupInfo();
-};
-
-// Kinds of input record.
-enum InputEventType : int32_t {
-    ieTouchBegan = 0,
-    ieTouchMoved = 1,
-    ieTouchEnded = 2,
-    ieWheel = 3,
-    ieKeyDown = 4,
-    ieKeyUp = 5,
-    iePointerMoved = 6, // moved without a pressed button
-    iePointerHover = 7, // the hover step that precedes iePointerMoved
-};
-
-// Modifier bits of an input record.
-constexpr int32_t kModCtrl = 1;
-constexpr int32_t kModShift = 2;
-constexpr int32_t kModAlt = 4;
-
-// The data of EVENT_INPUT. Producers clear the whole record to zero before filling it; positions
-// are window client pixels.
-struct InputEvent {
-    int32_t type; // InputEventType
-    math::Vec2 touches[kMaxTouches];
-    math::Vec2 prevTouches[kMaxTouches];
-    int32_t numTouches;
-    math::Vec2 changedTouches[kMaxTouches];
-    math::Vec2 prevChangedTouches[kMaxTouches];
-    int32_t numChangedTouches;
-    math::Vec2 scrollPos;   // pointer position of an ieWheel
-    math::Vec2 scrollDelta; // amount of an ieWheel, the same in both components
-    int32_t key;            // key code of ieKeyDown and ieKeyUp
-    int32_t modifiers;      // kModCtrl | kModShift | kModAlt of the keys held
-
-    InputEvent();
 };
 
 void init(const StartupInfo& info); // starts every engine module; once per start

@@ -1,0 +1,258 @@
+// The interface tree's frame: a page of 2,000 elements (500 buttons, 500 images, 250 bars, 250
+// nine-part panels and a clipped list of 500 button rows) updated, tapped at a row of the list
+// (the deepest element, reached after every other element has been asked) and drawn, against the
+// same sprites drawn without the tree, in one run on OpenGL. Prints the time per frame of both,
+// the ratio (target: the tree at most 25 % over its sprites) and the allocations of a frame after
+// the first (target: none). Needs a display (make bench runs it under Xvfb).
+#include "tests/support/data_files.h"
+#include "bench/allocation_count.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/texture.h"
+#include "native/ui/elems/props/uipbar.h"
+#include "native/ui/elems/props/uipbutton.h"
+#include "native/ui/elems/props/uipimage.h"
+#include "native/ui/elems/props/uipscaledbg.h"
+#include "native/ui/elems/props/uipsimple.h"
+#include "native/ui/elems/uielement.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr float kFrameTime = 1.0f / 30.0f;
+
+bool openContext() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    SDL_Window* window = SDL_CreateWindow("ui", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context || SDL_GL_MakeCurrent(window, context) != 0) return false;
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) return false;
+    glGetError();
+    return true;
+}
+
+Material* makeMaterial(const char* name, uint32_t argb) {
+    Texture* t = Texture::create(Texture::tfRGBA8888, 16, 16, argb, nullptr);
+    Material* m = Material::create(t, name, nullptr);
+    t->release();
+    return m;
+}
+
+UIElement* add(UIElement* parent, const char* name, math::Vec2 position, math::Vec2 size, int layer) {
+    UIElement* e = UIElement::create(name, true);
+    e->setLayer(layer);
+    e->setSize(size);
+    e->setPosition(position, true);
+    parent->addChild(e);
+    return e;
+}
+
+// Counts the clicks that reach the page.
+class Page : public UIElement::Listener {
+public:
+    bool onButtonClicked(UIElement*, const char*) override { return ++clicks, true; }
+    int clicks = 0;
+};
+
+struct Tree {
+    UIElement* root = nullptr;
+    Page page;
+    math::Vec2 target{0.0f, 0.0f}; // the tapped row
+    int elements = 0;
+};
+
+void build(Tree& tree) {
+    tree.root = UIElement::create("screen", true);
+    tree.root->setSize({float(kWidth), float(kHeight)});
+    UIElement* page = add(tree.root, "page", {0, 0}, {float(kWidth), float(kHeight)}, 0);
+    page->addListener(&tree.page);
+    int count = 2;
+    // The list: lowest layer, so a tap on it is offered to every other element first.
+    UIElement* list = add(page, "list", {16, 16}, {200, 700}, 1);
+    list->clipRect()->setup(2);
+    UIElement* content = add(list, "content", {0, 0}, {200, 500 * 24}, 1);
+    count += 2;
+    for (int i = 0; i < 500; ++i, ++count) {
+        UIElement* row = add(content, "row", {0, float(i * 24)}, {200, 22}, 1);
+        row->button()->setStateInfo(0, "btn", {0, 0}, {1, 1}, 0xFFFFFFFF);
+        row->button()->setStateInfo(1, "btn_on", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    }
+    tree.target = {60.0f, 16.0f + 10.0f * 24.0f + 10.0f};
+    UIElement* grid = add(page, "grid", {240, 16}, {760, 736}, 5);
+    ++count;
+    for (int i = 0; i < 500; ++i, ++count) {
+        UIElement* b = add(grid, "button", {float(i % 25) * 30, float(i / 25) * 18}, {28, 16}, 1);
+        b->button()->setStateInfo(0, "btn", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    }
+    for (int i = 0; i < 500; ++i, ++count)
+        add(grid, "image", {float(i % 25) * 30, 360 + float(i / 25) * 18}, {28, 16}, 2)
+            ->image()
+            ->setMaterial("img", false);
+    for (int i = 0; i < 250; ++i, ++count) {
+        UIElement* bar = add(grid, "bar", {float(i % 10) * 76, 720 - float(i / 10) * 14}, {72, 12}, 3);
+        bar->bar()->setup("bar", "cap", "cap", UIPBar::bdLeftToRight, 0, true);
+        bar->bar()->setProgress(float(i % 100));
+    }
+    for (int i = 0; i < 247; ++i, ++count)
+        add(grid, "panel", {float(i % 13) * 58, float(i / 13) * 38}, {56, 36}, 0)
+            ->scaledBg()
+            ->setup("frame_%s", true);
+    tree.elements = count;
+}
+
+app::InputEvent touch(int type, math::Vec2 at) {
+    app::InputEvent event;
+    event.type = type;
+    event.numTouches = 1;
+    event.touches[0] = at;
+    event.prevTouches[0] = at;
+    return event;
+}
+
+void draw() {
+    Render* render = Render::getInstance();
+    render->beginFrame();
+    render->renderSprites();
+    render->endFrame();
+}
+
+void treeFrame(Tree& tree) {
+    tree.root->update(kFrameTime);
+    tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
+    tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
+    draw();
+    UIElement::flushRemoved();
+}
+
+std::map<std::string, double> gSeconds;
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const double cpu = run.cpu_accumulated_time / double(run.iterations);
+            double& best = gSeconds[run.run_name.function_name];
+            if (best == 0.0 || cpu < best) best = cpu;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!openContext()) {
+        std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
+        return 1;
+    }
+    static const std::string data = std::string(KIV_SOURCE_DIR) + "/resources.src";
+    test::startDataFiles(data.c_str());
+    event::init();
+    if (!Render::init(raOpenGL)) return 1;
+    Render::getInstance()->setViewport(kWidth, kHeight);
+    glViewport(0, 0, kWidth, kHeight);
+    std::vector<Material*> materials = {makeMaterial("btn", 0xFF3050A0), makeMaterial("btn_on", 0xFF80A0F0),
+                                        makeMaterial("img", 0xFF20A040), makeMaterial("bar", 0xFFE0C020),
+                                        makeMaterial("cap", 0xFFA08010)};
+    for (const char* part : {"lt", "ct", "rt", "lc", "c", "rc", "lb", "cb", "rb"})
+        materials.push_back(makeMaterial((std::string("frame_") + part).c_str(), 0xFF404040));
+
+    Tree tree;
+    build(tree);
+    int sprites = 0;
+    for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+        ++sprites;
+
+    treeFrame(tree); // the first frame sizes the arrays
+    const int clicksBefore = tree.page.clicks;
+    const uint64_t before = bench::allocationCount();
+    treeFrame(tree);
+    const uint64_t treeAllocations = bench::allocationCount() - before;
+    const bool reached = tree.page.clicks == clicksBefore + 1;
+    // The same frame by parts.
+    uint64_t mark = bench::allocationCount();
+    tree.root->update(kFrameTime);
+    const uint64_t updateAllocations = bench::allocationCount() - mark;
+    mark = bench::allocationCount();
+    tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
+    tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
+    const uint64_t tapAllocations = bench::allocationCount() - mark;
+    mark = bench::allocationCount();
+    draw();
+    const uint64_t drawAllocations = bench::allocationCount() - mark;
+
+    benchmark::RegisterBenchmark("tree",
+                                 [&tree](benchmark::State& st) {
+                                     for (auto _ : st) {
+                                         treeFrame(tree);
+                                         glFinish();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("update and tap",
+                                 [&tree](benchmark::State& st) {
+                                     for (auto _ : st) {
+                                         tree.root->update(kFrameTime);
+                                         tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
+                                         tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
+                                     }
+                                 })
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("sprites",
+                                 [](benchmark::State& st) {
+                                     for (auto _ : st) {
+                                         draw();
+                                         glFinish();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double ours = gSeconds["tree"], plain = gSeconds["sprites"];
+    std::printf("\n%d elements, %d sprites; the tap reached the deepest row: %s\n", tree.elements, sprites,
+                reached ? "yes" : "NO");
+    std::printf("%-28s %10s %10s %10s\n", "frame (update, tap, draw)", "tree ms", "sprites ms", "ratio");
+    if (plain > 0.0)
+        std::printf("%-28s %10.3f %10.3f %9.2f%%\n", "", ours * 1e3, plain * 1e3, 100.0 * ours / plain);
+    const double walk = gSeconds["update and tap"];
+    if (plain > 0.0)
+        std::printf("%-28s %10.3f %10s %9.2f%%\n", "update and tap alone", walk * 1e3, "",
+                    100.0 * walk / plain);
+    std::printf("allocations of a tree frame after the first: %llu (update %llu, tap %llu, draw with the GL "
+                "driver %llu)\n",
+                (unsigned long long)treeAllocations, (unsigned long long)updateAllocations,
+                (unsigned long long)tapAllocations, (unsigned long long)drawAllocations);
+
+    benchmark::Shutdown();
+    UIElement::remove(tree.root);
+    UIElement::flushRemoved();
+    for (Material* m : materials)
+        m->release();
+    Render::shutdown();
+    event::shutdown();
+    file::shutdown();
+    return 0;
+}

@@ -1,0 +1,292 @@
+#include "native/ui/page_manager/page_manager.h"
+
+#include "native/common/config.h"
+#include "native/common/notification.h"
+#include "native/core/assert.h"
+#include "native/core/event.h"
+#include "native/core/log.h"
+#include "native/core/vary.h"
+#include "native/tools/simple_string.h"
+#include "native/ui/elems/uielement.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kUpdateQueue = 0;
+
+struct PopupRecord {
+    Page* page = nullptr;
+    bool pauseBelow = false;
+    PopupListener* listener = nullptr;
+    PageParams result;
+};
+
+Page* gPage = nullptr;
+std::vector<PopupRecord> gPopups;
+SimpleString<page_manager::kMaxPageNameLength + 1> gPageNameToGo;
+PageParams gPendingParams;
+PageParams gLastParams;
+Page* gPageToGo = nullptr;
+bool gInputLocked = false;
+page_manager::ActiveQuery gActiveQuery = nullptr;
+// Pages let go of, deleted when no page code is on the stack.
+std::vector<Page*> gClosedPages;
+int gDispatchDepth = 0;
+
+struct DispatchScope {
+    DispatchScope() { ++gDispatchDepth; }
+    ~DispatchScope() { --gDispatchDepth; }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
+
+void destroyPage(Page*& page) {
+    if (!page) return;
+    Page* closing = page;
+    page = nullptr;
+    {
+        DispatchScope scope;
+        closing->shutdown();
+    }
+    PageAccess::markClosed(closing);
+    gClosedPages.push_back(closing);
+}
+
+void deleteClosedPages() {
+    if (gDispatchDepth > 0) return;
+    while (!gClosedPages.empty()) {
+        std::vector<Page*> pages;
+        pages.swap(gClosedPages);
+        for (Page* page : pages)
+            delete page;
+    }
+}
+
+// Takes the record out of the stack, lets go of its page and tells its listener.
+void closeAt(size_t index) {
+    PopupRecord record = gPopups[index];
+    gPopups.erase(gPopups.begin() + std::ptrdiff_t(index));
+    const std::string name = record.page->getName();
+    destroyPage(record.page);
+    if (record.listener) {
+        DispatchScope scope;
+        record.listener->onPopupClosed(name.c_str(), record.result);
+    }
+}
+
+int findPopup(const Page* page) {
+    for (int i = int(gPopups.size()) - 1; i >= 0; --i)
+        if (gPopups[size_t(i)].page == page) return i;
+    return -1;
+}
+
+void updateHandler(float dt) {
+    page_manager::update(dt);
+}
+
+} // namespace
+
+namespace page_manager {
+
+void init() {
+    gInputLocked = false;
+    vary::addVaryHandler(&updateHandler, kUpdateQueue);
+    event::registerCallback(EVENT_INPUT, &onEvent);
+    event::registerCallback(EVENT_BACK_PRESSED, &onEvent);
+    Page::initAtlases();
+}
+
+void shutdown() {
+    vary::removeVaryHandler(&updateHandler);
+    event::unregisterCallback(EVENT_BACK_PRESSED, &onEvent);
+    event::unregisterCallback(EVENT_INPUT, &onEvent);
+    while (!gPopups.empty()) {
+        Page* page = gPopups.back().page;
+        gPopups.pop_back();
+        destroyPage(page);
+    }
+    destroyPage(gPage);
+    destroyPage(gPageToGo);
+    deleteClosedPages();
+    Page::shutdownAtlases();
+}
+
+void setActiveQuery(ActiveQuery query) {
+    gActiveQuery = query;
+}
+
+void setPageToGo(const char* name, const PageParams& params) {
+    if (!KIV_REPORT_MSG(name && *name && std::strlen(name) < size_t(kMaxPageNameLength),
+                        "name && *name && strlen(name) < gPageNameToGo.maxLength()") &&
+        (!name || !*name))
+        return;
+    gPageNameToGo.assignTruncated(name);
+    gPendingParams = params;
+}
+
+bool isPageSwitching() {
+    return !gPageNameToGo.empty() || gPageToGo;
+}
+
+Page* createPage(const char* name, const PageParams& params) {
+    Page* page = Page::create(name);
+    if (!page) {
+        KIV_LOG_INFO("Error: Couldn't create page by name %s\n", name ? name : "");
+        return nullptr;
+    }
+    const uint64_t mask = page->getConfigsToApply();
+    if (mask != 0) config::processDownloaded(mask);
+    bool started;
+    {
+        DispatchScope scope;
+        started = page->init(params);
+    }
+    if (!started) {
+        KIV_LOG_ERROR("Page '%s' failed to start\n", name);
+        destroyPage(page);
+        return nullptr;
+    }
+    return page;
+}
+
+Page* getPage() {
+    return gPage;
+}
+
+Page* getCurrentPage() {
+    return gPopups.empty() ? gPage : gPopups.back().page;
+}
+
+const char* getTopPageName() {
+    const Page* page = getCurrentPage();
+    const UIElement* root = page ? page->getRootElement() : nullptr;
+    return root && !root->isRemoved() ? root->getName() : nullptr;
+}
+
+PageParams* getLastPageParams() {
+    return &gLastParams;
+}
+
+const char* getPageNameToGo() {
+    return gPageNameToGo.c_str();
+}
+
+PageParams* getPendingPageParams() {
+    return &gPendingParams;
+}
+
+void pushPopup(const char* name, const PageParams& params, bool pauseBelow, PopupListener* listener) {
+    if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) return;
+    Page* page = createPage(name, params);
+    if (!page) return;
+    if (!KIV_REPORT_MSG(int(gPopups.size()) < kMaxPopups, "gPopups.canAdd()")) { // its init pushed more
+        destroyPage(page);
+        return;
+    }
+    PopupRecord record;
+    record.page = page;
+    record.pauseBelow = pauseBelow;
+    record.listener = listener;
+    gPopups.push_back(record);
+}
+
+void closePopup(Page* page) {
+    const int index = findPopup(page);
+    if (index >= 0) closeAt(size_t(index));
+}
+
+void closePopups(bool all) {
+    while (!gPopups.empty()) {
+        closeAt(gPopups.size() - 1);
+        if (!all) break;
+    }
+}
+
+int getPopupCount() {
+    return int(gPopups.size());
+}
+
+Page* getPopup(int index) {
+    return index >= 0 && index < getPopupCount() ? gPopups[size_t(index)].page : nullptr;
+}
+
+Page* getNextPopup(Page* after) {
+    if (gPopups.empty()) return nullptr;
+    if (!after) return gPopups.front().page;
+    const int index = findPopup(after);
+    if (!KIV_REPORT_MSG(index >= 0, "!\"Fail to iterate popups, current popup is invalid!\"")) return nullptr;
+    return getPopup(index + 1);
+}
+
+void setPopupResult(Page* popup, const PageParams& result) {
+    const int index = findPopup(popup);
+    if (index >= 0) gPopups[size_t(index)].result = result;
+}
+
+void setInputLocked(bool locked) {
+    gInputLocked = locked;
+}
+
+void update(float dt) {
+    deleteClosedPages();
+    DispatchScope scope;
+    if (!gPageNameToGo.empty()) {
+        KIV_REPORT(!gPageToGo);
+        if (!gActiveQuery || gActiveQuery()) {
+            closePopups(true);
+            destroyPage(gPage);
+            gLastParams = gPendingParams;
+            const SimpleString<kMaxPageNameLength + 1> name = gPageNameToGo;
+            const PageParams params = gPendingParams;
+            gPageToGo = createPage(name.c_str(), params);
+            gPageNameToGo.clear();
+            gPendingParams.clear();
+        }
+    }
+    if (gPageToGo) {
+        destroyPage(gPage);
+        gPage = gPageToGo;
+        gPageToGo = nullptr;
+    }
+    bool paused = false;
+    for (int i = int(gPopups.size()) - 1; i >= 0; --i) {
+        if (i >= int(gPopups.size())) continue;
+        PopupRecord& record = gPopups[size_t(i)];
+        const bool pauseBelow = record.pauseBelow;
+        record.page->update(dt);
+        if (pauseBelow) {
+            paused = true;
+            break;
+        }
+    }
+    if (!paused && gPage) gPage->update(dt);
+    if (const char* text = notification::getPendingPushId()) {
+        Page* page = getCurrentPage();
+        if (page && page->handleNotification(text)) notification::popNotification();
+    }
+}
+
+void onEvent(uint8_t eventId, void* data) {
+    if (gInputLocked) return;
+    DispatchScope scope;
+    if (eventId == EVENT_BACK_PRESSED) {
+        Page* page = getCurrentPage();
+        if (page && page->isInputEnabled()) page->onBack();
+        return;
+    }
+    if (eventId != EVENT_INPUT || !data) return;
+    const app::InputEvent& event = *static_cast<const app::InputEvent*>(data);
+    const bool isTouch =
+        event.type == app::ieTouchBegan || event.type == app::ieTouchMoved || event.type == app::ieTouchEnded;
+    if (isTouch && event.numTouches < 1) return;
+    Page* page = getCurrentPage();
+    if (page && page->isInputEnabled()) page->onTouch(event);
+}
+
+int getNumClosedPages() {
+    return int(gClosedPages.size());
+}
+
+} // namespace page_manager
