@@ -374,8 +374,10 @@ template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
         if (!object) return results;
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(
-            L, 2, [object](auto&&... a) -> R { return (object->*Fn)(std::forward<decltype(a)>(a)...); });
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+            C* target = object; // the member's own class
+            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        });
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
@@ -383,8 +385,10 @@ template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
         int results = 0;
         const T* object = methodObject<T, Mode>(L, &results);
         if (!object) return results;
-        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(
-            L, 2, [object](auto&&... a) -> R { return (object->*Fn)(std::forward<decltype(a)>(a)...); });
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+            const C* target = object; // the member's own class
+            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        });
     }
 };
 
