@@ -1,38 +1,82 @@
-// One call of a bound method with one argument: through the binding layer's generated wrapper
-// against a hand-written lua_CFunction doing the same work (self check, one number, the call, one
-// result), both called from the same Lua loop on the same object.
+// The binding frame's costs, each bound wrapper against a hand-written lua_CFunction doing the same
+// work (self check, arguments, the call, the result) from the same Lua loop on the same object:
+// a one-argument method, a three-argument method with a vec2 table, an object result. Besides: the
+// full registration of the engine's and the game's script API into a fresh state, and
+// callLuaObjProc once per object per frame against a hand-written protected call.
 #include "native/core/file.h"
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/luakivprivate.h"
+#include "native/lua/registrator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 #include "bench/recording_reporter.h"
 
 struct BenchCounter {
     double total = 0;
     double add(double v) { return total += v; }
+    float place(float scale, glm::vec2 at, int layer) {
+        return float(total += scale * (at.x + at.y) + float(layer));
+    }
+    BenchCounter* self() { return this; }
 };
 
 KIV_LUA_CLASS(BenchCounter, "BenchCounter");
 
 namespace {
 
-// The reference: what a binding written by hand costs.
-int bareAdd(lua_State* L) {
+BenchCounter* checkCounter(lua_State* L) {
     auto* container = static_cast<luaKiv::LuaPtrContainer*>(luaL_checkudata(L, 1, "luaL_BenchCounter"));
+    return static_cast<BenchCounter*>(container->object);
+}
+
+// The references: what bindings written by hand cost.
+int bareAdd(lua_State* L) {
+    BenchCounter* counter = checkCounter(L);
     const double value = luaL_checknumber(L, 2);
-    lua_pushnumber(L, static_cast<BenchCounter*>(container->object)->add(value));
+    lua_pushnumber(L, counter->add(value));
+    return 1;
+}
+int barePlace(lua_State* L) {
+    BenchCounter* counter = checkCounter(L);
+    const int layer = int(luaL_checknumber(L, 4));
+    luaL_checktype(L, 3, LUA_TTABLE);
+    lua_getfield(L, 3, "x");
+    lua_getfield(L, 3, "y");
+    const glm::vec2 at(float(lua_tonumber(L, -2)), float(lua_tonumber(L, -1)));
+    lua_pop(L, 2);
+    const float scale = float(luaL_checknumber(L, 2));
+    lua_pushnumber(L, counter->place(scale, at, layer));
+    return 1;
+}
+int bareSelf(lua_State* L) {
+    BenchCounter* counter = checkCounter(L);
+    auto* container = new (lua_newuserdata(L, sizeof(luaKiv::LuaPtrContainer))) luaKiv::LuaPtrContainer();
+    container->type = luaKiv::classInfo<BenchCounter>();
+    container->object = counter->self();
+    luaL_getmetatable(L, "luaL_BenchCounter");
+    lua_setmetatable(L, -2);
     return 1;
 }
 
 KIV_LUA_REGISTER_CLASS(BenchCounter);
 KIV_LUA_METHOD(BenchCounter, add, &BenchCounter::add);
-const luaKiv::MethodRegistrar<BenchCounter> kBare("bareAdd", &bareAdd);
+KIV_LUA_METHOD(BenchCounter, place, &BenchCounter::place);
+KIV_LUA_METHOD(BenchCounter, self, &BenchCounter::self);
+const luaKiv::MethodRegistrar<BenchCounter> kBareAdd("bareAdd", &bareAdd);
+const luaKiv::MethodRegistrar<BenchCounter> kBarePlace("barePlace", &barePlace);
+const luaKiv::MethodRegistrar<BenchCounter> kBareSelf("bareSelf", &bareSelf);
 
 constexpr int kCallsPerRun = 1000;
+constexpr int kObjects = 200; // scripted map objects updated per frame
 BenchCounter gCounter;
+std::vector<luaKiv::LuaRef> gObjects;
 
 void runLoop(benchmark::State& state, const char* function) {
     lua_State* L = luaKiv::getLuaState();
@@ -52,10 +96,84 @@ void boundMethodCall(benchmark::State& state) {
 void bareFunctionCall(benchmark::State& state) {
     runLoop(state, "bareLoop");
 }
+void boundVec2Call(benchmark::State& state) {
+    runLoop(state, "boundPlaceLoop");
+}
+void bareVec2Call(benchmark::State& state) {
+    runLoop(state, "barePlaceLoop");
+}
+void boundObjectResult(benchmark::State& state) {
+    runLoop(state, "boundSelfLoop");
+}
+void bareObjectResult(benchmark::State& state) {
+    runLoop(state, "bareSelfLoop");
+}
+
+// Every object's update(dt) once, as the frame tick calls it.
+void objProcPerFrame(benchmark::State& state) {
+    for (auto _ : state)
+        for (luaKiv::LuaRef object : gObjects)
+            luaKiv::callLuaObjProc(object, "update", 0.033f);
+}
+void bareObjProcPerFrame(benchmark::State& state) {
+    lua_State* L = luaKiv::getLuaState();
+    for (auto _ : state) {
+        for (luaKiv::LuaRef object : gObjects) {
+            const int top = lua_gettop(L);
+            lua_pushcfunction(L, luaKiv::luaErrorHandler);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
+            lua_getfield(L, -1, "update");
+            lua_insert(L, -2);
+            lua_pushnumber(L, 0.033f);
+            if (lua_pcall(L, 2, 0, top + 1) != 0) printf("update failed\n");
+            lua_settop(L, top);
+        }
+    }
+}
+
+// The fastest of `runs` starts of the script host (a fresh state, its libraries and the full
+// registration of everything linked in: the engine's and the game's API), in seconds. The host
+// logs every start; that output goes to /dev/null meanwhile.
+double fastestStart(int runs) {
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved < 0 || null < 0) return 0;
+    dup2(null, STDOUT_FILENO);
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        luaKiv::create(nullptr);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        luaKiv::destroy();
+        if (best == 0 || seconds < best) best = seconds;
+    }
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(null);
+    return best;
+}
 
 constexpr int kRepetitions = 5;
-BENCHMARK(boundMethodCall)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(bareFunctionCall)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(boundMethodCall)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(bareFunctionCall)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(boundVec2Call)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(bareVec2Call)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(boundObjectResult)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(bareObjectResult)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(objProcPerFrame)->MinTime(0.3)->Repetitions(kRepetitions);
+BENCHMARK(bareObjProcPerFrame)->MinTime(0.3)->Repetitions(kRepetitions);
+
+void printRatio(const bench::RecordingReporter& reporter, const char* what, const char* bound,
+                const char* bare, double perRun, double target) {
+    const double b = reporter.seconds(bound) / perRun;
+    const double r = reporter.seconds(bare) / perRun;
+    if (b <= 0 || r <= 0) return;
+    printf("%s: bound %.1f ns, hand-written %.1f ns, ratio %.3f (target <= %.1f): %s\n", what, b * 1e9,
+           r * 1e9, b / r, target, b / r <= target ? "met" : "MISSED");
+}
 
 } // namespace
 
@@ -68,29 +186,51 @@ int main(int argc, char** argv) {
     setup.mainArchivePath = "";
     setup.patchArchivePath = "";
     file::init(setup);
+    const double start = fastestStart(50);
     luaKiv::create(nullptr);
     lua_State* L = luaKiv::getLuaState();
     luaKiv::ScopedScriptObject lent(&gCounter);
     luaKiv::toLua(L, &gCounter);
     lua_setglobal(L, "counter");
-    const char* loops = "function boundLoop() local c = counter for i = 1, 1000 do c:add(i) end end\n"
-                        "function bareLoop() local c = counter for i = 1, 1000 do c:bareAdd(i) end end\n";
+    const char* loops =
+        "function boundLoop() local c = counter for i = 1, 1000 do c:add(i) end end\n"
+        "function bareLoop() local c = counter for i = 1, 1000 do c:bareAdd(i) end end\n"
+        "local at = {x = 1, y = 2}\n"
+        "function boundPlaceLoop() local c = counter for i = 1, 1000 do c:place(0.5, at, i) end end\n"
+        "function barePlaceLoop() local c = counter for i = 1, 1000 do c:barePlace(0.5, at, i) end end\n"
+        "function boundSelfLoop() local c = counter for i = 1, 1000 do c:self() end end\n"
+        "function bareSelfLoop() local c = counter for i = 1, 1000 do c:bareSelf() end end\n"
+        "objects = {}\n"
+        "for i = 1, 200 do objects[i] = {t = 0, update = function(self, dt) self.t = self.t + dt end} end\n";
     if (luaL_dostring(L, loops) != 0) {
         printf("script error: %s\n", lua_tostring(L, -1));
         return 1;
     }
+    lua_getglobal(L, "objects");
+    for (int i = 1; i <= kObjects; ++i) {
+        lua_rawgeti(L, -1, i);
+        gObjects.push_back(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
 
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bound = reporter.seconds("boundMethodCall") / kCallsPerRun;
-    const double bare = reporter.seconds("bareFunctionCall") / kCallsPerRun;
-    printf("fastest repetitions per call: bound %.1f ns, bare %.1f ns\n", bound * 1e9, bare * 1e9);
-    if (bound > 0 && bare > 0) {
-        const double ratio = bound / bare;
-        printf("bound method / bare lua_CFunction: %.3f (target <= 1.5): %s\n", ratio,
-               ratio <= 1.5 ? "met" : "MISSED");
-    }
+    printf("fastest repetitions:\n");
+    printRatio(reporter, "one-argument method", "boundMethodCall", "bareFunctionCall", kCallsPerRun, 0.8);
+    printRatio(reporter, "three arguments with a vec2 table", "boundVec2Call", "bareVec2Call", kCallsPerRun,
+               1.5);
+    printRatio(reporter, "object result", "boundObjectResult", "bareObjectResult", kCallsPerRun, 1.5);
+    printRatio(reporter, "callLuaObjProc per object", "objProcPerFrame", "bareObjProcPerFrame", kObjects,
+               1.5);
+    if (start > 0)
+        printf("script host start with the full registration (%d funcs, %d classes, %d enums): %.3f ms "
+               "(target <= 5 ms): %s\n",
+               luaKiv::Registrator::funcs().getCount(), luaKiv::Registrator::classes().getCount(),
+               luaKiv::Registrator::enums().getCount(), start * 1e3, start <= 5e-3 ? "met" : "MISSED");
     benchmark::Shutdown();
+    for (luaKiv::LuaRef& object : gObjects)
+        luaKiv::unref(object);
     luaKiv::destroy();
     file::shutdown();
     return 0;

@@ -2,7 +2,37 @@
 
 #include "native/core/assert.h"
 
+#include <unordered_set>
+
 namespace luaKiv {
+namespace {
+
+std::unordered_set<const ClassInfo*>& registeredClasses() {
+    static std::unordered_set<const ClassInfo*> classes;
+    return classes;
+}
+
+} // namespace
+
+void addRegisteredClass(const ClassInfo* info) {
+    registeredClasses().insert(info);
+}
+
+bool isRegisteredClass(const ClassInfo* info) {
+    return registeredClasses().count(info) != 0;
+}
+
+LuaPtrContainer* toContainer(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(LuaPtrContainer)) return nullptr;
+    void* data = lua_touserdata(L, index);
+    // Only compared until it is known to be a class of ours.
+    const ClassInfo* claimed;
+    memcpy(&claimed, data, sizeof claimed);
+    if (!isRegisteredClass(claimed) || !lua_getmetatable(L, index)) return nullptr;
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return metatable == claimed->metatable ? static_cast<LuaPtrContainer*>(data) : nullptr;
+}
 
 void LuaClassRegs::add(luaL_Reg entry) {
     if (!KIV_ASSERT_MSG(numRegs < kMaxClassRegs - 1, "numRegs < (256)-1")) return;

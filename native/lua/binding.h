@@ -1,26 +1,36 @@
 // The binding layer: how a native class is seen from Lua. A class is declared once with
-// KIV_LUA_CLASS (in a header, global scope) and registered with KIV_LUA_REGISTER_CLASS (in its
-// .cpp); then each method, class function, global function or enumeration table is one line:
+// KIV_LUA_CLASS (in a header, global scope, after its bound bases) and registered with
+// KIV_LUA_REGISTER_CLASS (in its .cpp); then each method, class function, global function or
+// enumeration table is one line:
 //
-//   KIV_LUA_METHOD(Sprite, setAlpha, &Sprite::setAlpha);        // self from argument 1
-//   KIV_LUA_CLASS_FUNCTION(Sprite, create, &createSprite);      // class table as argument 1
-//   KIV_LUA_FUNCTION(file_isExists, &fileIsExists);             // a global function
+//   KIV_LUA_CLASS(Academy, "Academy", Building);                  // Academy* is also a Building*
+//   KIV_LUA_METHOD(Sprite, setAlpha, &Sprite::setAlpha);          // self from argument 1
+//   KIV_LUA_METHOD_OR(Sprite, getName, &Sprite::getName, nil);    // nil on the class table
+//   KIV_LUA_METHOD_AS(Hero, upgrade, &upgradeHero, void(int));    // Lua types differ: int for an
+//                                                                 // enum, no result, Const<0> ...
+//   KIV_LUA_CLASS_FUNCTION(Sprite, create, &createSprite);        // class table as argument 1
+//   KIV_LUA_FUNCTION(file_isExists, &fileIsExists);               // a global function
 //
-// The wrapper is generated from the function's signature: it checks self (exact metatable),
-// reads every argument with fromLua from the next index on, calls, and pushes the result with
-// toLua. Arguments must be trivially destructible, since a Lua error may longjmp past them.
-// Pointer objects are reached through checked handles (object_handles.h): a userdata whose
-// object was detached resolves to null, and the call is refused with a warning.
+// The wrapper is generated from the function's signature (or the row's Lua signature): it checks
+// self (exact class; the class table is refused unless the row says nil or noop), reads the
+// arguments with fromLua from the last to the first, calls, and pushes the result with toLua.
+// Arguments must be trivially destructible, since a Lua error may longjmp past them. Object
+// arguments accept the declared class and the classes declared as derived from it. Pointer
+// objects are reached through checked handles (object_handles.h): a userdata whose object was
+// detached resolves to null, and the call is refused with a warning.
 #pragma once
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/lua/converters.h"
 #include "native/lua/luakiv.h"
-#include "native/core/object_handles.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <tuple>
@@ -29,21 +39,41 @@
 
 namespace luaKiv {
 
-// The payload of every userdata of a bound class.
+// What the binding knows of one bound class.
+struct ClassInfo {
+    const char* name;          // the Lua class name, also its global
+    const char* metatableName; // "luaL_" + name
+    const void* metatable;     // the class table of the current state
+    // Gives the object (of this class) as the target class, which is this class or a declared base;
+    // false when it is neither. Casts go through static_cast, so multiple inheritance is safe.
+    bool (*cast)(void* object, const ClassInfo* target, void** result);
+};
+
+// The payload of every userdata of a bound class. Standard layout with the class first, so the
+// class of an unknown userdata can be read by copying bytes before anything else is trusted.
 struct LuaPtrContainer {
-    virtual void destroyValue() {}
-    void* object = nullptr;
-    ObjectHandle handle;        // set for pointer objects; checked on every use
-    const void* type = nullptr; // the class's tag: a metatable put on another userdata is not enough
+    const ClassInfo* type = nullptr;
+    void* object = nullptr;                          // of the class `type` names
+    ObjectHandle handle;                             // set for pointer objects; checked on every use
+    void (*destroyCopy)(LuaPtrContainer*) = nullptr; // value userdata until its copy is destroyed
 
     void* get() const { return handle.isSet() ? resolveHandle(handle) : object; }
+    // Destroys a value userdata's copy; once only, however often "__gc" is called.
+    void destroyValue() {
+        if (void (*destroy)(LuaPtrContainer*) = destroyCopy) {
+            destroyCopy = nullptr;
+            destroy(this);
+        }
+    }
 };
+static_assert(std::is_standard_layout_v<LuaPtrContainer>);
 
 // A value userdata: the container followed by a copy of the T, which object points at.
 template <class T> struct LuaValueTypeContainer : LuaPtrContainer {
-    void destroyValue() override {
-        if (object) static_cast<T*>(object)->~T();
-        object = nullptr;
+    LuaValueTypeContainer() { destroyCopy = &destroy; }
+    static void destroy(LuaPtrContainer* container) {
+        static_cast<T*>(container->object)->~T();
+        container->object = nullptr;
     }
 };
 
@@ -64,43 +94,58 @@ concept BoundClass = requires {
     LuaClass<T>::kName;
 };
 
-// Warns that a method needing its object got none (class table, or the object is gone).
+// Every registered class, so that a class named by an unknown userdata is trusted only when it is one.
+void addRegisteredClass(const ClassInfo* info);
+bool isRegisteredClass(const ClassInfo* info);
+// The container of the userdata at the index when the binding made it for a registered class and
+// it still carries that class's metatable; else null.
+LuaPtrContainer* toContainer(lua_State* L, int index);
+
+// Warns that a method needing its object got none (the object is gone).
 int refuseWithoutObject(lua_State* L, const char* metatable);
 // Logs the userdata warnings of object arguments.
 void warnNotUserdata(lua_State* L, int index, bool pointer);
 void warnWrongClass(lua_State* L, int index, const char* metatable);
 
-// The userdata at the index when its metatable is the class's; else null.
-template <class T> inline const void* classTag() {
-    return &LuaClass<T>::regs;
+template <class T> inline const ClassInfo* classInfo() {
+    return &LuaClass<T>::info;
 }
 
-// The userdata at the index when it is one of the class's (metatable and tag); else null.
+// The userdata at the index when it is one of exactly the class's (metatable and payload); else null.
 template <class T> inline LuaPtrContainer* testClass(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(LuaPtrContainer)) return nullptr;
     void* data = lua_touserdata(L, index);
-    if (!data || !lua_getmetatable(L, index)) return nullptr;
+    const ClassInfo* claimed;
+    memcpy(&claimed, data, sizeof claimed);
+    if (claimed != classInfo<T>() || !lua_getmetatable(L, index)) return nullptr;
     const void* metatable = lua_topointer(L, -1);
     lua_pop(L, 1);
-    bool same = metatable && metatable == LuaClass<T>::metatable;
-    if (!same) {
-        // The cache belongs to the current state; a miss is confirmed by name.
-        luaL_getmetatable(L, LuaClass<T>::kMetatable);
-        lua_getmetatable(L, index);
-        same = lua_rawequal(L, -1, -2);
-        lua_pop(L, 2);
-    }
-    if (!same || lua_objlen(L, index) < sizeof(LuaPtrContainer)) return nullptr;
-    auto* container = static_cast<LuaPtrContainer*>(data);
-    return container->type == classTag<T>() ? container : nullptr;
+    return metatable == claimed->metatable ? static_cast<LuaPtrContainer*>(data) : nullptr;
 }
 
-// Self of a method: null for the class table; anything else that is not a userdata of the class
-// raises the standard Lua argument error ("luaL_X expected, got ...").
+// Self of a class-level function: null for a table (the class table); anything else that is not a
+// userdata of exactly the class raises the standard Lua argument error ("luaL_X expected, got ...").
 template <class T> inline LuaPtrContainer* checkSelf(lua_State* L) {
     if (lua_type(L, 1) == LUA_TTABLE) return nullptr;
     if (LuaPtrContainer* container = testClass<T>(L, 1)) return container;
     luaL_typerror(L, 1, LuaClass<T>::kMetatable);
     return nullptr;
+}
+
+// Self of an instance method: a userdata of exactly the class; the class table raises the same
+// error ("calling 'm' on bad self (luaL_X expected, got table)").
+template <class T> inline LuaPtrContainer* checkObjectSelf(lua_State* L) {
+    if (LuaPtrContainer* container = testClass<T>(L, 1)) return container;
+    luaL_typerror(L, 1, LuaClass<T>::kMetatable);
+    return nullptr;
+}
+
+// The object of an argument container as a T: false when its class is neither T nor derived from it.
+template <class T> inline bool castObject(const LuaPtrContainer* container, T** result) {
+    void* object = nullptr;
+    if (!container->type->cast(container->get(), classInfo<T>(), &object)) return false;
+    *result = static_cast<T*>(object);
+    return true;
 }
 
 // The handle a push gives an object: the one it was attached with. A class whose objects are
@@ -125,9 +170,9 @@ template <class T> struct ToLua<T*, std::enable_if_t<BoundClass<T>>> {
             return 1;
         }
         auto* container = new (lua_newuserdata(L, sizeof(LuaPtrContainer))) LuaPtrContainer();
+        container->type = classInfo<T>();
         container->object = object;
         container->handle = handle;
-        container->type = classTag<T>();
         luaL_getmetatable(L, LuaClass<T>::kMetatable);
         lua_setmetatable(L, -2);
         return 1;
@@ -144,114 +189,216 @@ template <class T> struct ToLua<T, std::enable_if_t<BoundClass<T>>> {
         static_assert(alignof(T) <= alignof(double), "userdata alignment");
         char* block = static_cast<char*>(lua_newuserdata(L, valueOffset<T>() + sizeof(T)));
         auto* container = new (block) LuaValueTypeContainer<T>();
+        container->type = classInfo<T>();
         container->object = new (block + valueOffset<T>()) T(value);
-        container->type = classTag<T>();
         luaL_getmetatable(L, LuaClass<T>::kMetatable);
         lua_setmetatable(L, -2);
         return 1;
     }
 };
 
-// Object arguments: nil gives null without a warning; anything else that is not a live object of
-// the class gives null with a warning.
+// Object arguments: nil gives null without a warning; a userdata of the class or of a class derived
+// from it gives its object (null once detached); anything else gives null with a warning.
 template <class T> struct FromLua<T*, std::enable_if_t<BoundClass<T>>> {
     static T* get(lua_State* L, int index) {
         if (lua_isnil(L, index)) return nullptr;
-        if (!lua_isuserdata(L, index) || lua_islightuserdata(L, index)) {
+        if (lua_type(L, index) != LUA_TUSERDATA) {
             warnNotUserdata(L, index, true);
             return nullptr;
         }
-        LuaPtrContainer* container = testClass<T>(L, index);
-        if (!container) {
+        T* object = nullptr;
+        const LuaPtrContainer* container = toContainer(L, index);
+        if (!container || !castObject(container, &object)) {
             warnWrongClass(L, index, LuaClass<T>::kMetatable);
             return nullptr;
         }
-        return static_cast<T*>(container->get());
+        return object;
     }
 };
 
 // Value arguments: a copy; a default value after a warning when the argument is none.
 template <class T> struct FromLua<T, std::enable_if_t<BoundClass<T>>> {
     static T get(lua_State* L, int index) {
-        if (!lua_isuserdata(L, index) || lua_islightuserdata(L, index)) {
+        if (lua_type(L, index) != LUA_TUSERDATA) {
             warnNotUserdata(L, index, false);
             return T{};
         }
-        LuaPtrContainer* container = testClass<T>(L, index);
-        if (!container) {
+        T* value = nullptr;
+        const LuaPtrContainer* container = toContainer(L, index);
+        if (!container || !castObject(container, &value)) {
             warnWrongClass(L, index, LuaClass<T>::kMetatable);
             return T{};
         }
-        const T* value = static_cast<const T*>(container->get());
         return value ? *value : T{};
     }
+};
+
+// A native argument that a row fixes instead of reading it from Lua.
+template <auto V> struct Const {};
+
+// What an instance method does on the class table (or any table) instead of raising.
+enum class OnClassTable {
+    error, // the standard argument error for argument 1
+    nil,   // returns nil
+    noop,  // returns nothing
+};
+
+// The default Lua signature of a row: the native one.
+struct NativeSignature {};
+
+// A row's name as a template argument, so that each (class, method) gets a wrapper of its own.
+template <size_t N> struct RowName {
+    char text[N];
+    constexpr RowName(const char (&name)[N]) { std::copy_n(name, N, text); }
 };
 
 namespace detail {
 
 template <class A> using ArgT = std::remove_cvref_t<A>;
 
-// Reads the arguments from index `first` on (in order), calls fn(prefix..., args...) and pushes
-// the result.
-template <class R, class... A, class F, class... P>
-inline int invoke(lua_State* L, int first, F&& fn, P&&... prefix) {
-    static_assert((std::is_trivially_destructible_v<ArgT<A>> && ...),
-                  "a Lua error would skip the destructor of an argument");
-#ifndef NDEBUG
-    const int top = lua_gettop(L);
-#endif
-    const int pushed = [&]<size_t... I>(std::index_sequence<I...>)->int {
-        // Braced initialisation reads the arguments strictly in order.
-        std::tuple<ArgT<A>...> args{fromLua<ArgT<A>>(L, int8_t(first + int(I)))...};
-        (void)args;
-        if constexpr (std::is_void_v<R>) {
-            fn(std::forward<P>(prefix)..., std::get<I>(args)...);
-            return 0;
-        } else {
-            return toLua(L, fn(std::forward<P>(prefix)..., std::get<I>(args)...));
-        }
+// How one Lua argument is read.
+template <class K> struct ArgKind {
+    using Value = ArgT<K>;
+    static constexpr bool kReads = true;
+    static Value read(lua_State* L, int index) { return fromLua<Value>(L, int8_t(index)); }
+};
+// A native enumeration read through another Lua type (an int) keeps its range check.
+template <class A, class Value> inline Value checkNative(lua_State* L, Value value) {
+    if constexpr (std::is_enum_v<A> && !std::is_enum_v<Value>) {
+        static_assert(RangedEnum<A>, "declare the enumeration's range with KIV_LUA_ENUM_RANGE");
+        return Value(checkEnumRange(L, int(value), LuaEnumRange<A>::kFirst, LuaEnumRange<A>::kLast));
+    } else {
+        (void)L;
+        return value;
     }
-    (std::index_sequence_for<A...>{});
+}
+template <auto V> struct ArgKind<Const<V>> {
+    using Value = decltype(V);
+    static constexpr bool kReads = false;
+    static Value read(lua_State*, int) { return V; }
+};
+
+// Calls a native function of signature R(A...) as the Lua signature LR(LA...) says: reads the
+// Lua arguments from index `first` on, the last one first, converts each to its native parameter,
+// calls and pushes the result (none when LR is void).
+template <class LuaSig, class NativeSig> struct Call;
+template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A...)> {
+    static_assert(sizeof...(LA) == sizeof...(A), "the Lua signature lists every native argument");
+    static_assert((std::is_trivially_destructible_v<typename ArgKind<LA>::Value> && ...),
+                  "a Lua error would skip the destructor of an argument");
+    static constexpr int kCount = int(sizeof...(LA));
+    // The Lua index offset of each argument: constant arguments take none.
+    static constexpr std::array<int, sizeof...(LA) + 1> kOffsets = [] {
+        std::array<int, sizeof...(LA) + 1> offsets{};
+        const bool reads[] = {ArgKind<LA>::kReads..., false};
+        for (size_t i = 0; i < sizeof...(LA); ++i)
+            offsets[i + 1] = offsets[i] + (reads[i] ? 1 : 0);
+        return offsets;
+    }();
+
+    template <size_t I> static auto readArg(lua_State* L, int first) {
+        using Kind = ArgKind<std::tuple_element_t<I, std::tuple<LA...>>>;
+        if constexpr (Kind::kReads)
+            return checkNative<ArgT<std::tuple_element_t<I, std::tuple<A...>>>>(
+                L, Kind::read(L, first + kOffsets[I]));
+        else
+            return Kind::read(L, 0);
+    }
+
+    template <class F> static int run(lua_State* L, int first, F&& fn) {
 #ifndef NDEBUG
-    // A binding leaves exactly its results above the arguments.
-    KIV_ASSERT(lua_gettop(L) == top + pushed);
+        const int top = lua_gettop(L);
 #endif
-    return pushed;
+        std::tuple<typename ArgKind<LA>::Value...> args{};
+        const int pushed = [&]<size_t... I>(std::index_sequence<I...>)->int {
+            // The later argument is read (and warned about) first.
+            ((std::get<kCount - 1 - I>(args) = readArg<kCount - 1 - I>(L, first)), ...);
+            if constexpr (std::is_void_v<LR>) {
+                fn(static_cast<A>(std::get<I>(args))...);
+                return 0;
+            } else {
+                return toLua(L, static_cast<LR>(fn(static_cast<A>(std::get<I>(args))...)));
+            }
+        }
+        (std::index_sequence_for<LA...>{});
+#ifndef NDEBUG
+        // A binding leaves exactly its results above the arguments.
+        KIV_ASSERT(lua_gettop(L) == top + pushed);
+#endif
+        return pushed;
+    }
+};
+
+template <class R, class... A> struct DefaultSig { using Type = R(ArgT<A>...); };
+template <class LuaSig, class R, class... A>
+using ChosenSig =
+    std::conditional_t<std::is_same_v<LuaSig, NativeSignature>, typename DefaultSig<R, A...>::Type, LuaSig>;
+
+template <class T, OnClassTable Mode> inline int withoutObject(lua_State* L, LuaPtrContainer* self) {
+    if (self) return refuseWithoutObject(L, LuaClass<T>::kMetatable); // detached
+    if constexpr (Mode == OnClassTable::nil) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return 0;
+}
+
+// Self of an instance method: the object, or null when the call must not go on (then `*results`
+// holds what the wrapper returns).
+template <class T, OnClassTable Mode> inline T* methodObject(lua_State* L, int* results) {
+    LuaPtrContainer* self;
+    if constexpr (Mode == OnClassTable::error)
+        self = checkObjectSelf<T>(L);
+    else
+        self = checkSelf<T>(L);
+    T* object = self ? static_cast<T*>(self->get()) : nullptr;
+    if (!object) *results = withoutObject<T, Mode>(L, self);
+    return object;
 }
 
 template <class Sig> struct FunctionSig;
 template <class R, class... A> struct FunctionSig<R (*)(A...)> {
-    template <auto Fn> static int global(lua_State* L) { return invoke<R, A...>(L, 1, Fn); }
-    template <class T, auto Fn> static int classFunction(lua_State* L) {
+    template <auto Fn, class LuaSig> static int global(lua_State* L) {
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, Fn);
+    }
+    template <class T, auto Fn, class LuaSig> static int classFunction(lua_State* L) {
         checkSelf<T>(L);
-        return invoke<R, A...>(L, 2, Fn);
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, Fn);
     }
 };
+template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : FunctionSig<R (*)(A...)> {};
 
 // Methods: free functions whose first parameter is the object (T&), or member functions.
 template <class Sig> struct MethodSig;
 template <class R, class S, class... A> struct MethodSig<R (*)(S&, A...)> {
-    template <class T, auto Fn> static int method(lua_State* L) {
-        LuaPtrContainer* self = checkSelf<T>(L);
-        T* object = self ? static_cast<T*>(self->get()) : nullptr;
-        if (!object) return refuseWithoutObject(L, LuaClass<T>::kMetatable);
-        return invoke<R, A...>(L, 2, Fn, *object);
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+        int results = 0;
+        T* object = methodObject<T, Mode>(L, &results);
+        if (!object) return results;
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(
+            L, 2, [object](auto&&... a) -> R { return Fn(*object, std::forward<decltype(a)>(a)...); });
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
-    template <class T, auto Fn> static int method(lua_State* L) {
-        LuaPtrContainer* self = checkSelf<T>(L);
-        T* object = self ? static_cast<T*>(self->get()) : nullptr;
-        if (!object) return refuseWithoutObject(L, LuaClass<T>::kMetatable);
-        return invoke<R, A...>(L, 2, [object](auto&&... a) { return (object->*Fn)(a...); });
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+        int results = 0;
+        T* object = methodObject<T, Mode>(L, &results);
+        if (!object) return results;
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+            C* target = object; // the member's own class
+            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        });
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
-    template <class T, auto Fn> static int method(lua_State* L) {
-        LuaPtrContainer* self = checkSelf<T>(L);
-        const T* object = self ? static_cast<const T*>(self->get()) : nullptr;
-        if (!object) return refuseWithoutObject(L, LuaClass<T>::kMetatable);
-        return invoke<R, A...>(L, 2, [object](auto&&... a) { return (object->*Fn)(a...); });
+    template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
+        int results = 0;
+        const T* object = methodObject<T, Mode>(L, &results);
+        if (!object) return results;
+        return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 2, [object](auto&&... a) -> R {
+            const C* target = object; // the member's own class
+            return (target->*Fn)(std::forward<decltype(a)>(a)...);
+        });
     }
 };
 
@@ -261,21 +408,35 @@ template <class T> int luaClassGc(lua_State* L) {
     return 0;
 }
 
+// The cast function of a class with its declared bound bases.
+template <class T, class... Bases> bool castTo(void* object, const ClassInfo* target, void** result) {
+    if (target == classInfo<T>()) {
+        *result = object;
+        return true;
+    }
+    [[maybe_unused]] T* typed = static_cast<T*>(object);
+    return (LuaClass<Bases>::info.cast(static_cast<Bases*>(typed), target, result) || ...);
+}
+
 template <class T> void registerLuaClass();
 
 template <class Tag> void registerLuaFunction();
 
 } // namespace detail
 
-// Wrappers generated from a function or member-function pointer.
-template <class T, auto Fn> int method(lua_State* L) {
-    return detail::MethodSig<decltype(Fn)>::template method<T, Fn>(L);
+// Wrappers generated from a function or member-function pointer; LuaSig, when given, is the row's
+// Lua signature (a function type without self).
+template <class T, auto Fn, class LuaSig = NativeSignature, OnClassTable Mode = OnClassTable::error,
+          RowName Name = RowName("")>
+int method(lua_State* L) {
+    return detail::MethodSig<decltype(Fn)>::template method<T, Fn, LuaSig, Mode>(L);
 }
-template <class T, auto Fn> int classFunction(lua_State* L) {
-    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn>(L);
+template <class T, auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")>
+int classFunction(lua_State* L) {
+    return detail::FunctionSig<decltype(Fn)>::template classFunction<T, Fn, LuaSig>(L);
 }
-template <auto Fn> int function(lua_State* L) {
-    return detail::FunctionSig<decltype(Fn)>::template global<Fn>(L);
+template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> int function(lua_State* L) {
+    return detail::FunctionSig<decltype(Fn)>::template global<Fn, LuaSig>(L);
 }
 
 // Adds the entry {name, wrapper} to the class's table during static initialisation.
@@ -285,10 +446,11 @@ template <class T> struct MethodRegistrar {
     }
 };
 
-// Adds the class's registration to "classes" and its "__gc" as the first entry of its table.
+// Adds "__gc" as the last entry of the class's table and the class's registration to "classes".
 template <class T> struct ClassRegistrar {
     ClassRegistrar() {
         LuaClass<T>::regs.add(luaL_Reg{"__gc", &detail::luaClassGc<T>});
+        addRegisteredClass(classInfo<T>());
         Registrator::classes().add(&detail::registerLuaClass<T>);
     }
 };
@@ -318,7 +480,7 @@ template <class T> void detail::registerLuaClass() {
     luaL_setfuncs(L, LuaClass<T>::regs.regs, 0);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
-    LuaClass<T>::metatable = lua_topointer(L, -1);
+    LuaClass<T>::info.metatable = lua_topointer(L, -1);
     lua_setglobal(L, LuaClass<T>::kName);
 }
 
@@ -334,23 +496,35 @@ template <class Tag> void detail::registerLuaFunction() {
 #define KIV_LUA_CONCAT(a, b) KIV_LUA_CONCAT_(a, b)
 #define KIV_LUA_UNIQUE(prefix) KIV_LUA_CONCAT(prefix, __COUNTER__)
 
-// Declares Type as the Lua class Name (metatable "luaL_" Name). Global scope, before any use.
-#define KIV_LUA_CLASS(Type, Name)                                                                            \
+// Declares Type as the Lua class Name (metatable "luaL_" Name), with the bound classes it derives
+// from (declared before it), whose object arguments then accept it. Global scope, before any use.
+#define KIV_LUA_CLASS(Type, Name, ...)                                                                       \
     template <> struct luaKiv::LuaClass<Type> {                                                              \
         static constexpr const char* kName = Name;                                                           \
         static constexpr const char* kMetatable = "luaL_" Name;                                              \
         static const char* getLuaClassName() { return kMetatable; }                                          \
         static inline luaKiv::LuaClassRegs regs{};                                                           \
-        static inline const void* metatable = nullptr; /* of the current state */                            \
+        static inline luaKiv::ClassInfo info{Name, "luaL_" Name, nullptr,                                    \
+                                             &luaKiv::detail::castTo<Type __VA_OPT__(, ) __VA_ARGS__>};      \
     }
 
 #define KIV_LUA_REGISTER_CLASS(Type)                                                                         \
     static const luaKiv::ClassRegistrar<Type> KIV_LUA_UNIQUE(kivLuaClass_) {}
-#define KIV_LUA_METHOD(Type, name, fn)                                                                       \
-    static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(#name, &luaKiv::method<Type, fn>)
-#define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
+#define KIV_LUA_METHOD(Type, name, fn) KIV_LUA_METHOD_AS_OR(Type, name, fn, luaKiv::NativeSignature, error)
+// An instance method that answers nil (OnClass nil) or nothing (noop) on the class table.
+#define KIV_LUA_METHOD_OR(Type, name, fn, OnClass)                                                           \
+    KIV_LUA_METHOD_AS_OR(Type, name, fn, luaKiv::NativeSignature, OnClass)
+// A method whose Lua types differ from the native ones: LuaSig is R(A...) without self; a void R
+// drops the result, luaKiv::Const<v> fixes a native argument.
+#define KIV_LUA_METHOD_AS(Type, name, fn, LuaSig) KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, error)
+#define KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, OnClass)                                                \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::classFunction<Type, fn>)
+        #name, &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name)>)
+#define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
+    KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
+#define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
+    static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
+        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name)>)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \
     namespace {                                                                                              \
@@ -363,6 +537,8 @@ template <class Tag> void detail::registerLuaFunction() {
                                        &luaKiv::detail::registerLuaFunction<KivLuaFunction_##name>);         \
     }                                                                                                        \
     static_assert(true)
-#define KIV_LUA_FUNCTION(name, fn) KIV_LUA_RAW_FUNCTION(name, &luaKiv::function<fn>)
+#define KIV_LUA_FUNCTION(name, fn) KIV_LUA_FUNCTION_AS(name, fn, luaKiv::NativeSignature)
+#define KIV_LUA_FUNCTION_AS(name, fn, LuaSig)                                                                \
+    KIV_LUA_RAW_FUNCTION(name, (&luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>))
 #define KIV_LUA_ENUMS(table)                                                                                 \
     static const luaKiv::EnumRegistrar<table> KIV_LUA_UNIQUE(kivLuaEnums_) {}

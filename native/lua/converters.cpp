@@ -6,23 +6,12 @@
 #include "native/lua/traceback.h"
 
 #include <cmath>
-#include <vector>
 
 namespace luaKiv {
 namespace {
 
-struct SharedRef {
-    int32_t ref;
-    int32_t shares;
-};
-// Every reference fromLua made on the engine state, with the number of owners it was handed to.
-std::vector<SharedRef> gRefs;
-
-SharedRef* findRef(int32_t ref) {
-    for (SharedRef& entry : gRefs)
-        if (entry.ref == ref) return &entry;
-    return nullptr;
-}
+// References fromLua made on the engine state and not given back yet.
+int gReferenceCount = 0;
 
 } // namespace
 
@@ -58,6 +47,19 @@ double readNumber(lua_State* L, int index, const char* typeWord) {
     return lua_tonumber(L, index);
 }
 
+int checkEnumRange(lua_State* L, int value, int first, int last) {
+    if (value >= first && value <= last) return value;
+    kiv_log(elWarning, __FILE__, "fromLua", __LINE__, "enumeration value %d is outside [%d, %d]\n", value,
+            first, last);
+    debugPrintLuaTraceback(nullptr);
+    (void)L;
+    return first <= 0 && 0 <= last ? 0 : first;
+}
+
+int readEnum(lua_State* L, int index, int first, int last) {
+    return checkEnumRange(L, truncateToInt32(readNumber(L, index, "number")), first, last);
+}
+
 bool FromLua<bool>::get(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TBOOLEAN) warnType(L, index, "boolean");
     return lua_toboolean(L, index) != 0;
@@ -90,46 +92,27 @@ glm::vec2 FromLua<glm::vec2>::get(lua_State* L, int index) {
 
 LuaRef FromLua<LuaRef>::get(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return LuaRef{};
+    // Always a new registry slot: a reference is never shared, so giving one back cannot take
+    // another owner's value, and no slot is compared against free-list entries.
     lua_pushvalue(L, index);
-    for (SharedRef& entry : gRefs) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, entry.ref);
-        const bool same = lua_rawequal(L, -1, -2);
-        lua_pop(L, 1);
-        if (same) {
-            lua_pop(L, 1);
-            ++entry.shares;
-            return LuaRef{entry.ref};
-        }
-    }
     const int32_t ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    if (ref >= 0) gRefs.push_back(SharedRef{ref, 1});
-    return LuaRef{ref};
+    if (ref > 0) ++gReferenceCount;
+    return LuaRef{ref > 0 ? ref : -1};
 }
 
 void unref(LuaRef& ref) {
     if (!ref.isValid()) return;
-    lua_State* L = getLuaState();
-    SharedRef* entry = findRef(ref.ref);
-    if (entry && --entry->shares > 0) {
-        ref.ref = -1;
-        return;
-    }
-    if (entry) gRefs.erase(gRefs.begin() + (entry - gRefs.data()));
-    if (L) luaL_unref(L, LUA_REGISTRYINDEX, ref.ref);
+    if (lua_State* L = getLuaState()) luaL_unref(L, LUA_REGISTRYINDEX, ref.ref);
+    if (gReferenceCount > 0) --gReferenceCount;
     ref.ref = -1;
 }
 
 void resetReferences() {
-    gRefs.clear();
+    gReferenceCount = 0;
 }
 
 int getReferenceCount() {
-    return int(gRefs.size());
-}
-
-int getShareCount(LuaRef ref) {
-    const SharedRef* entry = findRef(ref.ref);
-    return entry ? entry->shares : 0;
+    return gReferenceCount;
 }
 
 int ToLua<const char*>::push(lua_State* L, const char* text) {
@@ -141,7 +124,10 @@ int ToLua<const char*>::push(lua_State* L, const char* text) {
 }
 
 int ToLua<LuaRef>::push(lua_State* L, LuaRef ref) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
+    if (ref.isValid())
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
+    else
+        lua_pushnil(L);
     return 1;
 }
 

@@ -15,17 +15,17 @@
 
 namespace luaKiv {
 
-// A Lua value kept in the registry; ref -1 refers to nothing. Made by fromLua<LuaRef>, which
-// gives one shared reference per distinct value; each owner gives its share back with unref.
+// A Lua value kept in the registry; ref -1 refers to nothing. Each fromLua<LuaRef> makes a new
+// reference (a slot of its own, also for a value referenced before); its owner gives it back with
+// unref.
 struct LuaRef {
     int32_t ref = -1;
-    bool isValid() const { return ref >= 0; }
+    bool isValid() const { return ref > 0; }
     bool operator==(const LuaRef&) const = default;
 };
-void unref(LuaRef& ref); // drops one share; the registry slot is freed with the last one
+void unref(LuaRef& ref); // frees the registry slot; the reference refers to nothing afterwards
 void resetReferences();  // forgets every reference (the state is being closed)
 int getReferenceCount(); // references currently held
-int getShareCount(LuaRef ref);
 
 // Specialised per type: static T get(lua_State*, int index).
 template <class T, class Enable = void> struct FromLua;
@@ -70,9 +70,24 @@ template <> struct FromLua<std::string> {
 };
 template <> struct FromLua<glm::vec2> { static glm::vec2 get(lua_State* L, int index); };
 template <> struct FromLua<LuaRef> { static LuaRef get(lua_State* L, int index); };
-// Engine enumerations cross as numbers, without a range check: their users check the range.
+// The values an enumeration takes from scripts, declared once per enumeration with
+// KIV_LUA_ENUM_RANGE(E, first, last) before any binding reads it.
+template <class E> struct LuaEnumRange;
+template <class E>
+concept RangedEnum = requires {
+    LuaEnumRange<E>::kFirst;
+};
+// A number truncated toward zero; a value outside [first, last] is refused with a warning and read
+// as 0, or as first when 0 is outside too.
+int readEnum(lua_State* L, int index, int first, int last);
+// The value when it lies in [first, last]; else the same refusal.
+int checkEnumRange(lua_State* L, int value, int first, int last);
+// Enumerations cross as numbers.
 template <class E> struct FromLua<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static E get(lua_State* L, int index) { return E(truncateToInt32(readNumber(L, index, "number"))); }
+    static E get(lua_State* L, int index) {
+        static_assert(RangedEnum<E>, "declare the enumeration's range with KIV_LUA_ENUM_RANGE");
+        return E(readEnum(L, index, LuaEnumRange<E>::kFirst, LuaEnumRange<E>::kLast));
+    }
 };
 
 // Specialised per type: static int push(lua_State*, const T&), returning the count pushed.
@@ -128,3 +143,11 @@ template <> struct ToLua<glm::vec2> {
 };
 
 } // namespace luaKiv
+
+// Global scope, beside the bindings that read the enumeration.
+#define KIV_LUA_ENUM_RANGE(E, first, last)                                                                   \
+    template <> struct luaKiv::LuaEnumRange<E> {                                                             \
+        static constexpr int kFirst = int(first);                                                            \
+        static constexpr int kLast = int(last);                                                              \
+        static_assert(kFirst <= kLast);                                                                      \
+    }

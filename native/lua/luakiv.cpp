@@ -312,7 +312,41 @@ int getField(lua_State* L) {
 } // namespace
 
 void pushFieldProtected(lua_State* L, int index, const char* name) {
-    const int object = lua_absindex(L, index);
+    int object = lua_absindex(L, index);
+    // Raw lookups along __index tables, as Lua makes them, cannot raise; a function (or another
+    // value) as __index is called under a protected call below.
+    const int top = lua_gettop(L);
+    for (int depth = 0; depth < 100; ++depth) {
+        if (lua_istable(L, object)) {
+            lua_pushstring(L, name);
+            lua_rawget(L, object);
+            if (!lua_isnil(L, -1)) {
+                lua_insert(L, top + 1);
+                lua_settop(L, top + 1);
+                return;
+            }
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, object)) {
+            if (!lua_istable(L, object)) break; // indexing it raises: the protected lookup reports it
+            lua_settop(L, top);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1) && lua_istable(L, object)) {
+            lua_settop(L, top);
+            lua_pushnil(L);
+            return;
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        object = lua_gettop(L);
+    }
     lua_pushcfunction(L, getField);
     lua_pushvalue(L, object);
     lua_pushstring(L, name);
@@ -321,6 +355,8 @@ void pushFieldProtected(lua_State* L, int index, const char* name) {
         lua_pop(L, 1);
         lua_pushnil(L);
     }
+    lua_insert(L, top + 1);
+    lua_settop(L, top + 1);
 }
 
 void pushFunction(lua_State* L, const char* table, const char* function) {

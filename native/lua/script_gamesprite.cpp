@@ -7,6 +7,7 @@
 #include "native/lua/script_sprite.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace luaKiv {
 namespace {
@@ -32,16 +33,11 @@ void _clearGameSpriteListenerClasses() {
 // The listener of the userdata at the index when its metatable is a registered listener class's
 // and its object is alive; else null.
 GameSprite::Listener* resolveListener(lua_State* L, int index) {
-    if (!lua_isuserdata(L, index) || lua_islightuserdata(L, index) ||
-        lua_objlen(L, index) < sizeof(LuaPtrContainer))
-        return nullptr;
+    const LuaPtrContainer* container = toContainer(L, index);
+    if (!container) return nullptr;
     for (const ListenerClass& c : gListenerClasses) {
-        luaL_getmetatable(L, c.metatable);
-        const bool hasMetatable = lua_getmetatable(L, index) != 0;
-        const bool match = hasMetatable && lua_rawequal(L, -1, -2);
-        lua_pop(L, hasMetatable ? 2 : 1);
-        if (!match) continue;
-        void* object = static_cast<LuaPtrContainer*>(lua_touserdata(L, index))->get();
+        if (strcmp(container->type->metatableName, c.metatable) != 0) continue;
+        void* object = container->get();
         return object ? c.resolve(object) : nullptr;
     }
     return nullptr;
@@ -102,8 +98,8 @@ bool addAffector(GameSprite& g, GameSprite::Affector* affector) {
 
 // Reads the listener argument itself: nil, or a userdata of a registered listener class.
 int setListener(lua_State* L) {
-    luaKiv::LuaPtrContainer* self = luaKiv::checkSelf<GameSprite>(L);
-    auto* g = self ? static_cast<GameSprite*>(self->get()) : nullptr;
+    luaKiv::LuaPtrContainer* self = luaKiv::checkObjectSelf<GameSprite>(L);
+    auto* g = static_cast<GameSprite*>(self->get());
     if (!g) return luaKiv::refuseWithoutObject(L, luaKiv::LuaClass<GameSprite>::kMetatable);
     if (!usable(*g, "setListener")) return 0;
     if (lua_isnoneornil(L, 2)) {

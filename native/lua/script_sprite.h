@@ -8,4 +8,4 @@
 #include "native/lua/binding.h"
 
 KIV_LUA_CLASS(Sprite, "Sprite");
-KIV_LUA_CLASS(AnimSprite, "AnimSprite");
+KIV_LUA_CLASS(AnimSprite, "AnimSprite", Sprite);

@@ -153,11 +153,22 @@ TEST_F(BindingTest, AMetatableGivenToAnotherUserdataIsNotEnough) {
     ASSERT_TRUE(run("forged = nil; tally = nil; collectgarbage(); collectgarbage()"));
 }
 
-TEST_F(BindingTest, MethodsWithoutAnObjectAreRefused) {
-    test::LogCapture log;
-    EXPECT_EQ(eval("select('#', TestGadget:get())"), "0");
-    EXPECT_TRUE(log.contains("luaL_TestGadget method called without a live object\n"));
-    // A class function ignores self.
+TEST_F(BindingTest, InstanceMethodsRaiseOnTheClassTable) {
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"TestGadget:get()", "calling 'get' on bad self (luaL_TestGadget expected, got table)"},
+          Case{"TestGadget.set({}, 5)", "bad argument #1 to 'set' (luaL_TestGadget expected, got table)"},
+          Case{"TestTally:n()", "calling 'n' on bad self (luaL_TestTally expected, got table)"}}) {
+        test::LogCapture log;
+        EXPECT_FALSE(run(c.code)) << c.code;
+        EXPECT_NE(mLastError.find(c.error), std::string::npos) << c.code << ": " << mLastError;
+        EXPECT_FALSE(log.contains("without a live object")) << c.code;
+    }
+    EXPECT_EQ(gFirst.value, 1);
+    // A class function ignores self; "__gc" on the class table does nothing.
     EXPECT_EQ(eval("TestOther:make():get()"), "1");
     EXPECT_EQ(eval("select('#', TestGadget.__gc(TestGadget))"), "0");
 }
@@ -223,6 +234,19 @@ TEST_F(BindingTest, ValueClassesHoldTheirOwnCopy) {
     const Tally t = luaKiv::fromLua<Tally>(L, 1);
     EXPECT_EQ(t.n, 0);
     EXPECT_TRUE(log.contains("function must return a userdata [no value], index '1'\n"));
+}
+
+// A script may call "__gc" itself; the collector calls it again later. The copy is destroyed once.
+TEST_F(BindingTest, DestroyingAValueUserdataTwiceDestroysItOnce) {
+    ASSERT_TRUE(run("c = test_makeTally(6)"));
+    const int before = Tally::destroyed;
+    ASSERT_TRUE(run("c.__gc(c); c.__gc(c)"));
+    EXPECT_EQ(Tally::destroyed, before + 1);
+    test::LogCapture log;
+    EXPECT_EQ(eval("select('#', c:n())"), "0"); // the copy is gone
+    EXPECT_TRUE(log.contains("luaL_TestTally method called without a live object\n"));
+    ASSERT_TRUE(run("c = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(Tally::destroyed, before + 1);
 }
 
 TEST_F(BindingTest, ClassRegsKeepTheirTerminatorWhenFull) {

@@ -156,20 +156,18 @@ TEST_F(ConvertersTest, Vec2IsMadeByTheScriptsConstructor) {
     EXPECT_EQ(eval("v.kind .. v.x .. v.y"), "vec34");
 }
 
-TEST_F(ConvertersTest, ReferencesAreSharedPerValue) {
+TEST_F(ConvertersTest, EachReferenceIsANewSlotOfItsOwn) {
     ASSERT_TRUE(run("a = {}; b = {}"));
+    const int before = luaKiv::getReferenceCount();
     lua_getglobal(L, "a");
     LuaRef a1 = fromLua<LuaRef>(L, -1);
     LuaRef a2 = fromLua<LuaRef>(L, -1);
     lua_getglobal(L, "b");
     LuaRef b = fromLua<LuaRef>(L, -1);
-    lua_pushnil(L);
-    LuaRef none = fromLua<LuaRef>(L, -1);
     lua_settop(L, 0);
-    EXPECT_EQ(a1, a2);
+    EXPECT_NE(a1, a2); // the same value twice: two owners, two slots
     EXPECT_NE(a1, b);
-    EXPECT_EQ(none.ref, -1);
-    EXPECT_EQ(luaKiv::getShareCount(a1), 2);
+    EXPECT_EQ(luaKiv::getReferenceCount(), before + 3);
 
     // One owner's unref leaves the value to the other.
     luaKiv::unref(a1);
@@ -178,20 +176,34 @@ TEST_F(ConvertersTest, ReferencesAreSharedPerValue) {
     lua_getglobal(L, "a");
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     lua_settop(L, 0);
-    luaKiv::unref(a2);
-    EXPECT_EQ(luaKiv::getShareCount(a2), 0);
 
-    // A freed slot is not handed out for an unrelated value that equals its free-list entry.
-    const int before = luaKiv::getReferenceCount();
-    lua_pushnumber(L, 0);
-    LuaRef number = fromLua<LuaRef>(L, -1);
-    lua_settop(L, 0);
-    EXPECT_EQ(luaKiv::getReferenceCount(), before + 1);
-    toLua(L, number);
-    EXPECT_EQ(lua_tonumber(L, -1), 0);
-    lua_settop(L, 0);
-    luaKiv::unref(number);
+    // With freed slots on the free list, nil and none still refer to nothing, and a number that
+    // equals a free-list entry gets a slot of its own.
+    luaKiv::unref(a2);
     luaKiv::unref(b);
+    struct Case {
+        const char* value; // pushed; null: no value at all
+        bool valid;
+    };
+    for (const Case& c : {Case{"nil", false}, Case{nullptr, false}, Case{"0", true}, Case{"1", true},
+                          Case{"false", true}, Case{"'text'", true}}) {
+        SCOPED_TRACE(c.value ? c.value : "none");
+        if (c.value) {
+            ASSERT_TRUE(run(std::string("v = ") + c.value));
+        }
+        lua_getglobal(L, "v");
+        LuaRef ref = fromLua<LuaRef>(L, c.value ? -1 : 5);
+        EXPECT_EQ(ref.isValid(), c.valid);
+        toLua(L, ref);
+        if (c.valid) {
+            EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        } else {
+            EXPECT_TRUE(lua_isnil(L, -1));
+        }
+        lua_settop(L, 0);
+        luaKiv::unref(ref);
+    }
+    EXPECT_EQ(luaKiv::getReferenceCount(), before);
 }
 
 } // namespace

@@ -342,6 +342,40 @@ TEST_F(LuaFixture, LookupErrorsOutsideProtectedCallsFailTheCall) {
         luaKiv::unref(ref);
 }
 
+// Methods and functions are found as Lua finds them: raw fields, __index tables along a chain,
+// and __index functions.
+TEST_F(LuaFixture, CallHelpersFindInheritedMethods) {
+    createState();
+    ASSERT_TRUE(run(
+        "Base = {}; Base.__index = Base\n"
+        "function Base:get(x) return x + 1 end\n"
+        "Derived = setmetatable({}, Base); Derived.__index = Derived\n"
+        "function Derived:twice(x) return 2 * x end\n"
+        "obj = setmetatable({}, Derived)\n"
+        "lazy = setmetatable({}, {__index = function(_, k) return function(_, x) return k .. x end end})\n"
+        "holder = setmetatable({}, {__index = {inner = {f = function() return 9 end}}})"));
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::LuaRef refs[2];
+    const char* globals[] = {"obj", "lazy"};
+    for (int i = 0; i < 2; ++i) {
+        lua_getglobal(L, globals[i]);
+        refs[i] = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+    }
+    test::LogCapture log;
+    EXPECT_EQ(luaKiv::callLuaObjFunc<int>(refs[0], "get", 4), 5);
+    EXPECT_EQ(luaKiv::callLuaObjFunc<int>(refs[0], "twice", 4), 8);
+    EXPECT_EQ(luaKiv::callLuaObjFunc<std::string>(refs[1], "any", 3), "any3");
+    EXPECT_EQ(luaKiv::callLuaFunc<int>("holder", "inner"), 0); // a table, not a function
+    EXPECT_TRUE(luaKiv::isFunctionExists("Derived", "get"));
+    EXPECT_FALSE(luaKiv::isFunctionExists("Derived", "absent"));
+    EXPECT_FALSE(log.contains("looking up"));
+    EXPECT_EQ(sErrors.size(), 1u);
+    EXPECT_EQ(lua_gettop(L), 0);
+    for (luaKiv::LuaRef& ref : refs)
+        luaKiv::unref(ref);
+}
+
 TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {
     createState();
     lua_State* L = luaKiv::getLuaState();

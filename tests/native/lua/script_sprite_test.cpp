@@ -106,6 +106,7 @@ TEST_F(ScriptSprites, SpritesAreDrivenFromScripts) {
 TEST_F(ScriptSprites, AnimatedSpritesStepThroughStorages) {
     Material* frames[] = {materials[0], materials[1], materials[0]};
     ASSERT_EQ(AnimSprite::addFramesStorage(frames, 3), 0);
+    test::LogCapture log;
     script(R"(
         assert(AnimSprite:create(-1, 0) == nil)
         assert(AnimSprite:create(7, 0) == nil)
@@ -123,10 +124,12 @@ TEST_F(ScriptSprites, AnimatedSpritesStepThroughStorages) {
         local asSprite = Sprite:_root()
         assert(asSprite:getPosition() ~= nil)
         assert(not pcall(function() return asSprite:getNumFrames() end))
+        Sprite_adjustColor(a, 0, 0, 0) -- an AnimSprite is a Sprite argument
         AnimSprite:removeFramesStorage(-1)
         AnimSprite:remove(a)
     )");
     EXPECT_EQ(Sprite::getRoot(), nullptr);
+    EXPECT_FALSE(log.contains("function must return a userdata")) << log.text();
 }
 
 TEST_F(ScriptSprites, GameSpritesAndTemplates) {

@@ -55,10 +55,7 @@ GameAPIEventHandler::~GameAPIEventHandler() {
 }
 
 void GameAPIEventHandler::setHandlerRef(LuaRef ref) {
-    if (ref == mHandlerRef) {
-        luaKiv::unref(ref); // the share held already stands for it
-        return;
-    }
+    if (ref == mHandlerRef) return; // the reference held already
     luaKiv::unref(mHandlerRef);
     mHandlerRef = ref;
 }

@@ -156,22 +156,20 @@ TEST_F(GameAPIEventHandlerTest, AReferenceToNoTableIsALoggedNoOp) {
     }
 }
 
-TEST_F(GameAPIEventHandlerTest, TheHolderGivesItsShareOfTheReferenceBack) {
-    const luaKiv::LuaRef kept = refOf("handler"); // the test's own share
+TEST_F(GameAPIEventHandlerTest, TheHolderGivesItsReferenceBack) {
+    const int before = luaKiv::getReferenceCount();
     {
         GameAPIEventHandler holder;
         holder.setHandlerRef(refOf("handler"));
-        EXPECT_EQ(luaKiv::getShareCount(kept), 2);
-        holder.setHandlerRef(refOf("handler")); // the same value again: still one share
-        EXPECT_EQ(luaKiv::getShareCount(kept), 2);
-        holder.setHandlerRef(refOf("calls")); // another value: the first share goes back
-        EXPECT_EQ(luaKiv::getShareCount(kept), 1);
-        holder.setHandlerRef(refOf("handler"));
-        EXPECT_EQ(luaKiv::getShareCount(kept), 2);
+        EXPECT_EQ(luaKiv::getReferenceCount(), before + 1);
+        holder.setHandlerRef(refOf("handler")); // a new reference to the same value: the old one goes back
+        EXPECT_EQ(luaKiv::getReferenceCount(), before + 1);
+        holder.setHandlerRef(holder.getHandlerRef()); // the reference held: kept
+        EXPECT_EQ(luaKiv::getReferenceCount(), before + 1);
+        holder.setHandlerRef(refOf("calls"));
+        EXPECT_EQ(luaKiv::getReferenceCount(), before + 1);
     }
-    EXPECT_EQ(luaKiv::getShareCount(kept), 1);
-    luaKiv::LuaRef last = kept;
-    luaKiv::unref(last);
+    EXPECT_EQ(luaKiv::getReferenceCount(), before);
 }
 
 // Every further callback: its script method, the values in order and their script types.

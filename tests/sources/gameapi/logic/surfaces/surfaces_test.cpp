@@ -158,7 +158,10 @@ TEST_F(SurfacesTest, ScriptsDriveTheClassWhileTheBaseLives) {
     EXPECT_EQ(eval("surfaces:isPurchased('winter')"), "true"); // read as 0
     EXPECT_TRUE(log.contains("function must return"));
     EXPECT_TRUE(log.contains("[string]"));
-    EXPECT_EQ(eval("(Surfaces:getCurrentSurfaceType())"), "nil"); // the class table has no object
+    // The class table has no object: an instance method refuses it with the argument error.
+    EXPECT_EQ(eval("(Surfaces:getCurrentSurfaceType())"), "<error>");
+    EXPECT_NE(mLastError.find("calling 'getCurrentSurfaceType' on bad self"), std::string::npos)
+        << mLastError;
 
     mBase.reset();
     EXPECT_EQ(eval("(surfaces:getCurrentSurfaceType())"), "nil");
