@@ -1,0 +1,349 @@
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/time.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/pathfinder/pathfinder_heap.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
+#include <cmath>
+
+namespace pathfinder {
+namespace {
+
+constexpr float kDiagonal = 1.4142135f;
+constexpr float kAfterBattleWallFactor = 1000000.0f;
+// The wall cost's divisor never reaches 0 or below (no attackers, negative counts).
+constexpr float kMinWallCostDivisor = 0.001f;
+
+double gSpent = 0.0;
+SearchClock gClock = nullptr;
+uint64_t gExpanded = 0;
+
+double now() {
+    if (gClock) return gClock();
+    return double(kiv_time::getPerformanceCounter()) / double(kiv_time::kCounterFrequency);
+}
+
+bool isUnitLike(const GameLuaObject* target) {
+    const UpdateLogic* logic = target ? target->getUpdateLogic() : nullptr;
+    if (!logic) return false;
+    const UpdateLogic::LogicType type = logic->getType();
+    return type == UpdateLogic::ltUnit || type == UpdateLogic::ltHero;
+}
+
+bool paysWalls(int walkerKind) {
+    return walkerKind != kFlyWalker && walkerKind != kCivilianWalker && walkerKind != kHeroDefencer;
+}
+
+bool isWallNode(const GridNode* n) {
+    return n->weight > 1.0f;
+}
+
+float lengthOf(math::Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+math::Vec2 cellPoint(const GridNode* n) {
+    return math::Vec2(float(n->x), float(n->y));
+}
+
+// One search's fixed inputs.
+struct Query {
+    PathFinder* pf;
+    GridNode* end;
+    GameLuaObject* target;
+    bool targetIsUnit;
+    int targetX, targetY; // a unit target's cell
+    int walkerKind;
+    bool crossWalls;
+    bool paysWalls;
+    float base, diagonal;
+    float dps, attackerFactor, wayProgressionCoef;
+    bool isAfterBattle;
+
+    bool isTargetCell(const GridNode* n) const {
+        if (!target) return false;
+        return n->object == target || (targetIsUnit && n->x == targetX && n->y == targetY);
+    }
+    bool passable(const GridNode* n) const {
+        if (!n) return false;
+        if (isWalkableFor(pf, n, walkerKind) && (crossWalls || !isWallNode(n))) return true;
+        return isTargetCell(n);
+    }
+};
+
+// The node's search state, reset on its first visit in the search.
+GridNode* touch(PathFinder* pf, GridNode* n) {
+    if (n && n->stamp != pf->stamp) {
+        n->stamp = pf->stamp;
+        n->g = n->f = n->h = n->steps = 0.0f;
+        n->opened = n->closed = false;
+        n->parent = nullptr;
+        n->heapIndex = -1;
+    }
+    return n;
+}
+
+void relax(const Query& q, Heap& heap, GridNode* c, GridNode* n, bool diagonal) {
+    float wallCost = 0.0f;
+    if (q.paysWalls && n->weight > 0.0f) {
+        const int32_t count = q.pf->wallTargetCounts[indexOf(q.pf, n)];
+        float divisor = q.dps * (q.attackerFactor + float(count));
+        if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
+        wallCost = (0.5f * n->weight) / divisor;
+        if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
+    }
+    float stepCost = diagonal ? q.diagonal : q.base;
+    if (q.paysWalls) stepCost *= 1.0f + c->steps * q.wayProgressionCoef;
+    const float newG = c->g + (stepCost + wallCost);
+    if (n->opened && !(n->g > newG)) return;
+    n->g = newG;
+    n->steps = c->steps + 1.0f;
+    if (!(n->h > 0.0f)) n->h = distance(n->x, n->y, q.end->x, q.end->y, 1) * q.base;
+    n->f = n->g + n->h;
+    n->parent = c;
+    if (n->opened) {
+        heap.update(n);
+    } else {
+        n->opened = true;
+        heap.push(n); // one place per cell: never full
+    }
+}
+
+void expand(const Query& q, Heap& heap, GridNode* c) {
+    PathFinder* pf = q.pf;
+    const int x = c->x, y = c->y;
+    GridNode* up = nodeAt(pf, x, y - 1);
+    GridNode* right = nodeAt(pf, x + 1, y);
+    GridNode* down = nodeAt(pf, x, y + 1);
+    GridNode* left = nodeAt(pf, x - 1, y);
+    const bool pUp = q.passable(up), pRight = q.passable(right), pDown = q.passable(down),
+               pLeft = q.passable(left);
+    GridNode* list[8];
+    bool diagonal[8];
+    int count = 0;
+    auto add = [&](GridNode* n, bool isDiagonal) {
+        list[count] = n;
+        diagonal[count++] = isDiagonal;
+    };
+    if (pUp) add(up, false);
+    if (pRight) add(right, false);
+    if (pDown) add(down, false);
+    if (pLeft) add(left, false);
+    if (q.walkerKind != kRoboMineWalker) {
+        GridNode* n = nodeAt(pf, x - 1, y - 1);
+        if ((pLeft || pUp) && q.passable(n)) add(n, true);
+        n = nodeAt(pf, x + 1, y - 1);
+        if ((pUp || pRight) && q.passable(n)) add(n, true);
+        n = nodeAt(pf, x + 1, y + 1);
+        if ((pRight || pDown) && q.passable(n)) add(n, true);
+        n = nodeAt(pf, x - 1, y + 1);
+        if ((pDown || pLeft) && q.passable(n)) add(n, true);
+    }
+    for (int i = 0; i < count; ++i) {
+        GridNode* n = touch(pf, list[i]);
+        if (!n->closed) relax(q, heap, c, n, diagonal[i]);
+    }
+}
+
+// The points from the start cell to the reached node.
+void buildPath(PathFinder* pf, GridNode* reached, std::vector<math::Vec2>& points) {
+    int count = 0;
+    const int capacity = int(pf->chain.size());
+    for (GridNode* n = reached; n && count < capacity; n = n->parent)
+        pf->chain[size_t(count++)] = n;
+    for (int i = count - 1; i >= 0; --i)
+        points.push_back(cellPoint(pf->chain[size_t(i)]));
+}
+
+// Cuts the path where the target can first be hit, or in front of the first wall on it; the wall
+// to break, or null.
+GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* target, float range,
+                                int walkerKind, bool shootOverWall) {
+    const bool meetsWalls = walkerKind != kFlyWalker && walkerKind != kHeroDefencer;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const math::Vec2 p = points[i];
+        if (meetsWalls && isWall(int(p.x), int(p.y))) {
+            GameLuaObject* wall = getObjectAt(int(p.x), int(p.y));
+            for (size_t r = 0; r < i; ++r) {
+                if (range >= lengthOf(points[r] - p) &&
+                    (shootOverWall || targetInRange(wall, points[r], range, false))) {
+                    points.resize(r + 1);
+                    break;
+                }
+            }
+            return wall;
+        }
+        const math::Vec2 closest = getClosestPointToTarget(target, p);
+        if (range >= lengthOf(p - closest) && (shootOverWall || !isWallBetween(p, closest, target))) {
+            points.resize(i + 1);
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void search(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
+            float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
+            float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
+    PathFinder* pf = instance();
+    points.clear();
+    if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
+    if (++pf->stamp == 0) { // the stamps wrapped: forget every earlier search
+        for (GridNode& n : pf->nodes)
+            n.stamp = 0;
+        pf->stamp = 1;
+    }
+    Heap heap(pf->heapItems);
+    GridNode* start = touch(pf, nodeAt(pf, startX, startY));
+    GridNode* end = touch(pf, nodeAt(pf, endX, endY));
+    if (!KIV_REPORT_MSG(start, "startNode!=NULL") || !KIV_REPORT_MSG(end, "endNode!=NULL")) {
+        result = PathResult();
+        return;
+    }
+    start->g = start->f = 0.0f;
+    heap.push(start);
+    start->opened = true;
+
+    Query q;
+    q.pf = pf;
+    q.end = end;
+    q.target = target;
+    q.targetIsUnit = isUnitLike(target);
+    q.targetX = q.targetY = -1;
+    if (q.targetIsUnit) cellOf(target->getCenterPosition(), q.targetX, q.targetY);
+    q.walkerKind = walkerKind;
+    q.crossWalls = crossWalls;
+    q.paysWalls = paysWalls(walkerKind);
+    q.base = 1.0f / speed;
+    q.diagonal = kDiagonal * q.base;
+    q.dps = dps;
+    q.attackerFactor = attackerFactor;
+    q.wayProgressionCoef = wayProgressionCoef;
+    q.isAfterBattle = isAfterBattle;
+    const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !end->walkable);
+    const float range2 = attackRange * attackRange;
+
+    while (!heap.empty()) {
+        GridNode* c = heap.pop();
+        c->closed = true;
+        ++gExpanded;
+        bool reached = c == end;
+        if (!reached && rangeStop && c->parent) {
+            const int dx = c->x - end->x, dy = c->y - end->y;
+            reached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(c) && c->walkable);
+        }
+        if (reached) {
+            buildPath(pf, c, points);
+            GameLuaObject* obstacle =
+                target ? cutAtAttackRange(points, target, attackRange, walkerKind, shootOverWall) : nullptr;
+            result.status = kPathFound;
+            result.obstacle = obstacle;
+            result.hasObstacle = obstacle != nullptr;
+            return;
+        }
+        expand(q, heap, c);
+    }
+    result = PathResult();
+}
+
+} // namespace
+
+void onRootQueueUpdate(float) {
+    gSpent = 0.0;
+}
+
+void resetSearchBudget() {
+    gSpent = 0.0;
+}
+
+void setSearchClock(SearchClock clock) {
+    gClock = clock;
+}
+
+double getSpentSearchTime() {
+    return gSpent;
+}
+
+uint64_t getExpandedNodeCount() {
+    return gExpanded;
+}
+
+void findPath(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
+              float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
+              float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
+    PathFinder* pf = instance();
+    if (!nodeAt(pf, startX, startY) || !nodeAt(pf, endX, endY)) {
+        result = PathResult();
+        return;
+    }
+    if (kSearchBudget > 0.00001 && gSpent >= kSearchBudget) {
+        result = PathResult();
+        result.status = kPostponed;
+        return;
+    }
+    const double started = now();
+    search(result, startX, startY, endX, endY, points, attackRange, walkerKind, target, shootOverWall,
+           crossWalls, speed, dps, attackerFactor, wayProgressionCoef, isAfterBattle);
+    gSpent += now() - started;
+}
+
+float distance(int x1, int y1, int x2, int y2, int kind) {
+    const int dx = std::abs(x1 - x2), dy = std::abs(y1 - y2);
+    if (kind == 1) return std::sqrt(float(dx * dx + dy * dy));
+    if (kind == 2) return float(dx > dy ? dx : dy);
+    return float(dx + dy);
+}
+
+math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from) {
+    if (!target) return from;
+    if (isUnitLike(target)) {
+        const math::Vec2 centre = target->getCenterPosition();
+        return math::Vec2(std::trunc(centre.x), std::trunc(centre.y));
+    }
+    const math::Vec2 corner = target->getPosition();
+    const int n = target->getSize();
+    if (!(std::fabs(corner.x) < 1.0e6f && std::fabs(corner.y) < 1.0e6f) || n < 0 || n > 1000000) return from;
+    math::Vec2 best(std::trunc(corner.x) + float(n / 2), std::trunc(corner.y) + float(n / 2));
+    float bestDistance = 1000000.0f;
+    const int x0 = int(std::trunc(corner.x)), y0 = int(std::trunc(corner.y));
+    const int x1 = int(std::trunc(corner.x + float(n))), y1 = int(std::trunc(corner.y + float(n)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const GridNode* node = nodeAt(instance(), x, y);
+            if (!node || (node->walkable && !isWallNode(node))) continue;
+            const float dx = float(x) - from.x, dy = float(y) - from.y;
+            const float d = dx * dx + dy * dy;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = math::Vec2(float(x), float(y));
+            }
+        }
+    return best;
+}
+
+bool targetInRange(GameLuaObject* target, math::Vec2 from, float range, bool ignoreWalls) {
+    if (!target) return false;
+    const math::Vec2 closest = getClosestPointToTarget(target, from);
+    if (!ignoreWalls && isWallBetween(from, closest, target)) return false;
+    return range >= lengthOf(closest - from);
+}
+
+bool isWallBetween(math::Vec2 from, math::Vec2 to, GameLuaObject* ignore) {
+    const math::Vec2 delta = to - from;
+    const float length = lengthOf(delta);
+    if (!(length >= 1.0f && length < 1.0e6f)) return false;
+    const int k = int(length);
+    for (int i = 0; i < k; ++i) {
+        const math::Vec2 p = from + delta * (float(i) / float(k));
+        int x, y;
+        if (!cellOf(p, x, y) || !isWall(x, y)) continue;
+        if (!ignore || getObjectAt(x, y) != ignore) return true;
+    }
+    return false;
+}
+
+} // namespace pathfinder
