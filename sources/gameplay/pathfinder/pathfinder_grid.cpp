@@ -19,6 +19,58 @@ GridNode* node(int x, int y) {
     return nodeAt(gPathFinder.get(), x, y);
 }
 
+size_t at(const GridNode* n) {
+    return indexOf(gPathFinder.get(), n);
+}
+
+// The neighbours listed from cell (x, y) for one link set: orthogonal ones that are passable,
+// diagonal ones (not for robo mines) that are passable past at least one passable orthogonal one.
+uint8_t computeLinks(const PathFinder* pf, int x, int y, int set) {
+    static const int kClassKinds[3] = {kDefaulWalker, kFlyWalker, kRoboMineWalker};
+    const uint8_t walker = walkerBit(kClassKinds[set / 2]);
+    const bool crossWalls = set % 2 != 0;
+    auto passable = [&](int cx, int cy) {
+        if (cx < 0 || cy < 0 || cx >= pf->width || cy >= pf->height) return false;
+        const uint8_t bits = pf->cellBits[size_t(cy) * size_t(pf->width) + size_t(cx)];
+        return (bits & walker) && (crossWalls || !(bits & kWallBit));
+    };
+    uint8_t links = 0;
+    for (int k = 0; k < 4; ++k)
+        if (passable(x + kNeighbours[k].dx, y + kNeighbours[k].dy)) links = uint8_t(links | (1u << k));
+    if (set / 2 == 2) return links;
+    for (int k = 4; k < 8; ++k) {
+        const int dx = kNeighbours[k].dx, dy = kNeighbours[k].dy;
+        if (passable(x + dx, y + dy) && (passable(x + dx, y) || passable(x, y + dy)))
+            links = uint8_t(links | (1u << k));
+    }
+    return links;
+}
+
+void refreshLinks(int x0, int y0) {
+    PathFinder* pf = gPathFinder.get();
+    for (int y = y0 - 1; y <= y0 + 1; ++y)
+        for (int x = x0 - 1; x <= x0 + 1; ++x) {
+            if (!node(x, y)) continue;
+            const size_t i = size_t(y) * size_t(pf->width) + size_t(x);
+            for (int set = 0; set < kLinkSets; ++set)
+                pf->links[i * kLinkSets + size_t(set)] = computeLinks(pf, x, y, set);
+        }
+}
+
+// Recomputes the bits the search reads after the cell changed.
+void refreshBits(const GridNode* n) {
+    PathFinder* pf = gPathFinder.get();
+    const size_t i = at(n);
+    const bool flies = !pf->spaceMap || n->spacePlatform || n->walkable;
+    pf->cellBits[i] = uint8_t((n->walkable ? 1u << kDefaulWalker : 0u) | (flies ? 1u << kFlyWalker : 0u) |
+                              (1u << kRoboMineWalker) | (pf->weights[i] > 1.0f ? kWallBit : 0u));
+}
+
+void refresh(const GridNode* n) {
+    refreshBits(n);
+    refreshLinks(n->x, n->y);
+}
+
 // Truncation toward zero; NaN and values far off the grid give -1.
 int cellIndex(float value) {
     if (!(value > -1.0f && value < 1.0e6f)) return -1;
@@ -48,9 +100,20 @@ void init(int width, int height, bool spaceMap) {
         }
     pf->destinationCounts.assign(cells, 0);
     pf->wallTargetCounts.assign(cells, 0);
-    pf->heapItems.assign(cells, nullptr);
-    pf->chain.assign(cells, nullptr);
+    pf->weights.assign(cells, 0.0f);
+    pf->cellBits.assign(cells, 0);
+    pf->links.assign(cells * kLinkSets, 0);
+    pf->search.assign(cells, SearchNode());
+    pf->heapIndex.assign(cells, -1);
+    pf->heapItems.assign(cells + 1, HeapItem{0.0f, -1}); // the heap's spare place
+    pf->chain.assign(cells, -1);
     gPathFinder = std::move(pf);
+    for (const GridNode& n : gPathFinder->nodes)
+        refreshBits(&n);
+    for (const GridNode& n : gPathFinder->nodes)
+        for (int set = 0; set < kLinkSets; ++set)
+            gPathFinder->links[at(&n) * kLinkSets + size_t(set)] =
+                computeLinks(gPathFinder.get(), n.x, n.y, set);
     if (!vary::addVaryHandler(&onRootQueueUpdate, kRootQueue))
         KIV_LOG_WARNING("pathfinder::init: no handler on queue %d, the search budget is not renewed\n",
                         kRootQueue);
@@ -79,7 +142,10 @@ bool isSpaceMap() {
 }
 
 void setWalkable(int x, int y, bool walkable) {
-    if (GridNode* n = node(x, y)) n->walkable = walkable;
+    if (GridNode* n = node(x, y)) {
+        n->walkable = walkable;
+        refresh(n);
+    }
 }
 
 bool isWalkable(int x, int y) {
@@ -113,12 +179,14 @@ bool setSpacePlatform(int x, int y, GameLuaObject* platform) {
     if (!KIV_REPORT_MSG(n, "Try to set space platform from invalid coords!")) return false;
     if (!platform) {
         n->spacePlatform = nullptr;
+        refresh(n);
         return true;
     }
     if (!platform->isSpacePlatform()) return false;
     if (!KIV_REPORT_MSG(!n->spacePlatform || n->spacePlatform == platform, "Try to replace space platform!"))
         return false;
     n->spacePlatform = platform;
+    refresh(n);
     return true;
 }
 
@@ -138,32 +206,24 @@ int getObjectType(int x, int y) {
 }
 
 void setWeight(int x, int y, float weight) {
-    if (GridNode* n = node(x, y)) n->weight = weight;
+    if (GridNode* n = node(x, y)) {
+        gPathFinder->weights[at(n)] = weight;
+        refresh(n);
+    }
 }
 
 float getWeight(int x, int y) {
     const GridNode* n = node(x, y);
-    return n ? n->weight : 1.0f;
+    return n ? gPathFinder->weights[at(n)] : 1.0f;
 }
 
 bool isWall(int x, int y) {
     return getWeight(x, y) > 1.0f;
 }
 
-bool isWalkableFor(const PathFinder* pf, const GridNode* n, int walkerKind) {
-    if (!n) return false;
-    switch (walkerKind) {
-    case kRoboMineWalker:
-        return true;
-    case kFlyWalker:
-        return !pf->spaceMap || n->spacePlatform || n->walkable;
-    default:
-        return n->walkable;
-    }
-}
-
 bool isWalkableFor(int x, int y, int walkerKind) {
-    return isWalkableFor(gPathFinder.get(), node(x, y), walkerKind);
+    const GridNode* n = node(x, y);
+    return n && (gPathFinder->cellBits[at(n)] & walkerBit(walkerKind));
 }
 
 void changeWallTargetsNum(int x, int y, bool increase) {

@@ -8,6 +8,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_heap.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
+#include <bit>
 #include <cmath>
 
 namespace pathfinder {
@@ -38,10 +39,6 @@ bool paysWalls(int walkerKind) {
     return walkerKind != kFlyWalker && walkerKind != kCivilianWalker && walkerKind != kHeroDefencer;
 }
 
-bool isWallNode(const GridNode* n) {
-    return n->weight > 1.0f;
-}
-
 float lengthOf(math::Vec2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
@@ -53,7 +50,14 @@ math::Vec2 cellPoint(const GridNode* n) {
 // One search's fixed inputs.
 struct Query {
     PathFinder* pf;
-    GridNode* end;
+    const GridNode* nodes;
+    const uint8_t* cellBits;
+    const uint8_t* links; // this search's link set, kLinkSets apart
+    const float* weights;
+    uint8_t walkerBit;
+    SearchNode* search;
+    int width, height;
+    int endX, endY;
     GameLuaObject* target;
     bool targetIsUnit;
     int targetX, targetY; // a unit target's cell
@@ -64,99 +68,108 @@ struct Query {
     float dps, attackerFactor, wayProgressionCoef;
     bool isAfterBattle;
 
-    bool isTargetCell(const GridNode* n) const {
+    bool isTargetCell(int32_t i) const {
         if (!target) return false;
-        return n->object == target || (targetIsUnit && n->x == targetX && n->y == targetY);
+        const GridNode& n = nodes[i];
+        return n.object == target || (targetIsUnit && n.x == targetX && n.y == targetY);
     }
-    bool passable(const GridNode* n) const {
-        if (!n) return false;
-        if (isWalkableFor(pf, n, walkerKind) && (crossWalls || !isWallNode(n))) return true;
-        return isTargetCell(n);
+    // Cell i exists; whether the walker may enter it.
+    bool passable(int32_t i) const {
+        const uint8_t bits = cellBits[i];
+        if ((bits & walkerBit) && (crossWalls || !(bits & kWallBit))) return true;
+        return isTargetCell(i);
     }
 };
 
 // The node's search state, reset on its first visit in the search.
-GridNode* touch(PathFinder* pf, GridNode* n) {
-    if (n && n->stamp != pf->stamp) {
-        n->stamp = pf->stamp;
-        n->g = n->f = n->h = n->steps = 0.0f;
-        n->opened = n->closed = false;
-        n->parent = nullptr;
-        n->heapIndex = -1;
+SearchNode& touch(const Query& q, int32_t i) {
+    SearchNode& n = q.search[i];
+    if (n.stamp != q.pf->stamp) {
+        n.stamp = q.pf->stamp;
+        n.g = n.f = n.h = n.steps = 0.0f;
+        n.opened = n.closed = false;
+        n.parent = -1;
     }
     return n;
 }
 
-void relax(const Query& q, Heap& heap, GridNode* c, GridNode* n, bool diagonal) {
+void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, int nx, int ny, bool diagonal) {
+    const SearchNode& c = q.search[ci];
+    SearchNode& n = q.search[ni];
+    const float weight = q.weights[ni];
     float wallCost = 0.0f;
-    if (q.paysWalls && n->weight > 0.0f) {
-        const int32_t count = q.pf->wallTargetCounts[indexOf(q.pf, n)];
+    if (q.paysWalls && weight > 0.0f) {
+        const int32_t count = q.pf->wallTargetCounts[size_t(ni)];
         float divisor = q.dps * (q.attackerFactor + float(count));
         if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
-        wallCost = (0.5f * n->weight) / divisor;
+        wallCost = (0.5f * weight) / divisor;
         if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
     }
     float stepCost = diagonal ? q.diagonal : q.base;
-    if (q.paysWalls) stepCost *= 1.0f + c->steps * q.wayProgressionCoef;
-    const float newG = c->g + (stepCost + wallCost);
-    if (n->opened && !(n->g > newG)) return;
-    n->g = newG;
-    n->steps = c->steps + 1.0f;
-    if (!(n->h > 0.0f)) n->h = distance(n->x, n->y, q.end->x, q.end->y, 1) * q.base;
-    n->f = n->g + n->h;
-    n->parent = c;
-    if (n->opened) {
-        heap.update(n);
+    if (q.paysWalls) stepCost *= 1.0f + c.steps * q.wayProgressionCoef;
+    const float newG = c.g + (stepCost + wallCost);
+    if (n.opened && !(n.g > newG)) return;
+    n.g = newG;
+    n.steps = c.steps + 1.0f;
+    if (!(n.h > 0.0f)) n.h = distance(nx, ny, q.endX, q.endY, 1) * q.base;
+    n.f = n.g + n.h;
+    n.parent = ci;
+    if (n.opened) {
+        heap.update(ni);
     } else {
-        n->opened = true;
-        heap.push(n); // one place per cell: never full
+        n.opened = true;
+        heap.push(ni); // one place per cell: never full
     }
 }
 
-void expand(const Query& q, Heap& heap, GridNode* c) {
-    PathFinder* pf = q.pf;
-    const int x = c->x, y = c->y;
-    GridNode* up = nodeAt(pf, x, y - 1);
-    GridNode* right = nodeAt(pf, x + 1, y);
-    GridNode* down = nodeAt(pf, x, y + 1);
-    GridNode* left = nodeAt(pf, x - 1, y);
-    const bool pUp = q.passable(up), pRight = q.passable(right), pDown = q.passable(down),
-               pLeft = q.passable(left);
-    GridNode* list[8];
-    bool diagonal[8];
-    int count = 0;
-    auto add = [&](GridNode* n, bool isDiagonal) {
-        list[count] = n;
-        diagonal[count++] = isDiagonal;
+void expand(const Query& q, Heap& heap, int32_t ci) {
+    const int x = q.nodes[ci].x, y = q.nodes[ci].y, w = q.width;
+    if (!q.target) { // the listing kept with the grid
+        for (unsigned links = q.links[size_t(ci) * kLinkSets]; links; links &= links - 1) {
+            const int k = std::countr_zero(links); // in listing order
+            const int nx = x + kNeighbours[k].dx, ny = y + kNeighbours[k].dy;
+            const int32_t ni = ny * w + nx;
+            if (!touch(q, ni).closed) relax(q, heap, ci, ni, nx, ny, k >= 4);
+        }
+        return;
+    }
+    const int32_t up = ci - w, right = ci + 1, down = ci + w, left = ci - 1;
+    const bool hasUp = y > 0, hasRight = x < w - 1, hasDown = y<q.height - 1, hasLeft = x> 0;
+    const bool pUp = hasUp && q.passable(up), pRight = hasRight && q.passable(right),
+               pDown = hasDown && q.passable(down), pLeft = hasLeft && q.passable(left);
+    struct Neighbour {
+        int32_t index;
+        int x, y;
+        bool diagonal;
     };
-    if (pUp) add(up, false);
-    if (pRight) add(right, false);
-    if (pDown) add(down, false);
-    if (pLeft) add(left, false);
+    Neighbour list[8];
+    int count = 0;
+    auto add = [&](int32_t n, int nx, int ny, bool diagonal) { list[count++] = {n, nx, ny, diagonal}; };
+    if (pUp) add(up, x, y - 1, false);
+    if (pRight) add(right, x + 1, y, false);
+    if (pDown) add(down, x, y + 1, false);
+    if (pLeft) add(left, x - 1, y, false);
     if (q.walkerKind != kRoboMineWalker) {
-        GridNode* n = nodeAt(pf, x - 1, y - 1);
-        if ((pLeft || pUp) && q.passable(n)) add(n, true);
-        n = nodeAt(pf, x + 1, y - 1);
-        if ((pUp || pRight) && q.passable(n)) add(n, true);
-        n = nodeAt(pf, x + 1, y + 1);
-        if ((pRight || pDown) && q.passable(n)) add(n, true);
-        n = nodeAt(pf, x - 1, y + 1);
-        if ((pDown || pLeft) && q.passable(n)) add(n, true);
+        if ((pLeft || pUp) && hasLeft && hasUp && q.passable(up - 1)) add(up - 1, x - 1, y - 1, true);
+        if ((pUp || pRight) && hasUp && hasRight && q.passable(up + 1)) add(up + 1, x + 1, y - 1, true);
+        if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1))
+            add(down + 1, x + 1, y + 1, true);
+        if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) add(down - 1, x - 1, y + 1, true);
     }
     for (int i = 0; i < count; ++i) {
-        GridNode* n = touch(pf, list[i]);
-        if (!n->closed) relax(q, heap, c, n, diagonal[i]);
+        const Neighbour& n = list[i];
+        if (!touch(q, n.index).closed) relax(q, heap, ci, n.index, n.x, n.y, n.diagonal);
     }
 }
 
 // The points from the start cell to the reached node.
-void buildPath(PathFinder* pf, GridNode* reached, std::vector<math::Vec2>& points) {
+void buildPath(PathFinder* pf, int32_t reached, std::vector<math::Vec2>& points) {
     int count = 0;
     const int capacity = int(pf->chain.size());
-    for (GridNode* n = reached; n && count < capacity; n = n->parent)
+    for (int32_t n = reached; n >= 0 && count < capacity; n = pf->search[size_t(n)].parent)
         pf->chain[size_t(count++)] = n;
     for (int i = count - 1; i >= 0; --i)
-        points.push_back(cellPoint(pf->chain[size_t(i)]));
+        points.push_back(cellPoint(&pf->nodes[size_t(pf->chain[size_t(i)])]));
 }
 
 // Cuts the path where the target can first be hit, or in front of the first wall on it; the wall
@@ -193,24 +206,28 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     points.clear();
     if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
     if (++pf->stamp == 0) { // the stamps wrapped: forget every earlier search
-        for (GridNode& n : pf->nodes)
+        for (SearchNode& n : pf->search)
             n.stamp = 0;
         pf->stamp = 1;
     }
-    Heap heap(pf->heapItems);
-    GridNode* start = touch(pf, nodeAt(pf, startX, startY));
-    GridNode* end = touch(pf, nodeAt(pf, endX, endY));
-    if (!KIV_REPORT_MSG(start, "startNode!=NULL") || !KIV_REPORT_MSG(end, "endNode!=NULL")) {
+    const GridNode* startCell = nodeAt(pf, startX, startY);
+    const GridNode* endCell = nodeAt(pf, endX, endY);
+    if (!KIV_REPORT_MSG(startCell, "startNode!=NULL") || !KIV_REPORT_MSG(endCell, "endNode!=NULL")) {
         result = PathResult();
         return;
     }
-    start->g = start->f = 0.0f;
-    heap.push(start);
-    start->opened = true;
-
     Query q;
     q.pf = pf;
-    q.end = end;
+    q.nodes = pf->nodes.data();
+    q.cellBits = pf->cellBits.data();
+    q.links = pf->links.data() + linkSet(walkerKind, crossWalls);
+    q.weights = pf->weights.data();
+    q.walkerBit = walkerBit(walkerKind);
+    q.search = pf->search.data();
+    q.width = pf->width;
+    q.height = pf->height;
+    q.endX = endX;
+    q.endY = endY;
     q.target = target;
     q.targetIsUnit = isUnitLike(target);
     q.targetX = q.targetY = -1;
@@ -224,20 +241,30 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.attackerFactor = attackerFactor;
     q.wayProgressionCoef = wayProgressionCoef;
     q.isAfterBattle = isAfterBattle;
-    const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !end->walkable);
+    const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !endCell->walkable);
     const float range2 = attackRange * attackRange;
 
+    Heap heap(pf->heapItems, pf->search, pf->heapIndex);
+    const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
+    touch(q, end);
+    SearchNode& first = touch(q, start);
+    first.g = first.f = 0.0f;
+    heap.push(start);
+    first.opened = true;
+
     while (!heap.empty()) {
-        GridNode* c = heap.pop();
-        c->closed = true;
+        const int32_t ci = heap.pop();
+        SearchNode& c = q.search[ci];
+        c.closed = true;
         ++gExpanded;
-        bool reached = c == end;
-        if (!reached && rangeStop && c->parent) {
-            const int dx = c->x - end->x, dy = c->y - end->y;
-            reached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(c) && c->walkable);
+        bool reached = ci == end;
+        if (!reached && rangeStop && c.parent >= 0) {
+            const GridNode& cell = q.nodes[ci];
+            const int dx = cell.x - endX, dy = cell.y - endY;
+            reached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(ci) && cell.walkable);
         }
         if (reached) {
-            buildPath(pf, c, points);
+            buildPath(pf, ci, points);
             GameLuaObject* obstacle =
                 target ? cutAtAttackRange(points, target, attackRange, walkerKind, shootOverWall) : nullptr;
             result.status = kPathFound;
@@ -245,7 +272,7 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
             result.hasObstacle = obstacle != nullptr;
             return;
         }
-        expand(q, heap, c);
+        expand(q, heap, ci);
     }
     result = PathResult();
 }
@@ -314,7 +341,7 @@ math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const GridNode* node = nodeAt(instance(), x, y);
-            if (!node || (node->walkable && !isWallNode(node))) continue;
+            if (!node || (node->walkable && !isWall(x, y))) continue;
             const float dx = float(x) - from.x, dy = float(y) - from.y;
             const float d = dx * dx + dy * dy;
             if (d < bestDistance) {

@@ -10,36 +10,69 @@ class GameLuaObject;
 
 namespace pathfinder {
 
+// The contents of one cell.
 struct GridNode {
     int32_t x = 0;
     int32_t y = 0;
-    float weight = 0.0f; // wall weight; a wall when above 1
     bool walkable = false;
     bool free = false;
-    bool opened = false;
-    bool closed = false;
     uint8_t objectType = 0;
     GameLuaObject* object = nullptr;
     GameLuaObject* spacePlatform = nullptr;
-    // Search state; valid only while stamp equals the search's stamp.
+};
+
+// The search state of one cell, valid only while stamp equals the search's stamp.
+struct SearchNode {
     float g = 0.0f;
     float f = 0.0f;
     float h = 0.0f;
     float steps = 0.0f;
-    GridNode* parent = nullptr;
-    int32_t heapIndex = -1;
+    int32_t parent = -1; // cell index
     uint32_t stamp = 0;
+    bool opened = false;
+    bool closed = false;
 };
+
+// What the search reads of a cell, kept in step by the setters: bit k set when a walker of kind k
+// may enter it (kinds 0 to 4), kWallBit for a wall.
+constexpr uint8_t kWallBit = 1u << 5;
+inline uint8_t walkerBit(int walkerKind) {
+    return uint8_t(1u << (walkerKind == 1 || walkerKind == 3 ? walkerKind : 0));
+}
+
+// An open-list entry: the node's f beside its cell index, so the heap compares in place.
+struct HeapItem {
+    float f;
+    int32_t node;
+};
+
+// Which neighbours a search without a target lists from a cell, per walker class (ground, flier,
+// robo mine) and whether walls may be crossed: bit k for the neighbour kNeighbours[k], in the
+// order the search lists them. Kept in step with cellBits.
+constexpr int kLinkSets = 6;
+struct Neighbour {
+    int dx, dy;
+};
+constexpr Neighbour kNeighbours[8] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+inline int linkSet(int walkerKind, bool crossWalls) {
+    const int walkerClass = walkerKind == 3 ? 2 : walkerKind == 1 ? 1 : 0;
+    return walkerClass * 2 + (crossWalls ? 1 : 0);
+}
 
 struct PathFinder {
     int width = 0;
     int height = 0;
     bool spaceMap = false;
     std::vector<GridNode> nodes;            // [y * width + x]
+    std::vector<float> weights;             // [y * width + x]: wall weight, a wall above 1
+    std::vector<uint8_t> cellBits;          // [y * width + x]
+    std::vector<uint8_t> links;             // [(y * width + x) * kLinkSets + linkSet]
+    std::vector<SearchNode> search;         // [y * width + x]
+    std::vector<int32_t> heapIndex;         // [y * width + x]: the node's place in the open list
     std::vector<uint8_t> destinationCounts; // [y * width + x]
     std::vector<int32_t> wallTargetCounts;  // [y * width + x]
-    std::vector<GridNode*> heapItems;       // the open list, one place per cell
-    std::vector<GridNode*> chain;           // scratch for building a path, one place per cell
+    std::vector<HeapItem> heapItems;        // the open list, one place per cell
+    std::vector<int32_t> chain;             // scratch for building a path, one place per cell
     uint32_t stamp = 0;                     // the current search's stamp
 };
 
@@ -55,8 +88,6 @@ inline GridNode* nodeAt(PathFinder* pf, int x, int y) {
 inline size_t indexOf(const PathFinder* pf, const GridNode* n) {
     return size_t(n - pf->nodes.data());
 }
-
-bool isWalkableFor(const PathFinder* pf, const GridNode* n, int walkerKind);
 
 // The root queue's handler: renews the search time budget.
 void onRootQueueUpdate(float dt);

@@ -33,7 +33,7 @@ TEST_F(PathFixture, NodesAreOneRowMajorArrayWithTheirOwnCoordinates) {
             EXPECT_EQ(n.y, y);
         }
     // The search arrays have a place for every cell.
-    EXPECT_EQ(pf->heapItems.size(), 15u);
+    EXPECT_EQ(pf->heapItems.size(), 16u); // and a spare place
     EXPECT_EQ(pf->chain.size(), 15u);
 }
 

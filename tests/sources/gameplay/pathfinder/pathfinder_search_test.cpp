@@ -48,7 +48,7 @@ protected:
     // The cost of the best way to the cell found by the last search.
     static float costAt(int x, int y) {
         const pathfinder::PathFinder* pf = pathfinder::instance();
-        return pf->nodes[size_t(y * pf->width + x)].g;
+        return pf->search[size_t(y * pf->width + x)].g;
     }
     std::vector<math::Vec2> mPoints;
 };
