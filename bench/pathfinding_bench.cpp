@@ -76,7 +76,8 @@ struct Base {
             if (!pathfinder::isWalkable(q.ex, q.ey) || pathfinder::isWall(q.ex, q.ey)) continue;
             if (q.ex >= 38 && q.ex <= 42 && q.ey >= 38 && q.ey <= 42) continue;
             const float dx = float(q.ex - q.sx), dy = float(q.ey - q.sy);
-            if (dx * dx + dy * dy > 40.0f * 40.0f) continue;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < 45.0f * 45.0f || d2 > 60.0f * 60.0f) continue;
             reachable.push_back(q);
         }
         while (unreachable.size() < 200) {

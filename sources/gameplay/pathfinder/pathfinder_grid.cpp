@@ -53,7 +53,7 @@ void refreshLinks(int x0, int y0) {
             if (!node(x, y)) continue;
             const size_t i = size_t(y) * size_t(pf->width) + size_t(x);
             for (int set = 0; set < kLinkSets; ++set)
-                pf->links[i * kLinkSets + size_t(set)] = computeLinks(pf, x, y, set);
+                pf->links[size_t(set) * pf->nodes.size() + i] = computeLinks(pf, x, y, set);
         }
 }
 
@@ -104,6 +104,7 @@ void init(int width, int height, bool spaceMap) {
     pf->cellBits.assign(cells, 0);
     pf->links.assign(cells * kLinkSets, 0);
     pf->search.assign(cells, SearchNode());
+    pf->marks.assign(cells, 0);
     pf->heapIndex.assign(cells, -1);
     pf->heapItems.assign(cells + 1, HeapItem{0.0f, -1}); // the heap's spare place
     pf->chain.assign(cells, -1);
@@ -112,8 +113,7 @@ void init(int width, int height, bool spaceMap) {
         refreshBits(&n);
     for (const GridNode& n : gPathFinder->nodes)
         for (int set = 0; set < kLinkSets; ++set)
-            gPathFinder->links[at(&n) * kLinkSets + size_t(set)] =
-                computeLinks(gPathFinder.get(), n.x, n.y, set);
+            gPathFinder->links[size_t(set) * cells + at(&n)] = computeLinks(gPathFinder.get(), n.x, n.y, set);
     if (!vary::addVaryHandler(&onRootQueueUpdate, kRootQueue))
         KIV_LOG_WARNING("pathfinder::init: no handler on queue %d, the search budget is not renewed\n",
                         kRootQueue);

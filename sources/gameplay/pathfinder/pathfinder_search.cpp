@@ -9,6 +9,7 @@
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 
 namespace pathfinder {
@@ -52,7 +53,9 @@ struct Query {
     PathFinder* pf;
     const GridNode* nodes;
     const uint8_t* cellBits;
-    const uint8_t* links; // this search's link set, kLinkSets apart
+    uint32_t* marks;
+    uint32_t stamp;
+    const uint8_t* links; // this search's link set
     const float* weights;
     uint8_t walkerBit;
     SearchNode* search;
@@ -81,19 +84,22 @@ struct Query {
     }
 };
 
-// The node's search state, reset on its first visit in the search.
-SearchNode& touch(const Query& q, int32_t i) {
-    SearchNode& n = q.search[i];
-    if (n.stamp != q.pf->stamp) {
-        n.stamp = q.pf->stamp;
+// The cell's mark, its search state reset on its first visit in the search.
+uint32_t& touch(const Query& q, int32_t i, int x, int y) {
+    uint32_t& mark = q.marks[i];
+    if (mark >> kStampShift != q.stamp) {
+        mark = q.stamp << kStampShift;
+        SearchNode& n = q.search[i];
         n.g = n.f = n.h = n.steps = 0.0f;
-        n.opened = n.closed = false;
         n.parent = -1;
+        n.x = int16_t(x);
+        n.y = int16_t(y);
     }
-    return n;
+    return mark;
 }
 
-void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, int nx, int ny, bool diagonal) {
+[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, uint32_t& mark,
+                                         bool diagonal) {
     const SearchNode& c = q.search[ci];
     SearchNode& n = q.search[ni];
     const float weight = q.weights[ni];
@@ -106,30 +112,32 @@ void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, int nx, int ny, b
         if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
     }
     float stepCost = diagonal ? q.diagonal : q.base;
-    if (q.paysWalls) stepCost *= 1.0f + c.steps * q.wayProgressionCoef;
+    if (q.paysWalls && q.wayProgressionCoef != 0.0f) stepCost *= 1.0f + c.steps * q.wayProgressionCoef;
     const float newG = c.g + (stepCost + wallCost);
-    if (n.opened && !(n.g > newG)) return;
+    const bool opened = mark & kOpened;
+    if (opened && !(n.g > newG)) return;
     n.g = newG;
     n.steps = c.steps + 1.0f;
-    if (!(n.h > 0.0f)) n.h = distance(nx, ny, q.endX, q.endY, 1) * q.base;
+    if (!(n.h > 0.0f)) n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
     n.f = n.g + n.h;
     n.parent = ci;
-    if (n.opened) {
+    if (opened) {
         heap.update(ni);
     } else {
-        n.opened = true;
+        mark |= kOpened;
         heap.push(ni); // one place per cell: never full
     }
 }
 
 void expand(const Query& q, Heap& heap, int32_t ci) {
-    const int x = q.nodes[ci].x, y = q.nodes[ci].y, w = q.width;
+    const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
     if (!q.target) { // the listing kept with the grid
-        for (unsigned links = q.links[size_t(ci) * kLinkSets]; links; links &= links - 1) {
+        for (unsigned links = q.links[ci]; links; links &= links - 1) {
             const int k = std::countr_zero(links); // in listing order
             const int nx = x + kNeighbours[k].dx, ny = y + kNeighbours[k].dy;
             const int32_t ni = ny * w + nx;
-            if (!touch(q, ni).closed) relax(q, heap, ci, ni, nx, ny, k >= 4);
+            uint32_t& mark = touch(q, ni, nx, ny);
+            if (!(mark & kClosed)) relax(q, heap, ci, ni, mark, k >= 4);
         }
         return;
     }
@@ -158,7 +166,8 @@ void expand(const Query& q, Heap& heap, int32_t ci) {
     }
     for (int i = 0; i < count; ++i) {
         const Neighbour& n = list[i];
-        if (!touch(q, n.index).closed) relax(q, heap, ci, n.index, n.x, n.y, n.diagonal);
+        uint32_t& mark = touch(q, n.index, n.x, n.y);
+        if (!(mark & kClosed)) relax(q, heap, ci, n.index, mark, n.diagonal);
     }
 }
 
@@ -205,9 +214,8 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     PathFinder* pf = instance();
     points.clear();
     if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
-    if (++pf->stamp == 0) { // the stamps wrapped: forget every earlier search
-        for (SearchNode& n : pf->search)
-            n.stamp = 0;
+    if (++pf->stamp >= (1u << (32 - kStampShift))) { // the stamps wrapped: forget every earlier search
+        std::fill(pf->marks.begin(), pf->marks.end(), 0u);
         pf->stamp = 1;
     }
     const GridNode* startCell = nodeAt(pf, startX, startY);
@@ -220,7 +228,9 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.pf = pf;
     q.nodes = pf->nodes.data();
     q.cellBits = pf->cellBits.data();
-    q.links = pf->links.data() + linkSet(walkerKind, crossWalls);
+    q.links = pf->links.data() + size_t(linkSet(walkerKind, crossWalls)) * pf->nodes.size();
+    q.marks = pf->marks.data();
+    q.stamp = pf->stamp;
     q.weights = pf->weights.data();
     q.walkerBit = walkerBit(walkerKind);
     q.search = pf->search.data();
@@ -246,16 +256,13 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
 
     Heap heap(pf->heapItems, pf->search, pf->heapIndex);
     const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
-    touch(q, end);
-    SearchNode& first = touch(q, start);
-    first.g = first.f = 0.0f;
-    heap.push(start);
-    first.opened = true;
+    touch(q, start, startX, startY) |= kOpened;
+    heap.push(start); // g = f = 0
 
     while (!heap.empty()) {
         const int32_t ci = heap.pop();
-        SearchNode& c = q.search[ci];
-        c.closed = true;
+        const SearchNode& c = q.search[ci];
+        q.marks[ci] |= kClosed;
         ++gExpanded;
         bool reached = ci == end;
         if (!reached && rangeStop && c.parent >= 0) {

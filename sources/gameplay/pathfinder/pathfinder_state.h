@@ -21,17 +21,20 @@ struct GridNode {
     GameLuaObject* spacePlatform = nullptr;
 };
 
-// The search state of one cell, valid only while stamp equals the search's stamp.
+// The search state of one cell, valid only while its mark carries the search's stamp.
 struct SearchNode {
     float g = 0.0f;
     float f = 0.0f;
     float h = 0.0f;
     float steps = 0.0f;
     int32_t parent = -1; // cell index
-    uint32_t stamp = 0;
-    bool opened = false;
-    bool closed = false;
+    int16_t x = 0, y = 0;
 };
+
+// A cell's mark: the stamp of the search that last reached it and two flags.
+constexpr uint32_t kOpened = 1u;
+constexpr uint32_t kClosed = 2u;
+constexpr int kStampShift = 2;
 
 // What the search reads of a cell, kept in step by the setters: bit k set when a walker of kind k
 // may enter it (kinds 0 to 4), kWallBit for a wall.
@@ -66,14 +69,15 @@ struct PathFinder {
     std::vector<GridNode> nodes;            // [y * width + x]
     std::vector<float> weights;             // [y * width + x]: wall weight, a wall above 1
     std::vector<uint8_t> cellBits;          // [y * width + x]
-    std::vector<uint8_t> links;             // [(y * width + x) * kLinkSets + linkSet]
+    std::vector<uint8_t> links;             // [linkSet * cells + y * width + x]
     std::vector<SearchNode> search;         // [y * width + x]
+    std::vector<uint32_t> marks;            // [y * width + x]: stamp << kStampShift | flags
     std::vector<int32_t> heapIndex;         // [y * width + x]: the node's place in the open list
     std::vector<uint8_t> destinationCounts; // [y * width + x]
     std::vector<int32_t> wallTargetCounts;  // [y * width + x]
     std::vector<HeapItem> heapItems;        // the open list, one place per cell
     std::vector<int32_t> chain;             // scratch for building a path, one place per cell
-    uint32_t stamp = 0;                     // the current search's stamp
+    uint32_t stamp = 0;                     // the current search's stamp, below 2^30
 };
 
 PathFinder* instance(); // null outside init .. shutdown

@@ -438,6 +438,17 @@ TEST_F(PathSearchTest, EqualCostToDijkstraOnRandomGrids) {
                     for (unsigned k = random() % 3; k > 0; --k)
                         pathfinder::changeWallTargetsNum(x, y, true);
                 }
+        if (round % 2 != 0) { // cells change after a search: the search must see them
+            mStart = {0, 0};
+            mEnd = {w - 1, h - 1};
+            find(Query());
+            for (int k = 0; k < 12; ++k) {
+                const int x = int(random() % unsigned(w)), y = int(random() % unsigned(h));
+                pathfinder::setWalkable(x, y, !pathfinder::isWalkable(x, y));
+                pathfinder::setWeight(x, y, random() % 3 == 0 ? float(2 + random() % 30) : 0.0f);
+                rows[size_t(y)][size_t(x)] = '?';
+            }
+        }
         Reference ref{w,
                       h,
                       int(random() % 5),
