@@ -57,6 +57,14 @@ size_t pathRoom() {
     return std::max(cells, size_t(Path::kMaxRecordedPoints)) + 2;
 }
 
+luaKiv::ObjectHandle handleOf(GameLuaObject* object) {
+    return object ? luaKiv::findObjectHandle(object) : luaKiv::ObjectHandle();
+}
+
+GameLuaObject* resolve(luaKiv::ObjectHandle handle) {
+    return handle.isSet() ? static_cast<GameLuaObject*>(luaKiv::resolveHandle(handle)) : nullptr;
+}
+
 bool isUnitLike(const GameLuaObject* target) {
     const UpdateLogic* logic = target->getUpdateLogic();
     return logic && (logic->getType() == UpdateLogic::ltUnit || logic->getType() == UpdateLogic::ltHero);
@@ -70,7 +78,8 @@ void Path::setMoveLog(MoveLog* log) {
 
 Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner)
     : mPosition(position), mSpeed(speed), mWalkerType(walkerType), mAttackRange(float(attackRange)),
-      mOwner(owner) {
+      mOwner(handleOf(owner)) {
+    luaKiv::attachObject(this);
     const plist::Elem pathfinding = pathfindingConfig();
     if (pathfinding.isValid()) {
         mWayProgressionCoef = pathfinding.getElement("way_progression_coef").getFloat(0.0f);
@@ -78,6 +87,14 @@ Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, Ga
     }
     mPoints.reserve(pathRoom());
     mNewPoints.reserve(pathRoom());
+}
+
+Path::~Path() {
+    luaKiv::detachObject(this);
+}
+
+GameLuaObject* Path::getObstacle() const {
+    return resolve(mObstacle);
 }
 
 void Path::updateWayProgressionCoef(const char* name) {
@@ -106,13 +123,13 @@ bool Path::gotoTarget(GameLuaObject* target) {
 }
 
 bool Path::rebuild() {
-    return build(mGoal, mTarget, true);
+    return build(mGoal, resolve(mTarget), true);
 }
 
 bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
     if (!continued) mSearchDone = false;
     mGoal = goal;
-    mTarget = target;
+    mTarget = handleOf(target);
     MoveLog* log = moveLog();
     if (mPosition == goal) {
         if (!mStopLogged && mCanWriteToLog && log->isRecording())
@@ -153,6 +170,7 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
 
     mFinished = false;
     mResult = answer;
+    mObstacle = handleOf(answer.obstacle);
     if (answer.status != pathfinder::kPostponed) {
         mPoints.swap(mNewPoints);
         mStepIndex = 0;
@@ -211,7 +229,7 @@ math::Vec2 Path::update(float dt) {
 
 void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* data, int count, float angle) {
     mPosition = start;
-    mTarget = nullptr;
+    mTarget = luaKiv::ObjectHandle();
     mPoints.clear();
     if (!data || count < 0) count = 0;
     if (count > kMaxRecordedPoints) {
@@ -226,6 +244,7 @@ void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* da
     mFinished = false;
     mResult = pathfinder::PathResult();
     mResult.status = pathfinder::kPathFound;
+    mObstacle = luaKiv::ObjectHandle();
     if (mPoints.size() < 2) {
         mFinished = true;
         setAngle(angle);
@@ -240,12 +259,13 @@ void Path::clear() {
     mFinished = true;
     mResult = pathfinder::PathResult();
     mResult.status = pathfinder::kPathFound;
+    mObstacle = luaKiv::ObjectHandle();
     mStopLogged = true;
 }
 
 void Path::setPosition(math::Vec2 p) {
     mPosition = p;
-    if (mOwner) mOwner->getGamePosition()->setPosition(p);
+    if (GameLuaObject* owner = resolve(mOwner)) owner->getGamePosition()->setPosition(p);
 }
 
 void Path::setStepSpeed(math::Vec2 s, math::Vec2 e) {

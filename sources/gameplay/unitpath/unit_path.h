@@ -1,9 +1,11 @@
 // A walker's way across the base: asks the path search for a way to a point or a target, keeps
 // its points and moves the walker along them at a constant speed, facing each segment with its
 // heading quantised to 16 directions. During an attack each new way is recorded in the attack
-// log; in a replay a recorded way is followed instead. Main thread only.
+// log; in a replay a recorded way is followed instead. Scripts make paths with "createPath" and
+// delete them with their method "destroy". Main thread only.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/math/vec.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
 
@@ -30,6 +32,7 @@ public:
     // attackRange is a whole number of cells; way progression and attacker factor come from the
     // attack configuration's "pathfinding".
     Path(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner);
+    ~Path();
     Path(const Path&) = delete;
     Path& operator=(const Path&) = delete;
 
@@ -53,7 +56,7 @@ public:
     math::Vec2 getPosition() const { return mPosition; }
     int getResult() const { return mResult.status; }
     bool meetsAnObstacle() const { return mResult.hasObstacle; }
-    GameLuaObject* getObstacle() const { return mResult.obstacle; }
+    GameLuaObject* getObstacle() const; // null once it is gone
     bool isFinished() const { return mFinished; }
     float getAngle() const { return mAngle; }
     float getAngleDegrees() const { return mAngle * 57.295773f; }
@@ -105,8 +108,10 @@ private:
     bool mShootOverWall = true;
     bool mBypassWallsPriority = false;
     bool mSearchDone = false;
-    GameLuaObject* mOwner;
-    GameLuaObject* mTarget = nullptr;
+    // Map objects are held by handle: one that goes reads as null.
+    luaKiv::ObjectHandle mOwner;
+    luaKiv::ObjectHandle mTarget;
+    luaKiv::ObjectHandle mObstacle;
     int32_t mUnitID = -1;
     bool mIsAfterBattle = false;
     bool mCanWriteToLog = true;
