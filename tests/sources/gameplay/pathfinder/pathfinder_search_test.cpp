@@ -229,6 +229,25 @@ TEST_F(PathSearchTest, RangeStopAndCutAtTheAttackRange) {
     EXPECT_EQ(mPoints.back(), math::Vec2(5, 0));
 }
 
+TEST_F(PathSearchTest, UnitTargetOnABlockedCellStopsTheSearchInRange) {
+    grid({"S.......x.", ".........."});
+    GameLuaObject* unit = object("unit", true);
+    std::vector<float> steps;
+    unit->createUpdateLogic<test::JournalLogic>(&steps, UpdateLogic::ltUnit);
+    unit->getGamePosition()->setPosFromCenter(math::Vec2(8.5f, 0.5f));
+    mEnd = {8, 0};
+    Query q;
+    q.target = unit;
+    q.range = 2.0f;
+    const pathfinder::PathResult r = find(q);
+    ASSERT_EQ(r.status, pathfinder::kPathFound);
+    EXPECT_FALSE(r.hasObstacle);
+    EXPECT_EQ(mPoints.back(), math::Vec2(6, 0));
+    EXPECT_EQ(pathfinder::getClosestPointToTarget(unit, math::Vec2(0, 0)), math::Vec2(8, 0));
+    EXPECT_TRUE(pathfinder::targetInRange(unit, math::Vec2(6, 0), 2.0f, false));
+    EXPECT_FALSE(pathfinder::targetInRange(unit, math::Vec2(5, 0), 2.0f, true));
+}
+
 TEST_F(PathSearchTest, WallOnTheWayBecomesTheObstacle) {
     struct Case {
         int kind;

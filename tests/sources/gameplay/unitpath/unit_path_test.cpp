@@ -304,6 +304,18 @@ TEST_F(UnitPathTest, GoingToATargetBuildingStopsWithinRange) {
     EXPECT_GT(std::hypot(last.x - closest.x, last.y - closest.y), 1.0f);
 }
 
+TEST_F(UnitPathTest, AlreadyInRangeGivesAWayOfOneCellFacingTheGoal) {
+    grid({"..........", "......TT..", "......TT.."});
+    Path path(math::Vec2(4.0f, 1.0f), 1.0f, 2, 0, nullptr);
+    path.setShootOverWall(false);
+    ASSERT_TRUE(path.gotoTarget(mTarget)); // goal (7, 2), two cells from the building
+    EXPECT_EQ(path.getPoints(), std::vector<math::Vec2>{math::Vec2(4, 1)});
+    EXPECT_TRUE(path.isFinished());
+    EXPECT_EQ(path.getResult(), pathfinder::kPathFound);
+    // Facing from the rounded start (4, 1) to the goal (7, 2).
+    EXPECT_FLOAT_EQ(path.getAngle(), std::atan2(1.0f, 3.0f));
+}
+
 TEST_F(UnitPathTest, ConfigurationGivesProgressionAndAttackerFactor) {
     plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
     plist::Elem pathfinding = plist::Elem(root).addDict("pathfinding");
