@@ -1,0 +1,37 @@
+// The one-step mover: settles a group of buildings that were moved together, each first
+// registered with the footprint it had before the move. A building is settled ("establishHere")
+// only when its new footprint covers no cell that another building of the group, not yet
+// settled, still covers with its old one; a group whose moves form a cycle (two buildings trading
+// places) is settled in the order of registration once nothing else can go. Main thread only.
+#pragma once
+
+#include "native/core/object_handles.h"
+
+#include <cstdint>
+#include <vector>
+
+class GameLuaObject;
+
+namespace one_step_mover {
+
+// Cells x .. x + w and y .. y + h, both ends included.
+struct Rect {
+    int32_t x, y, w, h;
+};
+bool overlaps(const Rect& a, const Rect& b); // share at least one cell
+
+struct MoveInfo {
+    GameLuaObject* object;       // identity only; reached through handle
+    luaKiv::ObjectHandle handle; // dead once the object is gone
+    Rect startRect;              // the footprint when registered
+};
+
+// Registers a building logic's map object (not a space platform) with its present footprint;
+// anything else, or a second registration, is reported and left out.
+void add(GameLuaObject* object);
+void clear();
+// Settles every registered building that still exists, then empties the list.
+void establish();
+int getPendingCount();
+
+} // namespace one_step_mover

@@ -1,0 +1,87 @@
+// The search's open list: a binary min-heap of nodes by f in an array with one place per cell.
+// Nodes of equal f are equal, so the order of the operations alone decides between them: the
+// golden paths depend on each operation placing items exactly so. Each node keeps its place, so
+// an update needs no scan.
+#pragma once
+
+#include "sources/gameplay/pathfinder/pathfinder_state.h"
+
+namespace pathfinder {
+
+class Heap {
+public:
+    // items has one place more than the heap holds: a right child just past the end may be read.
+    Heap(std::vector<HeapItem>& items, std::vector<SearchNode>& nodes, std::vector<int32_t>& places)
+        : mItems(items.data()), mNodes(nodes.data()), mPlaces(places.data()),
+          mCapacity(int(items.size()) - 1) {}
+
+    void clear() { mCount = 0; }
+    bool empty() const { return mCount == 0; }
+    int size() const { return mCount; }
+    HeapItem at(int i) const { return mItems[i]; }
+
+    // The node's f is its key.
+    bool push(int32_t node) {
+        if (mCount >= mCapacity) return false;
+        moveUp(mCount++, HeapItem{mNodes[node].f, node}, 0);
+        return true;
+    }
+    int32_t pop() {
+        const int32_t root = mItems[0].node;
+        const HeapItem last = mItems[--mCount];
+        if (mCount > 0) {
+            place(0, last);
+            moveDown(0);
+        }
+        mPlaces[root] = -1;
+        return root;
+    }
+    // After the node's f decreased.
+    void update(int32_t node) {
+        const int i = mPlaces[node];
+        moveUp(i, HeapItem{mNodes[node].f, node}, 0);
+        moveDown(i);
+    }
+
+private:
+    void place(int i, HeapItem item) {
+        mItems[i] = item;
+        mPlaces[item.node] = i;
+    }
+    // Puts the item at i or above it, no higher than top: parents of strictly greater f move down.
+    void moveUp(int i, HeapItem item, int top) {
+        while (i > top) {
+            const int parent = (i - 1) / 2;
+            if (!(mItems[parent].f > item.f)) break;
+            place(i, mItems[parent]);
+            i = parent;
+        }
+        place(i, item);
+    }
+    // Fills each place from the child the rule picks (the right one unless the left is strictly
+    // smaller) and puts the item back at the first place whose picked child is strictly greater:
+    // the same places as running down to a leaf and then back up, no higher than i, while items
+    // of equal f keep the order that gives.
+    void moveDown(int i) {
+        const HeapItem item = mItems[i];
+        int pos = i;
+        for (;;) {
+            const int left = 2 * pos + 1;
+            if (left >= mCount) break;
+            const int right = left + 1;
+            const int child = left + int((right < mCount) & !(mItems[left].f < mItems[right].f)); // no branch
+            if (mItems[child].f > item.f) break;
+            place(pos, mItems[child]);
+            pos = child;
+        }
+        place(pos, item);
+    }
+
+    HeapItem* mItems;
+    SearchNode* mNodes;
+    int32_t* mPlaces; // each node's place
+    int mCapacity;
+    int mCount = 0;
+};
+
+} // namespace pathfinder

@@ -1,0 +1,383 @@
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/time.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/pathfinder/pathfinder_heap.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
+#include <bit>
+#include <algorithm>
+#include <cmath>
+
+namespace pathfinder {
+namespace {
+
+constexpr float kDiagonal = 1.4142135f;
+constexpr float kAfterBattleWallFactor = 1000000.0f;
+// The wall cost's divisor never reaches 0 or below (no attackers, negative counts).
+constexpr float kMinWallCostDivisor = 0.001f;
+
+double gSpent = 0.0;
+SearchClock gClock = nullptr;
+uint64_t gExpanded = 0;
+
+double now() {
+    if (gClock) return gClock();
+    return double(kiv_time::getPerformanceCounter()) / double(kiv_time::kCounterFrequency);
+}
+
+bool isUnitLike(const GameLuaObject* target) {
+    const UpdateLogic* logic = target ? target->getUpdateLogic() : nullptr;
+    if (!logic) return false;
+    const UpdateLogic::LogicType type = logic->getType();
+    return type == UpdateLogic::ltUnit || type == UpdateLogic::ltHero;
+}
+
+bool paysWalls(int walkerKind) {
+    return walkerKind != kFlyWalker && walkerKind != kCivilianWalker && walkerKind != kHeroDefencer;
+}
+
+float lengthOf(math::Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+math::Vec2 cellPoint(const GridNode* n) {
+    return math::Vec2(float(n->x), float(n->y));
+}
+
+// One search's fixed inputs.
+struct Query {
+    PathFinder* pf;
+    const GridNode* nodes;
+    const uint8_t* cellBits;
+    uint32_t* marks;
+    uint32_t stamp;
+    const uint8_t* links; // this search's link set
+    const float* weights;
+    uint8_t walkerBit;
+    SearchNode* search;
+    int width, height;
+    int endX, endY;
+    GameLuaObject* target;
+    bool targetIsUnit;
+    int targetX, targetY; // a unit target's cell
+    int walkerKind;
+    bool crossWalls;
+    bool paysWalls;
+    float base, diagonal;
+    float dps, attackerFactor, wayProgressionCoef;
+    bool isAfterBattle;
+
+    bool isTargetCell(int32_t i) const {
+        if (!target) return false;
+        const GridNode& n = nodes[i];
+        return n.object == target || (targetIsUnit && n.x == targetX && n.y == targetY);
+    }
+    // Cell i exists; whether the walker may enter it.
+    bool passable(int32_t i) const {
+        const uint8_t bits = cellBits[i];
+        if ((bits & walkerBit) && (crossWalls || !(bits & kWallBit))) return true;
+        return isTargetCell(i);
+    }
+};
+
+// The cell's mark, its search state reset on its first visit in the search.
+uint32_t& touch(const Query& q, int32_t i, int x, int y) {
+    uint32_t& mark = q.marks[i];
+    if (mark >> kStampShift != q.stamp) {
+        mark = q.stamp << kStampShift;
+        SearchNode& n = q.search[i];
+        n.g = n.f = n.h = n.steps = 0.0f;
+        n.parent = -1;
+        n.x = int16_t(x);
+        n.y = int16_t(y);
+    }
+    return mark;
+}
+
+[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, uint32_t& mark,
+                                         bool diagonal) {
+    const SearchNode& c = q.search[ci];
+    SearchNode& n = q.search[ni];
+    const float weight = q.weights[ni];
+    float wallCost = 0.0f;
+    if (q.paysWalls && weight > 0.0f) {
+        const int32_t count = q.pf->wallTargetCounts[size_t(ni)];
+        float divisor = q.dps * (q.attackerFactor + float(count));
+        if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
+        wallCost = (0.5f * weight) / divisor;
+        if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
+    }
+    float stepCost = diagonal ? q.diagonal : q.base;
+    if (q.paysWalls && q.wayProgressionCoef != 0.0f) stepCost *= 1.0f + c.steps * q.wayProgressionCoef;
+    const float newG = c.g + (stepCost + wallCost);
+    const bool opened = mark & kOpened;
+    if (opened && !(n.g > newG)) return;
+    n.g = newG;
+    n.steps = c.steps + 1.0f;
+    if (!(n.h > 0.0f)) n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
+    n.f = n.g + n.h;
+    n.parent = ci;
+    if (opened) {
+        heap.update(ni);
+    } else {
+        mark |= kOpened;
+        heap.push(ni); // one place per cell: never full
+    }
+}
+
+void expand(const Query& q, Heap& heap, int32_t ci) {
+    const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
+    if (!q.target) { // the listing kept with the grid
+        for (unsigned links = q.links[ci]; links; links &= links - 1) {
+            const int k = std::countr_zero(links); // in listing order
+            const int nx = x + kNeighbours[k].dx, ny = y + kNeighbours[k].dy;
+            const int32_t ni = ny * w + nx;
+            uint32_t& mark = touch(q, ni, nx, ny);
+            if (!(mark & kClosed)) relax(q, heap, ci, ni, mark, k >= 4);
+        }
+        return;
+    }
+    const int32_t up = ci - w, right = ci + 1, down = ci + w, left = ci - 1;
+    const bool hasUp = y > 0, hasRight = x < w - 1, hasDown = y<q.height - 1, hasLeft = x> 0;
+    const bool pUp = hasUp && q.passable(up), pRight = hasRight && q.passable(right),
+               pDown = hasDown && q.passable(down), pLeft = hasLeft && q.passable(left);
+    struct Neighbour {
+        int32_t index;
+        int x, y;
+        bool diagonal;
+    };
+    Neighbour list[8];
+    int count = 0;
+    auto add = [&](int32_t n, int nx, int ny, bool diagonal) { list[count++] = {n, nx, ny, diagonal}; };
+    if (pUp) add(up, x, y - 1, false);
+    if (pRight) add(right, x + 1, y, false);
+    if (pDown) add(down, x, y + 1, false);
+    if (pLeft) add(left, x - 1, y, false);
+    if (q.walkerKind != kRoboMineWalker) {
+        if ((pLeft || pUp) && hasLeft && hasUp && q.passable(up - 1)) add(up - 1, x - 1, y - 1, true);
+        if ((pUp || pRight) && hasUp && hasRight && q.passable(up + 1)) add(up + 1, x + 1, y - 1, true);
+        if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1))
+            add(down + 1, x + 1, y + 1, true);
+        if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) add(down - 1, x - 1, y + 1, true);
+    }
+    for (int i = 0; i < count; ++i) {
+        const Neighbour& n = list[i];
+        uint32_t& mark = touch(q, n.index, n.x, n.y);
+        if (!(mark & kClosed)) relax(q, heap, ci, n.index, mark, n.diagonal);
+    }
+}
+
+// The points from the start cell to the reached node.
+void buildPath(PathFinder* pf, int32_t reached, std::vector<math::Vec2>& points) {
+    int count = 0;
+    const int capacity = int(pf->chain.size());
+    for (int32_t n = reached; n >= 0 && count < capacity; n = pf->search[size_t(n)].parent)
+        pf->chain[size_t(count++)] = n;
+    for (int i = count - 1; i >= 0; --i)
+        points.push_back(cellPoint(&pf->nodes[size_t(pf->chain[size_t(i)])]));
+}
+
+// Cuts the path where the target can first be hit, or in front of the first wall on it; the wall
+// to break, or null.
+GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* target, float range,
+                                int walkerKind, bool shootOverWall) {
+    const bool meetsWalls = walkerKind != kFlyWalker && walkerKind != kHeroDefencer;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const math::Vec2 p = points[i];
+        if (meetsWalls && isWall(int(p.x), int(p.y))) {
+            GameLuaObject* wall = getObjectAt(int(p.x), int(p.y));
+            for (size_t r = 0; r < i; ++r) {
+                if (range >= lengthOf(points[r] - p) &&
+                    (shootOverWall || targetInRange(wall, points[r], range, false))) {
+                    points.resize(r + 1);
+                    break;
+                }
+            }
+            return wall;
+        }
+        const math::Vec2 closest = getClosestPointToTarget(target, p);
+        if (range >= lengthOf(p - closest) && (shootOverWall || !isWallBetween(p, closest, target))) {
+            points.resize(i + 1);
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void search(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
+            float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
+            float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
+    PathFinder* pf = instance();
+    points.clear();
+    if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
+    if (++pf->stamp >= (1u << (32 - kStampShift))) { // the stamps wrapped: forget every earlier search
+        std::fill(pf->marks.begin(), pf->marks.end(), 0u);
+        pf->stamp = 1;
+    }
+    const GridNode* startCell = nodeAt(pf, startX, startY);
+    const GridNode* endCell = nodeAt(pf, endX, endY);
+    if (!KIV_REPORT_MSG(startCell, "startNode!=NULL") || !KIV_REPORT_MSG(endCell, "endNode!=NULL")) {
+        result = PathResult();
+        return;
+    }
+    Query q;
+    q.pf = pf;
+    q.nodes = pf->nodes.data();
+    q.cellBits = pf->cellBits.data();
+    q.links = pf->links.data() + size_t(linkSet(walkerKind, crossWalls)) * pf->nodes.size();
+    q.marks = pf->marks.data();
+    q.stamp = pf->stamp;
+    q.weights = pf->weights.data();
+    q.walkerBit = walkerBit(walkerKind);
+    q.search = pf->search.data();
+    q.width = pf->width;
+    q.height = pf->height;
+    q.endX = endX;
+    q.endY = endY;
+    q.target = target;
+    q.targetIsUnit = isUnitLike(target);
+    q.targetX = q.targetY = -1;
+    if (q.targetIsUnit) cellOf(target->getCenterPosition(), q.targetX, q.targetY);
+    q.walkerKind = walkerKind;
+    q.crossWalls = crossWalls;
+    q.paysWalls = paysWalls(walkerKind);
+    q.base = 1.0f / speed;
+    q.diagonal = kDiagonal * q.base;
+    q.dps = dps;
+    q.attackerFactor = attackerFactor;
+    q.wayProgressionCoef = wayProgressionCoef;
+    q.isAfterBattle = isAfterBattle;
+    const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !endCell->walkable);
+    const float range2 = attackRange * attackRange;
+
+    Heap heap(pf->heapItems, pf->search, pf->heapIndex);
+    const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
+    touch(q, start, startX, startY) |= kOpened;
+    heap.push(start); // g = f = 0
+
+    while (!heap.empty()) {
+        const int32_t ci = heap.pop();
+        const SearchNode& c = q.search[ci];
+        q.marks[ci] |= kClosed;
+        ++gExpanded;
+        bool reached = ci == end;
+        if (!reached && rangeStop && c.parent >= 0) {
+            const GridNode& cell = q.nodes[ci];
+            const int dx = cell.x - endX, dy = cell.y - endY;
+            reached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(ci) && cell.walkable);
+        }
+        if (reached) {
+            buildPath(pf, ci, points);
+            GameLuaObject* obstacle =
+                target ? cutAtAttackRange(points, target, attackRange, walkerKind, shootOverWall) : nullptr;
+            result.status = kPathFound;
+            result.obstacle = obstacle;
+            result.hasObstacle = obstacle != nullptr;
+            return;
+        }
+        expand(q, heap, ci);
+    }
+    result = PathResult();
+}
+
+} // namespace
+
+void onRootQueueUpdate(float) {
+    gSpent = 0.0;
+}
+
+void resetSearchBudget() {
+    gSpent = 0.0;
+}
+
+void setSearchClock(SearchClock clock) {
+    gClock = clock;
+}
+
+double getSpentSearchTime() {
+    return gSpent;
+}
+
+uint64_t getExpandedNodeCount() {
+    return gExpanded;
+}
+
+void findPath(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
+              float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
+              float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
+    PathFinder* pf = instance();
+    if (!nodeAt(pf, startX, startY) || !nodeAt(pf, endX, endY)) {
+        result = PathResult();
+        return;
+    }
+    if (kSearchBudget > 0.00001 && gSpent >= kSearchBudget) {
+        result = PathResult();
+        result.status = kPostponed;
+        return;
+    }
+    const double started = now();
+    search(result, startX, startY, endX, endY, points, attackRange, walkerKind, target, shootOverWall,
+           crossWalls, speed, dps, attackerFactor, wayProgressionCoef, isAfterBattle);
+    gSpent += now() - started;
+}
+
+float distance(int x1, int y1, int x2, int y2, int kind) {
+    const int dx = std::abs(x1 - x2), dy = std::abs(y1 - y2);
+    if (kind == 1) return std::sqrt(float(dx * dx + dy * dy));
+    if (kind == 2) return float(dx > dy ? dx : dy);
+    return float(dx + dy);
+}
+
+math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from) {
+    if (!target) return from;
+    if (isUnitLike(target)) {
+        const math::Vec2 centre = target->getCenterPosition();
+        return math::Vec2(std::trunc(centre.x), std::trunc(centre.y));
+    }
+    const math::Vec2 corner = target->getPosition();
+    const int n = target->getSize();
+    if (!(std::fabs(corner.x) < 1.0e6f && std::fabs(corner.y) < 1.0e6f) || n < 0 || n > 1000000) return from;
+    math::Vec2 best(std::trunc(corner.x) + float(n / 2), std::trunc(corner.y) + float(n / 2));
+    float bestDistance = 1000000.0f;
+    const int x0 = int(std::trunc(corner.x)), y0 = int(std::trunc(corner.y));
+    const int x1 = int(std::trunc(corner.x + float(n))), y1 = int(std::trunc(corner.y + float(n)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const GridNode* node = nodeAt(instance(), x, y);
+            if (!node || (node->walkable && !isWall(x, y))) continue;
+            const float dx = float(x) - from.x, dy = float(y) - from.y;
+            const float d = dx * dx + dy * dy;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = math::Vec2(float(x), float(y));
+            }
+        }
+    return best;
+}
+
+bool targetInRange(GameLuaObject* target, math::Vec2 from, float range, bool ignoreWalls) {
+    if (!target) return false;
+    const math::Vec2 closest = getClosestPointToTarget(target, from);
+    if (!ignoreWalls && isWallBetween(from, closest, target)) return false;
+    return range >= lengthOf(closest - from);
+}
+
+bool isWallBetween(math::Vec2 from, math::Vec2 to, GameLuaObject* ignore) {
+    const math::Vec2 delta = to - from;
+    const float length = lengthOf(delta);
+    if (!(length >= 1.0f && length < 1.0e6f)) return false;
+    const int k = int(length);
+    for (int i = 0; i < k; ++i) {
+        const math::Vec2 p = from + delta * (float(i) / float(k));
+        int x, y;
+        if (!cellOf(p, x, y) || !isWall(x, y)) continue;
+        if (!ignore || getObjectAt(x, y) != ignore) return true;
+    }
+    return false;
+}
+
+} // namespace pathfinder

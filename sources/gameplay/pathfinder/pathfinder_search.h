@@ -1,0 +1,51 @@
+// The path search over the grid: A* whose costs are travel time (a step costs the time to cross
+// a cell, a wall the time the attackers need to break it, long ways grow dearer step by step),
+// cut where the target can be hit or in front of the first wall to break. Searches share a time
+// budget that the root queue renews each pass; a request beyond it is postponed. Also the attack
+// geometry the battle uses. Main thread only, one search at a time, no allocation in a search.
+#pragma once
+
+#include "native/math/vec.h"
+
+#include <cstdint>
+#include <vector>
+
+class GameLuaObject;
+
+namespace pathfinder {
+
+enum PathStatus { kNoPath = 0, kPathFound = 1, kPostponed = 2 };
+
+struct PathResult {
+    int32_t status = kNoPath;
+    bool hasObstacle = false;
+    GameLuaObject* obstacle = nullptr; // the wall to break first
+};
+
+// A walker's way from (startX, startY) to (endX, endY) in cells, written into points (from the
+// start cell to the last cell; one place per grid cell is reserved once). Cells outside the grid
+// give kNoPath and an exhausted budget kPostponed, both without touching points.
+void findPath(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
+              float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
+              float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle);
+
+// Kind 1 Euclidean, kind 2 the larger difference, any other the sum of the differences.
+float distance(int x1, int y1, int x2, int y2, int kind);
+
+// The target's cell nearest to from: a unit's own cell, else the nearest blocked or wall cell of
+// its footprint (its centre cell when it has none).
+math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from);
+bool targetInRange(GameLuaObject* target, math::Vec2 from, float range, bool ignoreWalls);
+// A wall cell (not one of ignore's) on the segment, sampled once per cell of its length.
+bool isWallBetween(math::Vec2 from, math::Vec2 to, GameLuaObject* ignore);
+
+// The search time budget, in seconds of the search clock.
+constexpr double kSearchBudget = 0.01;
+// Seconds from a monotonic source; null restores the engine's performance counter.
+typedef double (*SearchClock)();
+void setSearchClock(SearchClock clock);
+double getSpentSearchTime();
+void resetSearchBudget();        // what each pass of the root queue does
+uint64_t getExpandedNodeCount(); // nodes taken off the open list since the program started
+
+} // namespace pathfinder

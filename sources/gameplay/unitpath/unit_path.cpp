@@ -1,0 +1,292 @@
+#include "sources/gameplay/unitpath/unit_path.h"
+
+#include "native/common/config.h"
+#include "native/core/log.h"
+#include "native/core/plist/elem.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Records into the current star base's attack info while it is in attack mode.
+class StarBaseMoveLog : public MoveLog {
+public:
+    bool isRecording() override {
+        const gameAPI::StarBase* base = gameAPI::getStarBase();
+        return base && base->getMode() == gameAPI::StarBase::modeAttack;
+    }
+    void unitMove(int unitId, math::Vec2 position, const math::Vec2* points, int count,
+                  float angle) override {
+        if (gameAPI::StarBase* base = gameAPI::getStarBase())
+            base->getAttackInfo()->unitMove(unitId, position, points, count, angle);
+    }
+};
+
+StarBaseMoveLog gStarBaseMoveLog;
+MoveLog* gMoveLog = nullptr;
+
+MoveLog* moveLog() {
+    return gMoveLog ? gMoveLog : &gStarBaseMoveLog;
+}
+
+plist::Elem pathfindingConfig() {
+    const int index = config::getIndexByName("attack"); // -1 while no configs are loaded
+    return index >= 0 ? config::get(index).getElement("pathfinding") : plist::Elem();
+}
+
+// A cell coordinate for the search: truncated toward zero; -1 (outside every grid) for values
+// that are not numbers or lie far off the grid.
+int cell(float value) {
+    if (!(value > -1.0f && value < 1.0e6f)) return -1;
+    return int(value);
+}
+
+float length(math::Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+size_t pathRoom() {
+    const size_t cells = size_t(pathfinder::getWidth()) * size_t(pathfinder::getHeight());
+    return std::max(cells, size_t(Path::kMaxRecordedPoints)) + 2;
+}
+
+luaKiv::ObjectHandle handleOf(GameLuaObject* object) {
+    return object ? luaKiv::findObjectHandle(object) : luaKiv::ObjectHandle();
+}
+
+GameLuaObject* resolve(luaKiv::ObjectHandle handle) {
+    return handle.isSet() ? static_cast<GameLuaObject*>(luaKiv::resolveHandle(handle)) : nullptr;
+}
+
+bool isUnitLike(const GameLuaObject* target) {
+    const UpdateLogic* logic = target->getUpdateLogic();
+    return logic && (logic->getType() == UpdateLogic::ltUnit || logic->getType() == UpdateLogic::ltHero);
+}
+
+} // namespace
+
+void Path::setMoveLog(MoveLog* log) {
+    gMoveLog = log;
+}
+
+Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner)
+    : mPosition(position), mSpeed(speed), mWalkerType(walkerType), mAttackRange(float(attackRange)),
+      mOwner(handleOf(owner)) {
+    luaKiv::attachObject(this);
+    const plist::Elem pathfinding = pathfindingConfig();
+    if (pathfinding.isValid()) {
+        mWayProgressionCoef = pathfinding.getElement("way_progression_coef").getFloat(0.0f);
+        mAttackerFactor = pathfinding.getElement("attacker_factor").getFloat(0.0f);
+    }
+    mPoints.reserve(pathRoom());
+    mNewPoints.reserve(pathRoom());
+}
+
+Path::~Path() {
+    luaKiv::detachObject(this);
+}
+
+GameLuaObject* Path::getObstacle() const {
+    return resolve(mObstacle);
+}
+
+void Path::updateWayProgressionCoef(const char* name) {
+    if (!name || !*name) return;
+    const plist::Elem coef = pathfindingConfig().getElement(name).getElement("way_progression_coef");
+    if (coef.isValid()) mWayProgressionCoef = coef.getFloat(mWayProgressionCoef);
+}
+
+bool Path::gotoPos(math::Vec2 goal) {
+    return build(goal, nullptr, false);
+}
+
+bool Path::gotoTarget(GameLuaObject* target) {
+    if (!target) {
+        KIV_LOG_WARNING("Path::gotoTarget: no target\n");
+        return false;
+    }
+    math::Vec2 goal;
+    if (isUnitLike(target)) {
+        goal = target->getCenterPosition();
+    } else {
+        const float half = float(target->getSize()) * 0.5f;
+        goal = target->getPosition() + math::Vec2(half, half);
+    }
+    return build(goal, target, false);
+}
+
+bool Path::rebuild() {
+    return build(mGoal, resolve(mTarget), true);
+}
+
+bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
+    if (!continued) mSearchDone = false;
+    mGoal = goal;
+    mTarget = handleOf(target);
+    MoveLog* log = moveLog();
+    if (mPosition == goal) {
+        if (!mStopLogged && mCanWriteToLog && log->isRecording())
+            log->unitMove(mUnitID, mPosition, nullptr, 0, mAngle);
+        clear();
+        return false;
+    }
+
+    std::vector<math::Vec2>& points = mNewPoints;
+    points.clear();
+    const math::Vec2 start(mPosition.x > goal.x ? std::floor(mPosition.x) : std::ceil(mPosition.x),
+                           mPosition.y > goal.y ? std::floor(mPosition.y) : std::ceil(mPosition.y));
+    const int startX = cell(start.x), startY = cell(start.y), endX = cell(goal.x), endY = cell(goal.y);
+    pathfinder::PathResult answer;
+    if (!continued || !mSearchDone) {
+        pathfinder::findPath(answer, startX, startY, endX, endY, points, mAttackRange, mWalkerType, target,
+                             mShootOverWall, !mBypassWallsPriority, mSpeed, mDPS, mAttackerFactor,
+                             mWayProgressionCoef, mIsAfterBattle);
+        if (answer.status != pathfinder::kPostponed) mSearchDone = true;
+    }
+    if (mBypassWallsPriority && answer.status == pathfinder::kNoPath)
+        pathfinder::findPath(answer, startX, startY, endX, endY, points, mAttackRange, mWalkerType, target,
+                             mShootOverWall, true, mSpeed, mDPS, 1.0f, 0.0f, false);
+
+    // Fit the ends to the exact positions.
+    if (answer.status == pathfinder::kPathFound && !points.empty() && length(points[0] - mPosition) > 0.01f) {
+        if (points.size() >= 2)
+            points[0] = mPosition;
+        else
+            points.insert(points.begin(), mPosition);
+    }
+    if (answer.status == pathfinder::kPathFound && points.size() >= 2) {
+        if (length(points.back() - goal) < 1.0f) points.back() = goal;
+    } else if (answer.status == pathfinder::kPathFound && points.size() == 1) {
+        const float d = length(goal - points[0]);
+        if (d > 0.1f && d < 1.0f) points.push_back(goal);
+    }
+
+    mFinished = false;
+    mResult = answer;
+    mObstacle = handleOf(answer.obstacle);
+    if (answer.status != pathfinder::kPostponed) {
+        mPoints.swap(mNewPoints);
+        mStepIndex = 0;
+        mStepProgress = 0.0f;
+    }
+    if (answer.status == pathfinder::kPathFound) {
+        if (mPoints.size() >= 2) {
+            setStepSpeed(mPosition, mPoints[1]);
+        } else {
+            if (mPoints.size() == 1) setPosition(mPoints[0]);
+            mFinished = true;
+            setAngleTowards(start, goal);
+        }
+        claimDestination();
+        if (!mPoints.empty() && log->isRecording()) {
+            if (mCanWriteToLog)
+                log->unitMove(mUnitID, mPosition, mPoints.data(), int(mPoints.size()), mAngle);
+            mStopLogged = false;
+        }
+    }
+    return answer.status != pathfinder::kNoPath;
+}
+
+void Path::claimDestination() {
+    if (mHoldsDestination) pathfinder::changeDestinationCount(mDestination, false);
+    mHoldsDestination = !mPoints.empty();
+    if (!mHoldsDestination) return;
+    mDestination = mPoints.back();
+    pathfinder::changeDestinationCount(mDestination, true);
+}
+
+math::Vec2 Path::update(float dt) {
+    if (mResult.status == pathfinder::kPostponed) return mPosition;
+    const int count = int(mPoints.size());
+    if (!mFinished) {
+        mStepProgress += dt * mStepSpeed;
+        if (mStepProgress >= 1.0f) {
+            mStepProgress -= 1.0f;
+            ++mStepIndex;
+            if (mStepIndex >= count - 1)
+                mFinished = true;
+            else
+                setStepSpeed(mPosition, mPoints[size_t(mStepIndex + 1)]);
+        }
+    }
+    if (count > 0) {
+        if (mFinished) {
+            setPosition(mPoints[size_t(std::clamp(mStepIndex, 0, count - 1))]);
+        } else if (mStepIndex < count - 1) {
+            const math::Vec2 a = mPoints[size_t(mStepIndex)], b = mPoints[size_t(mStepIndex + 1)];
+            setPosition(a + (b - a) * mStepProgress);
+        }
+    }
+    return mPosition;
+}
+
+void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* data, int count, float angle) {
+    mPosition = start;
+    mTarget = luaKiv::ObjectHandle();
+    mPoints.clear();
+    if (!data || count < 0) count = 0;
+    if (count > kMaxRecordedPoints) {
+        KIV_LOG_WARNING("Path::followRecordedPath: %d points, %d kept\n", count, kMaxRecordedPoints);
+        count = kMaxRecordedPoints;
+    }
+    for (int i = 0; i < count; ++i)
+        mPoints.emplace_back(float(data[2 * i]), float(data[2 * i + 1]));
+    if (count > 0) mPoints.back() = end;
+    mStepProgress = 0.0f;
+    mStepIndex = 0;
+    mFinished = false;
+    mResult = pathfinder::PathResult();
+    mResult.status = pathfinder::kPathFound;
+    mObstacle = luaKiv::ObjectHandle();
+    if (mPoints.size() < 2) {
+        mFinished = true;
+        setAngle(angle);
+        return;
+    }
+    math::Vec2 s(std::trunc(mPosition.x), std::trunc(mPosition.y));
+    if (s == mPoints[1]) s = mPosition;
+    setStepSpeed(s, mPoints[1]);
+}
+
+void Path::clear() {
+    mFinished = true;
+    mResult = pathfinder::PathResult();
+    mResult.status = pathfinder::kPathFound;
+    mObstacle = luaKiv::ObjectHandle();
+    mStopLogged = true;
+}
+
+void Path::setPosition(math::Vec2 p) {
+    mPosition = p;
+    if (GameLuaObject* owner = resolve(mOwner)) owner->getGamePosition()->setPosition(p);
+}
+
+void Path::setStepSpeed(math::Vec2 s, math::Vec2 e) {
+    if (s == e) {
+        KIV_LOG_ERROR("s == e, mStepSpeed = %.f, mAngle = %.f, mDir = %u, s=(%.2f,%.2f) e=(%.2f,%.2f)\n",
+                      double(mStepSpeed), double(mAngle), mDir, double(s.x), double(s.y), double(e.x),
+                      double(e.y));
+        return;
+    }
+    setAngleTowards(s, e);
+    mStepSpeed = mSpeed / length(e - s);
+}
+
+void Path::setAngleTowards(math::Vec2 s, math::Vec2 e) {
+    setAngle(std::atan2(e.y - s.y, e.x - s.x));
+}
+
+void Path::setAngle(float radians) {
+    mAngle = radians;
+    double turn = std::fmod(double(radians) + 12.566370614359172, 6.283185307179586);
+    if (!std::isfinite(turn)) turn = 0.0;
+    if (turn < 0.0) turn += 6.283185307179586; // headings below -4π
+    mDir = uint32_t(std::trunc(turn / 0.39269908169872414 + 0.5));
+}
