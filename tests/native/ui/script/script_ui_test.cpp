@@ -205,6 +205,10 @@ const Case kCases[] = {
      "ok:getSize().x .. 'x' .. ok:getSize().y", "64x64"},
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScriptUICases : public ScriptUI, public testing::WithParamInterface<Case> {};
 
 TEST_P(ScriptUICases, ReadsBack) {
