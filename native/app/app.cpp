@@ -39,6 +39,8 @@
 #include "native/graphics/debug_draw/debug_draw.h"
 #include "native/tools/performance_tester.h"
 #include "native/tools/texture_cache.h"
+#include "native/ui/elems/uielement.h"
+#include "native/ui/page_manager/page_manager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -172,9 +174,22 @@ void shutdownSound() {
     sound::setActiveQuery(nullptr);
 }
 
+// The page manager, then the interface tree; switches wait while the application is inactive. The
+// tree's root takes the screen size from the renderer's next size change (the platform sets the
+// viewport after the start) and follows it from then on.
+void initPagesAndUI() {
+    page_manager::setActiveQuery(&isActive);
+    page_manager::init();
+    UIElement::initUI();
+}
+
+void shutdownPages() {
+    page_manager::shutdown();
+    page_manager::setActiveQuery(nullptr);
+}
+
 // clang-format off
-// Engine modules in start order. Fonts join beside the renderer after plist, pages and UI after
-// the resource loader, when they exist.
+// Engine modules in start order. Fonts join beside the renderer after plist, when they exist.
 const ModuleFunc kStartOrder[] = {
     &prerequisites::init,
     &kiv_time::init,
@@ -194,6 +209,7 @@ const ModuleFunc kStartOrder[] = {
     &content::init,
     &notification::init,
     &resource_loader::init,
+    &initPagesAndUI,
     &purchase::init,
     &platform::initVideoAds,
     &config::init,
@@ -202,11 +218,14 @@ const ModuleFunc kStartOrder[] = {
 };
 
 // Stop order. Every module that runs tasks stops them first; task::shutdown then waits for every
-// task thread before the modules the tasks use go away. Pages and UI join around the script host,
-// fonts beside the renderer after the resource loader (which joins its worker), when they exist.
+// task thread before the modules the tasks use go away. The pages stop before the script host and
+// the interface tree after it; fonts join beside the renderer after the resource loader (which
+// joins its worker), when they exist.
 // Sound stops once the tasks are joined, before the files it streams from close.
 const ModuleFunc kStopOrder[] = {
+    &shutdownPages,
     &luaKiv::shutdown,
+    &UIElement::shutdownUI,
     &config::shutdown,
     &purchase::shutdown,
     &game_center::shutdown,

@@ -15,6 +15,11 @@
 #include "native/graphics/textureloader.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/tools/performance_tester.h"
+#include "native/ui/elems/props/uipbutton.h"
+#include "native/ui/elems/uielement.h"
+#include "native/ui/page/page.h"
+#include "native/ui/page_manager/page_manager.h"
+#include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/silent_port.h"
@@ -580,6 +585,99 @@ TEST_F(AppTest, ShutdownWaitsForRunningTasksBeforeStoppingTheirModules) {
 
 int64_t twoGiB() {
     return 2 * 1024 * 1024;
+}
+
+// A page with one button of 20 x 20 at (40, 30) under the interface root; its input goes to its
+// tree, as the game's pages do, and its listener counts the clicks.
+class ButtonPage : public Page, public UIElement::Listener {
+public:
+    bool init(const PageParams& params) override {
+        Page::init(params);
+        root = UIElement::createChild("buttonPage", UIElement::getRoot(), 0, true);
+        UIElement* button = UIElement::createChild("ok", root, 0, true);
+        button->setSize({20.0f, 20.0f});
+        button->setPosition({40.0f, 30.0f}, true);
+        button->button();
+        root->addListener(this);
+        ++sLive;
+        return true;
+    }
+    void shutdown() override {
+        UIElement::remove(root);
+        root = nullptr;
+        --sLive;
+        Page::shutdown();
+    }
+    void onTouch(const app::InputEvent& event) override { root->handleInput(event); }
+    UIElement* getRootElement() const override { return root; }
+    bool onButtonClicked(UIElement*, const char* path) override {
+        sClicks.push_back(path);
+        return true;
+    }
+
+    UIElement* root = nullptr;
+    static inline int sLive = 0;
+    static inline std::vector<std::string> sClicks;
+};
+
+class ButtonPageCreator : public PageCreator {
+public:
+    const std::string& getName() const override { return mName; }
+    Page* create() override { return new ButtonPage; }
+    void destroy(Page* page) override { delete page; }
+
+private:
+    std::string mName = "ButtonPage";
+};
+
+app::InputEvent touch(int type, math::Vec2 point) {
+    app::InputEvent event;
+    event.type = type;
+    event.numTouches = event.numChangedTouches = 1;
+    event.touches[0] = event.prevTouches[0] = point;
+    event.changedTouches[0] = event.prevChangedTouches[0] = point;
+    return event;
+}
+
+// The start brings the page manager and the interface tree up: the root follows the screen size,
+// a requested page comes on the next frame (not while the application is inactive), the
+// platform's touches reach its button through the input scale, and the stop takes it all down.
+TEST_F(AppTest, ThePlatformsTouchesReachAButtonOfTheCurrentPage) {
+    ButtonPageCreator creator;
+    pageprerequisites::registerCreator(&creator);
+    ButtonPage::sClicks.clear();
+    UIElement* root = UIElement::getRoot();
+    ASSERT_NE(root, nullptr);
+    Render::getInstance()->setViewport(320, 240);
+    EXPECT_EQ(root->getSize(), Render::getInstance()->getScreenSize());
+
+    app::onDeactivate();
+    page_manager::setPageToGo("ButtonPage", PageParams());
+    frame();
+    EXPECT_EQ(page_manager::getPage(), nullptr) << "switches wait while inactive";
+    app::onActivate();
+    frame();
+    ASSERT_NE(page_manager::getPage(), nullptr);
+
+    app::setScales(1.0f, 2.0f);
+    const struct {
+        math::Vec2 point; // as the platform reports it
+        size_t clicks;
+    } cases[] = {{{25.0f, 20.0f}, 1}, {{50.0f, 40.0f}, 1}, {{21.0f, 16.0f}, 2}};
+    for (const auto& c : cases) {
+        const app::InputEvent began = touch(app::ieTouchBegan, c.point);
+        const app::InputEvent ended = touch(app::ieTouchEnded, c.point);
+        app::onInput(&began);
+        app::onInput(&ended);
+        EXPECT_EQ(ButtonPage::sClicks.size(), c.clicks) << c.point.x << ", " << c.point.y;
+    }
+    EXPECT_EQ(ButtonPage::sClicks.back(), "ok");
+
+    app::shutdown();
+    EXPECT_EQ(ButtonPage::sLive, 0);
+    EXPECT_EQ(UIElement::getRoot(), nullptr);
+    EXPECT_EQ(page_manager::getPage(), nullptr);
+    pageprerequisites::unregisterCreator(&creator);
 }
 
 // The device rating reads its limits from config 0 with the renderer's preferred texture extension.

@@ -1,6 +1,7 @@
 #include "native/ui/elems/props/uiprop.h"
 
 #include "native/core/assert.h"
+#include "native/core/object_handles.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/ui/elems/uielement.h"
@@ -9,7 +10,10 @@ UIProp::UIProp(UIElement* owner) : mOwner(owner) {
     KIV_ASSERT(owner);
 }
 
-UIProp::~UIProp() = default;
+// A property freed without the retirement of its element leaves no live script value either.
+UIProp::~UIProp() {
+    luaKiv::detachObject(this);
+}
 
 void UIProp::rebuild(const math::Vec2&) {}
 void UIProp::setSize(const math::Vec2&) {}
