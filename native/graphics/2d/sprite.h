@@ -47,6 +47,7 @@ public:
     static void sortLayers();            // places every sprite marked since the last sort
     static void sortLayerByY(int layer); // the run of that layer ordered by position y
     static int getNumObtained() { return msNumObtained; }
+    static int getNumUnsorted() { return msNumUnsorted; } // marked since the last sort
 
     Sprite(Material* material, int layer);
     virtual void destroy();
@@ -142,4 +143,5 @@ private:
     static Sprite* msRoot;
     static Sprite* msTail;
     static int32_t msNumObtained;
+    static int32_t msNumUnsorted;
 };
