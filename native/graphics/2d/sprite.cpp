@@ -14,6 +14,7 @@ Sprite* Sprite::msRoot = nullptr;
 Sprite* Sprite::msTail = nullptr;
 int32_t Sprite::msNumObtained = 0;
 int32_t Sprite::msNumUnsorted = 0;
+uint32_t Sprite::msListVersion = 0;
 
 namespace {
 
@@ -61,6 +62,7 @@ Sprite* Sprite::getRoot() {
 }
 
 void Sprite::unlink() {
+    ++msListVersion;
     if (msRoot == this) msRoot = mNext;
     if (msTail == this) msTail = mPrev;
     if (mPrev) mPrev->mNext = mNext;
@@ -69,6 +71,7 @@ void Sprite::unlink() {
 }
 
 void Sprite::insertAfter(Sprite* target) {
+    ++msListVersion;
     Sprite* next = target ? target->mNext : msRoot;
     mPrev = target;
     mNext = next;
