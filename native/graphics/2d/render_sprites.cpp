@@ -18,6 +18,8 @@ namespace {
 
 bool gMissingItemLogged = false;
 
+constexpr uint32_t kReadAhead = 8; // sprites fetched ahead of the visibility walk
+
 // Whether the sprite is worth a quad: shown, not transparent, not collapsed, inside the layer
 // thresholds and not drawn by a static batch (one opted in without a batch, whose mesh could not
 // be made or is not built yet, draws itself).
@@ -58,36 +60,59 @@ void Render::updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& vi
     std::memset(static_cast<void*>(st.grid), 0, sizeof(st.grid));
     st.numQuads = 0;
     const bool clipping = !mClipRects.empty();
-    for (Sprite* s = Sprite::getRoot(); s; s = s->getNext()) {
+    st.updateOrder();
+    for (uint32_t i = 0; i < st.orderCount; ++i) {
+        // The list order is scattered in memory: fetch the sprites a few places ahead.
+        if (i + kReadAhead < st.orderCount) {
+            const char* ahead = reinterpret_cast<const char*>(st.order[i + kReadAhead]);
+            for (size_t line = 0; line < sizeof(Sprite); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        Sprite* s = st.order[i];
         if (s->getLayer() < fromLayer) continue;
         if (s->getLayer() > toLayer) break;
         SpriteQuad& q = st.nextQuad();
         bool visible = false;
+        // The bounds stay in locals: read back from the quad just written, they would wait for its
+        // memory.
+        glm::vec2 lo(0.0f), hi(0.0f);
         if (isDrawable(*s, mMinLayer, mMaxLayer) && hasShaderItem(*s)) {
             const float scale = getLayerScale(s->getLayer());
             const glm::vec2 half = s->getSize() * 0.5f;
             glm::vec2 p = s->getCenterPosition();
             p += s->hasFlag(sfScreenSpace) ? topLeft / mContentScale : mWorldOffset;
             Texture* texture = nullptr;
-            if (s->isMeshSprite()) {
+            const bool mesh = s->isMeshSprite();
+            if (mesh) {
                 texture = static_cast<MeshSprite*>(s)->getTexture();
-                q.boundsMin = scale * (p - half);
-                q.boundsMax = scale * (p + half);
+                lo = scale * (p - half);
+                hi = scale * (p + half);
             } else if (s->getMaterial()) {
                 texture = s->getMaterial()->getTexture();
                 buildSpriteQuad(*s, p, scale, q.vertices);
-                q.boundsMin = q.boundsMax = glm::vec2(q.vertices[0].x, q.vertices[0].y);
+                lo = hi = glm::vec2(q.vertices[0].x, q.vertices[0].y);
                 for (const SpriteVertex& v : q.vertices) {
-                    q.boundsMin = glm::min(q.boundsMin, glm::vec2(v.x, v.y));
-                    q.boundsMax = glm::max(q.boundsMax, glm::vec2(v.x, v.y));
+                    lo = glm::min(lo, glm::vec2(v.x, v.y));
+                    hi = glm::max(hi, glm::vec2(v.x, v.y));
                 }
             }
-            visible = texture && !(q.boundsMin.x > viewMax.x || q.boundsMin.y > viewMax.y ||
-                                   viewMin.x > q.boundsMax.x || viewMin.y > q.boundsMax.y);
+            q.boundsMin = lo;
+            q.boundsMax = hi;
+            visible =
+                texture && !(lo.x > viewMax.x || lo.y > viewMax.y || viewMin.x > hi.x || viewMin.y > hi.y);
             if (visible) {
                 q.sprite = s;
                 q.texture = texture;
-                if (clipping && !s->isMeshSprite()) visible = clipQuad(q, s->getLayer(), view);
+                q.layer = s->getLayer();
+                q.mesh = mesh;
+                q.flags = s->getFlags();
+                q.entities = s->getAttachedEntities();
+                q.shaderInfo = s->getShaderInfo();
+                if (clipping && !mesh) {
+                    visible = clipQuad(q, s->getLayer(), view);
+                    lo = q.boundsMin;
+                    hi = q.boundsMax;
+                }
             }
         }
         // The renderer's own mark, set only when it changes: no static batch change.
@@ -95,8 +120,8 @@ void Render::updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& vi
         if (!visible) continue;
         q.batch = nullptr;
         q.texture->addUse();
-        q.screenMin = (q.boundsMin - topLeft) / glm::vec2(w, h);
-        q.screenMax = (q.boundsMax - topLeft) / glm::vec2(w, h);
+        q.screenMin = (lo - topLeft) / glm::vec2(w, h);
+        q.screenMax = (hi - topLeft) / glm::vec2(w, h);
         ++st.numQuads;
     }
     st.batchBufferPos = 0;
@@ -143,9 +168,9 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
     int count = 0;
     for (uint32_t i = 0; i < st.numQuads; ++i) {
         SpriteQuad& q = st.quads[i];
-        Sprite* s = q.sprite;
-        if (s->getLayer() > toLayer) break;
-        if (s->getLayer() < fromLayer || !s->hasFlag(sfOnScreen)) continue;
+        // The quad holds what batching reads of its sprite (marked on screen by the same walk).
+        if (q.layer > toLayer) break;
+        if (q.layer < fromLayer) continue;
         ++count;
         Texture* x = q.texture;
         int idx = x->getBatchIndex();
@@ -158,14 +183,14 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
             cy1 = gridCell(q.screenMax.y, kBatchGridRows - 1);
         if (cx0 > cx1) std::swap(cx0, cx1);
         if (cy0 > cy1) std::swap(cy0, cy1);
-        const bool additive = s->hasFlag(sfAdditive);
-        const bool nearestMin = s->hasFlag(sfNearestFiltering);
-        const bool nearestMag = nearestMin || (s->hasFlag(sfNearestFilteringNoShake) && !mShaking);
-        SpriteShaderInfo* si = s->getShaderInfo();
+        const bool additive = (q.flags & sfAdditive) != 0;
+        const bool nearestMin = (q.flags & sfNearestFiltering) != 0;
+        const bool nearestMag = nearestMin || ((q.flags & sfNearestFilteringNoShake) && !mShaking);
+        SpriteShaderInfo* si = q.shaderInfo;
         if (idx >= 0) {
             RenderBatch* b = &st.batches[idx];
             KIV_ASSERT_MSG(b->open, "batchToAdd->open");
-            if (!s->isMeshSprite() && b->open && b->additive == additive && b->nearestMin == nearestMin &&
+            if (!q.mesh && b->open && b->additive == additive && b->nearestMin == nearestMin &&
                 b->nearestMag == nearestMag && b->shaderInfo->isEqual(si)) {
                 for (int cy = cy0; cy <= cy1 && b->open; ++cy) {
                     for (int cx = cx0; cx <= cx1; ++cx) {
@@ -189,7 +214,7 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
                 b->open = false;
             }
         }
-        if (idx >= 0 && !s->getAttachedEntities()) continue;
+        if (idx >= 0 && !q.entities) continue;
         RenderBatch& n = st.batches[st.batchBufferPos];
         x->setBatchIndex(int(st.batchBufferPos));
         ++st.batchBufferPos;
@@ -200,19 +225,19 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
         n.nearestMin = nearestMin;
         n.nearestMag = nearestMag;
         n.shaderInfo = si;
-        n.entities = s->getAttachedEntities();
+        n.entities = q.entities;
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx)
                 st.grid[cy][cx] = &n;
         n.capacity = 6;
         q.batch = &n;
         // Mesh sprites and entity batches take no later quads: an entity batch draws none.
-        if (s->isMeshSprite() || n.entities) {
+        if (q.mesh || n.entities) {
             n.open = false;
             x->setBatchIndex(-1);
         }
-        if (s->isMeshSprite()) {
-            n.meshSprite = static_cast<MeshSprite*>(s);
+        if (q.mesh) {
+            n.meshSprite = static_cast<MeshSprite*>(q.sprite);
             n.kind = 1;
         }
     }
@@ -234,7 +259,7 @@ int Render::drawBatches() {
     for (uint32_t i = 0; i < st.numQuads; ++i) {
         const SpriteQuad& q = st.quads[i];
         RenderBatch* batch = q.batch;
-        if (!batch || !batch->vertices || q.sprite->getAttachedEntities() || batch->kind == 1) continue;
+        if (!batch || !batch->vertices || q.entities || batch->kind == 1) continue;
         if (!KIV_ASSERT_MSG(batch->numVerts + 6 <= batch->capacity, "batch.numVerts + 6 <= batch.capacity"))
             continue;
         for (int corner : {0, 1, 2, 2, 1, 3})

@@ -13,6 +13,8 @@
 Sprite* Sprite::msRoot = nullptr;
 Sprite* Sprite::msTail = nullptr;
 int32_t Sprite::msNumObtained = 0;
+int32_t Sprite::msNumUnsorted = 0;
+uint32_t Sprite::msListVersion = 0;
 
 namespace {
 
@@ -60,6 +62,7 @@ Sprite* Sprite::getRoot() {
 }
 
 void Sprite::unlink() {
+    ++msListVersion;
     if (msRoot == this) msRoot = mNext;
     if (msTail == this) msTail = mPrev;
     if (mPrev) mPrev->mNext = mNext;
@@ -68,6 +71,7 @@ void Sprite::unlink() {
 }
 
 void Sprite::insertAfter(Sprite* target) {
+    ++msListVersion;
     Sprite* next = target ? target->mNext : msRoot;
     mPrev = target;
     mNext = next;
@@ -82,9 +86,10 @@ void Sprite::insertAfter(Sprite* target) {
 }
 
 void Sprite::sortLayers() {
+    // A frame with no layer change walks nothing.
     if (!msRoot) return;
     Sprite* cursor = nullptr;
-    for (;;) {
+    while (msNumUnsorted > 0) {
         Sprite* s;
         if (msRoot->mNeedsSort) {
             s = msRoot;
@@ -93,7 +98,10 @@ void Sprite::sortLayers() {
             Sprite* c = cursor ? cursor : msRoot;
             while (c->mNext && !c->mNext->mNeedsSort)
                 c = c->mNext;
-            if (!c->mNext) return;
+            if (!KIV_REPORT_MSG(c->mNext, "a marked sprite")) {
+                msNumUnsorted = 0;
+                return;
+            }
             cursor = c;
             s = c->mNext;
         }
@@ -120,6 +128,7 @@ void Sprite::sortLayers() {
             s->insertAfter(q);
         }
         s->mNeedsSort = false;
+        --msNumUnsorted;
     }
 }
 
@@ -167,6 +176,7 @@ void Sprite::construct(int layer) {
     mShaderInfo = SSISpriteDefault::obtain();
     mLayer = layer;
     mNeedsSort = true;
+    ++msNumUnsorted;
     insertAfter(msTail);
     luaKiv::attachObject(this);
 }
@@ -186,6 +196,7 @@ Sprite::~Sprite() {
     if (mMaterial) mMaterial->release();
     mMaterial = nullptr;
     if (KIV_ASSERT_MSG(mPrev || this == msRoot, "prev || this == msRoot")) unlink();
+    if (mNeedsSort) --msNumUnsorted;
     --msNumObtained;
     KIV_ASSERT(msNumObtained >= 0);
     mValid = false;
@@ -268,6 +279,7 @@ void Sprite::setColorRGBA(float r, float g, float b, float a) {
 void Sprite::setLayer(int layer) {
     if (!KIV_ASSERT(mValid)) return;
     if (layer == mLayer) return;
+    if (!mNeedsSort) ++msNumUnsorted;
     mNeedsSort = true;
     mLayer = layer;
     if (mStaticBatchInfo) static_batching::updateLayer(mStaticBatchInfo);

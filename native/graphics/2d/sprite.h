@@ -47,6 +47,8 @@ public:
     static void sortLayers();            // places every sprite marked since the last sort
     static void sortLayerByY(int layer); // the run of that layer ordered by position y
     static int getNumObtained() { return msNumObtained; }
+    static int getNumUnsorted() { return msNumUnsorted; }      // marked since the last sort
+    static uint32_t getListVersion() { return msListVersion; } // changes with every link or unlink
 
     Sprite(Material* material, int layer);
     virtual void destroy();
@@ -142,4 +144,6 @@ private:
     static Sprite* msRoot;
     static Sprite* msTail;
     static int32_t msNumObtained;
+    static int32_t msNumUnsorted;
+    static uint32_t msListVersion;
 };

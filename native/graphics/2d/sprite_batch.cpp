@@ -1,5 +1,8 @@
 #include "native/graphics/2d/sprite_batch.h"
 
+#include "native/graphics/2d/sprite.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,9 +21,24 @@ template <class T> void replaceZeroed(T*& array, uint32_t& capacity, uint32_t si
 } // namespace
 
 SpritePassStorage::~SpritePassStorage() {
+    delete[] order;
     delete[] quads;
     delete[] batches;
     delete[] vertices;
+}
+
+void SpritePassStorage::updateOrder() {
+    if (orderValid && orderVersion == Sprite::getListVersion()) return;
+    const uint32_t live = uint32_t(std::max(Sprite::getNumObtained(), 0));
+    if (orderCapacity < live) replaceZeroed(order, orderCapacity, live + kGrowStep, 0);
+    orderCount = 0;
+    for (Sprite* s = Sprite::getRoot(); s; s = s->getNext()) {
+        if (orderCount == orderCapacity)
+            replaceZeroed(order, orderCapacity, orderCount + kGrowStep, orderCount);
+        order[orderCount++] = s;
+    }
+    orderVersion = Sprite::getListVersion();
+    orderValid = true;
 }
 
 SpriteQuad& SpritePassStorage::nextQuad() {

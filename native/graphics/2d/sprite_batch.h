@@ -1,4 +1,5 @@
-// The per-pass storage of the renderer's sprite drawing: one screen quad per visible sprite, the
+// The per-pass storage of the renderer's sprite drawing: the sprite list as an array (read ahead
+// while the passes walk it), one screen quad per visible sprite, the
 // draw calls (batches) they are merged into, the shared vertex array and the 100 x 75 screen grid
 // that tells which batch last claimed each place. The arrays grow in steps of 100 quads and are
 // never shrunk, so a frame allocates nothing once they are large enough.
@@ -19,6 +20,12 @@ struct RenderBatch;
 struct SpriteQuad {
     Sprite* sprite;
     Texture* texture;
+    // Copied from the sprite by the visibility walk, so batching reads the quads alone.
+    int32_t layer;
+    uint16_t flags;
+    bool mesh;
+    Entity* entities;
+    SpriteShaderInfo* shaderInfo;
     glm::vec2 boundsMin, boundsMax; // pixels
     glm::vec2 screenMin, screenMax; // relative to the view, 0..1 on screen
     SpriteVertex vertices[4];       // top-left, top-right, bottom-left, bottom-right
@@ -48,6 +55,11 @@ struct SpritePassStorage {
     SpritePassStorage& operator=(const SpritePassStorage&) = delete;
     ~SpritePassStorage();
 
+    Sprite** order = nullptr; // the sprite list from the first, as of orderVersion
+    uint32_t orderCapacity = 0;
+    uint32_t orderCount = 0;
+    uint32_t orderVersion = 0;
+    bool orderValid = false;
     SpriteQuad* quads = nullptr;
     uint32_t quadsCapacity = 0;
     uint32_t numQuads = 0;
@@ -60,6 +72,7 @@ struct SpritePassStorage {
     RenderBatch* grid[kBatchGridRows][kBatchGridColumns] = {};
     int lastBatchCounts[2] = {0, 0}; // batches drawn by each pass of the last frame
 
+    void updateOrder();     // walks the list again only when it changed since the last walk
     SpriteQuad& nextQuad(); // grows by 100 when full
     void reserveBatches();  // room for one batch and six vertices per quad
 };

@@ -228,6 +228,54 @@ TEST_F(SpritePasses, EmptyRangesDrawNothing) {
     EXPECT_EQ(pass(0, 0), 1);
 }
 
+// The passes keep the list as an array between frames: every change of the list in between must
+// show in the next frame's quads, which follow the list.
+TEST_F(SpritePasses, QuadsFollowTheListWhenItChangesBetweenFrames) {
+    struct Case {
+        const char* name;
+        void (*change)(test::SpriteScene&, Material*);
+    } cases[] = {
+        {"nothing changed", [](test::SpriteScene&, Material*) {}},
+        {"a sprite added",
+         [](test::SpriteScene& scene, Material* m) {
+             scene.add(m, 1, {200, 200});
+         }},
+        {"a sprite destroyed", [](test::SpriteScene& scene, Material*) { scene.destroy(scene.sprites[1]); }},
+        {"the first sprite destroyed",
+         [](test::SpriteScene& scene, Material*) { scene.destroy(scene.sprites[0]); }},
+        {"a layer changed", [](test::SpriteScene& scene, Material*) { scene.sprites[0]->setLayer(3); }},
+        {"a layer ordered by y",
+         [](test::SpriteScene& scene, Material*) {
+             scene.sprites[3]->setPosition({400, 50});
+             Sprite::sortLayerByY(2);
+         }},
+        {"all destroyed, one added",
+         [](test::SpriteScene& scene, Material* m) {
+             for (Sprite* s : std::vector<Sprite*>(scene.sprites))
+                 scene.destroy(s);
+             scene.add(m, 0, {10, 10});
+         }},
+    };
+    for (const Case& c : cases) {
+        scene.add(a, 0, {10, 300});
+        scene.add(a, 1, {100, 100});
+        scene.add(b, 2, {300, 300});
+        scene.add(a, 2, {400, 200});
+        pass();
+        c.change(scene, a);
+        pass();
+        std::vector<const Sprite*> list, quads;
+        for (const Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            list.push_back(s);
+        const SpritePassStorage& st = render->getSpritePasses();
+        for (uint32_t i = 0; i < st.numQuads; ++i)
+            quads.push_back(st.quads[i].sprite);
+        EXPECT_EQ(quads, list) << c.name;
+        for (Sprite* s : std::vector<Sprite*>(scene.sprites))
+            scene.destroy(s);
+    }
+}
+
 TEST_F(SpritePasses, RecolouredSpritesShareABatchOnlyWithEqualMatrices) {
     Sprite* s1 = scene.add(a, 0, {0, 0});
     Sprite* s2 = scene.add(a, 1, {300, 300});

@@ -55,6 +55,69 @@ TEST_F(SpriteList, SortPlacesMarkedSpritesBehindTheirLayer) {
     }
 }
 
+// The sort walks the list only while sprites are marked: the count of marked sprites must follow
+// every creation, layer change and destruction, or a moved sprite is left out of order.
+TEST_F(SpriteList, SortFollowsTheCountOfMarkedSprites) {
+    struct Step {
+        char op; // 'l' set the layer, 'd' destroy, 's' sort
+        int index = 0;
+        int layer = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> layers; // created in this order
+        std::vector<Step> steps;
+        std::vector<int> order; // creation indices of the live sprites at the end
+    } cases[] = {
+        {"a marked sprite destroyed before the sort",
+         {3, 1, 2},
+         {{'d', 0}, {'s'}, {'l', 2, 0}, {'s'}},
+         {2, 1}},
+        {"a sprite moved twice before one sort",
+         {1, 2, 3},
+         {{'s'}, {'l', 0, 5}, {'l', 0, 4}, {'s'}},
+         {1, 2, 0}},
+        {"a sorted sprite destroyed, another moved",
+         {1, 2, 3},
+         {{'s'}, {'d', 1}, {'l', 2, 0}, {'s'}},
+         {2, 0}},
+        {"a moved sprite destroyed before the sort",
+         {1, 2, 3},
+         {{'s'}, {'l', 0, 9}, {'d', 0}, {'l', 1, 7}, {'s'}},
+         {2, 1}},
+        {"moved back to its layer before the sort",
+         {1, 2},
+         {{'s'}, {'l', 0, 3}, {'l', 0, 1}, {'s'}, {'l', 1, 0}, {'s'}},
+         {1, 0}},
+    };
+    test::AssertCapture asserts;
+    for (const Case& c : cases) {
+        std::vector<Sprite*> created;
+        for (int layer : c.layers)
+            created.push_back(scene.add(material(), layer));
+        for (const Step& step : c.steps) {
+            Sprite* s = created[size_t(step.index)];
+            if (step.op == 'l') s->setLayer(step.layer);
+            if (step.op == 'd') {
+                scene.destroy(s);
+                created[size_t(step.index)] = nullptr;
+            }
+            if (step.op == 's') Sprite::sortLayers();
+            int marked = 0;
+            for (Sprite* live : created)
+                marked += live && live->needsSort();
+            EXPECT_EQ(Sprite::getNumUnsorted(), marked) << c.name << ", after '" << step.op << "'";
+        }
+        std::vector<int> order;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            for (size_t i = 0; i < created.size(); ++i)
+                if (created[i] == s) order.push_back(int(i));
+        EXPECT_EQ(order, c.order) << c.name;
+        scene.clear();
+    }
+    EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.expressions()[0] : "");
+}
+
 TEST_F(SpriteList, SettingTheSameLayerDoesNotMarkForSorting) {
     Sprite* s = scene.add(material(), 4);
     Sprite::sortLayers();
