@@ -82,7 +82,8 @@ const char* systemFontPath(const char* name) {
 int loadGameFonts() {
     int loaded = 0;
     for (const GameFont& font : kGameFonts) {
-        const char* path = file::isExists(file::stData, font.dataPath) ? font.dataPath : systemFontPath(font.name);
+        const char* path =
+            file::isExists(file::stData, font.dataPath) ? font.dataPath : systemFontPath(font.name);
         if (!path) {
             KIV_LOG_ERROR("loadFont: no font file for '%s'\n", font.name);
             continue;

@@ -54,7 +54,8 @@ void drawLine(const TextLineFitInfo& line, int32_t lineTop, bool rtl, const Text
         if (const TextAttr* rect = findRectAttr(m.attrs, i)) {
             const int32_t w = rect->value.rectSize[0];
             const int32_t h = rect->value.rectSize[1];
-            m.rects.push_back(TextRect{int32_t(pen), lineTop + line.ascent - (h - rect->value.rectOffset), w, h});
+            m.rects.push_back(
+                TextRect{int32_t(pen), lineTop + line.ascent - (h - rect->value.rectOffset), w, h});
             pen += w;
             continue;
         }
@@ -75,8 +76,8 @@ void drawLine(const TextLineFitInfo& line, int32_t lineTop, bool rtl, const Text
         const uint32_t toColumn = uint32_t(std::min<int64_t>(bitmap->bitmapWidth, fit.width - xPos));
         const uint32_t toRow = uint32_t(std::min<int64_t>(bitmap->bitmapHeight, fromRow + (fit.height - y)));
         const uint32_t color = swapAtDrawing ? swapRedBlue(glyph.getColor()) : glyph.getColor();
-        bitmap->drawClipped(result.pixels + size_t(y) * result.textureWidth + size_t(xPos), int(result.textureWidth),
-                            color, 0, toColumn, fromRow, toRow);
+        bitmap->drawClipped(result.pixels + size_t(y) * result.textureWidth + size_t(xPos),
+                            int(result.textureWidth), color, 0, toColumn, fromRow, toRow);
     }
 }
 
@@ -191,7 +192,8 @@ void decodeText(const void* text, bool isWide, std::vector<uint32_t>& out) {
     }
 }
 
-bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capacity, TextRenderResult* result) {
+bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capacity,
+                TextRenderResult* result) {
     Module& m = module();
     m.rects.clear();
     decodeText(params.text, params.isWide, m.chars);
@@ -216,7 +218,8 @@ bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capac
     TextFitParams fitParams;
     // Sizes beyond the attribute limit are taken as that limit: no size is tried pixel by pixel
     // from millions down.
-    fitParams.state = {font, int32_t(std::min<uint32_t>(params.fontSize, kMaxAttrSize)), swapRedBlue(params.color)};
+    fitParams.state = {font, int32_t(std::min<uint32_t>(params.fontSize, kMaxAttrSize)),
+                       swapRedBlue(params.color)};
     fitParams.maxWidth = boxWidth;
     fitParams.maxHeight = boxHeight;
     fitParams.chars = m.chars.data();
@@ -237,15 +240,16 @@ bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capac
         if (fitted && fit.cutIndex >= 0) fitted = false;
     }
     if (!fitted) {
-        KIV_LOG_ERROR("textRenderer: Couldn't fit text in specified rect (%d,%d), font size is '%d'\n", int(boxWidth),
-                      int(boxHeight), int(params.fontSize));
+        KIV_LOG_ERROR("textRenderer: Couldn't fit text in specified rect (%d,%d), font size is '%d'\n",
+                      int(boxWidth), int(boxHeight), int(params.fontSize));
         return false;
     }
     if (fit.width <= 0 || fit.height <= 0) {
         KIV_LOG_ERROR("textRenderer: nothing to render\n");
         return false;
     }
-    const uint32_t textureWidth = params.powerOfTwoSize ? nextPowerOfTwo(uint32_t(fit.width)) : uint32_t(fit.width);
+    const uint32_t textureWidth =
+        params.powerOfTwoSize ? nextPowerOfTwo(uint32_t(fit.width)) : uint32_t(fit.width);
     const uint32_t textureHeight =
         params.powerOfTwoSize ? nextPowerOfTwo(uint32_t(fit.height)) : uint32_t(fit.height);
     const uint64_t needed = uint64_t(textureWidth) * textureHeight * 4;

@@ -103,13 +103,14 @@ bool prepareBidiText(CodePoints& text, TextAttrs& attrs) {
     fribidi_get_bracket_types(chars, n, m.bidiTypes.data(), m.bracketTypes.data());
     const int language = m.language ? m.language() : localization::getLanguage();
     FriBidiParType base = language == kLanguageIran ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_ON;
-    const bool leveled = fribidi_get_par_embedding_levels_ex(m.bidiTypes.data(), m.bracketTypes.data(), n, &base,
-                                                             m.levels.data()) != 0;
+    const bool leveled = fribidi_get_par_embedding_levels_ex(m.bidiTypes.data(), m.bracketTypes.data(), n,
+                                                             &base, m.levels.data()) != 0;
     if (leveled) {
         fribidi_get_joining_types(chars, n, m.joiningTypes.data());
         std::copy(m.joiningTypes.begin(), m.joiningTypes.end(), m.arabicProps.begin());
         fribidi_join_arabic(m.bidiTypes.data(), n, m.levels.data(), m.arabicProps.data());
-        fribidi_shape(FRIBIDI_FLAG_SHAPE_MIRRORING | FRIBIDI_FLAG_SHAPE_ARAB_PRES | FRIBIDI_FLAG_SHAPE_ARAB_LIGA,
+        fribidi_shape(FRIBIDI_FLAG_SHAPE_MIRRORING | FRIBIDI_FLAG_SHAPE_ARAB_PRES |
+                          FRIBIDI_FLAG_SHAPE_ARAB_LIGA,
                       m.levels.data(), n, m.arabicProps.data(), chars);
     }
     for (int32_t i : m.newlines)

@@ -76,7 +76,8 @@ void rasterise(GlyphBitmap& bitmap, uint32_t charCode, FontInfo* font, uint32_t 
 
 // Fonts
 
-FontInfo::FontInfo(uint32_t index, const char* name, FT_Face face, std::vector<uint8_t> data, const char* path)
+FontInfo::FontInfo(uint32_t index, const char* name, FT_Face face, std::vector<uint8_t> data,
+                   const char* path)
     : mIndex(index), mName(name), mFace(face), mData(std::move(data)), mPath(path) {}
 
 FontInfo::~FontInfo() {
@@ -105,7 +106,8 @@ bool FontInfo::load(const char* name, const char* path) {
         KIV_LOG_INFO("loadFont: font '%s' doesn't support unicode\n", name);
     FT_Set_Pixel_Sizes(face, 0, 36);
     // The face reads from the data's heap block, which moving the vector keeps in place.
-    m.fonts.push_back(std::make_unique<FontInfo>(uint32_t(m.fonts.size()), name, face, std::move(data), path));
+    m.fonts.push_back(
+        std::make_unique<FontInfo>(uint32_t(m.fonts.size()), name, face, std::move(data), path));
     return true;
 }
 
@@ -142,8 +144,8 @@ uint32_t FontInfo::getCharIndex(uint32_t codePoint) const {
 bool FontInfo::setCharSize(uint32_t size) const {
     const FT_Error error = FT_Set_Char_Size(mFace, 0, FT_F26Dot6(size) * 64, 0, 0);
     if (error) {
-        KIV_LOG_ERROR("FT_Set_Char_Size error: '%d' font size is '%d', fontName is '%s'\n", int(error), int(size),
-                      getName());
+        KIV_LOG_ERROR("FT_Set_Char_Size error: '%d' font size is '%d', fontName is '%s'\n", int(error),
+                      int(size), getName());
         return false;
     }
     return true;
@@ -163,7 +165,8 @@ void GlyphBitmap::drawClipped(uint32_t* destination, int pitch, uint32_t color, 
     for (uint32_t r = fromRow; r < toRow; ++r) {
         uint32_t* row = destination + ptrdiff_t(r - fromRow) * pitch - ptrdiff_t(fromColumn);
         if (isColor) {
-            const uint32_t* source = reinterpret_cast<const uint32_t*>(pixels.data()) + size_t(r) * bitmapPitch;
+            const uint32_t* source =
+                reinterpret_cast<const uint32_t*>(pixels.data()) + size_t(r) * bitmapPitch;
             for (uint32_t c = fromColumn; c < toColumn; ++c)
                 row[c] |= source[c];
         } else {

@@ -18,11 +18,11 @@ constexpr int32_t kMaxAttrSize = 1024;
 constexpr int32_t kMaxRectSide = 4096;
 
 struct TextAttrValue {
-    uint32_t color = 0;        // atColor: red in byte 0, green in byte 1, blue in byte 2
-    FontInfo* font = nullptr;  // atFont: null when no font of that name is loaded
-    int32_t size = 0;          // atSize: pixels
+    uint32_t color = 0;           // atColor: red in byte 0, green in byte 1, blue in byte 2
+    FontInfo* font = nullptr;     // atFont: null when no font of that name is loaded
+    int32_t size = 0;             // atSize: pixels
     int32_t rectSize[2] = {0, 0}; // atRect: width, height
-    int32_t rectOffset = 0;    // atRect: how far the bottom lies below the baseline
+    int32_t rectOffset = 0;       // atRect: how far the bottom lies below the baseline
 
     bool operator==(const TextAttrValue&) const = default;
 };

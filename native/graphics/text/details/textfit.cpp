@@ -17,7 +17,8 @@ struct BreakPoint {
     int32_t descent;
 };
 
-Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* result, const TextAttrs& attrs) {
+Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* result,
+             const TextAttrs& attrs) {
     Module& m = module();
     const int32_t count = int32_t(params.count);
     const int64_t maxWidth = params.maxWidth;
