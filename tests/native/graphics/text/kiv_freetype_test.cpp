@@ -225,6 +225,11 @@ TEST_F(Renderer, PlaceholdersAndAlignment) {
     ASSERT_TRUE(render("a<rct:(10,12)>b<rct:(10,12,3)>"));
     ASSERT_EQ(getLastTextRects().size(), 2u);
     EXPECT_EQ(getLastTextRects()[1].y - getLastTextRects()[0].y, 3);
+    // A box inside a Latin run of a right-to-left paragraph moves with its run.
+    ASSERT_TRUE(render("\xD7\x90 a<rct:(6,6)>bcd"));
+    EXPECT_TRUE(isLastTextRTL());
+    ASSERT_EQ(getLastTextRects().size(), 1u);
+    EXPECT_EQ(getLastTextRects()[0].x, advance('a'));
     // Right to left with several boxes: drawn left to right, each where its letters are.
     ASSERT_TRUE(render("\xD7\x90<rct:(5,5)>\xD7\x91<rct:(7,7)>"));
     ASSERT_EQ(getLastTextRects().size(), 2u);
