@@ -142,12 +142,16 @@ uint32_t FontInfo::getCharIndex(uint32_t codePoint) const {
 }
 
 bool FontInfo::setCharSize(uint32_t size) const {
+    // Setting a size runs the font's hinting program: skipped while the face keeps that size.
+    if (size == mCurrentSize) return true;
+    mCurrentSize = 0;
     const FT_Error error = FT_Set_Char_Size(mFace, 0, FT_F26Dot6(size) * 64, 0, 0);
     if (error) {
         KIV_LOG_ERROR("FT_Set_Char_Size error: '%d' font size is '%d', fontName is '%s'\n", int(error),
                       int(size), getName());
         return false;
     }
+    mCurrentSize = size;
     return true;
 }
 

@@ -44,6 +44,7 @@ private:
     FT_Face mFace;
     std::vector<uint8_t> mData;
     SimpleString<256> mPath;
+    mutable uint32_t mCurrentSize = 0; // the size the face has, 0 when unknown
 };
 
 // A rasterised glyph, owned by the glyph cache.
