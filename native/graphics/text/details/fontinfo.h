@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
+#include <freetype/freetype.h>
 
 namespace kiv_freetype {
 
