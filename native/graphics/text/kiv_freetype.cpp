@@ -196,6 +196,13 @@ bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capac
                 TextRenderResult* result) {
     Module& m = module();
     m.rects.clear();
+    // Large sizes tried one by one can fill the cache without end: past its budget it starts over.
+    int cached = 0, cachedBytes = 0;
+    GlyphInfo::getCacheStats(&cached, &cachedBytes);
+    if (uint32_t(cachedBytes) > m.cacheBudget) {
+        KIV_LOG_INFO("textRenderer: glyph cache of %d glyphs and %d bytes emptied\n", cached, cachedBytes);
+        GlyphInfo::clearCache();
+    }
     decodeText(params.text, params.isWide, m.chars);
     if (m.chars.empty()) {
         KIV_LOG_ERROR("textRenderer: no utf32 characters in string: '%s'\n",

@@ -6,6 +6,9 @@
 #include "native/core/memory.h"
 #include "native/graphics/text/details/module.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -217,6 +220,7 @@ const GlyphBitmap* GlyphInfo::getBitmap() {
         auto bitmap = std::make_unique<GlyphBitmap>();
         bitmap->charIndex = mCharIndex == 0xFFFFFFFFu ? 0 : mCharIndex;
         rasterise(*bitmap, mCharCode, mFont, mSize);
+        module().glyphCacheBytes += bitmap->dataSize;
         found = cache.emplace(key, std::move(bitmap)).first;
     }
     mBitmap = found->second.get();
@@ -224,16 +228,14 @@ const GlyphBitmap* GlyphInfo::getBitmap() {
 }
 
 void GlyphInfo::getCacheStats(int* count, int* bytes) {
-    const auto& cache = module().glyphCache;
-    int total = 0;
-    for (const auto& entry : cache)
-        total += int(entry.second->dataSize);
-    if (count) *count = int(cache.size());
-    if (bytes) *bytes = total;
+    const Module& m = module();
+    if (count) *count = int(m.glyphCache.size());
+    if (bytes) *bytes = int(std::min<uint64_t>(m.glyphCacheBytes, INT32_MAX));
 }
 
 void GlyphInfo::clearCache() {
     module().glyphCache.clear();
+    module().glyphCacheBytes = 0;
 }
 
 } // namespace kiv_freetype

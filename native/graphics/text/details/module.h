@@ -17,9 +17,12 @@ struct Module {
     FT_Library library = nullptr;
     std::vector<std::unique_ptr<FontInfo>> fonts;
     std::map<GlyphKey, std::unique_ptr<GlyphBitmap>> glyphCache;
+    uint64_t glyphCacheBytes = 0; // pixel bytes of the cached bitmaps
     bool lastTextRTL = false;
     std::vector<TextRect> rects;
     int (*language)() = nullptr; // the current language; localization's when null
+    // Bytes of cached glyph pixels above which the cache is emptied before the next render.
+    uint32_t cacheBudget = 64u << 20;
 
     CodePoints chars;
     TextAttrs attrs;

@@ -14,7 +14,7 @@ enum TextAttrType : int32_t { atColor = 0, atFont = 1, atSize = 2, atRect = 3, n
 constexpr uint32_t kPlaceholderChar = 0xFFFFFFFFu;
 
 // Limits of the numbers a tag may carry; larger values are clamped.
-constexpr int32_t kMaxAttrSize = 1024;
+constexpr int32_t kMaxAttrSize = 512;
 constexpr int32_t kMaxRectSide = 4096;
 
 struct TextAttrValue {

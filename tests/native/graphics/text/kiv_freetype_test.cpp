@@ -304,6 +304,24 @@ TEST_F(Renderer, EllipsisCutsOrFails) {
     EXPECT_GT(failures, 0);
 }
 
+TEST_F(Renderer, GlyphCacheStartsOverPastItsBudget) {
+    mModule.cacheBudget = 10000;
+    int count = 0, bytes = 0;
+    ASSERT_TRUE(render("ABCDEFGHIJ", 0, 0, 60));
+    GlyphInfo::getCacheStats(&count, &bytes);
+    EXPECT_EQ(count, 10);
+    ASSERT_GT(bytes, 10000);
+    test::LogCapture log;
+    ASSERT_TRUE(render("K", 0, 0, 60));
+    EXPECT_TRUE(log.contains("glyph cache of 10 glyphs"));
+    GlyphInfo::getCacheStats(&count, &bytes);
+    EXPECT_EQ(count, 1);
+    // Under the budget nothing is dropped.
+    ASSERT_TRUE(render("L", 0, 0, 12));
+    GlyphInfo::getCacheStats(&count, nullptr);
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(Renderer, GlyphsWithANegativeBearingAreClipped) {
     // Glyphs whose bitmap starts left of the pen: clamped to x = 0 they reach past the fitted width.
     for (const char* text : {"j", "\xCA\x9D", "y", "_j", "\xE2\x88\xAB"}) {
