@@ -1,4 +1,5 @@
 #include "native/graphics/text/details/fontinfo.h"
+#include "native/graphics/text/game_fonts.h"
 #include "tests/native/graphics/text/text_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -165,6 +166,32 @@ TEST_F(Fonts, DrawOrsCoverageAndColour) {
     bitmap.drawClipped(clipped, 2, 0, 1, 2, 1, 2);
     EXPECT_EQ(clipped[0], 0x7F000000u);
     EXPECT_EQ(clipped[1] | clipped[2] | clipped[3], 0u);
+}
+
+class GameFonts : public test::TextModuleTest {};
+
+// Every name the game asks for has a packaged font with the glyphs of its scripts; the names
+// load in their fallback order.
+TEST_F(GameFonts, NamesMapToPackagedFonts) {
+    const struct {
+        const char* name;
+        uint32_t sample; // a code point the font must have
+    } cases[] = {{"japan", 0x3042},  {"chinese", 0x4E2D},      {"korean", 0xD55C}, {"default_add", 0x0416},
+                 {"Bender", 0x03A9}, {"Arial-BoldMT", 0x05D0}, {"farsi", 0x0627}};
+    int count = 0;
+    const kiv_freetype::GameFont* fonts = kiv_freetype::gameFonts(&count);
+    ASSERT_EQ(count, 7);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_STREQ(fonts[k].name, cases[k].name);
+        const char* path = kiv_freetype::systemFontPath(cases[k].name);
+        ASSERT_NE(path, nullptr) << cases[k].name;
+        ASSERT_TRUE(kiv_freetype::loadFont(cases[k].name, path, -1)) << cases[k].name;
+        EXPECT_NE(kiv_freetype::FontInfo::find(cases[k].name)->getCharIndex(cases[k].sample), 0u)
+            << cases[k].name;
+        EXPECT_EQ(kiv_freetype::FontInfo::find(cases[k].name)->getIndex(), uint32_t(k));
+    }
+    EXPECT_EQ(kiv_freetype::systemFontPath("Unknown"), nullptr);
+    EXPECT_EQ(kiv_freetype::systemFontPath(nullptr), nullptr);
 }
 
 } // namespace fontinfo_test
