@@ -45,8 +45,8 @@ test-tsan: deps build/tsan/CMakeCache.txt
 	cd build/tsan && $(CTEST)
 
 bench: deps build/release/CMakeCache.txt
-	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench
-	cd build/release && ./bench/kiv_bench && ./bench/kiv_http_bench && ./bench/kiv_lua_bench && ./bench/kiv_sound_bench && ./bench/kiv_texture_bench && ./bench/kiv_effects_bench
+	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench
+	cd build/release && ./bench/kiv_bench && ./bench/kiv_http_bench && ./bench/kiv_lua_bench && ./bench/kiv_sound_bench && ./bench/kiv_texture_bench && ./bench/kiv_effects_bench && ./bench/kiv_text_bench
 	cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/kiv_sprite_bench
 	cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/kiv_ui_bench
 

@@ -81,3 +81,11 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 add_library(kiv::png ALIAS PkgConfig::LIBPNG)
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET GLOBAL libwebp)
 add_library(kiv::webp ALIAS PkgConfig::LIBWEBP)
+
+# The text rasteriser: FreeType, FriBidi for right-to-left text, fontconfig to find the fonts.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
+add_library(kiv::freetype ALIAS PkgConfig::FREETYPE)
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET GLOBAL fribidi)
+add_library(kiv::fribidi ALIAS PkgConfig::FRIBIDI)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET GLOBAL fontconfig)
+add_library(kiv::fontconfig ALIAS PkgConfig::FONTCONFIG)

@@ -20,6 +20,8 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/graphics/render.h"
+#include "native/graphics/text/game_fonts.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "native/graphics/textureloader.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/game/gamesound/gamesoundgroup.h"
@@ -139,6 +141,11 @@ void initRenderer() {
     debugDraw::init();
 }
 
+// The text rasteriser with the game's fonts, before the renderer so the first frames have text.
+void initFonts() {
+    if (kiv_freetype::init()) kiv_freetype::loadGameFonts();
+}
+
 void shutdownRenderer() {
     debugDraw::shutdown();
     Render::shutdown();
@@ -199,6 +206,7 @@ const ModuleFunc kStartOrder[] = {
     &event::init,
     &task::init,
     &plist::init,
+    &initFonts,
     &initRenderer,
     &localization::init,
     &initSound,
@@ -238,6 +246,7 @@ const ModuleFunc kStopOrder[] = {
     &content::shutdown,
     &resource_loader::shutdown,
     &shutdownRenderer,
+    &kiv_freetype::shutdown,
     &task::shutdown,
     &shutdownSound,
     &vary::shutdown,

@@ -299,14 +299,20 @@ std::vector<uint32_t> splashOverBlack(int& width, int& height) {
     return out;
 }
 
-// Pixels of the window that differ from the splash centred on black by more than a few steps in
-// a channel.
+// The "Loading" label's corner of the 960 x 640 window: right of the splash, near the bottom.
+bool inLabel(int x, int y) {
+    return x >= 825 && y >= 580;
+}
+
+// Pixels of the window outside the label that differ from the splash centred on black by more
+// than a few steps in a channel.
 int splashMismatches(const platform_test::WindowPicture& window, const std::vector<uint32_t>& splash,
                      int width, int height) {
     const int left = (window.width - width) / 2, top = (window.height - height) / 2;
     int mismatches = 0;
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x) {
+            if (inLabel(x, y)) continue;
             const bool inside = x >= left && x < left + width && y >= top && y < top + height;
             const uint32_t expected = inside ? splash[size_t(y - top) * size_t(width) + size_t(x - left)] : 0;
             const uint32_t shown = window.at(x, y);
@@ -319,8 +325,21 @@ int splashMismatches(const platform_test::WindowPicture& window, const std::vect
     return mismatches;
 }
 
+// White text pixels in the label's corner; everything else there stays grey or black.
+int labelPixels(const platform_test::WindowPicture& window) {
+    int white = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const uint32_t shown = window.at(x, y);
+            const int r = int(shown >> 16 & 0xFF), g = int(shown >> 8 & 0xFF), b = int(shown & 0xFF);
+            if (inLabel(x, y) && r > 0xC0 && std::abs(r - g) < 8 && std::abs(r - b) < 8) ++white;
+        }
+    return white;
+}
+
 // While the program loads (its define service takes the connection and never answers), its window
-// shows the splash from the resources beside the program, started from a folder far from them.
+// shows the splash from the resources beside the program, started from a folder far from them,
+// and the "Loading" label in its corner, drawn with the packaged font.
 TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     int width = 0, height = 0;
     const std::vector<uint32_t> splash = splashOverBlack(width, height);
@@ -340,12 +359,13 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     const bool shown = waitFor([&] {
         if (!platform_test::captureWindowOf(pid, window)) return false;
         mismatches = splashMismatches(window, splash, width, height);
-        return mismatches == 0;
+        return mismatches == 0 && labelPixels(window) >= 40;
     });
     const std::string log = mDir.read("log.txt");
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForExit(pid), 0) << mDir.read("output.txt");
-    EXPECT_TRUE(shown) << window.width << " x " << window.height << ", " << mismatches << " pixels differ\n"
+    EXPECT_TRUE(shown) << window.width << " x " << window.height << ", " << mismatches << " pixels differ, "
+                       << (window.pixels.empty() ? 0 : labelPixels(window)) << " label pixels\n"
                        << log;
     EXPECT_EQ(window.width, 960);
     EXPECT_EQ(window.height, 640);

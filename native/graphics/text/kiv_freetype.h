@@ -1,8 +1,11 @@
 // The text rasteriser: turns a string into a 32-bit pixel buffer from which the renderer makes a
-// texture. Texture::renderText is its only caller.
+// texture. Texture::renderText is its only caller. Texts carry the attribute markup of
+// details/textattr.h; right-to-left texts are shaped and reordered; a text is wrapped and shrunk
+// to fit its box. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kiv_freetype {
 
@@ -33,9 +36,34 @@ struct TextRenderResult {
     uint32_t bufferSize = 0;    // bytes behind pixels
 };
 
+// A rectangle reserved by a rect tag, in pixels of the rendered text.
+struct TextRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    bool operator==(const TextRect&) const = default;
+};
+
+bool init(); // creates the FreeType library; false when already done or on failure
+void shutdown();
+// Loads the font file path (a local file when absolute, else from the data storage) under name.
+bool loadFont(const char* name, const char* path, int unused);
+const char* getFontPath(const char* fontName); // null when no font of that name is loaded
+void printDebugState();
+
 // Renders into buffer (capacity in bytes) or, when it is too small, into a new buffer from
 // kiv_malloc that the caller then owns. False, with result untouched, when nothing was rendered.
 bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capacity,
                 TextRenderResult* result);
+
+// Whether the last render's paragraph ran right to left.
+bool isLastTextRTL();
+// The rectangles reserved by the last render's rect tags, in drawing order.
+const std::vector<TextRect>& getLastTextRects();
+
+// Decodes a NUL-terminated text into code points: 16-bit units unchanged when wide, else UTF-8
+// (a sequence cut short by the terminator ends as U+FFFD).
+void decodeText(const void* text, bool isWide, std::vector<uint32_t>& out);
 
 } // namespace kiv_freetype

@@ -4,6 +4,8 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
+#include "native/graphics/text/details/module.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "native/resources/resource_loader.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -96,6 +98,51 @@ TEST_F(ScriptMaterial, SizesAndFailuresAreReportedWithoutStopping) {
     EXPECT_EQ(eval("tostring(Material_create('missing', 'ui'))"), "false");
     EXPECT_EQ(eval("tostring(Material_create('../../etc/passwd', 'ui'))"), "false");
     ASSERT_TRUE(run("Material_release('small')")) << mLastError;
+}
+
+// With the real rasteriser: a loaded font gives a material of the text's size; an unknown font is
+// refused with a report the script survives, and an empty name.
+TEST_F(ScriptMaterial, TextMaterialsNeedALoadedFont) {
+    kiv_freetype::Module fonts;
+    kiv_freetype::Module* previous = kiv_freetype::_swapModule(&fonts);
+    ASSERT_TRUE(kiv_freetype::init());
+    ASSERT_TRUE(kiv_freetype::loadFont("Bender",
+                                       "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", -1));
+    const std::string name =
+        eval("Material_createMaterialWithText('hello', 0, 'Bender', 20, 0xFFFFFFFF, false)");
+    ASSERT_NE(name, "");
+    const Material* material = Material::get(name.c_str());
+    ASSERT_NE(material, nullptr);
+    EXPECT_GT(material->getWidth(), 30u);
+    EXPECT_LT(material->getWidth(), 100u);
+    EXPECT_GT(material->getHeight(), 10u);
+    ASSERT_TRUE(run("Material_release('" + name + "')")) << mLastError;
+    {
+        test::AssertCapture asserts;
+        test::LogCapture log;
+        const struct {
+            const char* call;
+            const char* log;
+        } cases[] = {
+            {"Material_createMaterialWithText('hello', 0, 'NoSuchFont', 20, 0xFFFFFFFF, false)",
+             "Couldn't find font 'NoSuchFont', must be loaded at first!"},
+            {"Material_createMaterialWithText('hello', 0, 'bender', 20, 0xFFFFFFFF, true)",
+             "Couldn't find font 'bender', must be loaded at first!"},
+            {"Material_createMaterialWithText('<clr:#FF0000></clr>', 0, 'Bender', 20, 0xFFFFFFFF, false)",
+             "textRenderer: nothing to render"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(eval(c.call), "") << c.call;
+            EXPECT_TRUE(log.contains(c.log)) << c.call << "\n" << log.text();
+        }
+        EXPECT_EQ(asserts.count(), 3u);
+        for (const auto& a : asserts.raised()) {
+            EXPECT_FALSE(a.fatal) << a.expression;
+            EXPECT_EQ(a.expression, "mat");
+        }
+    }
+    kiv_freetype::shutdown();
+    kiv_freetype::_swapModule(previous);
 }
 
 TEST_F(ScriptMaterial, MethodsReadAndTuneMaterials) {

@@ -1,0 +1,188 @@
+// Text rendering: a 200-character Latin paragraph, a 200-character Arabic paragraph and a
+// 50-character Chinese line rendered into fitted boxes by the text rasteriser, with a cold glyph
+// cache and with a warm one, against FreeType's bare FT_Load_Char / FT_Render_Glyph loop over the
+// same code points into the same buffer. Prints the ratios.
+#include "bench/recording_reporter.h"
+#include "native/graphics/text/details/fontinfo.h"
+#include "native/graphics/text/kiv_freetype.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr uint32_t kSize = 16;
+constexpr uint32_t kBoxWidth = 320;
+constexpr uint32_t kMaxRows = 400; // the bare loop's buffer rows
+
+struct Text {
+    std::string utf8;
+    const char* font;
+    std::vector<uint32_t> codePoints;
+    FT_Face face = nullptr; // the bare loop's face
+};
+std::vector<Text> gTexts;
+// The engine lends the rasteriser a buffer of 512 KiB.
+std::vector<uint32_t> gBuffer(512 * 1024 / 4);
+FT_Library gLibrary = nullptr;
+
+// Repeats words until the text has exactly count code points.
+std::string paragraph(const std::vector<std::string>& words, size_t count) {
+    std::vector<uint32_t> chars;
+    std::string out;
+    for (size_t k = 0;; ++k) {
+        const std::string next = out + (out.empty() ? "" : " ") + words[k % words.size()];
+        kiv_freetype::decodeText(next.c_str(), false, chars);
+        if (chars.size() > count) break;
+        out = next;
+    }
+    kiv_freetype::decodeText(out.c_str(), false, chars);
+    while (chars.size() < count) {
+        out += '.';
+        chars.push_back('.');
+    }
+    return out;
+}
+
+bool renderAll() {
+    for (const Text& text : gTexts) {
+        kiv_freetype::TextRenderParams params;
+        params.text = text.utf8.c_str();
+        params.fontName = text.font;
+        params.fontSize = kSize;
+        params.maxWidth = kBoxWidth;
+        params.powerOfTwoSize = true;
+        kiv_freetype::TextRenderResult result;
+        if (!kiv_freetype::renderText(params, gBuffer.data(), uint32_t(gBuffer.size() * 4), &result))
+            return false;
+        if (result.pixels != gBuffer.data()) return false;
+        benchmark::DoNotOptimize(result.pixels[0]);
+    }
+    return true;
+}
+
+void oursWarm(benchmark::State& state) {
+    if (!renderAll()) state.SkipWithError("render failed");
+    for (auto _ : state)
+        if (!renderAll()) state.SkipWithError("render failed");
+}
+
+void oursCold(benchmark::State& state) {
+    for (auto _ : state) {
+        kiv_freetype::GlyphInfo::clearCache();
+        if (!renderAll()) state.SkipWithError("render failed");
+    }
+}
+
+// Every code point loaded and rendered by FreeType and ORed into the buffer, lines wrapped at the
+// box width.
+void bareFreeType(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const Text& text : gTexts) {
+            FT_Set_Char_Size(text.face, 0, kSize * 64, 0, 0);
+            int32_t penX = 0, lineTop = 0;
+            const int32_t lineHeight = int32_t(text.face->size->metrics.height >> 6);
+            const int32_t ascent = int32_t(text.face->size->metrics.ascender >> 6);
+            std::fill(gBuffer.begin(), gBuffer.begin() + kBoxWidth * kMaxRows, 0u);
+            for (uint32_t cp : text.codePoints) {
+                if (FT_Load_Char(text.face, cp, FT_LOAD_DEFAULT)) continue;
+                FT_GlyphSlot slot = text.face->glyph;
+                if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) continue;
+                const int32_t advance = int32_t(slot->advance.x >> 6);
+                if (penX + advance > int32_t(kBoxWidth)) {
+                    penX = 0;
+                    lineTop += lineHeight;
+                }
+                const FT_Bitmap& bitmap = slot->bitmap;
+                const int32_t x0 = std::max(penX + slot->bitmap_left, 0);
+                const int32_t y0 = std::max(lineTop + ascent - slot->bitmap_top, 0);
+                for (uint32_t r = 0; r < bitmap.rows && y0 + int32_t(r) < int32_t(kMaxRows); ++r)
+                    for (uint32_t c = 0; c < bitmap.width && x0 + int32_t(c) < int32_t(kBoxWidth); ++c)
+                        gBuffer[size_t(y0 + int32_t(r)) * kBoxWidth + size_t(x0 + int32_t(c))] |=
+                            0xFFFFFFu | uint32_t(bitmap.buffer[r * uint32_t(bitmap.pitch) + c]) << 24;
+                penX += advance;
+            }
+            benchmark::DoNotOptimize(gBuffer[0]);
+        }
+    }
+}
+
+void printRatio(const bench::RecordingReporter& reporter, const char* what, const char* ours, double target) {
+    const double a = reporter.seconds(ours);
+    const double b = reporter.seconds("freetype/bare");
+    if (a <= 0 || b <= 0) {
+        printf("%-10s not measured\n", what);
+        return;
+    }
+    const double ratio = a / b;
+    printf("%-10s %.3f ms against %.3f ms: %.2f times the bare loop (target <= %.2f): %s\n", what, a * 1e3,
+           b * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    if (!kiv_freetype::init() || !kiv_freetype::loadFont("Sans", kSansFile, -1) ||
+        !kiv_freetype::loadFont("Cjk", kCjkFile, -1) || FT_Init_FreeType(&gLibrary)) {
+        printf("the fonts could not be loaded\n");
+        return 1;
+    }
+    gTexts.push_back({paragraph({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,",
+                                 "while", "five", "boxing", "wizards", "jump", "quickly."},
+                                200),
+                      "Sans",
+                      {}});
+    gTexts.push_back(
+        {paragraph({"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "\xD8\xA8\xD9\x83\xD9\x85",
+                    "\xD9\x81\xD9\x8A", "\xD9\x82\xD8\xA7\xD8\xB9\xD8\xAF\xD8\xAA\xD9\x86\xD8\xA7",
+                    "\xD8\xA7\xD9\x84\xD9\x81\xD8\xB6\xD8\xA7\xD8\xA6\xD9\x8A\xD8\xA9",
+                    "\xD8\xA7\xD9\x84\xD8\xAC\xD8\xAF\xD9\x8A\xD8\xAF\xD8\xA9"},
+                   200),
+         "Sans",
+         {}});
+    std::string cjk;
+    const char* hanzi[] = {"\xE4\xBD\xA0", "\xE5\xA5\xBD", "\xE4\xB8\x96", "\xE7\x95\x8C", "\xE6\x98\x9F",
+                           "\xE7\xA9\xBA", "\xE5\x9F\xBA", "\xE5\x9C\xB0", "\xE6\x88\x98", "\xE6\x96\x97"};
+    for (int k = 0; k < 50; ++k)
+        cjk += hanzi[(k * 7) % 10];
+    gTexts.push_back({cjk, "Cjk", {}});
+    for (Text& text : gTexts) {
+        kiv_freetype::decodeText(text.utf8.c_str(), false, text.codePoints);
+        const char* file = std::string(text.font) == "Cjk" ? kCjkFile : kSansFile;
+        if (FT_New_Face(gLibrary, file, 0, &text.face)) return 1;
+        printf("%s text: %zu code points\n", text.font, text.codePoints.size());
+    }
+
+    constexpr int kRepetitions = 5;
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } benches[] = {{"ours/warm", &oursWarm}, {"ours/cold", &oursCold}, {"freetype/bare", &bareFreeType}};
+    for (const auto& b : benches)
+        benchmark::RegisterBenchmark(b.name, b.run)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.3)
+            ->Repetitions(kRepetitions);
+    bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter, "warm", "ours/warm", 0.5);
+    printRatio(reporter, "cold", "ours/cold", 1.5);
+    benchmark::Shutdown();
+
+    for (Text& text : gTexts)
+        FT_Done_Face(text.face);
+    FT_Done_FreeType(gLibrary);
+    kiv_freetype::shutdown();
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include "native/graphics/text/details/textfit.h"
+
+#include "native/graphics/text/details/module.h"
+
+#include <algorithm>
+
+namespace kiv_freetype {
+namespace {
+
+enum class Pass { fits, cut, tooBig };
+
+struct BreakPoint {
+    int32_t index;
+    int32_t width;
+    int32_t visibleEnd;
+    int32_t ascent;
+    int32_t descent;
+};
+
+Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* result,
+             const TextAttrs& attrs) {
+    Module& m = module();
+    const int32_t count = int32_t(params.count);
+    const int64_t maxWidth = params.maxWidth;
+    m.glyphs.resize(size_t(count));
+    m.lines.clear();
+    int32_t widest = 0;
+    int64_t totalHeight = 0;
+    TextState current = base;
+    bool newLine = true;
+    int32_t ascent = 0, descent = 0;
+    int64_t pen = 0;
+    int32_t visibleEnd = -1;
+    int32_t lineStart = 0;
+    int32_t next = 0;
+    BreakPoint breakPoint{lineStart, 0, -1, -1, -1};
+    for (;;) {
+        const int32_t index = next;
+        const uint32_t cp = params.chars[next++];
+        bool lineBreak = false;
+        if (cp == '\n') {
+            lineBreak = next < count;
+        } else {
+            if (newLine) ascent = descent = 0;
+            GlyphInfo& glyph = m.glyphs[size_t(index)];
+            glyph.reset();
+            if (newLine || !attrs.empty()) {
+                TextState state = base;
+                applyTextAttrs(attrs, &state, index);
+                if (newLine || state.font != current.font || state.size != current.size) {
+                    if (state.font) {
+                        state.font->setCharSize(uint32_t(std::max(state.size, 0)));
+                        const FT_Size_Metrics& metrics = state.font->getFace()->size->metrics;
+                        ascent = std::max(ascent, int32_t(metrics.ascender >> 6));
+                        descent = std::max(descent, int32_t(-(metrics.descender >> 6)));
+                    }
+                    newLine = false;
+                }
+                current = state;
+            }
+            glyph.setColor(current.color);
+            int32_t width = 0;
+            bool visible = false;
+            const TextAttr* rect = cp == kPlaceholderChar ? findRectAttr(attrs, index) : nullptr;
+            if (rect) {
+                glyph.setPlaceholder(cp);
+                glyph.setColor(current.color);
+                width = rect->value.rectSize[0];
+                ascent = std::max(ascent, rect->value.rectSize[1] - rect->value.rectOffset);
+                descent = std::max(descent, rect->value.rectOffset);
+                visible = true;
+            } else {
+                glyph.create(cp, current.font, uint32_t(std::max(current.size, 0)));
+                const GlyphBitmap* bitmap = glyph.getBitmap();
+                visible = bitmap->bitmapWidth > 0;
+                width = bitmap->advance;
+                ascent = std::max(ascent, bitmap->top);
+                descent = std::max(descent, int32_t(bitmap->bitmapHeight) - bitmap->top);
+            }
+            if (cp == ' ' || cp == '\t') breakPoint = {next, int32_t(pen), visibleEnd, ascent, descent};
+            pen += width;
+            if (pen <= maxWidth) {
+                if (visible) visibleEnd = std::max(visibleEnd, next);
+            } else {
+                if (params.useEllipsis && index > 3) {
+                    result->cutIndex = index - 3;
+                    return Pass::cut;
+                }
+                if (breakPoint.visibleEnd < 0 && pen > width) {
+                    // Glyphs with width precede it: it starts the next line.
+                    next = index;
+                    pen -= width;
+                    visibleEnd = index;
+                } else {
+                    next = breakPoint.index;
+                    pen = breakPoint.width;
+                    visibleEnd = breakPoint.visibleEnd;
+                    if (breakPoint.ascent >= 0) ascent = breakPoint.ascent;
+                    if (breakPoint.descent >= 0) descent = breakPoint.descent;
+                }
+                if (pen == 0) return Pass::tooBig;
+                lineBreak = next < count;
+            }
+        }
+        const bool last = next >= count && !lineBreak;
+        if (!lineBreak && !last) continue;
+        widest = std::max(widest, int32_t(pen));
+        m.lines.push_back(TextLineFitInfo{lineStart, visibleEnd, int32_t(pen), ascent + descent, ascent});
+        totalHeight += ascent + descent;
+        lineStart = next;
+        visibleEnd = -1;
+        pen = 0;
+        newLine = true;
+        breakPoint = {lineStart, 0, -1, -1, -1};
+        if (totalHeight > int64_t(params.maxHeight)) return Pass::tooBig;
+        if (last) {
+            result->width = widest;
+            result->height = int32_t(totalHeight);
+            return Pass::fits;
+        }
+    }
+}
+
+} // namespace
+
+void applyTextAttrs(const TextAttrs& attrs, TextState* state, int index) {
+    for (const TextAttr& attr : attrs) {
+        if (attr.start > index || attr.end < index) continue;
+        if (attr.type == atColor)
+            state->color = attr.value.color;
+        else if (attr.type == atFont)
+            state->font = attr.value.font;
+        else if (attr.type == atSize)
+            state->size = attr.value.size;
+    }
+}
+
+bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
+    result->cutIndex = -1;
+    if (params.count < 1) {
+        result->width = result->height = 0;
+        module().lines.clear();
+        return true;
+    }
+    TextState base = params.state;
+    const int32_t requested = params.state.size;
+    while (base.size > 0) {
+        const Pass pass = runPass(params, base, result, attrs);
+        if (pass != Pass::tooBig) return true;
+        --base.size;
+        for (TextAttr& attr : attrs) {
+            if (attr.type == atSize) {
+                attr.value.size = attr.baseValue.size * base.size / requested;
+            } else if (attr.type == atRect) {
+                attr.value.rectSize[0] = attr.baseValue.rectSize[0] * base.size / requested;
+                attr.value.rectSize[1] = attr.baseValue.rectSize[1] * base.size / requested;
+                attr.value.rectOffset = attr.baseValue.rectOffset * base.size / requested;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace kiv_freetype

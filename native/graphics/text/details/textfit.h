@@ -1,0 +1,47 @@
+// Lays a text out in lines inside a box: wrapping at spaces, shrinking the size until it fits, or
+// a cut position for an ellipsis.
+#pragma once
+
+#include "native/graphics/text/details/textattr.h"
+
+#include <cstdint>
+
+namespace kiv_freetype {
+
+struct TextState {
+    FontInfo* font = nullptr;
+    int32_t size = 0;
+    uint32_t color = 0; // red, green, blue in bytes 0 to 2
+};
+
+struct TextFitParams {
+    TextState state;
+    uint32_t maxWidth = 0;
+    uint32_t maxHeight = 0;
+    const uint32_t* chars = nullptr;
+    uint32_t count = 0;
+    bool useEllipsis = false;
+};
+
+struct TextFitResult {
+    int32_t width = 0;     // the widest line
+    int32_t height = 0;    // the sum of the line heights
+    int32_t cutIndex = -1; // where to cut for an ellipsis; then width and height are not set
+};
+
+struct TextLineFitInfo {
+    int32_t start = 0;  // first code point
+    int32_t end = -1;   // one past the last visible glyph; -1 when none is visible
+    int32_t width = 0;  // sum of the advances taken into the line
+    int32_t height = 0; // ascent + descent
+    int32_t ascent = 0; // from the line's top to its baseline
+};
+
+// Applies, in list order, every colour, font and size attribute whose range holds index.
+void applyTextAttrs(const TextAttrs& attrs, TextState* state, int index);
+
+// True when the text fits (lines and glyph records in the module's buffers) or a cut is
+// reported; false when it fits at no size down to 1. Rescales the size and rect values of attrs.
+bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs);
+
+} // namespace kiv_freetype

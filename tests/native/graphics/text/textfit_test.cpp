@@ -1,0 +1,176 @@
+#include "native/graphics/text/details/textfit.h"
+#include "tests/native/graphics/text/text_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace textfit_test {
+
+using namespace kiv_freetype;
+
+class Fitting : public test::TextModuleTest {
+protected:
+    void SetUp() override {
+        test::TextModuleTest::SetUp();
+        load("Sans", test::kSansFile);
+    }
+    int32_t advance(uint32_t c, int32_t size = 16) {
+        GlyphInfo glyph;
+        glyph.create(c, FontInfo::find("Sans"), uint32_t(size));
+        return glyph.getBitmap()->advance;
+    }
+    // Fits text (with markup) at size into the box.
+    bool fit(const char* text, uint32_t maxWidth, uint32_t maxHeight, TextFitResult* result,
+             bool ellipsis = false, int32_t size = 16) {
+        mChars = test::codePoints(text);
+        mAttrs.clear();
+        parseTextAttrs(mChars, mAttrs);
+        TextFitParams params;
+        params.state = {FontInfo::find("Sans"), size, 0x00FFFFFFu};
+        params.maxWidth = maxWidth;
+        params.maxHeight = maxHeight;
+        params.chars = mChars.data();
+        params.count = uint32_t(mChars.size());
+        params.useEllipsis = ellipsis;
+        return fitText(params, result, mAttrs);
+    }
+    const std::vector<TextLineFitInfo>& lines() const { return mModule.lines; }
+
+    CodePoints mChars;
+    TextAttrs mAttrs;
+};
+
+struct Line {
+    int32_t start;
+    int32_t end;
+    int32_t width;
+};
+
+TEST_F(Fitting, LinesBreakAtNewlinesSpacesAndOverflows) {
+    const int32_t A = advance('A'), B = advance('B'), sp = advance(' '), tab = advance('\t');
+    const struct Case {
+        const char* text;
+        uint32_t maxWidth;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"AB", 2048, {{0, 2, A + B}}},
+        {"AB\n", 2048, {{0, 2, A + B}}},                      // no empty last line
+        {"A\n\nB", 2048, {{0, 1, A}, {2, -1, 0}, {3, 4, B}}}, // the middle line is empty
+        {"AB  ", 2048, {{0, 2, A + B + 2 * sp}}},             // trailing spaces: width, not end
+        {"AA BB", uint32_t(2 * A + sp + B), {{0, 2, 2 * A}, {3, 5, 2 * B}}}, // wrapped at the space
+        {"AA  BB", uint32_t(2 * A + 2 * sp + B), {{0, 2, 2 * A + sp}, {4, 6, 2 * B}}},
+        {"AA\tBB", uint32_t(2 * A + tab + B), {{0, 2, 2 * A}, {3, 5, 2 * B}}},
+        {"AAAAA", uint32_t(3 * A), {{0, 3, 3 * A}, {3, 5, 2 * A}}}, // a word split where it overflows
+        {"AAAAA", uint32_t(3 * A), {{0, 3, 3 * A}, {3, 5, 2 * A}}},
+        {"AAAA", uint32_t(3 * A), {{0, 3, 3 * A}, {3, 4, A}}},
+        // Only a space before the first visible glyph: no break point, the glyph moves on.
+        {" AAAA", uint32_t(3 * A), {{0, 3, sp + 2 * A}, {3, 5, 2 * A}}},
+    };
+    for (const Case& c : cases) {
+        TextFitResult result;
+        ASSERT_TRUE(fit(c.text, c.maxWidth, 2048, &result)) << c.text;
+        EXPECT_EQ(result.cutIndex, -1) << c.text;
+        ASSERT_EQ(lines().size(), c.lines.size()) << c.text;
+        int32_t widest = 0, height = 0;
+        for (size_t k = 0; k < c.lines.size(); ++k) {
+            EXPECT_EQ(lines()[k].start, c.lines[k].start) << c.text << " line " << k;
+            EXPECT_EQ(lines()[k].end, c.lines[k].end) << c.text << " line " << k;
+            EXPECT_EQ(lines()[k].width, c.lines[k].width) << c.text << " line " << k;
+            widest = std::max(widest, lines()[k].width);
+            height += lines()[k].height;
+        }
+        EXPECT_EQ(result.width, widest) << c.text;
+        EXPECT_EQ(result.height, height) << c.text;
+    }
+}
+
+TEST_F(Fitting, LineHeights) {
+    TextFitResult result;
+    ASSERT_TRUE(fit("", 100, 100, &result));
+    EXPECT_EQ(result.width, 0);
+    EXPECT_EQ(result.height, 0);
+    EXPECT_TRUE(lines().empty());
+
+    ASSERT_TRUE(fit("\nA", 2048, 2048, &result));
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].height, 0);
+    EXPECT_GT(lines()[1].height, 0);
+
+    ASSERT_TRUE(fit("A\n\nB", 2048, 2048, &result));
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[1].height, lines()[0].height);
+    EXPECT_EQ(lines()[1].ascent, lines()[0].ascent);
+
+    // A reserved box taller than the font raises the ascent by its part above the baseline and
+    // the descent by its offset.
+    ASSERT_TRUE(fit("a<rct:(30,100,40)>b", 2048, 2048, &result));
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].ascent, 60);
+    EXPECT_EQ(lines()[0].height, 100);
+    EXPECT_EQ(lines()[0].width, advance('a') + 30 + advance('b'));
+    EXPECT_EQ(lines()[0].end, 3);
+}
+
+TEST_F(Fitting, TooLargeTextsShrink) {
+    TextFitResult result;
+    // A single glyph wider than the box at the requested size.
+    const int32_t w16 = advance('W');
+    ASSERT_TRUE(fit("W", uint32_t(w16 - 3), 2048, &result));
+    EXPECT_LE(result.width, w16 - 3);
+    EXPECT_LT(mModule.glyphs[0].getSize(), 16u);
+    // Nothing fits a box of no width.
+    EXPECT_FALSE(fit("W", 0, 2048, &result));
+
+    // Taller than the box: the size drops one pixel at a time; size tags follow in proportion.
+    ASSERT_TRUE(fit("<sz:20>A</sz>B", 2048, 2048, &result, false, 10));
+    const int32_t height10 = result.height;
+    ASSERT_TRUE(fit("<sz:18>A</sz>B", 2048, 2048, &result, false, 9));
+    const int32_t height9 = result.height;
+    ASSERT_LT(height9, height10);
+    ASSERT_TRUE(fit("<sz:20>A</sz>B", 2048, uint32_t(height9), &result, false, 10));
+    EXPECT_EQ(result.height, height9);
+    EXPECT_EQ(mAttrs[0].value.size, 18);
+    EXPECT_EQ(mAttrs[0].baseValue.size, 20);
+    EXPECT_EQ(mModule.glyphs[1].getSize(), 9u);
+    // A rect shrinks with the text.
+    ASSERT_TRUE(fit("<rct:(40,40,10)>", 2048, 30, &result, false, 16));
+    EXPECT_LE(result.height, 30);
+    EXPECT_LT(mAttrs[0].value.rectSize[0], 40);
+}
+
+TEST_F(Fitting, EllipsisReportsTheCut) {
+    const int32_t A = advance('A');
+    const struct {
+        const char* text;
+        uint32_t maxWidth;
+        int32_t cutIndex;
+    } cases[] = {
+        {"AAAAAAAAAAAAAA", uint32_t(10 * A), 7}, {"AAAAAAAAAAAAAA", uint32_t(10 * A + A / 2), 7},
+        {"AAAAAAAAAAAAAA", uint32_t(5 * A), 2},  {"AAAAAAAAAAAAAA", uint32_t(20 * A), -1},
+        {"AAAA", uint32_t(3 * A), -1},      // an overflow at index 3 wraps
+        {"AA\nAAAAAA", uint32_t(5 * A), 5}, // newlines still break lines
+    };
+    for (const auto& c : cases) {
+        TextFitResult result;
+        ASSERT_TRUE(fit(c.text, c.maxWidth, 2048, &result, true)) << c.text << " " << c.maxWidth;
+        EXPECT_EQ(result.cutIndex, c.cutIndex) << c.text << " " << c.maxWidth;
+    }
+}
+
+TEST_F(Fitting, AttributesApplyInListOrder) {
+    mChars = test::codePoints("a<clr:#FF0000>b<clr:#00FF00>c</clr>d</clr>e<sz:30>f");
+    mAttrs.clear();
+    parseTextAttrs(mChars, mAttrs);
+    const struct {
+        int index;
+        uint32_t color;
+        int32_t size;
+    } cases[] = {{0, 7, 16}, {1, 0x0000FF, 16}, {2, 0x00FF00, 16}, {3, 0x0000FF, 16}, {4, 7, 16}, {5, 7, 30}};
+    for (const auto& c : cases) {
+        TextState state{FontInfo::find("Sans"), 16, 7};
+        applyTextAttrs(mAttrs, &state, c.index);
+        EXPECT_EQ(state.color, c.color) << c.index;
+        EXPECT_EQ(state.size, c.size) << c.index;
+    }
+}
+
+} // namespace textfit_test
