@@ -1,0 +1,286 @@
+// Calls every registered method and global function with arguments a script may pass by mistake:
+// none, nils, wrong types, negative, out-of-range, NaN and odd texts; on no object, on the class
+// table, on an object of another class and on a live object. No call may crash, raise a fatal
+// assertion or raise a Lua error other than the self check.
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
+#include "sources/gameapi/logic/modules/inventory_lua.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+#include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
+#include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "tests/sources/script/script_api_manifest.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/star_base_support.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace script_api_sweep_test {
+
+// Registrations the sweep leaves alone, each with its reason.
+const std::map<std::string, const char*> kSkipped = {
+    {"doCrash", "stops the process on purpose"},
+    {"setFullScreen", "switches the program's window"},
+    {"GameCenter_showAchievemntsUI", "opens the platform's window"},
+    {"news_openNewsForum", "opens a web page"},
+    {"news_openPrivateMessageForumAndPop", "opens a web page"},
+    {"news_openPrivateMessageSupportAndPop", "opens a web page"},
+    // The engine's sprite start-up, run again from a script, registers its event handlers twice
+    // (a fatal assertion in the event module): the engine's binding must refuse it.
+    {"Sprite.init", "engine start-up entry; a second run is refused by the engine's binding"},
+};
+
+// One set of arguments after self: pushes them and gives their count.
+struct ArgumentSet {
+    const char* name;
+    int (*push)(lua_State* L);
+};
+
+int pushRepeated(lua_State* L, void (*one)(lua_State*)) {
+    for (int i = 0; i < 8; ++i)
+        one(L);
+    return 8;
+}
+
+const ArgumentSet kArgumentSets[] = {
+    {"()", [](lua_State*) { return 0; }},
+    {"nil x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnil(S); }); }},
+    {"wrong types",
+     [](lua_State* L) {
+         for (int i = 0; i < 2; ++i) {
+             lua_newtable(L);
+             lua_pushboolean(L, 1);
+             lua_pushcfunction(L, [](lua_State*) { return 0; });
+             lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(&kSkipped)));
+         }
+         return 8;
+     }},
+    {"-1 x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, -1); }); }},
+    {"2^31 x 8",
+     [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, 2147483648.0); }); }},
+    {"NaN x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, NAN); }); }},
+    {"\"\" x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushstring(S, ""); }); }},
+    {"40 characters x 8",
+     [](lua_State* L) {
+         return pushRepeated(
+             L, [](lua_State* S) { lua_pushstring(S, "0123456789abcdefghij0123456789ABCDEFGHIJ"); });
+     }},
+};
+
+enum class Self { None, ClassTable, OtherClass, Object };
+const char* selfName(Self self) {
+    switch (self) {
+    case Self::None:
+        return "without self";
+    case Self::ClassTable:
+        return "on the class table";
+    case Self::OtherClass:
+        return "on another class's object";
+    case Self::Object:
+        return "on its object";
+    }
+    return "";
+}
+
+class ScriptApiSweepTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        mManifest = test::loadScriptApiManifest();
+        ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
+        for (const auto& [className, rows] : mManifest.classes)
+            for (const test::ManifestRow& row : rows)
+                if (row.classLevel) mClassLevel.insert(className + "." + row.name);
+        lua_State* L = luaKiv::getLuaState();
+        lua_newtable(L);
+        mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+
+    // Keeps one userdata per class from what the calls return, to call that class's methods on.
+    void harvest(lua_State* L, int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
+            lua_pop(L, 1);
+            for (const auto& [className, methods] : mLive.classes) {
+                (void)methods;
+                luaL_getmetatable(L, ("luaL_" + className).c_str());
+                lua_getmetatable(L, i);
+                const bool same = lua_rawequal(L, -1, -2);
+                lua_pop(L, 2);
+                if (!same) continue;
+                lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+                lua_getfield(L, -1, className.c_str());
+                if (lua_isnil(L, -1)) {
+                    lua_pushvalue(L, i);
+                    lua_setfield(L, -3, className.c_str());
+                }
+                lua_pop(L, 2);
+                break;
+            }
+        }
+    }
+
+    void seed(const char* className, void (*push)(lua_State*, gameAPI::StarBase*), gameAPI::StarBase* base) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        push(L, base);
+        lua_setfield(L, -2, className);
+        lua_pop(L, 1);
+    }
+
+    // Pushes a value for self; false when there is none of that kind for the class.
+    bool pushSelf(lua_State* L, const std::string& className, Self self) {
+        if (self == Self::None) return true;
+        if (self == Self::ClassTable) {
+            lua_getglobal(L, className.c_str());
+            return true;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        if (self == Self::Object) {
+            lua_getfield(L, -1, className.c_str());
+        } else {
+            // Any kept object of another class.
+            lua_pushnil(L);
+            bool found = false;
+            while (lua_next(L, -2)) {
+                if (className != lua_tostring(L, -2)) {
+                    lua_remove(L, -2);
+                    found = true;
+                    break;
+                }
+                lua_pop(L, 1);
+            }
+            if (!found) lua_pushnil(L);
+        }
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        return true;
+    }
+
+    // One call; a fault is added to the report.
+    void call(const std::string& owner, const std::string& name, Self self, const ArgumentSet& args) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        if (owner.empty()) {
+            lua_getglobal(L, name.c_str());
+        } else {
+            lua_getglobal(L, owner.c_str());
+            lua_getfield(L, -1, name.c_str());
+            lua_remove(L, -2);
+        }
+        // Only native functions: a fixture's script may have left Lua functions among the globals.
+        if (!lua_iscfunction(L, -1) || !pushSelf(L, owner, self)) {
+            lua_settop(L, top);
+            return;
+        }
+        const int count = args.push(L) + (self == Self::None ? 0 : 1);
+        test::AssertCapture asserts;
+        const int status = lua_pcall(L, count, LUA_MULTRET, 0);
+        ++mCalls;
+        const std::string where = (owner.empty() ? name : owner + "." + name) + " " + selfName(self) +
+                                  " with " + args.name + (mWithBase ? " (star base)" : " (no star base)");
+        for (const test::RaisedAssert& raised : asserts.raised())
+            if (raised.fatal) mFaults << where << ": fatal assertion " << raised.expression << "\n";
+        if (status != 0) {
+            // The self check may refuse anything but the class's own object; a class-level
+            // function also takes its class table.
+            const bool selfRefused = !owner.empty() && self != Self::Object &&
+                                     !(self == Self::ClassTable && mClassLevel.count(owner + "." + name));
+            // Registrations of other parts of the program (the engine's API) follow their own
+            // argument rules; only the game's must not raise.
+            const bool game = owner.empty() ? isGameFunction(name) : mManifest.classes.count(owner) > 0;
+            if (!selfRefused && game)
+                mFaults << where << ": Lua error " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?")
+                        << "\n";
+        } else {
+            harvest(L, top + 1, lua_gettop(L));
+        }
+        lua_settop(L, top);
+        mLog.clear();
+    }
+
+    bool isGameFunction(const std::string& name) const {
+        for (const test::ManifestRow& row : mManifest.functions)
+            if (row.name == name) return true;
+        return false;
+    }
+
+    void sweep() {
+        mLive = test::readLiveScriptApi(luaKiv::getLuaState());
+        // Two rounds: the second calls methods on the objects the first round returned.
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& name : mLive.functions)
+                if (!kSkipped.count(name))
+                    for (const ArgumentSet& args : kArgumentSets)
+                        call("", name, Self::None, args);
+            for (const auto& [className, methods] : mLive.classes)
+                for (const std::string& method : methods) {
+                    if (method == "__index" || kSkipped.count(className + "." + method)) continue;
+                    for (Self self : {Self::None, Self::ClassTable, Self::OtherClass, Self::Object})
+                        for (const ArgumentSet& args : kArgumentSets)
+                            call(className, method, self, args);
+                }
+        }
+    }
+
+    std::string report() {
+        std::string text = mFaults.str();
+        if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
+        return text;
+    }
+
+    test::LogCapture mLog;
+    test::ScriptApiManifest mManifest;
+    std::set<std::string> mClassLevel;
+    test::LiveScriptApi mLive;
+    int mObjects = LUA_NOREF;
+    int mCalls = 0;
+    bool mWithBase = false;
+    std::ostringstream mFaults;
+};
+
+TEST_F(ScriptApiSweepTest, NoStarBase) {
+    lua_State* L = luaKiv::getLuaState();
+    // A value object to stand for another class's object.
+    ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
+    lua_getglobal(L, "sweepAction");
+    harvest(L, lua_gettop(L), lua_gettop(L));
+    lua_pop(L, 1);
+    sweep();
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+TEST_F(ScriptApiSweepTest, WithStarBase) {
+    mWithBase = true;
+    gameAPI::StarBase* base = make(test::ProfileBuilder(game_logic::profile_data::MODE_OWN)
+                                       .crystals(100)
+                                       .exp(0, 1)
+                                       .modeRecords()
+                                       .build());
+    gameAPI::profile::setStarBase(base);
+    seed(
+        "PlayerInfo", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getPlayerInfo()); }, base);
+    seed(
+        "AttackInfo", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getAttackInfo()); }, base);
+    seed(
+        "Inventory", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getInventory()); }, base);
+    seed(
+        "SpecialOffers", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getSpecialOffers(0)); },
+        base);
+    seed(
+        "WarGames", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getWarGames()); }, base);
+    seed(
+        "CorporateWars", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getCorporateWars()); },
+        base);
+    sweep();
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+} // namespace script_api_sweep_test
