@@ -11,6 +11,7 @@
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/star_base_support.h"
 
 #include <cmath>
@@ -36,6 +37,9 @@ struct ArgumentSet {
     const char* name;
     int (*push)(lua_State* L);
 };
+
+// A userdata of a class no method expects in its arguments (a star-base action).
+int sForeignObject = LUA_NOREF;
 
 int pushRepeated(lua_State* L, void (*one)(lua_State*)) {
     for (int i = 0; i < 8; ++i)
@@ -83,10 +87,10 @@ const char* selfName(Self self) {
     return "";
 }
 
-class ScriptApiSweepTest : public test::StarBaseFixture {
+class ScriptApiSweepTest : public test::ModulesFixture {
 protected:
     void SetUp() override {
-        StarBaseFixture::SetUp();
+        ModulesFixture::SetUp();
         mManifest = test::loadScriptApiManifest();
         ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
         for (const auto& [className, rows] : mManifest.classes)
@@ -95,6 +99,14 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         lua_newtable(L);
         mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
+        lua_getglobal(L, "sweepAction");
+        harvest(L, lua_gettop(L), lua_gettop(L));
+        sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    void TearDown() override {
+        sForeignObject = LUA_NOREF;
+        ModulesFixture::TearDown();
     }
 
     // Keeps one userdata per class from what the calls return, to call that class's methods on.
@@ -121,10 +133,10 @@ protected:
         }
     }
 
-    void seed(const char* className, void (*push)(lua_State*, gameAPI::StarBase*), gameAPI::StarBase* base) {
+    template <class T> void seed(const char* className, T* object) {
         lua_State* L = luaKiv::getLuaState();
         lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        push(L, base);
+        luaKiv::toLua(L, object);
         lua_setfield(L, -2, className);
         lua_pop(L, 1);
     }
@@ -227,6 +239,16 @@ protected:
         }
     }
 
+    // Whether the sweep kept an object of the class to call its methods on.
+    bool reached(const char* className) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        lua_getfield(L, -1, className);
+        const bool found = !lua_isnil(L, -1);
+        lua_pop(L, 2);
+        return found;
+    }
+
     std::string report() {
         std::string text = mFaults.str();
         if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
@@ -244,12 +266,6 @@ protected:
 };
 
 TEST_F(ScriptApiSweepTest, NoStarBase) {
-    lua_State* L = luaKiv::getLuaState();
-    // A value object to stand for another class's object.
-    ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
-    lua_getglobal(L, "sweepAction");
-    harvest(L, lua_gettop(L), lua_gettop(L));
-    lua_pop(L, 1);
     sweep();
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
@@ -257,28 +273,28 @@ TEST_F(ScriptApiSweepTest, NoStarBase) {
 
 TEST_F(ScriptApiSweepTest, WithStarBase) {
     mWithBase = true;
-    gameAPI::StarBase* base = make(test::ProfileBuilder(game_logic::profile_data::MODE_OWN)
-                                       .crystals(100)
-                                       .exp(0, 1)
-                                       .modeRecords()
-                                       .build());
+    // Two modules and a locked box, so that the inventory hands out objects of their classes.
+    gameAPI::Inventory* inventory = ownInventory(test::playerModules(
+        4,
+        {test::moduleRecord(1, gameAPI::Module::tUnitMarine, gameAPI::Module::tRare, 2, true),
+         test::moduleRecord(2, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1, false)},
+        {test::boxRecord(3, gameAPI::Module::tLegendary)}));
+    ASSERT_NE(inventory, nullptr);
+    gameAPI::StarBase* base = mBase.get();
     gameAPI::profile::setStarBase(base);
-    seed(
-        "PlayerInfo", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getPlayerInfo()); }, base);
-    seed(
-        "AttackInfo", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getAttackInfo()); }, base);
-    seed(
-        "Inventory", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getInventory()); }, base);
-    seed(
-        "SpecialOffers", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getSpecialOffers(0)); },
-        base);
-    seed(
-        "WarGames", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getWarGames()); }, base);
-    seed(
-        "CorporateWars", [](lua_State* L, gameAPI::StarBase* b) { luaKiv::toLua(L, b->getCorporateWars()); },
-        base);
+    seed("PlayerInfo", base->getPlayerInfo());
+    seed("PlayerRank", base->getPlayerInfo()->getPlayerRank());
+    seed("AttackInfo", base->getAttackInfo());
+    seed("Inventory", inventory);
+    seed("SpecialOffers", base->getSpecialOffers(0));
+    seed("WarGames", base->getWarGames());
+    seed("CorporateWars", base->getCorporateWars());
     sweep();
     gameAPI::profile::setStarBase(nullptr);
+    for (const char* className :
+         {"AttackInfo", "CorporateWars", "Inventory", "LockedBox", "Module", "PlayerInfo", "PlayerLeague",
+          "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames"})
+        EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
 }
