@@ -2,6 +2,7 @@
 
 #include "tests/native/lua/lua_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -116,8 +117,37 @@ TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherMod
     EXPECT_EQ(faults.str(), "");
 }
 
+// A kind list: "-" or kinds separated by commas; an object kind names a class of the interface or
+// of another module.
+bool validKinds(const ScriptApiManifest& manifest, const std::string& kinds, bool list) {
+    static const std::set<std::string> kPlain = {"i", "u", "n", "b", "s", "v", "t", "?"};
+    if (kinds == "-") return true;
+    size_t at = 0;
+    while (at <= kinds.size()) {
+        const size_t comma = std::min(kinds.find(',', at), kinds.size());
+        const std::string kind = kinds.substr(at, comma - at);
+        if (comma < kinds.size() && !list) return false;
+        at = comma + 1;
+        if (kPlain.count(kind)) continue;
+        if (kind.rfind("o:", 0) != 0) return false;
+        const std::string className = kind.substr(2);
+        if (!manifest.classes.count(className) && !manifest.other.count(className) &&
+            className != "UIElement" && className != "DuelInfo")
+            return false;
+    }
+    return true;
+}
+
 TEST_F(ScriptApiManifestTest, ManifestIsConsistent) {
     std::ostringstream faults;
+    for (const test::ManifestRow& row : mManifest.functions)
+        if (!validKinds(mManifest, row.args, true) || !validKinds(mManifest, row.result, false))
+            faults << "function " << row.name << " has kinds " << row.args << " " << row.result << "\n";
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            if (!validKinds(mManifest, row.args, true) || !validKinds(mManifest, row.result, false))
+                faults << className << "." << row.name << " has kinds " << row.args << " " << row.result
+                       << "\n";
     std::set<std::string> functionNames;
     for (const test::ManifestRow& row : mManifest.functions)
         if (!functionNames.insert(row.name).second) faults << "function " << row.name << " twice\n";

@@ -14,7 +14,9 @@
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/star_base_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace script_api_sweep_test {
@@ -175,6 +177,57 @@ protected:
 
     // One call; a fault is added to the report.
     void call(const std::string& owner, const std::string& name, Self self, const ArgumentSet& args) {
+        call(owner, name, self, args.name, args.push);
+    }
+
+    // The arguments of the manifest's kinds with values at one edge: 0 lowest, 1 zero, 2 highest;
+    // an object argument is a live object of its class when the sweep kept one.
+    int pushKinds(lua_State* L, const std::string& kinds, int edge) {
+        if (kinds == "-") return 0;
+        int count = 0;
+        size_t at = 0;
+        while (at <= kinds.size()) {
+            const size_t comma = std::min(kinds.find(',', at), kinds.size());
+            const std::string kind = kinds.substr(at, comma - at);
+            at = comma + 1;
+            ++count;
+            if (kind == "i" || kind == "u" || kind == "n") {
+                const double values[3][3] = {{-1, 0, 2147483648.0}, {-1, 0, 4294967296.0}, {NAN, 0, 1e300}};
+                lua_pushnumber(L, values[kind == "i" ? 0 : kind == "u" ? 1 : 2][edge]);
+            } else if (kind == "b") {
+                lua_pushboolean(L, edge != 0);
+            } else if (kind == "s") {
+                lua_pushstring(L, edge == 0   ? ""
+                                  : edge == 1 ? "a"
+                                              : "0123456789abcdefghij0123456789ABCDEFGHIJ");
+            } else if (kind == "v") {
+                const double values[3] = {-1, 0, NAN};
+                lua_createtable(L, 0, 2);
+                lua_pushnumber(L, values[edge]);
+                lua_setfield(L, -2, "x");
+                lua_pushnumber(L, edge == 2 ? 2147483648.0 : values[edge]);
+                lua_setfield(L, -2, "y");
+            } else if (kind == "t") {
+                lua_newtable(L);
+            } else if (kind.rfind("o:", 0) == 0) {
+                if (!pushSelf(L, kind.substr(2), Self::Object)) lua_pushnil(L);
+            } else {
+                lua_pushnil(L);
+            }
+        }
+        return count;
+    }
+
+    void callWithKinds(const std::string& owner, const test::ManifestRow& row, Self self) {
+        static const char* const kEdges[] = {"its kinds at the low edge", "its kinds at zero",
+                                             "its kinds at the high edge"};
+        for (int edge = 0; edge < 3; ++edge)
+            call(owner, row.name, self, kEdges[edge],
+                 [this, &row, edge](lua_State* L) { return pushKinds(L, row.args, edge); });
+    }
+
+    void call(const std::string& owner, const std::string& name, Self self, const char* argsName,
+              const std::function<int(lua_State*)>& push) {
         lua_State* L = luaKiv::getLuaState();
         const int top = lua_gettop(L);
         if (owner.empty()) {
@@ -189,12 +242,12 @@ protected:
             lua_settop(L, top);
             return;
         }
-        const int count = args.push(L) + (self == Self::None ? 0 : 1);
+        const int count = push(L) + (self == Self::None ? 0 : 1);
         test::AssertCapture asserts;
         const int status = lua_pcall(L, count, LUA_MULTRET, 0);
         ++mCalls;
         const std::string where = (owner.empty() ? name : owner + "." + name) + " " + selfName(self) +
-                                  " with " + args.name + (mWithBase ? " (star base)" : " (no star base)");
+                                  " with " + argsName + (mWithBase ? " (star base)" : " (no star base)");
         for (const test::RaisedAssert& raised : asserts.raised())
             if (raised.fatal) mFaults << where << ": fatal assertion " << raised.expression << "\n";
         if (status != 0) {
@@ -229,6 +282,9 @@ protected:
                 if (!kSkipped.count(name))
                     for (const ArgumentSet& args : kArgumentSets)
                         call("", name, Self::None, args);
+            for (const test::ManifestRow& row : mManifest.functions)
+                if (mLive.functions.count(row.name) && !kSkipped.count(row.name))
+                    callWithKinds("", row, Self::None);
             for (const auto& [className, methods] : mLive.classes)
                 for (const std::string& method : methods) {
                     if (method == "__index" || kSkipped.count(className + "." + method)) continue;
@@ -236,6 +292,12 @@ protected:
                         for (const ArgumentSet& args : kArgumentSets)
                             call(className, method, self, args);
                 }
+            for (const auto& [className, rows] : mManifest.classes)
+                if (mLive.classes.count(className))
+                    for (const test::ManifestRow& row : rows)
+                        if (mLive.classes[className].count(row.name))
+                            for (Self self : {Self::ClassTable, Self::Object})
+                                callWithKinds(className, row, self);
         }
     }
 
