@@ -131,9 +131,7 @@ bool validKinds(const ScriptApiManifest& manifest, const std::string& kinds, boo
         if (kPlain.count(kind)) continue;
         if (kind.rfind("o:", 0) != 0) return false;
         const std::string className = kind.substr(2);
-        if (!manifest.classes.count(className) && !manifest.other.count(className) &&
-            className != "UIElement" && className != "DuelInfo")
-            return false;
+        if (!manifest.classes.count(className) && !manifest.other.count(className)) return false;
     }
     return true;
 }
