@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "sources/gameapi/services/coupons.h"
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -93,6 +94,9 @@ class ScriptApiSweepTest : public test::ModulesFixture {
 protected:
     void SetUp() override {
         ModulesFixture::SetUp();
+        // The services whose requests the sweep starts run as in the program, and are stopped
+        // again, so that no request outlives the test.
+        gameAPI::coupons::init();
         mManifest = test::loadScriptApiManifest();
         ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
         for (const auto& [className, rows] : mManifest.classes)
@@ -101,6 +105,7 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         lua_newtable(L);
         mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        mLive = test::readLiveScriptApi(L);
         ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
         lua_getglobal(L, "sweepAction");
         harvest(L, lua_gettop(L), lua_gettop(L));
@@ -108,6 +113,7 @@ protected:
     }
     void TearDown() override {
         sForeignObject = LUA_NOREF;
+        gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
     }
 
@@ -116,8 +122,11 @@ protected:
         for (int i = first; i <= last; ++i) {
             if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
             lua_pop(L, 1);
+            // Only the game's objects: an engine object can outlive its owner between the tests
+            // of one program (a sprite whose material a finished test freed).
             for (const auto& [className, methods] : mLive.classes) {
                 (void)methods;
+                if (!mManifest.classes.count(className)) continue;
                 luaL_getmetatable(L, ("luaL_" + className).c_str());
                 lua_getmetatable(L, i);
                 const bool same = lua_rawequal(L, -1, -2);
@@ -165,7 +174,7 @@ protected:
                 }
                 lua_pop(L, 1);
             }
-            if (!found) lua_pushnil(L);
+            if (!found) lua_newuserdata(L, sizeof(void*)); // a userdata of no class
         }
         lua_remove(L, -2);
         if (lua_isnil(L, -1)) {
