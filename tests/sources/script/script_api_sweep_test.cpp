@@ -41,7 +41,7 @@ struct ArgumentSet {
     int (*push)(lua_State* L);
 };
 
-// A userdata of a class no method expects in its arguments (a star-base action).
+// A userdata of a bound class (a star-base action) for arguments of other kinds or classes.
 int sForeignObject = LUA_NOREF;
 
 int pushRepeated(lua_State* L, void (*one)(lua_State*)) {
@@ -72,6 +72,10 @@ const ArgumentSet kArgumentSets[] = {
      [](lua_State* L) {
          return pushRepeated(
              L, [](lua_State* S) { lua_pushstring(S, "0123456789abcdefghij0123456789ABCDEFGHIJ"); });
+     }},
+    {"an object of a class x 8",
+     [](lua_State* L) {
+         return pushRepeated(L, [](lua_State* S) { lua_rawgeti(S, LUA_REGISTRYINDEX, sForeignObject); });
      }},
 };
 
