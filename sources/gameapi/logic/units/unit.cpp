@@ -124,7 +124,6 @@ int typeFromProto(int value) {
 // The values scripts name as fields of units, UnitBuffType.
 namespace {
 constexpr luaKiv::EnumEntry kUnitScriptConstants[] = {
-    {"units", "numArmyTypes", gameAPI::units::numArmyTypes},
     {"units", "utMarine", gameAPI::units::utMarine},
     {"units", "utGrenadier", gameAPI::units::utGrenadier},
     {"units", "utRider", gameAPI::units::utRider},
