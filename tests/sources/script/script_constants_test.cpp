@@ -1,3 +1,4 @@
+#include "native/lua/registrator.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/sources/gameapi/logic/config_fixture.h"
 #include "tests/sources/script/script_api_manifest.h"
@@ -99,6 +100,38 @@ TEST_F(ScriptConstantsTest, ANewStateGetsTheSameConstants) {
     const test::LiveScriptApi second = test::readLiveScriptApi(luaKiv::getLuaState());
     EXPECT_EQ(first.constants, second.constants);
     EXPECT_GT(first.constants.size(), 500u);
+}
+
+// Each key is registered by one registration: running the list again into tables that count
+// their writes shows every key once.
+TEST_F(ScriptConstantsTest, EveryKeyIsRegisteredOnce) {
+    lua_State* L = luaKiv::getLuaState();
+    const test::LiveScriptApi live = test::readLiveScriptApi(L);
+    std::set<std::string> tables;
+    for (const auto& [key, value] : live.constants)
+        tables.insert(key.first);
+    ASSERT_TRUE(run(R"(
+        writes = {}
+        function countingTable(name)
+          return setmetatable({}, {__newindex = function(_, key)
+            local id = name .. '.' .. key
+            writes[id] = (writes[id] or 0) + 1
+          end})
+        end)"));
+    tables.erase("_G"); // replaced last: the chunks below reach the globals through it
+    for (const std::string& table : tables) {
+        ASSERT_TRUE(run("rawset(_G, '" + table + "', countingTable('" + table + "'))")) << mLastError;
+    }
+    ASSERT_TRUE(run("_G._G = countingTable('_G')"));
+    luaKiv::Registrator::enums().registerAll();
+    ASSERT_TRUE(run(R"(
+        twice = {}
+        for id, count in pairs(writes) do if count > 1 then twice[#twice + 1] = id end end
+        table.sort(twice)
+        twice = table.concat(twice, ' '))"));
+    EXPECT_EQ(eval("twice"), "");
+    EXPECT_EQ(eval("writes['units.numArmyTypes']"), "1");
+    EXPECT_EQ(eval("writes['_G.ctModules']"), "1");
 }
 
 } // namespace script_constants_test
