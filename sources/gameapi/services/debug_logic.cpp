@@ -47,3 +47,13 @@ KIV_LUA_FUNCTION(debug_logic_setTowerDisableShieldByAmplifying,
                  &debug_logic::setTowerDisableShieldByAmplifying);
 KIV_LUA_FUNCTION(debug_logic_canUseTowerShieldAttackFor, &debug_logic::canUseTowerShieldAttackFor);
 KIV_LUA_FUNCTION(debug_logic_setTowerShieldAttackFor, &debug_logic::setTowerShieldAttackFor);
+
+// The values scripts name as fields of debug_logic.
+namespace {
+constexpr luaKiv::EnumEntry kDebugLogicScriptConstants[] = {
+    {"debug_logic", "eNone", 0},
+    {"debug_logic", "eIgnore", 1},
+    {"debug_logic", "eDeactivate", 2},
+};
+} // namespace
+KIV_LUA_ENUMS(kDebugLogicScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/advisors/advisor.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -343,3 +344,23 @@ int PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(int dronesCount) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of BaseAdvisor, PremiumAdvisor.
+namespace {
+constexpr luaKiv::EnumEntry kAdvisorScriptConstants[] = {
+    {"BaseAdvisor", "atPremium", gameAPI::BaseAdvisor::atPremium},
+    {"BaseAdvisor", "atNum", gameAPI::BaseAdvisor::atNum},
+    {"PremiumAdvisor", "alLevel1", gameAPI::PremiumAdvisor::alLevel1},
+    {"PremiumAdvisor", "alLevel2", gameAPI::PremiumAdvisor::alLevel2},
+    {"PremiumAdvisor", "alLevel3", gameAPI::PremiumAdvisor::alLevel3},
+    {"PremiumAdvisor", "numAdvisorLevels", gameAPI::PremiumAdvisor::numAdvisorLevels},
+    {"PremiumAdvisor", "btDron", gameAPI::PremiumAdvisor::btDron},
+    {"PremiumAdvisor", "btMining", gameAPI::PremiumAdvisor::btMining},
+    {"PremiumAdvisor", "btUnits", gameAPI::PremiumAdvisor::btUnits},
+    {"PremiumAdvisor", "btExchange", gameAPI::PremiumAdvisor::btExchange},
+    {"PremiumAdvisor", "btLoot", gameAPI::PremiumAdvisor::btLoot},
+    {"PremiumAdvisor", "btBuilding", gameAPI::PremiumAdvisor::btBuilding},
+    {"PremiumAdvisor", "btEnd", gameAPI::PremiumAdvisor::btEnd},
+};
+} // namespace
+KIV_LUA_ENUMS(kAdvisorScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/artifact/artifact.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "proto/modules.pb.h"
@@ -226,3 +227,33 @@ bool Artifact::rollUsing() {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Artifact.
+namespace {
+constexpr luaKiv::EnumEntry kArtifactScriptConstants[] = {
+    {"Artifact", "tResurrection", gameAPI::artifacts::tResurrection},
+    {"Artifact", "tClonning", gameAPI::artifacts::tClonning},
+    {"Artifact", "tDestruction", gameAPI::artifacts::tDestruction},
+    {"Artifact", "tBerserk", gameAPI::artifacts::tBerserk},
+    {"Artifact", "tQuantum", gameAPI::artifacts::tQuantum},
+    {"Artifact", "tDurability", gameAPI::artifacts::tDurability},
+    {"Artifact", "tAbsorption", gameAPI::artifacts::tAbsorption},
+    {"Artifact", "tReactivity", gameAPI::artifacts::tReactivity},
+    {"Artifact", "tHeroesDestruction", gameAPI::artifacts::tHeroesDestruction},
+    {"Artifact", "tReversibility", gameAPI::artifacts::tReversibility},
+    {"Artifact", "tHeroesReactivity", gameAPI::artifacts::tHeroesReactivity},
+    {"Artifact", "tReflection", gameAPI::artifacts::tReflection},
+    {"Artifact", "tHeroesDurability", gameAPI::artifacts::tHeroesDurability},
+    {"Artifact", "tHeroesQuantum", gameAPI::artifacts::tHeroesQuantum},
+    {"Artifact", "tHeroesResurrection", gameAPI::artifacts::tHeroesResurrection},
+    {"Artifact", "tHeroesBerserk", gameAPI::artifacts::tHeroesBerserk},
+    {"Artifact", "tTowersDurability", gameAPI::artifacts::tTowersDurability},
+    {"Artifact", "tTowersQuantum", gameAPI::artifacts::tTowersQuantum},
+    {"Artifact", "tTowersDestruction", gameAPI::artifacts::tTowersDestruction},
+    {"Artifact", "tTowersRampage", gameAPI::artifacts::tTowersRampage},
+    {"Artifact", "tTowersAbsorption", gameAPI::artifacts::tTowersAbsorption},
+    {"Artifact", "tTowersReflection", gameAPI::artifacts::tTowersReflection},
+    {"Artifact", "numTypes", gameAPI::artifacts::numTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kArtifactScriptConstants);

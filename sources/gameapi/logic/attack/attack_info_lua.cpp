@@ -22,7 +22,6 @@ constexpr EnumEntry kAttackEnums[] = {
     {"AttackInfo", "sBattle", AttackInfo::sBattle},
     {"AttackInfo", "sFinishing", AttackInfo::sFinishing},
     {"AttackInfo", "sFinished", AttackInfo::sFinished},
-    {"AttackInfo", "numStatuses", AttackInfo::numStatuses},
     {"units", "atOwn", AttackInfo::atOwn},
     {"units", "atReinf", AttackInfo::atReinf},
     {"units", "atMerc", AttackInfo::atMerc},

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/authorization/authorization.h"
 
+#include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -146,3 +147,13 @@ void Authorization::onApplyFinished(const void* data, uint32_t size, bool comple
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Authorization.
+namespace {
+constexpr luaKiv::EnumEntry kAuthorizationScriptConstants[] = {
+    {"Authorization", "FACEBOOK", gameAPI::Authorization::FACEBOOK},
+    {"Authorization", "GOOGLE_PLAY", gameAPI::Authorization::GOOGLE_PLAY},
+    {"Authorization", "GAME_CENTER", gameAPI::Authorization::GAME_CENTER},
+};
+} // namespace
+KIV_LUA_ENUMS(kAuthorizationScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/buildings/building.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
@@ -290,3 +291,73 @@ bool Building::dev_setPosition(const math::Vec2& cell) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Building.
+namespace {
+constexpr luaKiv::EnumEntry kBuildingScriptConstants[] = {
+    {"Building", "btHeadquarters", gameAPI::builds::btHeadquarters},
+    {"Building", "btDronPod", gameAPI::builds::btDronPod},
+    {"Building", "btTitanMine", gameAPI::builds::btTitanMine},
+    {"Building", "btEnergyGenerator", gameAPI::builds::btEnergyGenerator},
+    {"Building", "btTitanStorage", gameAPI::builds::btTitanStorage},
+    {"Building", "btEnergyStorage", gameAPI::builds::btEnergyStorage},
+    {"Building", "btCommandCenter", gameAPI::builds::btCommandCenter},
+    {"Building", "btHeroPad", gameAPI::builds::btHeroPad},
+    {"Building", "btStarPort", gameAPI::builds::btStarPort},
+    {"Building", "btAcademy", gameAPI::builds::btAcademy},
+    {"Building", "btMachineShop", gameAPI::builds::btMachineShop},
+    {"Building", "btHeavyVehicleFactory", gameAPI::builds::btHeavyVehicleFactory},
+    {"Building", "btScienceFacility", gameAPI::builds::btScienceFacility},
+    {"Building", "btExperimentalLab", gameAPI::builds::btExperimentalLab},
+    {"Building", "btCorporateHQ", gameAPI::builds::btCorporateHQ},
+    {"Building", "btGattlingTower", gameAPI::builds::btGattlingTower},
+    {"Building", "btRocketLauncher", gameAPI::builds::btRocketLauncher},
+    {"Building", "btMultiRocket", gameAPI::builds::btMultiRocket},
+    {"Building", "btAntiAircraftTower", gameAPI::builds::btAntiAircraftTower},
+    {"Building", "btTeslaTower", gameAPI::builds::btTeslaTower},
+    {"Building", "btPlasmaTower", gameAPI::builds::btPlasmaTower},
+    {"Building", "btWall", gameAPI::builds::btWall},
+    {"Building", "btShellSquadron", gameAPI::builds::btShellSquadron},
+    {"Building", "btAtomicCavalry", gameAPI::builds::btAtomicCavalry},
+    {"Building", "btTechForceZeta", gameAPI::builds::btTechForceZeta},
+    {"Building", "btTitanMine_am", gameAPI::builds::btTitanMine_am},
+    {"Building", "btEnergyGenerator_am", gameAPI::builds::btEnergyGenerator_am},
+    {"Building", "btGattlingTower_am", gameAPI::builds::btGattlingTower_am},
+    {"Building", "btRocketLauncher_am", gameAPI::builds::btRocketLauncher_am},
+    {"Building", "btMultiRocket_am", gameAPI::builds::btMultiRocket_am},
+    {"Building", "btAntiAircraftTower_am", gameAPI::builds::btAntiAircraftTower_am},
+    {"Building", "btTeslaTower_am", gameAPI::builds::btTeslaTower_am},
+    {"Building", "btPlasmaTower_am", gameAPI::builds::btPlasmaTower_am},
+    {"Building", "btAmplifyingTower", gameAPI::builds::btAmplifyingTower},
+    {"Building", "btHelicopterPlatform", gameAPI::builds::btHelicopterPlatform},
+    {"Building", "btTechCenter", gameAPI::builds::btTechCenter},
+    {"Building", "btGenerator_TT_am", gameAPI::builds::btGenerator_TT_am},
+    {"Building", "btAntimatterStorage", gameAPI::builds::btAntimatterStorage},
+    {"Building", "btSpaceAcademy", gameAPI::builds::btSpaceAcademy},
+    {"Building", "btSpaceAntiAircraftTower", gameAPI::builds::btSpaceAntiAircraftTower},
+    {"Building", "btSpaceCommandCenter", gameAPI::builds::btSpaceCommandCenter},
+    {"Building", "btSpaceDronPod", gameAPI::builds::btSpaceDronPod},
+    {"Building", "btSpaceGattlingTower", gameAPI::builds::btSpaceGattlingTower},
+    {"Building", "btSpaceHeavyVehicleFactory", gameAPI::builds::btSpaceHeavyVehicleFactory},
+    {"Building", "btSpaceMachineShop", gameAPI::builds::btSpaceMachineShop},
+    {"Building", "btSpaceMultiRocket", gameAPI::builds::btSpaceMultiRocket},
+    {"Building", "btSpacePlasmaTower", gameAPI::builds::btSpacePlasmaTower},
+    {"Building", "btSpaceRocketLauncher", gameAPI::builds::btSpaceRocketLauncher},
+    {"Building", "btSpaceTechCenter", gameAPI::builds::btSpaceTechCenter},
+    {"Building", "btSpaceTeslaTower", gameAPI::builds::btSpaceTeslaTower},
+    {"Building", "btSpaceWall", gameAPI::builds::btSpaceWall},
+    {"Building", "btSpaceHeroPad", gameAPI::builds::btSpaceHeroPad},
+    {"Building", "btGenerator_TE_am", gameAPI::builds::btGenerator_TE_am},
+    {"Building", "btSpaceShuttle", gameAPI::builds::btSpaceShuttle},
+    {"Building", "btSpacePlatform", gameAPI::builds::btSpacePlatform},
+    {"Building", "btSpaceHeadquarters", gameAPI::builds::btSpaceHeadquarters},
+    {"Building", "btSpaceAmplifyingTower", gameAPI::builds::btSpaceAmplifyingTower},
+    {"Building", "numBuildingTypes", gameAPI::builds::numBuildingTypes},
+    {"Building", "bgNone", gameAPI::builds::bgNone},
+    {"Building", "bgResource", gameAPI::builds::bgResource},
+    {"Building", "bgTower", gameAPI::builds::bgTower},
+    {"Building", "bgWall", gameAPI::builds::bgWall},
+    {"Building", "numBuildingGroups", gameAPI::builds::numBuildingGroups},
+};
+} // namespace
+KIV_LUA_ENUMS(kBuildingScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -398,3 +399,21 @@ int DailyRewards::getPowerUpTarget(int dayIndex, int index) const {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of DailyRewards.
+namespace {
+constexpr luaKiv::EnumEntry kDailyRewardScriptConstants[] = {
+    {"DailyRewards", "drResources", gameAPI::daily_rewards::drResources},
+    {"DailyRewards", "drModule", gameAPI::daily_rewards::drModule},
+    {"DailyRewards", "drUnits", gameAPI::daily_rewards::drUnits},
+    {"DailyRewards", "drBuilding", gameAPI::daily_rewards::drBuilding},
+    {"DailyRewards", "drUnitProductionAccelerate", gameAPI::daily_rewards::drUnitProductionAccelerate},
+    {"DailyRewards", "drBoost", gameAPI::daily_rewards::drBoost},
+    {"DailyRewards", "drTypes", gameAPI::daily_rewards::drTypes},
+    {"DailyRewards", "dsCanTake", gameAPI::daily_rewards::dsCanTake},
+    {"DailyRewards", "dsTaken", gameAPI::daily_rewards::dsTaken},
+    {"DailyRewards", "dsProcessing", gameAPI::daily_rewards::dsProcessing},
+    {"DailyRewards", "dsNotAvailable", gameAPI::daily_rewards::dsNotAvailable},
+};
+} // namespace
+KIV_LUA_ENUMS(kDailyRewardScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/decoration/decoration.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -203,3 +204,39 @@ int Decoration::getInfo_maxCount(int type, int headquartersLevel) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Decoration.
+namespace {
+constexpr luaKiv::EnumEntry kDecorationScriptConstants[] = {
+    {"Decoration", "dtFlagRus", gameAPI::decorations::dtFlagRus},
+    {"Decoration", "dtFlagUSA", gameAPI::decorations::dtFlagUSA},
+    {"Decoration", "dtFlagAUS", gameAPI::decorations::dtFlagAUS},
+    {"Decoration", "dtFlagGBR", gameAPI::decorations::dtFlagGBR},
+    {"Decoration", "dtFlagDNK", gameAPI::decorations::dtFlagDNK},
+    {"Decoration", "dtFlagDEU", gameAPI::decorations::dtFlagDEU},
+    {"Decoration", "dtFlagJPN", gameAPI::decorations::dtFlagJPN},
+    {"Decoration", "dtFlagFRA", gameAPI::decorations::dtFlagFRA},
+    {"Decoration", "dtFlagMYS", gameAPI::decorations::dtFlagMYS},
+    {"Decoration", "dtFlagIND", gameAPI::decorations::dtFlagIND},
+    {"Decoration", "dtFlagKOR", gameAPI::decorations::dtFlagKOR},
+    {"Decoration", "dtFlagBRA", gameAPI::decorations::dtFlagBRA},
+    {"Decoration", "dtFlagIDN", gameAPI::decorations::dtFlagIDN},
+    {"Decoration", "dtFlagUKR", gameAPI::decorations::dtFlagUKR},
+    {"Decoration", "dtFlagBLR", gameAPI::decorations::dtFlagBLR},
+    {"Decoration", "dtFlagVNM", gameAPI::decorations::dtFlagVNM},
+    {"Decoration", "dtFlagCAN", gameAPI::decorations::dtFlagCAN},
+    {"Decoration", "dtFlagKAZ", gameAPI::decorations::dtFlagKAZ},
+    {"Decoration", "dtFlagSWE", gameAPI::decorations::dtFlagSWE},
+    {"Decoration", "dtFlagSGP", gameAPI::decorations::dtFlagSGP},
+    {"Decoration", "dtAtomium", gameAPI::decorations::dtAtomium},
+    {"Decoration", "dtBones", gameAPI::decorations::dtBones},
+    {"Decoration", "dtAncientIdol_1", gameAPI::decorations::dtAncientIdol_1},
+    {"Decoration", "dtAncientIdol_2", gameAPI::decorations::dtAncientIdol_2},
+    {"Decoration", "dtAncientIdol_3", gameAPI::decorations::dtAncientIdol_3},
+    {"Decoration", "dtAncientIdol_4", gameAPI::decorations::dtAncientIdol_4},
+    {"Decoration", "dtAncientIdol_5", gameAPI::decorations::dtAncientIdol_5},
+    {"Decoration", "dtOldSpaceship", gameAPI::decorations::dtOldSpaceship},
+    {"Decoration", "numDecorationTypes", gameAPI::decorations::numDecorationTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kDecorationScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/duel/duel_info.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
@@ -435,3 +436,14 @@ const DuelState* DuelInfo::getDuelHistory(int index) const {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of DuelState.
+namespace {
+constexpr luaKiv::EnumEntry kDuelScriptConstants[] = {
+    {"DuelState", "dsNo", gameAPI::DuelState::dsNo},
+    {"DuelState", "dsStarted", gameAPI::DuelState::dsStarted},
+    {"DuelState", "dsFinished", gameAPI::DuelState::dsFinished},
+    {"DuelState", "numDuelStatus", gameAPI::DuelState::numDuelStatus},
+};
+} // namespace
+KIV_LUA_ENUMS(kDuelScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -274,3 +275,25 @@ int Garbage::getInfo_rewardExp(int type) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Garbage.
+namespace {
+constexpr luaKiv::EnumEntry kGarbageScriptConstants[] = {
+    {"Garbage", "gtAsteroid1", gameAPI::garbage::gtAsteroid1},
+    {"Garbage", "gtAsteroid2", gameAPI::garbage::gtAsteroid2},
+    {"Garbage", "gtSatellite1", gameAPI::garbage::gtSatellite1},
+    {"Garbage", "gtSatellite2", gameAPI::garbage::gtSatellite2},
+    {"Garbage", "gtSatellite3", gameAPI::garbage::gtSatellite3},
+    {"Garbage", "gtShip1", gameAPI::garbage::gtShip1},
+    {"Garbage", "gtShip2", gameAPI::garbage::gtShip2},
+    {"Garbage", "gtShip3", gameAPI::garbage::gtShip3},
+    {"Garbage", "gtTitanWagon", gameAPI::garbage::gtTitanWagon},
+    {"Garbage", "gtRadioModule", gameAPI::garbage::gtRadioModule},
+    {"Garbage", "gtOldTurret", gameAPI::garbage::gtOldTurret},
+    {"Garbage", "gtOldPlasma", gameAPI::garbage::gtOldPlasma},
+    {"Garbage", "gtOldTesla", gameAPI::garbage::gtOldTesla},
+    {"Garbage", "gtOldGenerator", gameAPI::garbage::gtOldGenerator},
+    {"Garbage", "numGarbageTypes", gameAPI::garbage::numGarbageTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kGarbageScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/heroes/hero.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/object_handles.h"
 #include "proto/heroes.pb.h"
@@ -339,3 +340,21 @@ void Hero::onRepairFinished() {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of heroes, HeroAbility, HeroAbilityType.
+namespace {
+constexpr luaKiv::EnumEntry kHeroScriptConstants[] = {
+    {"heroes", "healer", gameAPI::Hero::healer},
+    {"heroes", "killer", gameAPI::Hero::killer},
+    {"heroes", "tank", gameAPI::Hero::tank},
+    {"heroes", "numTypes", gameAPI::Hero::numTypes},
+    {"HeroAbility", "fullShield", gameAPI::Hero::fullShield},
+    {"HeroAbility", "criticalDamage", gameAPI::Hero::criticalDamage},
+    {"HeroAbility", "healing", gameAPI::Hero::healing},
+    {"HeroAbility", "numHeroAbilities", gameAPI::Hero::numAbilityTypes},
+    {"HeroAbilityType", "criticalDamage", gameAPI::Hero::criticalDamage},
+    {"HeroAbilityType", "healing", gameAPI::Hero::healing},
+    {"HeroAbilityType", "fullShield", gameAPI::Hero::fullShield},
+};
+} // namespace
+KIV_LUA_ENUMS(kHeroScriptConstants);

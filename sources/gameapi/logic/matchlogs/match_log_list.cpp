@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/matchlogs/match_log_list.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
@@ -224,3 +225,13 @@ int MatchLogList::getNumAttackerWins() const {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of MatchLogList.
+namespace {
+constexpr luaKiv::EnumEntry kMatchLogListScriptConstants[] = {
+    {"MatchLogList", "ltAttack", gameAPI::MatchLogList::ltAttack},
+    {"MatchLogList", "ltDefense", gameAPI::MatchLogList::ltDefence},
+    {"MatchLogList", "numLogTypes", gameAPI::MatchLogList::numLogTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kMatchLogListScriptConstants);

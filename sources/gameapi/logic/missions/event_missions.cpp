@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/missions/event_missions.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "proto/missions.pb.h"
 #include "proto/profile_data.pb.h"
@@ -230,3 +231,12 @@ int EventMissions::getNotificationMissionId(int index) const {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of EventMissions.
+namespace {
+constexpr luaKiv::EnumEntry kEventMissionScriptConstants[] = {
+    {"EventMissions", "NOTIFICATION_DONE", gameAPI::missions::NOTIFICATION_DONE},
+    {"EventMissions", "NOTIFICATION_NEW", gameAPI::missions::NOTIFICATION_NEW},
+};
+} // namespace
+KIV_LUA_ENUMS(kEventMissionScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/missions/missions.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -293,3 +294,24 @@ int Missions::getUpdateTime(int level) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Missions.
+namespace {
+constexpr luaKiv::EnumEntry kMissionScriptConstants[] = {
+    {"Missions", "msInactive", gameAPI::missions::msInactive},
+    {"Missions", "msActive", gameAPI::missions::msActive},
+    {"Missions", "msComplete", gameAPI::missions::msComplete},
+    {"Missions", "dmAttackAlienBase", gameAPI::missions::dmAttackAlienBase},
+    {"Missions", "dmDestroyAlienBase", gameAPI::missions::dmDestroyAlienBase},
+    {"Missions", "dmStealTitan", gameAPI::missions::dmStealTitan},
+    {"Missions", "dmStealEnergy", gameAPI::missions::dmStealEnergy},
+    {"Missions", "dmCollectTitan", gameAPI::missions::dmCollectTitan},
+    {"Missions", "dmCollectEnergy", gameAPI::missions::dmCollectEnergy},
+    {"Missions", "dmWarGamesPositionUpperOrEqual", gameAPI::missions::dmWarGamesPositionUpperOrEqual},
+    {"Missions", "dmDuelVictory", gameAPI::missions::dmDuelVictory},
+    {"Missions", "dmDuelParticipate", gameAPI::missions::dmDuelParticipate},
+    {"Missions", "dmAnyBuildingBuildOrUpgrade", gameAPI::missions::dmAnyBuildingBuildOrUpgrade},
+    {"Missions", "dmTypes", gameAPI::missions::dmTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kMissionScriptConstants);

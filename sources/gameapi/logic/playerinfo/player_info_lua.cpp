@@ -53,7 +53,6 @@ KIV_LUA_METHOD(PlayerInfo, getLeague, &PlayerInfo::getLeague);
 KIV_LUA_METHOD(PlayerInfo, setPlayerName, &PlayerInfo::setPlayerName);
 KIV_LUA_METHOD(PlayerInfo, selectCountry, &PlayerInfo::selectCountry);
 KIV_LUA_METHOD(PlayerInfo, receiveCrystalsForCorporationJoin, &PlayerInfo::receiveCrystalsForCorporationJoin);
-KIV_LUA_METHOD(PlayerInfo, setForceUnitCounter, &PlayerInfo::setForceUnitCounter);
 
 KIV_LUA_REGISTER_CLASS(PlayerLeague);
 KIV_LUA_METHOD(PlayerLeague, getLeagueId, &PlayerLeague::getLeagueId);
@@ -83,3 +82,20 @@ KIV_LUA_METHOD(PlayerRating, setGoldNick, &PlayerRating::setGoldNick);
 
 KIV_LUA_FUNCTION(ratings_getRankByName, &gameAPI::ratings::getRankByName);
 KIV_LUA_FUNCTION(ratings_getRankName, &rankName);
+
+// The values scripts name as fields of PlayerRank.
+namespace {
+constexpr luaKiv::EnumEntry kPlayerRankScriptConstants[] = {
+    {"PlayerRank", "PrivateSoldier", 0},     {"PlayerRank", "Private1stClass", 1},
+    {"PlayerRank", "Corporal", 2},           {"PlayerRank", "Sergeant", 3},
+    {"PlayerRank", "MasterSergeant", 4},     {"PlayerRank", "FirstSergeant", 5},
+    {"PlayerRank", "SergeantMajor", 6},      {"PlayerRank", "WarrantOfficer", 7},
+    {"PlayerRank", "SecondLieutenant", 8},   {"PlayerRank", "FirstLieutenant", 9},
+    {"PlayerRank", "Captain", 10},           {"PlayerRank", "Major", 11},
+    {"PlayerRank", "LtColonel", 12},         {"PlayerRank", "Colonel", 13},
+    {"PlayerRank", "BrigadierGeneral", 14},  {"PlayerRank", "MajorGeneral", 15},
+    {"PlayerRank", "LieutenantGeneral", 16}, {"PlayerRank", "General", 17},
+    {"PlayerRank", "GeneralOfArmy", 18},     {"PlayerRank", "GeneralOfGalaxy", 19},
+};
+} // namespace
+KIV_LUA_ENUMS(kPlayerRankScriptConstants);

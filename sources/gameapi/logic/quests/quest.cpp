@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/quests/quest.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/common/content.h"
 #include "native/common/content_download.h"
@@ -363,3 +364,18 @@ void Quest::onEvent(uint8_t eventId, void* data) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Quest.
+namespace {
+constexpr luaKiv::EnumEntry kQuestScriptConstants[] = {
+    {"Quest", "atBuildingBuild", gameAPI::Quest::atBuildingBuild},
+    {"Quest", "atBuildingUpgrade", gameAPI::Quest::atBuildingUpgrade},
+    {"Quest", "atUnitResearch", gameAPI::Quest::atUnitResearch},
+    {"Quest", "atUnitProduction", gameAPI::Quest::atUnitProduction},
+    {"Quest", "atStarPortCapacity", gameAPI::Quest::atStarPortCapacity},
+    {"Quest", "atEnterLeague", gameAPI::Quest::atEnterLeague},
+    {"Quest", "atManual", gameAPI::Quest::atManual},
+    {"Quest", "numActionTypes", gameAPI::Quest::numActionTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kQuestScriptConstants);

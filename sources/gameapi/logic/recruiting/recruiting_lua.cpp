@@ -34,3 +34,13 @@ KIV_LUA_FUNCTION(recruiting_setPlayerRequestExpiredSee, &rc::setPlayerRequestExp
 KIV_LUA_FUNCTION(recruiting_isShowCorporateUI, &rc::isShowCorporateUI);
 KIV_LUA_FUNCTION(recruiting_tutorial1stComplete, &rc::tutorial1stComplete);
 KIV_LUA_FUNCTION(recruiting_tutorial2ndComplete, &rc::tutorial2ndComplete);
+
+// The values scripts name as fields of SeasonState.
+namespace {
+constexpr luaKiv::EnumEntry kSeasonScriptConstants[] = {
+    {"SeasonState", "OutOfSeason", 1},
+    {"SeasonState", "InProgress", 2},
+    {"SeasonState", "Finish", 3},
+};
+} // namespace
+KIV_LUA_ENUMS(kSeasonScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/resources/resources.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -150,3 +151,14 @@ const char* getShopItemName(int index) {
 
 } // namespace resources
 } // namespace gameAPI
+
+// The values scripts name as fields of resources.
+namespace {
+constexpr luaKiv::EnumEntry kResourceScriptConstants[] = {
+    {"resources", "rtTitan", gameAPI::resources::rtTitan},
+    {"resources", "rtEnergy", gameAPI::resources::rtEnergy},
+    {"resources", "rtAntimatter", gameAPI::resources::rtAntimatter},
+    {"resources", "numResourceTypes", gameAPI::resources::numResourceTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kResourceScriptConstants);

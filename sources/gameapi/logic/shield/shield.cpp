@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/shield/shield.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "proto/profile_data.pb.h"
@@ -181,3 +182,14 @@ int Shield::typeFromProto(int protoValue) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of Shield.
+namespace {
+constexpr luaKiv::EnumEntry kShieldScriptConstants[] = {
+    {"Shield", "stOneDay", gameAPI::shield::stOneDay},
+    {"Shield", "stTwoDays", gameAPI::shield::stTwoDays},
+    {"Shield", "stWeek", gameAPI::shield::stWeek},
+    {"Shield", "stAfterBattle", gameAPI::shield::stAfterBattle},
+};
+} // namespace
+KIV_LUA_ENUMS(kShieldScriptConstants);

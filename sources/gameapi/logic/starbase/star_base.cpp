@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
+#include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/common/config.h"
 #include "native/common/content.h"
@@ -223,3 +224,26 @@ StarBase::DevAttackGroup* StarBase::findDevAttackGroup(int groupId) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of StarBase.
+namespace {
+constexpr luaKiv::EnumEntry kStarBaseScriptConstants[] = {
+    {"StarBase", "modeOwn", gameAPI::profile::modeOwn},
+    {"StarBase", "modeGuest", gameAPI::profile::modeGuest},
+    {"StarBase", "modeAttack", gameAPI::profile::modeAttack},
+    {"StarBase", "modeReplay", gameAPI::profile::modeReplay},
+    {"StarBase", "modeDeveloper", gameAPI::profile::modeDeveloper},
+    {"StarBase", "modeEditor", gameAPI::profile::modeEditor},
+    {"StarBase", "numModes", gameAPI::profile::numModes},
+    {"StarBase", "stateOwn", gameAPI::StarBase::stateOwn},
+    {"StarBase", "stateSpace", gameAPI::StarBase::stateSpace},
+    {"StarBase", "numStates", gameAPI::StarBase::numStates},
+    {"StarBase", "ReplayBase", gameAPI::StarBase::ReplayBase},
+    {"StarBase", "ReplayDuel", gameAPI::StarBase::ReplayDuel},
+    {"StarBase", "ReplayWar", gameAPI::StarBase::ReplayWar},
+    {"StarBase", "ReplayRaid", gameAPI::StarBase::ReplayRaid},
+    {"StarBase", "ReplayRevenge", gameAPI::StarBase::ReplayRevenge},
+    {"StarBase", "numReplayTypes", gameAPI::StarBase::numReplayTypes},
+};
+} // namespace
+KIV_LUA_ENUMS(kStarBaseScriptConstants);

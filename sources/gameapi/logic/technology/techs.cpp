@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/technology/techs.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/config/level_config.h"
 #include "sources/gameapi/logic/config/name_table.h"
@@ -176,3 +177,36 @@ int objectsGroupFromProto(int value) {
 
 } // namespace techs
 } // namespace gameAPI
+
+// The values scripts name as fields of techs.
+namespace {
+constexpr luaKiv::EnumEntry kTechScriptConstants[] = {
+    {"techs", "ttAirStrike", gameAPI::techs::ttAirStrike},
+    {"techs", "ttKineticArmor", gameAPI::techs::ttKineticArmor},
+    {"techs", "ttEarthQuake", gameAPI::techs::ttEarthQuake},
+    {"techs", "ttFury", gameAPI::techs::ttFury},
+    {"techs", "ttEMPBlock", gameAPI::techs::ttEMPBlock},
+    {"techs", "ttNanoHeal", gameAPI::techs::ttNanoHeal},
+    {"techs", "ttTeleport", gameAPI::techs::ttTeleport},
+    {"techs", "ttEnergyShield", gameAPI::techs::ttEnergyShield},
+    {"techs", "ttDurtyBomb", gameAPI::techs::ttDurtyBomb},
+    {"techs", "ttHacking", gameAPI::techs::ttHacking},
+    {"techs", "numTechTypes", gameAPI::techs::numTechTypes},
+    {"techs", "ttAny", gameAPI::techs::ttAny},
+    {"techs", "ttBase", gameAPI::techs::ttBase},
+    {"techs", "ttUnits", gameAPI::techs::ttUnits},
+    {"techs", "numTargetTypes", gameAPI::techs::numTargetTypes},
+    {"techs", "ogFlyUnits", gameAPI::techs::ogFlyUnits},
+    {"techs", "ogGroundUnits", gameAPI::techs::ogGroundUnits},
+    {"techs", "ogHQ", gameAPI::techs::ogHQ},
+    {"techs", "ogTowers", gameAPI::techs::ogTowers},
+    {"techs", "ogBuildings", gameAPI::techs::ogBuildings},
+    {"techs", "ogStorages", gameAPI::techs::ogStorages},
+    {"techs", "ogMinings", gameAPI::techs::ogMinings},
+    {"techs", "ogWalls", gameAPI::techs::ogWalls},
+    {"techs", "ogFlyHeroes", gameAPI::techs::ogFlyHeroes},
+    {"techs", "ogGroundHeroes", gameAPI::techs::ogGroundHeroes},
+    {"techs", "numObjectsGroups", gameAPI::techs::numObjectsGroups},
+};
+} // namespace
+KIV_LUA_ENUMS(kTechScriptConstants);

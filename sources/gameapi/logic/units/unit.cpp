@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/units/unit.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -119,3 +120,38 @@ int typeFromProto(int value) {
 
 } // namespace units
 } // namespace gameAPI
+
+// The values scripts name as fields of units, UnitBuffType.
+namespace {
+constexpr luaKiv::EnumEntry kUnitScriptConstants[] = {
+    {"units", "utMarine", gameAPI::units::utMarine},
+    {"units", "utGrenadier", gameAPI::units::utGrenadier},
+    {"units", "utRider", gameAPI::units::utRider},
+    {"units", "utLightRobot", gameAPI::units::utLightRobot},
+    {"units", "utRoboMine", gameAPI::units::utRoboMine},
+    {"units", "utHelicopter", gameAPI::units::utHelicopter},
+    {"units", "utBuggy", gameAPI::units::utBuggy},
+    {"units", "utProtoplasmemitter", gameAPI::units::utProtoplasmemitter},
+    {"units", "utBattleCruiser", gameAPI::units::utBattleCruiser},
+    {"units", "utHeavyRobot", gameAPI::units::utHeavyRobot},
+    {"units", "numUnitTypes", gameAPI::units::numUnitTypes},
+    {"units", "ttGround", gameAPI::units::ttGround},
+    {"units", "ttAir", gameAPI::units::ttAir},
+    {"units", "ttAll", gameAPI::units::ttAll},
+    {"units", "atDamage", gameAPI::units::atDamage},
+    {"units", "atHeal", gameAPI::units::atHeal},
+    {"units", "dtUnit", gameAPI::units::dtUnit},
+    {"units", "dtSplash", gameAPI::units::dtSplash},
+    {"units", "numDamageTypes", gameAPI::units::numDamageTypes},
+    {"units", "pttClosest", gameAPI::units::pttClosest},
+    {"units", "pttFavorite", gameAPI::units::pttFavorite},
+    {"UnitBuffType", "kineticArmor", 0},
+    {"UnitBuffType", "moveSpeed", 1},
+    {"UnitBuffType", "attackDPS", 2},
+    {"UnitBuffType", "attackRange", 3},
+    {"UnitBuffType", "invulnerability", 4},
+    {"UnitBuffType", "healthRecover", 5},
+    {"UnitBuffType", "kineticArmorHeroAbility", 6},
+};
+} // namespace
+KIV_LUA_ENUMS(kUnitScriptConstants);

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 
+#include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "proto/player_info.pb.h"
@@ -127,3 +128,31 @@ void Unlocks::setCurrentStarBase(StarBase* starBase) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of UnlockType, UnlockState.
+namespace {
+constexpr luaKiv::EnumEntry kUnlockScriptConstants[] = {
+    {"UnlockType", "MAIN", gameAPI::Unlocks::MAIN},
+    {"UnlockType", "QUESTS", gameAPI::Unlocks::QUESTS},
+    {"UnlockType", "MISSIONS", gameAPI::Unlocks::MISSIONS},
+    {"UnlockType", "DAILY_REWARDS", gameAPI::Unlocks::DAILY_REWARDS},
+    {"UnlockType", "MODULES", gameAPI::Unlocks::MODULES},
+    {"UnlockType", "RATING", gameAPI::Unlocks::RATING},
+    {"UnlockType", "LEAGUE_ROUND", gameAPI::Unlocks::LEAGUE_ROUND},
+    {"UnlockType", "ANTIMATTER", gameAPI::Unlocks::ANTIMATTER},
+    {"UnlockType", "REVENGE", gameAPI::Unlocks::REVENGE},
+    {"UnlockType", "CORPORATION", gameAPI::Unlocks::CORPORATION},
+    {"UnlockType", "CORPORATION_PART2", gameAPI::Unlocks::CORPORATION_PART2},
+    {"UnlockType", "CORPORATION_WAR", gameAPI::Unlocks::CORPORATION_WAR},
+    {"UnlockType", "RAID", gameAPI::Unlocks::RAID},
+    {"UnlockType", "DUEL", gameAPI::Unlocks::DUEL},
+    {"UnlockType", "EDITOR", gameAPI::Unlocks::EDITOR},
+    {"UnlockType", "HEROES", gameAPI::Unlocks::HEROES},
+    {"UnlockType", "NUM", gameAPI::Unlocks::NUM},
+    {"UnlockState", "LOCKED", gameAPI::kUnlockStateLocked},
+    {"UnlockState", "TUTORIAL", gameAPI::kUnlockStateTutorial},
+    {"UnlockState", "OPENED", gameAPI::kUnlockStateOpened},
+    {"UnlockState", "NOTLOADED", gameAPI::kUnlockStateNotLoaded},
+};
+} // namespace
+KIV_LUA_ENUMS(kUnlockScriptConstants);

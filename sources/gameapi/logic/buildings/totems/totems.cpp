@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/buildings/totems/totems.h"
 
+#include "native/lua/binding.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -50,3 +51,12 @@ const char* BaseTotem::getPropertyName(int type) {
 }
 
 } // namespace gameAPI
+
+// The values scripts name as fields of BaseTotem.
+namespace {
+constexpr luaKiv::EnumEntry kTotemScriptConstants[] = {
+    {"BaseTotem", "tpDPS", gameAPI::BaseTotem::tpDPS},
+    {"BaseTotem", "tpNumProperties", gameAPI::BaseTotem::tpNumProperties},
+};
+} // namespace
+KIV_LUA_ENUMS(kTotemScriptConstants);

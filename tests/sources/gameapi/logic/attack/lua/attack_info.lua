@@ -3,7 +3,7 @@
 -- spawns the first marine (unit 10000) between the two functions.
 assert(AttackInfo.sInvalid == 0 and AttackInfo.sInited == 1 and AttackInfo.sPreview == 2)
 assert(AttackInfo.sGoingToBattle == 3 and AttackInfo.sBattle == 4 and AttackInfo.sFinishing == 5)
-assert(AttackInfo.sFinished == 6 and AttackInfo.numStatuses == 7)
+assert(AttackInfo.sFinished == 6 and AttackInfo.numStatuses == nil) -- the statuses have no count key
 assert(units.atOwn == 0 and units.atReinf == 1 and units.atMerc == 2 and units.atDailyUnits == 3)
 assert(units.numArmyTypes == 4)
 assert(AttackInfo:getInfo_MercenrariesCooldownTime() == 600)

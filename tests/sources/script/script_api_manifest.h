@@ -1,0 +1,53 @@
+// The game's script interface as a table (script_api.manifest beside this file) and what a live
+// Lua state registers, in the same shape, for the manifest and sweep tests.
+#pragma once
+
+#include <lua.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct ManifestRow {
+    std::string className; // empty for a global function
+    std::string name;
+    std::string args; // one letter per argument, "-" for none
+    std::string result;
+    bool classLevel = false;
+};
+
+struct ScriptApiManifest {
+    std::map<std::string, std::vector<ManifestRow>> classes; // in file order within a class
+    std::vector<ManifestRow> functions;
+    std::map<std::pair<std::string, std::string>, double> constants; // (table, key) -> value
+    std::set<std::string> pending;   // classes, "Class.method" rows and functions
+    std::set<std::string> other;     // globals and "Table.key" / "Table.*" fields of other modules
+    std::vector<std::string> errors; // lines that could not be read
+
+    bool isPending(const std::string& className, const std::string& method) const {
+        return pending.count(className) || pending.count(className + "." + method);
+    }
+    bool isOtherField(const std::string& table, const std::string& key) const {
+        return other.count(table) || other.count(table + "." + key) || other.count(table + ".*");
+    }
+};
+
+// Reads the manifest from the source tree; an unreadable file gives an error entry.
+ScriptApiManifest loadScriptApiManifest();
+
+// What a Lua state holds: class tables (a global that is its own registry metatable
+// "luaL_" NAME) with their function fields, plain global functions, and the number fields of
+// global tables (table "_G" for global numbers). Lua's own libraries are left out.
+struct LiveScriptApi {
+    std::map<std::string, std::set<std::string>> classes;
+    std::set<std::string> functions;
+    std::map<std::pair<std::string, std::string>, double> constants;
+    std::set<std::string> otherTables; // global tables that are no class (names only)
+};
+
+LiveScriptApi readLiveScriptApi(lua_State* L);
+
+} // namespace test

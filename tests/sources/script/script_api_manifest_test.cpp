@@ -1,0 +1,172 @@
+#include "tests/sources/script/script_api_manifest.h"
+
+#include "tests/native/lua/lua_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace script_api_manifest_test {
+
+using test::LiveScriptApi;
+using test::ScriptApiManifest;
+
+// A class the game test program registers for its own tests; no part of the game's interface.
+const std::set<std::string> kTestClasses = {"ProbeLogic"};
+
+class ScriptApiManifestTest : public test::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        createState();
+        mManifest = test::loadScriptApiManifest();
+        ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
+        mLive = test::readLiveScriptApi(luaKiv::getLuaState());
+    }
+
+    ScriptApiManifest mManifest;
+    LiveScriptApi mLive;
+};
+
+TEST_F(ScriptApiManifestTest, ClassTablesHoldExactlyTheMethodsOfTheManifest) {
+    std::ostringstream faults;
+    for (const auto& [className, methods] : mLive.classes) {
+        if (kTestClasses.count(className) || mManifest.other.count(className)) continue;
+        const auto rows = mManifest.classes.find(className);
+        if (rows == mManifest.classes.end()) {
+            faults << "class " << className << " is not in the manifest\n";
+            continue;
+        }
+        std::set<std::string> expected;
+        for (const test::ManifestRow& row : rows->second)
+            expected.insert(row.name);
+        for (const std::string& method : methods)
+            if (method != "__index" && !expected.count(method))
+                faults << className << "." << method << " is registered but not in the manifest\n";
+    }
+    for (const auto& [className, rows] : mManifest.classes) {
+        if (mManifest.pending.count(className)) {
+            // A pending class may exist only as a table of constants, never with methods.
+            if (mLive.classes.count(className))
+                faults << "class " << className << " is registered but pending in the manifest\n";
+            continue;
+        }
+        const auto live = mLive.classes.find(className);
+        if (live == mLive.classes.end()) {
+            faults << "class " << className << " is missing\n";
+            continue;
+        }
+        for (const test::ManifestRow& row : rows) {
+            const bool registered = live->second.count(row.name) > 0;
+            if (mManifest.isPending(className, row.name)) {
+                if (registered) faults << className << "." << row.name << " is registered but pending\n";
+            } else if (!registered) {
+                faults << className << "." << row.name << " is missing\n";
+            }
+        }
+    }
+    EXPECT_EQ(faults.str(), "");
+}
+
+TEST_F(ScriptApiManifestTest, GlobalFunctionsAreExactlyThoseOfTheManifest) {
+    std::set<std::string> expected;
+    std::ostringstream faults;
+    for (const test::ManifestRow& row : mManifest.functions) {
+        expected.insert(row.name);
+        const bool registered = mLive.functions.count(row.name) > 0;
+        if (mManifest.pending.count(row.name)) {
+            if (registered) faults << row.name << " is registered but pending\n";
+        } else if (!registered) {
+            faults << row.name << " is missing\n";
+        }
+    }
+    for (const std::string& name : mLive.functions)
+        if (!expected.count(name) && !mManifest.other.count(name))
+            faults << name << " is registered but not in the manifest\n";
+    EXPECT_EQ(faults.str(), "");
+}
+
+TEST_F(ScriptApiManifestTest, ConstantsHaveTheValuesOfTheManifest) {
+    std::ostringstream faults;
+    for (const auto& [key, value] : mManifest.constants) {
+        const auto live = mLive.constants.find(key);
+        if (live == mLive.constants.end())
+            faults << key.first << "." << key.second << " is missing\n";
+        else if (live->second != value)
+            faults << key.first << "." << key.second << " is " << live->second << ", not " << value << "\n";
+    }
+    for (const auto& [key, value] : mLive.constants)
+        if (!mManifest.constants.count(key) && !mManifest.isOtherField(key.first, key.second) &&
+            !(key.first == "_G" && mManifest.other.count(key.second)))
+            faults << key.first << "." << key.second << " = " << value << " is not in the manifest\n";
+    EXPECT_EQ(faults.str(), "");
+}
+
+TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherModules) {
+    std::set<std::string> constantTables;
+    for (const auto& [key, value] : mManifest.constants)
+        constantTables.insert(key.first);
+    std::ostringstream faults;
+    for (const std::string& name : mLive.otherTables)
+        if (!constantTables.count(name) && !mManifest.other.count(name) && !mManifest.classes.count(name))
+            faults << "table " << name << " is not in the manifest\n";
+    // Constant tables named like a class are that class's table once the class is registered.
+    for (const std::string& name : constantTables)
+        if (mManifest.classes.count(name) && !mManifest.pending.count(name) && !mLive.classes.count(name))
+            faults << "constants of " << name << " are not in its class table\n";
+    EXPECT_EQ(faults.str(), "");
+}
+
+// A kind list: "-" or kinds separated by commas; an object kind names a class of the interface or
+// of another module.
+bool validKinds(const ScriptApiManifest& manifest, const std::string& kinds, bool list) {
+    static const std::set<std::string> kPlain = {"i", "u", "n", "b", "s", "v", "t", "?"};
+    if (kinds == "-") return true;
+    size_t at = 0;
+    while (at <= kinds.size()) {
+        const size_t comma = std::min(kinds.find(',', at), kinds.size());
+        const std::string kind = kinds.substr(at, comma - at);
+        if (comma < kinds.size() && !list) return false;
+        at = comma + 1;
+        if (kPlain.count(kind)) continue;
+        if (kind.rfind("o:", 0) != 0) return false;
+        const std::string className = kind.substr(2);
+        if (!manifest.classes.count(className) && !manifest.other.count(className)) return false;
+    }
+    return true;
+}
+
+TEST_F(ScriptApiManifestTest, ManifestIsConsistent) {
+    std::ostringstream faults;
+    for (const test::ManifestRow& row : mManifest.functions)
+        if (!validKinds(mManifest, row.args, true) || !validKinds(mManifest, row.result, false))
+            faults << "function " << row.name << " has kinds " << row.args << " " << row.result << "\n";
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            if (!validKinds(mManifest, row.args, true) || !validKinds(mManifest, row.result, false))
+                faults << className << "." << row.name << " has kinds " << row.args << " " << row.result
+                       << "\n";
+    std::set<std::string> functionNames;
+    for (const test::ManifestRow& row : mManifest.functions)
+        if (!functionNames.insert(row.name).second) faults << "function " << row.name << " twice\n";
+    for (const auto& [className, rows] : mManifest.classes) {
+        std::set<std::string> names;
+        for (const test::ManifestRow& row : rows) {
+            if (!names.insert(row.name).second) faults << className << "." << row.name << " twice\n";
+            // A class's arguments and its constants share the table: no key may hide a method.
+            if (mManifest.constants.count({className, row.name}))
+                faults << className << "." << row.name << " is a method and a constant\n";
+        }
+        if (rows.size() > 254) faults << className << " has more methods than a class table holds\n";
+        if (functionNames.count(className)) faults << className << " is a class and a function\n";
+    }
+    for (const std::string& name : mManifest.pending) {
+        const size_t dot = name.find('.');
+        const std::string owner = name.substr(0, dot);
+        if (!mManifest.classes.count(owner) && !functionNames.count(owner))
+            faults << "pending " << name << " names no manifest entry\n";
+    }
+    EXPECT_EQ(faults.str(), "");
+}
+
+} // namespace script_api_manifest_test

@@ -1,0 +1,377 @@
+// Calls every registered method and global function with arguments a script may pass by mistake:
+// none, nils, wrong types, negative, out-of-range, NaN and odd texts; on no object, on the class
+// table, on an object of another class and on a live object. No call may crash, raise a fatal
+// assertion or raise a Lua error other than the self check.
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
+#include "sources/gameapi/logic/modules/inventory_lua.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+#include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
+#include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "sources/gameapi/services/coupons.h"
+#include "tests/sources/script/script_api_manifest.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
+#include "tests/support/star_base_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace script_api_sweep_test {
+
+// Registrations the sweep leaves alone, each with its reason.
+const std::map<std::string, const char*> kSkipped = {
+    {"doCrash", "stops the process on purpose"},
+    {"setFullScreen", "switches the program's window"},
+    {"GameCenter_showAchievemntsUI", "opens the platform's window"},
+    {"news_openNewsForum", "opens a web page"},
+    {"news_openPrivateMessageForumAndPop", "opens a web page"},
+    {"news_openPrivateMessageSupportAndPop", "opens a web page"},
+    // The engine's sprite start-up, run again from a script, registers its event handlers twice
+    // (a fatal assertion in the event module): the engine's binding must refuse it.
+    {"Sprite.init", "engine start-up entry; a second run is refused by the engine's binding"},
+};
+
+// One set of arguments after self: pushes them and gives their count.
+struct ArgumentSet {
+    const char* name;
+    int (*push)(lua_State* L);
+};
+
+// A userdata of a bound class (a star-base action) for arguments of other kinds or classes.
+int sForeignObject = LUA_NOREF;
+
+int pushRepeated(lua_State* L, void (*one)(lua_State*)) {
+    for (int i = 0; i < 8; ++i)
+        one(L);
+    return 8;
+}
+
+const ArgumentSet kArgumentSets[] = {
+    {"()", [](lua_State*) { return 0; }},
+    {"nil x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnil(S); }); }},
+    {"wrong types",
+     [](lua_State* L) {
+         for (int i = 0; i < 2; ++i) {
+             lua_newtable(L);
+             lua_pushboolean(L, 1);
+             lua_pushcfunction(L, [](lua_State*) { return 0; });
+             lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(&kSkipped)));
+         }
+         return 8;
+     }},
+    {"-1 x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, -1); }); }},
+    {"2^31 x 8",
+     [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, 2147483648.0); }); }},
+    {"NaN x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushnumber(S, NAN); }); }},
+    {"\"\" x 8", [](lua_State* L) { return pushRepeated(L, [](lua_State* S) { lua_pushstring(S, ""); }); }},
+    {"40 characters x 8",
+     [](lua_State* L) {
+         return pushRepeated(
+             L, [](lua_State* S) { lua_pushstring(S, "0123456789abcdefghij0123456789ABCDEFGHIJ"); });
+     }},
+    {"an object of a class x 8",
+     [](lua_State* L) {
+         return pushRepeated(L, [](lua_State* S) { lua_rawgeti(S, LUA_REGISTRYINDEX, sForeignObject); });
+     }},
+};
+
+enum class Self { None, ClassTable, OtherClass, Object };
+const char* selfName(Self self) {
+    switch (self) {
+    case Self::None:
+        return "without self";
+    case Self::ClassTable:
+        return "on the class table";
+    case Self::OtherClass:
+        return "on another class's object";
+    case Self::Object:
+        return "on its object";
+    }
+    return "";
+}
+
+class ScriptApiSweepTest : public test::ModulesFixture {
+protected:
+    void SetUp() override {
+        ModulesFixture::SetUp();
+        // The services whose requests the sweep starts run as in the program, and are stopped
+        // again, so that no request outlives the test.
+        gameAPI::coupons::init();
+        mManifest = test::loadScriptApiManifest();
+        ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
+        for (const auto& [className, rows] : mManifest.classes)
+            for (const test::ManifestRow& row : rows)
+                if (row.classLevel) mClassLevel.insert(className + "." + row.name);
+        lua_State* L = luaKiv::getLuaState();
+        lua_newtable(L);
+        mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        mLive = test::readLiveScriptApi(L);
+        ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
+        lua_getglobal(L, "sweepAction");
+        harvest(L, lua_gettop(L), lua_gettop(L));
+        sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    void TearDown() override {
+        sForeignObject = LUA_NOREF;
+        gameAPI::coupons::shutdown();
+        ModulesFixture::TearDown();
+    }
+
+    // Keeps one userdata per class from what the calls return, to call that class's methods on.
+    void harvest(lua_State* L, int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
+            lua_pop(L, 1);
+            // Only the game's objects: an engine object can outlive its owner between the tests
+            // of one program (a sprite whose material a finished test freed).
+            for (const auto& [className, methods] : mLive.classes) {
+                (void)methods;
+                if (!mManifest.classes.count(className)) continue;
+                luaL_getmetatable(L, ("luaL_" + className).c_str());
+                lua_getmetatable(L, i);
+                const bool same = lua_rawequal(L, -1, -2);
+                lua_pop(L, 2);
+                if (!same) continue;
+                lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+                lua_getfield(L, -1, className.c_str());
+                if (lua_isnil(L, -1)) {
+                    lua_pushvalue(L, i);
+                    lua_setfield(L, -3, className.c_str());
+                }
+                lua_pop(L, 2);
+                break;
+            }
+        }
+    }
+
+    template <class T> void seed(const char* className, T* object) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        luaKiv::toLua(L, object);
+        lua_setfield(L, -2, className);
+        lua_pop(L, 1);
+    }
+
+    // Pushes a value for self; false when there is none of that kind for the class.
+    bool pushSelf(lua_State* L, const std::string& className, Self self) {
+        if (self == Self::None) return true;
+        if (self == Self::ClassTable) {
+            lua_getglobal(L, className.c_str());
+            return true;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        if (self == Self::Object) {
+            lua_getfield(L, -1, className.c_str());
+        } else {
+            // Any kept object of another class.
+            lua_pushnil(L);
+            bool found = false;
+            while (lua_next(L, -2)) {
+                if (className != lua_tostring(L, -2)) {
+                    lua_remove(L, -2);
+                    found = true;
+                    break;
+                }
+                lua_pop(L, 1);
+            }
+            if (!found) lua_newuserdata(L, sizeof(void*)); // a userdata of no class
+        }
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        return true;
+    }
+
+    // One call; a fault is added to the report.
+    void call(const std::string& owner, const std::string& name, Self self, const ArgumentSet& args) {
+        call(owner, name, self, args.name, args.push);
+    }
+
+    // The arguments of the manifest's kinds with values at one edge: 0 lowest, 1 zero, 2 highest;
+    // an object argument is a live object of its class when the sweep kept one.
+    int pushKinds(lua_State* L, const std::string& kinds, int edge) {
+        if (kinds == "-") return 0;
+        int count = 0;
+        size_t at = 0;
+        while (at <= kinds.size()) {
+            const size_t comma = std::min(kinds.find(',', at), kinds.size());
+            const std::string kind = kinds.substr(at, comma - at);
+            at = comma + 1;
+            ++count;
+            if (kind == "i" || kind == "u" || kind == "n") {
+                const double values[3][3] = {{-1, 0, 2147483648.0}, {-1, 0, 4294967296.0}, {NAN, 0, 1e300}};
+                lua_pushnumber(L, values[kind == "i" ? 0 : kind == "u" ? 1 : 2][edge]);
+            } else if (kind == "b") {
+                lua_pushboolean(L, edge != 0);
+            } else if (kind == "s") {
+                lua_pushstring(L, edge == 0   ? ""
+                                  : edge == 1 ? "a"
+                                              : "0123456789abcdefghij0123456789ABCDEFGHIJ");
+            } else if (kind == "v") {
+                const double values[3] = {-1, 0, NAN};
+                lua_createtable(L, 0, 2);
+                lua_pushnumber(L, values[edge]);
+                lua_setfield(L, -2, "x");
+                lua_pushnumber(L, edge == 2 ? 2147483648.0 : values[edge]);
+                lua_setfield(L, -2, "y");
+            } else if (kind == "t") {
+                lua_newtable(L);
+            } else if (kind.rfind("o:", 0) == 0) {
+                if (!pushSelf(L, kind.substr(2), Self::Object)) lua_pushnil(L);
+            } else {
+                lua_pushnil(L);
+            }
+        }
+        return count;
+    }
+
+    void callWithKinds(const std::string& owner, const test::ManifestRow& row, Self self) {
+        static const char* const kEdges[] = {"its kinds at the low edge", "its kinds at zero",
+                                             "its kinds at the high edge"};
+        for (int edge = 0; edge < 3; ++edge)
+            call(owner, row.name, self, kEdges[edge],
+                 [this, &row, edge](lua_State* L) { return pushKinds(L, row.args, edge); });
+    }
+
+    void call(const std::string& owner, const std::string& name, Self self, const char* argsName,
+              const std::function<int(lua_State*)>& push) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        if (owner.empty()) {
+            lua_getglobal(L, name.c_str());
+        } else {
+            lua_getglobal(L, owner.c_str());
+            lua_getfield(L, -1, name.c_str());
+            lua_remove(L, -2);
+        }
+        // Only native functions: a fixture's script may have left Lua functions among the globals.
+        if (!lua_iscfunction(L, -1) || !pushSelf(L, owner, self)) {
+            lua_settop(L, top);
+            return;
+        }
+        const int count = push(L) + (self == Self::None ? 0 : 1);
+        test::AssertCapture asserts;
+        const int status = lua_pcall(L, count, LUA_MULTRET, 0);
+        ++mCalls;
+        const std::string where = (owner.empty() ? name : owner + "." + name) + " " + selfName(self) +
+                                  " with " + argsName + (mWithBase ? " (star base)" : " (no star base)");
+        for (const test::RaisedAssert& raised : asserts.raised())
+            if (raised.fatal) mFaults << where << ": fatal assertion " << raised.expression << "\n";
+        if (status != 0) {
+            // The self check may refuse anything but the class's own object; a class-level
+            // function also takes its class table.
+            const bool selfRefused = !owner.empty() && self != Self::Object &&
+                                     !(self == Self::ClassTable && mClassLevel.count(owner + "." + name));
+            // Registrations of other parts of the program (the engine's API) follow their own
+            // argument rules; only the game's must not raise.
+            const bool game = owner.empty() ? isGameFunction(name) : mManifest.classes.count(owner) > 0;
+            if (!selfRefused && game)
+                mFaults << where << ": Lua error " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?")
+                        << "\n";
+        } else {
+            harvest(L, top + 1, lua_gettop(L));
+        }
+        lua_settop(L, top);
+        mLog.clear();
+    }
+
+    bool isGameFunction(const std::string& name) const {
+        for (const test::ManifestRow& row : mManifest.functions)
+            if (row.name == name) return true;
+        return false;
+    }
+
+    void sweep() {
+        mLive = test::readLiveScriptApi(luaKiv::getLuaState());
+        // Two rounds: the second calls methods on the objects the first round returned.
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& name : mLive.functions)
+                if (!kSkipped.count(name))
+                    for (const ArgumentSet& args : kArgumentSets)
+                        call("", name, Self::None, args);
+            for (const test::ManifestRow& row : mManifest.functions)
+                if (mLive.functions.count(row.name) && !kSkipped.count(row.name))
+                    callWithKinds("", row, Self::None);
+            for (const auto& [className, methods] : mLive.classes)
+                for (const std::string& method : methods) {
+                    if (method == "__index" || kSkipped.count(className + "." + method)) continue;
+                    for (Self self : {Self::None, Self::ClassTable, Self::OtherClass, Self::Object})
+                        for (const ArgumentSet& args : kArgumentSets)
+                            call(className, method, self, args);
+                }
+            for (const auto& [className, rows] : mManifest.classes)
+                if (mLive.classes.count(className))
+                    for (const test::ManifestRow& row : rows)
+                        if (mLive.classes[className].count(row.name))
+                            for (Self self : {Self::ClassTable, Self::Object})
+                                callWithKinds(className, row, self);
+        }
+    }
+
+    // Whether the sweep kept an object of the class to call its methods on.
+    bool reached(const char* className) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        lua_getfield(L, -1, className);
+        const bool found = !lua_isnil(L, -1);
+        lua_pop(L, 2);
+        return found;
+    }
+
+    std::string report() {
+        std::string text = mFaults.str();
+        if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
+        return text;
+    }
+
+    test::LogCapture mLog;
+    test::ScriptApiManifest mManifest;
+    std::set<std::string> mClassLevel;
+    test::LiveScriptApi mLive;
+    int mObjects = LUA_NOREF;
+    int mCalls = 0;
+    bool mWithBase = false;
+    std::ostringstream mFaults;
+};
+
+TEST_F(ScriptApiSweepTest, NoStarBase) {
+    sweep();
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+TEST_F(ScriptApiSweepTest, WithStarBase) {
+    mWithBase = true;
+    // Two modules and a locked box, so that the inventory hands out objects of their classes.
+    gameAPI::Inventory* inventory = ownInventory(test::playerModules(
+        4,
+        {test::moduleRecord(1, gameAPI::Module::tUnitMarine, gameAPI::Module::tRare, 2, true),
+         test::moduleRecord(2, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1, false)},
+        {test::boxRecord(3, gameAPI::Module::tLegendary)}));
+    ASSERT_NE(inventory, nullptr);
+    gameAPI::StarBase* base = mBase.get();
+    gameAPI::profile::setStarBase(base);
+    seed("PlayerInfo", base->getPlayerInfo());
+    seed("PlayerRank", base->getPlayerInfo()->getPlayerRank());
+    seed("AttackInfo", base->getAttackInfo());
+    seed("Inventory", inventory);
+    seed("SpecialOffers", base->getSpecialOffers(0));
+    seed("WarGames", base->getWarGames());
+    seed("CorporateWars", base->getCorporateWars());
+    sweep();
+    gameAPI::profile::setStarBase(nullptr);
+    for (const char* className :
+         {"AttackInfo", "CorporateWars", "Inventory", "LockedBox", "Module", "PlayerInfo", "PlayerLeague",
+          "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames"})
+        EXPECT_TRUE(reached(className)) << className;
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+} // namespace script_api_sweep_test
