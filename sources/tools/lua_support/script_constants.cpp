@@ -1,6 +1,6 @@
 // Script constants whose native owners keep the values as plain numbers: the config indices (the
-// positions in the engine's config list), the battle states of unit and drone logics, the chat
-// rooms and the pathfinder's walker kinds.
+// positions in the engine's config list), the battle states of unit and drone logics and the chat
+// rooms.
 #include "native/lua/binding.h"
 
 namespace {
@@ -41,15 +41,9 @@ constexpr EnumEntry kChatRooms[] = {
     {"GameChatRooms", "rCorporationDonate", 3},
 };
 
-constexpr EnumEntry kWalkerKinds[] = {
-    {"pathFinder", "kDefaulWalker", 0},   {"pathFinder", "kFlyWalker", 1},
-    {"pathFinder", "kCivilianWalker", 2}, {"pathFinder", "kRoboMineWalker", 3},
-    {"pathFinder", "kHeroDefencer", 4},
-};
 
 } // namespace
 
 KIV_LUA_ENUMS(kConfigIndices);
 KIV_LUA_ENUMS(kBattleStates);
 KIV_LUA_ENUMS(kChatRooms);
-KIV_LUA_ENUMS(kWalkerKinds);
