@@ -43,12 +43,6 @@ int rewardTier(WarGames& games, int index) {
     const WarGames::Reward* line = games.getReward(index);
     return line ? line->tier : 0;
 }
-float lastPercent(WarGames&) {
-    return WarGames::getLastPercent();
-}
-float lastDuration(WarGames&) {
-    return WarGames::getLastDuration();
-}
 void setNeedShowInHUD(WarGames&, bool need) {
     WarGames::setNeedShowInHUD(need);
 }
@@ -101,8 +95,8 @@ KIV_LUA_METHOD(WarGames, getRewardsCount, &WarGames::getRewardsCount);
 KIV_LUA_METHOD(WarGames, getRewardName, &rewardName);
 KIV_LUA_METHOD(WarGames, getRewardCount, &rewardCount);
 KIV_LUA_METHOD(WarGames, getRewardTier, &rewardTier);
-KIV_LUA_METHOD(WarGames, getLastPercent, &lastPercent);
-KIV_LUA_METHOD(WarGames, getLastDuration, &lastDuration);
+KIV_LUA_CLASS_FUNCTION(WarGames, getLastPercent, &WarGames::getLastPercent);
+KIV_LUA_CLASS_FUNCTION(WarGames, getLastDuration, &WarGames::getLastDuration);
 KIV_LUA_METHOD(WarGames, setNeedShowInHUD, &setNeedShowInHUD);
 KIV_LUA_METHOD(WarGames, isNeedShowInHUD, &isNeedShowInHUD);
 KIV_LUA_METHOD(WarGames, requestCurrentState, &WarGames::requestCurrentState);

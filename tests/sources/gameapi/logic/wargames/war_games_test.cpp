@@ -246,6 +246,7 @@ TEST_F(WarGamesTest, ScriptsReadTheRowsUntilTheNextAnswer) {
             "assert(best:getDestroyPercent() == 70 and best:getMatchId() == 'm-a')\n"
             "assert(games:getPlayerLastAttack(0):getDestroyDuration() == 0)\n"
             "assert(games:getLastPercent() == 55 and games:getLastDuration() == 12)\n"
+            "assert(WarGames:getLastPercent() == 55 and WarGames:getLastDuration() == 12)\n"
             "assert(games:getCurrentPlayerId() == 'me' and games:getCurrentPlayerName() == 'Me')\n"
             "assert(games:getCurrentPlayerCorporationName() == 'Corp' and games:getMaxPlayersNum() == 0)\n"
             "assert(not games:getIsEvent() and games:getCrystalsReward() == 0)\n"
