@@ -2,6 +2,7 @@
 // none, nils, wrong types, negative, out-of-range, NaN and odd texts; on no object, on the class
 // table, on an object of another class and on a live object. No call may crash, raise a fatal
 // assertion or raise a Lua error other than the self check.
+#include "native/ui/elems/uielement.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace script_api_sweep_test {
@@ -79,6 +81,17 @@ const ArgumentSet kArgumentSets[] = {
      }},
 };
 
+// Classes whose objects belong to the script that made them: the function that frees one, and
+// whether it is called on the class table (Class:free(object)) or on the object (object:free()).
+struct ScriptOwned {
+    const char* free;
+    bool onClassTable;
+};
+const std::map<std::string, ScriptOwned> kScriptOwned = {
+    {"Path", {"destroy", false}},
+    {"UIElement", {"remove", true}},
+};
+
 enum class Self { None, ClassTable, OtherClass, Object };
 const char* selfName(Self self) {
     switch (self) {
@@ -116,6 +129,16 @@ protected:
         sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     void TearDown() override {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        for (const auto& [className, owned] : kScriptOwned) {
+            (void)owned;
+            lua_getfield(L, -1, className.c_str());
+            destroyScriptOwned(L, lua_gettop(L));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        UIElement::flushRemoved();
         sForeignObject = LUA_NOREF;
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
@@ -276,9 +299,43 @@ protected:
                         << "\n";
         } else {
             harvest(L, top + 1, lua_gettop(L));
+            for (int i = top + 1; i <= lua_gettop(L); ++i)
+                if (!isKept(L, i)) destroyScriptOwned(L, i);
         }
         lua_settop(L, top);
         mLog.clear();
+    }
+
+    bool isKept(lua_State* L, int index) {
+        bool kept = false;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        lua_pushnil(L);
+        while (!kept && lua_next(L, -2)) {
+            kept = lua_rawequal(L, -1, index);
+            lua_pop(L, 1);
+        }
+        if (kept) lua_pop(L, 1); // the key left by the early stop
+        lua_pop(L, 1);
+        return kept;
+    }
+
+    // Frees a value of a script-owned class the way a script must.
+    void destroyScriptOwned(lua_State* L, int index) {
+        if (lua_type(L, index) != LUA_TUSERDATA) return;
+        for (const auto& [className, owned] : kScriptOwned) {
+            luaL_getmetatable(L, ("luaL_" + className).c_str());
+            lua_getmetatable(L, index);
+            const bool same = lua_rawequal(L, -1, -2);
+            lua_pop(L, 2);
+            if (!same) continue;
+            lua_getglobal(L, className.c_str());
+            lua_getfield(L, -1, owned.free);
+            lua_insert(L, -2);
+            if (!owned.onClassTable) lua_pop(L, 1);
+            lua_pushvalue(L, index);
+            if (lua_pcall(L, owned.onClassTable ? 2 : 1, 0, 0) != 0) lua_pop(L, 1);
+            return;
+        }
     }
 
     bool isGameFunction(const std::string& name) const {
