@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -24,19 +25,23 @@ bool validBuildingType(int type) {
 bool StarBase::addBuilding(Building* building) {
     if (!KIV_REPORT(building && validBuildingType(building->getBuildingType()))) return false;
     BuildingList& list = mBuildings[building->getBuildingType()];
-    if (std::find(list.begin(), list.end(), building) != list.end()) {
+    if (building->mListings > 0 && std::find(list.begin(), list.end(), building) != list.end()) {
         KIV_REPORT_MSG(false, "!\"Attempt to add duplicate building!\"");
         return false;
     }
     list.push_back(building);
+    ++building->mListings;
     return true;
 }
 
 void StarBase::removeBuilding(Building* building) {
     if (!KIV_REPORT(building && validBuildingType(building->getBuildingType()))) return;
     BuildingList& list = mBuildings[building->getBuildingType()];
-    auto it = std::find(list.begin(), list.end(), building);
-    if (KIV_REPORT(it != list.end())) list.erase(it);
+    // From the back: a base being destroyed removes its last buildings first.
+    const auto it = std::find(list.rbegin(), list.rend(), building);
+    if (!KIV_REPORT(it != list.rend())) return;
+    list.erase(std::next(it).base());
+    --building->mListings;
 }
 
 bool StarBase::addDecoration(Decoration* decoration) {
