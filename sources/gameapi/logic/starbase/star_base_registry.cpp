@@ -67,9 +67,13 @@ void StarBase::removeGarbage(Garbage* garbage) {
 }
 
 bool StarBase::addProcess(Process* process) {
-    if (!KIV_REPORT(process && mProcesses.find(process) < 0 && mProcesses.canAdd())) return false;
+    const bool listed = process && process->mListings > 0 && mProcesses.find(process) >= 0;
+    if (!KIV_REPORT_MSG(process && !listed && mProcesses.canAdd(),
+                        "process && mProcesses.find(process) < 0 && mProcesses.canAdd()"))
+        return false;
     process->mSerial = ++mProcessSerial;
     mProcesses.add(process);
+    ++process->mListings;
     return true;
 }
 
@@ -78,6 +82,7 @@ void StarBase::removeProcess(Process* process) {
     if (!KIV_REPORT(index >= 0)) return;
     if (mMode == modeOwn) mDrones.releaseDrone(process, false);
     mProcesses.remove(uint32_t(index), true);
+    --process->mListings;
     for (ProcessWalk* walk = mProcessWalk; walk; walk = walk->outer) {
         if (uint32_t(index) >= walk->end) continue;
         --walk->end;
