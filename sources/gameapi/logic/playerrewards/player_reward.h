@@ -5,6 +5,7 @@
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
 #include "sources/gameapi/logic/modules/module.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ public:
     PlayerRewardItem() = default;
     PlayerRewardItem(const PlayerRewardItem& other);
     PlayerRewardItem& operator=(const PlayerRewardItem& other);
+    PlayerRewardItem(PlayerRewardItem&&) noexcept = default;
+    PlayerRewardItem& operator=(PlayerRewardItem&&) noexcept = default;
     ~PlayerRewardItem() = default;
 
     void load(const game_logic::rewards::RewardItem& record);
@@ -109,7 +112,8 @@ public:
     static constexpr int kMaxItems = 11;
     static constexpr int kNumTiers = 3;
 
-    // Appends the record's items and adds to the chip counters; call clear() to reuse a reward.
+    // Appends the record's items, up to kMaxItems in all, and adds to the chip counters; call
+    // clear() to reuse a reward.
     void load(const game_logic::rewards::PlayerReward& record);
     void clear(); // the items and the chip counters
     // Claims the reward: the claim action, every item's effect, the claimed flag and the league
@@ -123,9 +127,29 @@ public:
     Module* getItemModule(int index) const;
     void setClaimed(bool claimed) { mClaimed = claimed; }
 
+    // The items, held in the reward itself: a list of rewards loads without an allocation per
+    // reward.
+    class Items {
+    public:
+        size_t size() const { return mCount; }
+        const PlayerRewardItem& operator[](size_t index) const { return mSlots[index]; }
+        const PlayerRewardItem* begin() const { return mSlots.data(); }
+        const PlayerRewardItem* end() const { return mSlots.data() + mCount; }
+        PlayerRewardItem* add() { return mCount < mSlots.size() ? &mSlots[mCount++] : nullptr; }
+        void clear() {
+            for (size_t i = 0; i < mCount; ++i)
+                mSlots[i] = PlayerRewardItem();
+            mCount = 0;
+        }
+
+    private:
+        std::array<PlayerRewardItem, kMaxItems> mSlots;
+        size_t mCount = 0;
+    };
+
     int64_t mId = -1; // the server's 32-bit id; -1 when not loaded
     int mEventType = RewardEventType_END;
-    std::vector<PlayerRewardItem> mItems;
+    Items mItems;
     std::string mCompensationTitle;
     std::string mCompensationDescription;
     int mChipsCount[kNumTiers] = {};

@@ -190,10 +190,18 @@ TEST_F(PlayerRewardsTest, ARewardKeepsElevenItemsAndCountsEveryModule) {
         EXPECT_EQ(reward.getItemPrizeCount(index), 0);
         EXPECT_EQ(reward.getItemModule(index), nullptr);
     }
+    // A second load appends only up to the same eleven.
+    reward.load(record);
+    EXPECT_EQ(reward.getItemsCount(), 11);
+    EXPECT_EQ(reward.mChipsModulesCount[1], 28);
     reward.clear();
     EXPECT_EQ(reward.getItemsCount(), 0);
     EXPECT_EQ(reward.mChipsCount[0], 0);
     EXPECT_EQ(reward.mId, 4);
+    EXPECT_EQ(reward.getItemModule(0), nullptr);
+    reward.load(record);
+    EXPECT_EQ(reward.getItemsCount(), 11);
+    EXPECT_NE(reward.getItemModule(10), nullptr);
 }
 
 TEST_F(PlayerRewardsTest, ClaimingANewRewardSendsTheActionAndLeavesTheList) {
