@@ -5,9 +5,10 @@
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
 #include "sources/gameapi/logic/modules/module.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,22 +129,61 @@ public:
     void setClaimed(bool claimed) { mClaimed = claimed; }
 
     // The items, held in the reward itself: a list of rewards loads without an allocation per
-    // reward.
+    // reward, and only the items a reward has are constructed.
     class Items {
     public:
+        Items() = default;
+        Items(const Items& other) { append(other); }
+        Items(Items&& other) noexcept {
+            for (PlayerRewardItem& item : other.slots())
+                new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(std::move(item));
+            other.clear();
+        }
+        Items& operator=(const Items& other) {
+            if (this != &other) {
+                clear();
+                append(other);
+            }
+            return *this;
+        }
+        Items& operator=(Items&& other) noexcept {
+            if (this != &other) {
+                clear();
+                for (PlayerRewardItem& item : other.slots())
+                    new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(std::move(item));
+                other.clear();
+            }
+            return *this;
+        }
+        ~Items() { clear(); }
+
         size_t size() const { return mCount; }
-        const PlayerRewardItem& operator[](size_t index) const { return mSlots[index]; }
-        const PlayerRewardItem* begin() const { return mSlots.data(); }
-        const PlayerRewardItem* end() const { return mSlots.data() + mCount; }
-        PlayerRewardItem* add() { return mCount < mSlots.size() ? &mSlots[mCount++] : nullptr; }
+        const PlayerRewardItem& operator[](size_t index) const { return begin()[index]; }
+        const PlayerRewardItem* begin() const {
+            return std::launder(reinterpret_cast<const PlayerRewardItem*>(mStorage));
+        }
+        const PlayerRewardItem* end() const { return begin() + mCount; }
+        // A new item at the end; null when the reward holds kMaxItems.
+        PlayerRewardItem* add() {
+            if (mCount >= size_t(kMaxItems)) return nullptr;
+            return new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem();
+        }
         void clear() {
-            for (size_t i = 0; i < mCount; ++i)
-                mSlots[i] = PlayerRewardItem();
+            for (PlayerRewardItem& item : slots())
+                item.~PlayerRewardItem();
             mCount = 0;
         }
 
     private:
-        std::array<PlayerRewardItem, kMaxItems> mSlots;
+        std::span<PlayerRewardItem> slots() {
+            return {std::launder(reinterpret_cast<PlayerRewardItem*>(mStorage)), mCount};
+        }
+        void append(const Items& other) {
+            for (const PlayerRewardItem& item : other)
+                new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(item);
+        }
+
+        alignas(PlayerRewardItem) unsigned char mStorage[kMaxItems * sizeof(PlayerRewardItem)];
         size_t mCount = 0;
     };
 
