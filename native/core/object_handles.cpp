@@ -24,27 +24,26 @@ class SlotMap {
 public:
     uint32_t* find(const void* key) {
         if (mEntries.empty()) return nullptr;
-        for (size_t i = home(key);; i = next(i)) {
-            if (!mEntries[i].key) return nullptr;
-            if (mEntries[i].key == key) return &mEntries[i].slot;
-        }
+        Entry& entry = mEntries[probe(key)];
+        return entry.key ? &entry.slot : nullptr;
     }
-    void insert(const void* key, uint32_t slot) {
+    // The key's slot; a new key is inserted with the slot `make` returns, in the same probe.
+    template <class Make> uint32_t findOrInsert(const void* key, Make&& make) {
         if ((mCount + 1) * 2 > mEntries.size()) grow();
-        size_t i = home(key);
-        while (mEntries[i].key)
-            i = next(i);
-        mEntries[i] = Entry{key, slot};
-        ++mCount;
-    }
-    // Removes the key and shifts later entries of its run back, so no probe chain breaks.
-    void erase(const void* key) {
-        if (mEntries.empty()) return;
-        size_t hole = home(key);
-        while (mEntries[hole].key != key) {
-            if (!mEntries[hole].key) return;
-            hole = next(hole);
+        Entry& entry = mEntries[probe(key)];
+        if (!entry.key) {
+            entry = Entry{key, make()};
+            ++mCount;
         }
+        return entry.slot;
+    }
+    // Removes the key and shifts later entries of its run back, so no probe chain breaks; false
+    // when the key is not there.
+    bool erase(const void* key, uint32_t* slot) {
+        if (mEntries.empty()) return false;
+        size_t hole = probe(key);
+        if (!mEntries[hole].key) return false;
+        *slot = mEntries[hole].slot;
         for (size_t i = next(hole); mEntries[i].key; i = next(i)) {
             const size_t want = home(mEntries[i].key);
             // The entry may fill the hole when its home does not lie cyclically in (hole, i].
@@ -56,6 +55,7 @@ public:
         }
         mEntries[hole] = Entry{};
         --mCount;
+        return true;
     }
     size_t size() const { return mCount; }
 
@@ -69,12 +69,18 @@ private:
         return size_t(bits >> 32) & (mEntries.size() - 1);
     }
     size_t next(size_t i) const { return (i + 1) & (mEntries.size() - 1); }
+    // The key's entry, or the empty entry that ends its probe chain; the table is never full.
+    size_t probe(const void* key) const {
+        size_t i = home(key);
+        while (mEntries[i].key && mEntries[i].key != key)
+            i = next(i);
+        return i;
+    }
     void grow() {
         std::vector<Entry> old(mEntries.empty() ? 64 : mEntries.size() * 2);
         old.swap(mEntries);
-        mCount = 0;
         for (const Entry& entry : old)
-            if (entry.key) insert(entry.key, entry.slot);
+            if (entry.key) mEntries[probe(entry.key)] = entry;
     }
 
     std::vector<Entry> mEntries;
@@ -90,30 +96,29 @@ using Guard = std::lock_guard<std::mutex>;
 ObjectHandle attachObject(void* object) {
     if (!object) return ObjectHandle{};
     Guard guard(gMutex);
-    if (const uint32_t* found = gSlotOf.find(object)) return ObjectHandle{*found, gTable[*found].generation};
-    uint32_t slot;
-    if (!gFreeSlots.empty()) {
-        slot = gFreeSlots.back();
-        gFreeSlots.pop_back();
-    } else {
-        slot = uint32_t(gTable.size());
-        gTable.push_back(HandleSlot{nullptr, 0});
-    }
-    gTable[slot].object = object;
-    gSlotOf.insert(object, slot);
+    const uint32_t slot = gSlotOf.findOrInsert(object, [object] {
+        uint32_t fresh;
+        if (!gFreeSlots.empty()) {
+            fresh = gFreeSlots.back();
+            gFreeSlots.pop_back();
+        } else {
+            fresh = uint32_t(gTable.size());
+            gTable.push_back(HandleSlot{nullptr, 0});
+        }
+        gTable[fresh].object = object;
+        return fresh;
+    });
     return ObjectHandle{slot, gTable[slot].generation};
 }
 
 void detachObject(void* object) {
     Guard guard(gMutex);
-    const uint32_t* found = gSlotOf.find(object);
-    if (!found) return;
-    const uint32_t index = *found;
+    uint32_t index = 0;
+    if (!gSlotOf.erase(object, &index)) return;
     HandleSlot& slot = gTable[index];
     slot.object = nullptr;
     ++slot.generation;
     gFreeSlots.push_back(index);
-    gSlotOf.erase(object);
 }
 
 ObjectHandle findObjectHandle(const void* object) {

@@ -17,9 +17,9 @@
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace test {
@@ -34,8 +34,10 @@ struct Figures {
     float speedUpCoef = 1.0f;
 };
 
-inline std::map<uint32_t, Figures>& figuresByUid() {
-    static std::map<uint32_t, Figures> figures;
+// Hashed: each storage, mine and centre looks its figures up as it loads, where the real kinds
+// read an entry of their level table.
+inline std::unordered_map<uint32_t, Figures>& figuresByUid() {
+    static std::unordered_map<uint32_t, Figures> figures;
     return figures;
 }
 

@@ -265,6 +265,12 @@ protected:
     Price mCharged;
 
     static bool msIgnoreDamageRestrictions;
+
+private:
+    friend class StarBase;
+    // Star-base building lists that hold the building: a building no list holds needs no search
+    // when it is added.
+    int mListings = 0;
 };
 
 } // namespace gameAPI

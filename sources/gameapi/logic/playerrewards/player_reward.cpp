@@ -172,10 +172,10 @@ void PlayerReward::load(const game_logic::rewards::PlayerReward& record) {
         mChipsModulesCount[tier] = rewards::addSaturated(mChipsModulesCount[tier], moduleItems[tier]);
     }
     const int kept = std::min(record.items_size(), kMaxItems);
-    mItems.reserve(mItems.size() + size_t(std::max(kept, 0)));
     for (int i = 0; i < kept; ++i) {
-        mItems.emplace_back();
-        mItems.back().load(record.items(i));
+        PlayerRewardItem* item = mItems.add();
+        if (!item) break; // a reward holds at most kMaxItems, however often it loads
+        item->load(record.items(i));
     }
     if (record.has_ratings_season_event_info()) {
         const auto& season = record.ratings_season_event_info();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ public:
     PlayerRewardItem() = default;
     PlayerRewardItem(const PlayerRewardItem& other);
     PlayerRewardItem& operator=(const PlayerRewardItem& other);
+    PlayerRewardItem(PlayerRewardItem&&) noexcept = default;
+    PlayerRewardItem& operator=(PlayerRewardItem&&) noexcept = default;
     ~PlayerRewardItem() = default;
 
     void load(const game_logic::rewards::RewardItem& record);
@@ -109,7 +113,8 @@ public:
     static constexpr int kMaxItems = 11;
     static constexpr int kNumTiers = 3;
 
-    // Appends the record's items and adds to the chip counters; call clear() to reuse a reward.
+    // Appends the record's items, up to kMaxItems in all, and adds to the chip counters; call
+    // clear() to reuse a reward.
     void load(const game_logic::rewards::PlayerReward& record);
     void clear(); // the items and the chip counters
     // Claims the reward: the claim action, every item's effect, the claimed flag and the league
@@ -123,9 +128,68 @@ public:
     Module* getItemModule(int index) const;
     void setClaimed(bool claimed) { mClaimed = claimed; }
 
+    // The items, held in the reward itself: a list of rewards loads without an allocation per
+    // reward, and only the items a reward has are constructed.
+    class Items {
+    public:
+        Items() = default;
+        Items(const Items& other) { append(other); }
+        Items(Items&& other) noexcept {
+            for (PlayerRewardItem& item : other.slots())
+                new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(std::move(item));
+            other.clear();
+        }
+        Items& operator=(const Items& other) {
+            if (this != &other) {
+                clear();
+                append(other);
+            }
+            return *this;
+        }
+        Items& operator=(Items&& other) noexcept {
+            if (this != &other) {
+                clear();
+                for (PlayerRewardItem& item : other.slots())
+                    new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(std::move(item));
+                other.clear();
+            }
+            return *this;
+        }
+        ~Items() { clear(); }
+
+        size_t size() const { return mCount; }
+        const PlayerRewardItem& operator[](size_t index) const { return begin()[index]; }
+        const PlayerRewardItem* begin() const {
+            return std::launder(reinterpret_cast<const PlayerRewardItem*>(mStorage));
+        }
+        const PlayerRewardItem* end() const { return begin() + mCount; }
+        // A new item at the end; null when the reward holds kMaxItems.
+        PlayerRewardItem* add() {
+            if (mCount >= size_t(kMaxItems)) return nullptr;
+            return new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem();
+        }
+        void clear() {
+            for (PlayerRewardItem& item : slots())
+                item.~PlayerRewardItem();
+            mCount = 0;
+        }
+
+    private:
+        std::span<PlayerRewardItem> slots() {
+            return {std::launder(reinterpret_cast<PlayerRewardItem*>(mStorage)), mCount};
+        }
+        void append(const Items& other) {
+            for (const PlayerRewardItem& item : other)
+                new (mStorage + mCount++ * sizeof(PlayerRewardItem)) PlayerRewardItem(item);
+        }
+
+        alignas(PlayerRewardItem) unsigned char mStorage[kMaxItems * sizeof(PlayerRewardItem)];
+        size_t mCount = 0;
+    };
+
     int64_t mId = -1; // the server's 32-bit id; -1 when not loaded
     int mEventType = RewardEventType_END;
-    std::vector<PlayerRewardItem> mItems;
+    Items mItems;
     std::string mCompensationTitle;
     std::string mCompensationDescription;
     int mChipsCount[kNumTiers] = {};

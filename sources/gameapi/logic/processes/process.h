@@ -86,6 +86,8 @@ protected:
     Building* ownerBuilding() const;
 
     uint64_t mSerial = 0; // set by the star base when it registers the process
+    // Star-base process lists that hold the process: one no list holds is added without a search.
+    int mListings = 0;
     int mDroneUID = -1;
     bool mHasDrone = false;
     bool mNeedsDrone;

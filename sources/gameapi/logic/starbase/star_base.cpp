@@ -66,10 +66,11 @@ StarBase::~StarBase() {
 }
 
 void StarBase::destroyObjects() {
-    // Each object leaves its registry as it goes; the loops take whatever is left first.
+    // Each object leaves its registry as it goes; the loops take whatever is left. Buildings go
+    // from the back of their lists, so that no list shifts its rest down for each.
     for (BuildingList& list : mBuildings)
         while (!list.empty())
-            Building::destroy(list.front());
+            Building::destroy(list.back());
     while (!mGarbages.empty())
         Garbage::destroy(mGarbages[0]);
     while (!mProcesses.empty())

@@ -220,7 +220,14 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
             KIV_REPORT_MSG(profile.star_base_presets_size() > 0, "profileData->star_base_presets_size() > 0");
         mEditor.init(profile.star_base(), hasPreset ? &profile.star_base_presets(0) : nullptr);
     }
-    // 16
+    // 16: each kind's list takes its share of the records at once.
+    size_t perKind[Building::numBuildingTypes] = {};
+    for (const auto& build : profile.star_base().builds()) {
+        const int type = Building::typeFromProto(int(build.type()));
+        if (type >= 0 && type < Building::numBuildingTypes) ++perKind[type];
+    }
+    for (int type = 0; type < Building::numBuildingTypes; ++type)
+        if (perKind[type]) mBuildings[type].reserve(mBuildings[type].size() + perKind[type]);
     const bool recordedHealth = mIsEpicBase || mIsRevengeAttack || profileMode == pd::MODE_REPLAY;
     for (const auto& build : profile.star_base().builds()) {
         if (mMode == modeEditor) {

@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -24,19 +25,23 @@ bool validBuildingType(int type) {
 bool StarBase::addBuilding(Building* building) {
     if (!KIV_REPORT(building && validBuildingType(building->getBuildingType()))) return false;
     BuildingList& list = mBuildings[building->getBuildingType()];
-    if (std::find(list.begin(), list.end(), building) != list.end()) {
+    if (building->mListings > 0 && std::find(list.begin(), list.end(), building) != list.end()) {
         KIV_REPORT_MSG(false, "!\"Attempt to add duplicate building!\"");
         return false;
     }
     list.push_back(building);
+    ++building->mListings;
     return true;
 }
 
 void StarBase::removeBuilding(Building* building) {
     if (!KIV_REPORT(building && validBuildingType(building->getBuildingType()))) return;
     BuildingList& list = mBuildings[building->getBuildingType()];
-    auto it = std::find(list.begin(), list.end(), building);
-    if (KIV_REPORT(it != list.end())) list.erase(it);
+    // From the back: a base being destroyed removes its last buildings first.
+    const auto it = std::find(list.rbegin(), list.rend(), building);
+    if (!KIV_REPORT(it != list.rend())) return;
+    list.erase(std::next(it).base());
+    --building->mListings;
 }
 
 bool StarBase::addDecoration(Decoration* decoration) {
@@ -62,9 +67,13 @@ void StarBase::removeGarbage(Garbage* garbage) {
 }
 
 bool StarBase::addProcess(Process* process) {
-    if (!KIV_REPORT(process && mProcesses.find(process) < 0 && mProcesses.canAdd())) return false;
+    const bool listed = process && process->mListings > 0 && mProcesses.find(process) >= 0;
+    if (!KIV_REPORT_MSG(process && !listed && mProcesses.canAdd(),
+                        "process && mProcesses.find(process) < 0 && mProcesses.canAdd()"))
+        return false;
     process->mSerial = ++mProcessSerial;
     mProcesses.add(process);
+    ++process->mListings;
     return true;
 }
 
@@ -73,6 +82,7 @@ void StarBase::removeProcess(Process* process) {
     if (!KIV_REPORT(index >= 0)) return;
     if (mMode == modeOwn) mDrones.releaseDrone(process, false);
     mProcesses.remove(uint32_t(index), true);
+    --process->mListings;
     for (ProcessWalk* walk = mProcessWalk; walk; walk = walk->outer) {
         if (uint32_t(index) >= walk->end) continue;
         --walk->end;

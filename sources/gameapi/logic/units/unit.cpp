@@ -8,6 +8,8 @@
 #include "sources/gameapi/logic/config/name_table.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 
+#include <vector>
+
 namespace gameAPI {
 namespace units {
 using namespace gameAPI::level_config;
@@ -20,10 +22,52 @@ constexpr const char* kDamageNames[numDamageTypes] = {"unit", "splash"};
 constexpr const char* kPriorityNames[numPriorityTargetTypes] = {"closest", "favorite"};
 constexpr const char* kTargetNames[numTargetTypes] = {"ground", "air", "all"};
 
+// What a star base reads for every order it loads, per unit type: the production seconds of each
+// level and the researcher kind, read from the config once per config generation. Entries the
+// config lacks are not kept, so that their reads go to the config and report as before.
+struct ProductionInfo {
+    uint32_t generation = 0;
+    bool filled = false;
+    int researcher = builds::numBuildingTypes; // numBuildingTypes: read through the config
+    std::vector<float> prodTime;               // one per level entry, up to the first missing one
+};
+
+ProductionInfo gProduction[numUnitTypes];
+
+const ProductionInfo* productionInfo(int unitType) {
+    if (unitType < 0 || unitType >= numUnitTypes) return nullptr;
+    ProductionInfo& info = gProduction[unitType];
+    const uint32_t generation = config::getGeneration();
+    if (info.filled && info.generation == generation) return &info;
+    info.generation = generation;
+    info.filled = true;
+    info.researcher = builds::numBuildingTypes;
+    info.prodTime.clear();
+    const plist::Elem levels = config::get(kUnitsConfig).getElement(unitTypeName(unitType));
+    const uint32_t count = levels.getNumElems();
+    for (uint32_t index = 0; index < count; ++index) {
+        const plist::Elem entry = levels.getElementAt(index);
+        if (!entry.isValid()) break;
+        info.prodTime.push_back(secondsOf(entry, "prod_time"));
+    }
+    if (!info.prodTime.empty()) {
+        const char* name = textOf(levels.getElementAt(0), "researcher");
+        builds::BuildingType kind;
+        if (builds::buildingTypeByName(*name ? name : "academy", &kind)) info.researcher = kind;
+    }
+    return &info;
+}
+
 } // namespace
 
 plist::Elem getInfo(int unitType, int level) {
     return level_config::getLevel(kUnitsConfig, unitTypeName(unitType), level);
+}
+
+float getInfo_prodTime(int unitType, int level) {
+    const ProductionInfo* info = productionInfo(unitType);
+    if (info && level >= 0 && size_t(level) < info->prodTime.size()) return info->prodTime[size_t(level)];
+    return secondsOf(getInfo(unitType, level), "prod_time");
 }
 
 // clang-format off
@@ -33,7 +77,6 @@ float getInfo_favoriteDamageCoef(int t, int l) { return floatOf(getInfo(t, l), "
 int getInfo_health(int t, int l) { return intOf(getInfo(t, l), "health"); }
 int getInfo_placesCount(int t, int l) { return intOf(getInfo(t, l), "places_count"); }
 int getInfo_priority(int t, int l) { return getPriorityTargetTypeByName(textOf(getInfo(t, l), "priority")); }
-float getInfo_prodTime(int t, int l) { return secondsOf(getInfo(t, l), "prod_time"); }
 float getInfo_range(int t, int l) { return floatOf(getInfo(t, l), "range"); }
 int getInfo_researchCost(int t, int l) { return intOf(getInfo(t, l), "research_cost"); }
 int getInfo_researchCostResource(int t, int l) { return resourceOf(getInfo(t, l), "research_cost_resource"); }
@@ -53,6 +96,10 @@ int getInfo_favoriteTarget(int unitType, int level) {
 }
 
 int getInfo_researcher(int unitType, int level) {
+    if (level == 0) {
+        const ProductionInfo* info = productionInfo(unitType);
+        if (info && info->researcher != builds::numBuildingTypes) return info->researcher;
+    }
     const char* researcher = textOf(getInfo(unitType, level), "researcher");
     return builds::buildingTypeOfName(*researcher ? researcher : "academy");
 }

@@ -129,27 +129,43 @@ int32_t buildSortRank(int32_t wire) {
 }
 
 void sortBuilds(google::protobuf::RepeatedPtrField<game_logic::builds::Build>* builds) {
-    // The keys are read once into one array, so the comparisons stay off the scattered records;
-    // then the element pointers move, not the records. Equal keys keep their order.
+    // One stable pass puts the records into their rank buckets; a bucket is sorted by uid only when
+    // its uids are out of order, as records usually come in uid order. The element pointers move,
+    // not the records, and equal keys keep their order.
     struct Keyed {
-        uint64_t key; // rank, then uid
-        uint32_t index;
+        uint32_t uid;
+        uint32_t bucket;
         game_logic::builds::Build* build;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(builds->size()));
-    uint32_t index = 0;
+    constexpr uint32_t kBuckets = 6; // ranks 0 to 4, then the last rank
+    const size_t count = size_t(builds->size());
+    if (count < 2) return;
+    std::vector<Keyed> keyed(count * 2);
+    uint32_t starts[kBuckets + 1] = {};
+    size_t index = 0;
     for (auto it = builds->pointer_begin(); it != builds->pointer_end(); ++it, ++index) {
         game_logic::builds::Build* build = *it;
-        const uint64_t rank = uint32_t(buildSortRank(build->type()));
-        keyed.push_back({rank << 32 | build->uid(), index, build});
+        const int32_t rank = buildSortRank(build->type());
+        const uint32_t bucket = rank >= 0 && rank < int32_t(kBuckets) - 1 ? uint32_t(rank) : kBuckets - 1;
+        keyed[index] = {build->uid(), bucket, build};
+        ++starts[bucket + 1];
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
+    for (uint32_t bucket = 0; bucket < kBuckets; ++bucket)
+        starts[bucket + 1] += starts[bucket];
+    Keyed* const sorted = keyed.data() + count;
+    uint32_t next[kBuckets];
+    std::copy(starts, starts + kBuckets, next);
+    for (size_t i = 0; i < count; ++i)
+        sorted[next[keyed[i].bucket]++] = keyed[i];
+    const auto byUid = [](const Keyed& a, const Keyed& b) { return a.uid < b.uid; };
+    for (uint32_t bucket = 0; bucket < kBuckets; ++bucket) {
+        Keyed* const first = sorted + starts[bucket];
+        Keyed* const last = sorted + starts[bucket + 1];
+        if (!std::is_sorted(first, last, byUid)) std::stable_sort(first, last, byUid);
+    }
     auto out = builds->pointer_begin();
-    for (const Keyed& entry : keyed)
-        *out++ = entry.build;
+    for (size_t i = 0; i < count; ++i)
+        *out++ = sorted[i].build;
 }
 
 bool healthPercentFromServer(float value, int32_t* percent) {

@@ -115,12 +115,20 @@ int newRewardSortGroup(int32_t eventType) {
 }
 
 std::vector<int> newRewardOrder(const google::protobuf::RepeatedPtrField<PlayerReward>& rewards) {
-    // The groups are 0 to 3: one pass per group keeps the order within each.
-    std::vector<int> order;
-    order.reserve(size_t(rewards.size()));
-    for (int group = 0; group <= 3; ++group)
-        for (int i = 0; i < rewards.size(); ++i)
-            if (newRewardSortGroup(rewards.Get(i).event_type()) == group) order.push_back(i);
+    // The groups are 0 to 3: the records are read once, then placed group by group in a stable
+    // counting pass.
+    const int count = rewards.size();
+    std::vector<int> order(size_t(std::max(count, 0)));
+    std::vector<uint8_t> groups(order.size());
+    int starts[5] = {};
+    for (int i = 0; i < count; ++i) {
+        groups[size_t(i)] = uint8_t(newRewardSortGroup(rewards.Get(i).event_type()));
+        ++starts[groups[size_t(i)] + 1];
+    }
+    for (int group = 0; group < 4; ++group)
+        starts[group + 1] += starts[group];
+    for (int i = 0; i < count; ++i)
+        order[size_t(starts[groups[size_t(i)]]++)] = i;
     return order;
 }
 

@@ -32,12 +32,17 @@ protected:
             step.addInt("resource_count", count);
             step.addInt("crystal_cost", count / 10);
         }
+        installUnits("academy");
+    }
+    // The units config, replaced whole as the server's updates replace it; grenadiers are
+    // researched by the kind named.
+    void installUnits(const char* grenadierResearcher) {
         plist::Elem units = install(gameAPI::units::kUnitsConfig);
         const struct {
             int type;
             const char* researcher;
             int researcherLevel;
-        } kinds[] = {{kMarine, "academy", 1},         {kGrenadier, "academy", 2},
+        } kinds[] = {{kMarine, "academy", 1},         {kGrenadier, grenadierResearcher, 2},
                      {kRaider, "machine_shop", 1},    {3, "heavy_vehicle_factory", 1},
                      {4, "heavy_vehicle_factory", 1}, {5, "heavy_vehicle_factory", 1},
                      {6, "heavy_vehicle_factory", 1}, {7, "heavy_vehicle_factory", 1},
@@ -106,14 +111,7 @@ TEST_F(UnitResearchTest, TheCurrentLevelComesFromTheGroundKindOrItsSpaceVersion)
     EXPECT_EQ(BaseUnitResearch::getUnitCurrentLevel(kMarine, nullptr), 0);
     EXPECT_EQ(takeAsserts(), Asserts{"starBase"});
     // A unit researched by a kind that is no research building.
-    config::get(gameAPI::units::kUnitsConfig)
-        .getElement("grenadier")
-        .getElementAt(0)
-        .removeElement("researcher");
-    config::get(gameAPI::units::kUnitsConfig)
-        .getElement("grenadier")
-        .getElementAt(0)
-        .addString("researcher", "wall");
+    installUnits("wall");
     EXPECT_EQ(BaseUnitResearch::getUnitCurrentLevel(kGrenadier, mBase.get()), -1);
     EXPECT_EQ(takeAsserts(), Asserts{"researcherIsValid"});
 }

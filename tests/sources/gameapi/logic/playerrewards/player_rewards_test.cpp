@@ -190,10 +190,31 @@ TEST_F(PlayerRewardsTest, ARewardKeepsElevenItemsAndCountsEveryModule) {
         EXPECT_EQ(reward.getItemPrizeCount(index), 0);
         EXPECT_EQ(reward.getItemModule(index), nullptr);
     }
+    // Copies own modules of their own; a move takes them over.
+    PlayerReward copy(reward);
+    ASSERT_EQ(copy.getItemsCount(), 11);
+    EXPECT_NE(copy.getItemModule(10), nullptr);
+    EXPECT_NE(copy.getItemModule(10), reward.getItemModule(10));
+    gameAPI::Module* const copied = copy.getItemModule(3);
+    PlayerReward moved(std::move(copy));
+    EXPECT_EQ(moved.getItemsCount(), 11);
+    EXPECT_EQ(moved.getItemModule(3), copied);
+    PlayerReward assigned;
+    assigned = moved;
+    EXPECT_EQ(assigned.getItemsCount(), 11);
+    EXPECT_NE(assigned.getItemModule(3), copied);
+    // A second load appends only up to the same eleven.
+    reward.load(record);
+    EXPECT_EQ(reward.getItemsCount(), 11);
+    EXPECT_EQ(reward.mChipsModulesCount[1], 28);
     reward.clear();
     EXPECT_EQ(reward.getItemsCount(), 0);
     EXPECT_EQ(reward.mChipsCount[0], 0);
     EXPECT_EQ(reward.mId, 4);
+    EXPECT_EQ(reward.getItemModule(0), nullptr);
+    reward.load(record);
+    EXPECT_EQ(reward.getItemsCount(), 11);
+    EXPECT_NE(reward.getItemModule(10), nullptr);
 }
 
 TEST_F(PlayerRewardsTest, ClaimingANewRewardSendsTheActionAndLeavesTheList) {
