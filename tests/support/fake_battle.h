@@ -3,10 +3,12 @@
 // objects that note every call and answer from a table, and enemy units placed by hand.
 #pragma once
 
+#include "native/math/random.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -34,6 +36,7 @@ public:
         int towerType = 0;
         bool hasProbability = true;
         std::vector<bool> rolls{true}; // answered in turn, the last one repeating
+        int percent = -1;              // when 0..100: rolls drawn from the seeded 15-bit source
         std::map<std::string, int> values;
         size_t next = 0;
         bool using_ = false;
@@ -115,7 +118,10 @@ public:
     }
     bool artifactTryToUse(int uid) override {
         Artifact& a = artifacts[uid];
-        a.using_ = a.rolls.empty() ? false : a.rolls[std::min(a.next, a.rolls.size() - 1)];
+        if (a.percent >= 0)
+            a.using_ = math::random15() % 100 < a.percent;
+        else
+            a.using_ = a.rolls.empty() ? false : a.rolls[std::min(a.next, a.rolls.size() - 1)];
         ++a.next;
         return a.using_;
     }

@@ -143,9 +143,10 @@ bool AntiAirUpdateLogic::update(float dt) {
         if (mReloadTime >= 0.0f && !msReplayMode) mReloadTime -= dt;
         if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
         if (mTarget.hasTarget() && !msReplayMode) {
-            // At most one armed shot per step, whatever the cycles owed.
+            // One armed shot at a time, whatever the cycles owed: arming again would push an
+            // armed shot back for ever when the cycle is shorter than the launch delay.
             while (mReloadTime < 0.0f) {
-                mLaunchDelay = kLaunchDelay;
+                if (mLaunchDelay <= 0.0f) mLaunchDelay = kLaunchDelay;
                 mReloadTime += mAttackCycleTime;
             }
         }
