@@ -8,8 +8,48 @@
 #include "sources/gameplay/update_logic/unit_target.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 namespace towers_logic {
+namespace {
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+FreeBlock* gFreeBlocks = nullptr;
+constexpr int kBlocksPerChunk = 256;
+
+// Chunks live until the process ends; blocks return to the free list.
+void addChunk() {
+    auto* chunk = static_cast<unsigned char*>(::operator new(LogicalBullet::kBlockSize* kBlocksPerChunk));
+    for (int i = 0; i < kBlocksPerChunk; ++i) {
+        auto* block = reinterpret_cast<FreeBlock*>(chunk + i * LogicalBullet::kBlockSize);
+        block->next = gFreeBlocks;
+        gFreeBlocks = block;
+    }
+}
+
+} // namespace
+
+void* LogicalBullet::operator new(size_t size) {
+    if (size > kBlockSize) return ::operator new(size);
+    if (!gFreeBlocks) addChunk();
+    FreeBlock* block = gFreeBlocks;
+    gFreeBlocks = block->next;
+    return block;
+}
+
+void LogicalBullet::operator delete(void* block, size_t size) {
+    if (!block) return;
+    if (size > kBlockSize) {
+        ::operator delete(block);
+        return;
+    }
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = gFreeBlocks;
+    gFreeBlocks = free;
+}
 
 LogicalBullet::LogicalBullet(float flightTime, float damage, BuildingUpdateLogic* building,
                              TowerLogicBase* tower)

@@ -5,6 +5,8 @@
 
 #include "sources/gameplay/update_logic/logic_handle.h"
 
+#include <cstddef>
+
 class BuildingUpdateLogic;
 class UnitTarget;
 
@@ -22,6 +24,12 @@ public:
 
     // Counts down; at impact hurts the target. False: the bullet is finished.
     virtual bool update(float dt);
+
+    // Bullets of every kind come from one free list of blocks, so a battle that has warmed up
+    // fires without touching the heap. Main thread only.
+    static constexpr size_t kBlockSize = 64;
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     UnitTarget* getUnit() const;
     BuildingUpdateLogic* getBuilding() const;

@@ -9,6 +9,8 @@ using battle::ScriptArg;
 
 namespace towers_logic {
 
+static_assert(sizeof(MultiRocketBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+
 bool MultiRocketUpdateLogic::update(float dt) {
     if (mTarget.hasTarget() && mPreparedForAttackState == kFolded)
         battle::call(getLuaObject(), "prepareForAttack");
@@ -27,7 +29,10 @@ void MultiRocketUpdateLogic::updateAttack(float dt) {
         if (mReloadTime >= 0.0f) mReloadTime -= dt;
     }
     if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
-    if (!mTarget.hasTarget()) return;
+    if (!mTarget.hasTarget()) {
+        stopAttackSound();
+        return;
+    }
     setRotation(mTarget.getAngleFrom(getCenterPosition()));
     if (msReplayMode || mPreparedForAttackState != kPrepared) return;
     for (int shots = 0; mReloadTime < 0.0f && isTargetValid(); ++shots) {
@@ -37,6 +42,7 @@ void MultiRocketUpdateLogic::updateAttack(float dt) {
         }
         mReloadTime += mAttackCycleTime;
         recordShot();
+        playAttackSound();
         shoot();
     }
 }

@@ -9,6 +9,9 @@ using battle::ScriptArg;
 
 namespace towers_logic {
 
+static_assert(sizeof(LightningBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+static_assert(sizeof(ChildLightningBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+
 bool TeslaUpdateLogic::update(float dt) {
     updateBullets(dt);
     if (canAct()) {
@@ -76,6 +79,7 @@ bool LightningBullet::update(float dt) {
     auto* tesla = static_cast<TeslaUpdateLogic*>(getTower());
     if (!tesla) return false;
     if (hadUnit) {
+        tesla->playAttackSound();
         battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(unitObject)});
         UnitTarget* struck = getUnit();
         const LogicHandle struckHandle = mUnit;
@@ -89,6 +93,7 @@ bool LightningBullet::update(float dt) {
                 tesla->getChildLightningDelay(), tesla->getDamagePerShot(unitType), victim, struck, tesla));
         }
     } else if (BuildingUpdateLogic* building = getBuilding()) {
+        tesla->playAttackSound();
         battle::call(tesla->getLuaObject(), "startFirstLightningFx",
                      {ScriptArg::obj(building->getLuaObject())});
     }

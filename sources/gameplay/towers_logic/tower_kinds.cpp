@@ -133,6 +133,7 @@ bool AntiAirUpdateLogic::update(float dt) {
             if (isTargetValid()) {
                 recordShot();
                 shoot();
+                playAttackSound();
             } else {
                 mLaunchDelay = 0.0001f;
             }

@@ -2,6 +2,8 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/game/gamesound/gamesound.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/math/random.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/towers_logic/logical_bullet.h"
@@ -51,6 +53,8 @@ TowerLogicBase::~TowerLogicBase() {
         *it = msTowers.back();
         msTowers.pop_back();
     }
+    if (mAttackSound) GameSound::remove(mAttackSound);
+    mAttackSound = nullptr;
     deleteBullets();
 }
 
@@ -112,10 +116,52 @@ void TowerLogicBase::setGameAPIBaseObjectUniqueID(unsigned uid) {
         refuse("favourite damage coefficient", coef);
 }
 
+void TowerLogicBase::setDestroyed() {
+    mDestroyed = true;
+    stopAttackSound();
+}
+
+void TowerLogicBase::pause() {
+    ++mPaused;
+    if (mAttackSound) mAttackSound->setPaused(true);
+}
+
 void TowerLogicBase::unpause() {
     --mPaused;
     if (!KIV_REPORT_MSG(mPaused >= 0, "mPaused >= 0"))
         KIV_LOG_ERROR("mPaused counter < 0 after unpause() call: mPaused: %d\n", mPaused);
+    if (mAttackSound) mAttackSound->setPaused(false);
+}
+
+void TowerLogicBase::configureAttackSound(const char* templateName, bool loop) {
+    if (!KIV_REPORT_MSG(templateName, "soundTemplName")) {
+        KIV_LOG_ERROR("NULL passed as soundTemplName!\n");
+        return;
+    }
+    mAttackSoundName = templateName;
+    if (GameSoundTemplate* templ = GameSoundTemplate::get(templateName)) templ->setLoop(loop);
+}
+
+void TowerLogicBase::playAttackSound() {
+    GameSoundTemplate* templ =
+        mAttackSoundName.empty() ? nullptr : GameSoundTemplate::get(mAttackSoundName.c_str());
+    if (!templ) return;
+    const math::Vec2 point =
+        getGamePosition() ? getGamePosition()->getCenterPositionInPoints() : math::Vec2(0, 0);
+    if (!templ->isLoop()) {
+        GameSound::play(mAttackSoundName.c_str(), &point);
+    } else if (!mAttackSound) {
+        mAttackSound = templ->create(&point);
+        if (mAttackSound) mAttackSound->play();
+    }
+}
+
+void TowerLogicBase::stopAttackSound() {
+    if (!mAttackSound) return;
+    mAttackSound->setPaused(true);
+    mAttackSound->stop();
+    GameSound::remove(mAttackSound);
+    mAttackSound = nullptr;
 }
 
 int TowerLogicBase::getDirection() const {
@@ -234,7 +280,10 @@ void TowerLogicBase::updateAttack(float dt) {
         if (mReloadTime >= 0.0f) mReloadTime -= dt;
     }
     if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
-    if (!mTarget.hasTarget()) return;
+    if (!mTarget.hasTarget()) {
+        stopAttackSound();
+        return;
+    }
     setRotation(mTarget.getAngleFrom(getCenterPosition()));
     if (msReplayMode) return;
     for (int shots = 0; mReloadTime < 0.0f && isTargetValid(); ++shots) {
@@ -244,6 +293,7 @@ void TowerLogicBase::updateAttack(float dt) {
         }
         mReloadTime += mAttackCycleTime;
         recordShot();
+        playAttackSound();
         shoot();
     }
 }
@@ -263,6 +313,7 @@ void TowerLogicBase::setRotation(float angle) {
 
 void TowerLogicBase::shootAtTarget() {
     KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()");
+    playAttackSound();
     shoot();
 }
 

@@ -10,7 +10,10 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+class GameSound;
 
 namespace towers_logic {
 
@@ -47,10 +50,15 @@ public:
     void setCanRotate(bool value) { mCanRotate = value; }
     void setAttackShieldDeactivate(bool value) { mAttackShieldDeactivate = value; }
     void setGameAPIBaseObjectUniqueID(unsigned uid);
-    void setDestroyed() { mDestroyed = true; }
+    void setDestroyed();
     void clearTarget() { mTarget.clear(mBaseTowerUid); }
-    void pause() { ++mPaused; }
+    void pause();
     void unpause();
+    // The sound template played at each shot; a looping one plays while the tower has a target.
+    void configureAttackSound(const char* templateName, bool loop);
+    void playAttackSound();
+    void stopAttackSound();
+    bool isAttackSoundPlaying() const { return mAttackSound != nullptr; }
 
     float getDPS() const { return mDPS; }
     float getRotation() const { return mRotation; }
@@ -129,6 +137,8 @@ protected:
     float mEmpBlockTime = 0.0f;
     float mHackingTime = 0.0f;
     float mHackingDamageCoef = 1.0f;
+    std::string mAttackSoundName; // looked up at each shot: templates may go
+    GameSound* mAttackSound = nullptr;
 
     static bool msReplayMode;
 

@@ -54,6 +54,7 @@ void towerSetAdditionalAttackRange(towers_logic::TeslaUpdateLogic& tower, float 
     KIV_LUA_REGISTER_CLASS(Type);                                                                            \
     KIV_LUA_METHOD(Type, asBuildingUpdateLogic, &towerAsBuildingUpdateLogic);                                \
     KIV_LUA_METHOD(Type, clearTarget, &TowerLogicBase::clearTarget);                                         \
+    KIV_LUA_METHOD(Type, configureAttackSound, &TowerLogicBase::configureAttackSound);                       \
     KIV_LUA_METHOD(Type, getDPS, &TowerLogicBase::getDPS);                                                   \
     KIV_LUA_METHOD(Type, getDirection, &TowerLogicBase::getDirection);                                       \
     KIV_LUA_METHOD(Type, getRotation, &TowerLogicBase::getRotation);                                         \

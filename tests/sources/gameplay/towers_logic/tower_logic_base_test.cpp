@@ -1,5 +1,7 @@
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 
+#include "native/game/gamesound/gamesoundtemplate.h"
+
 #include "tests/sources/gameplay/towers_logic/tower_fixture.h"
 
 #include <cmath>
@@ -255,6 +257,103 @@ TEST_F(TowerBaseTest, TheFavouriteUnitTakesTheConfiguredFactor) {
         auto tower = makeTower<GatlingUpdateLogic>(100, 16, {20.0f, 20.0f});
         EXPECT_FLOAT_EQ(tower->getDamagePerShot(c.unitType), c.damage) << c.favorite << " " << c.coef;
     }
+}
+
+} // namespace tower_logic_base_test
+
+namespace tower_logic_base_test {
+
+// A sound kind that plays nothing; it counts the sounds made.
+struct ProbeSound : GameSound {
+    explicit ProbeSound(int* made) { ++*made; }
+    void destroy() override { delete this; }
+    float getDuration() override { return 1.0f; }
+    void onStateChanged(int) override {}
+    void applyVolume(float) override {}
+    void applySpeed(float) override {}
+};
+
+struct ProbeTemplate : GameSoundTemplate {
+    explicit ProbeTemplate(const char* name) : GameSoundTemplate(name) {}
+    const char* getType() const override { return "probe"; }
+    GameSound* create(const math::Vec2*) override { return new ProbeSound(&made); }
+    bool preload(bool unload) override { return !unload; }
+    bool load(plist::Elem) override { return true; }
+    static inline int made = 0;
+};
+
+class TowerSoundTest : public test::TowerFixture {
+protected:
+    void SetUp() override {
+        TowerFixture::SetUp();
+        GameSoundTemplate::reg(
+            "probe", [](const char* name) -> GameSoundTemplate* { return new ProbeTemplate(name); },
+            [](GameSoundTemplate* t) { delete t; });
+        ASSERT_NE(GameSoundTemplate::create("probe", "shot"), nullptr);
+        ProbeTemplate::made = 0;
+    }
+    void TearDown() override {
+        GameSound::removeAll();
+        GameSoundTemplate::removeAll();
+        GameSoundTemplate::unregisterAll();
+        TowerFixture::TearDown();
+    }
+};
+
+TEST_F(TowerSoundTest, AOneShotSoundPlaysPerShotAndALoopingOneWhileTheTowerHasATarget) {
+    struct Case {
+        bool loop;
+        int made;
+    };
+    for (const Case& c : {Case{false, 3}, Case{true, 1}}) {
+        ProbeTemplate::made = 0;
+        auto tower = makeTower<GatlingUpdateLogic>(100, 16, {20.0f, 20.0f});
+        tower->setAttackCycleTime(0.31f);
+        tower->configureAttackSound("shot", c.loop);
+        test::FakeUnit* unit = addUnit(10001, {23.0f, 20.0f});
+        EXPECT_EQ(test::shotSteps(model, tower.get(), 20).size(), 3u);
+        EXPECT_EQ(ProbeTemplate::made, c.made) << c.loop;
+        EXPECT_EQ(tower->isAttackSoundPlaying(), c.loop);
+        tower->pause();
+        tower->unpause();
+        removeUnit(unit);
+        run(1, tower.get());
+        EXPECT_FALSE(tower->isAttackSoundPlaying()) << c.loop;
+    }
+    // A sound removed with its template plays nothing, and a missing name is reported.
+    auto tower = makeTower<GatlingUpdateLogic>(100, 16, {20.0f, 20.0f});
+    tower->configureAttackSound("shot", true);
+    GameSoundTemplate::remove("shot");
+    tower->playAttackSound();
+    EXPECT_FALSE(tower->isAttackSoundPlaying());
+    test::AssertCapture capture;
+    tower->configureAttackSound(nullptr, false);
+    EXPECT_TRUE(capture.has("soundTemplName"));
+}
+
+TEST_F(TowerSoundTest, IdleTowersTurnNowAndThenByAtMostATenthOfATurn) {
+    auto tower = makeTower<GatlingUpdateLogic>(100, 16, {20.0f, 20.0f});
+    tower->setRotation(3.0f);
+    float last = tower->getRotation();
+    int turns = 0;
+    for (int i = 0; i < 30 * 60; ++i) {
+        tower->updateIdleRotation(kStep);
+        if (tower->getRotation() != last) {
+            EXPECT_LE(std::fabs(tower->getRotation() - last), 0.628319f);
+            last = tower->getRotation();
+            ++turns;
+        }
+    }
+    // The first turn after 10 s, then one every 3 to 10 s.
+    EXPECT_GE(turns, 6);
+    EXPECT_LE(turns, 18);
+    // A tower with a target does not turn idly.
+    addUnit(10001, {23.0f, 20.0f});
+    tower->update(kStep);
+    const float aimed = tower->getRotation();
+    for (int i = 0; i < 30 * 20; ++i)
+        tower->updateIdleRotation(kStep);
+    EXPECT_EQ(tower->getRotation(), aimed);
 }
 
 } // namespace tower_logic_base_test
