@@ -3,15 +3,16 @@
 #pragma once
 
 #include "native/lua/converters.h"
+#include "sources/gameplay/update_logic/logic_handle.h"
 
 class UpdateLogic {
 public:
     enum LogicType { ltBuilding = 0, ltUnit = 1, ltHero = 2, ltTech = 3, ltOther = 4 };
 
-    UpdateLogic() = default;
+    UpdateLogic() : mHandle(logic_handles::attach(this)) {}
     UpdateLogic(const UpdateLogic&) = delete;
     UpdateLogic& operator=(const UpdateLogic&) = delete;
-    virtual ~UpdateLogic() = default;
+    virtual ~UpdateLogic() { logic_handles::detach(mHandle); }
 
     // One step of dt seconds; false asks the owner to end its map object.
     virtual bool update(float dt) = 0;
@@ -21,10 +22,14 @@ public:
     virtual int getBuildingType() const { return -1; }
     virtual int getBuildingLevel() const { return 0; }
 
+    // The checked name of this logic: it resolves to null once the logic is deleted.
+    LogicHandle getHandle() const { return mHandle; }
+
     luaKiv::LuaRef getLuaObject() const { return mLuaObject; }
     // Set by the owning map object when it installs the logic; the map object holds the share.
     void setLuaObject(luaKiv::LuaRef ref) { mLuaObject = ref; }
 
 private:
+    LogicHandle mHandle;
     luaKiv::LuaRef mLuaObject; // -1 until installed
 };

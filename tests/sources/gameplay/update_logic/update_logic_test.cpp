@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace update_logic_test {
 
 class PlainLogic : public UpdateLogic {
@@ -16,6 +18,19 @@ TEST(UpdateLogicTest, ABaseLogicIsOfTheOtherKindAndHasNoScriptObjectUntilInstall
     EXPECT_EQ(logic.getBuildingType(), -1);
     logic.setLuaObject(luaKiv::LuaRef{7});
     EXPECT_EQ(logic.getLuaObject().ref, 7);
+}
+
+TEST(UpdateLogicTest, AHandleResolvesUntilItsLogicGoesEvenWhenTheSlotIsReused) {
+    auto first = std::make_unique<PlainLogic>();
+    const LogicHandle handle = first->getHandle();
+    EXPECT_EQ(logic_handles::resolve(handle), first.get());
+    EXPECT_EQ(logic_handles::resolve(LogicHandle{}), nullptr);
+    first.reset();
+    EXPECT_EQ(logic_handles::resolve(handle), nullptr);
+    PlainLogic second;
+    EXPECT_EQ(second.getHandle().slot, handle.slot);
+    EXPECT_EQ(logic_handles::resolve(handle), nullptr);
+    EXPECT_EQ(logic_handles::resolve(second.getHandle()), &second);
 }
 
 } // namespace update_logic_test

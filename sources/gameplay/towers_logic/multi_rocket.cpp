@@ -1,0 +1,148 @@
+#include "sources/gameplay/towers_logic/multi_rocket.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/unit_target.h"
+
+using battle::ScriptArg;
+
+namespace towers_logic {
+
+static_assert(sizeof(MultiRocketBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+
+bool MultiRocketUpdateLogic::update(float dt) {
+    if (mTarget.hasTarget() && mPreparedForAttackState == kFolded)
+        battle::call(getLuaObject(), "prepareForAttack");
+    else if (!mTarget.hasTarget() && mPreparedForAttackState == kPrepared)
+        battle::call(getLuaObject(), "setupIdleState");
+    updateBullets(dt);
+    updateAttack(dt);
+    updateIdleRotation(dt);
+    return TowerLogicBase::update(dt);
+}
+
+void MultiRocketUpdateLogic::updateAttack(float dt) {
+    if (!canAct()) return;
+    if (!msReplayMode) {
+        mTarget.searchTarget(getCenterPosition(), mBaseTowerUid, mAttackRange, mDeadZone);
+        if (mReloadTime >= 0.0f) mReloadTime -= dt;
+    }
+    if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
+    if (!mTarget.hasTarget()) {
+        stopAttackSound();
+        return;
+    }
+    setRotation(mTarget.getAngleFrom(getCenterPosition()));
+    if (msReplayMode || mPreparedForAttackState != kPrepared) return;
+    for (int shots = 0; mReloadTime < 0.0f && isTargetValid(); ++shots) {
+        if (shots == kMaxShotsPerStep) {
+            mReloadTime = 0.0f;
+            break;
+        }
+        mReloadTime += mAttackCycleTime;
+        recordShot();
+        playAttackSound();
+        shoot();
+    }
+}
+
+void MultiRocketUpdateLogic::shoot() {
+    if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
+    luaKiv::LuaRef object;
+    if (mTarget.getMode() == Target::kBuildingsMode) {
+        BuildingUpdateLogic* building = mTarget.getBuilding();
+        addBullet(new MultiRocketBullet(mTimeToTarget, getDamagePerShot(), building, this));
+        object = building->getLuaObject();
+    } else {
+        UnitTarget* unit = mTarget.getUnit();
+        addBullet(new MultiRocketBullet(mTimeToTarget, getDamagePerShot(unit->getUnitType()), unit, this));
+        object = unit->getLuaObject();
+    }
+    battle::call(getLuaObject(), "spawnBulletEffects",
+                 {ScriptArg::num(mTimeToTarget), ScriptArg::obj(object), ScriptArg::num(getRotation())});
+}
+
+bool MultiRocketUpdateLogic::setTimeToTarget(float seconds) {
+    if (!battle::isUsableAmount(seconds)) {
+        KIV_LOG_ERROR("MultiRocketUpdateLogic: refused time to target %f\n", double(seconds));
+        return false;
+    }
+    mTimeToTarget = seconds;
+    return true;
+}
+
+bool MultiRocketUpdateLogic::setSplashRange(float range) {
+    if (!battle::isUsableAmount(range)) {
+        KIV_LOG_ERROR("MultiRocketUpdateLogic: refused splash range %f\n", double(range));
+        return false;
+    }
+    mSplashRange = range;
+    return true;
+}
+
+void MultiRocketUpdateLogic::setPrepareForAttackState(int prepareState) {
+    KIV_REPORT_MSG(
+        prepareState == kPreparing || (prepareState == kFolded && mPreparedForAttackState == kPreparing) ||
+            (prepareState == kPrepared && mPreparedForAttackState == kPreparing),
+        "prepareState==1 || (prepareState==0 && mPreparedForAttackState==1) || (prepareState==2 && "
+        "mPreparedForAttackState==1)");
+    mPreparedForAttackState = prepareState;
+}
+
+void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
+    if (!canAct() || !struck) return;
+    const int artifact = getArtifact(battle::kArtTowersDestruction);
+    const bool crit = artifact >= 0 && battle::model().artifactTryToUse(artifact);
+    const float factor = crit ? getCritFactor() : 1.0f;
+    const math::Vec2 center = struck->getCenterPosition();
+    const LogicHandle struckHandle = struck->getHandle();
+    for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
+        UnitTarget* victim = UnitTarget::getUnit(i);
+        if (!victim || victim->getHandle() == struckHandle) continue;
+        if (!Target::isValidUnitTarget(center, mSplashRange, 0.0f, victim, mTarget.getTargetType())) continue;
+        const float damage = getDamagePerShot(victim->getUnitType()) * factor;
+        reportAnalytics(damage);
+        const LogicHandle handle = victim->getHandle();
+        const int id = victim->getUID();
+        victim->receiveDamage(damage, getLuaObject());
+        ++mTargetsHit;
+        if (crit) {
+            if (auto* alive = static_cast<UnitTarget*>(logic_handles::resolve(handle)))
+                battle::call(alive->getLuaObject(), "onCritDamage");
+            battle::model().towerTargetCrit(std::max(mBaseTowerUid, 0), id);
+        }
+    }
+    ++mTargetsHit;
+    ++mShotsFired;
+}
+
+void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
+    if (!canAct() || !struck) return;
+    const math::Vec2 center = struck->getCenterPosition();
+    for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i) {
+        BuildingUpdateLogic* victim = BuildingUpdateLogic::getBuilding(i);
+        if (!victim || victim == struck) continue;
+        if (!Target::isValidBuildingTarget(center, mSplashRange, 0.0f, victim, mTarget.getMode())) continue;
+        const float damage = getDamagePerShot();
+        reportAnalytics(damage);
+        victim->receiveDamage(damage, getLuaObject());
+        ++mTargetsHit;
+    }
+    ++mTargetsHit;
+    ++mShotsFired;
+}
+
+bool MultiRocketBullet::update(float dt) {
+    if (LogicalBullet::update(dt)) return true;
+    auto* tower = static_cast<MultiRocketUpdateLogic*>(getTower());
+    if (!tower) return false;
+    // A target that a script deleted during its hit leaves no point to splash around.
+    if (UnitTarget* unit = getUnit())
+        tower->splashUnits(unit);
+    else if (BuildingUpdateLogic* building = getBuilding())
+        tower->splashBuildings(building);
+    return false;
+}
+
+} // namespace towers_logic

@@ -1,0 +1,39 @@
+// The multi-rocket tower: its script unfolds it before it may fire and folds it when the target
+// is lost; its rockets land after a fixed time and splash the enemies around the one struck.
+#pragma once
+
+#include "sources/gameplay/towers_logic/logical_bullet.h"
+#include "sources/gameplay/towers_logic/tower_logic_base.h"
+
+namespace towers_logic {
+
+class MultiRocketUpdateLogic : public TowerLogicBase {
+public:
+    enum PrepareState { kFolded = 0, kPreparing = 1, kPrepared = 2 };
+
+    using TowerLogicBase::TowerLogicBase;
+    bool update(float dt) override;
+    void shoot() override;
+    virtual void updateAttack(float dt);
+
+    bool setTimeToTarget(float seconds);
+    bool setSplashRange(float range);
+    void setPrepareForAttackState(int prepareState);
+    int getPrepareForAttackState() const { return mPreparedForAttackState; }
+
+    void splashUnits(UnitTarget* struck);
+    void splashBuildings(BuildingUpdateLogic* struck);
+
+private:
+    float mTimeToTarget = 1.0f;
+    float mSplashRange = 0.0f;
+    int mPreparedForAttackState = kFolded;
+};
+
+class MultiRocketBullet : public LogicalBullet {
+public:
+    using LogicalBullet::LogicalBullet;
+    bool update(float dt) override;
+};
+
+} // namespace towers_logic

@@ -1,0 +1,122 @@
+#include "sources/gameplay/towers_logic/tesla.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/unit_target.h"
+
+using battle::ScriptArg;
+
+namespace towers_logic {
+
+static_assert(sizeof(LightningBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+static_assert(sizeof(ChildLightningBullet) <= LogicalBullet::kBlockSize, "a bullet fits a pool block");
+
+bool TeslaUpdateLogic::update(float dt) {
+    updateBullets(dt);
+    if (canAct()) {
+        if (!msReplayMode) {
+            mTarget.searchTarget(getCenterPosition(), mBaseTowerUid, mAttackRange, mDeadZone);
+            if (mReloadTime >= 0.0f) mReloadTime -= dt;
+        }
+        if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
+        if (mTarget.hasTarget()) {
+            setRotation(mTarget.getAngleFrom(getCenterPosition()));
+            for (int shots = 0; !msReplayMode && mReloadTime <= 0.0f && isTargetValid(); ++shots) {
+                if (shots == kMaxShotsPerStep) {
+                    mReloadTime = 0.0f;
+                    break;
+                }
+                mReloadTime += mAttackCycleTime;
+                recordShot();
+                shoot();
+            }
+        }
+    }
+    updateIdleRotation(dt);
+    return TowerLogicBase::update(dt);
+}
+
+void TeslaUpdateLogic::shoot() {
+    battle::call(getLuaObject(), "startedAttack", {ScriptArg::nil()});
+    if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
+    if (mTarget.getMode() == Target::kBuildingsMode) {
+        addBullet(new LightningBullet(mFirstLightningDelay, getDamagePerShot(), mTarget.getBuilding(), this));
+    } else {
+        UnitTarget* unit = mTarget.getUnit();
+        addBullet(
+            new LightningBullet(mFirstLightningDelay, getDamagePerShot(unit->getUnitType()), unit, this));
+    }
+}
+
+bool TeslaUpdateLogic::setLightningsDelays(float first, float child) {
+    if (!battle::isUsableAmount(first) || !battle::isUsableAmount(child)) {
+        KIV_LOG_ERROR("TeslaUpdateLogic: refused lightning delays %f %f\n", double(first), double(child));
+        return false;
+    }
+    mFirstLightningDelay = first;
+    mChildLightningDelay = child;
+    return true;
+}
+
+bool TeslaUpdateLogic::setAdditionalAttackRange(float range) {
+    if (!battle::isUsableAmount(range)) {
+        KIV_LOG_ERROR("TeslaUpdateLogic: refused chain range %f\n", double(range));
+        return false;
+    }
+    mAdditionalAttackRange = range;
+    return true;
+}
+
+bool LightningBullet::update(float dt) {
+    // The struck unit's place and type are taken before the hit, which may end it.
+    UnitTarget* unit = getUnit();
+    const math::Vec2 center = unit ? unit->getCenterPosition() : math::Vec2(0.0f, 0.0f);
+    const int unitType = unit ? unit->getUnitType() : 0;
+    const luaKiv::LuaRef unitObject = unit ? unit->getLuaObject() : luaKiv::LuaRef{};
+    const bool hadUnit = unit != nullptr;
+    if (LogicalBullet::update(dt)) return true;
+    auto* tesla = static_cast<TeslaUpdateLogic*>(getTower());
+    if (!tesla) return false;
+    if (hadUnit) {
+        tesla->playAttackSound();
+        battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(unitObject)});
+        UnitTarget* struck = getUnit();
+        const LogicHandle struckHandle = mUnit;
+        for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
+            UnitTarget* victim = UnitTarget::getUnit(i);
+            if (!victim || victim->getHandle() == struckHandle) continue;
+            if (!Target::isValidUnitTarget(center, tesla->getAdditionalAttackRange(), 0.0f, victim,
+                                           tesla->getTarget().getTargetType()))
+                continue;
+            tesla->addBullet(new ChildLightningBullet(
+                tesla->getChildLightningDelay(), tesla->getDamagePerShot(unitType), victim, struck, tesla));
+        }
+    } else if (BuildingUpdateLogic* building = getBuilding()) {
+        tesla->playAttackSound();
+        battle::call(tesla->getLuaObject(), "startFirstLightningFx",
+                     {ScriptArg::obj(building->getLuaObject())});
+    }
+    return false;
+}
+
+ChildLightningBullet::ChildLightningBullet(float flightTime, float damage, UnitTarget* unit,
+                                           UnitTarget* parent, TowerLogicBase* tower)
+    : LogicalBullet(flightTime, damage, unit, tower) {
+    if (parent) {
+        mParentUnit = parent->getHandle();
+        mParentObject = parent->getLuaObject();
+    }
+}
+
+bool ChildLightningBullet::update(float dt) {
+    const UnitTarget* unit = getUnit();
+    const luaKiv::LuaRef object = unit ? unit->getLuaObject() : luaKiv::LuaRef{};
+    if (LogicalBullet::update(dt)) return true;
+    if (TowerLogicBase* tesla = getTower())
+        battle::call(tesla->getLuaObject(), "startSmallChildLightningFx",
+                     {ScriptArg::obj(mParentObject), ScriptArg::obj(object)});
+    return false;
+}
+
+} // namespace towers_logic

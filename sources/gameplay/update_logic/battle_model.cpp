@@ -1,0 +1,128 @@
+#include "sources/gameplay/update_logic/battle_model.h"
+
+#include "native/core/log.h"
+#include "native/lua/luakivprivate.h"
+
+#include <cmath>
+
+namespace battle {
+namespace {
+
+// No star base: no buildings, no artifacts, no attack; nothing is written.
+class NeutralModel final : public BattleModel {
+public:
+    bool hasBuilding(int) override { return false; }
+    bool isTower(int) override { return false; }
+    int getBuildingType(int) override { return -1; }
+    int getBuildingGroup(int) override { return kNumBuildingGroups; }
+    int getBuildingLevel(int) override { return 0; }
+    float getHealth(int) override { return 0.0f; }
+    float getMaxHealth(int) override { return 0.0f; }
+    void setHealth(int, float) override {}
+    void setMaxHealth(int, int) override {}
+    bool isUpgrading(int) override { return false; }
+    bool isRuined(int) override { return false; }
+    bool makeDamage(int, double) override { return false; }
+    int getLastHitPercent(int) override { return 0; }
+    int typeToProto(int buildingType) override { return buildingType + 1; }
+    int getFavoriteUnit(int, int) override { return kNoUnitType; }
+    float getFavoriteDamageCoef(int, int) override { return 1.0f; }
+    int getArtifactsForTower(int, int*, int) override { return 0; }
+    int getArtifactType(int) override { return -1; }
+    int getArtifactValue(int, const char*) override { return 0; }
+    bool artifactHasProbability(int) override { return false; }
+    bool artifactTryToUse(int) override { return false; }
+    bool artifactIsUsing(int) override { return false; }
+    int getAttackStatus() override { return sInvalid; }
+    int getDestroyedPercent() override { return 0; }
+    void towerShoot(int) override {}
+    void towerTarget(int, int, bool) override {}
+    void towerTargetCrit(int, int) override {}
+    void buildingDamage(int, int) override {}
+    void durabilityTower(int, bool) override {}
+    void towerStartQuantumEffect(int) override {}
+};
+
+void pushArg(lua_State* L, const ScriptArg& arg) {
+    switch (arg.kind) {
+    case ScriptArg::kNumber:
+        lua_pushnumber(L, arg.number);
+        break;
+    case ScriptArg::kBool:
+        lua_pushboolean(L, arg.flag ? 1 : 0);
+        break;
+    case ScriptArg::kObject:
+        luaKiv::toLua(L, arg.object);
+        break;
+    case ScriptArg::kPoint:
+        luaKiv::toLua(L, arg.point);
+        break;
+    case ScriptArg::kNil:
+        lua_pushnil(L);
+        break;
+    }
+}
+
+// The script host's protected calls; the caller's stack top is restored.
+class LuaScriptCalls final : public ScriptCalls {
+public:
+    bool callMethod(luaKiv::LuaRef object, const char* method, const ScriptArg* args, int count) override {
+        lua_State* L = luaKiv::getLuaState();
+        if (!L || !object.isValid()) return false;
+        const int top = lua_gettop(L);
+        luaKiv::pushMethod(L, object, method);
+        for (int i = 0; i < count; ++i)
+            pushArg(L, args[i]);
+        bool result = false;
+        if (luaKiv::luaProtectedCall(L, count + 1, 1) != 0)
+            KIV_LOG_ERROR("%s: %s\n", method, luaKiv::errorText(L));
+        else
+            result = lua_toboolean(L, -1) != 0;
+        lua_settop(L, top);
+        return result;
+    }
+    int callMethodInt(luaKiv::LuaRef object, const char* method) override {
+        if (!luaKiv::getLuaState() || !object.isValid()) return 0;
+        return luaKiv::callLuaObjFunc<int>(object, method);
+    }
+    void callGlobal(const char* function, const ScriptArg* args, int count) override {
+        lua_State* L = luaKiv::getLuaState();
+        if (!L) return;
+        const int top = lua_gettop(L);
+        luaKiv::pushFunction(L, nullptr, function);
+        for (int i = 0; i < count; ++i)
+            pushArg(L, args[i]);
+        if (luaKiv::luaProtectedCall(L, count, 0) != 0)
+            KIV_LOG_WARNING("%s %s\n", function, luaKiv::errorText(L));
+        lua_settop(L, top);
+    }
+};
+
+NeutralModel gNeutralModel;
+LuaScriptCalls gLuaScripts;
+BattleModel* gModel = &gNeutralModel;
+ScriptCalls* gScripts = &gLuaScripts;
+
+} // namespace
+
+void installModel(BattleModel* model) {
+    gModel = model ? model : &gNeutralModel;
+}
+
+BattleModel& model() {
+    return *gModel;
+}
+
+void installScripts(ScriptCalls* scripts) {
+    gScripts = scripts ? scripts : &gLuaScripts;
+}
+
+ScriptCalls& scripts() {
+    return *gScripts;
+}
+
+bool isUsableAmount(double value) {
+    return std::isfinite(value) && value >= 0.0 && value <= kMaxDamage;
+}
+
+} // namespace battle

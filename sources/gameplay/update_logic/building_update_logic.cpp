@@ -1,0 +1,182 @@
+#include "sources/gameplay/update_logic/building_update_logic.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/update_logic/battle_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+using battle::ScriptArg;
+
+std::vector<BuildingUpdateLogic*> BuildingUpdateLogic::mBuildings;
+
+BuildingUpdateLogic::BuildingUpdateLogic(GamePosition* position) : mPosition(position) {
+    if (KIV_REPORT_MSG(int(mBuildings.size()) < kMaxBuildings, "canAdd()")) mBuildings.push_back(this);
+}
+
+BuildingUpdateLogic::~BuildingUpdateLogic() {
+    auto it = std::find(mBuildings.begin(), mBuildings.end(), this);
+    if (it == mBuildings.end()) return;
+    *it = mBuildings.back();
+    mBuildings.pop_back();
+}
+
+bool BuildingUpdateLogic::update(float dt) {
+    if (mNeedExternalUpdate) battle::call(getLuaObject(), "externalUpdate", {ScriptArg::num(dt)});
+    return true;
+}
+
+int BuildingUpdateLogic::getBuildingType() const {
+    return hasGameAPIBuilding() ? battle::model().getBuildingType(mBuildingUID) : -1;
+}
+
+int BuildingUpdateLogic::getBuildingLevel() const {
+    return hasGameAPIBuilding() ? battle::model().getBuildingLevel(mBuildingUID) : 0;
+}
+
+bool BuildingUpdateLogic::receiveDamage(float damage, luaKiv::LuaRef) {
+    if (!(double(damage) > 0.001)) return false;
+    if (!battle::isUsableAmount(damage)) {
+        KIV_LOG_ERROR("BuildingUpdateLogic::receiveDamage: refused damage %f\n", double(damage));
+        return false;
+    }
+    return battle::call(getLuaObject(), "receiveDamage", {ScriptArg::num(damage)});
+}
+
+bool BuildingUpdateLogic::heal(float amount) {
+    if (!(double(amount) > 0.001)) return false;
+    if (!battle::isUsableAmount(amount)) {
+        KIV_LOG_ERROR("BuildingUpdateLogic::heal: refused amount %f\n", double(amount));
+        return false;
+    }
+    return battle::call(getLuaObject(), "receiveDamage", {ScriptArg::num(-double(amount))});
+}
+
+bool BuildingUpdateLogic::makeDamage(double damage) {
+    if (!hasGameAPIBuilding()) return false;
+    // A script's value that is not a number, or beyond any health, is no hit (and no heal).
+    if (!std::isfinite(damage) || std::fabs(damage) > battle::kMaxDamage) {
+        KIV_LOG_ERROR("BuildingUpdateLogic::makeDamage: refused damage %f\n", damage);
+        return false;
+    }
+    battle::BattleModel& model = battle::model();
+    const bool result = model.makeDamage(mBuildingUID, damage);
+    bool started = false;
+    if (model.getHealth(mBuildingUID) <= 0.1f && canUseDurabilityArtifact()) {
+        model.durabilityTower(mBuildingUID, true);
+        started = true;
+    }
+    int lost = model.getLastHitPercent(mBuildingUID);
+    if (started && lost > 0) --lost; // a hit that cost nothing is no gain
+    if (result && model.getAttackStatus() == battle::sBattle && lost != 0)
+        model.buildingDamage(mBuildingUID, lost);
+    if (started) battle::call(getLuaObject(), "startDurability", {ScriptArg::num(getDurabilityDuration())});
+    return result;
+}
+
+void BuildingUpdateLogic::setBuildingUID(unsigned uid) {
+    mBuildingUID = int(uid);
+    mAttached = battle::model().hasBuilding(mBuildingUID);
+    applyModules();
+}
+
+bool BuildingUpdateLogic::hasGameAPIBuilding() const {
+    return mAttached && battle::model().hasBuilding(mBuildingUID);
+}
+
+math::Vec2 BuildingUpdateLogic::getCenterPosition() const {
+    return mPosition ? mPosition->getCenterPosition() : math::Vec2(-1.0f, -1.0f);
+}
+
+float BuildingUpdateLogic::getRadius() const {
+    return mPosition ? mPosition->getRadius() : 0.0f;
+}
+
+int BuildingUpdateLogic::getBuildingGroup() const {
+    return hasGameAPIBuilding() ? battle::model().getBuildingGroup(mBuildingUID) : battle::kNumBuildingGroups;
+}
+
+bool BuildingUpdateLogic::isStateDestroyed() const {
+    return hasGameAPIBuilding() && double(battle::model().getHealth(mBuildingUID)) < 0.001;
+}
+
+void BuildingUpdateLogic::onHealEffect() {
+    battle::call(getLuaObject(), "onHealEffect");
+}
+
+bool BuildingUpdateLogic::canSpacePlatformMove() const {
+    if (!hasGameAPIBuilding() || battle::model().getBuildingType(mBuildingUID) != battle::kBtSpacePlatform ||
+        !mPosition) {
+        KIV_REPORT_MSG(false, "!\"Invalid building type for check moving!\"");
+        return false;
+    }
+    const math::Vec2 corner = mPosition->getPosition();
+    const int x0 = int(corner.x), y0 = int(corner.y), s = mPosition->getSize();
+    std::vector<const BuildingUpdateLogic*> standing;
+    for (int y = y0; y < y0 + s; y += 2) {
+        for (int x = x0; x < x0 + s; x += 2) {
+            GameLuaObject* object = pathfinder::getObjectAt(x, y);
+            UpdateLogic* logic = object ? object->getUpdateLogic() : nullptr;
+            if (!logic || logic->getType() != ltBuilding) continue;
+            auto* building = static_cast<const BuildingUpdateLogic*>(logic);
+            if (std::find(standing.begin(), standing.end(), building) == standing.end())
+                standing.push_back(building);
+        }
+    }
+    for (const BuildingUpdateLogic* building : standing) {
+        const GamePosition* position = building->getGamePosition();
+        if (!position) continue;
+        const math::Vec2 c = position->getPosition();
+        const int x = int(c.x), y = int(c.y), n = position->getSize();
+        if (x < x0 || y < y0 || x + n - 1 >= x0 + s || y + n - 1 >= y0 + s) return false;
+    }
+    return true;
+}
+
+void BuildingUpdateLogic::replay_absorbDamage() {
+    battle::call(getLuaObject(), "replay_absorbDamage");
+}
+
+void BuildingUpdateLogic::replay_durability(bool value) {
+    battle::call(getLuaObject(), "replay_durability", {ScriptArg::boolean(value)});
+}
+
+void BuildingUpdateLogic::replay_onHealEffect() {
+    battle::call(getLuaObject(), "replay_onHealEffect");
+}
+
+void BuildingUpdateLogic::replay_onTargetCrit(int targetId) {
+    battle::call(getLuaObject(), "replay_onTargetCrit", {ScriptArg::num(targetId)});
+}
+
+void BuildingUpdateLogic::replay_onTowerReflectionDamage(int value) {
+    battle::call(getLuaObject(), "replay_onTowerReflectionDamage", {ScriptArg::num(value)});
+}
+
+void BuildingUpdateLogic::replay_onTowerStartBerserkEffect() {
+    battle::call(getLuaObject(), "replay_onTowerStartBerserkEffect");
+}
+
+void BuildingUpdateLogic::replay_towerStartQuantumEffect() {
+    battle::call(getLuaObject(), "replay_towerStartQuantumEffect");
+}
+
+int BuildingUpdateLogic::getBuildingsCount() {
+    return int(mBuildings.size());
+}
+
+BuildingUpdateLogic* BuildingUpdateLogic::getBuilding(int index) {
+    if (!KIV_REPORT_MSG(index >= 0 && index < int(mBuildings.size()),
+                        "index >= 0 && index < (int)mBuildings.size()"))
+        return nullptr;
+    return mBuildings[size_t(index)];
+}
+
+BuildingUpdateLogic* BuildingUpdateLogic::findByUID(int uid) {
+    for (BuildingUpdateLogic* building : mBuildings)
+        if (building->mBuildingUID == uid) return building;
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+#include "sources/gameplay/update_logic/building_update_logic_lua.h"
+
+namespace {
+
+void buildingHeal(BuildingUpdateLogic& logic, float amount) {
+    logic.heal(amount);
+}
+
+// The attacker's share of the registry reference goes back once the hit is through.
+bool buildingReceiveDamage(BuildingUpdateLogic& logic, float damage, luaKiv::LuaRef attacker) {
+    const bool result = logic.receiveDamage(damage, attacker);
+    luaKiv::unref(attacker);
+    return result;
+}
+
+void buildingSetUID(BuildingUpdateLogic& logic, int uid) {
+    logic.setBuildingUID(unsigned(uid));
+}
+
+} // namespace
+
+KIV_LUA_REGISTER_CLASS(BuildingUpdateLogic);
+KIV_LUA_METHOD(BuildingUpdateLogic, IsAttackShieldDeactivate, &BuildingUpdateLogic::isAttackShieldDeactivate);
+KIV_LUA_METHOD(BuildingUpdateLogic, canSpacePlatformMove, &BuildingUpdateLogic::canSpacePlatformMove);
+KIV_LUA_METHOD(BuildingUpdateLogic, canUseDurabilityArtifact, &BuildingUpdateLogic::canUseDurabilityArtifact);
+KIV_LUA_METHOD(BuildingUpdateLogic, getDurabilityDuration, &BuildingUpdateLogic::getDurabilityDuration);
+KIV_LUA_METHOD(BuildingUpdateLogic, hasAppeared, &BuildingUpdateLogic::hasAppeared);
+KIV_LUA_METHOD(BuildingUpdateLogic, heal, &buildingHeal);
+KIV_LUA_METHOD(BuildingUpdateLogic, isEmpBlocking, &BuildingUpdateLogic::isEmpBlocking);
+KIV_LUA_METHOD(BuildingUpdateLogic, isHacking, &BuildingUpdateLogic::isHacking);
+KIV_LUA_METHOD(BuildingUpdateLogic, isStateDestroyed, &BuildingUpdateLogic::isStateDestroyed);
+KIV_LUA_METHOD(BuildingUpdateLogic, isUsingArtifact, &BuildingUpdateLogic::isUsingArtifact);
+KIV_LUA_METHOD(BuildingUpdateLogic, makeDamage, &BuildingUpdateLogic::makeDamage);
+KIV_LUA_METHOD(BuildingUpdateLogic, receiveDamage, &buildingReceiveDamage);
+KIV_LUA_METHOD(BuildingUpdateLogic, setBuildingUID, &buildingSetUID);
+KIV_LUA_METHOD(BuildingUpdateLogic, setEnabledArtifacts, &BuildingUpdateLogic::setEnabledArtifacts);
+KIV_LUA_METHOD(BuildingUpdateLogic, setNeedExternalUpdate, &BuildingUpdateLogic::setNeedExternalUpdate);

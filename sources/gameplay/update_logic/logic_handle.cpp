@@ -1,0 +1,53 @@
+#include "sources/gameplay/update_logic/logic_handle.h"
+
+#include <vector>
+
+namespace logic_handles {
+namespace {
+
+struct Slot {
+    UpdateLogic* logic = nullptr;
+    uint32_t generation = 1;
+};
+
+// Slot 0 stays unused so that a default handle never resolves.
+std::vector<Slot> gSlots(1);
+std::vector<uint32_t> gFree;
+int gAttached = 0;
+
+} // namespace
+
+LogicHandle attach(UpdateLogic* logic) {
+    uint32_t slot;
+    if (!gFree.empty()) {
+        slot = gFree.back();
+        gFree.pop_back();
+    } else {
+        slot = uint32_t(gSlots.size());
+        gSlots.push_back(Slot{});
+    }
+    gSlots[slot].logic = logic;
+    ++gAttached;
+    return LogicHandle{slot, gSlots[slot].generation};
+}
+
+void detach(LogicHandle handle) {
+    if (!resolve(handle)) return;
+    Slot& slot = gSlots[handle.slot];
+    slot.logic = nullptr;
+    ++slot.generation;
+    gFree.push_back(handle.slot);
+    --gAttached;
+}
+
+UpdateLogic* resolve(LogicHandle handle) {
+    if (handle.slot == 0 || handle.slot >= gSlots.size()) return nullptr;
+    const Slot& slot = gSlots[handle.slot];
+    return slot.generation == handle.generation ? slot.logic : nullptr;
+}
+
+int getAttachedCount() {
+    return gAttached;
+}
+
+} // namespace logic_handles
