@@ -538,6 +538,7 @@ int getArmyPlaces(int armyType) {
 }
 
 void selectObject(GameLuaObject* object) {
+    // Any script call may take the object off the map: it is checked again before the next one.
     if (GameLuaObject* s = selected()) {
         if (ask(s, "canDrag") && onMap(s) && s->getPosition() != gDrag.startPosition &&
             !ask(s, "canEstablishHere") && onMap(s)) {
