@@ -1,0 +1,247 @@
+#include "sources/gameplay/input/input_manager.h"
+
+#include "native/core/time.h"
+#include "native/core/vary.h"
+#include "native/lua/luakivprivate.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "tests/sources/gameplay/camera/camera_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace input_manager_test {
+
+using test::touchEvent;
+
+// Script objects answer from their fields and write the calls that change something to journal;
+// they do not move their map object.
+constexpr const char* kScript = R"(
+function Vec2(x, y) return {x = x, y = y} end
+journal = {}
+local function note(text) journal[#journal + 1] = text end
+function LuaCreateGameObject(typeName, native)
+    local o = {name = typeName, native = native, inside = false, drag = false, establish = true,
+               single = true, double = true, proxy = false}
+    function o:getInside(tap) return self.inside end
+    function o:canDrag() return self.drag end
+    function o:canEstablishHere() return self.establish end
+    function o:isProxy() return self.proxy end
+    function o:singleTapped() note(self.name .. ":single") return self.single end
+    function o:doubleTapped() note(self.name .. ":double") return self.double end
+    function o:setSelected(on) note(self.name .. ":selected " .. tostring(on)) end
+    function o:establishHere() note(self.name .. ":establish") end
+    function o:setPosition(cell)
+        note(string.format("%s:position %g %g", self.name, cell.x, cell.y))
+    end
+    function o:destroy() end
+    return o
+end
+function setField(object, key, value) object[key] = value end
+)";
+
+int64_t gNow = 0;
+int64_t clock() {
+    return gNow;
+}
+
+class InputTest : public test::CameraFixture {
+protected:
+    void SetUp() override {
+        CameraFixture::SetUp();
+        gNow = 1000 * kiv_time::kCounterFrequency;
+        kiv_time::detail::setCounterSource(&clock);
+        vary::init();
+        luaKiv::create(nullptr);
+        ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), kScript), 0);
+        map::init();
+        pathfinder::init(84, 84, false);
+        input_manager::init();
+    }
+    void TearDown() override {
+        input_manager::shutdown();
+        map::shutdown();
+        pathfinder::shutdown();
+        luaKiv::destroy();
+        vary::shutdown();
+        kiv_time::detail::setCounterSource(nullptr);
+        CameraFixture::TearDown();
+    }
+    static GameLuaObject* object(const char* name, math::Vec2 corner, int size = 2) {
+        GameLuaObject* o = map::createGameObject(name);
+        o->getGamePosition()->setSize(size);
+        o->getGamePosition()->setPosition(corner);
+        return o;
+    }
+    static void set(GameLuaObject* o, const char* key, bool value) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "setField");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, o->getLuaObj().ref);
+        lua_pushstring(L, key);
+        lua_pushboolean(L, value);
+        ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0);
+    }
+    static std::string journal() {
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "journal");
+        std::string text;
+        const int n = int(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            text += std::string(i > 1 ? ", " : "") + lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        luaL_dostring(L, "journal = {}");
+        return text;
+    }
+    // The screen point over a map cell.
+    static math::Vec2 screenOf(math::Vec2 cell) {
+        return cameraorl::convertWorldToScreen(map::cellToPos(cell));
+    }
+    static void tap(math::Vec2 screen, double afterMs = 1000.0) {
+        gNow += int64_t(afterMs * kiv_time::kCounterFrequency / 1000.0);
+        input_manager::onInput(touchEvent(app::ieTouchBegan, {screen}));
+        input_manager::onInput(touchEvent(app::ieTouchEnded, {screen}));
+    }
+};
+
+TEST_F(InputTest, TapsSelectUnselectAndDoubleTap) {
+    GameLuaObject* a = object("a", {20, 20});
+    GameLuaObject* b = object("b", {30, 30});
+    const struct {
+        const char* name;
+        bool aInside, bInside, aSingle, aDouble;
+        double afterMs;
+        const char* journal;
+        GameLuaObject* selected;
+    } steps[] = {
+        {"tap selects", true, false, true, true, 1000, "a:single, a:selected true", a},
+        {"tap again unselects", true, false, true, true, 500, "a:single, a:selected false", nullptr},
+        {"fast second tap is a double tap", true, false, true, true, 150, "a:double", nullptr},
+        {"after a double tap a tap is single", true, false, true, true, 100, "a:single, a:selected true", a},
+        {"a refused double tap counts single", true, false, true, false, 200,
+         "a:double, a:single, a:selected false", nullptr},
+        {"a refused single tap selects nothing", true, false, false, true, 1000, "a:single", nullptr},
+        {"another object", false, true, true, true, 1000, "b:single, b:selected true", b},
+        {"an empty spot unselects", false, false, true, true, 1000, "b:selected false", nullptr},
+    };
+    for (const auto& s : steps) {
+        set(a, "inside", s.aInside);
+        set(b, "inside", s.bInside);
+        set(a, "single", s.aSingle);
+        set(a, "double", s.aDouble);
+        tap({480, 320}, s.afterMs);
+        EXPECT_EQ(journal(), s.journal) << s.name;
+        EXPECT_EQ(input_manager::getSelectedObject(), s.selected) << s.name;
+    }
+}
+
+TEST_F(InputTest, TheNearestCentreWinsAmongOverlappingObjects) {
+    object("far", {20, 20});
+    GameLuaObject* near = object("near", {30, 30});
+    unsigned count = 0;
+    Vary** items = map::getGameObjects(&count);
+    for (unsigned i = 0; i < count; ++i)
+        set(map::toGameObject(items[i]), "inside", true);
+    tap(screenOf({31, 31}));
+    EXPECT_EQ(journal(), "near:single, near:selected true") << "the first in queue order is farther";
+    EXPECT_EQ(input_manager::getSelectedObject(), near);
+}
+
+TEST_F(InputTest, ADragMovesTheSelectedObjectToEvenCellsWithoutPanning) {
+    GameLuaObject* a = object("a", {20, 20});
+    set(a, "inside", true);
+    set(a, "drag", true);
+    set(a, "establish", false);
+    const math::Vec2 start = screenOf({21, 21});
+    tap(start);
+    EXPECT_EQ(journal(), "a:single, a:selected true");
+    const math::Vec2 camera = cameraorl::getPos();
+    input_manager::onInput(touchEvent(app::ieTouchBegan, {start}));
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {start + math::Vec2(30, 0)}, {start}));
+    EXPECT_EQ(journal(), "") << "39 pixels start a drag";
+    const math::Vec2 to = screenOf({27.2f, 23.4f});
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {to}, {start + math::Vec2(30, 0)}));
+    // The corner follows the finger by the grip's offset: (26.2, 22.4) + 0.5 made even.
+    EXPECT_EQ(journal(), "a:position 26 22");
+    EXPECT_EQ(cameraorl::getPos(), camera) << "the camera does not pan";
+    EXPECT_FALSE(cameraorl::isMoving());
+    input_manager::onInput(touchEvent(app::ieTouchEnded, {to}));
+    EXPECT_EQ(journal(), "") << "a released drag taps nothing";
+    a->getGamePosition()->setPosition({26, 22}); // where the script put it
+    // Unselected where it cannot stand, it goes back to where it was selected.
+    set(a, "inside", false);
+    tap({10, 10});
+    EXPECT_EQ(journal(), "a:position 20 20, a:selected false");
+}
+
+TEST_F(InputTest, APannedTouchNeitherSelectsNorTaps) {
+    GameLuaObject* a = object("a", {20, 20});
+    set(a, "inside", true);
+    const math::Vec2 start(400, 300);
+    input_manager::onInput(touchEvent(app::ieTouchBegan, {start}));
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {{300, 300}}, {start}));
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {{250, 300}}, {{300, 300}}));
+    EXPECT_TRUE(cameraorl::isMoving());
+    input_manager::onInput(touchEvent(app::ieTouchEnded, {{250, 300}}));
+    EXPECT_EQ(journal(), "");
+    EXPECT_EQ(input_manager::getSelectedObject(), nullptr);
+    EXPECT_FALSE(cameraorl::isMoving()) << "the lift reaches the camera";
+}
+
+TEST_F(InputTest, ThePrebuilderFollowsTheFingerOnEvenCellsInsideTheBase) {
+    const struct {
+        math::Vec2 cell;
+        math::Vec2 expected;
+    } cases[] = {
+        {{20.2f, 30.7f}, {20, 30}}, {{21.6f, 30.2f}, {22, 30}}, {{2, 90}, {6, 74}}, {{80, -5}, {74, 6}}};
+    for (const auto& c : cases) {
+        input_manager::editorSetPrebuilderMode();
+        input_manager::editorSelectScrollElem(3);
+        EXPECT_TRUE(input_manager::editorIsBuilderMode());
+        const math::Vec2 p = screenOf(c.cell);
+        input_manager::onInput(touchEvent(app::ieTouchBegan, {p}));
+        input_manager::onInput(touchEvent(app::ieTouchMoved, {p}, {p}));
+        EXPECT_EQ(input_manager::editorGetBuildingCell(), c.expected) << c.cell.x << ", " << c.cell.y;
+        input_manager::onInput(touchEvent(app::ieTouchEnded, {p}));
+        EXPECT_FALSE(input_manager::editorIsPrebuilderMode()) << "until the lift";
+        EXPECT_EQ(input_manager::editorGetBuildingCell(), math::Vec2(-1, -1));
+    }
+}
+
+TEST_F(InputTest, ScriptFunctionsSetTheModes) {
+    GameLuaObject* a = object("a", {20, 20});
+    ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), R"(
+        input_setSpawnType(1001)
+        input_setTechType(3)
+        assert(not input_editorIsPrebuilderMode())
+        input_editorSetPrebuilderMode()
+        assert(input_editorIsPrebuilderMode() and not input_editorIsBuilderMode())
+        input_selectScrollElem(2)
+        assert(input_editorIsBuilderMode())
+        assert(input_getSelectedObject() == nil)
+    )"),
+              0);
+    EXPECT_EQ(input_manager::getSpawnType(), 1001);
+    EXPECT_EQ(input_manager::getTechType(), 3);
+    input_manager::selectObject(a);
+    EXPECT_EQ(luaL_dostring(luaKiv::getLuaState(),
+                            "assert(input_getSelectedObject() ~= nil) input_unselectObject()"),
+              0);
+    EXPECT_EQ(input_manager::getSelectedObject(), nullptr);
+    EXPECT_EQ(journal(), "a:selected true, a:selected false");
+}
+
+TEST_F(InputTest, ADestroyedSelectionIsForgotten) {
+    GameLuaObject* a = object("a", {20, 20});
+    input_manager::selectObject(a);
+    map::destroyGameObject(a);
+    EXPECT_EQ(input_manager::getSelectedObject(), nullptr);
+    journal();
+    tap({10, 10});
+    EXPECT_EQ(journal(), "");
+}
+
+} // namespace input_manager_test
