@@ -2,7 +2,8 @@
 // step and wall costs and heuristic: 2,000 queries from the margin into the base and 200 to an
 // enclosed cell, which expand the whole grid. Each set runs both searches in one benchmark, timed
 // apart; they must find ways of equal cost. Counters: queries per second of each, their ratio
-// (target: at least 2), nodes expanded and heap allocations per query of ours (target: 0).
+// (target: at least 2) overall and of the fastest passes, nodes expanded and heap allocations per
+// query of ours (target: 0).
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "native/core/vary.h"
@@ -13,6 +14,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -195,6 +197,7 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     std::vector<math::Vec2> points;
     ourSearch(queries[0], points); // the point buffer takes its room once
     Clock::duration oursTime{}, boostTime{};
+    Clock::duration oursBest = Clock::duration::max(), boostBest = Clock::duration::max();
     uint64_t allocations = 0, expanded = 0;
     for (auto _ : state) {
         const uint64_t nodes0 = pathfinder::getExpandedNodeCount();
@@ -217,6 +220,8 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
         const auto t2 = Clock::now();
         oursTime += t1 - t0;
         boostTime += t2 - t1;
+        oursBest = std::min(oursBest, t1 - t0);
+        boostBest = std::min(boostBest, t2 - t1);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     const double n = double(state.iterations()) * double(queries.size());
@@ -225,6 +230,9 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     state.counters["ours_qps"] = oursQps;
     state.counters["boost_qps"] = boostQps;
     state.counters["ours_over_boost"] = oursQps / boostQps;
+    // The fastest pass of each: on a busy machine the least disturbed.
+    state.counters["best_ours_over_boost"] =
+        std::chrono::duration<double>(boostBest).count() / std::chrono::duration<double>(oursBest).count();
     state.counters["nodes_per_query"] = double(expanded) / n;
     state.counters["allocs_per_query"] = double(allocations) / n;
 }

@@ -14,6 +14,7 @@ namespace pathfinder {
 namespace {
 
 std::unique_ptr<PathFinder> gPathFinder;
+uint32_t gGridId = 0;
 
 GridNode* node(int x, int y) {
     return nodeAt(gPathFinder.get(), x, y);
@@ -109,6 +110,7 @@ void init(int width, int height, bool spaceMap) {
     pf->heapItems.assign(cells + 1, HeapItem{0.0f, -1}); // the heap's spare place
     pf->chain.assign(cells, -1);
     gPathFinder = std::move(pf);
+    if (++gGridId == 0) gGridId = 1;
     for (const GridNode& n : gPathFinder->nodes)
         refreshBits(&n);
     for (const GridNode& n : gPathFinder->nodes)
@@ -127,6 +129,10 @@ void shutdown() {
 
 bool isInited() {
     return gPathFinder != nullptr;
+}
+
+uint32_t getGridId() {
+    return gPathFinder ? gGridId : 0;
 }
 
 int getWidth() {

@@ -29,6 +29,8 @@ constexpr int kRootQueue = 9; // the update queue whose passes renew the search 
 void init(int width, int height, bool spaceMap);
 void shutdown();
 bool isInited();
+// Tells grids apart: a new number at each init, 0 without a grid.
+uint32_t getGridId();
 int getWidth();  // 0 without a grid
 int getHeight(); // 0 without a grid
 bool isSpaceMap();

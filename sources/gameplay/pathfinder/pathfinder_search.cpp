@@ -60,6 +60,7 @@ struct Query {
     uint8_t walkerBit;
     SearchNode* search;
     int width, height;
+    int32_t offsets[8]; // cell index steps to kNeighbours
     int endX, endY;
     GameLuaObject* target;
     bool targetIsUnit;
@@ -98,77 +99,79 @@ uint32_t& touch(const Query& q, int32_t i, int x, int y) {
     return mark;
 }
 
-[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, int32_t ni, uint32_t& mark,
-                                         bool diagonal) {
+// Relaxes the listed neighbours of node ci (bit k for kNeighbours[k]), in listing order. Whether
+// a neighbour gets a new way depends only on its own state, which relaxing another one does not
+// change, so all are decided first without a branch each, and only those that improve are
+// updated.
+void relaxListed(const Query& q, Heap& heap, int32_t ci, unsigned links) {
     const SearchNode& c = q.search[ci];
-    SearchNode& n = q.search[ni];
-    const float weight = q.weights[ni];
-    float wallCost = 0.0f;
-    if (q.paysWalls && weight > 0.0f) {
-        const int32_t count = q.pf->wallTargetCounts[size_t(ni)];
-        float divisor = q.dps * (q.attackerFactor + float(count));
-        if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
-        wallCost = (0.5f * weight) / divisor;
-        if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
+    const int x = c.x, y = c.y;
+    const float g = c.g, nextSteps = c.steps + 1.0f;
+    float orthogonal = q.base, diagonal = q.diagonal;
+    if (q.paysWalls && q.wayProgressionCoef != 0.0f) {
+        const float factor = 1.0f + c.steps * q.wayProgressionCoef;
+        orthogonal *= factor;
+        diagonal *= factor;
     }
-    float stepCost = diagonal ? q.diagonal : q.base;
-    if (q.paysWalls && q.wayProgressionCoef != 0.0f) stepCost *= 1.0f + c.steps * q.wayProgressionCoef;
-    const float newG = c.g + (stepCost + wallCost);
-    const bool opened = mark & kOpened;
-    if (opened && !(n.g > newG)) return;
-    n.g = newG;
-    n.steps = c.steps + 1.0f;
-    if (!(n.h > 0.0f)) n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
-    n.f = n.g + n.h;
-    n.parent = ci;
-    if (opened) {
-        heap.update(ni);
-    } else {
-        mark |= kOpened;
-        heap.push(ni); // one place per cell: never full
+    float newG[8];
+    unsigned improves = 0;
+    for (int k = 0; k < 8; ++k) {
+        const bool listed = (links >> k) & 1u;
+        const int32_t ni = listed ? ci + q.offsets[k] : ci; // an unlisted one reads the node itself
+        float wallCost = 0.0f;
+        if (q.paysWalls) {
+            const float weight = q.weights[ni];
+            if (weight > 0.0f) [[unlikely]] {
+                float divisor = q.dps * (q.attackerFactor + float(q.pf->wallTargetCounts[size_t(ni)]));
+                if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
+                wallCost = (0.5f * weight) / divisor;
+                if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
+            }
+        }
+        newG[k] = g + ((k >= 4 ? diagonal : orthogonal) + wallCost);
+        // A node reached in this search is opened; it keeps its way when closed or no longer.
+        const uint32_t mark = q.marks[ni];
+        const bool reached = mark >> kStampShift == q.stamp;
+        const bool keeps = reached & (((mark & kClosed) != 0) | !(q.search[ni].g > newG[k]));
+        improves |= unsigned(listed & !keeps) << k;
+    }
+    for (; improves; improves &= improves - 1) {
+        const int k = std::countr_zero(improves);
+        const int32_t ni = ci + q.offsets[k];
+        uint32_t& mark = touch(q, ni, x + kNeighbours[k].dx, y + kNeighbours[k].dy);
+        SearchNode& n = q.search[ni];
+        n.g = newG[k];
+        n.steps = nextSteps;
+        if (!(n.h > 0.0f)) n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
+        n.f = n.g + n.h;
+        n.parent = ci;
+        if (mark & kOpened) {
+            heap.update(ni);
+        } else {
+            mark |= kOpened;
+            heap.push(ni); // one place per cell: never full
+        }
     }
 }
 
 void expand(const Query& q, Heap& heap, int32_t ci) {
-    const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
     if (!q.target) { // the listing kept with the grid
-        for (unsigned links = q.links[ci]; links; links &= links - 1) {
-            const int k = std::countr_zero(links); // in listing order
-            const int nx = x + kNeighbours[k].dx, ny = y + kNeighbours[k].dy;
-            const int32_t ni = ny * w + nx;
-            uint32_t& mark = touch(q, ni, nx, ny);
-            if (!(mark & kClosed)) relax(q, heap, ci, ni, mark, k >= 4);
-        }
+        relaxListed(q, heap, ci, q.links[ci]);
         return;
     }
+    const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
     const int32_t up = ci - w, right = ci + 1, down = ci + w, left = ci - 1;
     const bool hasUp = y > 0, hasRight = x < w - 1, hasDown = y<q.height - 1, hasLeft = x> 0;
     const bool pUp = hasUp && q.passable(up), pRight = hasRight && q.passable(right),
                pDown = hasDown && q.passable(down), pLeft = hasLeft && q.passable(left);
-    struct Neighbour {
-        int32_t index;
-        int x, y;
-        bool diagonal;
-    };
-    Neighbour list[8];
-    int count = 0;
-    auto add = [&](int32_t n, int nx, int ny, bool diagonal) { list[count++] = {n, nx, ny, diagonal}; };
-    if (pUp) add(up, x, y - 1, false);
-    if (pRight) add(right, x + 1, y, false);
-    if (pDown) add(down, x, y + 1, false);
-    if (pLeft) add(left, x - 1, y, false);
+    unsigned links = (pUp ? 1u : 0u) | (pRight ? 2u : 0u) | (pDown ? 4u : 0u) | (pLeft ? 8u : 0u);
     if (q.walkerKind != kRoboMineWalker) {
-        if ((pLeft || pUp) && hasLeft && hasUp && q.passable(up - 1)) add(up - 1, x - 1, y - 1, true);
-        if ((pUp || pRight) && hasUp && hasRight && q.passable(up + 1)) add(up + 1, x + 1, y - 1, true);
-        if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1))
-            add(down + 1, x + 1, y + 1, true);
-        if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) add(down - 1, x - 1, y + 1, true);
+        if ((pLeft || pUp) && hasLeft && hasUp && q.passable(up - 1)) links |= 16u;
+        if ((pUp || pRight) && hasUp && hasRight && q.passable(up + 1)) links |= 32u;
+        if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1)) links |= 64u;
+        if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) links |= 128u;
     }
-    for (int i = 0; i < count; ++i) {
-        const Neighbour& n = list[i];
-        uint32_t& mark = touch(q, n.index, n.x, n.y);
-        if (!(mark & kClosed)) relax(q, heap, ci, n.index, mark, n.diagonal);
-    }
+    relaxListed(q, heap, ci, links);
 }
 
 // The points from the start cell to the reached node.
@@ -236,6 +239,8 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.search = pf->search.data();
     q.width = pf->width;
     q.height = pf->height;
+    for (int k = 0; k < 8; ++k)
+        q.offsets[k] = kNeighbours[k].dy * pf->width + kNeighbours[k].dx;
     q.endX = endX;
     q.endY = endY;
     q.target = target;

@@ -90,6 +90,7 @@ Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, Ga
 }
 
 Path::~Path() {
+    releaseDestination();
     luaKiv::detachObject(this);
 }
 
@@ -175,6 +176,7 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
         mPoints.swap(mNewPoints);
         mStepIndex = 0;
         mStepProgress = 0.0f;
+        claimDestination();
     }
     if (answer.status == pathfinder::kPathFound) {
         if (mPoints.size() >= 2) {
@@ -184,7 +186,6 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
             mFinished = true;
             setAngleTowards(start, goal);
         }
-        claimDestination();
         if (!mPoints.empty() && log->isRecording()) {
             if (mCanWriteToLog)
                 log->unitMove(mUnitID, mPosition, mPoints.data(), int(mPoints.size()), mAngle);
@@ -195,11 +196,17 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
 }
 
 void Path::claimDestination() {
-    if (mHoldsDestination) pathfinder::changeDestinationCount(mDestination, false);
-    mHoldsDestination = !mPoints.empty();
-    if (!mHoldsDestination) return;
+    releaseDestination();
+    if (mPoints.empty() || !pathfinder::isInited()) return;
     mDestination = mPoints.back();
+    mDestinationGrid = pathfinder::getGridId();
     pathfinder::changeDestinationCount(mDestination, true);
+}
+
+void Path::releaseDestination() {
+    if (mDestinationGrid != 0 && mDestinationGrid == pathfinder::getGridId())
+        pathfinder::changeDestinationCount(mDestination, false);
+    mDestinationGrid = 0;
 }
 
 math::Vec2 Path::update(float dt) {
@@ -231,6 +238,7 @@ void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* da
     mPosition = start;
     mTarget = luaKiv::ObjectHandle();
     mPoints.clear();
+    releaseDestination(); // a replayed way is not counted
     if (!data || count < 0) count = 0;
     if (count > kMaxRecordedPoints) {
         KIV_LOG_WARNING("Path::followRecordedPath: %d points, %d kept\n", count, kMaxRecordedPoints);

@@ -85,7 +85,9 @@ public:
     static void setMoveLog(MoveLog* log);
 
 private:
-    void claimDestination(); // counts the way's end in its cell, releasing the earlier one
+    // Counts the way's end in its cell (none for an empty way), giving back the earlier count.
+    void claimDestination();
+    void releaseDestination(); // gives back the count, when it is still the same grid's
 
     std::vector<math::Vec2> mPoints;
     std::vector<math::Vec2> mNewPoints; // the request's list, swapped in when it is answered
@@ -115,6 +117,6 @@ private:
     int32_t mUnitID = -1;
     bool mIsAfterBattle = false;
     bool mCanWriteToLog = true;
-    bool mHoldsDestination = false; // mDestination is counted in its cell
+    uint32_t mDestinationGrid = 0; // the grid where mDestination is counted, 0: none
     math::Vec2 mDestination{0.0f, 0.0f};
 };

@@ -48,6 +48,7 @@ KIV_LUA_FUNCTION(createPath, &createPath);
 KIV_LUA_FUNCTION(pathFinder_getObjectAt, &pathfinder::getObjectAt);
 KIV_LUA_FUNCTION(pathFinder_findClosestWallOnAttackLines, &pathfinder::findClosestWallOnAttackLines);
 KIV_LUA_FUNCTION(getClosestPointToTarget, &pathfinder::getClosestPointToTarget);
+KIV_LUA_FUNCTION(targetInRange, &pathfinder::targetInRange);
 
 KIV_LUA_REGISTER_CLASS(Path);
 KIV_LUA_METHOD(Path, clear, &Path::clear);

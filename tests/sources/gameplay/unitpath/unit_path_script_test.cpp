@@ -4,6 +4,8 @@
 
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 
+#include <string>
+
 namespace unit_path_script_test {
 
 using test::PathFixture;
@@ -49,6 +51,29 @@ TEST_F(PathFixture, ScriptsDriveAPathAndReadTheGrid) {
         local c = getClosestPointToTarget(nil, Vec2(1, 2))
         assert(c.x == 1 and c.y == 2)
     )"));
+}
+
+TEST_F(PathFixture, ScriptsAskWhetherATargetIsInRange) {
+    grid({"..#.TT", "....TT"});
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, mTarget);
+    lua_setglobal(L, "target");
+    struct Case {
+        const char* call;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"targetInRange(target, Vec2(0, 0), 4, false)", false}, // the wall at (2, 0) is between
+        {"targetInRange(target, Vec2(0, 0), 4, true)", true},
+        {"targetInRange(target, Vec2(0, 0), 3.9, true)", false},
+        {"targetInRange(target, Vec2(0, 1), 4, false)", true},
+        {"targetInRange(nil, Vec2(0, 1), 100, true)", false},
+    };
+    for (const Case& c : cases) {
+        const std::string code =
+            std::string("assert(") + c.call + " == " + (c.inRange ? "true" : "false") + ")";
+        EXPECT_TRUE(run(code.c_str())) << c.call;
+    }
 }
 
 } // namespace unit_path_script_test

@@ -9,6 +9,7 @@
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 
 #include <cmath>
+#include <memory>
 
 namespace unit_path_test {
 
@@ -260,6 +261,53 @@ TEST_F(UnitPathTest, DestinationCountFollowsTheWaysEnd) {
         while (!path.isFinished())
             path.update(0.25f);
     }
+}
+
+TEST_F(UnitPathTest, DestinationCountIsGivenBackWhenTheWayGoes) {
+    const math::Vec2 end(5, 0);
+    struct Case {
+        const char* name;
+        void (*action)(std::unique_ptr<Path>& path);
+    };
+    const Case cases[] = {
+        {"destroyed", [](std::unique_ptr<Path>& path) { path.reset(); }},
+        {"no way on the next request",
+         [](std::unique_ptr<Path>& path) { EXPECT_FALSE(path->gotoPos(math::Vec2(9, 2))); }},
+        {"replaced by a recorded way",
+         [](std::unique_ptr<Path>& path) {
+             const int8_t data[] = {0, 1, 3, 1};
+             path->followRecordedPath(math::Vec2(0, 1), math::Vec2(3, 1), data, 2, 0.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        grid({"..........", "..........", ".......xxx", ".......x.x", ".......xxx"});
+        std::unique_ptr<Path> first = std::make_unique<Path>(math::Vec2(0, 0), 1.0f, 1, 0, nullptr);
+        Path second(math::Vec2(0, 1), 1.0f, 1, 0, nullptr);
+        first->setShootOverWall(false);
+        second.setShootOverWall(false);
+        ASSERT_TRUE(first->gotoPos(end)) << c.name;
+        ASSERT_TRUE(second.gotoPos(end)) << c.name;
+        ASSERT_EQ(pathfinder::getDestinationCount(end), 2) << c.name;
+        c.action(first);
+        EXPECT_EQ(pathfinder::getDestinationCount(end), 1) << c.name;
+        first.reset(); // nothing is given back twice
+        EXPECT_EQ(pathfinder::getDestinationCount(end), 1) << c.name;
+    }
+}
+
+TEST_F(UnitPathTest, DestinationCountOfAnEarlierGridIsNotGivenBackToANewOne) {
+    grid(std::vector<std::string>(3, std::string(8, '.')));
+    const math::Vec2 end(5, 0);
+    auto old = std::make_unique<Path>(math::Vec2(0, 0), 1.0f, 1, 0, nullptr);
+    old->setShootOverWall(false);
+    ASSERT_TRUE(old->gotoPos(end));
+    grid(std::vector<std::string>(3, std::string(8, '.'))); // another base
+    Path fresh(math::Vec2(0, 2), 1.0f, 1, 0, nullptr);
+    fresh.setShootOverWall(false);
+    ASSERT_TRUE(fresh.gotoPos(end));
+    ASSERT_EQ(pathfinder::getDestinationCount(end), 1);
+    old.reset();
+    EXPECT_EQ(pathfinder::getDestinationCount(end), 1);
 }
 
 TEST_F(UnitPathTest, BypassingWallsFirstLooksForAWayWithoutThem) {
