@@ -1,4 +1,5 @@
 #include "sources/gameplay/unitpath/unit_path_lua.h"
+#include "sources/gameplay/map/map_lua.h"
 
 #include <gtest/gtest.h>
 
