@@ -288,7 +288,7 @@ TEST_F(ScriptUI, ScriptsWriteAndEditTexts) {
                                    false, false)
         embedded = label:getChild("emb_1"):getSize().x
         edit = label:textEdit()
-        edit:setup(UIPTextEdit and 0, 8, "", "who", Vec2(0, 0), false, false)
+        edit:setup(0, 8, "", "who", Vec2(0, 0), false, false)
         edit:setText("typed")
     )"));
     struct Case {
