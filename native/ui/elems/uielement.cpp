@@ -13,6 +13,8 @@
 #include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/props/uipslider.h"
+#include "native/ui/elems/props/uiptext.h"
+#include "native/ui/elems/props/uiptextedit.h"
 
 #include <cmath>
 #include <cstring>
@@ -650,6 +652,12 @@ UIPScroller* UIElement::scroller() {
 }
 UIPSlider* UIElement::slider() {
     return obtainProp<UIPSlider>();
+}
+UIPText* UIElement::text() {
+    return obtainProp<UIPText>();
+}
+UIPTextEdit* UIElement::textEdit() {
+    return obtainProp<UIPTextEdit>();
 }
 
 void UIElement::update(float dt) {

@@ -25,6 +25,8 @@ class UIPClipRect;
 class UIPScreenResizable;
 class UIPScroller;
 class UIPSlider;
+class UIPText;
+class UIPTextEdit;
 
 class UIElement {
 public:
@@ -154,6 +156,8 @@ public:
     UIPScreenResizable* screenResizable();
     UIPScroller* scroller();
     UIPSlider* slider();
+    UIPText* text();
+    UIPTextEdit* textEdit();
 
     void update(float dt);
 

@@ -1,6 +1,6 @@
 // The script classes of the interface tree: UIElement, UIListener and one class per property kind
 // (UIPImage, UIPButton, UIPBar, UIPScaledBg, UIPScroller, UIPSlider, UIPTouchWall, UIPClipRect,
-// UIPScreenResizable), and the global UIElement_create.
+// UIPScreenResizable, UIPText, UIPTextEdit), and the global UIElement_create.
 //
 // Values are checked handles: an element or property is attached to scripts when it is pushed and
 // detached when it is removed, so a value of a removed element resolves to nothing and its methods
@@ -16,6 +16,8 @@
 #include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/props/uipslider.h"
+#include "native/ui/elems/props/uiptext.h"
+#include "native/ui/elems/props/uiptextedit.h"
 #include "native/ui/elems/uielement.h"
 
 KIV_LUA_CLASS(UIElement, "UIElement");
@@ -29,6 +31,8 @@ KIV_LUA_CLASS(UIPSlider, "UIPSlider");
 KIV_LUA_CLASS(UIPTouchWall, "UIPTouchWall");
 KIV_LUA_CLASS(UIPClipRect, "UIPClipRect");
 KIV_LUA_CLASS(UIPScreenResizable, "UIPScreenResizable");
+KIV_LUA_CLASS(UIPText, "UIPText");
+KIV_LUA_CLASS(UIPTextEdit, "UIPTextEdit");
 
 namespace ui_script {
 

@@ -89,6 +89,8 @@ UIPScroller* scroller(UIElement& e) { return lend(e.scroller()); }
 UIPSlider* slider(UIElement& e) { return lend(e.slider()); }
 UIPTouchWall* touchWall(UIElement& e) { return lend(e.touchWall()); }
 UIPClipRect* clipRect(UIElement& e) { return lend(e.clipRect()); }
+UIPText* text(UIElement& e) { return lend(e.text()); }
+UIPTextEdit* textEdit(UIElement& e) { return lend(e.textEdit()); }
 // clang-format on
 
 } // namespace
@@ -166,6 +168,8 @@ KIV_LUA_METHOD(UIElement, scroller, &scroller);
 KIV_LUA_METHOD(UIElement, slider, &slider);
 KIV_LUA_METHOD(UIElement, touchWall, &touchWall);
 KIV_LUA_METHOD(UIElement, clipRect, &clipRect);
+KIV_LUA_METHOD(UIElement, text, &text);
+KIV_LUA_METHOD(UIElement, textEdit, &textEdit);
 KIV_LUA_FUNCTION(UIElement_create, &createElement);
 
 // Listeners are native objects (pages); scripts only hand them on.

@@ -80,6 +80,30 @@ void sliderSetPosition(UIPSlider& p, int position) { p.setSliderPosition(positio
 void touchWallSetDisabled(UIPTouchWall& p, bool disabled) { p.setDisabled(disabled); }
 void clipRectSetup(UIPClipRect& p, unsigned layers) { p.setup(layers); }
 void setFillMethod(UIPScreenResizable& p, int method, bool applyNow) { p.setFillMethod(method, applyNow); }
+
+// UIPText
+bool textChange(UIPText& p, const char* text) { return p.change(text); }
+bool textSetup(UIPText& p, const char* text, const char* font, int size, unsigned argb, Vec2 box, int mode, bool alignCenter, bool ellipsis) { return p.setup(text, font, size, argb, box, mode, alignCenter, ellipsis); }
+void textSetFontColor(UIPText& p, unsigned argb) { p.setFontColor(argb); }
+unsigned textGetFontColor(UIPText& p) { return p.getFontColor(); }
+const char* textGetFontName(UIPText& p) { return p.getFontName(); }
+int textGetFontSize(UIPText& p) { return p.getFontSize(); }
+float textGetAngle(UIPText& p) { return p.getAngle(); }
+void textSetAngle(UIPText& p, float angle) { p.setAngle(angle); }
+bool textIsAlignCenter(UIPText& p) { return p.isAlignCenter(); }
+bool textIsRTLText(UIPText& p) { return p.isRTLText(); }
+Sprite* textGetTextSprite(UIPText& p) { return p.getTextSprite(); }
+
+// UIPTextEdit
+void editSetup(UIPTextEdit& p, int keyboard, int maxLength, const char* text, const char* holder, Vec2 offset, bool showEmpty, bool option) { p.setup(keyboard, maxLength, text, holder, offset, showEmpty, option); }
+bool editStartEdit(UIPTextEdit& p) { return p.startEdit(); }
+const char* editGetText(UIPTextEdit& p) { return p.getText(); }
+const char* editGetHolder(UIPTextEdit& p) { return p.getHolder(); }
+void editSetText(UIPTextEdit& p, const char* text) { p.setText(text); }
+void editSetHolder(UIPTextEdit& p, const char* holder) { p.setHolder(holder); }
+void editSetCapitalize(UIPTextEdit& p, bool on) { p.setCapitalize(on); }
+void editSetCorrectOffset(UIPTextEdit& p, Vec2 offset) { p.setCorrectOffset(offset); }
+void editSetShiftRoot(UIPTextEdit& p, Vec2 shift) { p.setShiftRootForEditState(shift); }
 // clang-format on
 
 } // namespace
@@ -160,3 +184,27 @@ KIV_LUA_METHOD(UIPClipRect, setup, &clipRectSetup);
 
 KIV_LUA_REGISTER_CLASS(UIPScreenResizable);
 KIV_LUA_METHOD(UIPScreenResizable, setFillMethod, &setFillMethod);
+
+KIV_LUA_REGISTER_CLASS(UIPText);
+KIV_LUA_METHOD(UIPText, change, &textChange);
+KIV_LUA_METHOD(UIPText, setup, &textSetup);
+KIV_LUA_METHOD(UIPText, setFontColor, &textSetFontColor);
+KIV_LUA_METHOD(UIPText, getFontColor, &textGetFontColor);
+KIV_LUA_METHOD(UIPText, getFontName, &textGetFontName);
+KIV_LUA_METHOD(UIPText, getFontSize, &textGetFontSize);
+KIV_LUA_METHOD(UIPText, getAngle, &textGetAngle);
+KIV_LUA_METHOD(UIPText, setAngle, &textSetAngle);
+KIV_LUA_METHOD(UIPText, isAlignCenter, &textIsAlignCenter);
+KIV_LUA_METHOD(UIPText, isRTLText, &textIsRTLText);
+KIV_LUA_METHOD(UIPText, getTextSprite, &textGetTextSprite);
+
+KIV_LUA_REGISTER_CLASS(UIPTextEdit);
+KIV_LUA_METHOD(UIPTextEdit, setup, &editSetup);
+KIV_LUA_METHOD(UIPTextEdit, startEdit, &editStartEdit);
+KIV_LUA_METHOD(UIPTextEdit, getText, &editGetText);
+KIV_LUA_METHOD(UIPTextEdit, getHolder, &editGetHolder);
+KIV_LUA_METHOD(UIPTextEdit, setText, &editSetText);
+KIV_LUA_METHOD(UIPTextEdit, setHolder, &editSetHolder);
+KIV_LUA_METHOD(UIPTextEdit, setCapitalize, &editSetCapitalize);
+KIV_LUA_METHOD(UIPTextEdit, setCorrectOffset, &editSetCorrectOffset);
+KIV_LUA_METHOD(UIPTextEdit, setShiftRootForEditState, &editSetShiftRoot);

@@ -4,9 +4,11 @@
 #include "native/ui/elems/props/uipscaledbg.h"
 #include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
+#include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/uielement.h"
 #include "tests/native/graphics/2d/sprite_fixture.h"
 #include "tests/native/graphics/graphics_fixture.h"
+#include "tests/native/ui/ui_text_fixture.h"
 
 namespace ui_pixels_test {
 
@@ -206,6 +208,37 @@ TEST_F(UIPixels, ScrolledContentIsCutToTheViewport) {
         EXPECT_RGBA_NEAR(pixel(24, 18), c.r, c.g, c.b, 255);
         EXPECT_RGBA_NEAR(pixel(24, 4), 0, 0, 0, 255);  // above the view
         EXPECT_RGBA_NEAR(pixel(24, 32), 0, 0, 0, 255); // below it: the next rows are clipped
+    }
+}
+
+TEST_F(UIPixels, TextDrawsItsGlyphsWherePlaced) {
+    test::ScopedTextFonts fonts;
+    UIElement* e = UIElement::create("label", true);
+    e->setSize({40, 24});
+    root->addChild(e);
+    UIPText* text = e->text();
+    ASSERT_TRUE(text->setup("MW", "Bender", 18, 0xFF00FF00u, {0, 0}, UIPText::cmDockLeftTop, false, false));
+    const Vec2 size = text->getTextSprite()->getSize();
+    ASSERT_GT(size.x, 8.0f);
+    struct Case {
+        Vec2 position;
+    } cases[] = {{{4, 6}}, {{22, 36}}};
+    for (const Case& c : cases) {
+        e->setPosition(c.position, true);
+        frame();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const test::Rgba p = pixel(x, y);
+                if (p.g < 128) continue;
+                EXPECT_LT(p.r, 40) << x << "," << y; // green glyphs: the channels are in place
+                EXPECT_LT(p.b, 40) << x << "," << y;
+                const bool within = x >= c.position.x && x < c.position.x + size.x && y >= c.position.y &&
+                                    y < c.position.y + size.y;
+                ++(within ? inside : outside);
+            }
+        EXPECT_GT(inside, 30) << c.position.x << "," << c.position.y;
+        EXPECT_EQ(outside, 0) << c.position.x << "," << c.position.y;
     }
 }
 

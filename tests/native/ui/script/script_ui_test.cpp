@@ -3,6 +3,7 @@
 #include "native/lua/luakivprivate.h"
 #include "native/ui/script/script_ui.h"
 #include "tests/native/ui/ui_fixture.h"
+#include "tests/native/ui/ui_text_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
@@ -275,6 +276,43 @@ TEST_F(ScriptUI, ListenersComeOnlyFromNative) {
     EXPECT_EQ(root->getChild("panel")->getNumListeners(), 0);
     tap({10, 10});
     EXPECT_TRUE(listener.clicks.empty());
+}
+
+TEST_F(ScriptUI, ScriptsWriteAndEditTexts) {
+    test::ScopedTextFonts fonts;
+    ASSERT_TRUE(run(R"(
+        label = UIElement:create("label", true)
+        label:setSize(Vec2(60, 20))
+        screen:addChild(label)
+        shown = label:text():setup("Hi [ui:(4,4)]", "Bender", 12, 0xFFFF0000, Vec2(0, 0), UIPText.cmDockCenter,
+                                   false, false)
+        embedded = label:getChild("emb_1"):getSize().x
+        edit = label:textEdit()
+        edit:setup(0, 8, "", "who", Vec2(0, 0), false, false)
+        edit:setText("typed")
+    )"));
+    struct Case {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"shown", "true"},
+        {"label:text():getFontName()", "Bender"},
+        {"label:text():getFontSize()", "12"},
+        {"label:text():getFontColor() == 0xFFB2B2B2", "true"}, // the holder's grey
+        {"label:text():isRTLText()", "false"},
+        {"label:text():getTextSprite() ~= nil", "true"},
+        {"embedded", "4"},
+        {"label:getChild('emb_1')", "nil"}, // the holder replaced the text
+        {"label:getSize().x", "60"},
+        {"edit:getHolder()", "who"},
+        {"edit:getText()", "typed"},
+        {"edit:startEdit()", "false"}, // no platform field here
+        {"label:text():change('')", "true"},
+        {"label:text():getTextSprite()", "nil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+    EXPECT_EQ(fonts.lastText, "who");
 }
 
 } // namespace script_ui_test
