@@ -294,6 +294,10 @@ TEST_F(UnitResearchTest, ScriptsReachTheResearchThroughTheBuildingValue) {
     EXPECT_EQ(eval("academy:asBuilding():droneUID()"), "-1") << mLastError;
     EXPECT_EQ(actions(), "unit_research_cancel(type=1)");
     takeAsserts();
+    // A unit the academy does not research has no level to price: refused, and nothing read below
+    // the configuration's first level.
+    EXPECT_EQ(eval("academy:canUpgradeUnitInstantly(2)"), "false") << mLastError;
+    EXPECT_EQ(takeAsserts(), Asserts{"!\"Unknown unit type!\""});
 }
 
 } // namespace unit_research_test
