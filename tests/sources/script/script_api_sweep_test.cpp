@@ -4,6 +4,7 @@
 // assertion or raise a Lua error other than the self check.
 #include "native/ui/elems/uielement.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
@@ -177,6 +178,47 @@ protected:
         luaKiv::toLua(L, object);
         lua_setfield(L, -2, className);
         lua_pop(L, 1);
+    }
+
+    // One building of the class's kind, at level 1, kept as a value of that class.
+    template <class T> void seedBuilding(const char* className, int type) {
+        gameAPI::Building* building = gameAPI::Building::createByType(type, 0, mBase.get());
+        ASSERT_NE(building, nullptr) << className;
+        building->setLevel(1);
+        seed(className, static_cast<T*>(building));
+    }
+    void seedBuildings() {
+#define KIV_SWEEP_BUILDING(Name) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::bt##Name);
+        KIV_SWEEP_BUILDING(Academy)
+        KIV_SWEEP_BUILDING(AmplifyingTower) KIV_SWEEP_BUILDING(AntiAircraftTower) KIV_SWEEP_BUILDING(
+            AntimatterStorage) KIV_SWEEP_BUILDING(AtomicCavalry) KIV_SWEEP_BUILDING(CommandCenter)
+            KIV_SWEEP_BUILDING(CorporateHQ) KIV_SWEEP_BUILDING(DronPod) KIV_SWEEP_BUILDING(
+                EnergyGenerator) KIV_SWEEP_BUILDING(EnergyStorage) KIV_SWEEP_BUILDING(GattlingTower)
+                KIV_SWEEP_BUILDING(Headquarters) KIV_SWEEP_BUILDING(HeavyVehicleFactory) KIV_SWEEP_BUILDING(
+                    HelicopterPlatform) KIV_SWEEP_BUILDING(HeroPad) KIV_SWEEP_BUILDING(MachineShop)
+                    KIV_SWEEP_BUILDING(MultiRocket) KIV_SWEEP_BUILDING(PlasmaTower) KIV_SWEEP_BUILDING(
+                        RocketLauncher) KIV_SWEEP_BUILDING(ShellSquadron) KIV_SWEEP_BUILDING(SpaceAcademy)
+                        KIV_SWEEP_BUILDING(SpaceAmplifyingTower) KIV_SWEEP_BUILDING(SpaceAntiAircraftTower)
+                            KIV_SWEEP_BUILDING(SpaceCommandCenter) KIV_SWEEP_BUILDING(
+                                SpaceDronPod) KIV_SWEEP_BUILDING(SpaceGattlingTower)
+                                KIV_SWEEP_BUILDING(SpaceHeadquarters) KIV_SWEEP_BUILDING(
+                                    SpaceHeavyVehicleFactory) KIV_SWEEP_BUILDING(SpaceHeroPad)
+                                    KIV_SWEEP_BUILDING(SpaceMachineShop) KIV_SWEEP_BUILDING(
+                                        SpaceMultiRocket) KIV_SWEEP_BUILDING(SpacePlasmaTower)
+                                        KIV_SWEEP_BUILDING(SpacePlatform) KIV_SWEEP_BUILDING(
+                                            SpaceRocketLauncher) KIV_SWEEP_BUILDING(SpaceTechCenter)
+                                            KIV_SWEEP_BUILDING(SpaceTeslaTower) KIV_SWEEP_BUILDING(
+                                                SpaceWall) KIV_SWEEP_BUILDING(StarPort)
+                                                KIV_SWEEP_BUILDING(TechCenter) KIV_SWEEP_BUILDING(
+                                                    TechForceZeta) KIV_SWEEP_BUILDING(TeslaTower)
+                                                    KIV_SWEEP_BUILDING(TitanMine) KIV_SWEEP_BUILDING(
+                                                        TitanStorage) KIV_SWEEP_BUILDING(Wall)
+#undef KIV_SWEEP_BUILDING
+                                                        seedBuilding<gameAPI::SpaceAntimatterEnergyGenerator>(
+                                                            "SpaceAntimatterEnergyGenerator",
+                                                            gameAPI::Building::btGenerator_TE_am);
+        seedBuilding<gameAPI::SpaceAntimatterTitanGenerator>("SpaceAntimatterTitanGenerator",
+                                                             gameAPI::Building::btGenerator_TT_am);
     }
 
     // Pushes a value for self; false when there is none of that kind for the class.
@@ -421,11 +463,13 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
     seed("SpecialOffers", base->getSpecialOffers(0));
     seed("WarGames", base->getWarGames());
     seed("CorporateWars", base->getCorporateWars());
+    seedBuildings();
     sweep();
     gameAPI::profile::setStarBase(nullptr);
     for (const char* className :
          {"AttackInfo", "CorporateWars", "Inventory", "LockedBox", "Module", "PlayerInfo", "PlayerLeague",
-          "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames"})
+          "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames", "Building", "StarPort", "TechCenter",
+          "SpaceAcademy", "TitanMine", "SpaceHeadquarters", "CorporateHQ"})
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

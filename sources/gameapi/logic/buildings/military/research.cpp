@@ -208,6 +208,7 @@ int Research::getNumCrystalsForUpgradeInstantly(int type) {
     StarBase* base = starBase();
     if (!base) return 0;
     const int level = getLevel(type);
+    if (level < 0) return 0; // not researched here: no level to price
     int64_t crystals = resources::getCrystalsForTime(mRules.time(base, type, level));
     const int resource = mRules.costResource(type, level);
     const int cost = mRules.cost(base, type, level);
@@ -219,6 +220,7 @@ int Research::getNumCrystalsForUpgradeInstantly(int type) {
 bool Research::canUpgradeInstantly(int type) {
     if (isUpgrading()) return false;
     if (!KIV_REPORT_MSG(type >= 0 && type < mRules.numTypes, mRules.typeRange)) return false;
+    if (!KIV_REPORT_MSG(hasType(type), mRules.unknownType)) return false;
     StarBase* base = starBase();
     return base && base->hasEnoughCrystals(getNumCrystalsForUpgradeInstantly(type));
 }

@@ -1,3 +1,4 @@
+#include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/processes/production_tech_process.h"
 #include "sources/gameapi/logic/technology/techs.h"
 
@@ -308,6 +309,25 @@ TEST_F(TechCenterTest, AResearchChargesTheCurrentLevelAndEndsByTimeOrCrystals) {
     EXPECT_EQ(base->getCrystals(), crystals);
     EXPECT_EQ(titan(base), held);
     EXPECT_EQ(actions(), "");
+}
+
+// A script holding the tech centre as a Building sees the research's drone, and the tech centre's
+// rows reach its research.
+TEST_F(TechCenterTest, ScriptsReachTheResearchThroughTheBuildingValue) {
+    StarBase* base = baseWithCentre(1000, 50);
+    TechCenter* center = centre(base);
+    ASSERT_TRUE(center->startTechUpgrade(kRocket));
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, center);
+    lua_setglobal(L, "centre");
+    mRecorder.clear();
+    EXPECT_EQ(eval("centre:asBuilding():droneUID() .. ' ' .. tostring(centre:canTechUpgrade(0))"),
+              "500 false")
+        << mLastError;
+    EXPECT_EQ(eval("centre:cancelTechUpgrade()"), "true") << mLastError;
+    EXPECT_EQ(eval("centre:asBuilding():droneUID()"), "-1") << mLastError;
+    EXPECT_EQ(actions(), "technology_research_cancel(technology_type=1)");
+    takeAsserts();
 }
 
 } // namespace tech_center_test

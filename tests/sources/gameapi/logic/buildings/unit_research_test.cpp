@@ -1,3 +1,4 @@
+#include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,28 @@ TEST_F(UnitResearchTest, DeveloperEditsWorkInTheDeveloperModeOnly) {
     EXPECT_EQ(actions(),
               "incr_units_level(unit_type=1);incr_units_level(unit_type=1);decr_units_level(unit_type=1)");
     EXPECT_FALSE(research->dev_setUnitLevel(kMarine, -1));
+}
+
+// A script holding the academy as a Building, or as its own class, sees the research's drone and
+// cancels the research through the research row.
+TEST_F(UnitResearchTest, ScriptsReachTheResearchThroughTheBuildingValue) {
+    StarBase* base = ownBase(1000, 0);
+    BaseUnitResearch* research = academy(base);
+    ASSERT_TRUE(research->startUnitUpgrade(kMarine));
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, static_cast<gameAPI::Academy*>(research));
+    lua_setglobal(L, "academy");
+    mRecorder.clear();
+    EXPECT_EQ(eval("academy:asBuilding():droneUID() .. ' ' .. academy:droneUID()"), "500 500") << mLastError;
+    EXPECT_EQ(eval("academy:canUnitUpgrade(1) == false and academy:cancelUnitUpgrade()"), "true")
+        << mLastError;
+    EXPECT_EQ(eval("academy:asBuilding():droneUID()"), "-1") << mLastError;
+    EXPECT_EQ(actions(), "unit_research_cancel(type=1)");
+    takeAsserts();
+    // A unit the academy does not research has no level to price: refused, and nothing read below
+    // the configuration's first level.
+    EXPECT_EQ(eval("academy:canUpgradeUnitInstantly(2)"), "false") << mLastError;
+    EXPECT_EQ(takeAsserts(), Asserts{"!\"Unknown unit type!\""});
 }
 
 } // namespace unit_research_test

@@ -1,0 +1,158 @@
+#include "sources/gameapi/logic/buildings/building_lua.h"
+
+namespace gameAPI {
+namespace {
+
+using luaKiv::Const;
+using luaKiv::NativeSignature;
+using luaKiv::OnClassTable;
+
+// A group of script classes that share rows.
+template <class... T> struct ClassSet {};
+
+// Registers one row on every class of a set: each class gets a wrapper of its own, which takes
+// self as exactly that class.
+template <class Set, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode> struct GroupRow;
+template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode>
+struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode> {
+    GroupRow() { (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name>), ...); }
+};
+
+#define KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, OnClass)                                               \
+    const GroupRow<Set, luaKiv::RowName(#name), fn, LuaSig, OnClassTable::OnClass> KIV_LUA_UNIQUE(           \
+        kivBuildingRow_) {}
+#define KIV_BUILDING_ROW(Set, name, fn) KIV_BUILDING_ROW_AS_OR(Set, name, fn, NativeSignature, error)
+#define KIV_BUILDING_ROW_AS(Set, name, fn, LuaSig) KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, error)
+
+using EveryBuilding =
+    ClassSet<Building, Academy, AmplifyingTower, AntiAircraftTower, AntimatterStorage, AtomicCavalry,
+             CommandCenter, CorporateHQ, DronPod, EnergyGenerator, EnergyStorage, GattlingTower, Headquarters,
+             HeavyVehicleFactory, HelicopterPlatform, HeroPad, MachineShop, MultiRocket, PlasmaTower,
+             RocketLauncher, ShellSquadron, SpaceAcademy, SpaceAmplifyingTower, SpaceAntiAircraftTower,
+             SpaceAntimatterEnergyGenerator, SpaceAntimatterTitanGenerator, SpaceCommandCenter, SpaceDronPod,
+             SpaceGattlingTower, SpaceHeadquarters, SpaceHeavyVehicleFactory, SpaceHeroPad, SpaceMachineShop,
+             SpaceMultiRocket, SpacePlasmaTower, SpacePlatform, SpaceRocketLauncher, SpaceTechCenter,
+             SpaceTeslaTower, SpaceWall, StarPort, TechCenter, TechForceZeta, TeslaTower, TitanMine,
+             TitanStorage, Wall>;
+using Storages = ClassSet<AntimatterStorage, EnergyStorage, TitanStorage, Headquarters, SpaceHeadquarters>;
+using Mines =
+    ClassSet<EnergyGenerator, SpaceAntimatterEnergyGenerator, SpaceAntimatterTitanGenerator, TitanMine>;
+using ResourceBuildings =
+    ClassSet<AntimatterStorage, EnergyStorage, TitanStorage, Headquarters, SpaceHeadquarters, EnergyGenerator,
+             SpaceAntimatterEnergyGenerator, SpaceAntimatterTitanGenerator, TitanMine>;
+using HeadquartersSet = ClassSet<Headquarters, SpaceHeadquarters>;
+using TechCenters = ClassSet<TechCenter, SpaceTechCenter>;
+using StarPorts = ClassSet<StarPort>;
+using CorporateHQs = ClassSet<CorporateHQ>;
+using UnitResearch = ClassSet<Academy, HeavyVehicleFactory, MachineShop, SpaceAcademy,
+                              SpaceHeavyVehicleFactory, SpaceMachineShop>;
+
+// The same object as a Building userdata.
+Building* asBuilding(Building& building) {
+    return &building;
+}
+
+} // namespace
+
+KIV_LUA_REGISTER_CLASS(Building);
+KIV_LUA_REGISTER_CLASS(Academy);
+KIV_LUA_REGISTER_CLASS(AmplifyingTower);
+KIV_LUA_REGISTER_CLASS(AntiAircraftTower);
+KIV_LUA_REGISTER_CLASS(AntimatterStorage);
+KIV_LUA_REGISTER_CLASS(AtomicCavalry);
+KIV_LUA_REGISTER_CLASS(CommandCenter);
+KIV_LUA_REGISTER_CLASS(CorporateHQ);
+KIV_LUA_REGISTER_CLASS(DronPod);
+KIV_LUA_REGISTER_CLASS(EnergyGenerator);
+KIV_LUA_REGISTER_CLASS(EnergyStorage);
+KIV_LUA_REGISTER_CLASS(GattlingTower);
+KIV_LUA_REGISTER_CLASS(Headquarters);
+KIV_LUA_REGISTER_CLASS(HeavyVehicleFactory);
+KIV_LUA_REGISTER_CLASS(HelicopterPlatform);
+KIV_LUA_REGISTER_CLASS(HeroPad);
+KIV_LUA_REGISTER_CLASS(MachineShop);
+KIV_LUA_REGISTER_CLASS(MultiRocket);
+KIV_LUA_REGISTER_CLASS(PlasmaTower);
+KIV_LUA_REGISTER_CLASS(RocketLauncher);
+KIV_LUA_REGISTER_CLASS(ShellSquadron);
+KIV_LUA_REGISTER_CLASS(SpaceAcademy);
+KIV_LUA_REGISTER_CLASS(SpaceAmplifyingTower);
+KIV_LUA_REGISTER_CLASS(SpaceAntiAircraftTower);
+KIV_LUA_REGISTER_CLASS(SpaceAntimatterEnergyGenerator);
+KIV_LUA_REGISTER_CLASS(SpaceAntimatterTitanGenerator);
+KIV_LUA_REGISTER_CLASS(SpaceCommandCenter);
+KIV_LUA_REGISTER_CLASS(SpaceDronPod);
+KIV_LUA_REGISTER_CLASS(SpaceGattlingTower);
+KIV_LUA_REGISTER_CLASS(SpaceHeadquarters);
+KIV_LUA_REGISTER_CLASS(SpaceHeavyVehicleFactory);
+KIV_LUA_REGISTER_CLASS(SpaceHeroPad);
+KIV_LUA_REGISTER_CLASS(SpaceMachineShop);
+KIV_LUA_REGISTER_CLASS(SpaceMultiRocket);
+KIV_LUA_REGISTER_CLASS(SpacePlasmaTower);
+KIV_LUA_REGISTER_CLASS(SpacePlatform);
+KIV_LUA_REGISTER_CLASS(SpaceRocketLauncher);
+KIV_LUA_REGISTER_CLASS(SpaceTechCenter);
+KIV_LUA_REGISTER_CLASS(SpaceTeslaTower);
+KIV_LUA_REGISTER_CLASS(SpaceWall);
+KIV_LUA_REGISTER_CLASS(StarPort);
+KIV_LUA_REGISTER_CLASS(TechCenter);
+KIV_LUA_REGISTER_CLASS(TechForceZeta);
+KIV_LUA_REGISTER_CLASS(TeslaTower);
+KIV_LUA_REGISTER_CLASS(TitanMine);
+KIV_LUA_REGISTER_CLASS(TitanStorage);
+KIV_LUA_REGISTER_CLASS(Wall);
+
+namespace {
+
+// Every building class.
+KIV_BUILDING_ROW_AS_OR(EveryBuilding, asBuilding, &asBuilding, NativeSignature, nil);
+KIV_BUILDING_ROW(EveryBuilding, canFinishUpgrade, &Building::canFinishUpgrade);
+KIV_BUILDING_ROW_AS(EveryBuilding, canUpgrade, &Building::canUpgrade, bool(Const<false>, Const<false>));
+KIV_BUILDING_ROW(EveryBuilding, canUpgradeInstantly, &Building::canUpgradeInstantly);
+KIV_BUILDING_ROW(EveryBuilding, cancelUpgrade, &Building::cancelUpgrade);
+KIV_BUILDING_ROW(EveryBuilding, dev_decLevel, &Building::dev_decLevel);
+KIV_BUILDING_ROW(EveryBuilding, dev_finishUpgrade, &Building::dev_finishUpgrade);
+KIV_BUILDING_ROW(EveryBuilding, dev_incLevel, &Building::dev_incLevel);
+KIV_BUILDING_ROW(EveryBuilding, dev_setPosition, &Building::dev_setPosition);
+KIV_BUILDING_ROW(EveryBuilding, droneUID, &Building::droneUID);
+
+// Resource buildings, headquarters and the corporate HQ.
+KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement);
+KIV_BUILDING_ROW(ResourceBuildings, addResource, &BaseStorage::addResource);
+KIV_BUILDING_ROW(Mines, boost, &BaseMine::boost);
+KIV_BUILDING_ROW(Mines, canBoost, &BaseMine::canBoost);
+KIV_BUILDING_ROW(HeadquartersSet, canDecreaseLevel, &Headquarters::canDecreaseLevel);
+KIV_BUILDING_ROW(Storages, canStoreResource, &BaseStorage::canStoreResource);
+KIV_BUILDING_ROW(Mines, collectResources, &BaseMine::collectResources);
+
+// Technology centres.
+KIV_BUILDING_ROW(TechCenters, addTechToProduction, &TechCenter::addTechToProduction);
+KIV_BUILDING_ROW(TechCenters, addTechToStore, &TechCenter::addTechToStore);
+KIV_BUILDING_ROW(TechCenters, canAddTechToProduction, &TechCenter::canAddTechToProduction);
+KIV_BUILDING_ROW(TechCenters, canAddTechToStore, &TechCenter::canAddTechToStore);
+KIV_BUILDING_ROW(TechCenters, canFinishProduction, &TechCenter::canFinishProduction);
+KIV_BUILDING_ROW(TechCenters, canFinishTechUpgrade, &TechCenter::canFinishTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, canTechUpgrade, &TechCenter::canTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, canUpgradeTechInstantly, &TechCenter::canUpgradeTechInstantly);
+KIV_BUILDING_ROW(TechCenters, cancelTechProduction, &TechCenter::cancelTechProduction);
+KIV_BUILDING_ROW(TechCenters, cancelTechUpgrade, &TechCenter::cancelTechUpgrade);
+
+// The star port.
+KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
+KIV_BUILDING_ROW(StarPorts, canAddUnitToProduction, &StarPort::canAddUnitToProduction);
+KIV_BUILDING_ROW(StarPorts, canFinishProduction, &StarPort::canFinishProduction);
+KIV_BUILDING_ROW(StarPorts, canFinishShipUpgrade, &StarPort::canFinishShipUpgrade);
+KIV_BUILDING_ROW(StarPorts, canShipBuild, &StarPort::canShipBuild);
+KIV_BUILDING_ROW(StarPorts, canShipUpgrade, &StarPort::canShipUpgrade);
+KIV_BUILDING_ROW(StarPorts, cancelShipUpgrade, &StarPort::cancelShipUpgrade);
+KIV_BUILDING_ROW(StarPorts, cancelUnitProduction, &StarPort::cancelUnitProduction);
+KIV_BUILDING_ROW(StarPorts, dev_setUnits, &StarPort::dev_setUnits);
+
+// Unit research.
+KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, canUnitUpgrade, &BaseUnitResearch::canUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, canUpgradeUnitInstantly, &BaseUnitResearch::canUpgradeUnitInstantly);
+KIV_BUILDING_ROW(UnitResearch, cancelUnitUpgrade, &BaseUnitResearch::cancelUnitUpgrade);
+
+} // namespace
+} // namespace gameAPI
