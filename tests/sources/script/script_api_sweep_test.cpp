@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "native/ui/elems/uielement.h"
 #include "sources/gameapi/services/coupons.h"
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/assert_capture.h"
@@ -30,9 +31,13 @@ const std::map<std::string, const char*> kSkipped = {
     {"news_openNewsForum", "opens a web page"},
     {"news_openPrivateMessageForumAndPop", "opens a web page"},
     {"news_openPrivateMessageSupportAndPop", "opens a web page"},
-    // The engine's sprite start-up, run again from a script, registers its event handlers twice
-    // (a fatal assertion in the event module): the engine's binding must refuse it.
-    {"Sprite.init", "engine start-up entry; a second run is refused by the engine's binding"},
+};
+
+// Constructors whose results belong to the calling script, with the call that frees one.
+const std::map<std::string, const char*> kOwnedResults = {
+    {"createPath", "local p = ... p:destroy()"},
+    {"UIElement_create", "UIElement:remove(...)"},
+    {"UIElement.create", "UIElement:remove(...)"},
 };
 
 // One set of arguments after self: pushes them and gives their count.
@@ -109,6 +114,8 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         lua_newtable(L);
         mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newtable(L);
+        mOwned = luaL_ref(L, LUA_REGISTRYINDEX);
         mLive = test::readLiveScriptApi(L);
         ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
         lua_getglobal(L, "sweepAction");
@@ -116,9 +123,47 @@ protected:
         sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     void TearDown() override {
+        freeOwned();
         sForeignObject = LUA_NOREF;
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
+    }
+
+    // Keeps what an owning constructor returned, to free it as its script would.
+    void keepOwned(lua_State* L, const std::string& call, int first, int last) {
+        const auto owned = kOwnedResults.find(call);
+        if (owned == kOwnedResults.end()) return;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        for (int i = first; i <= last; ++i) {
+            if (lua_type(L, i) != LUA_TUSERDATA) continue;
+            lua_createtable(L, 2, 0);
+            lua_pushvalue(L, i);
+            lua_rawseti(L, -2, 1);
+            lua_pushstring(L, owned->second);
+            lua_rawseti(L, -2, 2);
+            lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
+        }
+        lua_pop(L, 1);
+    }
+
+    void freeOwned() {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        const int owned = lua_gettop(L);
+        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
+            lua_rawgeti(L, owned, i);
+            lua_rawgeti(L, -1, 2);
+            const char* code = lua_tostring(L, -1);
+            const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
+            EXPECT_TRUE(loaded) << code;
+            if (loaded) {
+                lua_rawgeti(L, owned + 1, 1);
+                EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
+            }
+            lua_settop(L, owned);
+        }
+        lua_settop(L, owned - 1);
+        UIElement::flushRemoved();
     }
 
     // Keeps one userdata per class from what the calls return, to call that class's methods on.
@@ -275,6 +320,7 @@ protected:
                 mFaults << where << ": Lua error " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?")
                         << "\n";
         } else {
+            keepOwned(L, owner.empty() ? name : owner + "." + name, top + 1, lua_gettop(L));
             harvest(L, top + 1, lua_gettop(L));
         }
         lua_settop(L, top);
@@ -335,6 +381,7 @@ protected:
     std::set<std::string> mClassLevel;
     test::LiveScriptApi mLive;
     int mObjects = LUA_NOREF;
+    int mOwned = LUA_NOREF;
     int mCalls = 0;
     bool mWithBase = false;
     std::ostringstream mFaults;
