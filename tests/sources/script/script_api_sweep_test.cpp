@@ -33,6 +33,11 @@ const std::map<std::string, const char*> kSkipped = {
     {"news_openPrivateMessageSupportAndPop", "opens a web page"},
 };
 
+// Classes whose objects the sweep calls no methods on, each with its reason.
+const std::map<std::string, const char*> kNotKept = {
+    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
+};
+
 // Constructors whose results belong to the calling script, with the call that frees one.
 const std::map<std::string, const char*> kOwnedResults = {
     {"createPath", "local p = ... p:destroy()"},
@@ -171,11 +176,9 @@ protected:
         for (int i = first; i <= last; ++i) {
             if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
             lua_pop(L, 1);
-            // Only the game's objects: an engine object can outlive its owner between the tests
-            // of one program (a sprite whose material a finished test freed).
             for (const auto& [className, methods] : mLive.classes) {
                 (void)methods;
-                if (!mManifest.classes.count(className)) continue;
+                if (kNotKept.count(className)) continue;
                 luaL_getmetatable(L, ("luaL_" + className).c_str());
                 lua_getmetatable(L, i);
                 const bool same = lua_rawequal(L, -1, -2);
