@@ -1,6 +1,7 @@
 #include "native/graphics/2d/sprite.h"
 
 #include "native/core/critical_section.h"
+#include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/graphics/2d/internal/static_batching.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
@@ -19,6 +20,7 @@ uint32_t Sprite::msListVersion = 0;
 namespace {
 
 task::CriticalSection* gListLock = nullptr;
+bool gStarted = false;
 
 bool differs(float a, float b) {
     return std::fabs(a - b) >= 0.001f;
@@ -46,14 +48,38 @@ void Sprite::remove(Sprite* sprite) {
 }
 
 void Sprite::init() {
+    if (gStarted) {
+        KIV_LOG_WARNING("Sprite::init: the sprite module is already started\n");
+        return;
+    }
+    gStarted = true;
     if (!gListLock) gListLock = task::createCriticalSection();
     static_batching::init();
 }
 
 void Sprite::shutdown() {
+    if (!gStarted) return;
+    gStarted = false;
+    // Sprites still alive keep their list place for their owners, but give back what the engine
+    // frees next (batch entries, shader items, materials) and no longer reach scripts.
+    for (Sprite* s = msRoot; s; s = s->mNext)
+        if (s->mStaticBatchInfo) s->setSBatchingEnabled(false);
     static_batching::shutdown();
+    int leftOver = 0;
+    for (Sprite* s = msRoot; s; s = s->mNext) {
+        ++leftOver;
+        s->releaseResources();
+    }
+    if (leftOver > 0) KIV_LOG_ERROR("Sprite::shutdown: %d sprites left alive\n", leftOver);
     task::deleteCriticalSection(gListLock);
     gListLock = nullptr;
+}
+
+void Sprite::releaseResources() {
+    luaKiv::detachObject(this);
+    safeRelease(mShaderInfo);
+    if (mMaterial) mMaterial->release();
+    mMaterial = nullptr;
 }
 
 Sprite* Sprite::getRoot() {
@@ -187,14 +213,11 @@ void Sprite::destroy() {
 
 Sprite::~Sprite() {
     if (!KIV_ASSERT(mValid)) return;
-    luaKiv::detachObject(this);
     if (mStaticBatchInfo) {
         static_batching::removeSprite(mStaticBatchInfo);
         mStaticBatchInfo = nullptr;
     }
-    safeRelease(mShaderInfo);
-    if (mMaterial) mMaterial->release();
-    mMaterial = nullptr;
+    releaseResources();
     if (KIV_ASSERT_MSG(mPrev || this == msRoot, "prev || this == msRoot")) unlink();
     if (mNeedsSort) --msNumUnsorted;
     --msNumObtained;

@@ -40,8 +40,10 @@ public:
     static Sprite* create(Material* material, int layer);
     static void remove(Sprite* sprite); // destroys it; null is ignored
 
-    static void init();     // the list lock and static batching
-    static void shutdown(); // static batching and the list lock
+    static void init(); // the list lock and static batching; once until shutdown, later calls are refused
+    // Static batching and the list lock. Sprites still alive stay listed for their owners to
+    // destroy, without their material and shader item, and unreachable from scripts.
+    static void shutdown();
     static Sprite* getRoot();
     static Sprite* getTail() { return msTail; }
     static void sortLayers();            // places every sprite marked since the last sort
@@ -122,6 +124,7 @@ private:
     // Stores the value; marks the static batch when it moved by 0.001 or more and shows.
     template <class T> void setTracked(T& slot, const T& value);
     void markStatic();
+    void releaseResources(); // scripts' handles, shader item and material
     void unlink();
     void insertAfter(Sprite* target); // null: at the front
 

@@ -351,4 +351,81 @@ TEST_F(ScriptSprites, ShakerFunctionsRefuseBadValues) {
     shaker::shutdown();
 }
 
+TEST_F(ScriptSprites, StartingTheSpriteModulesAgainIsRefused) {
+    test::LogCapture log;
+    script(R"(
+        Sprite:init()
+        Sprite:init()
+        AnimSprite:init()
+        local s = Sprite:create(Material:get('red'), 0)
+        s:setSBatchingEnabled(true)
+        s:destroy()
+    )");
+    EXPECT_TRUE(log.contains("Sprite::init: the sprite module is already started")) << log.text();
+    // A script's stop and start leave the engine's own stop with one module to stop.
+    script("Sprite:shutdown() Sprite:shutdown() Sprite:init() Sprite:create(Material:get('red'), 0)");
+    EXPECT_EQ(Sprite::getNumObtained(), 1);
+}
+
+TEST_F(ScriptSprites, DestroyingTwiceThroughOneValueIsRefused) {
+    Material* frames[] = {materials[0]};
+    ASSERT_EQ(AnimSprite::addFramesStorage(frames, 1), 0);
+    struct Case {
+        const char* create;
+        const char* destroyAgain;
+    };
+    const Case cases[] = {
+        {"Sprite:create(Material:get('red'), 0)", "s:destroy()"},
+        {"Sprite:create(Material:get('red'), 0)", "Sprite:remove(s)"},
+        {"AnimSprite:create(0, 0)", "s:destroy()"},
+        {"AnimSprite:create(0, 0)", "AnimSprite:remove(s)"},
+        {"AnimSprite:create(0, 0)", "Sprite_adjustColor(s, 0, 0, 0)"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        script(std::string("local s = ") + c.create + " s:destroy() " + c.destroyAgain +
+               " assert(s:getLayer() == nil)");
+        EXPECT_EQ(Sprite::getNumObtained(), 0) << c.destroyAgain;
+        EXPECT_EQ(materials[0]->getRefCount(), 2) << c.destroyAgain; // the fixture's and the storage's
+        EXPECT_TRUE(log.contains("called without a live object")) << c.destroyAgain;
+    }
+}
+
+TEST_F(ScriptSprites, SpritesLeftAtTheRenderersStopLoseTheirMaterials) {
+    script(R"(
+        left = Sprite:create(Material:get('red'), 0)
+        left:setSBatchingEnabled(true)
+        batched = Sprite:create(Material:get('blue'), 0)
+        batched:setSBatchingEnabled(true)
+    )");
+    event::send(EVENT_FRAME_BEGIN, nullptr); // the batch is built
+    Sprite* kept = Sprite::getRoot();
+    ASSERT_NE(kept, nullptr);
+    int owner = 0;
+    ASSERT_TRUE(kept->setOwner(&owner));
+    for (Material* m : materials)
+        m->release();
+    materials.clear();
+    test::LogCapture log;
+    Render::shutdown(); // frees every material, also those the sprites hold
+    EXPECT_TRUE(log.contains("Sprite::shutdown: 2 sprites left alive")) << log.text();
+    EXPECT_EQ(kept->getMaterial(), nullptr);
+    EXPECT_EQ(kept->getShaderInfo(), nullptr);
+    EXPECT_FALSE(kept->isInSBatch());
+    // Script values of the left sprites read as destroyed.
+    script(R"(
+        assert(left:getMaterialOffset() == nil and left:getMaterial() == nil)
+        left:destroy()
+        Sprite:remove(batched)
+        assert(Sprite:_root() == nil)
+    )");
+    EXPECT_EQ(Sprite::getNumObtained(), 2);
+    // Their owners destroy them later.
+    kept->setOwner(nullptr);
+    while (Sprite* s = Sprite::getRoot())
+        s->destroy();
+    EXPECT_EQ(Sprite::getNumObtained(), 0);
+    ASSERT_TRUE(Render::init(raDirectX9));
+}
+
 } // namespace script_sprite_test

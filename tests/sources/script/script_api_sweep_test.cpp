@@ -33,9 +33,18 @@ const std::map<std::string, const char*> kSkipped = {
     {"news_openNewsForum", "opens a web page"},
     {"news_openPrivateMessageForumAndPop", "opens a web page"},
     {"news_openPrivateMessageSupportAndPop", "opens a web page"},
-    // The engine's sprite start-up, run again from a script, registers its event handlers twice
-    // (a fatal assertion in the event module): the engine's binding must refuse it.
-    {"Sprite.init", "engine start-up entry; a second run is refused by the engine's binding"},
+};
+
+// Classes whose objects the sweep calls no methods on, each with its reason.
+const std::map<std::string, const char*> kNotKept = {
+    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
+};
+
+// Constructors whose results belong to the calling script, with the call that frees one.
+const std::map<std::string, const char*> kOwnedResults = {
+    {"createPath", "local p = ... p:destroy()"},
+    {"UIElement_create", "UIElement:remove(...)"},
+    {"UIElement.create", "UIElement:remove(...)"},
 };
 
 // One set of arguments after self: pushes them and gives their count.
@@ -82,17 +91,6 @@ const ArgumentSet kArgumentSets[] = {
      }},
 };
 
-// Classes whose objects belong to the script that made them: the function that frees one, and
-// whether it is called on the class table (Class:free(object)) or on the object (object:free()).
-struct ScriptOwned {
-    const char* free;
-    bool onClassTable;
-};
-const std::map<std::string, ScriptOwned> kScriptOwned = {
-    {"Path", {"destroy", false}},
-    {"UIElement", {"remove", true}},
-};
-
 enum class Self { None, ClassTable, OtherClass, Object };
 const char* selfName(Self self) {
     switch (self) {
@@ -123,6 +121,8 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         lua_newtable(L);
         mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newtable(L);
+        mOwned = luaL_ref(L, LUA_REGISTRYINDEX);
         mLive = test::readLiveScriptApi(L);
         ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
         lua_getglobal(L, "sweepAction");
@@ -130,19 +130,47 @@ protected:
         sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     void TearDown() override {
-        lua_State* L = luaKiv::getLuaState();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        for (const auto& [className, owned] : kScriptOwned) {
-            (void)owned;
-            lua_getfield(L, -1, className.c_str());
-            destroyScriptOwned(L, lua_gettop(L));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        UIElement::flushRemoved();
+        freeOwned();
         sForeignObject = LUA_NOREF;
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
+    }
+
+    // Keeps what an owning constructor returned, to free it as its script would.
+    void keepOwned(lua_State* L, const std::string& call, int first, int last) {
+        const auto owned = kOwnedResults.find(call);
+        if (owned == kOwnedResults.end()) return;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        for (int i = first; i <= last; ++i) {
+            if (lua_type(L, i) != LUA_TUSERDATA) continue;
+            lua_createtable(L, 2, 0);
+            lua_pushvalue(L, i);
+            lua_rawseti(L, -2, 1);
+            lua_pushstring(L, owned->second);
+            lua_rawseti(L, -2, 2);
+            lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
+        }
+        lua_pop(L, 1);
+    }
+
+    void freeOwned() {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        const int owned = lua_gettop(L);
+        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
+            lua_rawgeti(L, owned, i);
+            lua_rawgeti(L, -1, 2);
+            const char* code = lua_tostring(L, -1);
+            const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
+            EXPECT_TRUE(loaded) << code;
+            if (loaded) {
+                lua_rawgeti(L, owned + 1, 1);
+                EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
+            }
+            lua_settop(L, owned);
+        }
+        lua_settop(L, owned - 1);
+        UIElement::flushRemoved();
     }
 
     // Keeps one userdata per class from what the calls return, to call that class's methods on.
@@ -150,11 +178,9 @@ protected:
         for (int i = first; i <= last; ++i) {
             if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
             lua_pop(L, 1);
-            // Only the game's objects: an engine object can outlive its owner between the tests
-            // of one program (a sprite whose material a finished test freed).
             for (const auto& [className, methods] : mLive.classes) {
                 (void)methods;
-                if (!mManifest.classes.count(className)) continue;
+                if (kNotKept.count(className)) continue;
                 luaL_getmetatable(L, ("luaL_" + className).c_str());
                 lua_getmetatable(L, i);
                 const bool same = lua_rawequal(L, -1, -2);
@@ -340,44 +366,11 @@ protected:
                 mFaults << where << ": Lua error " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?")
                         << "\n";
         } else {
+            keepOwned(L, owner.empty() ? name : owner + "." + name, top + 1, lua_gettop(L));
             harvest(L, top + 1, lua_gettop(L));
-            for (int i = top + 1; i <= lua_gettop(L); ++i)
-                if (!isKept(L, i)) destroyScriptOwned(L, i);
         }
         lua_settop(L, top);
         mLog.clear();
-    }
-
-    bool isKept(lua_State* L, int index) {
-        bool kept = false;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        lua_pushnil(L);
-        while (!kept && lua_next(L, -2)) {
-            kept = lua_rawequal(L, -1, index);
-            lua_pop(L, 1);
-        }
-        if (kept) lua_pop(L, 1); // the key left by the early stop
-        lua_pop(L, 1);
-        return kept;
-    }
-
-    // Frees a value of a script-owned class the way a script must.
-    void destroyScriptOwned(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TUSERDATA) return;
-        for (const auto& [className, owned] : kScriptOwned) {
-            luaL_getmetatable(L, ("luaL_" + className).c_str());
-            lua_getmetatable(L, index);
-            const bool same = lua_rawequal(L, -1, -2);
-            lua_pop(L, 2);
-            if (!same) continue;
-            lua_getglobal(L, className.c_str());
-            lua_getfield(L, -1, owned.free);
-            lua_insert(L, -2);
-            if (!owned.onClassTable) lua_pop(L, 1);
-            lua_pushvalue(L, index);
-            if (lua_pcall(L, owned.onClassTable ? 2 : 1, 0, 0) != 0) lua_pop(L, 1);
-            return;
-        }
     }
 
     bool isGameFunction(const std::string& name) const {
@@ -434,6 +427,7 @@ protected:
     std::set<std::string> mClassLevel;
     test::LiveScriptApi mLive;
     int mObjects = LUA_NOREF;
+    int mOwned = LUA_NOREF;
     int mCalls = 0;
     bool mWithBase = false;
     std::ostringstream mFaults;
