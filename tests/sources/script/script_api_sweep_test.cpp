@@ -214,35 +214,54 @@ protected:
         seed(className, static_cast<T*>(building));
     }
     void seedBuildings() {
-#define KIV_SWEEP_BUILDING(Name) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::bt##Name);
-        KIV_SWEEP_BUILDING(Academy)
-        KIV_SWEEP_BUILDING(AmplifyingTower) KIV_SWEEP_BUILDING(AntiAircraftTower) KIV_SWEEP_BUILDING(
-            AntimatterStorage) KIV_SWEEP_BUILDING(AtomicCavalry) KIV_SWEEP_BUILDING(CommandCenter)
-            KIV_SWEEP_BUILDING(CorporateHQ) KIV_SWEEP_BUILDING(DronPod) KIV_SWEEP_BUILDING(
-                EnergyGenerator) KIV_SWEEP_BUILDING(EnergyStorage) KIV_SWEEP_BUILDING(GattlingTower)
-                KIV_SWEEP_BUILDING(Headquarters) KIV_SWEEP_BUILDING(HeavyVehicleFactory) KIV_SWEEP_BUILDING(
-                    HelicopterPlatform) KIV_SWEEP_BUILDING(HeroPad) KIV_SWEEP_BUILDING(MachineShop)
-                    KIV_SWEEP_BUILDING(MultiRocket) KIV_SWEEP_BUILDING(PlasmaTower) KIV_SWEEP_BUILDING(
-                        RocketLauncher) KIV_SWEEP_BUILDING(ShellSquadron) KIV_SWEEP_BUILDING(SpaceAcademy)
-                        KIV_SWEEP_BUILDING(SpaceAmplifyingTower) KIV_SWEEP_BUILDING(SpaceAntiAircraftTower)
-                            KIV_SWEEP_BUILDING(SpaceCommandCenter) KIV_SWEEP_BUILDING(
-                                SpaceDronPod) KIV_SWEEP_BUILDING(SpaceGattlingTower)
-                                KIV_SWEEP_BUILDING(SpaceHeadquarters) KIV_SWEEP_BUILDING(
-                                    SpaceHeavyVehicleFactory) KIV_SWEEP_BUILDING(SpaceHeroPad)
-                                    KIV_SWEEP_BUILDING(SpaceMachineShop) KIV_SWEEP_BUILDING(
-                                        SpaceMultiRocket) KIV_SWEEP_BUILDING(SpacePlasmaTower)
-                                        KIV_SWEEP_BUILDING(SpacePlatform) KIV_SWEEP_BUILDING(
-                                            SpaceRocketLauncher) KIV_SWEEP_BUILDING(SpaceTechCenter)
-                                            KIV_SWEEP_BUILDING(SpaceTeslaTower) KIV_SWEEP_BUILDING(
-                                                SpaceWall) KIV_SWEEP_BUILDING(StarPort)
-                                                KIV_SWEEP_BUILDING(TechCenter) KIV_SWEEP_BUILDING(
-                                                    TechForceZeta) KIV_SWEEP_BUILDING(TeslaTower)
-                                                    KIV_SWEEP_BUILDING(TitanMine) KIV_SWEEP_BUILDING(
-                                                        TitanStorage) KIV_SWEEP_BUILDING(Wall)
+#define KIV_SWEEP_BUILDING(Name) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::bt##Name)
+        KIV_SWEEP_BUILDING(Academy);
+        KIV_SWEEP_BUILDING(AmplifyingTower);
+        KIV_SWEEP_BUILDING(AntiAircraftTower);
+        KIV_SWEEP_BUILDING(AntimatterStorage);
+        KIV_SWEEP_BUILDING(AtomicCavalry);
+        KIV_SWEEP_BUILDING(CommandCenter);
+        KIV_SWEEP_BUILDING(CorporateHQ);
+        KIV_SWEEP_BUILDING(DronPod);
+        KIV_SWEEP_BUILDING(EnergyGenerator);
+        KIV_SWEEP_BUILDING(EnergyStorage);
+        KIV_SWEEP_BUILDING(GattlingTower);
+        KIV_SWEEP_BUILDING(Headquarters);
+        KIV_SWEEP_BUILDING(HeavyVehicleFactory);
+        KIV_SWEEP_BUILDING(HelicopterPlatform);
+        KIV_SWEEP_BUILDING(HeroPad);
+        KIV_SWEEP_BUILDING(MachineShop);
+        KIV_SWEEP_BUILDING(MultiRocket);
+        KIV_SWEEP_BUILDING(PlasmaTower);
+        KIV_SWEEP_BUILDING(RocketLauncher);
+        KIV_SWEEP_BUILDING(ShellSquadron);
+        KIV_SWEEP_BUILDING(SpaceAcademy);
+        KIV_SWEEP_BUILDING(SpaceAmplifyingTower);
+        KIV_SWEEP_BUILDING(SpaceAntiAircraftTower);
+        KIV_SWEEP_BUILDING(SpaceCommandCenter);
+        KIV_SWEEP_BUILDING(SpaceDronPod);
+        KIV_SWEEP_BUILDING(SpaceGattlingTower);
+        KIV_SWEEP_BUILDING(SpaceHeadquarters);
+        KIV_SWEEP_BUILDING(SpaceHeavyVehicleFactory);
+        KIV_SWEEP_BUILDING(SpaceHeroPad);
+        KIV_SWEEP_BUILDING(SpaceMachineShop);
+        KIV_SWEEP_BUILDING(SpaceMultiRocket);
+        KIV_SWEEP_BUILDING(SpacePlasmaTower);
+        KIV_SWEEP_BUILDING(SpacePlatform);
+        KIV_SWEEP_BUILDING(SpaceRocketLauncher);
+        KIV_SWEEP_BUILDING(SpaceTechCenter);
+        KIV_SWEEP_BUILDING(SpaceTeslaTower);
+        KIV_SWEEP_BUILDING(SpaceWall);
+        KIV_SWEEP_BUILDING(StarPort);
+        KIV_SWEEP_BUILDING(TechCenter);
+        KIV_SWEEP_BUILDING(TechForceZeta);
+        KIV_SWEEP_BUILDING(TeslaTower);
+        KIV_SWEEP_BUILDING(TitanMine);
+        KIV_SWEEP_BUILDING(TitanStorage);
+        KIV_SWEEP_BUILDING(Wall);
 #undef KIV_SWEEP_BUILDING
-                                                        seedBuilding<gameAPI::SpaceAntimatterEnergyGenerator>(
-                                                            "SpaceAntimatterEnergyGenerator",
-                                                            gameAPI::Building::btGenerator_TE_am);
+        seedBuilding<gameAPI::SpaceAntimatterEnergyGenerator>("SpaceAntimatterEnergyGenerator",
+                                                              gameAPI::Building::btGenerator_TE_am);
         seedBuilding<gameAPI::SpaceAntimatterTitanGenerator>("SpaceAntimatterTitanGenerator",
                                                              gameAPI::Building::btGenerator_TT_am);
     }
