@@ -17,6 +17,12 @@ TEST_F(SpriteFunctionsTest, ScriptTableOfGameSpritesTemplatesSpritesAndLayers) {
     ASSERT_TRUE(run("phase1()"));
     vary::update(0.1f);
     ASSERT_TRUE(run("phase2()"));
+    for (int k = 1; k <= 4; ++k) {
+        const std::string name = "fx_f" + std::to_string(k);
+        Texture* texture = Texture::create(Texture::tfRGBA8888, 4, 4, 0xFFFFFFFFu, name.c_str());
+        ASSERT_NE(Material::create(texture, name.c_str(), nullptr), nullptr);
+    }
+    ASSERT_TRUE(run("frameGroups()"));
     EXPECT_EQ(failures(), "");
     // Sprites that cannot be made are reported without stopping.
     EXPECT_TRUE(mAsserts->has("sp"));

@@ -90,6 +90,43 @@ function phase1()
     adjustSpriteColor(nil, 1, 1, 1)
 end
 
+-- Frame groups over the materials fx_f1 .. fx_f4: arguments, frames in the storage (0: none
+-- made), a part of the error text ("" for none).
+local groups = {
+    {{"fx_f%d", 1, 3, false}, 3, ""},
+    {{"fx_f%d", 1, 3, true}, 5, ""},
+    {{"fx_f%d", -5, 2, false}, 2, ""},
+    {{"fx_f%02d", 1, 3, false}, 0, "name 'fx_f01'"},
+    {{"fx_f%d", 1, -1, false}, 4, "Couldn't find material with name 'fx_f5'"},
+    {{"fx_f%d", 2, 1000, true}, 5, "'fx_f5'"},
+    {{"fx_f%d", 5, 9, false}, 0, "numFrames is zero"},
+    {{"fx_f%s", 1, 3, false}, 0, "no frame name format"},
+    {{"fx_f%d%d", 1, 3, false}, 0, "no frame name format"},
+    {{"fx_f%n", 1, 3, false}, 0, "no frame name format"},
+    {{"fx_f%123d", 1, 3, false}, 0, "no frame name format"},
+    {{nil, 1, 3, false}, 0, ""},
+}
+function frameGroups()
+    for i, row in ipairs(groups) do
+        local args = row[1]
+        local id = createAnimFramesGroup(args[1], args[2], args[3], args[4])
+        local text = getCreateAnimFramesGroupError()
+        if row[2] == 0 then
+            check(id == -1, "group row " .. i .. " makes no storage")
+        else
+            local sprite = id >= 0 and createAnimSprite(id, 1, Vec2(0, 0))
+            check(sprite and sprite:getNumFrames() == row[2], "group row " .. i .. " frames")
+            if sprite then tools_destroySprite(sprite) end
+            if id >= 0 then AnimSprite:removeFramesStorage(id) end
+        end
+        if row[3] == "" then
+            check(text == "", "group row " .. i .. " has no error: " .. text)
+        else
+            check(text:find(row[3], 1, true) ~= nil, "group row " .. i .. " error: " .. text)
+        end
+    end
+end
+
 function phase2()
     for i, row in ipairs(made) do
         check(alive(ended[i]) == row[3], row[1] .. ": the sprite after one run of the queues")
