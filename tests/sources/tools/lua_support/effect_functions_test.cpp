@@ -9,7 +9,6 @@ using EffectFunctionsTest = test::EffectScriptFixture;
 TEST_F(EffectFunctionsTest, ScriptTableOfFactoriesRefusalsAndRetiming) {
     ASSERT_TRUE(runFile("tests/sources/tools/lua_support/effect_functions_test.lua"));
     EXPECT_EQ(failures(), "");
-    releaseSoundAffectors();
     // Refused re-timings report without stopping: nil and the kinds without a range.
     EXPECT_TRUE(mAsserts->has("affector"));
     EXPECT_TRUE(mAsserts->has("!\"Invalid affector type\""));

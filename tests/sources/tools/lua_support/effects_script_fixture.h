@@ -64,18 +64,6 @@ protected:
         return run(script.c_str());
     }
 
-    // The references scripts hold on sound effects end with the script.
-    static void releaseSoundAffectors() {
-        lua_getglobal(L(), "soundAffectors");
-        const int n = lua_istable(L(), -1) ? int(lua_objlen(L(), -1)) : 0;
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L(), -1, i);
-            if (GameSound::Affector* a = luaKiv::fromLua<GameSound::Affector*>(L(), -1)) a->release();
-            lua_pop(L(), 1);
-        }
-        lua_pop(L(), 1);
-    }
-
     test::LogCapture mLog;
 };
 
