@@ -6,6 +6,7 @@
 #include "native/core/app_state.h"
 #include "native/core/vary.h"
 #include "native/game/gamesprite/gamesprite.h"
+#include "native/graphics/2d/sprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
@@ -33,6 +34,12 @@ protected:
         vary::clearQueue(5);
         vary::clearQueue(15);
         GameSprite::shutdown();
+        // The sprites the scripts left (external ones outlive their game sprites).
+        for (Sprite* sprite = Sprite::getRoot(); sprite;) {
+            Sprite* next = sprite->getNext();
+            if (!sprite->isOwned()) Sprite::remove(sprite);
+            sprite = next;
+        }
         map::destroySprites();
         Render::shutdown();
         app::setRunState(0, false);
