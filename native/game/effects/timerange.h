@@ -11,6 +11,7 @@ class TimeRangeAffector : public GameSprite::Affector {
 public:
     TimeRangeAffector(float timeStart, float timeEnd) : mTimeRange(timeStart, timeEnd) {}
     const TimeRange& getTimeRange() const { return mTimeRange; }
+    void setTimeRange(const TimeRange& range) { mTimeRange = range; } // re-timing keeps the kind's state
 
 protected:
     TimeRange mTimeRange;

@@ -10,6 +10,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
 #include "sources/gameapi/services/coupons.h"
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/assert_capture.h"
@@ -132,6 +133,7 @@ protected:
     void TearDown() override {
         freeOwned();
         sForeignObject = LUA_NOREF;
+        GameSpriteTemplate::removeAll(); // the templates the calls registered
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
     }

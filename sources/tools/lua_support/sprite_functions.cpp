@@ -1,0 +1,215 @@
+// The global functions through which scripts make the things effects run on: game sprites over
+// sprites and animated sprites, game sprite templates, plain and text sprites; and the game's
+// layer numbers and effect queues. Script input is checked here before the engine sees it.
+#include "native/core/assert.h"
+#include "native/core/log.h"
+#include "native/core/traceback_provider.h"
+#include "native/core/vary.h"
+#include "native/graphics/2d/animsprite.h"
+#include "native/graphics/2d/sprite_tools.h"
+#include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
+#include "native/graphics/material.h"
+#include "native/lua/binding.h"
+#include "native/lua/script_gamesprite.h"
+#include "native/lua/script_sprite.h"
+#include "native/lua/traceback.h"
+#include "native/network/analytics/game_analytics.h"
+#include "native/tools/simple_string.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kGameEffectsQueue = 12; // VARY_GAME_EFFECTS_QUEUE
+constexpr int kParticlesQueue = 15;   // VARY_PARTICLES_QUEUE
+constexpr int kGameLayerBase = 1000;
+constexpr int kMaxGameLayer = 6000;
+constexpr int kMaxFramesPerGroup = 4096; // a frame range a script asks for is read this far at most
+
+GameSprite* fromSprite(Sprite* sprite, unsigned flags, const char* function) {
+    if (!sprite) {
+        KIV_LOG_WARNING("%s: no sprite\n", function);
+        return nullptr;
+    }
+    return GameSprite::createFromSprite(sprite, flags, nullptr, -1);
+}
+
+// clang-format off
+GameSprite* fromAnimSprite(AnimSprite* s) { return fromSprite(s, gsfOwnsSprite | gsfUpdateAnim, "GameSprite_createFromAnimSprite"); }
+GameSprite* fromAnimSpriteWaiting(AnimSprite* s) {
+    return fromSprite(s, gsfOwnsSprite | gsfUpdateAnim | gsfWaitAnimEnd, "GameSprite_createFromAnimSpriteAndWaitFinish");
+}
+GameSprite* fromExternalAnimSprite(AnimSprite* s) { return fromSprite(s, 0, "GameSprite_createFromExternallyManagedAnimSprite"); }
+GameSprite* fromExternalSprite(Sprite* s) { return fromSprite(s, 0, "GameSprite_createFromExternallyManagedSprite"); }
+GameSprite* fromExternalUpdatableAnimSprite(AnimSprite* s, bool waitForFinish) {
+    return fromSprite(s, gsfUpdateAnim | (waitForFinish ? gsfWaitAnimEnd : 0), "GameSprite_createFromExternallyManagedUpdatableAnimSprite");
+}
+// clang-format on
+
+void adjustSpriteColor(Sprite* sprite, float hue, float saturation, float brightness) {
+    if (!sprite) return;
+    if (SSISpriteColorMatrix* matrix = SSISpriteColorMatrix::obtainForSprite(sprite))
+        matrix->adjustColor(hue, saturation, brightness);
+}
+
+// The reasons the last createAnimFramesGroup made no storage or stopped early.
+SimpleString<2048> gAnimFramesGroupError;
+
+void addError(const char* format, const char* name) {
+    char line[2048];
+    std::snprintf(line, sizeof line, format, name);
+    gAnimFramesGroupError.appendTruncated(line);
+}
+
+// A frame name format from a script: text with at most one integer conversion (%d or %i, with an
+// optional zero flag and a width below 100) and %% for a percent sign. Anything else would let
+// the script choose what the formatter reads.
+bool isFrameNameFormat(const char* format) {
+    int conversions = 0;
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') continue;
+        if (*++c == '%') continue;
+        if (*c == '0') ++c;
+        for (int digits = 0; *c >= '0' && *c <= '9'; ++c)
+            if (++digits > 2) return false;
+        if (*c != 'd' && *c != 'i') return false;
+        ++conversions;
+    }
+    return conversions <= 1;
+}
+
+// One frame storage of the materials named by the format with first..last (a first below 0 counts
+// as 1, a last below 0 means up to 1024), up to the first missing one; with ping-pong the frames
+// again backwards without the last. The storage number, or -1 (the error text says why).
+int createAnimFramesGroup(const char* nameFormat, int first, int last, bool pingPong) {
+    gAnimFramesGroupError.clear();
+    if (!nameFormat) return -1; // the converter has warned
+    if (!isFrameNameFormat(nameFormat)) {
+        KIV_LOG_WARNING("createAnimFramesGroup: '%s' is no frame name format\n", nameFormat);
+        addError("_loadAnimFrames() '%s' is no frame name format\n", nameFormat);
+        return -1;
+    }
+    const int64_t from = first < 0 ? 1 : first;
+    const int64_t to = last < 0 ? 1024 : last;
+    std::vector<Material*> frames;
+    for (int64_t n = from; n <= to && frames.size() < size_t(kMaxFramesPerGroup); ++n) {
+        char name[256];
+        std::snprintf(name, sizeof name, nameFormat, int(n));
+        Material* material = Material::get(name);
+        if (!material) {
+            addError("_loadAnimFrames() Couldn't find material with name '%s'\n", name);
+            break;
+        }
+        frames.push_back(material);
+    }
+    if (frames.empty()) {
+        gAnimFramesGroupError.appendTruncated("_loadAnimFrames() numFrames is zero.\n");
+        return -1;
+    }
+    if (pingPong)
+        for (size_t i = frames.size() - 1; i-- > 0;)
+            frames.push_back(frames[i]);
+    const int storage = AnimSprite::addFramesStorage(frames.data(), int(frames.size()));
+    if (storage < 0)
+        gAnimFramesGroupError.appendTruncated(
+            "_loadAnimFrames() Couldn't add frames to storage, limit is reached!\n");
+    return storage;
+}
+
+const char* getCreateAnimFramesGroupError() {
+    return gAnimFramesGroupError.c_str();
+}
+
+AnimSprite* createAnimSprite(int storageId, int layer, glm::vec2 position) {
+    Sprite* sprite =
+        tools::createAnimSprite(storageId, layer, math::Vec2{position.x, position.y}, 0, 0, true);
+    KIV_REPORT_MSG(sprite, "sprite || ignoreAssert");
+    return static_cast<AnimSprite*>(sprite);
+}
+
+GameSpriteTemplate* createTemplate(const char* name, short layer, int queue) {
+    if (!name) return nullptr; // the converter has warned
+    return GameSpriteTemplate::create(name, int16_t(layer), gsfOwnsSprite, queue);
+}
+GameSpriteTemplate* createGameSpriteTemplate(const char* name, short layer) {
+    return createTemplate(name, layer, -1);
+}
+GameSpriteTemplate* createParticleTemplate(const char* name, short layer) {
+    return createTemplate(name, layer, kParticlesQueue);
+}
+
+uint64_t getGameSpriteAddress(GameSprite* gameSprite) {
+    return uint64_t(reinterpret_cast<uintptr_t>(gameSprite));
+}
+
+// clang-format off
+int getVaryGameEffectsQueue() { return kGameEffectsQueue; }
+int maxGameLayer() { return kMaxGameLayer; }
+// Not clamped; wide enough that no int overflows.
+int64_t toGameLayer(int value) { return int64_t(value) + kGameLayerBase; }
+void removeAllParticles() { vary::clearQueue(kParticlesQueue); }
+// clang-format on
+
+Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
+    if (!materialName) return nullptr; // the converter has warned
+    Sprite* sp = tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
+    if (KIV_REPORT(sp)) return sp;
+    luaKiv::TracebackText text;
+    text.appendTruncated("createSprite failed: ");
+    text.appendTruncated(materialName);
+    luaKiv::TracebackText traceback;
+    luaKiv::getTraceback(traceback);
+    if (!traceback.empty()) {
+        text.appendTruncated(" ");
+        text.appendTruncated(traceback.c_str());
+    }
+    game_analytics::trackException("Lua Error", text.c_str(), true);
+    return nullptr;
+}
+
+// The ninth argument is read and not used; alignment is fixed at 1.
+Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 position, int spriteFlags,
+                         const char* fontName, int fontSize, int color, int, int maxHeight, bool centred) {
+    if (!text || !fontName) return nullptr; // the converter has warned
+    Sprite* sprite =
+        tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y}, uint16_t(spriteFlags),
+                          fontName, fontSize, uint32_t(color), 1, maxHeight, centred);
+    if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
+    return sprite;
+}
+
+// A sprite that a game sprite or the engine holds stays with its owner.
+void destroySprite(Sprite* sprite) {
+    if (!sprite) return;
+    if (sprite->isOwned()) {
+        KIV_LOG_WARNING("tools_destroySprite: the sprite belongs to a game sprite or the engine\n");
+        return;
+    }
+    Sprite::remove(sprite);
+}
+
+} // namespace
+
+// clang-format off
+KIV_LUA_FUNCTION(GameSprite_createFromAnimSprite, &fromAnimSprite);
+KIV_LUA_FUNCTION(GameSprite_createFromAnimSpriteAndWaitFinish, &fromAnimSpriteWaiting);
+KIV_LUA_FUNCTION(GameSprite_createFromExternallyManagedAnimSprite, &fromExternalAnimSprite);
+KIV_LUA_FUNCTION(GameSprite_createFromExternallyManagedSprite, &fromExternalSprite);
+KIV_LUA_FUNCTION(GameSprite_createFromExternallyManagedUpdatableAnimSprite, &fromExternalUpdatableAnimSprite);
+KIV_LUA_FUNCTION(adjustSpriteColor, &adjustSpriteColor);
+KIV_LUA_FUNCTION(createAnimFramesGroup, &createAnimFramesGroup);
+KIV_LUA_FUNCTION(getCreateAnimFramesGroupError, &getCreateAnimFramesGroupError);
+KIV_LUA_FUNCTION(createAnimSprite, &createAnimSprite);
+KIV_LUA_FUNCTION(createGameSpriteTemplate, &createGameSpriteTemplate);
+KIV_LUA_FUNCTION(createGameSpriteTemplateForParticle, &createParticleTemplate);
+KIV_LUA_FUNCTION(getGameSpriteAddress, &getGameSpriteAddress);
+KIV_LUA_FUNCTION(getVaryGameEffectsQueue, &getVaryGameEffectsQueue);
+KIV_LUA_FUNCTION(maxGameLayer, &maxGameLayer);
+KIV_LUA_FUNCTION(toGameLayer, &toGameLayer);
+KIV_LUA_FUNCTION(removeAllParticles, &removeAllParticles);
+KIV_LUA_FUNCTION(tools_createSprite, &createSprite);
+KIV_LUA_FUNCTION(tools_createTextSprite, &createTextSprite);
+KIV_LUA_FUNCTION(tools_destroySprite, &destroySprite);
+// clang-format on
