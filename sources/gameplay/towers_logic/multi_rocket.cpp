@@ -22,31 +22,6 @@ bool MultiRocketUpdateLogic::update(float dt) {
     return TowerLogicBase::update(dt);
 }
 
-void MultiRocketUpdateLogic::updateAttack(float dt) {
-    if (!canAct()) return;
-    if (!msReplayMode) {
-        mTarget.searchTarget(getCenterPosition(), mBaseTowerUid, mAttackRange, mDeadZone);
-        if (mReloadTime >= 0.0f) mReloadTime -= dt;
-    }
-    if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
-    if (!mTarget.hasTarget()) {
-        stopAttackSound();
-        return;
-    }
-    setRotation(mTarget.getAngleFrom(getCenterPosition()));
-    if (msReplayMode || mPreparedForAttackState != kPrepared) return;
-    for (int shots = 0; mReloadTime < 0.0f && isTargetValid(); ++shots) {
-        if (shots == kMaxShotsPerStep) {
-            mReloadTime = 0.0f;
-            break;
-        }
-        mReloadTime += mAttackCycleTime;
-        recordShot();
-        playAttackSound();
-        shoot();
-    }
-}
-
 void MultiRocketUpdateLogic::shoot() {
     if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
     luaKiv::LuaRef object;

@@ -14,7 +14,8 @@ public:
     using TowerLogicBase::TowerLogicBase;
     bool update(float dt) override;
     void shoot() override;
-    virtual void updateAttack(float dt);
+    // Shoots only unfolded.
+    bool isReadyToShoot() const override { return mPreparedForAttackState == kPrepared; }
 
     bool setTimeToTarget(float seconds);
     bool setSplashRange(float range);

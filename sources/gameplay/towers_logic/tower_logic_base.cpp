@@ -285,7 +285,7 @@ void TowerLogicBase::updateAttack(float dt) {
         return;
     }
     setRotation(mTarget.getAngleFrom(getCenterPosition()));
-    if (msReplayMode) return;
+    if (msReplayMode || !isReadyToShoot()) return;
     for (int shots = 0; mReloadTime < 0.0f && isTargetValid(); ++shots) {
         if (shots == kMaxShotsPerStep) {
             mReloadTime = 0.0f;

@@ -82,6 +82,8 @@ public:
 
     // Steps the kinds compose.
     void updateAttack(float dt);
+    // Whether the kind may shoot at its tracked target now (a multi-rocket must unfold first).
+    virtual bool isReadyToShoot() const { return true; }
     void updateIdleRotation(float dt);
     void updateBullets(float dt);
     void setRotation(float angle);
