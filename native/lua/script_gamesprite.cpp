@@ -1,5 +1,7 @@
 #include "native/lua/script_gamesprite.h"
 
+#include "native/lua/script_effects.h"
+
 #include "native/core/log.h"
 #include "native/game/shaker/shaker.h"
 #include "native/graphics/2d/animsprite.h"
@@ -132,7 +134,7 @@ void removeGameSprite(GameSprite* g) {
 // Affectors
 
 GameSprite::Affector* cloneAffector(GameSprite::Affector& a) {
-    return a.clone();
+    return luaKiv::scriptSpriteEffect(a.clone());
 }
 
 bool updateAffector(GameSprite::Affector& a, GameSprite* g, float dt) {

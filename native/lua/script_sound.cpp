@@ -1,5 +1,7 @@
 #include "native/lua/script_sound.h"
 
+#include "native/lua/script_effects.h"
+
 #include "native/game/gamesound/gamesoundtemplate.h"
 
 namespace {
@@ -25,9 +27,7 @@ bool addAffector(GameSound& s, Affector* affector) { return s.addAffector(affect
 // clang-format on
 
 Affector* cloneAffector(Affector& affector) {
-    Affector* copy = affector.clone();
-    if (copy) luaKiv::attachObject(copy);
-    return copy;
+    return luaKiv::scriptSoundEffect(affector.clone());
 }
 
 // The new sound's reference belongs to the script.

@@ -13,6 +13,7 @@
 #include "native/game/effects/transform_affectors.h"
 #include "native/game/gamesound/affectors/sound_affectors.h"
 #include "native/lua/binding.h"
+#include "native/lua/script_effects.h"
 #include "native/lua/script_gamesprite.h"
 #include "native/lua/script_sound.h"
 #include "native/lua/script_sprite.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -68,49 +68,9 @@ template <> struct luaKiv::FromLua<PositionArg> {
 
 namespace {
 
-// The effects scripts made, by handle. An effect that no owner took is the script's alone: when
-// the Lua state closes, nothing can reach it any more, so it ends with the state (a sound effect
-// loses the script's reference).
-std::vector<luaKiv::ObjectHandle> gScriptSpriteEffects;
-std::vector<luaKiv::ObjectHandle> gScriptSoundEffects;
-
-void keep(std::vector<luaKiv::ObjectHandle>& list, luaKiv::ObjectHandle handle) {
-    if (!handle.isSet()) return;
-    if (list.size() == list.capacity()) // drop the handles of effects that are gone
-        std::erase_if(list, [](luaKiv::ObjectHandle h) { return !luaKiv::resolveHandle(h); });
-    list.push_back(handle);
-}
-
-int endScriptEffects(lua_State*) {
-    std::vector<luaKiv::ObjectHandle> sprites;
-    sprites.swap(gScriptSpriteEffects);
-    for (luaKiv::ObjectHandle handle : sprites)
-        if (auto* affector = static_cast<GameSprite::Affector*>(luaKiv::resolveHandle(handle)))
-            if (!affector->isAdopted()) affector->destroy();
-    std::vector<luaKiv::ObjectHandle> sounds;
-    sounds.swap(gScriptSoundEffects);
-    for (luaKiv::ObjectHandle handle : sounds)
-        if (auto* affector = static_cast<GameSound::Affector*>(luaKiv::resolveHandle(handle)))
-            affector->release();
-    return 0;
-}
-
-// A value in the new state's registry whose collection (when the state closes) ends the effects.
-void installEffectsSentinel() {
-    lua_State* L = luaKiv::getLuaState();
-    lua_newuserdata(L, 1);
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, &endScriptEffects);
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, "kiv.scriptEffects");
-}
-const luaKiv::Registrar kEffectsSentinel(luaKiv::Registrator::funcs(), &installEffectsSentinel);
-
 // The effect as the script gets it: reachable from scripts, and kept until the state closes.
 Affector* forScript(Affector* affector) {
-    if (affector) keep(gScriptSpriteEffects, affector->attachToScripts());
-    return affector;
+    return luaKiv::scriptSpriteEffect(affector);
 }
 
 using O = ObjectArg;
@@ -216,8 +176,7 @@ Affector* velocity(float s, float e, vec2 velocity, vec2 acceleration, float acc
 
 // Sound effects come from the heap; the script holds the new effect's reference.
 GameSound::Affector* scriptSoundAffector(GameSound::Affector* affector) {
-    if (affector) keep(gScriptSoundEffects, luaKiv::attachObject(affector));
-    return affector;
+    return luaKiv::scriptSoundEffect(affector);
 }
 GameSound::Affector* speed(float s, float e, float from, float to) {
     return scriptSoundAffector(new (std::nothrow) SpeedAffector(s, e, from, to));
