@@ -294,10 +294,10 @@ bool readData(Data* data, const uint8_t* text, uint32_t base64len) {
     if (base64len % 4) return true;
     if (!data->resize(maxSize, true)) return false;
     // Decoded in parts that fit the decoder's signed sizes; it stops at '=' or a foreign byte.
-    constexpr uint32_t kPart = 1u << 30;
+    constexpr uint32_t kChunk = 1u << 30;
     uint32_t written = 0;
     for (uint32_t done = 0; done < base64len;) {
-        const uint32_t part = base64len - done < kPart ? base64len - done : kPart;
+        const uint32_t part = base64len - done < kChunk ? base64len - done : kChunk;
         const int32_t got = base64_decode(reinterpret_cast<const char*>(text) + done, int32_t(part),
                                           data->getData() + written, maxSize - written);
         written += uint32_t(got);
@@ -309,9 +309,9 @@ bool readData(Data* data, const uint8_t* text, uint32_t base64len) {
 
 void putBase64(form::Sink& out, const uint8_t* data, uint32_t size) {
     // Whole groups of 3 bytes per part, so the parts join without padding between them.
-    constexpr uint32_t kPart = 3u << 28;
+    constexpr uint32_t kChunk = 3u << 28;
     while (size) {
-        const uint32_t part = size < kPart ? size : kPart;
+        const uint32_t part = size < kChunk ? size : kChunk;
         const uint32_t textLen = base64_encoded_len(part);
         if (uint8_t* at = out.take(textLen))
             base64_encode(data, int32_t(part), reinterpret_cast<char*>(at), textLen);

@@ -123,7 +123,7 @@ TEST_F(UIPixels, ClipRectangleCutsItsLayers) {
     (void)outside;
 }
 
-TEST_F(UIPixels, NinePartBackground) {
+TEST_F(UIPixels, NinePieceBackground) {
     const char* parts[] = {"lt", "ct", "rt", "lc", "c", "rc", "lb", "cb", "rb"};
     for (int i = 0; i < 9; ++i) {
         const bool corner = i == 0 || i == 2 || i == 6 || i == 8;

@@ -42,29 +42,29 @@ void UIPBar::setScaledSize(const math::Vec2&) {
 }
 
 void UIPBar::setVisible(bool visible) {
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         if (part.sprite) part.sprite->setVisible(visible);
 }
 
 void UIPBar::setLayer(int globalLayer) {
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         if (part.sprite) part.sprite->setLayer(globalLayer);
 }
 
 void UIPBar::setAlpha(float alpha) {
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         if (part.sprite) part.sprite->setAlpha(alpha);
 }
 
 void UIPBar::adjustColor(float hue, float saturation, float brightness) {
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         if (part.sprite)
             if (SSISpriteColorMatrix* item = SSISpriteColorMatrix::obtainForSprite(part.sprite))
                 item->adjustColor(hue, saturation, brightness);
 }
 
 void UIPBar::releaseResources() {
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         safeDestroy(part.sprite);
 }
 
@@ -76,11 +76,11 @@ void UIPBar::setup(const char* mainName, const char* beginName, const char* endN
 
 void UIPBar::setup(Material* main, Material* begin, Material* end, int direction, float step,
                    bool nearestFiltering) {
-    Material* const materials[kNumParts] = {begin, main, end};
-    for (int i = 0; i < kNumParts; ++i) {
-        Part& part = mParts[i];
+    Material* const materials[kNumSegments] = {begin, main, end};
+    for (int i = 0; i < kNumSegments; ++i) {
+        Segment& part = mSegments[i];
         safeDestroy(part.sprite);
-        part = Part();
+        part = Segment();
         if (!materials[i] || !mOwner) continue;
         Material* copy = materials[i]->clone(nullptr);
         if (!copy) continue;
@@ -112,7 +112,7 @@ void UIPBar::setProgress(float progress) {
 math::Vec2 UIPBar::getRealSize() const {
     if (mDirection >= numDirections) return math::Vec2(0.0f, 0.0f);
     math::Vec2 size(0.0f, 0.0f);
-    for (const Part& part : mParts) {
+    for (const Segment& part : mSegments) {
         if (!part.sprite) continue;
         const math::Vec2 s = part.sprite->getSize();
         if (isHorizontal(mDirection)) {
@@ -128,13 +128,13 @@ math::Vec2 UIPBar::getRealSize() const {
 
 void UIPBar::setAddEffect(bool on) {
     mAddEffect = on;
-    for (Part& part : mParts)
+    for (Segment& part : mSegments)
         if (part.sprite) part.sprite->setFlag(sfAdditive, on);
 }
 
 void UIPBar::setColor(uint32_t argb) {
     if (!mOwner) return;
-    for (Part& part : mParts) {
+    for (Segment& part : mSegments) {
         if (!part.sprite) continue;
         part.sprite->setColorARGB(argb);
         part.sprite->setAlpha(mOwner->getAlpha());
@@ -145,11 +145,11 @@ void UIPBar::layout() {
     if (!mOwner) return;
     const math::Vec2 S = mOwner->getSize();
     math::Vec2 rem = S;
-    for (Part& part : mParts) // every part back to its full size and texture range
+    for (Segment& part : mSegments) // every part back to its full size and texture range
         if (part.sprite) applyFill(part, 1.0f);
-    Part& begin = mParts[kBegin];
-    Part& main = mParts[kMain];
-    Part& end = mParts[kEnd];
+    Segment& begin = mSegments[kBegin];
+    Segment& main = mSegments[kMain];
+    Segment& end = mSegments[kEnd];
     switch (mDirection) {
     case bdLeftToRight: {
         math::Vec2 p = mOwner->getGlobalPositionLT();
@@ -235,7 +235,7 @@ void UIPBar::layout() {
     const float length = isHorizontal(mDirection) ? S.x : S.y;
     // Without a length there is no share to compute: the bar shows empty.
     mZeroLength = !(length > 0.0f);
-    for (Part& part : mParts) {
+    for (Segment& part : mSegments) {
         if (!part.sprite) continue;
         if (isHorizontal(mDirection)) {
             part.mLayoutX = part.sprite->getPosition().x;
@@ -255,7 +255,7 @@ void UIPBar::applyProgress(float progress) {
     float f = 0.01f * progress;
     if (mStep > 0.0f) f = float(int((f + 0.001f) / mStep)) * mStep;
     float sum = 0.0f;
-    for (Part& part : mParts) {
+    for (Segment& part : mSegments) {
         if (!part.sprite) continue;
         float c;
         if (mZeroLength)
@@ -269,7 +269,7 @@ void UIPBar::applyProgress(float progress) {
     }
 }
 
-void UIPBar::applyFill(Part& part, float c) {
+void UIPBar::applyFill(Segment& part, float c) {
     Material* material = part.sprite->getMaterial();
     switch (mDirection) {
     case bdLeftToRight:

@@ -17,9 +17,9 @@ public:
         bdTopToBottom = 3,
         numDirections = 4
     };
-    enum PartIndex { kBegin = 0, kMain = 1, kEnd = 2, kNumParts = 3 };
+    enum SegmentIndex { kBegin = 0, kMain = 1, kEnd = 2, kNumSegments = 3 };
 
-    struct Part {
+    struct Segment {
         Sprite* sprite = nullptr;
         float mShare = 0.0f; // full length / element length along the direction
         float mLayoutX = 0.0f;
@@ -54,13 +54,13 @@ public:
     void setColor(uint32_t argb);
     void layout();
     void applyProgress(float progress);
-    const Part& getPart(int index) const { return mParts[index]; }
+    const Segment& getSegment(int index) const { return mSegments[index]; }
     int getDirection() const { return mDirection; }
 
 private:
-    void applyFill(Part& part, float fraction);
+    void applyFill(Segment& part, float fraction);
 
-    Part mParts[kNumParts];
+    Segment mSegments[kNumSegments];
     float mProgress = 0.0f;
     int mDirection = numDirections;
     float mStep = 0.0f;

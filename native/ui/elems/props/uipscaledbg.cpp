@@ -12,12 +12,12 @@
 
 namespace {
 
-enum Part { LT, CT, RT, LC, C, RC, LB, CB, RB };
-const char* const kSuffixes[UIPScaledBg::kNumParts] = {"lt", "ct", "rt", "lc", "c", "rc", "lb", "cb", "rb"};
+enum Piece { LT, CT, RT, LC, C, RC, LB, CB, RB };
+const char* const kSuffixes[UIPScaledBg::kNumPieces] = {"lt", "ct", "rt", "lc", "c", "rc", "lb", "cb", "rb"};
 
 // The name format with its first "%s" replaced by the suffix. The format comes from scripts, so it
 // is never handed to printf: any other '%' stays as it is.
-void formatPartName(SimpleString<64>& name, const char* format, const char* suffix) {
+void formatPieceName(SimpleString<64>& name, const char* format, const char* suffix) {
     const char* slot = std::strstr(format, "%s");
     if (!slot) {
         name.assignTruncated(format);
@@ -44,44 +44,44 @@ void UIPScaledBg::setSize(const math::Vec2&) {
 }
 
 void UIPScaledBg::setScaledSize(const math::Vec2& scaleCoef) {
-    for (Sprite* part : mParts)
+    for (Sprite* part : mPieces)
         if (part) part->setSize(part->getSize() * scaleCoef);
     layout();
 }
 
 void UIPScaledBg::setVisible(bool visible) {
-    for (Sprite* part : mParts)
+    for (Sprite* part : mPieces)
         if (part) part->setVisible(visible);
 }
 
 void UIPScaledBg::setLayer(int globalLayer) {
-    for (Sprite* part : mParts)
+    for (Sprite* part : mPieces)
         if (part) part->setLayer(globalLayer);
 }
 
 void UIPScaledBg::setAlpha(float alpha) {
-    for (Sprite* part : mParts)
+    for (Sprite* part : mPieces)
         if (part) part->setAlpha(alpha);
 }
 
 void UIPScaledBg::adjustColor(float hue, float saturation, float brightness) {
-    for (Sprite* part : mParts)
+    for (Sprite* part : mPieces)
         if (part)
             if (SSISpriteColorMatrix* item = SSISpriteColorMatrix::obtainForSprite(part))
                 item->adjustColor(hue, saturation, brightness);
 }
 
 void UIPScaledBg::releaseResources() {
-    for (Sprite*& part : mParts)
+    for (Sprite*& part : mPieces)
         safeDestroy(part);
 }
 
 void UIPScaledBg::setup(const char* nameFormat, bool nearestFiltering) {
     ScaledBgMaterials materials{};
     if (nameFormat) {
-        for (int i = 0; i < kNumParts; ++i) {
+        for (int i = 0; i < kNumPieces; ++i) {
             SimpleString<64> name;
-            formatPartName(name, nameFormat, kSuffixes[i]);
+            formatPieceName(name, nameFormat, kSuffixes[i]);
             materials.parts[i] = Material::get(name.c_str());
         }
     }
@@ -96,10 +96,10 @@ void UIPScaledBg::setup(Material* lt, Material* ct, Material* rt, Material* lc, 
 void UIPScaledBg::setup(const ScaledBgMaterials& materials, bool nearestFiltering) {
     releaseResources();
     if (!mOwner) return;
-    for (int i = 0; i < kNumParts; ++i) {
+    for (int i = 0; i < kNumPieces; ++i) {
         if (!materials.parts[i]) continue;
-        mParts[i] = createSprite(materials.parts[i], 0);
-        if (mParts[i] && nearestFiltering) mParts[i]->addFlag(sfNearestFiltering);
+        mPieces[i] = createSprite(materials.parts[i], 0);
+        if (mPieces[i] && nearestFiltering) mPieces[i]->addFlag(sfNearestFiltering);
     }
     layout();
 }
@@ -111,13 +111,13 @@ void UIPScaledBg::layout() {
     const float L = float(int(lt.x)), T = float(int(lt.y));
     const float W = float(int(size.x)), H = float(int(size.y));
     const float R = L + W, B = T + H;
-    float w[kNumParts] = {}, h[kNumParts] = {};
-    for (int i = 0; i < kNumParts; ++i) {
-        if (!mParts[i]) continue;
-        w[i] = float(int(mParts[i]->getSize().x + 0.5f));
-        h[i] = float(int(mParts[i]->getSize().y + 0.5f));
+    float w[kNumPieces] = {}, h[kNumPieces] = {};
+    for (int i = 0; i < kNumPieces; ++i) {
+        if (!mPieces[i]) continue;
+        w[i] = float(int(mPieces[i]->getSize().x + 0.5f));
+        h[i] = float(int(mPieces[i]->getSize().y + 0.5f));
     }
-    Sprite* const* p = mParts;
+    Sprite* const* p = mPieces;
     if (p[LT]) p[LT]->setPosition({L, T});
     if (p[RT]) p[RT]->setPosition({R - w[RT], T});
     if (p[LB]) p[LB]->setPosition({L, B - h[LB]});

@@ -1,5 +1,5 @@
 // A frame or panel of any size from up to nine materials: corners keep their size, edges stretch
-// along one axis, the centre both ways. Part index and name suffix: 0 "lt", 1 "ct", 2 "rt",
+// along one axis, the centre both ways. Piece index and name suffix: 0 "lt", 1 "ct", 2 "rt",
 // 3 "lc", 4 "c", 5 "rc", 6 "lb", 7 "cb", 8 "rb".
 #pragma once
 
@@ -12,7 +12,7 @@ struct ScaledBgMaterials {
 class UIPScaledBg : public UIProp {
 public:
     static constexpr int kType = kScaledBg;
-    static constexpr int kNumParts = 9;
+    static constexpr int kNumPieces = 9;
 
     explicit UIPScaledBg(UIElement* owner) : UIProp(owner) {}
     ~UIPScaledBg() override;
@@ -33,8 +33,8 @@ public:
                Material* lb, Material* cb, Material* rb, bool nearestFiltering);
     void setup(const ScaledBgMaterials& materials, bool nearestFiltering);
     void layout(); // in whole pixels
-    Sprite* getPart(int index) const { return index >= 0 && index < kNumParts ? mParts[index] : nullptr; }
+    Sprite* getPiece(int index) const { return index >= 0 && index < kNumPieces ? mPieces[index] : nullptr; }
 
 private:
-    Sprite* mParts[kNumParts] = {};
+    Sprite* mPieces[kNumPieces] = {};
 };

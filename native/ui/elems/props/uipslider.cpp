@@ -116,7 +116,7 @@ void UIPSlider::setup(int sliderType, Material* thumb, Material* thumbPressed, M
     if (mThumbMaterial) mThumb = createSprite(mThumbMaterial, 2);
     for (auto [part, material] : {std::pair{&mFill, fill}, std::pair{&mRest, rest}}) {
         safeDestroy(part->sprite);
-        *part = TrackPart();
+        *part = TrackSegment();
         if (!material) continue;
         Material* copy = material->clone(nullptr);
         if (!copy) continue;

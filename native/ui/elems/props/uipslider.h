@@ -10,7 +10,7 @@ public:
     static constexpr int kType = kSlider;
     enum SliderType { sltHorizontal = 0, sltVertical = 1, numSliderTypes = 2 };
 
-    struct TrackPart {
+    struct TrackSegment {
         Sprite* sprite = nullptr;
         float mTexRangeU = 0.0f;
     };
@@ -43,8 +43,8 @@ public:
     int getSliderType() const { return mSliderType; }
     bool isTouched() const { return mTouched; }
     Sprite* getThumb() const { return mThumb; }
-    const TrackPart& getFill() const { return mFill; }
-    const TrackPart& getRest() const { return mRest; }
+    const TrackSegment& getFill() const { return mFill; }
+    const TrackSegment& getRest() const { return mRest; }
     void layout();
 
 private:
@@ -57,8 +57,8 @@ private:
     Sprite* mThumb = nullptr;
     Material* mThumbMaterial = nullptr;
     Material* mThumbPressedMaterial = nullptr;
-    TrackPart mFill;
-    TrackPart mRest;
+    TrackSegment mFill;
+    TrackSegment mRest;
     int mValue = 0;
     float mStep = 0.0f;
     bool mTouched = false;

@@ -19,12 +19,12 @@ protected:
         scene.fill("cap", rgba(255, 0, 0), 10, 20);
         scene.fill("main", rgba(0, 255, 0), 16, 16);
     }
-    struct PartView {
+    struct SegmentView {
         float pos, size; // along the direction
         float t1, t2;    // texture coordinates along the direction
     };
-    static PartView view(const UIPBar* bar, int index) {
-        const Sprite* s = bar->getPart(index).sprite;
+    static SegmentView view(const UIPBar* bar, int index) {
+        const Sprite* s = bar->getSegment(index).sprite;
         if (!s) return {-1, -1, -1, -1};
         const Material* m = s->getMaterial();
         const bool h = bar->getDirection() < 2;
@@ -41,7 +41,7 @@ TEST_F(BarTest, ProgressCutsThePartsAlongTheDirection) {
         bool caps;
         Vec2 size;
         float step, progress;
-        PartView begin, main, end;
+        SegmentView begin, main, end;
     } cases[] = {
         {"left to right at 50 with caps",
          0,
@@ -116,9 +116,9 @@ TEST_F(BarTest, ProgressCutsThePartsAlongTheDirection) {
         UIPBar* bar = e->bar();
         bar->setup("main", c.caps ? "cap" : nullptr, c.caps ? "cap" : nullptr, c.direction, c.step, true);
         bar->setProgress(c.progress);
-        const PartView expected[] = {c.begin, c.main, c.end};
-        for (int i = 0; i < UIPBar::kNumParts; ++i) {
-            const PartView got = view(bar, i);
+        const SegmentView expected[] = {c.begin, c.main, c.end};
+        for (int i = 0; i < UIPBar::kNumSegments; ++i) {
+            const SegmentView got = view(bar, i);
             EXPECT_FLOAT_EQ(got.pos, expected[i].pos) << c.name << " part " << i;
             EXPECT_FLOAT_EQ(got.size, expected[i].size) << c.name << " part " << i;
             EXPECT_NEAR(got.t1, expected[i].t1, 1e-5) << c.name << " part " << i;
@@ -132,9 +132,9 @@ TEST_F(BarTest, SharesRealSizeAndProgressValues) {
     UIElement* e = child(root, "bar", {0, 0}, {200, 20});
     UIPBar* bar = e->bar();
     bar->setup("main", "cap", "cap", UIPBar::bdLeftToRight, 0, true);
-    EXPECT_FLOAT_EQ(bar->getPart(0).mShare, 0.05f);
-    EXPECT_FLOAT_EQ(bar->getPart(1).mShare, 0.9f);
-    EXPECT_FLOAT_EQ(bar->getPart(2).mShare, 0.05f);
+    EXPECT_FLOAT_EQ(bar->getSegment(0).mShare, 0.05f);
+    EXPECT_FLOAT_EQ(bar->getSegment(1).mShare, 0.9f);
+    EXPECT_FLOAT_EQ(bar->getSegment(2).mShare, 0.05f);
     bar->setProgress(50);
     EXPECT_EQ(bar->getRealSize(), Vec2(100, 20));
     bar->setProgress(150);
@@ -149,10 +149,10 @@ TEST_F(BarTest, SharesRealSizeAndProgressValues) {
     // The element moves and resizes: the bar is laid out again and keeps its progress.
     bar->setProgress(100);
     e->setPosition({4, 6}, true);
-    EXPECT_EQ(bar->getPart(2).sprite->getPosition(), Vec2(194, 6));
+    EXPECT_EQ(bar->getSegment(2).sprite->getPosition(), Vec2(194, 6));
     e->setSize({100, 20});
-    EXPECT_FLOAT_EQ(bar->getPart(1).sprite->getSize().x, 80);
-    EXPECT_FLOAT_EQ(bar->getPart(1).mShare, 0.8f);
+    EXPECT_FLOAT_EQ(bar->getSegment(1).sprite->getSize().x, 80);
+    EXPECT_FLOAT_EQ(bar->getSegment(1).mShare, 0.8f);
 }
 
 TEST_F(BarTest, SetupReportsBadArguments) {
@@ -166,11 +166,11 @@ TEST_F(BarTest, SetupReportsBadArguments) {
     bar->setup("missing", nullptr, nullptr, 0, 2, true);
     EXPECT_TRUE(asserts.has("main"));
     EXPECT_TRUE(asserts.has("step >= 0 && step <= 1.f"));
-    EXPECT_EQ(bar->getPart(1).sprite, nullptr);
+    EXPECT_EQ(bar->getSegment(1).sprite, nullptr);
     // Each part crops its own copy: the shared material keeps its coordinates.
     bar->setup("main", nullptr, nullptr, 0, 0, true);
     bar->setProgress(30);
-    EXPECT_NE(bar->getPart(1).sprite->getMaterial(), Material::get("main"));
+    EXPECT_NE(bar->getSegment(1).sprite->getMaterial(), Material::get("main"));
     EXPECT_FLOAT_EQ(Material::get("main")->getTexCoordX2(), 1.0f);
 }
 

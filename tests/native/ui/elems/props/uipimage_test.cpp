@@ -98,19 +98,19 @@ TEST_F(ImageTest, SpriteStartsMatchedToTheElement) {
 
 using ScaledBgTest = test::UITree;
 
-TEST_F(ScaledBgTest, NinePartLayout) {
+TEST_F(ScaledBgTest, NinePieceLayout) {
     for (const char* s : {"lt", "ct", "rt", "lc", "c", "rc", "lb", "cb", "rb"})
         scene.fill(std::string("frame_") + s, rgba(255, 255, 255), 10, 10);
     for (const char* s : {"lc", "c", "rc"})
         scene.fill(std::string("side_") + s, rgba(255, 255, 255), 8, 8);
-    struct Part {
+    struct Piece {
         Vec2 pos, size;
     };
     struct Case {
         const char* name;
         const char* format;
         Vec2 position, size;
-        std::vector<std::pair<int, Part>> parts;
+        std::vector<std::pair<int, Piece>> parts;
     } cases[] = {
         {"nine parts on 100 x 50",
          "frame_%s",
@@ -137,14 +137,14 @@ TEST_F(ScaledBgTest, NinePartLayout) {
         UIPScaledBg* bg = e->scaledBg();
         bg->setup(c.format, true);
         for (const auto& [index, part] : c.parts) {
-            const Sprite* s = bg->getPart(index);
+            const Sprite* s = bg->getPiece(index);
             ASSERT_NE(s, nullptr) << c.name << " part " << index;
             EXPECT_EQ(s->getPosition(), part.pos) << c.name << " part " << index;
             EXPECT_EQ(s->getSize(), part.size) << c.name << " part " << index;
             EXPECT_TRUE(s->hasFlag(sfNearestFiltering)) << c.name;
         }
         if (c.parts.size() == 3) {
-            EXPECT_EQ(bg->getPart(0), nullptr) << c.name;
+            EXPECT_EQ(bg->getPiece(0), nullptr) << c.name;
         }
         UIElement::remove(e);
     }
@@ -157,9 +157,9 @@ TEST_F(ScaledBgTest, ScalingDoublesThePartsBeforeTheLayout) {
     UIPScaledBg* bg = e->scaledBg();
     bg->setup("frame_%s", false);
     e->setScaledSize({200, 100}, false);
-    EXPECT_EQ(bg->getPart(0)->getSize(), Vec2(20, 20));
-    EXPECT_EQ(bg->getPart(8)->getPosition(), Vec2(180, 80));
-    EXPECT_EQ(bg->getPart(4)->getSize(), Vec2(160, 60));
+    EXPECT_EQ(bg->getPiece(0)->getSize(), Vec2(20, 20));
+    EXPECT_EQ(bg->getPiece(8)->getPosition(), Vec2(180, 80));
+    EXPECT_EQ(bg->getPiece(4)->getSize(), Vec2(160, 60));
 }
 
 TEST_F(ScaledBgTest, NameFormatIsNotAPrintfFormat) {
@@ -167,9 +167,9 @@ TEST_F(ScaledBgTest, NameFormatIsNotAPrintfFormat) {
     UIElement* e = child(root, "bg", {0, 0}, {100, 50});
     UIPScaledBg* bg = e->scaledBg();
     bg->setup("a%d_%s", false); // a stray conversion stays text
-    EXPECT_NE(bg->getPart(0), nullptr);
+    EXPECT_NE(bg->getPiece(0), nullptr);
     bg->setup("%n%n%s", false);
-    EXPECT_EQ(bg->getPart(0), nullptr);
+    EXPECT_EQ(bg->getPiece(0), nullptr);
 }
 
 } // namespace uipimage_test
