@@ -4,6 +4,7 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/sprite_tools.h"
 #include "native/math/random.h"
+#include "native/tools/indexed_name.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
 
@@ -23,36 +24,9 @@ float movingValue(plist::Elem moving, const char* key) {
 } // namespace
 
 bool CloudObject::formatImageName(const char* format, int frame, std::string* name) {
+    if (tools::formatIndexedName(format, frame, name) == 1) return true;
     name->clear();
-    if (!format) return false;
-    int conversions = 0;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') {
-            *name += *p;
-            continue;
-        }
-        if (p[1] == '%') {
-            *name += '%';
-            ++p;
-            continue;
-        }
-        // %[0][width]d: zero padding and a width of at most two digits.
-        const char* q = p + 1;
-        const bool zero = *q == '0';
-        if (zero) ++q;
-        int width = 0, digits = 0;
-        while (*q >= '0' && *q <= '9' && digits < 2) {
-            width = width * 10 + (*q - '0');
-            ++q;
-            ++digits;
-        }
-        if ((*q != 'd' && *q != 'i') || ++conversions > 1) return false;
-        char text[48];
-        std::snprintf(text, sizeof(text), zero ? "%0*d" : "%*d", width, frame);
-        *name += text;
-        p = q;
-    }
-    return conversions == 1;
+    return false;
 }
 
 bool CloudObject::checkConfig(plist::Elem config) {

@@ -14,10 +14,12 @@
 #include "native/lua/script_sprite.h"
 #include "native/lua/traceback.h"
 #include "native/network/analytics/game_analytics.h"
+#include "native/tools/indexed_name.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,30 +65,14 @@ void addError(const char* format, const char* name) {
     gAnimFramesGroupError.appendTruncated(line);
 }
 
-// A frame name format from a script: text with at most one integer conversion (%d or %i, with an
-// optional zero flag and a width below 100) and %% for a percent sign. Anything else would let
-// the script choose what the formatter reads.
-bool isFrameNameFormat(const char* format) {
-    int conversions = 0;
-    for (const char* c = format; *c; ++c) {
-        if (*c != '%') continue;
-        if (*++c == '%') continue;
-        if (*c == '0') ++c;
-        for (int digits = 0; *c >= '0' && *c <= '9'; ++c)
-            if (++digits > 2) return false;
-        if (*c != 'd' && *c != 'i') return false;
-        ++conversions;
-    }
-    return conversions <= 1;
-}
-
 // One frame storage of the materials named by the format with first..last (a first below 0 counts
 // as 1, a last below 0 means up to 1024), up to the first missing one; with ping-pong the frames
 // again backwards without the last. The storage number, or -1 (the error text says why).
 int createAnimFramesGroup(const char* nameFormat, int first, int last, bool pingPong) {
     gAnimFramesGroupError.clear();
     if (!nameFormat) return -1; // the converter has warned
-    if (!isFrameNameFormat(nameFormat)) {
+    std::string name;
+    if (tools::formatIndexedName(nameFormat, 0, &name) < 0) {
         KIV_LOG_WARNING("createAnimFramesGroup: '%s' is no frame name format\n", nameFormat);
         addError("_loadAnimFrames() '%s' is no frame name format\n", nameFormat);
         return -1;
@@ -95,11 +81,10 @@ int createAnimFramesGroup(const char* nameFormat, int first, int last, bool ping
     const int64_t to = last < 0 ? 1024 : last;
     std::vector<Material*> frames;
     for (int64_t n = from; n <= to && frames.size() < size_t(kMaxFramesPerGroup); ++n) {
-        char name[256];
-        std::snprintf(name, sizeof name, nameFormat, int(n));
-        Material* material = Material::get(name);
+        tools::formatIndexedName(nameFormat, int(n), &name);
+        Material* material = Material::get(name.c_str());
         if (!material) {
-            addError("_loadAnimFrames() Couldn't find material with name '%s'\n", name);
+            addError("_loadAnimFrames() Couldn't find material with name '%s'\n", name.c_str());
             break;
         }
         frames.push_back(material);
