@@ -1,5 +1,7 @@
 #include "sources/gameapi/logic/buildings/building_lua.h"
 
+#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+
 namespace gameAPI {
 namespace {
 
@@ -46,10 +48,16 @@ using StarPorts = ClassSet<StarPort>;
 using CorporateHQs = ClassSet<CorporateHQ>;
 using UnitResearch = ClassSet<Academy, HeavyVehicleFactory, MachineShop, SpaceAcademy,
                               SpaceHeavyVehicleFactory, SpaceMachineShop>;
+using HelicopterPlatforms = ClassSet<HelicopterPlatform>;
 
 // The same object as a Building userdata.
 Building* asBuilding(Building& building) {
     return &building;
+}
+
+// The helicopter boost's configured duration; needs no platform, so the class table may ask.
+int helicopterBoostTotalTime() {
+    return MiniBoosts::getBoostDuration({mini_boosts::mbpHelicopters, -1});
 }
 
 } // namespace
@@ -115,6 +123,10 @@ KIV_BUILDING_ROW(EveryBuilding, dev_finishUpgrade, &Building::dev_finishUpgrade)
 KIV_BUILDING_ROW(EveryBuilding, dev_incLevel, &Building::dev_incLevel);
 KIV_BUILDING_ROW(EveryBuilding, dev_setPosition, &Building::dev_setPosition);
 KIV_BUILDING_ROW(EveryBuilding, droneUID, &Building::droneUID);
+KIV_BUILDING_ROW(EveryBuilding, finishUpgrade, &Building::finishUpgrade);
+KIV_BUILDING_ROW(EveryBuilding, getBuildingGroup, &Building::getBuildingGroup);
+KIV_BUILDING_ROW(EveryBuilding, getBuildingType, &Building::getBuildingType);
+KIV_BUILDING_ROW(EveryBuilding, getHealth, &Building::getHealth);
 
 // Resource buildings, headquarters and the corporate HQ.
 KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement);
@@ -124,6 +136,14 @@ KIV_BUILDING_ROW(Mines, canBoost, &BaseMine::canBoost);
 KIV_BUILDING_ROW(HeadquartersSet, canDecreaseLevel, &Headquarters::canDecreaseLevel);
 KIV_BUILDING_ROW(Storages, canStoreResource, &BaseStorage::canStoreResource);
 KIV_BUILDING_ROW(Mines, collectResources, &BaseMine::collectResources);
+KIV_BUILDING_ROW(Mines, fillResources, &BaseMine::fillResources);
+KIV_BUILDING_ROW(Mines, getActualRPH, &BaseMine::getActualRPH);
+KIV_BUILDING_ROW(Mines, getBoostMiningCoef, &BaseMine::getBoostMiningCoef);
+KIV_BUILDING_ROW(Mines, getBoostTimeRemained, &BaseMine::getBoostTimeRemained);
+KIV_BUILDING_ROW(Mines, getCollected, &BaseMine::getCollected);
+KIV_BUILDING_ROW(ResourceBuildings, getCapacity, &BaseStorage::getCapacity);
+KIV_BUILDING_ROW(CorporateHQs, getCapacity, &CorporateHQ::getReinforcementCapacity);
+KIV_BUILDING_ROW(Storages, getFreeSpace, &BaseStorage::getFreeSpace);
 
 // Technology centres.
 KIV_BUILDING_ROW(TechCenters, addTechToProduction, &TechCenter::addTechToProduction);
@@ -136,6 +156,9 @@ KIV_BUILDING_ROW(TechCenters, canTechUpgrade, &TechCenter::canTechUpgrade);
 KIV_BUILDING_ROW(TechCenters, canUpgradeTechInstantly, &TechCenter::canUpgradeTechInstantly);
 KIV_BUILDING_ROW(TechCenters, cancelTechProduction, &TechCenter::cancelTechProduction);
 KIV_BUILDING_ROW(TechCenters, cancelTechUpgrade, &TechCenter::cancelTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, finishProduction, &TechCenter::finishProduction);
+KIV_BUILDING_ROW(TechCenters, finishTechUpgrade, &TechCenter::finishTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, finishTechUpgradeByOffer, &TechCenter::finishTechUpgradeByOffer);
 
 // The star port.
 KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
@@ -147,12 +170,21 @@ KIV_BUILDING_ROW(StarPorts, canShipUpgrade, &StarPort::canShipUpgrade);
 KIV_BUILDING_ROW(StarPorts, cancelShipUpgrade, &StarPort::cancelShipUpgrade);
 KIV_BUILDING_ROW(StarPorts, cancelUnitProduction, &StarPort::cancelUnitProduction);
 KIV_BUILDING_ROW(StarPorts, dev_setUnits, &StarPort::dev_setUnits);
+KIV_BUILDING_ROW(StarPorts, finishProduction, &StarPort::finishProduction);
+KIV_BUILDING_ROW(StarPorts, finishShipUpgrade, &StarPort::finishShipUpgrade);
+KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradePercent, &StarPort::getAnyShipUpgradePercent);
+KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradeRemainedTime, &StarPort::getAnyShipUpgradeRemainedTime);
+
+// The helicopter platform.
+KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
+KIV_LUA_CLASS_FUNCTION(HelicopterPlatform, getBoostTotalTime, &helicopterBoostTotalTime);
 
 // Unit research.
 KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade);
 KIV_BUILDING_ROW(UnitResearch, canUnitUpgrade, &BaseUnitResearch::canUnitUpgrade);
 KIV_BUILDING_ROW(UnitResearch, canUpgradeUnitInstantly, &BaseUnitResearch::canUpgradeUnitInstantly);
 KIV_BUILDING_ROW(UnitResearch, cancelUnitUpgrade, &BaseUnitResearch::cancelUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, finishUnitUpgrade, &BaseUnitResearch::finishUnitUpgrade);
 
 } // namespace
 } // namespace gameAPI

@@ -84,6 +84,30 @@ const Case kCases[] = {
     {"addResource below zero", pd::MODE_OWN, true, &nothing,
      "return tostring(storage:addResource(0, -5)) .. ' ' .. tostring(storage:addResource(0, 5))",
      "false true", ""},
+    // Rows every class shares, reached through a Building value as through the object's own class
+    // (groups: wall 3, platform 5; the titan storage is kind 5).
+    {"group and type by the object's own class", pd::MODE_OWN, true, &nothing,
+     "return wall:getBuildingGroup() .. ' ' .. wall:asBuilding():getBuildingGroup() .. ' ' ..\n"
+     "    platform:getBuildingGroup() .. ' ' .. storage:asBuilding():getBuildingType() .. ' ' ..\n"
+     "    hq:getHealth()",
+     "3 3 5 5 1000", ""},
+    // A class-level row: the class table stands for the platform; the instance row needs one.
+    {"the helicopter boost duration on the class table", pd::MODE_OWN, true, &nothing,
+     "local ok = pcall(HelicopterPlatform.getBoostLimitedTime, HelicopterPlatform)\n"
+     "return HelicopterPlatform.getBoostTotalTime(HelicopterPlatform) .. ' ' .. platform:getBoostTotalTime() "
+     "..\n"
+     "    ' ' .. tostring(ok) .. ' ' .. platform:getBoostLimitedTime()",
+     "1800 1800 false 0", ""},
+    // Families: the storage's free space by resource, the capacity of each family's own kind.
+    {"free space and capacity by family", pd::MODE_OWN, true, &nothing,
+     "return hq:getFreeSpace(0) .. ' ' .. storage:getFreeSpace(2) .. ' ' .. hq:getCapacity()", "4000 -1 5000",
+     ""},
+    // Finishing: nothing to finish sends nothing and pays nothing.
+    {"finishUpgrade with no upgrade running", pd::MODE_OWN, true, &nothing,
+     "return tostring(storage:finishUpgrade())", "false", ""},
+    {"finishUpgrade sends before the level rises", pd::MODE_OWN, true, &upgradeStorage,
+     "return tostring(storage:finishUpgrade()) .. ' ' .. tostring(storage:canFinishUpgrade())", "true false",
+     "building_upgrade_finish_now(objUID=7)"},
     // Developer edits: refused outside the developer mode, queued in it.
     {"developer edits in the own mode", pd::MODE_OWN, true, &nothing,
      "return tostring(storage:dev_incLevel()) .. ' ' .. tostring(storage:dev_setPosition({x = 12, y = 5}))",
@@ -109,14 +133,23 @@ TEST_F(BuildingScriptTest, ScriptsCallTheBuildingRows) {
         SCOPED_TRACE(c.name);
         test::ProfileBuilder builder(c.mode);
         builder.storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
-            .building(kStorage, Building::btTitanStorage, 1);
+            .building(kStorage, Building::btTitanStorage, 1)
+            .building(8, Building::btWall, 1)
+            .building(9, Building::btHelicopterPlatform, 1)
+            .crystals(1000);
         if (c.drone) builder.drone(500);
         if (c.mode != pd::MODE_OWN) builder.modeRecords();
         StarBase* base = make(builder.build());
         base->start();
+        install(config::getIndexByName("mini_boosts"))
+            .addDict("boosts")
+            .addDict("units_helicopter")
+            .addString("duration", "30m");
         takeAsserts();
         setGlobal("hq", base->getBuildingByUID(1)->getHeadquarters());
         setGlobal("storage", static_cast<gameAPI::TitanStorage*>(base->getBuildingByUID(kStorage)));
+        setGlobal("wall", static_cast<gameAPI::Wall*>(base->getBuildingByUID(8)));
+        setGlobal("platform", static_cast<gameAPI::HelicopterPlatform*>(base->getBuildingByUID(9)));
         c.prepare(base);
         mRecorder.clear();
         EXPECT_EQ(eval("(function() " + std::string(c.script) + " end)()"), c.expected) << mLastError;
