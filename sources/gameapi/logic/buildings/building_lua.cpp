@@ -49,6 +49,7 @@ using CorporateHQs = ClassSet<CorporateHQ>;
 using UnitResearch = ClassSet<Academy, HeavyVehicleFactory, MachineShop, SpaceAcademy,
                               SpaceHeavyVehicleFactory, SpaceMachineShop>;
 using HelicopterPlatforms = ClassSet<HelicopterPlatform>;
+using HeroPads = ClassSet<HeroPad, SpaceHeroPad>;
 
 // The same object as a Building userdata.
 Building* asBuilding(Building& building) {
@@ -109,6 +110,10 @@ KIV_LUA_REGISTER_CLASS(TeslaTower);
 KIV_LUA_REGISTER_CLASS(TitanMine);
 KIV_LUA_REGISTER_CLASS(TitanStorage);
 KIV_LUA_REGISTER_CLASS(Wall);
+KIV_LUA_REGISTER_CLASS(BaseTower);
+KIV_LUA_REGISTER_CLASS(BaseTotem);
+KIV_LUA_REGISTER_CLASS(BaseStorage);
+KIV_LUA_REGISTER_CLASS(BaseMine);
 
 namespace {
 
@@ -127,6 +132,67 @@ KIV_BUILDING_ROW(EveryBuilding, finishUpgrade, &Building::finishUpgrade);
 KIV_BUILDING_ROW(EveryBuilding, getBuildingGroup, &Building::getBuildingGroup);
 KIV_BUILDING_ROW(EveryBuilding, getBuildingType, &Building::getBuildingType);
 KIV_BUILDING_ROW(EveryBuilding, getHealth, &Building::getHealth);
+KIV_BUILDING_ROW(EveryBuilding, getLevel, &Building::getLevel);
+
+// Hero pads.
+KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
+KIV_BUILDING_ROW(HeroPads, getHeroLevel, &HeroPad::getHeroLevel);
+KIV_BUILDING_ROW(HeroPads, getHeroType, &HeroPad::getHeroType);
+KIV_BUILDING_ROW(HeroPads, getHeroesSize, &HeroPad::getHeroesSize);
+
+// Configuration queries: class-level, by building type and level.
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_getBuildingLimitedTime, &Building::getInfo_getBuildingLimitedTime);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumAntimatterForBuild,
+                       &Building::getInfo_getNumAntimatterForBuild);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumCrystalsForBuildNew,
+                       &Building::getInfo_getNumCrystalsForBuildNew);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_getNumCrystalsForBuildNewWithDiscount,
+                       &Building::getInfo_getNumCrystalsForBuildNewWithDiscount);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_health, &Building::getInfo_health);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_healthWithBonuses, &Building::getInfo_healthWithBonuses);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_hqMinLevel, &Building::getInfo_hqMinLevel);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxCount, &Building::getInfo_maxCount);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxLevel, &Building::getInfo_maxLevel);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_maxLevelForUI, &Building::getInfo_maxLevelForUI);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_needAntimatterForBuild, &Building::getInfo_needAntimatterForBuild);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_needCrystalsForBuild, &Building::getInfo_needCrystalsForBuild);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_spaceTowersMaxCount, &Building::getInfo_spaceTowersMaxCount);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_upgradeCost, &Building::getInfo_upgradeCost);
+KIV_LUA_CLASS_FUNCTION(Building, getInfo_upgradeCostResource, &Building::getInfo_upgradeCostResource);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_DPS, &BaseTower::getInfo_DPS);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_damageType, &BaseTower::getInfo_damageType);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_favoriteUnit, &BaseTower::getInfo_favoriteUnit);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_maxDist, &BaseTower::getInfo_maxDist);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_minDist, &BaseTower::getInfo_minDist);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_priorityTarget, &BaseTower::getInfo_priorityTarget);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_shotSpeed, &BaseTower::getInfo_shotSpeed);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_splashSize, &BaseTower::getInfo_splashSize);
+KIV_LUA_CLASS_FUNCTION(BaseTower, getInfo_targetType, &BaseTower::getInfo_targetType);
+KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_actionRadius, &BaseTotem::getInfo_actionRadius);
+KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_actionValue, &BaseTotem::getInfo_actionValue);
+KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_targetProperty, &BaseTotem::getInfo_targetProperty);
+KIV_LUA_CLASS_FUNCTION(BaseTotem, getInfo_targetType, &BaseTotem::getInfo_targetType);
+KIV_LUA_CLASS_FUNCTION(BaseStorage, getInfo_am_capacity, &BaseStorage::getInfo_am_capacity);
+KIV_LUA_CLASS_FUNCTION(BaseStorage, getInfo_capacity, &BaseStorage::getInfo_capacity);
+KIV_LUA_CLASS_FUNCTION(BaseMine, getInfo_RPH, &BaseMine::getInfo_RPH);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipCapacity, &StarPort::getInfo_shipCapacity);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipMaxLevel, &StarPort::getInfo_shipMaxLevel);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipMaxLevelForUI, &StarPort::getInfo_shipMaxLevelForUI);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeMinStarPortLevel,
+                       &StarPort::getInfo_shipUpgradeMinStarPortLevel);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeResourceCount,
+                       &StarPort::getInfo_shipUpgradeResourceCount);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipUpgradeResourceType, &StarPort::getInfo_shipUpgradeResourceType);
+KIV_LUA_CLASS_FUNCTION(StarPort, getInfo_shipsMaxCount, &StarPort::getInfo_shipsMaxCount);
+KIV_LUA_CLASS_FUNCTION(TechCenter, getInfo_capacity, &TechCenter::getInfo_capacity);
+KIV_LUA_CLASS_FUNCTION(SpaceTechCenter, getInfo_capacity, &TechCenter::getInfo_capacity);
+KIV_LUA_CLASS_FUNCTION(TechCenter, getInfo_productionSpeedCoef, &TechCenter::getInfo_productionSpeedCoef);
+KIV_LUA_CLASS_FUNCTION(SpaceTechCenter, getInfo_productionSpeedCoef,
+                       &TechCenter::getInfo_productionSpeedCoef);
+KIV_LUA_CLASS_FUNCTION(CommandCenter, getInfo_productionSpeedCoef,
+                       &CommandCenter::getInfo_productionSpeedCoef);
+KIV_LUA_CLASS_FUNCTION(CorporateHQ, getInfo_reinforcementCapacity,
+                       &CorporateHQ::getInfo_reinforcementCapacity);
 
 // Resource buildings, headquarters and the corporate HQ.
 KIV_BUILDING_ROW(CorporateHQs, addReinforcement, &CorporateHQ::addReinforcement);

@@ -102,6 +102,17 @@ const Case kCases[] = {
     {"free space and capacity by family", pd::MODE_OWN, true, &nothing,
      "return hq:getFreeSpace(0) .. ' ' .. storage:getFreeSpace(2) .. ' ' .. hq:getCapacity()", "4000 -1 5000",
      ""},
+    // Configuration queries are class-level: the class table or any object of the class answers.
+    {"configuration queries on the class table and on an object", pd::MODE_OWN, true, &nothing,
+     "return Building.getInfo_health(Building, 5, 1) .. ' ' .. storage:asBuilding():getInfo_health(5, 1) ..\n"
+     "    ' ' .. Building.getInfo_maxLevel(Building, 55) .. ' ' .. "
+     "tostring(TechCenter.getInfo_capacity(TechCenter, 1)\n"
+     "    == SpaceTechCenter.getInfo_capacity(SpaceTechCenter, 1)) .. ' ' .. storage:getLevel()",
+     "1000 1000 1 true 1", ""},
+    {"an empty hero pad", pd::MODE_OWN, true, &nothing,
+     "return pad:getHeroType() .. ' ' .. pad:getHeroesSize() .. ' ' .. pad:getHeroLevel() .. ' ' .. "
+     "pad:getLevel()",
+     "3 0 0 1", ""},
     // Finishing: nothing to finish sends nothing and pays nothing.
     {"finishUpgrade with no upgrade running", pd::MODE_OWN, true, &nothing,
      "return tostring(storage:finishUpgrade())", "false", ""},
@@ -136,6 +147,7 @@ TEST_F(BuildingScriptTest, ScriptsCallTheBuildingRows) {
             .building(kStorage, Building::btTitanStorage, 1)
             .building(8, Building::btWall, 1)
             .building(9, Building::btHelicopterPlatform, 1)
+            .building(10, Building::btHeroPad, 1)
             .crystals(1000);
         if (c.drone) builder.drone(500);
         if (c.mode != pd::MODE_OWN) builder.modeRecords();
@@ -150,6 +162,7 @@ TEST_F(BuildingScriptTest, ScriptsCallTheBuildingRows) {
         setGlobal("storage", static_cast<gameAPI::TitanStorage*>(base->getBuildingByUID(kStorage)));
         setGlobal("wall", static_cast<gameAPI::Wall*>(base->getBuildingByUID(8)));
         setGlobal("platform", static_cast<gameAPI::HelicopterPlatform*>(base->getBuildingByUID(9)));
+        setGlobal("pad", static_cast<gameAPI::HeroPad*>(base->getBuildingByUID(10)));
         c.prepare(base);
         mRecorder.clear();
         EXPECT_EQ(eval("(function() " + std::string(c.script) + " end)()"), c.expected) << mLastError;
