@@ -133,6 +133,14 @@ KIV_BUILDING_ROW(EveryBuilding, getBuildingGroup, &Building::getBuildingGroup);
 KIV_BUILDING_ROW(EveryBuilding, getBuildingType, &Building::getBuildingType);
 KIV_BUILDING_ROW(EveryBuilding, getHealth, &Building::getHealth);
 KIV_BUILDING_ROW(EveryBuilding, getLevel, &Building::getLevel);
+KIV_BUILDING_ROW(EveryBuilding, getMaxHealth, &Building::getMaxHealth);
+KIV_BUILDING_ROW(EveryBuilding, getMaxLevel, &Building::getMaxLevel);
+KIV_BUILDING_ROW(EveryBuilding, getMaxLevelForUI, &Building::getMaxLevelForUI);
+KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForFinishUpgrade, &Building::getNumCrystalsForFinishUpgrade);
+KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForUpgradeInstantly,
+                 &Building::getNumCrystalsForUpgradeInstantly);
+KIV_BUILDING_ROW(EveryBuilding, getPosition, &Building::getPosition);
+KIV_BUILDING_ROW(EveryBuilding, getRemainedLimitedTime, &Building::getRemainedLimitedTime);
 
 // Hero pads.
 KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
@@ -210,6 +218,15 @@ KIV_BUILDING_ROW(Mines, getCollected, &BaseMine::getCollected);
 KIV_BUILDING_ROW(ResourceBuildings, getCapacity, &BaseStorage::getCapacity);
 KIV_BUILDING_ROW(CorporateHQs, getCapacity, &CorporateHQ::getReinforcementCapacity);
 KIV_BUILDING_ROW(Storages, getFreeSpace, &BaseStorage::getFreeSpace);
+KIV_BUILDING_ROW(ResourceBuildings, getResource, &BaseStorage::getResource);
+KIV_BUILDING_ROW(ResourceBuildings, getResourceAvailableForLoot, &BaseStorage::getResourceAvailableForLoot);
+KIV_BUILDING_ROW(Mines, getRPH, &BaseMine::getRPH);
+KIV_BUILDING_ROW(Mines, getResourceType, &BaseMine::getResourceType);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitCount, &CorporateHQ::getReinforcementUnitCount);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitLevel, &CorporateHQ::getReinforcementUnitLevel);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitType, &CorporateHQ::getReinforcementUnitType);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementsCount, &CorporateHQ::getReinforcementsCount);
+KIV_BUILDING_ROW(CorporateHQs, getReinforcementsPlacesCount, &CorporateHQ::getReinforcementSpace);
 
 // Technology centres.
 KIV_BUILDING_ROW(TechCenters, addTechToProduction, &TechCenter::addTechToProduction);
@@ -225,6 +242,31 @@ KIV_BUILDING_ROW(TechCenters, cancelTechUpgrade, &TechCenter::cancelTechUpgrade)
 KIV_BUILDING_ROW(TechCenters, finishProduction, &TechCenter::finishProduction);
 KIV_BUILDING_ROW(TechCenters, finishTechUpgrade, &TechCenter::finishTechUpgrade);
 KIV_BUILDING_ROW(TechCenters, finishTechUpgradeByOffer, &TechCenter::finishTechUpgradeByOffer);
+KIV_BUILDING_ROW(TechCenters, getNumCrystalsForFinishProduction,
+                 &TechCenter::getNumCrystalsForFinishProduction);
+KIV_BUILDING_ROW(TechCenters, getNumCrystalsForFinishTechUpgrade,
+                 &TechCenter::getNumCrystalsForFinishTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, getNumCrystalsForUpgradeTechInstantly,
+                 &TechCenter::getNumCrystalsForUpgradeTechInstantly);
+KIV_BUILDING_ROW(TechCenters, getNumStoredTechGroups, &TechCenter::getNumStoredTechs);
+KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechPercent, &TechCenter::getProductionCurrentTechPercent);
+KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechRemainedTime,
+                 &TechCenter::getProductionCurrentTechRemainedTime);
+KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechType, &TechCenter::getProductionCurrentTechType);
+KIV_BUILDING_ROW(TechCenters, getProductionNumTechGroups, &TechCenter::getProductionNumTechGroups);
+KIV_BUILDING_ROW(TechCenters, getProductionRemainedTime, &TechCenter::getProductionRemainedTime);
+KIV_BUILDING_ROW(TechCenters, getProductionRemainedTimeForCrystalsCost,
+                 &TechCenter::getProductionRemainedTimeForCrystalsCost);
+KIV_BUILDING_ROW(TechCenters, getProductionTechCount, &TechCenter::getProductionTechCount);
+KIV_BUILDING_ROW(TechCenters, getProductionTechCountMax, &TechCenter::getProductionTechCountMax);
+KIV_BUILDING_ROW(TechCenters, getProductionTechGroupRemainedTime,
+                 &TechCenter::getProductionTechGroupRemainedTime);
+KIV_BUILDING_ROW(TechCenters, getProductionTechType, &TechCenter::getProductionTechType);
+KIV_BUILDING_ROW(TechCenters, getProductionTotalTime, &TechCenter::getProductionTotalTime);
+KIV_BUILDING_ROW(TechCenters, getStoredTechCount, &TechCenter::getStoredTechCount);
+KIV_BUILDING_ROW(TechCenters, getStoredTechIndex, &TechCenter::getStoredTechIndex);
+KIV_BUILDING_ROW(TechCenters, getStoredTechType, &TechCenter::getStoredTechType);
+KIV_BUILDING_ROW(TechCenters, getStoredTechsSpaceSize, &TechCenter::getStoredTechsSpaceSize);
 
 // The star port.
 KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
@@ -240,6 +282,30 @@ KIV_BUILDING_ROW(StarPorts, finishProduction, &StarPort::finishProduction);
 KIV_BUILDING_ROW(StarPorts, finishShipUpgrade, &StarPort::finishShipUpgrade);
 KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradePercent, &StarPort::getAnyShipUpgradePercent);
 KIV_BUILDING_ROW(StarPorts, getAnyShipUpgradeRemainedTime, &StarPort::getAnyShipUpgradeRemainedTime);
+KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishProduction, &StarPort::getNumCrystalsForFinishProduction);
+KIV_BUILDING_ROW(StarPorts, getNumCrystalsForFinishShipUpgrade,
+                 &StarPort::getNumCrystalsForFinishShipUpgrade);
+KIV_BUILDING_ROW(StarPorts, getNumShips, &StarPort::getNumShips);
+KIV_BUILDING_ROW(StarPorts, getNumStoredUnitGroups, &StarPort::getNumStoredUnitGroups);
+KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitPercent, &StarPort::getProductionCurrentUnitPercent);
+KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitRemainedTime,
+                 &StarPort::getProductionCurrentUnitRemainedTime);
+KIV_BUILDING_ROW(StarPorts, getProductionCurrentUnitType, &StarPort::getProductionCurrentUnitType);
+KIV_BUILDING_ROW(StarPorts, getProductionNumUnitGroups, &StarPort::getProductionNumUnitGroups);
+KIV_BUILDING_ROW(StarPorts, getProductionRemainedTime, &StarPort::getProductionRemainedTime);
+KIV_BUILDING_ROW(StarPorts, getProductionRemainedTimeForCrystalsCost,
+                 &StarPort::getProductionRemainedTimeForCrystalsCost);
+KIV_BUILDING_ROW(StarPorts, getProductionTotalTime, &StarPort::getProductionTotalTime);
+KIV_BUILDING_ROW(StarPorts, getProductionUnitCount, &StarPort::getProductionUnitCount);
+KIV_BUILDING_ROW(StarPorts, getProductionUnitType, &StarPort::getProductionUnitType);
+KIV_BUILDING_ROW(StarPorts, getRemainedMercenariesProcessTime, &StarPort::getRemainedMercenariesProcessTime);
+KIV_BUILDING_ROW(StarPorts, getShipLevel, &StarPort::getShipLevel);
+KIV_BUILDING_ROW(StarPorts, getShipUpgradeRemainedTime, &StarPort::getShipUpgradeRemainedTime);
+KIV_BUILDING_ROW(StarPorts, getShipUpgradeTime, &StarPort::getShipUpgradeTime);
+KIV_BUILDING_ROW(StarPorts, getStartTime, &StarPort::getStartTime);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitCount, &StarPort::getStoredUnitCount);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitIndex, &StarPort::getStoredUnitIndex);
+KIV_BUILDING_ROW(StarPorts, getStoredUnitsSpaceSize, &StarPort::getStoredUnitsSpaceSize);
 
 // The helicopter platform.
 KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
@@ -251,6 +317,10 @@ KIV_BUILDING_ROW(UnitResearch, canUnitUpgrade, &BaseUnitResearch::canUnitUpgrade
 KIV_BUILDING_ROW(UnitResearch, canUpgradeUnitInstantly, &BaseUnitResearch::canUpgradeUnitInstantly);
 KIV_BUILDING_ROW(UnitResearch, cancelUnitUpgrade, &BaseUnitResearch::cancelUnitUpgrade);
 KIV_BUILDING_ROW(UnitResearch, finishUnitUpgrade, &BaseUnitResearch::finishUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForFinishUnitUpgrade,
+                 &BaseUnitResearch::getNumCrystalsForFinishUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForUpgradeUnitInstantly,
+                 &BaseUnitResearch::getNumCrystalsForUpgradeUnitInstantly);
 
 } // namespace
 } // namespace gameAPI

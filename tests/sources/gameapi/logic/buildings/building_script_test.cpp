@@ -109,6 +109,13 @@ const Case kCases[] = {
      "tostring(TechCenter.getInfo_capacity(TechCenter, 1)\n"
      "    == SpaceTechCenter.getInfo_capacity(SpaceTechCenter, 1)) .. ' ' .. storage:getLevel()",
      "1000 1000 1 true 1", ""},
+    {"positions are fresh values; questions that do not apply answer -1", pd::MODE_OWN, true, &nothing,
+     "Vec2 = function(x, y) return {x = x, y = y} end -- the scripts' constructor of positions\n"
+     "local a, b = storage:getPosition(), storage:getPosition()\n"
+     "return tostring(rawequal(a, b)) .. ' ' .. tostring(a.x == b.x and a.y == b.y) .. ' ' ..\n"
+     "    storage:getResource(1) .. ' ' .. storage:getNumCrystalsForFinishUpgrade() .. ' ' .. "
+     "hq:getResource(0)",
+     "false true -1 -1 1000", ""},
     {"an empty hero pad", pd::MODE_OWN, true, &nothing,
      "return pad:getHeroType() .. ' ' .. pad:getHeroesSize() .. ' ' .. pad:getHeroLevel() .. ' ' .. "
      "pad:getLevel()",
