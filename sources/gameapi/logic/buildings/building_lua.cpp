@@ -50,6 +50,9 @@ using UnitResearch = ClassSet<Academy, HeavyVehicleFactory, MachineShop, SpaceAc
                               SpaceHeavyVehicleFactory, SpaceMachineShop>;
 using HelicopterPlatforms = ClassSet<HelicopterPlatform>;
 using HeroPads = ClassSet<HeroPad, SpaceHeroPad>;
+using Mercenaries = ClassSet<AtomicCavalry, ShellSquadron, TechForceZeta>;
+using UnitResearchAndBase = ClassSet<Academy, HeavyVehicleFactory, MachineShop, SpaceAcademy,
+                                     SpaceHeavyVehicleFactory, SpaceMachineShop, BaseUnitResearch>;
 
 // The same object as a Building userdata.
 Building* asBuilding(Building& building) {
@@ -114,6 +117,7 @@ KIV_LUA_REGISTER_CLASS(BaseTower);
 KIV_LUA_REGISTER_CLASS(BaseTotem);
 KIV_LUA_REGISTER_CLASS(BaseStorage);
 KIV_LUA_REGISTER_CLASS(BaseMine);
+KIV_LUA_REGISTER_CLASS(BaseUnitResearch);
 
 namespace {
 
@@ -141,6 +145,20 @@ KIV_BUILDING_ROW(EveryBuilding, getNumCrystalsForUpgradeInstantly,
                  &Building::getNumCrystalsForUpgradeInstantly);
 KIV_BUILDING_ROW(EveryBuilding, getPosition, &Building::getPosition);
 KIV_BUILDING_ROW(EveryBuilding, getRemainedLimitedTime, &Building::getRemainedLimitedTime);
+KIV_BUILDING_ROW(EveryBuilding, getTotalLimitedTime, &Building::getTotalLimitedTime);
+KIV_BUILDING_ROW(EveryBuilding, getUID, &Building::getUID);
+KIV_BUILDING_ROW(EveryBuilding, getUpgradeRemainedTime, &Building::getUpgradeRemainedTime);
+KIV_BUILDING_ROW(EveryBuilding, getUpgradeTime, &Building::getUpgradeTime);
+KIV_BUILDING_ROW(EveryBuilding, hasDrone, &Building::hasDrone);
+KIV_BUILDING_ROW(EveryBuilding, isHqLevelEnoughForUpgrade, &Building::isHqLevelEnoughForUpgrade);
+KIV_BUILDING_ROW(EveryBuilding, isLimitedTimeBuilding, &Building::isLimitedTimeBuilding);
+KIV_BUILDING_ROW(EveryBuilding, isUpgrading, &Building::isUpgrading);
+KIV_LUA_CLASS_FUNCTION(Building, getTypeByName, &Building::getTypeByName);
+KIV_LUA_CLASS_FUNCTION(Building, getTypeName, &Building::getTypeName);
+
+// Mercenary squads.
+KIV_BUILDING_ROW(Mercenaries, getUnitCount, &MercenariesBuildingBase::getUnitCount);
+KIV_BUILDING_ROW(Mercenaries, getUnitType, &MercenariesBuildingBase::getUnitType);
 
 // Hero pads.
 KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
@@ -222,6 +240,8 @@ KIV_BUILDING_ROW(ResourceBuildings, getResource, &BaseStorage::getResource);
 KIV_BUILDING_ROW(ResourceBuildings, getResourceAvailableForLoot, &BaseStorage::getResourceAvailableForLoot);
 KIV_BUILDING_ROW(Mines, getRPH, &BaseMine::getRPH);
 KIV_BUILDING_ROW(Mines, getResourceType, &BaseMine::getResourceType);
+KIV_BUILDING_ROW(Mines, isBoostAvailable, &BaseMine::isBoostAvailable);
+KIV_BUILDING_ROW(Mines, isBoosting, &BaseMine::isBoosting);
 KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitCount, &CorporateHQ::getReinforcementUnitCount);
 KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitLevel, &CorporateHQ::getReinforcementUnitLevel);
 KIV_BUILDING_ROW(CorporateHQs, getReinforcementUnitType, &CorporateHQ::getReinforcementUnitType);
@@ -267,6 +287,17 @@ KIV_BUILDING_ROW(TechCenters, getStoredTechCount, &TechCenter::getStoredTechCoun
 KIV_BUILDING_ROW(TechCenters, getStoredTechIndex, &TechCenter::getStoredTechIndex);
 KIV_BUILDING_ROW(TechCenters, getStoredTechType, &TechCenter::getStoredTechType);
 KIV_BUILDING_ROW(TechCenters, getStoredTechsSpaceSize, &TechCenter::getStoredTechsSpaceSize);
+KIV_BUILDING_ROW(TechCenters, getTechLevel, &TechCenter::getTechLevel);
+KIV_BUILDING_ROW(TechCenters, getTechUpgradePercent, &TechCenter::getTechUpgradePercent);
+KIV_BUILDING_ROW(TechCenters, getTechUpgradeRemainedTime, &TechCenter::getTechUpgradeRemainedTime);
+KIV_BUILDING_ROW(TechCenters, getTotalCapacity, &TechCenter::getTotalCapacity);
+KIV_BUILDING_ROW(TechCenters, getTotalFreeSpace, &TechCenter::getTotalFreeSpace);
+KIV_BUILDING_ROW(TechCenters, getUpgradingTechType, &TechCenter::getUpgradingTechType);
+KIV_BUILDING_ROW(TechCenters, hasProduction, &TechCenter::hasProduction);
+KIV_BUILDING_ROW(TechCenters, hasTechInStore, &TechCenter::hasTechInStore);
+KIV_BUILDING_ROW(TechCenters, isTechAvailable, &TechCenter::isTechAvailable);
+KIV_BUILDING_ROW(TechCenters, isTechUpgradeAvailable, &TechCenter::isTechUpgradeAvailable);
+KIV_BUILDING_ROW(TechCenters, isTechUpgrading, &TechCenter::isTechUpgrading);
 
 // The star port.
 KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
@@ -306,6 +337,15 @@ KIV_BUILDING_ROW(StarPorts, getStartTime, &StarPort::getStartTime);
 KIV_BUILDING_ROW(StarPorts, getStoredUnitCount, &StarPort::getStoredUnitCount);
 KIV_BUILDING_ROW(StarPorts, getStoredUnitIndex, &StarPort::getStoredUnitIndex);
 KIV_BUILDING_ROW(StarPorts, getStoredUnitsSpaceSize, &StarPort::getStoredUnitsSpaceSize);
+KIV_BUILDING_ROW(StarPorts, getTotalCapacity, &StarPort::getTotalCapacity);
+KIV_BUILDING_ROW(StarPorts, getTotalFreeSpace, &StarPort::getTotalFreeSpace);
+KIV_BUILDING_ROW(StarPorts, getTotalMercenariesProcessTime, &StarPort::getTotalMercenariesProcessTime);
+KIV_BUILDING_ROW(StarPorts, getUpgradingShipIndex, &StarPort::getUpgradingShipIndex);
+KIV_BUILDING_ROW(StarPorts, hasProduction, &StarPort::hasProduction);
+KIV_BUILDING_ROW(StarPorts, hasUnitInStore, &StarPort::hasUnitInStore);
+KIV_BUILDING_ROW(StarPorts, isAnyShipUpgrading, &StarPort::isAnyShipUpgrading);
+KIV_BUILDING_ROW(StarPorts, isProductionInProgress, &StarPort::isProductionInProgress);
+KIV_BUILDING_ROW(StarPorts, isShipUpgrading, &StarPort::isShipUpgrading);
 
 // The helicopter platform.
 KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
@@ -321,6 +361,12 @@ KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForFinishUnitUpgrade,
                  &BaseUnitResearch::getNumCrystalsForFinishUnitUpgrade);
 KIV_BUILDING_ROW(UnitResearch, getNumCrystalsForUpgradeUnitInstantly,
                  &BaseUnitResearch::getNumCrystalsForUpgradeUnitInstantly);
+KIV_BUILDING_ROW(UnitResearch, getUnitLevel, &BaseUnitResearch::getUnitLevel);
+KIV_BUILDING_ROW(UnitResearch, getUnitUpgradePercent, &BaseUnitResearch::getUnitUpgradePercent);
+KIV_BUILDING_ROW(UnitResearch, getUnitUpgradeRemainedTime, &BaseUnitResearch::getUnitUpgradeRemainedTime);
+KIV_BUILDING_ROW(UnitResearchAndBase, getUpgradingUnitType, &BaseUnitResearch::getUpgradingUnitType);
+KIV_BUILDING_ROW(UnitResearch, isUnitAvailable, &BaseUnitResearch::isUnitAvailable);
+KIV_BUILDING_ROW(UnitResearch, isUnitUpgrading, &BaseUnitResearch::isUnitUpgrading);
 
 } // namespace
 } // namespace gameAPI

@@ -116,6 +116,12 @@ const Case kCases[] = {
      "    storage:getResource(1) .. ' ' .. storage:getNumCrystalsForFinishUpgrade() .. ' ' .. "
      "hq:getResource(0)",
      "false true -1 -1 1000", ""},
+    {"type names both ways on the class table", pd::MODE_OWN, true, &upgradeStorage,
+     "return Building.getTypeName(Building, 5) .. ' ' .. Building.getTypeByName(Building, 'titan_storage') "
+     "..\n"
+     "    ' ' .. storage:getUID() .. ' ' .. tostring(storage:isUpgrading()) .. ' ' .. "
+     "tostring(hq:isUpgrading())",
+     "titan_storage 5 7 true false", ""},
     {"an empty hero pad", pd::MODE_OWN, true, &nothing,
      "return pad:getHeroType() .. ' ' .. pad:getHeroesSize() .. ' ' .. pad:getHeroLevel() .. ' ' .. "
      "pad:getLevel()",
