@@ -64,6 +64,12 @@ int helicopterBoostTotalTime() {
     return MiniBoosts::getBoostDuration({mini_boosts::mbpHelicopters, -1});
 }
 
+// Scripts have always read false from this row.
+bool setMaxHealth(Building& building, int maxHealth) {
+    building.setMaxHealth(maxHealth);
+    return false;
+}
+
 } // namespace
 
 KIV_LUA_REGISTER_CLASS(Building);
@@ -153,6 +159,15 @@ KIV_BUILDING_ROW(EveryBuilding, hasDrone, &Building::hasDrone);
 KIV_BUILDING_ROW(EveryBuilding, isHqLevelEnoughForUpgrade, &Building::isHqLevelEnoughForUpgrade);
 KIV_BUILDING_ROW(EveryBuilding, isLimitedTimeBuilding, &Building::isLimitedTimeBuilding);
 KIV_BUILDING_ROW(EveryBuilding, isUpgrading, &Building::isUpgrading);
+KIV_BUILDING_ROW(EveryBuilding, makeDamage, &Building::makeDamage);
+KIV_BUILDING_ROW(EveryBuilding, onDelete, &Building::onDelete);
+KIV_BUILDING_ROW(EveryBuilding, removeSelf, &Building::removeSelf);
+KIV_BUILDING_ROW(EveryBuilding, setHealth, &Building::setHealth);
+KIV_BUILDING_ROW(EveryBuilding, setLevel, &Building::setLevel);
+KIV_BUILDING_ROW(EveryBuilding, setMaxHealth, &setMaxHealth);
+KIV_BUILDING_ROW(EveryBuilding, setPosition, &Building::setPosition);
+KIV_BUILDING_ROW_AS(EveryBuilding, startUpgrade, &Building::startUpgrade, bool(Const<false>));
+KIV_BUILDING_ROW(EveryBuilding, upgradeInstantly, &Building::upgradeInstantly);
 KIV_LUA_CLASS_FUNCTION(Building, getTypeByName, &Building::getTypeByName);
 KIV_LUA_CLASS_FUNCTION(Building, getTypeName, &Building::getTypeName);
 
@@ -165,6 +180,9 @@ KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
 KIV_BUILDING_ROW(HeroPads, getHeroLevel, &HeroPad::getHeroLevel);
 KIV_BUILDING_ROW(HeroPads, getHeroType, &HeroPad::getHeroType);
 KIV_BUILDING_ROW(HeroPads, getHeroesSize, &HeroPad::getHeroesSize);
+KIV_BUILDING_ROW(HeroPads, removeHero, &HeroPad::removeHero);
+KIV_BUILDING_ROW(HeroPads, setHero, &HeroPad::setHero);
+KIV_BUILDING_ROW(HeroPads, setHeroToDefence, &HeroPad::setHeroToDefence);
 
 // Configuration queries: class-level, by building type and level.
 KIV_LUA_CLASS_FUNCTION(Building, getInfo_getBuildingLimitedTime, &Building::getInfo_getBuildingLimitedTime);
@@ -298,6 +316,12 @@ KIV_BUILDING_ROW(TechCenters, hasTechInStore, &TechCenter::hasTechInStore);
 KIV_BUILDING_ROW(TechCenters, isTechAvailable, &TechCenter::isTechAvailable);
 KIV_BUILDING_ROW(TechCenters, isTechUpgradeAvailable, &TechCenter::isTechUpgradeAvailable);
 KIV_BUILDING_ROW(TechCenters, isTechUpgrading, &TechCenter::isTechUpgrading);
+KIV_BUILDING_ROW(TechCenters, recalcProductionTime, &TechCenter::recalcProductionTime);
+KIV_BUILDING_ROW(TechCenters, removeTechFromProduction, &TechCenter::removeTechFromProduction);
+KIV_BUILDING_ROW(TechCenters, removeTechFromStore, &TechCenter::removeTechFromStore);
+KIV_BUILDING_ROW(TechCenters, speedUpTechProduction, &TechCenter::speedUpTechProduction);
+KIV_BUILDING_ROW(TechCenters, startTechUpgrade, &TechCenter::startTechUpgrade);
+KIV_BUILDING_ROW(TechCenters, upgradeTechInstantly, &TechCenter::upgradeTechInstantly);
 
 // The star port.
 KIV_BUILDING_ROW(StarPorts, addUnitToProduction, &StarPort::addUnitToProduction);
@@ -346,6 +370,9 @@ KIV_BUILDING_ROW(StarPorts, hasUnitInStore, &StarPort::hasUnitInStore);
 KIV_BUILDING_ROW(StarPorts, isAnyShipUpgrading, &StarPort::isAnyShipUpgrading);
 KIV_BUILDING_ROW(StarPorts, isProductionInProgress, &StarPort::isProductionInProgress);
 KIV_BUILDING_ROW(StarPorts, isShipUpgrading, &StarPort::isShipUpgrading);
+KIV_BUILDING_ROW(StarPorts, removeUnitFromProduction, &StarPort::removeUnitFromProduction);
+KIV_BUILDING_ROW(StarPorts, removeUnitFromStore, &StarPort::removeUnitFromStore);
+KIV_BUILDING_ROW(StarPorts, startShipUpgrade, &StarPort::startShipUpgrade);
 
 // The helicopter platform.
 KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
@@ -367,6 +394,8 @@ KIV_BUILDING_ROW(UnitResearch, getUnitUpgradeRemainedTime, &BaseUnitResearch::ge
 KIV_BUILDING_ROW(UnitResearchAndBase, getUpgradingUnitType, &BaseUnitResearch::getUpgradingUnitType);
 KIV_BUILDING_ROW(UnitResearch, isUnitAvailable, &BaseUnitResearch::isUnitAvailable);
 KIV_BUILDING_ROW(UnitResearch, isUnitUpgrading, &BaseUnitResearch::isUnitUpgrading);
+KIV_BUILDING_ROW(UnitResearch, startUnitUpgrade, &BaseUnitResearch::startUnitUpgrade);
+KIV_BUILDING_ROW(UnitResearch, upgradeUnitInstantly, &BaseUnitResearch::upgradeUnitInstantly);
 
 } // namespace
 } // namespace gameAPI
