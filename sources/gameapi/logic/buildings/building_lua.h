@@ -54,3 +54,9 @@ KIV_LUA_CLASS(gameAPI::SpaceRocketLauncher, "SpaceRocketLauncher", gameAPI::Rock
 KIV_LUA_CLASS(gameAPI::SpaceTechCenter, "SpaceTechCenter", gameAPI::TechCenter);
 KIV_LUA_CLASS(gameAPI::SpaceTeslaTower, "SpaceTeslaTower", gameAPI::TeslaTower);
 KIV_LUA_CLASS(gameAPI::SpaceWall, "SpaceWall", gameAPI::Wall);
+// Classes of the shared bases: configuration queries (class-level) and few rows.
+KIV_LUA_CLASS(gameAPI::BaseTower, "BaseTower", gameAPI::Building);
+KIV_LUA_CLASS(gameAPI::BaseTotem, "BaseTotem", gameAPI::Building);
+KIV_LUA_CLASS(gameAPI::BaseStorage, "BaseStorage", gameAPI::Building);
+KIV_LUA_CLASS(gameAPI::BaseMine, "BaseMine", gameAPI::BaseStorage);
+KIV_LUA_CLASS(gameAPI::BaseUnitResearch, "BaseUnitResearch", gameAPI::Building);

@@ -84,6 +84,64 @@ const Case kCases[] = {
     {"addResource below zero", pd::MODE_OWN, true, &nothing,
      "return tostring(storage:addResource(0, -5)) .. ' ' .. tostring(storage:addResource(0, 5))",
      "false true", ""},
+    // Rows every class shares, reached through a Building value as through the object's own class
+    // (groups: wall 3, platform 5; the titan storage is kind 5).
+    {"group and type by the object's own class", pd::MODE_OWN, true, &nothing,
+     "return wall:getBuildingGroup() .. ' ' .. wall:asBuilding():getBuildingGroup() .. ' ' ..\n"
+     "    platform:getBuildingGroup() .. ' ' .. storage:asBuilding():getBuildingType() .. ' ' ..\n"
+     "    hq:getHealth()",
+     "3 3 5 5 1000", ""},
+    // A class-level row: the class table stands for the platform; the instance row needs one.
+    {"the helicopter boost duration on the class table", pd::MODE_OWN, true, &nothing,
+     "local ok = pcall(HelicopterPlatform.getBoostLimitedTime, HelicopterPlatform)\n"
+     "return HelicopterPlatform.getBoostTotalTime(HelicopterPlatform) .. ' ' .. platform:getBoostTotalTime() "
+     "..\n"
+     "    ' ' .. tostring(ok) .. ' ' .. platform:getBoostLimitedTime()",
+     "1800 1800 false 0", ""},
+    // Families: the storage's free space by resource, the capacity of each family's own kind.
+    {"free space and capacity by family", pd::MODE_OWN, true, &nothing,
+     "return hq:getFreeSpace(0) .. ' ' .. storage:getFreeSpace(2) .. ' ' .. hq:getCapacity()", "4000 -1 5000",
+     ""},
+    // Configuration queries are class-level: the class table or any object of the class answers.
+    {"configuration queries on the class table and on an object", pd::MODE_OWN, true, &nothing,
+     "return Building.getInfo_health(Building, 5, 1) .. ' ' .. storage:asBuilding():getInfo_health(5, 1) ..\n"
+     "    ' ' .. Building.getInfo_maxLevel(Building, 55) .. ' ' .. "
+     "tostring(TechCenter.getInfo_capacity(TechCenter, 1)\n"
+     "    == SpaceTechCenter.getInfo_capacity(SpaceTechCenter, 1)) .. ' ' .. storage:getLevel()",
+     "1000 1000 1 true 1", ""},
+    {"positions are fresh values; questions that do not apply answer -1", pd::MODE_OWN, true, &nothing,
+     "Vec2 = function(x, y) return {x = x, y = y} end -- the scripts' constructor of positions\n"
+     "local a, b = storage:getPosition(), storage:getPosition()\n"
+     "return tostring(rawequal(a, b)) .. ' ' .. tostring(a.x == b.x and a.y == b.y) .. ' ' ..\n"
+     "    storage:getResource(1) .. ' ' .. storage:getNumCrystalsForFinishUpgrade() .. ' ' .. "
+     "hq:getResource(0)",
+     "false true -1 -1 1000", ""},
+    {"type names both ways on the class table", pd::MODE_OWN, true, &upgradeStorage,
+     "return Building.getTypeName(Building, 5) .. ' ' .. Building.getTypeByName(Building, 'titan_storage') "
+     "..\n"
+     "    ' ' .. storage:getUID() .. ' ' .. tostring(storage:isUpgrading()) .. ' ' .. "
+     "tostring(hq:isUpgrading())",
+     "titan_storage 5 7 true false", ""},
+    {"setMaxHealth always answers false; setHealth stays within the maximum", pd::MODE_OWN, true, &nothing,
+     "return tostring(hq:setMaxHealth(2000)) .. ' ' .. hq:getMaxHealth() .. ' ' .. "
+     "tostring(hq:setHealth(5000)) ..\n"
+     "    ' ' .. hq:getHealth()",
+     "false 2000 true 2000", ""},
+    {"the values of a building removeSelf removed", pd::MODE_OWN, true, &nothing,
+     "local b = storage:asBuilding()\n"
+     "local removed = storage:removeSelf()\n"
+     "return tostring(removed) .. ' ' .. select('#', storage:getUID()) .. ' ' .. select('#', b:getLevel())",
+     "true 0 0", ""},
+    {"an empty hero pad", pd::MODE_OWN, true, &nothing,
+     "return pad:getHeroType() .. ' ' .. pad:getHeroesSize() .. ' ' .. pad:getHeroLevel() .. ' ' .. "
+     "pad:getLevel()",
+     "3 0 0 1", ""},
+    // Finishing: nothing to finish sends nothing and pays nothing.
+    {"finishUpgrade with no upgrade running", pd::MODE_OWN, true, &nothing,
+     "return tostring(storage:finishUpgrade())", "false", ""},
+    {"finishUpgrade sends before the level rises", pd::MODE_OWN, true, &upgradeStorage,
+     "return tostring(storage:finishUpgrade()) .. ' ' .. tostring(storage:canFinishUpgrade())", "true false",
+     "building_upgrade_finish_now(objUID=7)"},
     // Developer edits: refused outside the developer mode, queued in it.
     {"developer edits in the own mode", pd::MODE_OWN, true, &nothing,
      "return tostring(storage:dev_incLevel()) .. ' ' .. tostring(storage:dev_setPosition({x = 12, y = 5}))",
@@ -109,14 +167,25 @@ TEST_F(BuildingScriptTest, ScriptsCallTheBuildingRows) {
         SCOPED_TRACE(c.name);
         test::ProfileBuilder builder(c.mode);
         builder.storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
-            .building(kStorage, Building::btTitanStorage, 1);
+            .building(kStorage, Building::btTitanStorage, 1)
+            .building(8, Building::btWall, 1)
+            .building(9, Building::btHelicopterPlatform, 1)
+            .building(10, Building::btHeroPad, 1)
+            .crystals(1000);
         if (c.drone) builder.drone(500);
         if (c.mode != pd::MODE_OWN) builder.modeRecords();
         StarBase* base = make(builder.build());
         base->start();
+        install(config::getIndexByName("mini_boosts"))
+            .addDict("boosts")
+            .addDict("units_helicopter")
+            .addString("duration", "30m");
         takeAsserts();
         setGlobal("hq", base->getBuildingByUID(1)->getHeadquarters());
         setGlobal("storage", static_cast<gameAPI::TitanStorage*>(base->getBuildingByUID(kStorage)));
+        setGlobal("wall", static_cast<gameAPI::Wall*>(base->getBuildingByUID(8)));
+        setGlobal("platform", static_cast<gameAPI::HelicopterPlatform*>(base->getBuildingByUID(9)));
+        setGlobal("pad", static_cast<gameAPI::HeroPad*>(base->getBuildingByUID(10)));
         c.prepare(base);
         mRecorder.clear();
         EXPECT_EQ(eval("(function() " + std::string(c.script) + " end)()"), c.expected) << mLastError;
