@@ -3,6 +3,7 @@
 // corporation crystal packs.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 
@@ -93,6 +94,8 @@ public:
 
 private:
     bool ownMode() const;
+
+    luaKiv::ScopedScriptObject mScriptObject{this}; // reachable from scripts while the base lives
     int levelBonus(int level, const char* key) const;
 
     bool mValid = false;

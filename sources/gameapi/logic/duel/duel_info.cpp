@@ -105,10 +105,18 @@ DuelState::Reward realReward(const game_logic::rewards::PlayerReward& record) {
 
 // DuelState
 
-DuelState::DuelState() = default;
-DuelState::~DuelState() = default;
+// Each state is reachable from scripts while it lives at its place: a rebuilt history leaves the
+// scripts' values of the old entries dead.
+DuelState::DuelState() {
+    luaKiv::attachObject(this);
+}
+
+DuelState::~DuelState() {
+    luaKiv::detachObject(this);
+}
 
 DuelState::DuelState(const DuelState& other) {
+    luaKiv::attachObject(this);
     *this = other;
 }
 

@@ -1,5 +1,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 
+#include "sources/gameapi/logic/duel/duel_lua.h"
+
 namespace {
 
 using gameAPI::PlayerInfo;
@@ -50,6 +52,7 @@ KIV_LUA_METHOD(PlayerInfo, hasReceivedCrystalsForCorporationJoin,
 KIV_LUA_METHOD(PlayerInfo, getAmountCrystalsForCorporationJoin,
                &PlayerInfo::getAmountCrystalsForCorporationJoin);
 KIV_LUA_METHOD(PlayerInfo, getLeague, &PlayerInfo::getLeague);
+KIV_LUA_METHOD(PlayerInfo, getDuelInfo, &PlayerInfo::getDuelInfo);
 KIV_LUA_METHOD(PlayerInfo, setPlayerName, &PlayerInfo::setPlayerName);
 KIV_LUA_METHOD(PlayerInfo, selectCountry, &PlayerInfo::selectCountry);
 KIV_LUA_METHOD(PlayerInfo, receiveCrystalsForCorporationJoin, &PlayerInfo::receiveCrystalsForCorporationJoin);

@@ -1,7 +1,7 @@
 // The corporation of a base: the profile record, setters with their notifications, experience
 // and levels, level bonuses, war rewards and the crystal-pack shop with its action.
 #include "native/network/chat/chat.h"
-#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info_lua.h"
 #include "tests/support/star_base_support.h"
 
 #include <cmath>
@@ -350,6 +350,27 @@ TEST_F(CorporationInfoTest, TroopsRequestTimeIsReadFromText) {
         info->updateTimeToNextRequestTroopsFromString(c.text);
         EXPECT_FLOAT_EQ(info->getTimeToNextRequestTroopsAvailable(), c.left);
     }
+}
+
+} // namespace corporation_info_test
+
+namespace corporation_info_test {
+
+// Scripts read and set the corporation through its class; counts cross as unsigned values and a
+// base's corporation read after the base went reads as gone.
+TEST_F(CorporationInfoTest, ScriptsReachTheCorporationWhileItsBaseLives) {
+    CorporationInfo* info = own(0, "c-1");
+    luaKiv::toLua(luaKiv::getLuaState(), info);
+    lua_setglobal(luaKiv::getLuaState(), "corp");
+    EXPECT_EQ(
+        eval("(function() corp:setName('Blue'); corp:setTrophies(12)\n"
+             "  return corp:getId() .. ' ' .. corp:getName() .. ' ' .. corp:getLevel() .. ' ' ..\n"
+             "      corp:getTrophies() .. ' ' .. CorporationInfo.getInfo_warRewardType(CorporationInfo)\n"
+             "end)()"),
+        "c-1 Blue 1 12 crystals")
+        << mLastError;
+    mBase.reset();
+    EXPECT_EQ(eval("select('#', corp:getName())"), "0") << mLastError;
 }
 
 } // namespace corporation_info_test

@@ -5,7 +5,8 @@
 #include "proto/pvp_duel.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
-#include "sources/gameapi/logic/duel/duel_info.h"
+#include "sources/gameapi/logic/duel/duel_lua.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "tests/sources/gameapi/logic/duel/duel_records.h"
 #include "tests/support/star_base_support.h"
 
@@ -301,6 +302,39 @@ TEST_F(DuelInfoTest, ClaimAppliesTheRewardOrClearsAFinishedDuel) {
     DuelInfo idle;
     idle.requestClaimReward();
     EXPECT_EQ(mRecorder.requests().size(), requests);
+}
+
+} // namespace duel_info_test
+
+namespace duel_info_test {
+
+// Scripts reach the history through the player's duel info; an entry of a history the next
+// answer rebuilt reads as gone, and the players' fields outside the duel answer the neutral value.
+TEST_F(DuelInfoTest, ScriptsReadTheHistoryAndOldEntriesOfARebuiltOneReadAsGone) {
+    auto historyOf = [](int count) {
+        pv::DuelHistory history;
+        for (int i = 0; i < count; ++i)
+            *history.add_duels() = duel(pv::DUEL_STATUS_FINISHED, {{"player", true, uint32_t(i)}, {"rival"}});
+        return history.SerializeAsString();
+    };
+    info->requestDuelHistory();
+    answer(kHistory, historyOf(3));
+    luaKiv::toLua(luaKiv::getLuaState(), mBase->getPlayerInfo());
+    lua_setglobal(luaKiv::getLuaState(), "player");
+    EXPECT_EQ(eval("(function() duels = player:getDuelInfo()\n"
+                   "  old = duels:getDuelHistory(0)\n"
+                   "  return duels:getDuelHistoryNum() .. ' ' .. old:getPlayerName(1) .. ' ' ..\n"
+                   "      old:getPlayerWins(0) .. ' [' .. old:getPlayerCountry(7) .. '] ' ..\n"
+                   "      tostring(old:getPlayerGoldNick(7)) .. ' ' .. tostring(duels:getDuelHistory(3))\n"
+                   "end)()"),
+              "3 name rival 1 [] false nil")
+        << mLastError;
+    takeAsserts();
+    info->requestDuelHistory();
+    answer(kHistory, historyOf(2));
+    EXPECT_EQ(eval("select('#', old:getPlayerName(0)) .. ' ' .. duels:getDuelHistory(0):getPlayerName(0)"),
+              "0 name player")
+        << mLastError;
 }
 
 } // namespace duel_info_test
