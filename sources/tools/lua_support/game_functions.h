@@ -1,6 +1,6 @@
-// The game's operations behind the scripts' text and image tools: the visible length of a rich
-// text, the typewriter reveal of a rich text in a text element, and the look-up of an image in its
-// texture forms.
+// The game's operations behind the scripts' text, image and file tools: the visible length of a
+// rich text, the typewriter reveal of a rich text in a text element, the look-up of an image in its
+// texture forms, and the removal of a file a script names.
 //
 // Rich texts carry invisible tags ("<clr:", "</clr>", "<sz:", "</sz>", "<fnt:", "</fnt>", "<rct:"
 // up to the next ">") and inline pictures ("[ui:" or "[img:" up to the next "]", one visible
@@ -30,5 +30,8 @@ void fillTextString(UIElement* element, const char* text, float fraction, int to
 // with double-resolution textures "@2x.pvrtc" and "@2x.webp", then ".png", then "@2x.png". False
 // for null and for a name the checked file-name rules refuse.
 bool isIconFileExists(const char* name);
+// Removes the named file of a writable storage of the game (documents, persistent storage, cache)
+// when the checked file-name rules accept the name; false (logged) otherwise or when it fails.
+bool removeFile(int storage, const char* name);
 
 } // namespace game_functions

@@ -148,4 +148,13 @@ bool isIconFileExists(const char* name) {
     return false;
 }
 
+bool removeFile(int storage, const char* name) {
+    file::Path checked;
+    if (!file::isWritableStorage(storage) || !file::getCheckedFullPath(storage, name, checked)) {
+        KIV_LOG_WARNING("tools_removeFile: refused '%s' in storage %d\n", name ? name : "(null)", storage);
+        return false;
+    }
+    return file::remove(storage, name);
+}
+
 } // namespace game_functions

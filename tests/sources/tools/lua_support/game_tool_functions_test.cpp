@@ -1,5 +1,6 @@
-// The rich-text tools: visible length, the raw index of a visible count, the typewriter reveal in
-// a text element, and the image look-up in its texture forms.
+// The script tools: the rich text's visible length, the raw index of a visible count, the
+// typewriter reveal in a text element, the image look-up in its texture forms, and the removal of
+// files scripts name.
 #include "native/graphics/textureloader.h"
 #include "native/ui/elems/props/uiptext.h"
 #include "sources/tools/lua_support/game_functions.h"
@@ -11,10 +12,11 @@
 #include <limits>
 #include <string>
 
-namespace game_text_functions_test {
+namespace game_tool_functions_test {
 
 using game_functions::fillTextString;
 using game_functions::isIconFileExists;
+using game_functions::removeFile;
 using game_functions::textLengthWithoutTags;
 using game_functions::toRichText;
 using game_functions::visibleToRawIndex;
@@ -167,4 +169,46 @@ TEST_F(IconLookupTest, AnImageIsFoundInAnyOfItsTextureForms) {
     EXPECT_FALSE(isIconFileExists(nullptr));
 }
 
-} // namespace game_text_functions_test
+using FileToolsTest = test::LuaFixture;
+
+TEST_F(FileToolsTest, ScriptsRemoveOnlyNamedFilesInsideTheGamesWritableStorages) {
+    struct Case {
+        int storage;
+        const char* name;
+        bool removed;
+    };
+    // Each storage holds "keep/a.txt"; the documents folder also "b.txt".
+    const Case cases[] = {
+        {file::stDocuments, "b.txt", true},
+        {file::stCache, "keep/a.txt", true},
+        {file::stPersistentStorage, "keep/a.txt", true},
+        {file::stDocuments, "missing.txt", false},
+        {file::stDocuments, "../cache/keep/a.txt", false},
+        {file::stDocuments, "keep/../b.txt", false},
+        {file::stDocuments, "/b.txt", false},
+        {file::stDocuments, "keep\\a.txt", false},
+        {file::stDocuments, "", false},
+        {file::stDocuments, nullptr, false},
+        {file::stData, "keep/a.txt", false},  // the game's own data is read-only
+        {file::stLocal, "keep/a.txt", false}, // no storage of the game's to write
+        {file::stNone, "b.txt", false},
+        {-1, "b.txt", false},
+        {99, "b.txt", false},
+    };
+    const char* folders[] = {"data", "documents", "storage", "cache", "local"};
+    for (const Case& c : cases) {
+        for (const char* folder : folders)
+            writeFile(std::string(folder) + "/keep/a.txt", "x");
+        writeFile("documents/b.txt", "x");
+        EXPECT_EQ(removeFile(c.storage, c.name), c.removed)
+            << c.storage << " " << (c.name ? c.name : "(null)");
+        // Only the named file went.
+        int kept = 0;
+        for (const char* folder : folders)
+            kept += std::filesystem::exists(mDirs.file(std::string(folder) + "/keep/a.txt")) ? 1 : 0;
+        kept += std::filesystem::exists(mDirs.file("documents/b.txt")) ? 1 : 0;
+        EXPECT_EQ(kept, c.removed ? 5 : 6) << c.storage << " " << (c.name ? c.name : "(null)");
+    }
+}
+
+} // namespace game_tool_functions_test
