@@ -231,6 +231,12 @@ bool GameLuaObject::getInside(math::Vec2 point) {
     return luaKiv::callLuaObjFunc<bool>(mLuaObj, "getInside", point);
 }
 
+void GameLuaObject::setupWithAPI() {
+    if (mRemoved) return;
+    Busy busy(this);
+    luaKiv::callLuaObjProc(mLuaObj, "setupWithAPI");
+}
+
 void GameLuaObject::establishHere() {
     if (mRemoved) return;
     Busy busy(this);

@@ -95,6 +95,7 @@ public:
     bool getInside(math::Vec2 point);
     bool isWalkable();
     // Requests to the script object.
+    void setupWithAPI();
     void establishHere();
     void setSelected(bool selected);
     void setPosition(math::Vec2 cell);
