@@ -15,6 +15,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
+#include "sources/tools/lua_support/game_random_lua.h"
 
 #include <cmath>
 
@@ -178,6 +179,11 @@ int getVideoDisableDurationHours() {
     return game_tools::parseConfigTimeStr(text) / 3600;
 }
 
+// A new generator, empty until the script sets it up.
+GameRandom createGameRandom() {
+    return GameRandom();
+}
+
 gameAPI::AttackLog* currentAttackLog() {
     gameAPI::StarBase* base = profile::getStarBase();
     return base ? &base->getAttackInfo()->getAttackLog() : nullptr;
@@ -241,6 +247,8 @@ void shutdownReplayListener() {
 
 namespace rf = request_functions;
 
+KIV_LUA_REGISTER_CLASS(GameRandom);
+
 KIV_LUA_FUNCTION(requestOwnStarBase, &rf::requestOwnStarBase);
 KIV_LUA_FUNCTION(requestEventStarBase, &rf::requestEventStarBase);
 KIV_LUA_FUNCTION(requestGuestStarBase, &rf::requestGuestStarBase);
@@ -266,3 +274,4 @@ KIV_LUA_FUNCTION(game_getDeviceSpecificExtension, &rf::getDeviceSpecificExtensio
 KIV_LUA_FUNCTION(game_getVideoDisableDurationHours, &rf::getVideoDisableDurationHours);
 KIV_LUA_FUNCTION(setupReplayListener, &rf::setupReplayListener);
 KIV_LUA_FUNCTION(shutdownReplayListener, &lua_support::shutdownReplayListener);
+KIV_LUA_FUNCTION(createGameRandom, &rf::createGameRandom);

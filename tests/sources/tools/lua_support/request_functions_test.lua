@@ -144,6 +144,13 @@ end
 check(requestSpaceStarBase("ignored") == true, "the space switch answers true")
 check(shell() == "space", "the space switch reaches the shell")
 
+-- Each generator is a value of its own.
+local first, second = createGameRandom(), createGameRandom()
+check(type(first) == "userdata" and getmetatable(first) == GameRandom, "a generator")
+check(rawequal(first, second) == false, "two generators")
+first, second = nil, nil
+collectgarbage()
+
 check(game_getDeviceSpecificExtension() == ".pvr", "the texture extension")
 local durations = {{"1d12h", 36}, {nil, 168}, {"59m", 0}, {"2w", 336}, {"", 0}}
 for _, row in ipairs(durations) do
