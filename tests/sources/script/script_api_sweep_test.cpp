@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace script_api_sweep_test {
@@ -34,6 +35,18 @@ const std::map<std::string, const char*> kSkipped = {
     {"news_openNewsForum", "opens a web page"},
     {"news_openPrivateMessageForumAndPop", "opens a web page"},
     {"news_openPrivateMessageSupportAndPop", "opens a web page"},
+};
+
+// Functions swept only without a star base: a star-base request ends the current base, which the
+// sweep's fixture owns.
+const std::set<std::string> kEndTheStarBase = {
+    "requestOwnStarBase",          "requestEventStarBase",
+    "requestGuestStarBase",        "requestMission",
+    "requestStarBaseForAttack",    "requestStarBaseForPVPAttack",
+    "requestStarBaseForPVPReplay", "requestStarBaseForReplay",
+    "requestStarBaseForRevenge",   "requestStarBaseForTutorialAttack",
+    "requestStarBaseForWarAttack", "dev_requestMission",
+    "dev_requestStarBase",         "dev_requestStarBaseForAttack",
 };
 
 // Classes whose objects the sweep calls no methods on, each with its reason.
@@ -400,17 +413,20 @@ protected:
         return false;
     }
 
+    bool skipped(const std::string& function) const {
+        return kSkipped.count(function) || (mWithBase && kEndTheStarBase.count(function));
+    }
+
     void sweep() {
         mLive = test::readLiveScriptApi(luaKiv::getLuaState());
         // Two rounds: the second calls methods on the objects the first round returned.
         for (int round = 0; round < 2; ++round) {
             for (const std::string& name : mLive.functions)
-                if (!kSkipped.count(name))
+                if (!skipped(name))
                     for (const ArgumentSet& args : kArgumentSets)
                         call("", name, Self::None, args);
             for (const test::ManifestRow& row : mManifest.functions)
-                if (mLive.functions.count(row.name) && !kSkipped.count(row.name))
-                    callWithKinds("", row, Self::None);
+                if (mLive.functions.count(row.name) && !skipped(row.name)) callWithKinds("", row, Self::None);
             for (const auto& [className, methods] : mLive.classes)
                 for (const std::string& method : methods) {
                     if (method == "__index" || kSkipped.count(className + "." + method)) continue;

@@ -158,11 +158,13 @@ bool getPlayerRecruitingRequest() {
 }
 
 bool addRequestToBoard(const char* languages) {
+    if (!languages) {
+        KIV_LOG_ERROR("addRequestToBoard: no languages given\n");
+        return false;
+    }
     gs_protocol::KeyValues args;
-    SimpleString<32> text;
-    text.assignTruncated(languages);
-    if (!text.empty()) {
-        const char* piece = text.c_str();
+    if (*languages) {
+        const char* piece = languages;
         for (;;) {
             const char* comma = std::strchr(piece, ',');
             const std::string value(piece, comma ? size_t(comma - piece) : std::strlen(piece));
@@ -190,8 +192,12 @@ bool getRecruitingBoardState(const char* cursor, uint32_t limit, int sort, int g
 }
 
 bool buyRequest(const char* playerId) {
+    if (!playerId) {
+        KIV_LOG_ERROR("buyRequest: no player given\n");
+        return false;
+    }
     gs_protocol::KeyValues args;
-    args.addString("player_id", playerId ? playerId : "");
+    args.addString("player_id", playerId);
     return makeRecruitingRequest(slotBuy, "/proto_gs_api/recruiting/board/purchase", args,
                                  "buy request error");
 }

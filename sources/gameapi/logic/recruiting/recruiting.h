@@ -55,10 +55,11 @@ void onEvent(uint8_t eventId, void* data);
 
 // Requests: false while one of the kind waits or when the request could not be made.
 bool getPlayerRecruitingRequest();
-bool addRequestToBoard(const char* languages); // one "languages" value per comma-separated piece
+bool addRequestToBoard(
+    const char* languages); // one "languages" value per comma-separated piece; false for null
 bool getRecruitingBoardState(const char* cursor, uint32_t limit, int sort, int grade, const char* languages,
                              uint32_t maxPrice);
-bool buyRequest(const char* playerId);
+bool buyRequest(const char* playerId); // false for null
 
 // The plist forms; each stays valid until the same function's next call or release.
 plist::Elem playerRecruitingRequest();

@@ -7,6 +7,7 @@
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
 #include "tests/support/log_capture.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ratings_test {
@@ -267,6 +268,37 @@ TEST_F(RatingsTest, ScriptsReachEveryRatingsFunction) {
                     "assert(ratings_globalRatingData():isValid())\n"
                     "assert(ratings_playerProfileData():isValid())"))
         << mLastError;
+}
+
+// A request that cannot be made (the game API's queue is gone) tells the script false, with the
+// report and the log line of its kind.
+TEST_F(RatingsTest, ARequestThatCannotBeMadeAnswersFalse) {
+    const struct {
+        const char* call;
+        const char* report;
+        const char* log;
+    } cases[] = {
+        {"ratings_getGlobalRating()", "gGlobalRatingHandle != 0", "requestGlobalRating(): error."},
+        {"ratings_getCountryRating('p-1')", "gCountryRatingHandle != 0", "requestCountryRating(): error."},
+        {"ratings_getCorporationsRating()", "gCorporationsRatingHandle != 0",
+         "requestCorporationsRating(): error."},
+        {"ratings_getPlayerProfile('')", "gProfileRequestHandle != 0", "requestPlayerProfile(): error."},
+    };
+    gameAPI::profile::shutdown();
+    takeAsserts();
+    const size_t sent = server().requestCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        test::LogCapture log;
+        EXPECT_EQ(eval(c.call), "false");
+        const Asserts raised = takeAsserts();
+        EXPECT_NE(std::find(raised.begin(), raised.end(), c.report), raised.end());
+        EXPECT_NE(log.text().find(c.log), std::string::npos);
+        // Nothing is left in flight: the next call tries again.
+        EXPECT_EQ(eval(c.call), "false");
+        EXPECT_EQ(takeAsserts().size(), raised.size());
+    }
+    EXPECT_EQ(server().requestCount(), sent);
 }
 
 TEST(RatingRecordsTest, CorporationEntriesAndTheirForm) {

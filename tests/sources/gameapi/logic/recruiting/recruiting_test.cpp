@@ -4,6 +4,7 @@
 #include "proto/recruiting.pb.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace recruiting_test {
 
@@ -57,6 +58,11 @@ TEST_F(RecruitingTest, EachRequestSendsItsPathAndKeys) {
          "/proto_gs_api/recruiting/request/accept languages=en languages=<0 bytes> languages=de"},
         {"no languages", [] { return recruiting::addRequestToBoard(""); },
          "/proto_gs_api/recruiting/request/accept"},
+        {"fourteen languages",
+         [] { return recruiting::addRequestToBoard("en,ru,de,fr,it,es,pt,ja,ko,zh,ms,id,cs,fa"); },
+         "/proto_gs_api/recruiting/request/accept languages=en languages=ru languages=de languages=fr "
+         "languages=it languages=es languages=pt languages=ja languages=ko languages=zh languages=ms "
+         "languages=id languages=cs languages=fa"},
         {"board, all keys",
          [] {
              return recruiting::getRecruitingBoardState("cur", 20, recruiting::PlayerRank, 3, "en,de", 500);
@@ -139,6 +145,58 @@ TEST_F(RecruitingTest, AnswersFillTheRequestAndTheBoard) {
     EXPECT_NE(exchange([] { recruiting::buyRequest("x"); }, GameAnswer::served("\x0a\x09")), "");
     EXPECT_EQ(calls(), "onPlayerRequestResponse");
     EXPECT_STREQ(recruiting::getPlayerRequest().playerID.c_str(), "me");
+}
+
+// A script's nil where a text names what the request is about is refused: nothing is sent.
+TEST_F(RecruitingTest, NilTextsAreRefused) {
+    ASSERT_NE(own(ul::OPENED, ul::OPENED, true, false), nullptr);
+    const size_t sent = server().requestCount();
+    const struct {
+        const char* call;
+        const char* log;
+    } cases[] = {
+        {"recruiting_buyRequest(nil)", "buyRequest: no player given"},
+        {"recruiting_buyRequest()", "buyRequest: no player given"},
+        {"recruiting_addRequestToBoard(nil)", "addRequestToBoard: no languages given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        test::LogCapture log;
+        EXPECT_EQ(eval(c.call), "false");
+        EXPECT_TRUE(log.contains(c.log));
+    }
+    EXPECT_FALSE(GSProtocol::hasPendingRequests());
+    EXPECT_EQ(server().requestCount(), sent);
+}
+
+// A request that cannot be made (the game API's queue is gone) tells the script false, with the
+// report and the log line of its kind.
+TEST_F(RecruitingTest, ARequestThatCannotBeMadeAnswersFalse) {
+    ASSERT_NE(own(ul::OPENED, ul::OPENED, true, false), nullptr);
+    const struct {
+        const char* call;
+        const char* log;
+    } cases[] = {
+        {"recruiting_addRequestToBoard('en,de')", "add request to board error"},
+        {"recruiting_buyRequest('p-1')", "buy request error"},
+        {"recruiting_getPlayerRecruitingRequest()", "player recruiting request error"},
+        {"recruiting_getRecruitingBoardState('', 0, RecruitinigFilter.None, 2, '', 0)",
+         "get recruitinig board error"},
+    };
+    gameAPI::profile::shutdown();
+    takeAsserts();
+    const size_t sent = server().requestCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        test::LogCapture log;
+        EXPECT_EQ(eval(c.call), "false");
+        EXPECT_EQ(takeAsserts(), Asserts{"handle != 0"});
+        EXPECT_NE(log.text().find(c.log), std::string::npos);
+        // Nothing is left in flight: the next call tries again.
+        EXPECT_EQ(eval(c.call), "false");
+        EXPECT_EQ(takeAsserts(), Asserts{"handle != 0"});
+    }
+    EXPECT_EQ(server().requestCount(), sent);
 }
 
 TEST_F(RecruitingTest, TheExpiredRequestIsReportedSeenOnce) {
