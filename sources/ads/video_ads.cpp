@@ -117,11 +117,17 @@ void onVideoFinished(const platform::VideoAdFinished* finished) {
     gPendingKind = numAdKinds;
 }
 
+// The reward is pending before the video starts, since a network may finish it before
+// showVideoAd returns; a video that does not start leaves the earlier pending reward.
 bool showFor(int kind, unsigned target) {
-    if (!showVideoAd(kind)) return false;
+    const int previousKind = gPendingKind;
+    const unsigned previousTarget = gPendingTarget;
     gPendingTarget = target;
     gPendingKind = kind;
-    return true;
+    if (showVideoAd(kind)) return true;
+    gPendingKind = previousKind;
+    gPendingTarget = previousTarget;
+    return false;
 }
 
 } // namespace

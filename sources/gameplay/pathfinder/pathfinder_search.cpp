@@ -3,9 +3,12 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/time.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_heap.h"
+#include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <bit>
@@ -383,6 +386,16 @@ bool isWallBetween(math::Vec2 from, math::Vec2 to, GameLuaObject* ignore) {
         if (!ignore || getObjectAt(x, y) != ignore) return true;
     }
     return false;
+}
+
+bool isCellAttackable(int x, int y) {
+    const GameLuaObject* object = getObjectAt(x, y);
+    if (!object) return false;
+    if (!isWalkableFor(x, y, kDefaulWalker) || isWall(x, y)) return true;
+    const auto* building = dynamic_cast<const BuildingUpdateLogic*>(object->getUpdateLogic());
+    return building && building->getType() == UpdateLogic::ltBuilding &&
+           building->getBuildingType() == gameAPI::builds::btHeroPad && building->hasGameAPIBuilding() &&
+           double(battle::model().getHealth(building->getBuildingUID())) > 0.001;
 }
 
 } // namespace pathfinder

@@ -38,6 +38,9 @@ math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from);
 bool targetInRange(GameLuaObject* target, math::Vec2 from, float range, bool ignoreWalls);
 // A wall cell (not one of ignore's) on the segment, sampled once per cell of its length.
 bool isWallBetween(math::Vec2 from, math::Vec2 to, GameLuaObject* ignore);
+// Whether the object in the cell can be attacked there: a blocked or wall cell, or a standing
+// hero pad's building logic; false for an empty cell or one outside the grid.
+bool isCellAttackable(int x, int y);
 
 // The search time budget, in seconds of the search clock.
 constexpr double kSearchBudget = 0.01;

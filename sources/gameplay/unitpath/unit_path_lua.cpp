@@ -46,6 +46,7 @@ void updateWayProgressionCoef(Path& path, const char* name) {
 KIV_LUA_ENUMS(kWalkerKinds);
 KIV_LUA_FUNCTION(createPath, &createPath);
 KIV_LUA_FUNCTION(pathFinder_getObjectAt, &pathfinder::getObjectAt);
+KIV_LUA_FUNCTION(pathFinder_isCellAttackable, &pathfinder::isCellAttackable);
 KIV_LUA_FUNCTION(pathFinder_findClosestWallOnAttackLines, &pathfinder::findClosestWallOnAttackLines);
 KIV_LUA_FUNCTION(getClosestPointToTarget, &pathfinder::getClosestPointToTarget);
 KIV_LUA_FUNCTION(targetInRange, &pathfinder::targetInRange);

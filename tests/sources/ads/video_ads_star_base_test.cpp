@@ -111,6 +111,51 @@ TEST_F(VideoAdsStarBaseTest, AFinishedVideoSpeedsUpItsTarget) {
     }
 }
 
+// A network that plays the video to its end before its show call returns.
+int gShownAtOnce = 0;
+bool finishAtOnce(int, int service, const char*, platform::VideoAdShowCallback onDone) {
+    ++gShownAtOnce;
+    onDone(service, 1);
+    return true;
+}
+
+TEST_F(VideoAdsStarBaseTest, AVideoThatEndsBeforeItsShowReturnsStillRewards) {
+    test::setPlacements({{"buildings", {{"Unity", "b", false}}},
+                         {"units", {{"AdMob", "u", false}}},
+                         {"techs", {{"Facebook", "t", false}}},
+                         {"fortune", {{"Unity", "f", false}}}});
+    ads.fillable = {{0, "b"}, {1, "u"}, {3, "t"}, {0, "f"}};
+    const struct {
+        const char* show;
+        const char* speedUp;
+        const char* script;
+        const char* label;
+    } cases[] = {
+        {"video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)", "upgrade 2 900", "", "building_acceleration"},
+        {"video_ads_showVideoAdForUnitsProductionSpeedUp(5)", "units 5 900", "", "troop_acceleration"},
+        {"video_ads_showVideoAdForTechsProductionSpeedUp(7)", "techs 7 900", "", "technology_acceleration"},
+        {"video_ads_showVideoAdForLuckyWheel()", "", "onVideoForLuckyWheelCallback 1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        ownBase();
+        preload();
+        test::SpeedUpLog::calls.clear();
+        clearCalls();
+        gShownAtOnce = 0;
+        platform::setShowVideoAdCallback(&finishAtOnce);
+        EXPECT_EQ(eval(c.show), "true");
+        EXPECT_EQ(gShownAtOnce, 1);
+        EXPECT_EQ(speedUps(), c.speedUp);
+        EXPECT_EQ(calls(), c.script);
+        EXPECT_EQ(actions(), std::string("start_watch_video(label=") + c.label +
+                                 ");finish_watch_video(label=" + c.label + ")");
+        // Nothing is left pending for the next video to grant.
+        EXPECT_EQ(video_ads::getPendingKind(), video_ads::numAdKinds);
+        EXPECT_FALSE(video_ads::isShowingVideoAd());
+    }
+}
+
 TEST_F(VideoAdsStarBaseTest, OnlyTheOwnBaseOffersAndPreloadsVideos) {
     current(ProfileBuilder(pd::MODE_GUEST).modeRecords().build());
     preload();

@@ -9,6 +9,7 @@
 #include "sources/ads/video_ads.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/sources/ads/ad_placements.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/fake_store.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -211,10 +212,37 @@ TEST_F(VideoAdsTest, AdsLeftLimitsVideos) {
     EXPECT_EQ(ads.shows.size(), 5u);
 }
 
+TEST_F(VideoAdsTest, AVideoThatDoesNotStartKeepsTheEarlierPendingReward) {
+    setPlacements({{"buildings", {{"Unity", "b", false}}}, {"fortune", {{"Unity", "f", false}}}});
+    ads.fillable = {{0, "b"}, {0, "f"}};
+    preload();
+    EXPECT_EQ(eval("video_ads_showVideoAdForBuildingUpgradeSpeedUp(42)"), "true");
+    const char* refused[] = {"video_ads_showVideoAdForLuckyWheel()",
+                             "video_ads_showVideoAdForLuckyWheelForce()",
+                             "video_ads_showVideoAdForUnitsProductionSpeedUp(9)",
+                             "video_ads_showVideoAdForTechsProductionSpeedUp(9)",
+                             "video_ads_showVideoAdForBuildingUpgradeSpeedUp(9)"};
+    video_ads::setVideoAdsLeft(0);
+    for (const char* call : refused) {
+        EXPECT_EQ(eval(call), "false") << call;
+        EXPECT_EQ(video_ads::getPendingKind(), video_ads::akBuildings) << call;
+        EXPECT_EQ(video_ads::getPendingTarget(), 42u) << call;
+    }
+    EXPECT_EQ(ads.shows.size(), 1u);
+}
+
 TEST_F(VideoAdsTest, ScriptArgumentsAreChecked) {
     test::LogCapture log;
-    EXPECT_EQ(eval("video_ads_hasVideoAd('nope')"), "false");
+    test::AssertCapture asserts;
+    // Unknown kind names from scripts are refused with a log line, never asserted.
+    const char* kinds[] = {"video_ads_hasVideoAd('nope')", "video_ads_hasVideoAd('')",
+                           "video_ads_hasVideoAd(nil)", "video_ads_hasVideoAd(7)",
+                           "video_ads_hasVideoAd({})"};
+    for (const char* call : kinds)
+        EXPECT_EQ(eval(call), "false") << call;
+    EXPECT_TRUE(asserts.raised().empty());
     EXPECT_TRUE(log.contains("Unknown video ad kind 'nope'"));
+    EXPECT_TRUE(log.contains("Unknown video ad kind 'NULL'"));
     EXPECT_EQ(eval("video_ads_isEnabled()"), "true");
     video_ads::setEnabled(false);
     EXPECT_EQ(eval("video_ads_isEnabled()"), "false");

@@ -1,0 +1,346 @@
+// The scripts' tool functions: tagged texts, time, files and the platform; catalogue lookups
+// over the configs and type tables; the Steam content hand-over and the video-pack functions,
+// which do nothing on this platform. Script input is checked here before the engine sees it.
+#include "sources/tools/lua_support/tool_functions.h"
+
+#include "native/app/app.h"
+#include "native/common/config.h"
+#include "native/common/notification.h"
+#include "native/core/assert.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/platform.h"
+#include "native/core/time.h"
+#include "native/graphics/render.h"
+#include "native/graphics/textureloader.h"
+#include "native/lua/binding.h"
+#include "native/lua/script_elem.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/tools/tools.h"
+#include "native/ui/elems/props/uiptext.h"
+#include "native/ui/elems/uielement.h"
+#include "native/ui/script/script_ui.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/military/hero_pad.h"
+#include "sources/gameapi/logic/heroes/hero.h"
+#include "sources/gameapi/logic/singleplayer/singleplayer.h"
+#include "sources/gameapi/logic/technology/techs.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/rules/config_time.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace game {
+
+namespace {
+
+constexpr size_t kMaxTextLength = 1023; // the engine's fixed wide text of 1,024 characters
+
+constexpr const char16_t* kStyleTags[] = {u"<clr:", u"</clr>", u"<sz:", u"</sz>",
+                                          u"<fnt:", u"</fnt>", u"<rct:"};
+constexpr const char16_t* kImageTags[] = {u"[ui:", u"[img:"};
+
+bool startsWith(const std::u16string& text, size_t at, const char16_t* prefix) {
+    return text.compare(at, std::char_traits<char16_t>::length(prefix), prefix) == 0;
+}
+
+// The end (the closing character) of the tag that starts at `at`, or npos when none starts there.
+size_t tagEnd(const std::u16string& text, size_t at, bool* image) {
+    const char16_t first = text[at];
+    if (first == u'<') {
+        for (const char16_t* tag : kStyleTags)
+            if (startsWith(text, at, tag)) {
+                *image = false;
+                return text.find(u'>', at);
+            }
+    } else if (first == u'[') {
+        for (const char16_t* tag : kImageTags)
+            if (startsWith(text, at, tag)) {
+                *image = true;
+                return text.find(u']', at);
+            }
+    }
+    return std::u16string::npos;
+}
+
+// The wide form of a script's text, cut to the engine's fixed length.
+std::u16string wideText(const char* text) {
+    std::u16string wide;
+    tools::utf8ToWide(text, &wide);
+    if (!KIV_REPORT_MSG(wide.size() <= kMaxTextLength, "!*p")) wide.resize(kMaxTextLength);
+    return wide;
+}
+
+bool endsWord(char16_t c) {
+    return c == u' ' || c == u'\n';
+}
+
+float setText(UIElement* element, const std::u16string& text) {
+    std::string utf8;
+    tools::wideToUtf8(text.c_str(), &utf8);
+    element->text()->change(utf8.c_str());
+    return element->getSize().y;
+}
+
+bool gPushRegistrationAsked = false;
+SimpleString<64> gWebPublisherName;
+
+} // namespace
+
+int textLengthWithoutTags(const char* text) {
+    const std::u16string wide = wideText(text);
+    size_t removed = 0;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bool image = false;
+        const size_t end = tagEnd(wide, i, &image);
+        if (end == std::u16string::npos) continue;
+        removed += end - i + (image ? 0 : 1);
+        i = end;
+    }
+    return int(wide.size() - removed);
+}
+
+int visibleToRawIndex(const std::u16string& text, int visible) {
+    const int64_t length = int64_t(text.size());
+    int64_t n = visible;
+    for (int64_t b = 0; b < n && b < length; ++b) {
+        bool image = false;
+        const size_t end = tagEnd(text, size_t(b), &image);
+        if (end == std::u16string::npos) continue;
+        n += int64_t(end) - b + (image ? 0 : 1);
+        b = int64_t(end);
+    }
+    // Up to the whole text: the last character is shown too.
+    return int(n < length ? n : length);
+}
+
+void fillTextString(UIElement* element, const char* text, float progress, int total) {
+    if (!element || !text || !*text || !(progress > 0.0f)) return;
+    const std::u16string full = wideText(text);
+    const double wanted = double(total) * double(std::min(progress, 1.0f));
+    const int visible = wanted < double(full.size()) ? int(wanted) : int(full.size());
+    const int idx = visibleToRawIndex(full, visible);
+    if (full.empty() || idx <= 0) return;
+    std::u16string cut = full.substr(0, size_t(idx));
+    if (endsWord(cut.back())) {
+        setText(element, cut);
+        return;
+    }
+    // A word is being typed: start it on the line where it will end.
+    size_t wordEnd = size_t(idx);
+    while (wordEnd < full.size() && !endsWord(full[wordEnd]))
+        ++wordEnd;
+    const float completedHeight = setText(element, full.substr(0, wordEnd));
+    const float cutHeight = setText(element, cut);
+    if (completedHeight <= cutHeight) return;
+    const size_t space = cut.rfind(u' ');
+    if (space == std::u16string::npos || space == 0) return;
+    cut[space] = u'\n';
+    setText(element, cut);
+}
+
+const char* getWebPublisherName() {
+    int publisher = platform::kNoWebPublisher;
+    if (platform::getWebPublisher(&publisher)) platform::getWebPublisherName(publisher, gWebPublisherName);
+    return gWebPublisherName.c_str();
+}
+
+void registerForPushNotifications() {
+    if (gPushRegistrationAsked) return;
+    gPushRegistrationAsked = true;
+    notification::registerForPushNotifications();
+}
+
+bool hasNewSteamDLC() {
+    return gameAPI::profile::hasSyncActions();
+}
+
+bool applySteamDLC() {
+    gameAPI::profile::applySyncActions();
+    return true;
+}
+
+void resetToolFunctions() {
+    gPushRegistrationAsked = false;
+    gWebPublisherName.clear();
+}
+
+} // namespace game
+
+namespace {
+
+// A userdata argument as the native address it holds: a bound object's (null once it is gone), a
+// light userdata's own; nil gives null.
+struct HeldAddress {
+    const void* address = nullptr;
+};
+
+} // namespace
+
+template <> struct luaKiv::FromLua<HeldAddress> {
+    static HeldAddress get(lua_State* L, int index) {
+        switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL:
+            return {};
+        case LUA_TLIGHTUSERDATA:
+            return {lua_touserdata(L, index)};
+        case LUA_TUSERDATA:
+            if (const LuaPtrContainer* container = toContainer(L, index)) return {container->get()};
+            return {lua_touserdata(L, index)};
+        default:
+            warnNotUserdata(L, index, true);
+            return {};
+        }
+    }
+};
+
+namespace {
+
+// clang-format off
+bool arePointersEqual(HeldAddress a, HeldAddress b) { return a.address == b.address; }
+bool emailIsValid(const char* text) { return tools::emailIsValid(text); }
+const char* getBuildName() { return tools::getBuildName(); }
+const char* getPlatform() { return tools::getPlatform(); }
+const char* getDataDir() { return app::getStartupInfo()->resourcesPath; }
+int parseConfigTimeStr(const char* text) { return game_tools::parseConfigTimeStr(text); }
+float floatInfinity() { return std::numeric_limits<float>::infinity(); }
+bool isIphoneX() { return platform::isIphoneX(); }
+// clang-format on
+
+glm::vec2 getScreenSize() {
+    const Render* render = Render::getInstance();
+    return render ? render->getScreenSize() : glm::vec2(0.0f, 0.0f);
+}
+
+// Server time when an answer has set the server clock, else the local clock.
+int64_t getServerTime() {
+    return GSProtocol::getServerTimeLastUpdate() != 0 ? GSProtocol::getServerTimeCurrent()
+                                                      : kiv_time::getSecondsSince1970();
+}
+
+int getDayOfWeek() {
+    return kiv_time::getTimeDate().wday;
+}
+
+int getLocalTimeOfDaySeconds() {
+    const kiv_time::TimeDate now = kiv_time::getTimeDate();
+    return now.hour * 3600 + now.minute * 60 + now.seconds;
+}
+
+// The first of the icon's forms that the data holds; a name that is no plain data name holds none.
+bool isIconFileExists(const char* name) {
+    if (!name) return false;
+    const bool use2x = TextureLoader::use2xTextures();
+    const struct {
+        const char* suffix;
+        bool only2x;
+    } forms[] = {{".dds", false},    {".webp", false}, {"@2x.pvrtc", true},
+                 {"@2x.webp", true}, {".png", false},  {"@2x.png", true}};
+    for (const auto& form : forms) {
+        if (form.only2x && !use2x) continue;
+        const std::string path = std::string(name) + form.suffix;
+        if (!file::isSafeName(path.c_str())) return false;
+        if (file::isExists(file::stData, path.c_str())) return true;
+    }
+    return false;
+}
+
+// Only a plain name inside a writable, confined storage is removed.
+bool removeFile(int storage, const char* path) {
+    file::Path full;
+    if (!file::isWritableStorage(storage) || !file::getCheckedFullPath(storage, path, full)) {
+        KIV_LOG_WARNING("tools_removeFile: refused '%s' in storage %d\n", path ? path : "(null)", storage);
+        return false;
+    }
+    return file::remove(storage, path);
+}
+
+void fillTextString(UIElement* element, const char* text, float progress, int total) {
+    game::fillTextString(element, text, progress, total);
+}
+
+plist::Elem configGet(int index) {
+    if (!KIV_REPORT_MSG(index >= 0 && index < config::getNumConfigs(), "index < gNumConfigs")) return {};
+    return config::get(index);
+}
+
+// clang-format off
+int numMissions() { return gameAPI::SinglePlayer::getInfo_getReferenceNumMissions(); }
+const char* missionName(int index) { return gameAPI::SinglePlayer::getInfo_getReferenceMissionName(index); }
+int numTutorialMissions() { return gameAPI::Tutorial::getInfo_getReferenceNumMissions(); }
+const char* tutorialMissionName(int index) { return gameAPI::Tutorial::getInfo_getReferenceMissionName(index); }
+int unitMaxLevel(int unitType) { return gameAPI::units::getInfo_unitMaxLevel(unitType); }
+int heroTypeByName(const char* name) { return gameAPI::Hero::getTypeByName(name); }
+const char* heroTypeName(int type) { return gameAPI::Hero::getTypeName(type); }
+int unitTypeByName(const char* name) { return gameAPI::units::getUnitTypeByName(name); }
+const char* unitTypeName(int type) { return gameAPI::units::getUnitTypeName(type); }
+const char* techTypeName(int type) { return gameAPI::techs::getTechTypeName(type); }
+int protoBuildingType(int buildingType) { return gameAPI::Building::typeToProto(buildingType); }
+int protoUnitType(int unitType) { return gameAPI::units::typeToProto(unitType); }
+float heroPadDetectionRadius(int level) { return gameAPI::HeroPad::getInfo_detectionRadius(level); }
+// clang-format on
+
+// The sector of the angle among count equal ones, counted from angle 0.
+int rotationToIntRange(float angle, int count) {
+    if (!std::isfinite(angle)) return 0;
+    const float turns = angle / 2.0f / 3.1415927f;
+    const float wrapped = turns - std::floor(turns);
+    const int sector = int(wrapped * float(count));
+    return sector == count ? 0 : sector; // a turn a rounding short of whole is sector 0
+}
+
+// Video packs do not exist on this platform.
+luaKiv::LuaRef openAndPlayVideoPack(const char*, const char*, const char*) {
+    return {};
+}
+bool stopAndCloseVideoPack(const char*, bool) {
+    return false;
+}
+
+} // namespace
+
+KIV_LUA_FUNCTION(textLengthWithoutTags, &game::textLengthWithoutTags);
+KIV_LUA_FUNCTION(tools_fillTextString, &fillTextString);
+KIV_LUA_FUNCTION(tools_arePointersEaqual, &arePointersEqual);
+KIV_LUA_FUNCTION(tools_emailIsValid, &emailIsValid);
+KIV_LUA_FUNCTION(tools_getBuildName, &getBuildName);
+KIV_LUA_FUNCTION(tools_getPlatform, &getPlatform);
+KIV_LUA_FUNCTION(tools_getDataDir, &getDataDir);
+KIV_LUA_FUNCTION(tools_getScreenSize, &getScreenSize);
+KIV_LUA_FUNCTION(tools_getServerTime, &getServerTime);
+KIV_LUA_FUNCTION(tools_getDayOfWeek, &getDayOfWeek);
+KIV_LUA_FUNCTION(tools_getLocalTimeOfDaySeconds, &getLocalTimeOfDaySeconds);
+KIV_LUA_FUNCTION(tools_parseConfigTimeStr, &parseConfigTimeStr);
+KIV_LUA_FUNCTION(tools_isIconFileExists, &isIconFileExists);
+KIV_LUA_FUNCTION(tools_removeFile, &removeFile);
+KIV_LUA_FUNCTION(tools_registerForPushNotifications, &game::registerForPushNotifications);
+KIV_LUA_FUNCTION(floatInfinity, &floatInfinity);
+
+KIV_LUA_FUNCTION(config_get, &configGet);
+KIV_LUA_FUNCTION(getInfo_getReferenceNumMissions, &numMissions);
+KIV_LUA_FUNCTION(getInfo_getReferenceMissionName, &missionName);
+KIV_LUA_FUNCTION(getInfo_getReferenceNumTutorialMissions, &numTutorialMissions);
+KIV_LUA_FUNCTION(getInfo_getReferenceTutorialMissionName, &tutorialMissionName);
+KIV_LUA_FUNCTION(getInfo_unitMaxLevel, &unitMaxLevel);
+KIV_LUA_FUNCTION(getHeroTypeByName, &heroTypeByName);
+KIV_LUA_FUNCTION(getHeroTypeName, &heroTypeName);
+KIV_LUA_FUNCTION(getUnitTypeByName, &unitTypeByName);
+KIV_LUA_FUNCTION(getUnitTypeName, &unitTypeName);
+KIV_LUA_FUNCTION(getTechTypeName, &techTypeName);
+KIV_LUA_FUNCTION(getProtoBuildingTypeByBuildingType, &protoBuildingType);
+KIV_LUA_FUNCTION(getProtoUnitTypeByUnitType, &protoUnitType);
+KIV_LUA_FUNCTION(heroPad_getdetectionRadius, &heroPadDetectionRadius);
+KIV_LUA_FUNCTION(rotationToIntRange, &rotationToIntRange);
+
+KIV_LUA_FUNCTION(platform_isIphoneX, &isIphoneX);
+KIV_LUA_FUNCTION(web_getPublisherName, &game::getWebPublisherName);
+KIV_LUA_FUNCTION(hasNewSteamDLC, &game::hasNewSteamDLC);
+KIV_LUA_FUNCTION(applySteamDLC, &game::applySteamDLC);
+KIV_LUA_FUNCTION(video_request_loader_openAndPlayVideoPack, &openAndPlayVideoPack);
+KIV_LUA_FUNCTION(video_request_loader_stopAndCloseVideoPack, &stopAndCloseVideoPack);
