@@ -1,5 +1,6 @@
 #include "sources/tools/lua_support/game_functions.h"
 
+#include "native/core/assert.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/graphics/textureloader.h"
@@ -62,7 +63,7 @@ float show(UIElement* element, UIPText* property, const std::u16string& text) {
 std::u16string toRichText(const char* text) {
     std::u16string wide;
     tools::utf8ToWide(text, &wide);
-    if (wide.size() >= size_t(kMaxRichText)) {
+    if (!KIV_REPORT_MSG(wide.size() < size_t(kMaxRichText), "!*p")) { // the engine's fixed text cuts it
         size_t keep = size_t(kMaxRichText - 1);
         if (isHighSurrogate(wide[keep - 1])) --keep;
         wide.resize(keep);

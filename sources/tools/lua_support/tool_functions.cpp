@@ -3,6 +3,8 @@
 // which do nothing on this platform. Script input is checked here before the engine sees it.
 #include "sources/tools/lua_support/tool_functions.h"
 
+#include "sources/tools/lua_support/game_functions.h"
+
 #include "native/app/app.h"
 #include "native/common/config.h"
 #include "native/common/notification.h"
@@ -39,110 +41,10 @@ namespace game {
 
 namespace {
 
-constexpr size_t kMaxTextLength = 1023; // the engine's fixed wide text of 1,024 characters
-
-constexpr const char16_t* kStyleTags[] = {u"<clr:", u"</clr>", u"<sz:", u"</sz>",
-                                          u"<fnt:", u"</fnt>", u"<rct:"};
-constexpr const char16_t* kImageTags[] = {u"[ui:", u"[img:"};
-
-bool startsWith(const std::u16string& text, size_t at, const char16_t* prefix) {
-    return text.compare(at, std::char_traits<char16_t>::length(prefix), prefix) == 0;
-}
-
-// The end (the closing character) of the tag that starts at `at`, or npos when none starts there.
-size_t tagEnd(const std::u16string& text, size_t at, bool* image) {
-    const char16_t first = text[at];
-    if (first == u'<') {
-        for (const char16_t* tag : kStyleTags)
-            if (startsWith(text, at, tag)) {
-                *image = false;
-                return text.find(u'>', at);
-            }
-    } else if (first == u'[') {
-        for (const char16_t* tag : kImageTags)
-            if (startsWith(text, at, tag)) {
-                *image = true;
-                return text.find(u']', at);
-            }
-    }
-    return std::u16string::npos;
-}
-
-// The wide form of a script's text, cut to the engine's fixed length.
-std::u16string wideText(const char* text) {
-    std::u16string wide;
-    tools::utf8ToWide(text, &wide);
-    if (!KIV_REPORT_MSG(wide.size() <= kMaxTextLength, "!*p")) wide.resize(kMaxTextLength);
-    return wide;
-}
-
-bool endsWord(char16_t c) {
-    return c == u' ' || c == u'\n';
-}
-
-float setText(UIElement* element, const std::u16string& text) {
-    std::string utf8;
-    tools::wideToUtf8(text.c_str(), &utf8);
-    element->text()->change(utf8.c_str());
-    return element->getSize().y;
-}
-
 bool gPushRegistrationAsked = false;
 SimpleString<64> gWebPublisherName;
 
 } // namespace
-
-int textLengthWithoutTags(const char* text) {
-    const std::u16string wide = wideText(text);
-    size_t removed = 0;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        bool image = false;
-        const size_t end = tagEnd(wide, i, &image);
-        if (end == std::u16string::npos) continue;
-        removed += end - i + (image ? 0 : 1);
-        i = end;
-    }
-    return int(wide.size() - removed);
-}
-
-int visibleToRawIndex(const std::u16string& text, int visible) {
-    const int64_t length = int64_t(text.size());
-    int64_t n = visible;
-    for (int64_t b = 0; b < n && b < length; ++b) {
-        bool image = false;
-        const size_t end = tagEnd(text, size_t(b), &image);
-        if (end == std::u16string::npos) continue;
-        n += int64_t(end) - b + (image ? 0 : 1);
-        b = int64_t(end);
-    }
-    // Up to the whole text: the last character is shown too.
-    return int(n < length ? n : length);
-}
-
-void fillTextString(UIElement* element, const char* text, float progress, int total) {
-    if (!element || !text || !*text || !(progress > 0.0f)) return;
-    const std::u16string full = wideText(text);
-    const double wanted = double(total) * double(std::min(progress, 1.0f));
-    const int visible = wanted < double(full.size()) ? int(wanted) : int(full.size());
-    const int idx = visibleToRawIndex(full, visible);
-    if (full.empty() || idx <= 0) return;
-    std::u16string cut = full.substr(0, size_t(idx));
-    if (endsWord(cut.back())) {
-        setText(element, cut);
-        return;
-    }
-    // A word is being typed: start it on the line where it will end.
-    size_t wordEnd = size_t(idx);
-    while (wordEnd < full.size() && !endsWord(full[wordEnd]))
-        ++wordEnd;
-    const float completedHeight = setText(element, full.substr(0, wordEnd));
-    const float cutHeight = setText(element, cut);
-    if (completedHeight <= cutHeight) return;
-    const size_t space = cut.rfind(u' ');
-    if (space == std::u16string::npos || space == 0) return;
-    cut[space] = u'\n';
-    setText(element, cut);
-}
 
 const char* getWebPublisherName() {
     int publisher = platform::kNoWebPublisher;
@@ -233,38 +135,6 @@ int getLocalTimeOfDaySeconds() {
     return now.hour * 3600 + now.minute * 60 + now.seconds;
 }
 
-// The first of the icon's forms that the data holds; a name that is no plain data name holds none.
-bool isIconFileExists(const char* name) {
-    if (!name) return false;
-    const bool use2x = TextureLoader::use2xTextures();
-    const struct {
-        const char* suffix;
-        bool only2x;
-    } forms[] = {{".dds", false},    {".webp", false}, {"@2x.pvrtc", true},
-                 {"@2x.webp", true}, {".png", false},  {"@2x.png", true}};
-    for (const auto& form : forms) {
-        if (form.only2x && !use2x) continue;
-        const std::string path = std::string(name) + form.suffix;
-        if (!file::isSafeName(path.c_str())) return false;
-        if (file::isExists(file::stData, path.c_str())) return true;
-    }
-    return false;
-}
-
-// Only a plain name inside a writable, confined storage is removed.
-bool removeFile(int storage, const char* path) {
-    file::Path full;
-    if (!file::isWritableStorage(storage) || !file::getCheckedFullPath(storage, path, full)) {
-        KIV_LOG_WARNING("tools_removeFile: refused '%s' in storage %d\n", path ? path : "(null)", storage);
-        return false;
-    }
-    return file::remove(storage, path);
-}
-
-void fillTextString(UIElement* element, const char* text, float progress, int total) {
-    game::fillTextString(element, text, progress, total);
-}
-
 plist::Elem configGet(int index) {
     if (!KIV_REPORT_MSG(index >= 0 && index < config::getNumConfigs(), "index < gNumConfigs")) return {};
     return config::get(index);
@@ -305,8 +175,8 @@ bool stopAndCloseVideoPack(const char*, bool) {
 
 } // namespace
 
-KIV_LUA_FUNCTION(textLengthWithoutTags, &game::textLengthWithoutTags);
-KIV_LUA_FUNCTION(tools_fillTextString, &fillTextString);
+KIV_LUA_FUNCTION(textLengthWithoutTags, &game_functions::textLengthWithoutTags);
+KIV_LUA_FUNCTION(tools_fillTextString, &game_functions::fillTextString);
 KIV_LUA_FUNCTION(tools_arePointersEaqual, &arePointersEqual);
 KIV_LUA_FUNCTION(tools_emailIsValid, &emailIsValid);
 KIV_LUA_FUNCTION(tools_getBuildName, &getBuildName);
@@ -317,8 +187,8 @@ KIV_LUA_FUNCTION(tools_getServerTime, &getServerTime);
 KIV_LUA_FUNCTION(tools_getDayOfWeek, &getDayOfWeek);
 KIV_LUA_FUNCTION(tools_getLocalTimeOfDaySeconds, &getLocalTimeOfDaySeconds);
 KIV_LUA_FUNCTION(tools_parseConfigTimeStr, &parseConfigTimeStr);
-KIV_LUA_FUNCTION(tools_isIconFileExists, &isIconFileExists);
-KIV_LUA_FUNCTION(tools_removeFile, &removeFile);
+KIV_LUA_FUNCTION(tools_isIconFileExists, &game_functions::isIconFileExists);
+KIV_LUA_FUNCTION(tools_removeFile, &game_functions::removeFile);
 KIV_LUA_FUNCTION(tools_registerForPushNotifications, &game::registerForPushNotifications);
 KIV_LUA_FUNCTION(floatInfinity, &floatInfinity);
 
