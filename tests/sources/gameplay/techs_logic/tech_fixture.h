@@ -5,6 +5,8 @@
 
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
+#include "sources/gameplay/towers_logic/tower_logic_base.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
 #include "tests/sources/gameapi/logic/config_fixture.h"
 #include "tests/support/fake_battle.h"
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace test {
@@ -145,6 +148,24 @@ protected:
     }
     template <class T> std::unique_ptr<T> make(math::Vec2 center) {
         return std::make_unique<T>(place(center));
+    }
+    // A building logic (or a tower kind) on the star-base building uid, script object uid too.
+    template <class T = BuildingUpdateLogic>
+    std::unique_ptr<T> makeBuilding(int uid, int type, math::Vec2 center, float health = 100.0f) {
+        model.addBuilding(uid, type, health);
+        auto building = std::make_unique<T>(place(center, 2));
+        building->setLuaObject(luaKiv::LuaRef{uid});
+        building->setBuildingUID(unsigned(uid));
+        if constexpr (std::is_base_of_v<towers_logic::TowerLogicBase, T>)
+            building->setGameAPIBaseObjectUniqueID(unsigned(uid));
+        return building;
+    }
+    // The script calls made since the last take, those of the debug damage function left out.
+    Lines hits() {
+        Lines out;
+        for (const std::string& call : scripts.take())
+            if (call.rfind("techDebug_", 0) != 0) out.push_back(call);
+        return out;
     }
     // Steps the logic n times by dt.
     static void run(UpdateLogic& logic, int steps, float dt = kTechStep) {
