@@ -142,7 +142,8 @@ bool HackingUpdateLogic::canAffect(const BuildingUpdateLogic* building) const {
 void HackingUpdateLogic::start() {
     TechWorld& w = world();
     if (w.isReplay()) return;
-    const float factor = mModule.present ? 1.0f + float(mModule.get(TechModule::aPerfomance)) * 0.01f : 1.0f;
+    const float factor =
+        mModule.present ? tech_values::percentFactor(mModule.get(TechModule::aPerfomance)) : 1.0f;
     for (size_t i = 0; i < mTargets.size(); ++i) {
         const Target target = mTargets[i];
         TechUnit hero;

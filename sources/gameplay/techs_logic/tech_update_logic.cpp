@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/techs_logic/support_techs.h"
 #include "sources/gameplay/techs_logic/tech_values.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
@@ -95,6 +96,7 @@ float TechUpdateLogic::unitRate(plist::Elem levelRecord, const TechUnit& unit) {
 
 void TechUpdateLogic::resetUIDs() {
     sNextUID = 0;
+    NanoHealUpdateLogic::resetTimer();
 }
 
 int TechUpdateLogic::getTechsCount() {

@@ -62,7 +62,7 @@ public:
     int getStoredType() const { return mTechType; }
     const TechModule& getModule() const { return mModule; }
 
-    static void resetUIDs(); // with a new star base: UIDs from 0
+    static void resetUIDs(); // with a new star base: UIDs from 0, the nano heal's tick timer anew
     static int getTechsCount();
     static TechUpdateLogic* getTech(int index); // null, reported, outside the registry
     static TechUpdateLogic* findByUID(int uid);

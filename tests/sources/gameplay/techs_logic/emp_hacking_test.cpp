@@ -1,7 +1,5 @@
 #include "sources/gameplay/techs_logic/emp_hacking.h"
 
-#include "native/game/gamesound/gamesound.h"
-#include "native/game/gamesound/gamesoundtemplate.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "tests/sources/gameplay/techs_logic/tech_fixture.h"
 
@@ -23,47 +21,19 @@ public:
     float getHackingCoef() const { return mHackingDamageCoef; }
 };
 
-// A sound kind that plays nothing; it counts the sounds made of each template.
-struct ProbeSound : GameSound {
-    void destroy() override { delete this; }
-    float getDuration() override { return 1.0f; }
-    void onStateChanged(int) override {}
-    void applyVolume(float) override {}
-    void applySpeed(float) override {}
-};
-
-struct ProbeTemplate : GameSoundTemplate {
-    explicit ProbeTemplate(const char* name) : GameSoundTemplate(name) {}
-    const char* getType() const override { return "probe"; }
-    GameSound* create(const math::Vec2*) override {
-        made.push_back(getName());
-        return new ProbeSound;
-    }
-    bool preload(bool unload) override { return !unload; }
-    bool load(plist::Elem) override { return true; }
-    static inline Lines made;
-};
-
 class EmpHackingTest : public test::TechFixture {
 protected:
     void SetUp() override {
         TechFixture::SetUp();
-        GameSoundTemplate::reg(
-            "probe", [](const char* name) -> GameSoundTemplate* { return new ProbeTemplate(name); },
-            [](GameSoundTemplate* t) { delete t; });
-        for (const char* name :
-             {"tech_emp_hit", "tech_emp_drop", "tech_emp_loop", "tech_hacking_hit", "tech_hacking_loop"})
-            ASSERT_NE(GameSoundTemplate::create("probe", name), nullptr);
-        ProbeTemplate::made.clear();
+        test::ProbeSoundTemplate::install(
+            {"tech_emp_hit", "tech_emp_drop", "tech_emp_loop", "tech_hacking_hit", "tech_hacking_loop"});
         tower = makeBuilding<ProbeTower>(50, 16, {12.0f, 10.0f}, 1000.0f);
         world.addHero(10005, {10.0f, 11.0f}, 2, false).luaObject = luaKiv::LuaRef{70};
         world.maxHealth[10005] = 600.0f;
     }
     void TearDown() override {
         tower.reset();
-        GameSound::removeAll();
-        GameSoundTemplate::removeAll();
-        GameSoundTemplate::unregisterAll();
+        test::ProbeSoundTemplate::uninstall();
         TechFixture::TearDown();
     }
     std::unique_ptr<EmpStrikeUpdateLogic> makeEmp(bool withTargets = true) {
@@ -124,7 +94,7 @@ TEST_F(EmpHackingTest, TheEmpBlocksItsTargetsForItsLiveTimeAndDrainsHeroesByThei
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("50:addEmpBlock(", 0), 0u) << told[0];
     EXPECT_EQ(world.take(), (Lines{"heroEmp 10005 3"}));
-    EXPECT_EQ(ProbeTemplate::made, (Lines{"tech_emp_hit", "tech_emp_drop", "tech_emp_loop"}));
+    EXPECT_EQ(test::ProbeSoundTemplate::made, (Lines{"tech_emp_hit", "tech_emp_drop", "tech_emp_loop"}));
     world.unit(10005).state = 1; // a dead hero is drained all the same
     emp->update(test::kTechStep);
     EXPECT_EQ(hits(), (Lines{"inflictDamageToDefenser(#50,100)", "inflictDamageToDefenser(#70,30)"}));
@@ -200,7 +170,8 @@ TEST_F(EmpHackingTest, TheLoopPlaysFromTheFirstStartUntilTheLastOneEndsOrGoes) {
     empty->end();
     EXPECT_EQ(EmpStrikeUpdateLogic::loop().getCount(), 2);
     const auto loops = [] {
-        return std::count(ProbeTemplate::made.begin(), ProbeTemplate::made.end(), "tech_emp_loop");
+        return std::count(test::ProbeSoundTemplate::made.begin(), test::ProbeSoundTemplate::made.end(),
+                          "tech_emp_loop");
     };
     EXPECT_EQ(loops(), 1);
     first->end();
@@ -227,11 +198,11 @@ TEST_F(EmpHackingTest, ATechnologyThatGoesTakesOnlyItselfOutOfTheLoop) {
     // The last one destroyed before its end stops the loop at once, without a fade.
     auto third = makeEmp();
     third->start();
-    ProbeTemplate::made.clear();
+    test::ProbeSoundTemplate::made.clear();
     third.reset();
     EXPECT_EQ(EmpStrikeUpdateLogic::loop().getCount(), 0);
     EXPECT_FALSE(EmpStrikeUpdateLogic::loop().isPlaying());
-    EXPECT_EQ(ProbeTemplate::made, Lines{});
+    EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{});
 }
 
 TEST_F(EmpHackingTest, AReplayNeitherBlocksNorHacksNorPlays) {
@@ -248,7 +219,7 @@ TEST_F(EmpHackingTest, AReplayNeitherBlocksNorHacksNorPlays) {
     EXPECT_FALSE(tower->isEmpBlocking());
     EXPECT_EQ(hits(), Lines{});
     EXPECT_EQ(world.take(), Lines{});
-    EXPECT_EQ(ProbeTemplate::made, Lines{});
+    EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{});
     EXPECT_EQ(HackingUpdateLogic::loop().getCount(), 0);
 }
 

@@ -3,6 +3,8 @@
 // installed by the test; steps of the fixed 1/30 s.
 #pragma once
 
+#include "native/game/gamesound/gamesound.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
@@ -11,6 +13,7 @@
 #include "tests/support/fake_battle.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +127,42 @@ private:
         std::snprintf(text, sizeof text, format, args...);
         calls.push_back(text);
     }
+};
+
+// A sound kind that plays nothing; it notes the template of each sound made.
+struct ProbeSound : GameSound {
+    void destroy() override { delete this; }
+    float getDuration() override { return 1.0f; }
+    void onStateChanged(int) override {}
+    void applyVolume(float) override {}
+    void applySpeed(float) override {}
+};
+
+struct ProbeSoundTemplate : GameSoundTemplate {
+    explicit ProbeSoundTemplate(const char* name) : GameSoundTemplate(name) {}
+    const char* getType() const override { return "probe"; }
+    GameSound* create(const math::Vec2*) override {
+        made.push_back(getName());
+        return new ProbeSound;
+    }
+    bool preload(bool unload) override { return !unload; }
+    bool load(plist::Elem) override { return true; }
+
+    // Templates of these names; the sounds made are noted from now on.
+    static void install(std::initializer_list<const char*> names) {
+        GameSoundTemplate::reg(
+            "probe", [](const char* name) -> GameSoundTemplate* { return new ProbeSoundTemplate(name); },
+            [](GameSoundTemplate* t) { delete t; });
+        for (const char* name : names)
+            ASSERT_NE(GameSoundTemplate::create("probe", name), nullptr);
+        made.clear();
+    }
+    static void uninstall() {
+        GameSound::removeAll();
+        GameSoundTemplate::removeAll();
+        GameSoundTemplate::unregisterAll();
+    }
+    static inline Lines made;
 };
 
 class TechFixture : public ConfigFixture {
