@@ -95,15 +95,18 @@ bool EmpStrikeUpdateLogic::stepEffect(float) {
         const Target target = mTargets[i];
         float maxHealth = 0.0f;
         float rate = 0.0f;
+        luaKiv::LuaRef object;
         TechUnit hero;
         if (defendingHeroOf(target, &hero)) {
             maxHealth = world().getMaxHealth(hero.uid);
             rate = mRates[kFirstHeroRate + hero.heroKind];
+            object = hero.luaObject;
         } else if (BuildingUpdateLogic* building = hittableBuildingOf(target)) {
             const int type = building->getBuildingType();
             if (type < 0 || type >= kFirstHeroRate) continue;
             maxHealth = battle::model().getMaxHealth(building->getBuildingUID());
             rate = mRates[type];
+            object = building->getLuaObject();
         } else {
             continue;
         }
@@ -112,7 +115,7 @@ bool EmpStrikeUpdateLogic::stepEffect(float) {
             KIV_LOG_ERROR("refused damage %f (maximum health %f)\n", double(damage), double(maxHealth));
             continue;
         }
-        inflict(target.luaObject, damage);
+        inflict(object, damage);
     }
     mTicksLeft -= 1.0f;
     return true;

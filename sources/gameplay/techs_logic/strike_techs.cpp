@@ -70,7 +70,7 @@ void DurtyBombUpdateLogic::scanHeroes() {
             mTargets.push_back(Target{LogicHandle{}, hero.uid, hero.luaObject});
         } else if (!inside && mark == hero.uid) {
             mark = -1;
-            std::erase_if(mTargets, [&hero](const Target& t) { return t.luaObject == hero.luaObject; });
+            std::erase_if(mTargets, [&hero](const Target& t) { return t.heroUid == hero.uid; });
         }
     }
 }

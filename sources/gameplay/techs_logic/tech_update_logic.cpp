@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/lua/luakiv.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/techs_logic/support_techs.h"
@@ -148,17 +149,32 @@ bool TechUpdateLogicForDefensers::canAffect(const BuildingUpdateLogic* building)
 void TechUpdateLogicForDefensers::addTarget(luaKiv::LuaRef object) {
     for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i) {
         BuildingUpdateLogic* building = BuildingUpdateLogic::getBuilding(i);
-        if (!building || !(building->getLuaObject() == object)) continue;
-        if (canAffect(building)) mTargets.push_back(Target{building->getHandle(), -1, object});
+        if (!building || !isSameObject(building->getLuaObject(), object)) continue;
+        if (canAffect(building))
+            mTargets.push_back(Target{building->getHandle(), -1, building->getLuaObject()});
         return;
     }
     TechWorld& w = world();
     TechUnit hero;
     for (int i = 0; i < w.getHeroesCount(); ++i) {
-        if (!w.getHero(i, &hero) || hero.enemy || !(hero.luaObject == object)) continue;
-        mTargets.push_back(Target{LogicHandle{}, hero.uid, object});
+        if (!w.getHero(i, &hero) || hero.enemy || !isSameObject(hero.luaObject, object)) continue;
+        mTargets.push_back(Target{LogicHandle{}, hero.uid, hero.luaObject});
         return;
     }
+}
+
+bool TechUpdateLogicForDefensers::isSameObject(luaKiv::LuaRef a, luaKiv::LuaRef b) {
+    if (!a.isValid() || !b.isValid()) return false;
+    if (a == b) return true;
+    // Each reference has a slot of its own: compare the values they hold.
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return false;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, b.ref);
+    const bool same = !lua_isnil(L, -1) && lua_rawequal(L, -1, -2) != 0;
+    lua_settop(L, top);
+    return same;
 }
 
 BuildingUpdateLogic* TechUpdateLogicForDefensers::buildingOf(const Target& target) {
@@ -178,7 +194,7 @@ BuildingUpdateLogic* TechUpdateLogicForDefensers::hittableBuildingOf(const Targe
 void TechUpdateLogicForDefensers::hit(const Target& target, float amount, const float* rates) const {
     TechUnit hero;
     if (defendingHeroOf(target, &hero)) {
-        inflict(target.luaObject, amount * rates[kFirstHeroRate + hero.heroKind]);
+        inflict(hero.luaObject, amount * rates[kFirstHeroRate + hero.heroKind]);
         return;
     }
     BuildingUpdateLogic* building = hittableBuildingOf(target);
@@ -186,7 +202,7 @@ void TechUpdateLogicForDefensers::hit(const Target& target, float amount, const 
     // A building logic without a star-base building has no rate: no hit.
     const int type = building->getBuildingType();
     if (type < 0 || type >= kFirstHeroRate) return;
-    inflict(target.luaObject, amount * rates[type]);
+    inflict(building->getLuaObject(), amount * rates[type]);
 }
 
 void TechUpdateLogicForDefensers::inflict(luaKiv::LuaRef object, float damage) {

@@ -133,7 +133,8 @@ public:
     static constexpr int kNumRates = 60;
     static constexpr int kFirstHeroRate = 57;
 
-    // A building by its checked handle, or a defending hero by UID, and the script object named.
+    // A building by its checked handle, or a defending hero by UID, and its script object (the
+    // reference its map object holds; hits go to the object of the logic found alive).
     struct Target {
         LogicHandle building;
         int heroUid = -1;
@@ -144,8 +145,10 @@ public:
 
     virtual bool canAffect(const BuildingUpdateLogic* building) const;
     // The building whose script object is object (when the kind may affect it), else the
-    // defending hero; nothing when neither matches.
+    // defending hero; nothing when neither matches. The caller keeps its reference.
     void addTarget(luaKiv::LuaRef object);
+    // Whether two references hold the same script value.
+    static bool isSameObject(luaKiv::LuaRef a, luaKiv::LuaRef b);
     const std::vector<Target>& getTargets() const { return mTargets; }
 
 protected:

@@ -273,4 +273,29 @@ TEST_F(TechBaseTest, ARisingUnitLosesTheBuffWithItsMark) {
                                    "removeBuff 10000 2"}));
 }
 
+TEST_F(TechBaseTest, ScriptObjectsAreNamedByTheirValueWhateverTheirReference) {
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    ASSERT_TRUE(LuaFixture::run("tower = {} hero = {} other = {}"));
+    std::vector<luaKiv::LuaRef> refs;
+    auto refOf = [&](const char* global) {
+        lua_getglobal(L, global);
+        refs.push_back(luaKiv::fromLua<luaKiv::LuaRef>(L, -1));
+        lua_pop(L, 1);
+        return refs.back();
+    };
+    auto tower = makeBuilding(50, 16, {5.0f, 5.0f});
+    tower->setLuaObject(refOf("tower"));
+    world.addHero(10005, {3.0f, 3.0f}, 0, false).luaObject = refOf("hero");
+    auto tech = make<ProbeTech>({1.0f, 1.0f});
+    for (const char* named : {"other", "hero", "tower"})
+        tech->addTarget(refOf(named)); // a reference of its own for each
+    ASSERT_EQ(tech->getTargets().size(), 2u);
+    EXPECT_EQ(tech->getTargets()[0].heroUid, 10005);
+    EXPECT_EQ(tech->getTargets()[0].luaObject, world.unit(10005).luaObject);
+    EXPECT_EQ(tech->getTargets()[1].luaObject, tower->getLuaObject());
+    for (luaKiv::LuaRef& ref : refs)
+        luaKiv::unref(ref);
+}
+
 } // namespace tech_update_logic_test
