@@ -6,6 +6,7 @@
 // and defending heroes a kind strikes.
 #pragma once
 
+#include "native/core/plist/elem.h"
 #include "sources/gameplay/techs_logic/tech_world.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 

@@ -25,7 +25,7 @@ class EmpHackingTest : public test::TechFixture {
 protected:
     void SetUp() override {
         TechFixture::SetUp();
-        test::ProbeSoundTemplate::install(
+        test::TechProbeSoundTemplate::install(
             {"tech_emp_hit", "tech_emp_drop", "tech_emp_loop", "tech_hacking_hit", "tech_hacking_loop"});
         tower = makeBuilding<ProbeTower>(50, 16, {12.0f, 10.0f}, 1000.0f);
         world.addHero(10005, {10.0f, 11.0f}, 2, false).luaObject = luaKiv::LuaRef{70};
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         tower.reset();
-        test::ProbeSoundTemplate::uninstall();
+        test::TechProbeSoundTemplate::uninstall();
         TechFixture::TearDown();
     }
     std::unique_ptr<EmpStrikeUpdateLogic> makeEmp(bool withTargets = true) {
@@ -94,7 +94,7 @@ TEST_F(EmpHackingTest, TheEmpBlocksItsTargetsForItsLiveTimeAndDrainsHeroesByThei
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("50:addEmpBlock(", 0), 0u) << told[0];
     EXPECT_EQ(world.take(), (Lines{"heroEmp 10005 3"}));
-    EXPECT_EQ(test::ProbeSoundTemplate::made, (Lines{"tech_emp_hit", "tech_emp_drop", "tech_emp_loop"}));
+    EXPECT_EQ(test::TechProbeSoundTemplate::made, (Lines{"tech_emp_hit", "tech_emp_drop", "tech_emp_loop"}));
     world.unit(10005).state = 1; // a dead hero is drained all the same
     emp->update(test::kTechStep);
     EXPECT_EQ(hits(), (Lines{"inflictDamageToDefenser(#50,100)", "inflictDamageToDefenser(#70,30)"}));
@@ -170,8 +170,8 @@ TEST_F(EmpHackingTest, TheLoopPlaysFromTheFirstStartUntilTheLastOneEndsOrGoes) {
     empty->end();
     EXPECT_EQ(EmpStrikeUpdateLogic::loop().getCount(), 2);
     const auto loops = [] {
-        return std::count(test::ProbeSoundTemplate::made.begin(), test::ProbeSoundTemplate::made.end(),
-                          "tech_emp_loop");
+        return std::count(test::TechProbeSoundTemplate::made.begin(),
+                          test::TechProbeSoundTemplate::made.end(), "tech_emp_loop");
     };
     EXPECT_EQ(loops(), 1);
     first->end();
@@ -198,11 +198,11 @@ TEST_F(EmpHackingTest, ATechnologyThatGoesTakesOnlyItselfOutOfTheLoop) {
     // The last one destroyed before its end stops the loop at once, without a fade.
     auto third = makeEmp();
     third->start();
-    test::ProbeSoundTemplate::made.clear();
+    test::TechProbeSoundTemplate::made.clear();
     third.reset();
     EXPECT_EQ(EmpStrikeUpdateLogic::loop().getCount(), 0);
     EXPECT_FALSE(EmpStrikeUpdateLogic::loop().isPlaying());
-    EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{});
+    EXPECT_EQ(test::TechProbeSoundTemplate::made, Lines{});
 }
 
 TEST_F(EmpHackingTest, AReplayNeitherBlocksNorHacksNorPlays) {
@@ -219,7 +219,7 @@ TEST_F(EmpHackingTest, AReplayNeitherBlocksNorHacksNorPlays) {
     EXPECT_FALSE(tower->isEmpBlocking());
     EXPECT_EQ(hits(), Lines{});
     EXPECT_EQ(world.take(), Lines{});
-    EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{});
+    EXPECT_EQ(test::TechProbeSoundTemplate::made, Lines{});
     EXPECT_EQ(HackingUpdateLogic::loop().getCount(), 0);
 }
 

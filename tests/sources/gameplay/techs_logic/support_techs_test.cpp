@@ -21,10 +21,10 @@ class SupportTechsTest : public test::TechFixture {
 protected:
     void SetUp() override {
         TechFixture::SetUp();
-        test::ProbeSoundTemplate::install({"tech_kinetic_armor_drop", "tech_area_loop"});
+        test::TechProbeSoundTemplate::install({"tech_kinetic_armor_drop", "tech_area_loop"});
     }
     void TearDown() override {
-        test::ProbeSoundTemplate::uninstall();
+        test::TechProbeSoundTemplate::uninstall();
         TechFixture::TearDown();
     }
     std::unique_ptr<KineticArmorUpdateLogic> makeArmor() {
@@ -69,11 +69,11 @@ TEST_F(SupportTechsTest, KineticArmorShieldsTheAttackersInsideByTheirRateForItsL
         if (c.moduleShield >= 0)
             world.setModule(TechUpdateLogic::ttKineticArmor, {{TechModule::aShieldCapacity, c.moduleShield}});
         world.refs.clear();
-        test::ProbeSoundTemplate::made.clear();
+        test::TechProbeSoundTemplate::made.clear();
         auto armor = makeArmor();
         armor->start();
         EXPECT_EQ(world.take(), c.buffs) << c.moduleShield;
-        EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{"tech_kinetic_armor_drop"});
+        EXPECT_EQ(test::TechProbeSoundTemplate::made, Lines{"tech_kinetic_armor_drop"});
     }
 }
 
@@ -84,14 +84,14 @@ TEST_F(SupportTechsTest, ANewArmourReplacesTheOldAndNobodyInsideMeansNoSound) {
     armor->start();
     EXPECT_EQ(world.take(), (Lines{"removeBuff 10001 0", "addBuff 10001 0 50 12"}));
     EXPECT_EQ(world.holders(10001, techs_logic::kineticArmor), 1);
-    test::ProbeSoundTemplate::made.clear();
+    test::TechProbeSoundTemplate::made.clear();
     world.unit(10001).center = {20.0f, 20.0f};
     armor->start();
     world.replay = true;
     world.unit(10001).center = {10.0f, 10.0f};
     armor->start();
     EXPECT_EQ(world.take(), Lines{});
-    EXPECT_EQ(test::ProbeSoundTemplate::made, Lines{});
+    EXPECT_EQ(test::TechProbeSoundTemplate::made, Lines{});
 }
 
 TEST_F(SupportTechsTest, NanoHealBuffsTheUnitsInsideAndTakesTheBuffBackWhenTheyLeaveOrRise) {

@@ -130,7 +130,7 @@ private:
 };
 
 // A sound kind that plays nothing; it notes the template of each sound made.
-struct ProbeSound : GameSound {
+struct TechProbeSound : GameSound {
     void destroy() override { delete this; }
     float getDuration() override { return 1.0f; }
     void onStateChanged(int) override {}
@@ -138,12 +138,12 @@ struct ProbeSound : GameSound {
     void applySpeed(float) override {}
 };
 
-struct ProbeSoundTemplate : GameSoundTemplate {
-    explicit ProbeSoundTemplate(const char* name) : GameSoundTemplate(name) {}
+struct TechProbeSoundTemplate : GameSoundTemplate {
+    explicit TechProbeSoundTemplate(const char* name) : GameSoundTemplate(name) {}
     const char* getType() const override { return "probe"; }
     GameSound* create(const math::Vec2*) override {
         made.push_back(getName());
-        return new ProbeSound;
+        return new TechProbeSound;
     }
     bool preload(bool unload) override { return !unload; }
     bool load(plist::Elem) override { return true; }
@@ -151,7 +151,7 @@ struct ProbeSoundTemplate : GameSoundTemplate {
     // Templates of these names; the sounds made are noted from now on.
     static void install(std::initializer_list<const char*> names) {
         GameSoundTemplate::reg(
-            "probe", [](const char* name) -> GameSoundTemplate* { return new ProbeSoundTemplate(name); },
+            "probe", [](const char* name) -> GameSoundTemplate* { return new TechProbeSoundTemplate(name); },
             [](GameSoundTemplate* t) { delete t; });
         for (const char* name : names)
             ASSERT_NE(GameSoundTemplate::create("probe", name), nullptr);
