@@ -1,5 +1,6 @@
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 
+#include "native/core/plist/elem.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 
 #include "tests/sources/gameplay/towers_logic/tower_fixture.h"

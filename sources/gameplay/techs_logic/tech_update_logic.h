@@ -1,0 +1,167 @@
+// The technologies: the attacker's timed battle powers dropped on a circle of the base. The base
+// holds identity, centre, radius, live time, level and module, counts the live time down, runs
+// the kind's step effect, ends the kind when the time is used up and reports an interrupted
+// technology to the attack log; a registry holds every technology alive in creation order. One
+// intermediate base marks the attacker's units a kind has buffed, the other holds the buildings
+// and defending heroes a kind strikes.
+#pragma once
+
+#include "native/core/plist/elem.h"
+#include "sources/gameplay/techs_logic/tech_world.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
+#include <set>
+#include <vector>
+
+class BuildingUpdateLogic;
+class GamePosition;
+
+namespace techs_logic {
+
+class TechUpdateLogic : public UpdateLogic {
+public:
+    enum TechType {
+        ttAirStrike = 0,
+        ttKineticArmor,
+        ttEarthQuake,
+        ttFury,
+        ttEMPBlock,
+        ttNanoHeal,
+        ttTeleport,
+        ttEnergyShield,
+        ttDurtyBomb,
+        ttHacking,
+        numTechTypes
+    };
+    static constexpr int kMaxTechs = 32;
+
+    explicit TechUpdateLogic(GamePosition* position);
+    ~TechUpdateLogic() override;
+
+    bool update(float dt) override; // the countdown; always true
+    LogicType getType() const override { return ltTech; }
+    virtual void setLevel(int level);
+    virtual bool stepEffect(float /*dt*/) { return true; }
+    virtual void start() {}
+    virtual void end() {}
+    virtual void forceEnd(); // the technology-finished record, then end
+    virtual int getTechType() const = 0;
+
+    int getUID() const { return mUID; }
+    void setUID(int uid) { mUID = uid; }
+    math::Vec2 getCenterPosition() const;
+    void setPosition(math::Vec2 corner);
+    float getRange() const { return mRadius; }
+    void setRange(float radius) { mRadius = radius; }
+    float getLiveTime() const { return mLiveTime; }
+    void setLiveTime(float seconds) { mLiveTime = mDuration = seconds; }
+    float getDuration() const { return mDuration; }
+    void setState(float radius, float liveTime, float value);
+    float getValue() const { return mValue; }
+    int getLevel() const { return mLevel; }
+    void setType(int type); // a type outside the table is logged and ignored
+    int getStoredType() const { return mTechType; }
+    const TechModule& getModule() const { return mModule; }
+
+    static void resetUIDs(); // with a new star base: UIDs from 0, the nano heal's tick timer anew
+    static int getTechsCount();
+    static TechUpdateLogic* getTech(int index); // null, reported, outside the registry
+    static TechUpdateLogic* findByUID(int uid);
+    static bool hasAliveTech(int techType);
+
+protected:
+    // The base part of setLevel; false (logged, nothing changed) for a negative level.
+    bool setBaseLevel(int level);
+    bool isInside(math::Vec2 center) const; // strictly inside the circle
+    // The rate of a unit's or hero's objects group in a level record's "rates" (1 when absent).
+    static float unitRate(plist::Elem levelRecord, const TechUnit& unit);
+
+    float mValue = 0.0f;
+    float mLiveTime = 0.0f;
+    float mDuration = 0.0f;
+    float mRadius = 0.0f;
+    int mLevel = -1;
+    TechModule mModule; // the attacker's active module of this technology, looked up by setLevel
+
+private:
+    int mUID;
+    GamePosition* mPosition;
+    int mTechType = numTechTypes;
+
+    static std::vector<TechUpdateLogic*> msTechs;
+    static int sNextUID;
+};
+
+// Technologies that buff the attacker's own units inside their circle. The units buffed are
+// kept as a set of UIDs, so any UID is tracked.
+class TechUpdateLogicForAttackers : public TechUpdateLogic {
+public:
+    using TechUpdateLogic::TechUpdateLogic;
+
+    bool isUnitMarked(int uid) const { return mUnits.count(uid) != 0; }
+    void setUnitMarked(int uid, bool marked);
+    int getMarkedCount() const { return int(mUnits.size()); }
+    // Every marked unit that exists and is alive loses one hold of the buff; all marks go.
+    void releaseUnits(int buffType);
+
+protected:
+    // One unit of an area step. A living attacking unit strictly inside that has no mark asks
+    // give (unit, had) whether it got the buff; give also hears of marked ones inside. A living
+    // unit outside loses the buff it had; a rising one loses it with its mark.
+    template <class Give> void visitArea(const TechUnit& unit, int buffType, Give&& give) {
+        if (!unit.enemy || (unit.isHero() && unit.hacked)) return;
+        const bool had = isUnitMarked(unit.uid);
+        if (unit.isAlive()) {
+            if (isInside(unit.center)) {
+                if (give(unit, had) && !had) mUnits.insert(unit.uid);
+            } else if (had) {
+                world().removeBuff(unit.uid, buffType);
+                mUnits.erase(unit.uid);
+            }
+        } else if (unit.isRising() && had) {
+            world().removeBuff(unit.uid, buffType);
+            mUnits.erase(unit.uid);
+        }
+    }
+
+private:
+    std::set<int> mUnits;
+};
+
+// Technologies that strike the defender's buildings and defending heroes the script names.
+class TechUpdateLogicForDefensers : public TechUpdateLogic {
+public:
+    static constexpr int kNumRates = 60;
+    static constexpr int kFirstHeroRate = 57;
+
+    // A building by its checked handle, or a defending hero by UID, and its script object (the
+    // reference its map object holds; hits go to the object of the logic found alive).
+    struct Target {
+        LogicHandle building;
+        int heroUid = -1;
+        luaKiv::LuaRef luaObject;
+    };
+
+    using TechUpdateLogic::TechUpdateLogic;
+
+    virtual bool canAffect(const BuildingUpdateLogic* building) const;
+    // The building whose script object is object (when the kind may affect it), else the
+    // defending hero; nothing when neither matches. The caller keeps its reference.
+    void addTarget(luaKiv::LuaRef object);
+    // Whether two references hold the same script value.
+    static bool isSameObject(luaKiv::LuaRef a, luaKiv::LuaRef b);
+    const std::vector<Target>& getTargets() const { return mTargets; }
+
+protected:
+    static BuildingUpdateLogic* buildingOf(const Target& target); // null once it is gone
+    static bool defendingHeroOf(const Target& target, TechUnit* hero);
+    // A building that exists, is not destroyed and has appeared.
+    static BuildingUpdateLogic* hittableBuildingOf(const Target& target);
+    // The hit of amount times the target's rate, handed to the battle script.
+    void hit(const Target& target, float amount, const float* rates) const;
+    static void inflict(luaKiv::LuaRef object, float damage);
+
+    std::vector<Target> mTargets;
+};
+
+} // namespace techs_logic
