@@ -2,6 +2,7 @@
 // attack, developer) or none at all, made the current base, with the facade called from Lua.
 #pragma once
 
+#include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/profile/profile.h"
 #include "tests/support/log_capture.h"
@@ -19,7 +20,6 @@ public:
     using Asserts = std::vector<std::string>;
 
 protected:
-
     void SetUp() override {
         StarBaseFixture::SetUp();
         // Titan and energy cost 1 crystal plus 1 per 100 above the first step.
@@ -74,6 +74,25 @@ protected:
 
     // StarBaseHelper:<call> as tostring gives it.
     std::string helper(const std::string& call) { return eval("StarBaseHelper:" + call); }
+
+    // The building StarBaseHelper:<call> answers, as "Class uid"; "nil" for none.
+    std::string building(const std::string& call) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        const std::string code = "return StarBaseHelper:" + call;
+        std::string text = "<error>";
+        if (luaL_loadbuffer(L, code.data(), code.size(), "building") == 0 &&
+            luaKiv::luaProtectedCall(L, 0, 1) == 0) {
+            const luaKiv::LuaPtrContainer* container = luaKiv::toContainer(L, -1);
+            gameAPI::Building* object = nullptr;
+            if (lua_isnil(L, -1))
+                text = "nil";
+            else if (container && luaKiv::castObject(container, &object) && object)
+                text = std::string(container->type->name) + " " + std::to_string(object->getUID());
+        }
+        lua_settop(L, top);
+        return text;
+    }
 };
 
 } // namespace test
