@@ -1,6 +1,7 @@
 // StarBaseHelper on buildings, star ports, drones, heroes, active modules, costs and times: each
 // function a row answered in every mode, the refused indices and types, and creating a building
 // (built first, announced only once its construction starts).
+#include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/tools/lua_support/star_base_helper_fixture.h"
@@ -32,8 +33,30 @@ protected:
             limits.addInt(nullptr, count);
         plist::Elem marine = install(gameAPI::units::kUnitsConfig)
                                  .addArray(gameAPI::units::getUnitTypeName(gameAPI::units::utMarine));
-        for (const char* time : {"1m", "2m"})
-            marine.addDict(nullptr).addString("prod_time", time);
+        const struct {
+            const char* prodTime;
+            int researchCost;
+            const char* researchTime;
+        } marineLevels[] = {{"1m", 5, "30s"}, {"2m", 15, "90s"}};
+        for (const auto& level : marineLevels) {
+            plist::Elem entry = marine.addDict(nullptr);
+            entry.addString("prod_time", level.prodTime);
+            entry.addInt("research_cost", level.researchCost);
+            entry.addString("research_time", level.researchTime);
+        }
+        // Every technology at level 1: 90 s to produce, 7 and an hour to research.
+        plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
+        for (int type = 0; type < gameAPI::techs::numTechTypes; ++type) {
+            plist::Elem levels = techs.addArray(gameAPI::techs::getTechTypeName(type));
+            levels.addDict(nullptr);
+            plist::Elem entry = levels.addDict(nullptr);
+            entry.addString("prod_time", "90s");
+            entry.addInt("research_cost", 7);
+            entry.addString("research_time", "1h");
+        }
+        plist::Elem ship = install(config::getIndexByName("star_port_ship")).addArray("star_port_ship");
+        for (const char* time : {"0s", "30m"})
+            ship.addDict(nullptr).addString("build_time", time);
     }
     void TearDown() override {
         StarBaseHelperFixture::TearDown();
@@ -52,6 +75,12 @@ protected:
             .garbage(6)
             .decoration(7)
             .drone(500, uint32_t(kServerNow + 3600));
+        // The attacker brings a marine module and one for the tank's first slot.
+        *builder.edit().mutable_attack_mode_data()->mutable_player_modules() =
+            test::playerModules(6, {test::moduleRecord(40, Module::tUnitMarine, Module::tSimple, 1, true,
+                                                       {Module::aDamage, Module::aShield}),
+                                    test::moduleRecord(41, Module::getTypeForHero(0, Module::tsAttack),
+                                                       Module::tSimple, 2, true, {Module::aDamage}, 0)});
         *builder.edit().mutable_star_base()->mutable_player_modules() =
             test::playerModules(6, {test::moduleRecord(30, Module::tTowerGatling, Module::tRare, 2, true),
                                     test::moduleRecord(31, Module::getTypeForHero(0, Module::tsAttack),
@@ -70,8 +99,9 @@ struct ValueRow {
     const char* answers[StarBaseHelperFixture::numModes]; // own, guest, attack, developer, no base
 };
 
-// 2300 and 103300: the configured stats of the rare level-2 tower module and the legendary
-// level-3 hero module for damage (tier + 1, level, attribute as digits; 100000 for a hero's).
+// The configured damage stats (tier + 1, level, attribute as digits; 100000 for a hero's): 2200
+// of the rare level-2 tower module, 103300 of the legendary level-3 hero module, 1100 of the
+// attacker's simple level-1 marine module and 101200 of its simple level-2 hero module.
 const ValueRow kValues[] = {
     {"getBuildingNum(Building.btStarPort)", {"2", "2", "2", "2", "0"}},
     {"getBuildingsCount(Building.btStarPort)", {"2", "2", "2", "2", "0"}},
@@ -87,6 +117,7 @@ const ValueRow kValues[] = {
     {"getStarportAtIndex(-1)", {"nil", "nil", "nil", "nil", "nil"}},
     {"getCurrentHQ()", {"Headquarters 1", "Headquarters 1", "Headquarters 1", "Headquarters 1", "nil"}},
     {"getHeadquartersLevel()", {"3", "3", "3", "3", "0"}},
+    {"getSpaceHeadquartersLevel()", {"-1", "-1", "-1", "-1", "0"}},
     {"getSpaceTowersCount()", {"0", "0", "0", "0", "0"}},
     {"getDecorationsCount(0)", {"1", "1", "1", "1", "0"}},
     {"getGarbageCount()", {"1", "1", "1", "1", "0"}},
@@ -112,10 +143,15 @@ const ValueRow kValues[] = {
     {"getModuleLevelForBuilding(Building.btTeslaTower)", {"1", "1", "1", "1", "0"}},
     {"getModuleTierForBuilding(Building.btGattlingTower)", {"1", "1", "1", "1", "0"}},
     {"getModuleTierForBuilding(Building.btTeslaTower)", {"0", "0", "0", "0", "0"}},
-    {"getModuleCoefForUnit(0, Module.aDamage)", {"100", "100", "100", "100", "0"}},
-    {"getModuleValueForUnit(0, Module.aDamage)", {"0", "0", "0", "0", "0"}},
+    {"getModuleCoefForUnit(0, Module.aDamage)", {"100", "100", "1200", "100", "0"}},
+    {"getModuleCoefForUnit(0, Module.aHealth)", {"100", "100", "100", "100", "0"}},
+    {"getModuleCoefForUnit(0, Module.aShield)", {"100", "100", "1203", "100", "0"}},
+    {"getModuleValueForUnit(0, Module.aDamage)", {"0", "0", "1100", "0", "0"}},
+    {"getModuleValueForUnit(1, Module.aDamage)", {"0", "0", "0", "0", "0"}},
     {"getModuleCoefForHero(0, Module.aDamage, true)", {"103300", "103300", "103300", "103300", "0"}},
-    {"getModuleCoefForHero(0, Module.aDamage, false)", {"0", "0", "0", "0", "0"}},
+    {"getModuleCoefForHero(0, Module.aDamage, false)", {"0", "0", "101200", "0", "0"}},
+    {"getModuleCountForHero(0, false)", {"0", "0", "1", "0", "0"}},
+    {"getModuleTierForHero(0, 0, false)", {"3", "3", "0", "3", "0"}},
     {"getModuleCoefForHero(1, Module.aDamage, true)", {"0", "0", "0", "0", "0"}},
     {"getModuleCountForHero(0, true)", {"1", "1", "1", "1", "0"}},
     {"getModuleLevelForHero(0, 1, true)", {"3", "3", "3", "3", "0"}},
@@ -129,6 +165,13 @@ const ValueRow kValues[] = {
     {"getUnitProductionTime(0, 1)", {"60", "60", "60", "60", "0"}},
     {"getUnitProductionTimeForCrystalsCost(0, 1)", {"120", "120", "120", "120", "0"}},
     {"convertToUnitsProductionTimeWithCommandCenter(100)", {"50", "50", "50", "50", "0"}},
+    {"getUnitResearchCost(0, 1)", {"15", "15", "15", "15", "0"}},
+    {"getUnitResearchTime(0, 1)", {"90", "90", "90", "90", "0"}},
+    {"getTechResearchCost(0, 1)", {"7", "7", "7", "7", "0"}},
+    {"getTechResearchTime(0, 1)", {"3600", "3600", "3600", "3600", "0"}},
+    {"getTechProductionTime(0, 1)", {"90", "90", "90", "90", "0"}},
+    {"getTechProductionTimeForCrystalsCost(0, 1)", {"90", "90", "90", "90", "0"}},
+    {"getStarPortShipUpgradeTime(1)", {"1800", "1800", "1800", "1800", "0"}},
 };
 
 TEST_F(StarBaseHelperBuildingsTest, EveryValueInEveryMode) {
@@ -189,7 +232,7 @@ TEST_F(StarBaseHelperBuildingsTest, RefusedIndicesAndTypes) {
          {"decorationType >= 0 && decorationType < Decoration::numDecorationTypes"}},
         {"getAdditionalDroneUID(1)", "-1", {"index >= 0 && index < int(mAdditionalDrones.size())"}},
         {"getAdditionalDroneEndTimestamp(-1)", "0", {"index >= 0 && index < int(mAdditionalDrones.size())"}},
-        {"getModuleCoefForUnit(0, Module.aShield)", "100", {"attribute != gameAPI::Module::aShield"}},
+        {"getModuleCoefForUnit(1, Module.aShield)", "100", {"attribute != gameAPI::Module::aShield"}},
         {"getModuleCoefForUnit(10, Module.aDamage)",
          "100",
          {"Unknown unit type!!", "type < Module::numTypes"}},
@@ -200,6 +243,7 @@ TEST_F(StarBaseHelperBuildingsTest, RefusedIndicesAndTypes) {
          "0",
          {"heroType < Hero::numTypes", "heroType < Hero::numTypes", "heroType < Hero::numTypes"}},
         {"getModuleCoefForBuilding(Building.btGattlingTower, 11)", "100", {}},
+        {"getStarPortShipUpgradeTime(2)", "-1", {"level >= 0 && level <= StarPort::getInfo_shipMaxLevel()"}},
     };
     for (int mode = own; mode < none; ++mode) {
         enterWithObjects(Mode(mode));

@@ -152,6 +152,34 @@ TEST_F(StarBaseHelperTest, RefusedArgumentsAnswerTheirFallback) {
     }
 }
 
+// Price steps that give no resources per crystal are refused, never divided by; the price needs
+// no star base.
+TEST_F(StarBaseHelperTest, CrystalCostOfBrokenPriceSteps) {
+    const struct {
+        const char* name;
+        int highCount, highCost;
+        const char* answer;
+        Asserts reports;
+    } cases[] = {
+        {"same price at both steps", 1000, 1, "-1", {"crysMax > crysMin"}},
+        {"fewer resources than crystals", 100, 150, "-1", {"perCrystal > 0"}},
+        {"a sound step", 1000, 11, "2", {}},
+    };
+    enter(none);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const plist::Elem steps =
+            install(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
+        for (const auto& [count, cost] : {std::pair{0, 1}, {c.highCount, c.highCost}}) {
+            const plist::Elem step = steps.addDict(nullptr);
+            step.addInt("resource_count", count);
+            step.addInt("crystal_cost", cost);
+        }
+        EXPECT_EQ(helper("getCrystalCost(0, 50)"), c.answer);
+        EXPECT_EQ(takeAsserts(), c.reports);
+    }
+}
+
 // The rows that change the model or talk to the server: the answer, what the base then holds and
 // the actions queued, in every mode.
 TEST_F(StarBaseHelperTest, ChangesAndActionsInEveryMode) {
