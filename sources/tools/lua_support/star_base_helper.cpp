@@ -31,7 +31,7 @@ namespace {
 using gameAPI::StarBaseHelper;
 namespace resources = gameAPI::resources;
 
-// Tolerant: the Part's value without a star base.
+// Tolerant: each answers its own fallback without a star base.
 int getMode() {
     StarBase* base = tolerantBase("getMode");
     return base ? base->getMode() : StarBase::numModes;
