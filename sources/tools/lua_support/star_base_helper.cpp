@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/resources/localization.h"
 #include "sources/ads/video_ads.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -51,6 +52,10 @@ gameAPI::CorporateWars* getCorporatWars() {
 gameAPI::Surfaces* getSurfacesPtr() {
     StarBase* base = tolerantBase("getSurfacesPtr");
     return base ? base->getSurfaces() : nullptr;
+}
+gameAPI::CorporationInfo* getCorporationInfo() {
+    StarBase* base = tolerantBase("getCorporationInfo");
+    return base ? base->getCorporationInfo() : nullptr;
 }
 gameAPI::WarGames* getWarGames() {
     StarBase* base = tolerantBase("getWarGames");
@@ -230,4 +235,5 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorpBonus_buildingsDefenseCoef,
                        &Strict<&sbh::getCorpBonusBuildingsDefenseCoef>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSpecialOffersPtr, &Strict<&StarBase::getSpecialOffers>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getSurfacesPtr, &sbh::getSurfacesPtr);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCorporationInfo, &sbh::getCorporationInfo);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getWarGames, &sbh::getWarGames);
