@@ -315,6 +315,12 @@ bool UnitUpdateLogic::addBuff(BuffType type, float value, float time) {
         KIV_LOG_ERROR("Wrong Buff type(%d)!\n", int(type));
         return false;
     }
+    // An amount that is not a number, or an endless one, would absorb or mark forever.
+    if (std::isnan(value) || std::isinf(value) || std::isnan(time)) {
+        KIV_LOG_ERROR("UnitUpdateLogic::addBuff: refused the value %g and time %g of buff %d\n",
+                      double(value), double(time), int(type));
+        return false;
+    }
     UnitBuff& buff = mBuffs[size_t(type)];
     const bool notify = !(type == BuffType::attackDPS && buff.isActive());
     const bool result = buff.init(type, value, time);

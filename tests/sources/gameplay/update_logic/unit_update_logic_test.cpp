@@ -169,7 +169,7 @@ TEST_F(UnitLogicTest, BuffsCountTheirHoldersAndTellTheScript) {
     }
 }
 
-TEST_F(UnitLogicTest, WrongBuffTypesAreRefused) {
+TEST_F(UnitLogicTest, WrongBuffTypesAndAmountsAreRefused) {
     auto unit = makeUnit();
     test::LogCapture log;
     EXPECT_FALSE(unit->hasBuff(BuffType::NUM));
@@ -177,6 +177,13 @@ TEST_F(UnitLogicTest, WrongBuffTypesAreRefused) {
     EXPECT_FALSE(unit->addBuff(BuffType(9), 5, 5));
     EXPECT_EQ(log.countOf("Wrong Buff type("), 3u);
     EXPECT_TRUE(log.contains("Wrong Buff type(-1)!"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(unit->addBuff(BuffType::kineticArmor, nan, 5));
+    EXPECT_FALSE(unit->addBuff(BuffType::kineticArmor, kInf, 5));
+    EXPECT_FALSE(unit->addBuff(BuffType::attackDPS, 1, nan));
+    EXPECT_EQ(log.countOf("refused the value"), 3u);
+    EXPECT_FALSE(unit->hasBuff(BuffType::kineticArmor));
+    EXPECT_FALSE(unit->hasBuff(BuffType::attackDPS));
     EXPECT_TRUE(scripts.take().empty());
 }
 
