@@ -6,11 +6,13 @@
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/unitpath/unit_path.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic_lua.h"
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 #include "tests/support/fake_battle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +226,45 @@ TEST_F(UnitWalkTest, TheMapsStartLetsTheCameraFollowTheArmyAndEffectsReadUnitHea
     map::shutdown();
     EXPECT_EQ(cameraorl::getArmyCentreSource(), nullptr);
     map::init();
+}
+
+TEST_F(UnitWalkTest, ScriptsDriveUnitsAndDronesThroughTheirClasses) {
+    UnitUpdateLogic* unit = walker<UnitUpdateLogic>({2.0f, 2.0f}, true);
+    const int unitRef = ref;
+    DronUpdateLogic* drone = walker<DronUpdateLogic>({5.0f, 5.0f});
+    luaKiv::toLua(L(), unit);
+    lua_setglobal(L(), "unit");
+    luaKiv::toLua(L(), drone);
+    lua_setglobal(L(), "drone");
+    scripts.answers["receiveDamage"] = true;
+    ASSERT_TRUE(run(R"(
+        assert(unit:getUID() == 10000)
+        unit:setIsEnemy(true)
+        assert(unit:isEnemy())
+        unit:setTargetType(2)
+        assert(unit:getTargetType() == 2)
+        assert(unit:canBeAttackedBy(0))
+        unit:setIsFlying(true)
+        assert(unit:isFlying() and not unit:canBeAttackedBy(0) and unit:canBeAttackedBy(1))
+        local p = unit:getFreePosNearInRange(3, 1, 0)
+        assert(p.x == 2 and p.y == 2)
+        assert(unit:receiveDamage(5, {}) == true)
+        assert(unit:findClosestTarget(5) == nil)
+        assert(unit:mayBeNeedAnotherPosNearTarget(nil) == false)
+        unit:setState(1)
+        drone:setIsEnemy(true)
+        drone:setState(4)
+        drone:setTargetType(1)
+    )"));
+    const Lines calls = scripts.take();
+    const std::string hit = std::to_string(unitRef) + ":receiveDamage(5,#";
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(hit, 0) == 0; }),
+        1);
+    EXPECT_EQ(unit->getState(), UnitTarget::stateDead);
+    EXPECT_TRUE(drone->isEnemy());
+    EXPECT_EQ(drone->getState(), UnitTarget::statePaused);
+    EXPECT_EQ(drone->getTargetType(), UnitTarget::ttAir);
 }
 
 } // namespace unit_walk_test
