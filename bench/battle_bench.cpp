@@ -1,21 +1,27 @@
-// A tower battle run headless on the fixed 1/30 s step: one tower of each kind, walls and 60
-// buildings of a base against 200 units of three kinds walking in, for three minutes of game time.
-// Units come with their own logic later; here a small walking unit stands in for them. Counters:
-// sim_over_real, simulated seconds per wall-clock second (target: at least 200), and
-// allocs_per_step, heap allocations per step after the first second (target: 0).
+// A battle run headless on the fixed 1/30 s step: one tower of each kind, walls and 60 buildings
+// of a base against 200 unit logics of three kinds (ground, fast ground, flying; a third of them
+// armoured) that walk their paths in over the pathfinding grid, for three minutes of game time.
+// The unit scripts keep the health and end a unit when it runs out. Counters: sim_over_real,
+// simulated seconds per wall-clock second (target: at least 200), and allocs_per_step, heap
+// allocations per step after the first second (target: 0).
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "native/math/random.h"
 #include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/towers_logic/multi_rocket.h"
 #include "sources/gameplay/towers_logic/tesla.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
-#include "sources/gameplay/update_logic/unit_target.h"
+#include "sources/gameplay/unitpath/unit_path.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -89,46 +95,41 @@ public:
     void towerStartQuantumEffect(int uid) override { put(33, uid); }
 };
 
-// Script objects that answer nothing.
-class QuietScripts final : public battle::ScriptCalls {
+// The units' script objects, by reference number from kFirstUnitRef: health, the unit type, and
+// the state set when a hit uses the health up.
+constexpr int kFirstUnitRef = 1000;
+constexpr int kUnits = 200;
+
+class BenchScripts final : public battle::ScriptCalls {
 public:
-    bool callMethod(luaKiv::LuaRef, const char*, const battle::ScriptArg*, int) override { return false; }
-    int callMethodInt(luaKiv::LuaRef, const char*) override { return 0; }
+    UnitUpdateLogic* units[kUnits] = {};
+    float health[kUnits] = {};
+    int types[kUnits] = {};
+
+    int unitOf(luaKiv::LuaRef object) const {
+        const int i = object.ref - kFirstUnitRef;
+        return i >= 0 && i < kUnits && units[i] ? i : -1;
+    }
+    bool callMethod(luaKiv::LuaRef object, const char* method, const battle::ScriptArg* args,
+                    int count) override {
+        const int i = unitOf(object);
+        if (i < 0 || count < 1 || std::strcmp(method, "receiveDamage") != 0) return false;
+        health[i] -= float(args[0].number);
+        if (health[i] <= 0.0f) units[i]->setState(UnitTarget::stateDead);
+        return true;
+    }
+    int callMethodInt(luaKiv::LuaRef object, const char* method) override {
+        const int i = unitOf(object);
+        if (i < 0) return 0;
+        if (std::strcmp(method, "getUnitCType") == 0) return types[i];
+        return 0; // no priority building group
+    }
     void callGlobal(const char*, const battle::ScriptArg*, int) override {}
 };
 
-class BenchUnit final : public UnitTarget {
-public:
-    BenchUnit(int uid, math::Vec2 center, int type) : mUid(uid), mCenter(center), mType(type) {}
-    bool update(float dt) override {
-        if (mState != stateAlive) return true;
-        const math::Vec2 d = math::Vec2(42.0f, 42.0f) - mCenter;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y);
-        if (length > 1.0f) mCenter = mCenter + d * (1.2f * dt / length);
-        return true;
-    }
-    int getUID() const override { return mUid; }
-    int getState() const override { return mState; }
-    int getUnitType() const override { return mType; }
-    bool isEnemy() const override { return true; }
-    bool isHero() const override { return false; }
-    bool isHacked() const override { return false; }
-    bool isFlying() const override { return mType == 5; }
-    math::Vec2 getCenterPosition() const override { return mCenter; }
-    float getRobomineDeadZone() const override { return 0.0f; }
-    bool receiveDamage(float damage, luaKiv::LuaRef) override {
-        mHealth -= damage;
-        if (mHealth <= 0.0f) mState = stateDead;
-        return true;
-    }
-
-private:
-    int mUid;
-    math::Vec2 mCenter;
-    int mType;
-    int mState = stateAlive;
-    float mHealth = 900.0f;
-};
+double stoppedClock() {
+    return 0.0;
+}
 
 void towerBattle(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
@@ -136,7 +137,7 @@ void towerBattle(benchmark::State& state) {
     for (auto _ : state) {
         math::seedRandom(5);
         BenchModel model;
-        QuietScripts scripts;
+        BenchScripts scripts;
         battle::installModel(&model);
         battle::installScripts(&scripts);
         bench::Lcg lcg(17);
@@ -181,20 +182,45 @@ void towerBattle(benchmark::State& state) {
             wall->setBuildingUID(unsigned(200 + i));
             logics.emplace_back(wall);
         }
-        std::vector<std::unique_ptr<BenchUnit>> units;
-        for (int i = 0; i < 200; ++i) {
+        pathfinder::init(84, 84, false);
+        pathfinder::setSearchClock(&stoppedClock);
+        UnitUpdateLogic::resetUIDs();
+        std::vector<std::unique_ptr<Path>> paths;
+        std::vector<std::unique_ptr<GameLuaObject>> owners;
+        for (int i = 0; i < kUnits; ++i) {
             const float a = float(i) * 0.031f * 6.2831855f;
             const float r = 30.0f + float(lcg.below(12));
-            units.push_back(std::make_unique<BenchUnit>(
-                10000 + i, math::Vec2(42.0f + r * std::cos(a), 42.0f + r * std::sin(a)),
-                i % 3 == 0 ? 5 : i % 3));
+            const math::Vec2 start(std::clamp(std::trunc(42.0f + r * std::cos(a)), 1.0f, 82.0f),
+                                   std::clamp(std::trunc(42.0f + r * std::sin(a)), 1.0f, 82.0f));
+            const int type = i % 3 == 0 ? 5 : i % 3; // helicopter, grenadier, rider
+            owners.push_back(std::make_unique<GameLuaObject>());
+            GameLuaObject* owner = owners.back().get();
+            owner->getGamePosition()->setSize(1);
+            owner->getGamePosition()->setPosition(start);
+            paths.push_back(std::make_unique<Path>(
+                start, type == 2 ? 1.6f : 1.2f, 1,
+                type == 5 ? pathfinder::kFlyWalker : pathfinder::kDefaulWalker, owner));
+            paths.back()->setCanWriteToLog(false);
+            auto* unit =
+                owner->createUpdateLogic<UnitUpdateLogic>(owner->getGamePosition(), paths.back().get(), true);
+            unit->setLuaObject(luaKiv::LuaRef{kFirstUnitRef + i});
+            unit->setIsEnemy(true);
+            unit->setIsFlying(type == 5);
+            scripts.units[i] = unit;
+            scripts.health[i] = 900.0f;
+            scripts.types[i] = type;
+            if (i % 3 == 1) unit->addBuff(BuffType::kineticArmor, 150.0f, 60.0f);
+            // Each walks to its own place on a ring around the towers.
+            paths.back()->gotoPos(
+                math::Vec2(std::trunc(42.0f + 6.0f * std::cos(a)), std::trunc(42.0f + 6.0f * std::sin(a))));
         }
         uint64_t allocsAfterFirstSecond = 0;
         const auto t0 = Clock::now();
         for (int step = 0; step < kSteps; ++step) {
             if (step == 30) allocsAfterFirstSecond = bench::allocationCount();
-            for (auto& unit : units)
-                unit->update(kStep);
+            pathfinder::resetSearchBudget();
+            for (auto& owner : owners)
+                owner->update(kStep);
             for (auto& logic : logics)
                 logic->update(kStep);
             if (multi->getPrepareForAttackState() == towers_logic::MultiRocketUpdateLogic::kFolded &&
@@ -210,7 +236,10 @@ void towerBattle(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(model.log.data());
         logics.clear();
-        units.clear();
+        owners.clear();
+        paths.clear();
+        pathfinder::setSearchClock(nullptr);
+        pathfinder::shutdown();
         battle::installModel(nullptr);
         battle::installScripts(nullptr);
     }

@@ -218,6 +218,10 @@ public:
         calls.push_back(std::to_string(object.ref) + ":" + method + "()");
         return ints[method];
     }
+    double callMethodNumber(luaKiv::LuaRef object, const char* method) override {
+        calls.push_back(std::to_string(object.ref) + ":" + method + "()");
+        return numbers[method];
+    }
     void callGlobal(const char* function, const battle::ScriptArg* args, int count) override {
         calls.push_back(line(function, args, count));
     }
@@ -230,6 +234,7 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, bool> answers;
     std::map<std::string, int> ints;
+    std::map<std::string, double> numbers;
 };
 
 // An enemy unit placed by hand; it notes the damage it receives.

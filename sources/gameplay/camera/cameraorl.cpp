@@ -152,6 +152,10 @@ void setArmyCentreSource(ArmyCentreSource source) {
     gArmyCentre = source;
 }
 
+ArmyCentreSource getArmyCentreSource() {
+    return gArmyCentre;
+}
+
 void init() {
     gScale = kStartScale;
     gCenterMode = false;

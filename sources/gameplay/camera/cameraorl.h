@@ -16,9 +16,10 @@ enum Action : int {
 };
 
 // Centre cell of the attacking army's living units; false when there is none. Installed by the
-// unit logic's registry; without it the camera never follows.
+// unit logic's registry when the map starts; without it the camera never follows.
 using ArmyCentreSource = bool (*)(math::Vec2* centreCell);
 void setArmyCentreSource(ArmyCentreSource source);
+ArmyCentreSource getArmyCentreSource();
 
 void init();     // after the map; the shell then places the camera at the map's centre
 void shutdown(); // unregisters from the screen-size event, gives back the layer scale

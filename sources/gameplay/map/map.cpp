@@ -14,6 +14,8 @@
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map_state.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <algorithm>
@@ -61,15 +63,22 @@ bool editorCheckEstablishHere(const math::Vec2& cell, int size) {
 // manager and the camera.
 const gameAPI::EditorMapQueries kEditorQueries = {nullptr, nullptr, nullptr, &editorCheckEstablishHere};
 
-// What sprite effects read of map objects. Unit health is not known here: the effects skip their
-// death check until a battle logic reports it.
+// The health of a unit's or hero's map object, from its script.
+bool unitHealth(const GameLuaObject* object, double* hp) {
+    const auto* unit = dynamic_cast<const UnitUpdateLogic*>(object->getUpdateLogic());
+    if (!unit) return false;
+    *hp = double(unit->getHealth());
+    return true;
+}
+
+// What sprite effects read of map objects.
 const effects::MapObjectCalls kEffectCalls = {
     &cellToPos,
     [](const GameLuaObject* o) { return o->getCenterPosition(); },
     [](const GameLuaObject* o) { return o->getZ(); },
     [](const GamePosition* p) { return p->getCenterPosition(); },
     [](const GameLuaObject* o) { return o->getUpdateLogic() ? int(o->getUpdateLogic()->getType()) : -1; },
-    nullptr,
+    &unitHealth,
 };
 
 int platformSize() {
@@ -91,6 +100,9 @@ void init() {
     vary::createQueue(kQueue, info);
     gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
     effects::setMapObjectCalls(&kEffectCalls);
+    // The battle's units start with the map: fresh UIDs, and the camera follows their army.
+    UnitUpdateLogic::resetUIDs();
+    cameraorl::setArmyCentreSource(&UnitUpdateLogic::getArmyCentre);
 }
 
 void loadFromPlist(const char* path, int storage) {
@@ -113,6 +125,8 @@ void shutdown() {
     if (gameAPI::StarBaseEditor::getMapQueries() == &kEditorQueries)
         gameAPI::StarBaseEditor::setMapQueries(nullptr);
     if (effects::getMapObjectCalls() == &kEffectCalls) effects::setMapObjectCalls(nullptr);
+    if (cameraorl::getArmyCentreSource() == &UnitUpdateLogic::getArmyCentre)
+        cameraorl::setArmyCentreSource(nullptr);
     vary::destroyQueue(kQueue);
     state().loadedInfo.destroy();
     state().teleports.clear();

@@ -85,6 +85,10 @@ public:
         if (!luaKiv::getLuaState() || !object.isValid()) return 0;
         return luaKiv::callLuaObjFunc<int>(object, method);
     }
+    double callMethodNumber(luaKiv::LuaRef object, const char* method) override {
+        if (!luaKiv::getLuaState() || !object.isValid()) return 0.0;
+        return luaKiv::callLuaObjFunc<double>(object, method);
+    }
     void callGlobal(const char* function, const ScriptArg* args, int count) override {
         lua_State* L = luaKiv::getLuaState();
         if (!L) return;

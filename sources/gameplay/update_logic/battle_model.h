@@ -118,6 +118,10 @@ public:
     // The object's method with the arguments; the boolean result.
     virtual bool callMethod(luaKiv::LuaRef object, const char* method, const ScriptArg* args, int count) = 0;
     virtual int callMethodInt(luaKiv::LuaRef object, const char* method) = 0;
+    // The object's method without arguments; its number result (0 when it fails).
+    virtual double callMethodNumber(luaKiv::LuaRef object, const char* method) {
+        return callMethodInt(object, method);
+    }
     virtual void callGlobal(const char* function, const ScriptArg* args, int count) = 0;
 };
 

@@ -4,8 +4,8 @@
 
 std::vector<UnitTarget*> UnitTarget::msUnits;
 
-UnitTarget::UnitTarget() {
-    msUnits.push_back(this);
+UnitTarget::UnitTarget(bool registered) {
+    if (registered) msUnits.push_back(this);
 }
 
 UnitTarget::~UnitTarget() {

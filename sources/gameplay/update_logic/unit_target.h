@@ -1,5 +1,6 @@
 // What towers need of a battle unit: the unit logic derives from this class, which also keeps the
 // registry of the battle's units in creation order (a removal keeps the order of the others).
+// Units that are not registered (drones) are never found by the registry's searches.
 #pragma once
 
 #include "sources/gameplay/update_logic/update_logic.h"
@@ -12,7 +13,7 @@ public:
     enum State { stateAlive = 0, stateDead, stateRising, stateDurability, statePaused };
     enum TargetType { ttGround = 0, ttAir = 1, ttAll = 2 };
 
-    UnitTarget();
+    explicit UnitTarget(bool registered = true);
     ~UnitTarget() override;
 
     LogicType getType() const override { return ltUnit; }
