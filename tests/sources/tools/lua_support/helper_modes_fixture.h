@@ -53,8 +53,8 @@ protected:
         static constexpr pd::ModeType kWire[] = {pd::MODE_OWN, pd::MODE_GUEST, pd::MODE_ATTACK,
                                                  pd::MODE_DEVELOPER};
         ProfileBuilder builder(kWire[mode]);
+        builder.modeRecords(); // the fill may change the guest's and the attacker's records
         if (fill) fill(builder);
-        builder.modeRecords();
         gameAPI::StarBase* base = make(builder.build());
         gameAPI::profile::setStarBase(base);
         return base;
