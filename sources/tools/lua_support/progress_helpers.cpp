@@ -1,0 +1,123 @@
+// AchievementsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper on the current star
+// base. Without a base the queries answer 0, -1 for a theme index, false or the caller's default,
+// and nothing changes, after the report of the missing base.
+#include "sources/tools/lua_support/progress_helpers.h"
+
+#include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
+#include "sources/gameapi/profile/profile.h"
+
+namespace lua_support::progress_helpers {
+
+using gameAPI::Achievements;
+using gameAPI::Tutorial;
+
+Achievements* achievements() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getAchievements() : nullptr;
+}
+Tutorial* tutorial() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getTutorial() : nullptr;
+}
+
+// An achievement's value by index; `None` without a base.
+template <class R, R (Achievements::*Get)(int) const, R None> R achievement(int index) {
+    const Achievements* list = achievements();
+    return list ? (list->*Get)(index) : None;
+}
+int achievementsCount() {
+    const Achievements* list = achievements();
+    return list ? list->getNum() : 0;
+}
+const char* achievementName(int index) {
+    const Achievements* list = achievements();
+    return list ? list->getName(index) : "";
+}
+double achievementProgress(int index) {
+    const Achievements* list = achievements();
+    return list ? double(list->getProgress(index)) : 0.0;
+}
+bool claimAchievement(int index) {
+    Achievements* list = achievements();
+    return list && list->claimReward(index);
+}
+
+bool addNecessaryResources(int crystals, int titan, int energy) {
+    Tutorial* found = tutorial();
+    return found && found->addNecessaryResources(crystals, titan, energy);
+}
+
+int themesCount() {
+    const Tutorial* found = tutorial();
+    return found ? found->getNumThemes() : 0;
+}
+int themeIndex(const char* name) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeIndex(name) : -1;
+}
+int addNewTheme(const char* name) {
+    Tutorial* found = tutorial();
+    return found ? found->addNewTheme(name) : -1;
+}
+int themeCompleteSteps(int index) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeCompleteSteps(index) : 0;
+}
+bool themeParamBool(int index, const char* name, bool def) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeParamBool(index, name, def) : def;
+}
+int themeParamInt(int index, const char* name, int def) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeParamInt(index, name, def) : def;
+}
+// The default stays the script's text for the call; a nil default reads as "".
+const char* themeParamString(int index, const char* name, const char* def) {
+    const Tutorial* found = tutorial();
+    const char* value = found ? found->getThemeParamString(index, name, def) : def;
+    return value ? value : "";
+}
+
+int unlockState(int type) {
+    return gameAPI::Unlocks::getCurrentUnlocks()->getState(type);
+}
+
+using A = AchievementsHelper;
+using T = TutorialHelper;
+using M = TutorialManagerHelper;
+
+// clang-format off
+KIV_LUA_REGISTER_CLASS(AchievementsHelper);
+KIV_LUA_CLASS_FUNCTION(A, getNum, &achievementsCount);
+KIV_LUA_CLASS_FUNCTION(A, getName, &achievementName);
+KIV_LUA_CLASS_FUNCTION(A, getNumStars, (&achievement<int, &Achievements::getNumStars, 0>));
+KIV_LUA_CLASS_FUNCTION(A, getProgress, &achievementProgress);
+KIV_LUA_CLASS_FUNCTION(A, getCompletePercent, (&achievement<int, &Achievements::getCompletePercent, 0>));
+KIV_LUA_CLASS_FUNCTION(A, canClaimReward, (&achievement<bool, &Achievements::canClaimReward, false>));
+KIV_LUA_CLASS_FUNCTION(A, claimReward, &claimAchievement);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_crystals, &Achievements::getInfo_crystals);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_exp, &Achievements::getInfo_exp);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_target, &Achievements::getInfo_target);
+
+KIV_LUA_REGISTER_CLASS(TutorialHelper);
+KIV_LUA_CLASS_FUNCTION(T, addNecessaryResources, &addNecessaryResources);
+KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceNumMissions, &Tutorial::getInfo_getReferenceNumMissions);
+KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceMissionName, &Tutorial::getInfo_getReferenceMissionName);
+
+KIV_LUA_REGISTER_CLASS(TutorialManagerHelper);
+KIV_LUA_CLASS_FUNCTION(M, getNumThemes, &themesCount);
+KIV_LUA_CLASS_FUNCTION(M, getThemeIndex, &themeIndex);
+KIV_LUA_CLASS_FUNCTION(M, addNewTheme, &addNewTheme);
+KIV_LUA_CLASS_FUNCTION(M, getThemeCompleteSteps, &themeCompleteSteps);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamBool, &themeParamBool);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamInt, &themeParamInt);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamString, &themeParamString);
+
+KIV_LUA_REGISTER_CLASS(UnlocksHelper);
+KIV_LUA_CLASS_FUNCTION(UnlocksHelper, getState, &unlockState);
+// clang-format on
+
+} // namespace lua_support::progress_helpers
