@@ -1,17 +1,24 @@
-// AchievementsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper on the current star
-// base. Without a base the queries answer 0, -1 for a theme index, false or the caller's default,
-// and nothing changes, after the report of the missing base.
+// AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper on the
+// current star base, and the getters of a quest. Without a base the queries answer 0, -1 for a
+// theme index, false, nil or the caller's default, and nothing changes, after the report of the
+// missing base.
 #include "sources/tools/lua_support/progress_helpers.h"
 
 #include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/profile/profile.h"
 
+luaKiv::ObjectHandle gameAPI::attachForScripts(Quest* quest) {
+    return luaKiv::attachObject(quest);
+}
+
 namespace lua_support::progress_helpers {
 
 using gameAPI::Achievements;
+using gameAPI::Quest;
 using gameAPI::Tutorial;
 
 Achievements* achievements() {
@@ -43,6 +50,31 @@ double achievementProgress(int index) {
 bool claimAchievement(int index) {
     Achievements* list = achievements();
     return list && list->claimReward(index);
+}
+
+gameAPI::QuestList* quests() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getQuests() : nullptr;
+}
+bool hasActiveQuest(const char* group) {
+    const gameAPI::QuestList* list = quests();
+    return list && list->hasActiveQuest(group);
+}
+gameAPI::Quest* activeQuest(const char* group) {
+    const gameAPI::QuestList* list = quests();
+    return list ? list->getActiveQuest(group) : nullptr;
+}
+gameAPI::Quest* questByName(const char* name) {
+    const gameAPI::QuestList* list = quests();
+    return list ? list->getQuestByName(name) : nullptr;
+}
+bool claimActiveQuest(const char* group) {
+    gameAPI::QuestList* list = quests();
+    return list && list->claimRewardForActiveQuest(group);
+}
+bool claimQuest(const char* group, const char* quest) {
+    gameAPI::QuestList* list = quests();
+    return list && list->claimRewardForQuest(group, quest);
 }
 
 bool addNecessaryResources(int crystals, int titan, int energy) {
@@ -101,6 +133,25 @@ KIV_LUA_CLASS_FUNCTION(A, claimReward, &claimAchievement);
 KIV_LUA_CLASS_FUNCTION(A, getInfo_crystals, &Achievements::getInfo_crystals);
 KIV_LUA_CLASS_FUNCTION(A, getInfo_exp, &Achievements::getInfo_exp);
 KIV_LUA_CLASS_FUNCTION(A, getInfo_target, &Achievements::getInfo_target);
+
+KIV_LUA_REGISTER_CLASS(QuestsHelper);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, hasActiveQuest, &hasActiveQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, getActiveQuest, &activeQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForActiveQuest, &claimActiveQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForQuest, &claimQuest);
+
+KIV_LUA_REGISTER_CLASS(Quest);
+KIV_LUA_METHOD(Quest, getProgress, &Quest::getProgress);
+KIV_LUA_METHOD(Quest, getTargetCount, &Quest::getTargetCount);
+KIV_LUA_METHOD(Quest, getTargetBuildingType, &Quest::getTargetBuildingType);
+KIV_LUA_METHOD(Quest, getRewardTitanCount, &Quest::getRewardTitanCount);
+KIV_LUA_METHOD(Quest, getRewardEnergyCount, &Quest::getRewardEnergyCount);
+KIV_LUA_METHOD(Quest, getRewardCrystalsCount, &Quest::getRewardCrystalsCount);
+KIV_LUA_METHOD(Quest, getRewardIsModule, &Quest::getRewardIsModule);
+KIV_LUA_METHOD(Quest, getRewardModuleType, &Quest::getRewardModuleType);
+KIV_LUA_METHOD(Quest, getRewardModuleTier, &Quest::getRewardModuleTier);
+KIV_LUA_METHOD(Quest, getRewardModuleLevel, &Quest::getRewardModuleLevel);
 
 KIV_LUA_REGISTER_CLASS(TutorialHelper);
 KIV_LUA_CLASS_FUNCTION(T, addNecessaryResources, &addNecessaryResources);
