@@ -14,6 +14,12 @@
 luaKiv::ObjectHandle gameAPI::attachForScripts(Quest* quest) {
     return luaKiv::attachObject(quest);
 }
+luaKiv::ObjectHandle gameAPI::attachForScripts(Missions* missions) {
+    return luaKiv::attachObject(missions);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(PeriodicalEvent* event) {
+    return luaKiv::attachObject(event);
+}
 
 namespace lua_support::progress_helpers {
 
@@ -113,6 +119,20 @@ const char* themeParamString(int index, const char* name, const char* def) {
     return value ? value : "";
 }
 
+gameAPI::Missions* missions() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getMissions() : nullptr;
+}
+gameAPI::DailyRewards* dailyRewards() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getDailyRewards() : nullptr;
+}
+// Nil between scenes, without a report.
+gameAPI::PeriodicalEvent* periodicalEvent() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getPeriodicalEvent() : nullptr;
+}
+
 int unlockState(int type) {
     return gameAPI::Unlocks::getCurrentUnlocks()->getState(type);
 }
@@ -169,6 +189,34 @@ KIV_LUA_CLASS_FUNCTION(M, getThemeParamString, &themeParamString);
 
 KIV_LUA_REGISTER_CLASS(UnlocksHelper);
 KIV_LUA_CLASS_FUNCTION(UnlocksHelper, getState, &unlockState);
+
+KIV_LUA_REGISTER_CLASS(MissionsHelper);
+KIV_LUA_CLASS_FUNCTION(MissionsHelper, getMissionsHelper, &missions);
+KIV_LUA_REGISTER_CLASS(gameAPI::Missions);
+KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
+KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
+KIV_LUA_REGISTER_CLASS(gameAPI::DailyRewards);
+KIV_LUA_METHOD(gameAPI::DailyRewards, getCurrentDay, &gameAPI::DailyRewards::getCurrentDay);
+
+using E = gameAPI::PeriodicalEvent;
+KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);
+KIV_LUA_CLASS_FUNCTION(PeriodicalEventHelper, getPeriodicalEvent, &periodicalEvent);
+KIV_LUA_REGISTER_CLASS(E);
+KIV_LUA_METHOD(E, getEventName, &E::getEventName);
+KIV_LUA_METHOD(E, getEventDesc, &E::getEventDesc);
+KIV_LUA_METHOD(E, getEventPreviewTimetamp, &E::getEventPreviewTimetamp);
+KIV_LUA_METHOD(E, getEventStartTimetamp, &E::getEventStartTimetamp);
+KIV_LUA_METHOD(E, getEventFinishTimetamp, &E::getEventFinishTimetamp);
+KIV_LUA_METHOD(E, getEventHQLevel, &E::getEventHQLevel);
+KIV_LUA_METHOD(E, getConversionRate, &E::getConversionRate);
+KIV_LUA_METHOD(E, getRewardType, &E::getRewardType);
+KIV_LUA_METHOD(E, getArtifactType, &E::getArtifactType);
+KIV_LUA_METHOD(E, getArtifactLevel, &E::getArtifactLevel);
+KIV_LUA_METHOD(E, getHeroCloneType, &E::getHeroCloneType);
+KIV_LUA_METHOD(E, getModuleType, &E::getModuleType);
+KIV_LUA_METHOD(E, getModuleTier, &E::getModuleTier);
+KIV_LUA_METHOD(E, getModuleLevel, &E::getModuleLevel);
+KIV_LUA_CLASS_FUNCTION(E, getIsFirstLaunchBySession, &E::getIsFirstLaunchBySession);
 // clang-format on
 
 } // namespace lua_support::progress_helpers

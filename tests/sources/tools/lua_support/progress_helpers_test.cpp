@@ -3,11 +3,17 @@
 // themes with the actions they queue, and the unlock states with their range.
 #include "native/common/config.h"
 #include "proto/achievements.pb.h"
+#include "proto/daily_rewards.pb.h"
+#include "proto/periodic_event.pb.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "tests/sources/tools/lua_support/helper_modes_fixture.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
 
 namespace progress_helpers_test {
 
@@ -17,6 +23,7 @@ using test::HelperRow;
 using test::onAnyBase;
 using test::ownOnly;
 namespace gu = game_logic::unlocks;
+namespace pd = game_logic::profile_data;
 
 void achievement(test::ProfileBuilder& builder, const char* name, uint32_t stars, uint32_t progress) {
     game_logic::achievements::Achievement* record = builder.edit().add_achievements();
@@ -36,6 +43,33 @@ void withProgress(test::ProfileBuilder& builder) {
     builder.unlock(gu::RATING, gu::OPENED);
     builder.tutorial(true);
     builder.edit().mutable_attack_mode_data()->mutable_tutorial_data()->set_value_1(0);
+}
+
+// Every base: a daily-reward calendar on its second day and a periodical event; only the own base
+// loads them.
+void withEvents(test::ProfileBuilder& builder) {
+    builder.unlock(gu::DAILY_REWARDS, gu::OPENED);
+    pd::ProfileData& profile = builder.edit();
+    profile.add_daily_rewards()->set_taken(true);
+    profile.add_daily_rewards()->set_can_take(true);
+    profile.add_daily_rewards();
+    profile.set_daily_reward_day(1);
+    profile.set_daily_rewards_reset_time(1700000000 + 100);
+    game_logic::periodic_event::PeriodicEvent* event = profile.mutable_periodic_event();
+    event->set_preview_timestamp(1700000000 - 100);
+    event->set_start_timestamp(1700000000 - 50);
+    event->set_finish_timestamp(1700000000 + 1000);
+    event->set_event_hq_level(6);
+    event->mutable_default_title()->set_text("Raid");
+    event->mutable_default_message()->set_text("Go");
+    event->set_conversion_rate(2.5f);
+    event->set_reward_type(game_logic::rewards::HERO_CLONE);
+    event->set_artifact_type(game_logic::modules::ARTIFACT_TYPE_BERSERK);
+    event->set_hero_clone_type(game_logic::heroes::HERO_TYPE_HEALER);
+    event->set_artifact_level(2);
+    event->mutable_module_info()->set_module_type(game_logic::modules::ModuleType(1));
+    event->mutable_module_info()->set_tier(game_logic::modules::TIER_TYPE_RARE);
+    event->mutable_module_info()->set_level(3);
 }
 
 class ProgressHelpersTest : public test::HelperModesFixture {
@@ -99,6 +133,59 @@ TEST_F(ProgressHelpersTest, QueriesInEveryMode) {
     };
     // clang-format on
     EXPECT_EQ(checkEveryMode(rows, &withProgress, true), "");
+}
+
+TEST_F(ProgressHelpersTest, ModuleAccessorsInEveryMode) {
+    // clang-format off
+    std::vector<HelperRow> rows = {
+        onAnyBase("getmetatable(MissionsHelper:getMissionsHelper()) == Missions", "true", "false"),
+        onAnyBase("getmetatable(DailyRewardsHelper:getDailyRewardsHelper()) == DailyRewards", "true", "false"),
+        {"(function(d) return d and d:getCurrentDay() end)(DailyRewardsHelper:getDailyRewardsHelper())", {"1", "0", "0", "0", "nil"}},
+        onAnyBase("getmetatable(PeriodicalEventHelper:getPeriodicalEvent()) == PeriodicalEvent", "true", "false"),
+        always("type(PeriodicalEvent:getIsFirstLaunchBySession())", "boolean"),
+    };
+    // the event's getters: the own base's event, defaults elsewhere, nil without a base
+    const struct {
+        const char* getter;
+        const char* own;
+        const char* attack;
+        const char* other;
+    } getters[] = {
+        {"getEventName", "Raid", "", ""},
+        {"getEventDesc", "Go", "", ""},
+        {"getEventPreviewTimetamp", "1699999900", "0", "0"},
+        {"getEventStartTimetamp", "1699999950", "0", "0"},
+        {"getEventFinishTimetamp", "1700001000", "1700001000", "0"}, // an attack keeps the own event's end
+        {"getEventHQLevel", "6", "5", "5"},
+        {"getConversionRate", "2", "0", "0"},
+        {"getRewardType", "12", "10", "10"},
+        {"getArtifactType", "3", "22", "22"},
+        {"getArtifactLevel", "2", "0", "0"},
+        {"getHeroCloneType", "2", "3", "3"},
+        {"getModuleType", "0", "35", "35"},
+        {"getModuleTier", "1", "3", "3"},
+        {"getModuleLevel", "3", "0", "0"},
+    };
+    // clang-format on
+    std::deque<std::string> expressions;
+    for (const auto& g : getters) {
+        expressions.push_back(std::string("(function(e) return e and e:") + g.getter +
+                              "() end)(PeriodicalEventHelper:getPeriodicalEvent())");
+        rows.push_back({expressions.back().c_str(), {g.own, g.other, g.attack, g.other, "nil"}});
+    }
+    EXPECT_EQ(checkEveryMode(rows, &withEvents, true), "");
+}
+
+// The base's objects a script keeps past the base read as gone.
+TEST_F(ProgressHelpersTest, ObjectsKeptPastTheirBaseAreGone) {
+    enter(test::hmOwn, &withEvents);
+    ASSERT_TRUE(run("event = PeriodicalEventHelper:getPeriodicalEvent()\n"
+                    "rewards = DailyRewardsHelper:getDailyRewardsHelper()"));
+    EXPECT_EQ(eval("event:getEventHQLevel()"), "6");
+    EXPECT_EQ(eval("rewards:getCurrentDay()"), "1");
+    enter(test::hmGuest, &withEvents);
+    EXPECT_EQ(eval("select('#', event:getEventHQLevel())"), "0"); // refused: no result
+    EXPECT_EQ(eval("select('#', rewards:getCurrentDay())"), "0");
 }
 
 TEST_F(ProgressHelpersTest, AnUnlockTypeOutOfRangeLogsTheRange) {
