@@ -17,6 +17,12 @@ luaKiv::ObjectHandle gameAPI::attachForScripts(Quest* quest) {
 luaKiv::ObjectHandle gameAPI::attachForScripts(Missions* missions) {
     return luaKiv::attachObject(missions);
 }
+luaKiv::ObjectHandle gameAPI::attachForScripts(EventMissions* missions) {
+    return luaKiv::attachObject(missions);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(EventRewards* rewards) {
+    return luaKiv::attachObject(rewards);
+}
 luaKiv::ObjectHandle gameAPI::attachForScripts(PeriodicalEvent* event) {
     return luaKiv::attachObject(event);
 }
@@ -127,7 +133,15 @@ gameAPI::DailyRewards* dailyRewards() {
     gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
     return base ? base->getDailyRewards() : nullptr;
 }
-// Nil between scenes, without a report.
+// These three are nil between scenes, without a report.
+gameAPI::EventMissions* eventMissions() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getEventMissions() : nullptr;
+}
+gameAPI::EventRewards* eventRewards() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getEventRewards() : nullptr;
+}
 gameAPI::PeriodicalEvent* periodicalEvent() {
     gameAPI::StarBase* base = gameAPI::getStarBase();
     return base ? base->getPeriodicalEvent() : nullptr;
@@ -197,6 +211,13 @@ KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
 KIV_LUA_REGISTER_CLASS(gameAPI::DailyRewards);
 KIV_LUA_METHOD(gameAPI::DailyRewards, getCurrentDay, &gameAPI::DailyRewards::getCurrentDay);
+
+KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
+KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
+KIV_LUA_REGISTER_CLASS(gameAPI::EventMissions);
+KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
+KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
+KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
 
 using E = gameAPI::PeriodicalEvent;
 KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);

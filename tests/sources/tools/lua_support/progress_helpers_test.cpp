@@ -142,6 +142,8 @@ TEST_F(ProgressHelpersTest, ModuleAccessorsInEveryMode) {
         onAnyBase("getmetatable(DailyRewardsHelper:getDailyRewardsHelper()) == DailyRewards", "true", "false"),
         {"(function(d) return d and d:getCurrentDay() end)(DailyRewardsHelper:getDailyRewardsHelper())", {"1", "0", "0", "0", "nil"}},
         onAnyBase("getmetatable(PeriodicalEventHelper:getPeriodicalEvent()) == PeriodicalEvent", "true", "false"),
+        onAnyBase("getmetatable(EventMissionsHelper:getEventMissionsHelper()) == EventMissions", "true", "false"),
+        onAnyBase("getmetatable(EventRewardsHelper:getEventRewardsHelper()) == EventRewards", "true", "false"),
         always("type(PeriodicalEvent:getIsFirstLaunchBySession())", "boolean"),
     };
     // the event's getters: the own base's event, defaults elsewhere, nil without a base
@@ -174,6 +176,27 @@ TEST_F(ProgressHelpersTest, ModuleAccessorsInEveryMode) {
         rows.push_back({expressions.back().c_str(), {g.own, g.other, g.attack, g.other, "nil"}});
     }
     EXPECT_EQ(checkEveryMode(rows, &withEvents, true), "");
+}
+
+// Between scenes the event objects are nil without a report; the missions and daily rewards, which
+// need a base, report its absence.
+TEST_F(ProgressHelpersTest, EventAccessorsAreNilWithoutAReportBetweenScenes) {
+    const struct {
+        const char* call;
+        bool reported;
+    } cases[] = {
+        {"EventMissionsHelper:getEventMissionsHelper()", false},
+        {"EventRewardsHelper:getEventRewardsHelper()", false},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", false},
+        {"MissionsHelper:getMissionsHelper()", true},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", true},
+    };
+    enter(test::hmNoBase);
+    for (const auto& c : cases) {
+        mAsserts->clear();
+        EXPECT_EQ(eval(c.call), "nil") << c.call;
+        EXPECT_EQ(mAsserts->has("gStarBase != nullptr"), c.reported) << c.call;
+    }
 }
 
 // The base's objects a script keeps past the base read as gone.
