@@ -1,7 +1,8 @@
-// AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper on the
-// current star base, and the getters of a quest. Without a base the queries answer 0, -1 for a
+// AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper, UnlocksHelper and the
+// accessors of the base's missions, daily rewards and events on the current star base, with the
+// getters of a quest and of the periodical event. Without a base the queries answer 0, -1 for a
 // theme index, false, nil or the caller's default, and nothing changes, after the report of the
-// missing base.
+// missing base (the event accessors answer nil without one).
 #include "sources/tools/lua_support/progress_helpers.h"
 
 #include "sources/gameapi/logic/achievements/achievements.h"
