@@ -17,9 +17,11 @@ namespace gameAPI {
 
 ArtifactList::ArtifactList(StarBase* starBase) : StarBaseModule(starBase) {
     KIV_REPORT(mStarBase);
+    luaKiv::attachObject(this);
 }
 
 ArtifactList::~ArtifactList() {
+    luaKiv::detachObject(this); // every script handle of the list goes dead
     clear();
 }
 

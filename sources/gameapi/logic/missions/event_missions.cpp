@@ -26,6 +26,10 @@ namespace ms = missions;
 
 } // namespace
 
+EventMissions::~EventMissions() {
+    luaKiv::detachObject(this);
+}
+
 bool EventMissions::EventMission::load(const game_logic::missions::EventMission& record, StarBase* base) {
     starBase = base;
     isNew = record.is_new();

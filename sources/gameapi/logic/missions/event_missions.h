@@ -51,6 +51,7 @@ public:
     };
 
     using StarBaseModule::StarBaseModule;
+    ~EventMissions(); // its script handles go dead
 
     bool load(const game_logic::profile_data::ProfileData* profile);
     // Counts a reported event for the open missions of the kind; completed ones pay their points.

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/periodicalevent/periodical_event.h"
 
 #include "native/core/assert.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/resources/localization.h"
 #include "proto/periodic_event.pb.h"
@@ -26,6 +27,7 @@ bool gFirstLaunchBySession = false;
 } // namespace
 
 PeriodicalEvent::~PeriodicalEvent() {
+    luaKiv::detachObject(this); // every script handle of the event goes dead
     if (mStarBase && mStarBase->isEventOwnMode()) gFirstLaunchBySession = false;
 }
 

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/playerrewards/event_rewards.h"
 
 #include "native/core/assert.h"
+#include "native/core/object_handles.h"
 #include "proto/profile_data.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -8,6 +9,10 @@
 #include <algorithm>
 
 namespace gameAPI {
+
+EventRewards::~EventRewards() {
+    luaKiv::detachObject(this);
+}
 
 bool EventRewards::load(const game_logic::profile_data::ProfileData* profile) {
     if (!KIV_REPORT_MSG(profile && mStarBase, "data && mStarBase")) return false;

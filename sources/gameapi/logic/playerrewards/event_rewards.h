@@ -23,6 +23,7 @@ public:
     };
 
     using StarBaseModule::StarBaseModule;
+    ~EventRewards(); // its script handles go dead
 
     bool load(const game_logic::profile_data::ProfileData* profile);
     int getNum() const { return int(mRewards.size()); }

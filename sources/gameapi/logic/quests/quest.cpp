@@ -43,6 +43,7 @@ int namedIndex(const char* name, int count, const char* (*nameOf)(int32_t)) {
 } // namespace
 
 Quest::~Quest() {
+    luaKiv::detachObject(this); // every script handle of the quest goes dead
     event::unregisterListener(EVENT_CONTENT_REQUEST_COMPLETE, this);
     event::unregisterListener(EVENT_CONTENT_DOWNLOADING_COMPLETE, this);
     event::unregisterListener(EVENT_CONTENT_DOWNLOADING_ERROR, this);

@@ -270,9 +270,20 @@ const char* Tutorial::getInfo_getReferenceMissionName(int index) {
     return buffer;
 }
 
+// Whether the base takes every amount of 1 or more, so that none is added unless all are: crystals
+// up to the int range, titan and energy into a storage with room.
+static bool tutorialTakesAll(StarBase* base, int crystals, int titan, int energy) {
+    if (crystals < 1 && titan < 1 && energy < 1) return true;
+    if (base->getMode() == StarBase::modeDeveloper) return true; // it takes anything
+    if (!base->canChange()) return false;
+    if (crystals >= 1 && int64_t(base->getCrystals()) + crystals > INT_MAX) return false;
+    if (titan >= 1 && base->getFreeSpaceForResource(resources::rtTitan) < 1) return false;
+    return energy < 1 || base->getFreeSpaceForResource(resources::rtEnergy) >= 1;
+}
+
 bool Tutorial::addNecessaryResources(int crystals, int titan, int energy) {
     KIV_REPORT_MSG(mActive, "tutorialIsActive");
-    if (!mStarBase || !mActive) return false;
+    if (!mStarBase || !mActive || !tutorialTakesAll(mStarBase, crystals, titan, energy)) return false;
     if (crystals >= 1 && !mStarBase->addCrystals(crystals, "tutorial add necessary resources")) return false;
     if (titan >= 1 && !mStarBase->addResource(0, titan)) return false;
     if (energy >= 1 && !mStarBase->addResource(1, energy)) return false;

@@ -1,0 +1,244 @@
+// AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper, UnlocksHelper and the
+// accessors of the base's missions, daily rewards and events on the current star base, with the
+// getters of a quest and of the periodical event. Without a base the queries answer 0, -1 for a
+// theme index, false, nil or the caller's default, and nothing changes, after the report of the
+// missing base (the event accessors answer nil without one).
+#include "sources/tools/lua_support/progress_helpers.h"
+
+#include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
+#include "sources/gameapi/profile/profile.h"
+
+luaKiv::ObjectHandle gameAPI::attachForScripts(Quest* quest) {
+    return luaKiv::attachObject(quest);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(Missions* missions) {
+    return luaKiv::attachObject(missions);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(EventMissions* missions) {
+    return luaKiv::attachObject(missions);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(EventRewards* rewards) {
+    return luaKiv::attachObject(rewards);
+}
+luaKiv::ObjectHandle gameAPI::attachForScripts(PeriodicalEvent* event) {
+    return luaKiv::attachObject(event);
+}
+
+namespace lua_support::progress_helpers {
+
+using gameAPI::Achievements;
+using gameAPI::Quest;
+using gameAPI::Tutorial;
+
+Achievements* achievements() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getAchievements() : nullptr;
+}
+Tutorial* tutorial() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getTutorial() : nullptr;
+}
+
+// An achievement's value by index; `None` without a base.
+template <class R, R (Achievements::*Get)(int) const, R None> R achievement(int index) {
+    const Achievements* list = achievements();
+    return list ? (list->*Get)(index) : None;
+}
+int achievementsCount() {
+    const Achievements* list = achievements();
+    return list ? list->getNum() : 0;
+}
+const char* achievementName(int index) {
+    const Achievements* list = achievements();
+    return list ? list->getName(index) : "";
+}
+double achievementProgress(int index) {
+    const Achievements* list = achievements();
+    return list ? double(list->getProgress(index)) : 0.0;
+}
+bool claimAchievement(int index) {
+    Achievements* list = achievements();
+    return list && list->claimReward(index);
+}
+
+gameAPI::QuestList* quests() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getQuests() : nullptr;
+}
+bool hasActiveQuest(const char* group) {
+    const gameAPI::QuestList* list = quests();
+    return list && list->hasActiveQuest(group);
+}
+gameAPI::Quest* activeQuest(const char* group) {
+    const gameAPI::QuestList* list = quests();
+    return list ? list->getActiveQuest(group) : nullptr;
+}
+gameAPI::Quest* questByName(const char* name) {
+    const gameAPI::QuestList* list = quests();
+    return list ? list->getQuestByName(name) : nullptr;
+}
+bool claimActiveQuest(const char* group) {
+    gameAPI::QuestList* list = quests();
+    return list && list->claimRewardForActiveQuest(group);
+}
+bool claimQuest(const char* group, const char* quest) {
+    gameAPI::QuestList* list = quests();
+    return list && list->claimRewardForQuest(group, quest);
+}
+
+bool addNecessaryResources(int crystals, int titan, int energy) {
+    Tutorial* found = tutorial();
+    return found && found->addNecessaryResources(crystals, titan, energy);
+}
+
+int themesCount() {
+    const Tutorial* found = tutorial();
+    return found ? found->getNumThemes() : 0;
+}
+int themeIndex(const char* name) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeIndex(name) : -1;
+}
+int addNewTheme(const char* name) {
+    Tutorial* found = tutorial();
+    return found ? found->addNewTheme(name) : -1;
+}
+int themeCompleteSteps(int index) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeCompleteSteps(index) : 0;
+}
+bool themeParamBool(int index, const char* name, bool def) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeParamBool(index, name, def) : def;
+}
+int themeParamInt(int index, const char* name, int def) {
+    const Tutorial* found = tutorial();
+    return found ? found->getThemeParamInt(index, name, def) : def;
+}
+// The default stays the script's text for the call; a nil default reads as "".
+const char* themeParamString(int index, const char* name, const char* def) {
+    const Tutorial* found = tutorial();
+    const char* value = found ? found->getThemeParamString(index, name, def) : def;
+    return value ? value : "";
+}
+
+gameAPI::Missions* missions() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getMissions() : nullptr;
+}
+gameAPI::DailyRewards* dailyRewards() {
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getDailyRewards() : nullptr;
+}
+// These three are nil between scenes, without a report.
+gameAPI::EventMissions* eventMissions() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getEventMissions() : nullptr;
+}
+gameAPI::EventRewards* eventRewards() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getEventRewards() : nullptr;
+}
+gameAPI::PeriodicalEvent* periodicalEvent() {
+    gameAPI::StarBase* base = gameAPI::getStarBase();
+    return base ? base->getPeriodicalEvent() : nullptr;
+}
+
+int unlockState(int type) {
+    return gameAPI::Unlocks::getCurrentUnlocks()->getState(type);
+}
+
+using A = AchievementsHelper;
+using T = TutorialHelper;
+using M = TutorialManagerHelper;
+
+// clang-format off
+KIV_LUA_REGISTER_CLASS(AchievementsHelper);
+KIV_LUA_CLASS_FUNCTION(A, getNum, &achievementsCount);
+KIV_LUA_CLASS_FUNCTION(A, getName, &achievementName);
+KIV_LUA_CLASS_FUNCTION(A, getNumStars, (&achievement<int, &Achievements::getNumStars, 0>));
+KIV_LUA_CLASS_FUNCTION(A, getProgress, &achievementProgress);
+KIV_LUA_CLASS_FUNCTION(A, getCompletePercent, (&achievement<int, &Achievements::getCompletePercent, 0>));
+KIV_LUA_CLASS_FUNCTION(A, canClaimReward, (&achievement<bool, &Achievements::canClaimReward, false>));
+KIV_LUA_CLASS_FUNCTION(A, claimReward, &claimAchievement);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_crystals, &Achievements::getInfo_crystals);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_exp, &Achievements::getInfo_exp);
+KIV_LUA_CLASS_FUNCTION(A, getInfo_target, &Achievements::getInfo_target);
+
+KIV_LUA_REGISTER_CLASS(QuestsHelper);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, hasActiveQuest, &hasActiveQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, getActiveQuest, &activeQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForActiveQuest, &claimActiveQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForQuest, &claimQuest);
+
+KIV_LUA_REGISTER_CLASS(Quest);
+KIV_LUA_METHOD(Quest, getProgress, &Quest::getProgress);
+KIV_LUA_METHOD(Quest, getTargetCount, &Quest::getTargetCount);
+KIV_LUA_METHOD(Quest, getTargetBuildingType, &Quest::getTargetBuildingType);
+KIV_LUA_METHOD(Quest, getRewardTitanCount, &Quest::getRewardTitanCount);
+KIV_LUA_METHOD(Quest, getRewardEnergyCount, &Quest::getRewardEnergyCount);
+KIV_LUA_METHOD(Quest, getRewardCrystalsCount, &Quest::getRewardCrystalsCount);
+KIV_LUA_METHOD(Quest, getRewardIsModule, &Quest::getRewardIsModule);
+KIV_LUA_METHOD(Quest, getRewardModuleType, &Quest::getRewardModuleType);
+KIV_LUA_METHOD(Quest, getRewardModuleTier, &Quest::getRewardModuleTier);
+KIV_LUA_METHOD(Quest, getRewardModuleLevel, &Quest::getRewardModuleLevel);
+
+KIV_LUA_REGISTER_CLASS(TutorialHelper);
+KIV_LUA_CLASS_FUNCTION(T, addNecessaryResources, &addNecessaryResources);
+KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceNumMissions, &Tutorial::getInfo_getReferenceNumMissions);
+KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceMissionName, &Tutorial::getInfo_getReferenceMissionName);
+
+KIV_LUA_REGISTER_CLASS(TutorialManagerHelper);
+KIV_LUA_CLASS_FUNCTION(M, getNumThemes, &themesCount);
+KIV_LUA_CLASS_FUNCTION(M, getThemeIndex, &themeIndex);
+KIV_LUA_CLASS_FUNCTION(M, addNewTheme, &addNewTheme);
+KIV_LUA_CLASS_FUNCTION(M, getThemeCompleteSteps, &themeCompleteSteps);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamBool, &themeParamBool);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamInt, &themeParamInt);
+KIV_LUA_CLASS_FUNCTION(M, getThemeParamString, &themeParamString);
+
+KIV_LUA_REGISTER_CLASS(UnlocksHelper);
+KIV_LUA_CLASS_FUNCTION(UnlocksHelper, getState, &unlockState);
+
+KIV_LUA_REGISTER_CLASS(MissionsHelper);
+KIV_LUA_CLASS_FUNCTION(MissionsHelper, getMissionsHelper, &missions);
+KIV_LUA_REGISTER_CLASS(gameAPI::Missions);
+KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
+KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
+KIV_LUA_REGISTER_CLASS(gameAPI::DailyRewards);
+KIV_LUA_METHOD(gameAPI::DailyRewards, getCurrentDay, &gameAPI::DailyRewards::getCurrentDay);
+
+KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
+KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
+KIV_LUA_REGISTER_CLASS(gameAPI::EventMissions);
+KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
+KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
+KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
+
+using E = gameAPI::PeriodicalEvent;
+KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);
+KIV_LUA_CLASS_FUNCTION(PeriodicalEventHelper, getPeriodicalEvent, &periodicalEvent);
+KIV_LUA_REGISTER_CLASS(E);
+KIV_LUA_METHOD(E, getEventName, &E::getEventName);
+KIV_LUA_METHOD(E, getEventDesc, &E::getEventDesc);
+KIV_LUA_METHOD(E, getEventPreviewTimetamp, &E::getEventPreviewTimetamp);
+KIV_LUA_METHOD(E, getEventStartTimetamp, &E::getEventStartTimetamp);
+KIV_LUA_METHOD(E, getEventFinishTimetamp, &E::getEventFinishTimetamp);
+KIV_LUA_METHOD(E, getEventHQLevel, &E::getEventHQLevel);
+KIV_LUA_METHOD(E, getConversionRate, &E::getConversionRate);
+KIV_LUA_METHOD(E, getRewardType, &E::getRewardType);
+KIV_LUA_METHOD(E, getArtifactType, &E::getArtifactType);
+KIV_LUA_METHOD(E, getArtifactLevel, &E::getArtifactLevel);
+KIV_LUA_METHOD(E, getHeroCloneType, &E::getHeroCloneType);
+KIV_LUA_METHOD(E, getModuleType, &E::getModuleType);
+KIV_LUA_METHOD(E, getModuleTier, &E::getModuleTier);
+KIV_LUA_METHOD(E, getModuleLevel, &E::getModuleLevel);
+KIV_LUA_CLASS_FUNCTION(E, getIsFirstLaunchBySession, &E::getIsFirstLaunchBySession);
+// clang-format on
+
+} // namespace lua_support::progress_helpers
