@@ -14,7 +14,7 @@
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameapi/services/gdpr.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
-#include "sources/gameplay/game_shell.h"
+#include "sources/gameplay/shell/shell.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The game shell with the real model, map, camera and scripts against the game-server stand-in:
 // a star base arrives (event 130), the scripts load (event 76), the scene is announced (event 131),
 // the profiles are saved and uploaded, and the game side stops again.
-#include "sources/gameplay/game_shell.h"
+#include "sources/gameplay/shell/shell.h"
 
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
