@@ -20,6 +20,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/idle/idle.h"
 #include "sources/gameplay/input/input_manager.h"
@@ -38,25 +39,12 @@ constexpr int kDefaultMaxLoadingTime = 60; // seconds
 // Registered by init, in this order (the content events follow).
 constexpr uint8_t kInitEvents[] = {21, 2, 12, 13, 110, 136, 137, 111, 112, 113, 121};
 // Unregistered by shutdown.
-constexpr uint8_t kShutdownEvents[] = {110,
-                                       136,
-                                       EVENT_MAP_TOUCH,
-                                       21,
-                                       EVENT_STAR_BASE_READY,
-                                       2,
-                                       12,
-                                       13,
-                                       137,
-                                       111,
-                                       112,
-                                       113,
-                                       121,
-                                       EVENT_STATIC_CONTENT_INFO,
-                                       EVENT_STATIC_CONTENT_PROGRESS,
-                                       EVENT_STATIC_CONTENT_DOWNLOADED,
-                                       EVENT_STATIC_CONTENT_SIZE,
-                                       EVENT_RESOURCES_LOADING_PROGRESS,
-                                       EVENT_RESOURCES_LOADED};
+// clang-format off
+constexpr uint8_t kShutdownEvents[] = {
+    110, 136, EVENT_MAP_TOUCH, 21, EVENT_STAR_BASE_READY, 2, 12, 13, 137, 111, 112, 113, 121,
+    EVENT_STATIC_CONTENT_INFO, EVENT_STATIC_CONTENT_PROGRESS, EVENT_STATIC_CONTENT_DOWNLOADED,
+    EVENT_STATIC_CONTENT_SIZE, EVENT_RESOURCES_LOADING_PROGRESS, EVENT_RESOURCES_LOADED};
+// clang-format on
 
 void reregister(uint8_t eventId) {
     event::unregisterCallback(eventId, &onEvent);
@@ -439,6 +427,38 @@ void onEvent(uint8_t eventId, void* data) {
     }
 }
 
+namespace {
+
+// The scene's modules in the order they go; a full shutdown tells the scripts and saves between.
+void tearDownScene(bool full) {
+    Shell& shell = *gShell;
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (full && base) base->setEventHandler(nullptr);
+    starbase_border::destroy();
+    if (full) {
+        luaKiv::callLuaProc(nullptr, "onBeforeShutdownGame");
+        saveProfile();
+        submitProfile();
+    }
+    vary::clearQueue(kGameToolsQueue);
+    vary::clearQueue(map::kQueue);
+    input_manager::shutdown();
+    vary::clearQueue(kGameEffectsQueue);
+    battle::installModel(nullptr);
+    for (uint8_t id : kShutdownEvents)
+        event::unregisterCallback(id, &onEvent);
+    if (full) luaKiv::callLuaProc(nullptr, "onShutdownGame");
+    cameraorl::shutdown();
+    map::destroySprites();
+    map::shutdown();
+    if (shell.mIdleMade) idle::shutdown();
+    shell.mIdleMade = false;
+    if (shell.mServices.chatPauseRooms) shell.mServices.chatPauseRooms();
+    pathfinder::shutdown();
+}
+
+} // namespace
+
 void shutdown() {
     if (!gShell) return;
     Shell& shell = *gShell;
@@ -447,29 +467,28 @@ void shutdown() {
             event::unregisterCallback(id, &onEvent);
         return;
     }
-    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
-    if (base) base->setEventHandler(nullptr);
-    starbase_border::destroy();
-    luaKiv::callLuaProc(nullptr, "onBeforeShutdownGame");
-    saveProfile();
-    submitProfile();
-    vary::clearQueue(kGameToolsQueue);
-    vary::clearQueue(map::kQueue);
-    input_manager::shutdown();
-    vary::clearQueue(kGameEffectsQueue);
-    battle::installModel(nullptr);
-    for (uint8_t id : kShutdownEvents)
-        event::unregisterCallback(id, &onEvent);
-    luaKiv::callLuaProc(nullptr, "onShutdownGame");
-    cameraorl::shutdown();
-    map::destroySprites();
-    map::shutdown();
-    if (shell.mIdleMade) idle::shutdown();
-    shell.mIdleMade = false;
-    if (shell.mServices.chatPauseRooms) shell.mServices.chatPauseRooms();
-    pathfinder::shutdown();
+    tearDownScene(true);
     shell.mInited = false;
     event::send(EVENT_GAME_SHUTDOWN, nullptr);
+}
+
+bool requestSpaceStarBase(const char*) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!gShell || !gShell->mInited || !base) {
+        KIV_LOG_ERROR("requestSpaceStarBase: no game runs\n");
+        return false;
+    }
+    gameAPI::protocol::sendActions(false);
+    event::registerCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+    // The scene goes; the shell stays started, with the base's script handler and the documents.
+    tearDownScene(false);
+    if (base->isStarted()) base->stop();
+    event::registerCallback(EVENT_STAR_BASE_READY, &onEvent);
+    base->setState(base->getState() == gameAPI::StarBase::stateSpace ? gameAPI::StarBase::stateOwn
+                                                                     : gameAPI::StarBase::stateSpace);
+    event::send(EVENT_SPACE_STAR_BASE_SWITCH, nullptr);
+    gameAPI::profile::switchOwnBaseUrl();
+    return true;
 }
 
 void update(float dt) {

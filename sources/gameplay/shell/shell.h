@@ -86,6 +86,9 @@ void registerContentEvents();
 void startLoadingResources();
 void setCanReceiveDownloadSize(bool receive);
 void updateCorporationChatRoomAddress();
+// Switches the own base between the ground and the space state: the scene goes and comes back
+// for the other state through events 149 and 130. The argument is not used. False without a game.
+bool requestSpaceStarBase(const char* unused);
 bool isLoadingTimeExceeded();
 void setLoadingTimeExceeded(bool exceeded);
 

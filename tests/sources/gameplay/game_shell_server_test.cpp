@@ -38,6 +38,41 @@ void fakeChatStart(const char* id, const char* name, const char* country) {
     gChat.push_back(std::string("start ") + id + " " + name + " " + country);
 }
 
+std::vector<std::string> gPlatform; // funnel steps, custom parameters and message boxes
+bool fakeTrack(const char* category, const char* action, const char* label, const char* value) {
+    gPlatform.push_back(std::string(category) + "/" + action + "/" + label + "/" + value);
+    return true;
+}
+bool fakeCustomParam(const char* key, const char* value) {
+    gPlatform.push_back(std::string(key) + "=" + value);
+    return true;
+}
+void fakeMessageBox(const char* title, const char* text, platform::MessageBoxCallback) {
+    gPlatform.push_back(std::string("box ") + title + " / " + text);
+}
+// The static content download as the performance manager reports it.
+bool gNeedDownload = false;
+int gContentState = 0;
+std::vector<std::string> gContent;
+bool fakeNeedDownload() {
+    return gNeedDownload;
+}
+void fakeQuery() {
+    gContent.push_back("query");
+}
+int fakeState() {
+    return gContentState;
+}
+int fakeSize() {
+    return 4096;
+}
+int fakeProgress() {
+    return 30;
+}
+void fakeStartDownload() {
+    gContent.push_back("download");
+}
+
 // The shell's engine events as texts: "scene", "shutdown".
 class ShellEvents : public event::Listener {
 public:
@@ -72,6 +107,13 @@ protected:
         ProfileServerFixture::SetUp();
         gActive = true;
         gChat.clear();
+        gPlatform.clear();
+        gNeedDownload = false;
+        gContentState = 0;
+        gContent.clear();
+        platform::setTrackEventCallback(&fakeTrack);
+        platform::setSetCustomParamCallback(&fakeCustomParam);
+        platform::setShowMessageBoxCallback(&fakeMessageBox);
         app::setRunState(1, true);
         ASSERT_TRUE(Render::init(raDirectX9));
         for (int k = 0; k < 6; ++k) {
@@ -88,6 +130,12 @@ protected:
         game::ShellServices services;
         services.isAppActive = &fakeActive;
         services.chatStart = &fakeChatStart;
+        services.contentNeedDownload = &fakeNeedDownload;
+        services.contentQuery = &fakeQuery;
+        services.contentState = &fakeState;
+        services.contentDownloadSize = &fakeSize;
+        services.contentProgress = &fakeProgress;
+        services.contentStartDownload = &fakeStartDownload;
         ASSERT_TRUE(game::start(services));
         event::registerListener(game::EVENT_GAME_SCENE_READY, &mShell);
         event::registerListener(game::EVENT_GAME_SHUTDOWN, &mShell);
@@ -103,8 +151,8 @@ protected:
     }
 
     // The own base with a saved server profile, answered by the stand-in; the shell waits for it.
-    gameAPI::StarBase* enterOwnBase(const std::string& serverProfile) {
-        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).playerId("p1").build();
+    gameAPI::StarBase* enterOwnBase(const std::string& serverProfile, pd::ModeType mode = pd::MODE_OWN) {
+        pd::ProfileData profile = test::ProfileBuilder(mode).playerId("p1").modeRecords().build();
         profile.mutable_player_info()->set_name("Zed");
         auto* values = profile.mutable_key_value_storage();
         auto* digest = values->add_values();
@@ -135,6 +183,10 @@ protected:
             return uploads().size() >= count && !GSProtocol::hasPendingRequests() &&
                    !game::getProfileDocuments()->isUploading();
         });
+    }
+    // Until every request made so far is answered.
+    bool settle() {
+        return pumpUntil([] { return !GSProtocol::hasPendingRequests(); });
     }
     // Starts the game on the base: the deferred start, the scripts' loading and event 76.
     void startGame() {
@@ -269,6 +321,115 @@ TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     event::unregisterCallback(EVENT_STAR_BASE_READY, &game::onEvent);
     game::ShellServices services;
     ASSERT_TRUE(game::start(services));
+}
+
+TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool chat;
+        const char* scene; // the scripts' calls when the resources are loaded
+    } cases[] = {
+        {"own", pd::MODE_OWN, true, "loaded;local 0;server 3;handler;scene"},
+        {"guest", pd::MODE_GUEST, false, "loaded;handler;scene"},
+        {"replay", pd::MODE_REPLAY, false, "loaded;handler;scene"},
+    };
+    for (const auto& c : cases) {
+        gChat.clear();
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), c.mode), nullptr) << c.name;
+        startGame();
+        EXPECT_EQ(gChat.size(), c.chat ? 1u : 0u) << c.name;
+        EXPECT_EQ(journal(), std::string("init;check;finish downloading;load;") + c.scene) << c.name;
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle()) << c.name;
+    }
+}
+
+TEST_F(GameShellServerTest, FunnelStepsGoOutOncePerRun) {
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        startGame();
+        EXPECT_EQ(mShell.events.back(), "scene") << start;
+        game::shutdown();
+        ASSERT_TRUE(settle()); // the shutdown's upload is answered before the next base
+    }
+    EXPECT_EQ(gPlatform,
+              (std::vector<std::string>{"start_game/orl_start/resources_loaded/", "num_lua_errors=0",
+                                        "start_game/orl_start/game_objects_created/"}));
+    EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "shutdown", "scene", "shutdown"}));
+}
+
+TEST_F(GameShellServerTest, AShutdownBeforeTheStartOnlyForgetsTheLoad) {
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    game::shutdown();
+    EXPECT_TRUE(mShell.events.empty());
+    // No longer registered: the base that arrives starts nothing.
+    ASSERT_NE(loadOwn(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+    vary::update(0.016f);
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(journal(), "");
+}
+
+TEST_F(GameShellServerTest, MinimisingARunningGameSavesAndUploads) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    journal();
+    event::send(EVENT_APP_DEACTIVATED, nullptr);
+    EXPECT_EQ(journal(), "save local;save server");
+    ASSERT_TRUE(pumpUploads(2));
+    EXPECT_EQ(uploads().size(), 2u);
+    EXPECT_TRUE(file::isExists(file::stDocuments, "profile.plist"));
+}
+
+TEST_F(GameShellServerTest, TheSpaceSwitchRebuildsTheSceneForTheOtherState) {
+    gameAPI::StarBase* base = enterOwnBase(binaryDict("coins", 3));
+    ASSERT_NE(base, nullptr);
+    startGame();
+    journal();
+    for (const bool space : {true, false}) {
+        ASSERT_TRUE(game::requestSpaceStarBase(""));
+        EXPECT_EQ(base->getState(), space ? 1 : 0);
+        EXPECT_FALSE(base->isStarted());
+        EXPECT_EQ(pathfinder::getWidth(), 0);
+        EXPECT_STREQ(gameAPI::profile::getRequestBaseUrl(),
+                     space ? "proto_gs_api/star_base/space_sb_owner" : "proto_gs_api/star_base/owner");
+        vary::update(0.016f);
+        EXPECT_EQ(pathfinder::isSpaceMap(), space);
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_TRUE(base->isStarted());
+        // Neither the shutdown's notices nor a save: the scene comes back with the same documents.
+        EXPECT_EQ(journal(), "init;check;finish downloading;load;loaded;local 0;server 3;handler;scene");
+    }
+    EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "scene", "scene"}));
+}
+
+TEST_F(GameShellServerTest, StaticContentIsDownloadedBeforeTheResources) {
+    gNeedDownload = true;
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    vary::update(0.016f);
+    ASSERT_TRUE(game::isInited());
+    ASSERT_TRUE(
+        run("function Loading.startDownloading(size) journal[#journal + 1] = 'downloading ' .. size end\n"
+            "function Loading.setDownloadProgress(p) journal[#journal + 1] = 'progress ' .. p end"));
+    EXPECT_EQ(gContent, std::vector<std::string>{"query"});
+    EXPECT_EQ(journal(), "init");
+
+    gContentState = game::csDownloadNeeded;
+    event::send(game::EVENT_STATIC_CONTENT_INFO, nullptr);
+    event::send(game::EVENT_STATIC_CONTENT_PROGRESS, nullptr);
+    gContentState = game::csDownloaded;
+    bool starter = false;
+    event::send(game::EVENT_STATIC_CONTENT_DOWNLOADED, &starter);
+    EXPECT_EQ(gContent, (std::vector<std::string>{"query", "download"}));
+    EXPECT_EQ(journal(), "downloading 4096;progress 30");
+    vary::update(0.016f);
+    EXPECT_EQ(journal(), "check;finish downloading;load");
+
+    // Failures show their message box.
+    gContentState = game::csQueryFailed;
+    event::send(game::EVENT_STATIC_CONTENT_INFO, nullptr);
+    EXPECT_EQ(gPlatform.back(), "box Error has occurred while requesting content info! / Error");
 }
 
 } // namespace game_shell_server_test
