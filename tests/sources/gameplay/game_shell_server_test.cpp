@@ -354,7 +354,13 @@ TEST_F(GameShellServerTest, FunnelStepsGoOutOncePerRun) {
         game::shutdown();
         ASSERT_TRUE(settle()); // the shutdown's upload is answered before the next base
     }
-    EXPECT_EQ(gPlatform,
+    // The shell's own steps; the profile module's funnel steps go out once per process too.
+    std::vector<std::string> shellSteps;
+    for (const std::string& entry : gPlatform)
+        if (entry.find("resources_loaded") != std::string::npos ||
+            entry.find("game_objects_created") != std::string::npos || entry.rfind("num_lua_errors", 0) == 0)
+            shellSteps.push_back(entry);
+    EXPECT_EQ(shellSteps,
               (std::vector<std::string>{"start_game/orl_start/resources_loaded/", "num_lua_errors=0",
                                         "start_game/orl_start/game_objects_created/"}));
     EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "shutdown", "scene", "shutdown"}));
