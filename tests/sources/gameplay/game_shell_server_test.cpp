@@ -10,6 +10,7 @@
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
 #include "native/tools/tools.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ bool fakeCustomParam(const char* key, const char* value) {
 }
 void fakeMessageBox(const char* title, const char* text, platform::MessageBoxCallback) {
     gPlatform.push_back(std::string("box ") + title + " / " + text);
+}
+void fakeReopenPage() {
+    gPlatform.push_back("reopen");
 }
 // The static content download as the performance manager reports it.
 bool gNeedDownload = false;
@@ -130,6 +135,7 @@ protected:
         game::ShellServices services;
         services.isAppActive = &fakeActive;
         services.chatStart = &fakeChatStart;
+        services.reopenPage = &fakeReopenPage;
         services.contentNeedDownload = &fakeNeedDownload;
         services.contentQuery = &fakeQuery;
         services.contentState = &fakeState;
@@ -436,6 +442,32 @@ TEST_F(GameShellServerTest, StaticContentIsDownloadedBeforeTheResources) {
     gContentState = game::csQueryFailed;
     event::send(game::EVENT_STATIC_CONTENT_INFO, nullptr);
     EXPECT_EQ(gPlatform.back(), "box Error has occurred while requesting content info! / Error");
+}
+
+TEST_F(GameShellServerTest, AnAttackThatLoadedTooLongReopensThePage) {
+    const struct {
+        const char* name;
+        int maxLoadingTime; // seconds; the load takes 0
+        bool exceeded;
+    } cases[] = {{"in time", 60, false}, {"too long", -1, true}};
+    for (const auto& c : cases) {
+        install(config::getIndexByName("config"))
+            .addDict("game")
+            .addInt("max_loading_time", c.maxLoadingTime);
+        gPlatform.clear();
+        mShell.events.clear();
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), pd::MODE_ATTACK), nullptr) << c.name;
+        ASSERT_TRUE(gameAPI::profile::getStarBase()->getAttackInfo()->getTimerEnabled()) << c.name;
+        startGame();
+        EXPECT_EQ(game::isLoadingTimeExceeded(), c.exceeded) << c.name;
+        EXPECT_EQ(std::count(gPlatform.begin(), gPlatform.end(), "reopen"), c.exceeded ? 1 : 0) << c.name;
+        EXPECT_EQ(mShell.events, c.exceeded ? std::vector<std::string>{} : std::vector<std::string>{"scene"})
+            << c.name;
+        game::setLoadingTimeExceeded(false);
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle()) << c.name;
+    }
 }
 
 } // namespace game_shell_server_test
