@@ -1,6 +1,6 @@
-// Services of the game shell and the application root that the game model calls; their owners
-// install the hooks (tests install fakes). Without a hook the game counts as not started and the
-// chat is not reconnected.
+// Services of the game shell and the application root that the game model calls, through hooks
+// their owners install: the shell (sources/gameplay/shell) its own when it starts, tests fakes.
+// Without a hook the game counts as not started and the chat is not reconnected.
 #pragma once
 
 #include "native/core/plist/elem.h"

@@ -14,6 +14,7 @@
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameapi/services/gdpr.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
+#include "sources/gameplay/shell/shell.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ bool rootInit() {
     gameAPI::accMigration::setGameRestarter(&root::startGame);
     gameAPI::profile::setProfileLoadedHook(&gdpr::loadFromProfile);
     gameAPI::profile::init();
+    game::ShellServices shell = game::programServices();
+    shell.restartGame = &root::startGame;
+    game::start(shell);
     gameAPI::big_request_loader::init();
     video_ads::init();
     gdpr::init();
@@ -67,6 +71,7 @@ void rootExit() {
     gdpr::shutdown();
     video_ads::shutdown();
     gameAPI::big_request_loader::shutdown();
+    game::stop();
     gameAPI::profile::shutdown();
     gameAPI::profile::dropKeptStarBase();
     gameAPI::profile::setRestartGameHook(nullptr);

@@ -107,6 +107,7 @@ public:
     bool isDeveloper() const { return mMode == modeDeveloper; }
     bool isEventOwnMode() const { return mIsEventOwnMode; }
     int getState() const { return mState; }
+    void setState(int state) { mState = state == stateSpace ? stateSpace : stateOwn; } // ground or space
     int getReplayType() const { return mReplayType; }
     const char* getPlayerId() const { return mPlayerId.c_str(); }
     bool isItMyBase() const;

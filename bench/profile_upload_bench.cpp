@@ -1,0 +1,124 @@
+// Submitting the profile documents: the server document of 10 KB, 1 MB and 16 MB in binary form
+// serialised, digested and handed to the upload's two requests, with the small local document
+// serialised and written to its file, against serialising the server document and hashing it
+// with OpenSSL's MD5 alone. Both run in turn in one benchmark per size, timed apart, and the
+// counters give their ratio (target: at most 1.5; a 1 MB profile within one 33 ms frame).
+// The requests go to a stand-in that keeps them, so no network time is measured.
+#include "bench/lcg.h"
+#include "bench/star_base_bench_engine.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameplay/profile_documents.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+GSProtocol::Request* keepRequest(const char*, const gs_protocol::KeyValues* args) {
+    static int handle;
+    benchmark::DoNotOptimize(args->values_size());
+    return reinterpret_cast<GSProtocol::Request*>(&handle);
+}
+
+void startEngine() {
+    bench::startStarBaseEngine();
+    static gameAPI::StarBase* base = [] {
+        const auto profile = profile_records::profile(game_logic::profile_data::MODE_OWN);
+        auto* own = new gameAPI::StarBase(&profile);
+        gameAPI::profile::setStarBase(own);
+        return own;
+    }();
+    benchmark::DoNotOptimize(base);
+}
+
+uint32_t binarySize(plist::Elem root) {
+    uint32_t size = 0;
+    kiv_free(plist::save(root.getElement(), true, &size));
+    return size;
+}
+
+// Script-kept records until the binary form reaches the size: a first batch gives the size of
+// one record, the rest is added at once, then in small steps.
+void fill(plist::Elem root, uint32_t bytes) {
+    bench::Lcg rng(77);
+    int count = 0;
+    const auto add = [&](int records) {
+        char key[32];
+        for (int i = 0; i < records; ++i, ++count) {
+            snprintf(key, sizeof(key), "quest_%07d", count);
+            plist::Elem record = root.addDict(key);
+            record.addInt("progress", int32_t(rng.below(1000)));
+            record.addInt("stamp", int32_t(rng.next()));
+            record.addBool("seen", rng.below(2) == 0);
+            record.addString("note", "collected after the second wave");
+        }
+    };
+    add(16);
+    const uint32_t perRecord = binarySize(root) / 16 + 1;
+    if (bytes / perRecord > 16) add(int(bytes / perRecord) - 16);
+    while (binarySize(root) < bytes)
+        add(16);
+}
+
+// The binary form and its MD5 in hexadecimal, through OpenSSL.
+void serialiseAndHash(const plist::Element* root) {
+    uint32_t size = 0;
+    void* data = plist::save(root, true, &size);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr);
+    char hex[2 * EVP_MAX_MD_SIZE + 1];
+    for (unsigned int i = 0; i < length; ++i)
+        snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    benchmark::DoNotOptimize(hex);
+    kiv_free(data);
+}
+
+void submitOverHash(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    startEngine();
+    game::ProfileDocuments docs(&keepRequest);
+    docs.loadLocal();
+    docs.getLocal().addDict("settings").addString("language", "english");
+    fill(docs.getServer(), uint32_t(state.range(0)));
+    const uint32_t serverSize = binarySize(docs.getServer());
+
+    Clock::duration hashOnly{};
+    Clock::duration submit{};
+    int32_t change = 0;
+    for (auto _ : state) {
+        docs.getServer().addInt("change", ++change); // each submit has a new document to send
+        const Clock::time_point start = Clock::now();
+        serialiseAndHash(docs.getServer().getElement());
+        const Clock::time_point middle = Clock::now();
+        if (!docs.submit() || !docs.isUploading()) state.SkipWithError("the profile was not submitted");
+        const Clock::time_point end = Clock::now();
+        hashOnly += middle - start;
+        submit += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double n = double(state.iterations());
+    const double hashMs = std::chrono::duration<double, std::milli>(hashOnly).count() / n;
+    const double submitMs = std::chrono::duration<double, std::milli>(submit).count() / n;
+    state.counters["server_bytes"] = double(serverSize);
+    state.counters["hash_ms"] = hashMs;
+    state.counters["submit_ms"] = submitMs;
+    state.counters["submit_over_hash"] = hashMs > 0 ? submitMs / hashMs : 0.0;
+}
+
+BENCHMARK(submitOverHash)
+    ->Arg(10 << 10)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseManualTime();
+
+} // namespace

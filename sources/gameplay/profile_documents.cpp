@@ -1,0 +1,250 @@
+#include "sources/gameplay/profile_documents.h"
+
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/platform.h"
+#include "native/core/plist/plist.h"
+#include "native/lua/luakivprivate.h"
+#include "native/lua/script_elem.h"
+#include "native/network/analytics/game_analytics.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/resources/localization.h"
+#include "native/tools/tools.h"
+#include "proto/gs_protocol.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameplay/game_shell.h"
+
+#include <cstring>
+#include <string>
+
+namespace game {
+namespace {
+
+GSProtocol::Request* protocolRequest(const char* path, const gs_protocol::KeyValues* args) {
+    return gameAPI::protocol::makeRequest(path, args, gameAPI::profile::getGameAPIQueue());
+}
+
+plist::Element* newDict() {
+    return plist::Element::create(plist::tDict, nullptr, nullptr);
+}
+
+void addValue(gs_protocol::KeyValues& args, const char* key, const void* value, size_t size) {
+    gs_protocol::KeyValue* entry = args.add_values();
+    entry->set_key(key);
+    entry->set_value(static_cast<const char*>(value), size);
+}
+
+// Frees a buffer of plist::save when it goes out of scope.
+struct SavedBytes {
+    void* data = nullptr;
+    uint32_t size = 0;
+    ~SavedBytes() { kiv_free(data); }
+};
+
+} // namespace
+
+ProfileDocuments::ProfileDocuments(RequestMaker makeRequest)
+    : mMakeRequest(makeRequest ? makeRequest : &protocolRequest) {}
+
+ProfileDocuments::~ProfileDocuments() {
+    release();
+}
+
+bool ProfileDocuments::modeAllowsProfiles() {
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    return base && (base->getMode() == gameAPI::StarBase::modeOwn ||
+                    base->getMode() == gameAPI::StarBase::modeAttack);
+}
+
+void ProfileDocuments::loadLocal() {
+    release();
+    mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments);
+    if (!mLocal && file::isExists(file::stDocuments, kFileName)) {
+        // The next save replaces the file: the player's damaged one is kept beside it.
+        KIV_LOG_ERROR("The local profile does not parse, it is kept as '%s'\n", kDamagedFileName);
+        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
+    }
+    if (mLocal && mLocal->getType() != plist::tDict) {
+        KIV_LOG_ERROR("The local profile is no dictionary, it is kept as '%s'\n", kDamagedFileName);
+        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
+        plist::Element::release(mLocal);
+        mLocal = nullptr;
+    }
+    if (!mLocal) mLocal = newDict();
+    applyLanguageSetting();
+    mServer = newDict();
+}
+
+void ProfileDocuments::release() {
+    plist::Element::release(mLocal);
+    plist::Element::release(mServer);
+    mLocal = mServer = nullptr;
+    mServerDigest.clear();
+    forgetUpload();
+    mSubmitTimer = 0.0f;
+}
+
+void ProfileDocuments::applyLanguageSetting() const {
+    int language = localization::kNoLanguage;
+    if (mLocal)
+        language =
+            localization::getLanguageByName(getLocal().getElementByPath("settings.language").getString(""));
+    if (language < 0 || language >= localization::kNumLanguages) language = platform::getLanguage();
+    localization::setLanguage(language, false);
+    localization::reloadStrings();
+}
+
+bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const char* md5Text) {
+    if (!data) size = 0;
+    SimpleString<33> digest;
+    tools::getMD5Hex(data, int32_t(size > INT32_MAX ? INT32_MAX : size), digest);
+    if (digest == mServerDigest.c_str()) return false; // the held document is that one
+    if (md5Text && *md5Text && std::strcmp(md5Text, digest.c_str()) != 0) {
+        KIV_LOG_WARNING("The server profile does not match its digest, it is ignored\n");
+        return false;
+    }
+    if (!plist::isPlist(data, size)) {
+        KIV_LOG_WARNING("The server profile is no plist document, it is ignored\n");
+        return false;
+    }
+    // Parsed into an arena of its own before the held document is let go.
+    plist::Element* loaded = plist::load(data, size, nullptr);
+    if (!loaded || loaded->getType() != plist::tDict) {
+        SimpleString<64> description;
+        description.appendFormatTruncated("dataSize='%d'", int(size > INT32_MAX ? INT32_MAX : size));
+        game_analytics::trackException("plist_load", description.c_str(), false);
+        KIV_LOG_ERROR("Couldn't read profile plist data\n");
+        plist::Element::release(loaded);
+        return false;
+    }
+    plist::Element::release(mServer);
+    mServer = loaded;
+    mServerDigest = digest.c_str();
+    return true;
+}
+
+bool ProfileDocuments::load() {
+    if (!modeAllowsProfiles()) return false;
+    applyLanguageSetting();
+    luaKiv::callLuaProc(nullptr, "onLoadProfile", getLocal());
+    luaKiv::callLuaProc(nullptr, "onLoadProfileServer", getServer());
+    loadOfferForAdvisor(getLocal(), getServer());
+    return true;
+}
+
+bool ProfileDocuments::save() {
+    if (!modeAllowsProfiles()) return false;
+    luaKiv::callLuaProc(nullptr, "onSaveProfile", getLocal());
+    luaKiv::callLuaProc(nullptr, "onSaveProfileServer", getServer());
+    saveOfferForAdvisor(getServer());
+    mSubmitTimer = kSubmitDelay;
+    return true;
+}
+
+void ProfileDocuments::update(float dt) {
+    if (mSubmitTimer <= 0.0f) return;
+    mSubmitTimer -= dt;
+    if (mSubmitTimer <= 0.0f) {
+        mSubmitTimer = 0.0f;
+        submit();
+    }
+}
+
+bool ProfileDocuments::writeLocal() {
+    SavedBytes xml;
+    xml.data = plist::save(mLocal, false, &xml.size);
+    if (!xml.data) {
+        KIV_LOG_INFO("Couldn't save profile.\n");
+        return false;
+    }
+    file::writeData(file::stDocuments, kFileName, xml.data, xml.size, false, false);
+    return true;
+}
+
+bool ProfileDocuments::submit() {
+    if (!modeAllowsProfiles()) return false;
+    if (mLocal && !writeLocal()) return false;
+    if (!mServer) {
+        mSubmitTimer = 0.0f;
+        return true;
+    }
+    SavedBytes binary;
+    binary.data = plist::save(mServer, true, &binary.size);
+    if (!binary.data) {
+        KIV_LOG_INFO("Couldn't save profile.\n");
+        return false;
+    }
+    mSubmitTimer = 0.0f;
+    if (binary.size >= kMaxServerSize) {
+        KIV_LOG_ERROR("The server profile has %u bytes, more than the server keeps; it is not sent\n",
+                      unsigned(binary.size));
+        return false;
+    }
+    SimpleString<33> digest;
+    tools::getMD5Hex(binary.data, int32_t(binary.size), digest);
+    if (digest == mServerDigest.c_str()) return true;
+    if (isUploading() && digest == mUploadDigest.c_str()) return true; // on its way already
+
+    // A new upload replaces one in flight: the queue sends them in order, the last one wins.
+    forgetUpload();
+    gs_protocol::KeyValues args;
+    addValue(args, "key", "profileServer", std::strlen("profileServer"));
+    addValue(args, "value", binary.data, binary.size);
+    mProfileRequest = mMakeRequest(kUploadPath, &args);
+    if (!mProfileRequest) {
+        KIV_LOG_INFO("Couldn't send profile to server.\n");
+        uploadFailed();
+        return true;
+    }
+    args.Clear();
+    addValue(args, "key", "profileServerMD5", std::strlen("profileServerMD5"));
+    addValue(args, "value", digest.c_str(), digest.length());
+    mDigestRequest = mMakeRequest(kUploadPath, &args);
+    if (!mDigestRequest) {
+        KIV_LOG_INFO("Couldn't send profileMD5 to server.\n");
+        uploadFailed();
+        return true;
+    }
+    mUploadDigest = digest.c_str();
+    return true;
+}
+
+void ProfileDocuments::onRequestFinished(const GSProtocol::Response& response) {
+    if (!response.request) return;
+    const bool ok = response.status == sCompleted;
+    if (response.request == mProfileRequest) {
+        mProfileRequest = nullptr;
+    } else if (response.request == mDigestRequest) {
+        mDigestRequest = nullptr;
+    } else {
+        return;
+    }
+    if (!ok) mUploadFailed = true;
+    if (isUploading()) return;
+    if (mUploadFailed) {
+        KIV_LOG_WARNING("The server profile upload failed, it is sent again\n");
+        uploadFailed();
+        return;
+    }
+    mServerDigest = mUploadDigest.c_str();
+    forgetUpload();
+}
+
+void ProfileDocuments::uploadFailed() {
+    // What the server holds is unknown now: the next submit uploads whatever the digest.
+    forgetUpload();
+    mServerDigest.clear();
+    if (mSubmitTimer <= 0.0f) mSubmitTimer = kRetryDelay;
+}
+
+void ProfileDocuments::forgetUpload() {
+    mProfileRequest = mDigestRequest = nullptr;
+    mUploadDigest.clear();
+    mUploadFailed = false;
+}
+
+} // namespace game

@@ -1,0 +1,90 @@
+// The scripts' two profile documents: the local one, kept in "profile.plist" of the documents
+// storage, and the server one, stored by the game server as the key values "profileServer" and
+// "profileServerMD5". The scripts read them when a scene is built and fill them when the game
+// saves; a save arms a debounced upload. Each document owns its arena, so no game start or stop
+// can pull memory from under it. Main thread only.
+#pragma once
+
+#include "native/core/plist/elem.h"
+#include "native/tools/simple_string.h"
+
+#include <cstdint>
+
+namespace GSProtocol {
+struct Request;
+struct Response;
+} // namespace GSProtocol
+namespace gs_protocol {
+class KeyValues;
+}
+
+namespace game {
+
+class ProfileDocuments {
+public:
+    // Sends one game-server request; null when it could not be made.
+    using RequestMaker = GSProtocol::Request* (*)(const char* path, const gs_protocol::KeyValues* args);
+
+    static constexpr const char* kFileName = "profile.plist";
+    static constexpr const char* kDamagedFileName = "profile.plist.damaged"; // a copy of a damaged file
+    static constexpr const char* kUploadPath = "/proto_gs_api/star_base/owner/set_key_value";
+    static constexpr uint32_t kMaxServerSize = 32u << 20; // the binary form stays below it
+    static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
+    static constexpr float kRetryDelay = 10.0f;           // seconds from a failed upload to the next
+
+    // Null maker: the star-base action protocol's request on the game API's queue.
+    explicit ProfileDocuments(RequestMaker makeRequest = nullptr);
+    ~ProfileDocuments();
+    ProfileDocuments(const ProfileDocuments&) = delete;
+    ProfileDocuments& operator=(const ProfileDocuments&) = delete;
+
+    // Loads the local document from the file (an empty one when it is missing or does not parse;
+    // a damaged file is first copied aside) and starts an empty server document.
+    void loadLocal();
+    void release(); // both documents go; nothing is written
+    // The interface language of the local document, else the system's.
+    void applyLanguageSetting() const;
+
+    // A server document from the server; false when it was not taken. The same digest as the
+    // held one, a digest that does not match the bytes, and bytes that do not parse leave the
+    // held document and digest as they are.
+    bool setServerProfile(const void* data, uint32_t size, const char* md5Text);
+
+    // The scripts' side, in the own and attack modes only: load hands both documents to the
+    // scripts; save lets them write both and arms the upload.
+    bool load();
+    bool save();
+    // Writes the local file and uploads the server document when its digest differs from the one
+    // the server holds. False when nothing was done (mode, serialisation).
+    bool submit();
+    void update(float dt); // counts the deferred upload down
+    // The completion of a game-server request; the upload's own are taken, others ignored.
+    void onRequestFinished(const GSProtocol::Response& response);
+
+    plist::Elem getLocal() const { return plist::Elem(mLocal); }
+    plist::Elem getServer() const { return plist::Elem(mServer); }
+    // The digest the server is known to hold: accepted from it, or confirmed by both upload
+    // answers; empty when unknown (also after a failed upload).
+    const char* getServerDigest() const { return mServerDigest.c_str(); }
+    float getSubmitTimer() const { return mSubmitTimer; }
+    bool isUploading() const { return mProfileRequest || mDigestRequest; }
+
+private:
+    static bool modeAllowsProfiles();
+    bool writeLocal();
+    void uploadFailed();
+    void forgetUpload();
+
+    RequestMaker mMakeRequest;
+    plist::Element* mLocal = nullptr;
+    plist::Element* mServer = nullptr;
+    SimpleString<33> mServerDigest;
+    float mSubmitTimer = 0.0f;
+    // The upload in flight: its digest and the requests still unanswered.
+    SimpleString<33> mUploadDigest;
+    GSProtocol::Request* mProfileRequest = nullptr;
+    GSProtocol::Request* mDigestRequest = nullptr;
+    bool mUploadFailed = false;
+};
+
+} // namespace game

@@ -1,0 +1,563 @@
+#include "sources/gameplay/shell/shell.h"
+
+#include "native/app/app.h"
+#include "native/common/config.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/platform.h"
+#include "native/core/time.h"
+#include "native/core/vary.h"
+#include "native/lua/luakivprivate.h"
+#include "native/network/chat/chat.h"
+#include "native/network/chat/chat_filter.h"
+#include "native/lua/script_chat.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/events/game_events.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/idle/idle.h"
+#include "sources/gameplay/input/input_manager.h"
+#include "sources/gameplay/map/base_border.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/update_logic/star_base_battle_model.h"
+
+#include <memory>
+
+namespace game {
+namespace {
+
+constexpr int kDefaultMaxLoadingTime = 60; // seconds
+
+// Registered by init, in this order (the content events follow).
+constexpr uint8_t kInitEvents[] = {21, 2, 12, 13, 110, 136, 137, 111, 112, 113, 121};
+// Unregistered by shutdown.
+// clang-format off
+constexpr uint8_t kShutdownEvents[] = {
+    110, 136, EVENT_MAP_TOUCH, 21, EVENT_STAR_BASE_READY, 2, 12, 13, 137, 111, 112, 113, 121,
+    EVENT_STATIC_CONTENT_INFO, EVENT_STATIC_CONTENT_PROGRESS, EVENT_STATIC_CONTENT_DOWNLOADED,
+    EVENT_STATIC_CONTENT_SIZE, EVENT_RESOURCES_LOADING_PROGRESS, EVENT_RESOURCES_LOADED};
+// clang-format on
+
+void reregister(uint8_t eventId) {
+    event::unregisterCallback(eventId, &onEvent);
+    event::registerCallback(eventId, &onEvent);
+}
+
+class Shell {
+public:
+    explicit Shell(const ShellServices& services)
+        : mServices(services), mDocuments(services.makeProfileRequest) {}
+
+    ShellServices mServices;
+    ProfileDocuments mDocuments;
+    battle::StarBaseBattleModel mBattleModel;
+    bool mInited = false;
+    int64_t mLoadingStartTime = 0;
+    bool mLoadingTimeExceeded = false;
+    bool mResourcesLoadedReported = false;
+    bool mGameObjectsCreatedReported = false;
+    bool mIdleMade = false;
+    SimpleString<64> mDownloadSizeCallback;
+
+    bool isAppActive() const { return mServices.isAppActive ? mServices.isAppActive() : app::isActive(); }
+    void onResourcesLoaded();
+    void buildScene(gameAPI::StarBase* base);
+    void createSceneObjects(gameAPI::StarBase* base);
+    void onContentInfo();
+    void onContentDownloaded(void* data);
+    void onChatConnectResult();
+};
+
+std::unique_ptr<Shell> gShell;
+
+bool shellIsInited() {
+    return gShell && gShell->mInited;
+}
+
+void shellSetProfile(const void* data, uint32_t size, const char* md5) {
+    if (gShell) gShell->mDocuments.setServerProfile(data, size, md5);
+}
+
+void onRequestFinished(uint8_t, void* data) {
+    if (gShell && data) gShell->mDocuments.onRequestFinished(*static_cast<GSProtocol::Response*>(data));
+}
+
+void restartGame() {
+    if (gShell && gShell->mServices.restartGame) gShell->mServices.restartGame();
+}
+
+// Waits in the root queue until the application is active, then runs fn once.
+class DeferredCaller : public Vary {
+public:
+    explicit DeferredCaller(void (*fn)(bool), bool flag = false) : mFn(fn), mFlag(flag) {}
+    bool update(float) override {
+        if (!gShell) return false;
+        if (!gShell->isAppActive()) {
+            KIV_LOG_INFO("wait\n");
+            return true;
+        }
+        mFn(mFlag);
+        return false;
+    }
+    void destroy() override { delete this; }
+
+private:
+    void (*mFn)(bool);
+    bool mFlag;
+};
+
+void deferredGameStart(bool) {
+    if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) init(base->getMode());
+}
+
+void deferredDownloadingFinish(bool starterDownloaded) {
+    if (starterDownloaded)
+        restartGame();
+    else if (gameAPI::profile::getStarBase())
+        startLoadingResources();
+}
+
+void queueDeferred(DeferredCaller* caller) {
+    if (!vary::add(caller, kRootQueue)) {
+        KIV_LOG_ERROR("The root queue is missing: a deferred game step is dropped\n");
+        caller->destroy();
+    }
+}
+
+void Shell::onContentInfo() {
+    const int state = mServices.contentState ? mServices.contentState() : 0;
+    if (state == csDownloadNeeded) {
+        reregister(EVENT_STATIC_CONTENT_PROGRESS);
+        reregister(EVENT_STATIC_CONTENT_DOWNLOADED);
+        luaKiv::callLuaProc("Loading", "startDownloading",
+                            mServices.contentDownloadSize ? mServices.contentDownloadSize() : -1);
+        if (mServices.contentStartDownload) mServices.contentStartDownload();
+    } else if (state == csQueryFailed) {
+        platform::showMessageBox("Error has occurred while requesting content info!", "Error", &restartGame);
+    }
+}
+
+void Shell::onContentDownloaded(void* data) {
+    event::unregisterCallback(EVENT_STATIC_CONTENT_PROGRESS, &onEvent);
+    event::unregisterCallback(EVENT_STATIC_CONTENT_DOWNLOADED, &onEvent);
+    const int state = mServices.contentState ? mServices.contentState() : 0;
+    if (state == csDownloaded) {
+        queueDeferred(new DeferredCaller(&deferredDownloadingFinish, data && *static_cast<bool*>(data)));
+    } else if (state == csDownloadFailed) {
+        platform::showMessageBox("Error", "Error has occurred while downloading content info!", &restartGame);
+    }
+}
+
+void Shell::onChatConnectResult() {
+    if (mServices.chatIsConnected && mServices.chatIsConnected()) {
+        if (mServices.chatSetRoom) mServices.chatSetRoom(chat::getGlobalChatJID(), 0, false);
+        updateCorporationChatRoomAddress();
+        if (mInited) luaKiv::callLuaProc(nullptr, "onChatConnected");
+    } else if (mInited) {
+        luaKiv::callLuaProc(nullptr, "onChatNotConnected");
+    }
+}
+
+// The tiles of the base's surface, and the idle objects where the performance allows them and
+// the base is neither attacked nor in space.
+void Shell::buildScene(gameAPI::StarBase* base) {
+    map::createMapContent();
+    const int level = mServices.performanceLevel ? mServices.performanceLevel() : 1;
+    if (level <= 0 || base->getMode() == gameAPI::StarBase::modeAttack ||
+        base->getState() == gameAPI::StarBase::stateSpace)
+        return;
+    idle::init(kIdleConfig);
+    mIdleMade = true;
+    const plist::Elem placements = map::getLoadedInfo().getElement("idles");
+    for (uint32_t i = 0; i < placements.getNumElems(); ++i)
+        idle::create(placements.getElementAt(i));
+}
+
+void Shell::createSceneObjects(gameAPI::StarBase* base) {
+    auto* handler = new GameAPIEventHandler();
+    handler->setHandlerRef(luaKiv::callLuaFunc<luaKiv::LuaRef>(nullptr, "luaCreateGameAPIEventHandler"));
+    base->setEventHandler(handler);
+    if (mServices.createMapObjects) mServices.createMapObjects();
+}
+
+void Shell::onResourcesLoaded() {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!mInited || !base) return;
+    if (!mResourcesLoadedReported) {
+        platform::trackEvent("start_game", "orl_start", "resources_loaded", "");
+        mResourcesLoadedReported = true;
+    }
+    const int64_t elapsed = kiv_time::getSecondsSince1970() - mLoadingStartTime;
+    if (base->getMode() == gameAPI::StarBase::modeAttack && base->getAttackInfo()->getTimerEnabled()) {
+        const int maxTime = config::get(config::getIndexByName("config"))
+                                .getElement("game")
+                                .getElement("max_loading_time")
+                                .getInt(kDefaultMaxLoadingTime);
+        if (elapsed > maxTime) {
+            mLoadingTimeExceeded = true;
+            if (mServices.reopenPage) mServices.reopenPage();
+            return;
+        }
+    }
+    buildScene(base);
+    luaKiv::callLuaProc(nullptr, "onResourcesLoaded");
+    mDocuments.load();
+    battle::installModel(&mBattleModel);
+    createSceneObjects(base);
+    input_manager::init();
+    if (base->getState() == gameAPI::StarBase::stateSpace &&
+        (base->getMode() == gameAPI::StarBase::modeAttack ||
+         base->getMode() == gameAPI::StarBase::modeReplay))
+        map::openSpacePlatformApproaches();
+    if (!base->isStarted()) base->start();
+    luaKiv::callLuaProc(nullptr, "onAfterSceneLoaded");
+    if (!mGameObjectsCreatedReported) {
+        SimpleString<16> errors;
+        errors.appendFormatTruncated("%u", mServices.luaErrorCount ? mServices.luaErrorCount() : 0u);
+        platform::setCustomParam("num_lua_errors", errors.c_str());
+        platform::trackEvent("start_game", "orl_start", "game_objects_created", "");
+        mGameObjectsCreatedReported = true;
+    }
+    event::send(EVENT_GAME_SCENE_READY, base);
+}
+
+// The program's chat: the swear filter, the player and the country.
+void programChatStart(const char* playerId, const char* playerName, const char* countryCode) {
+    chat::setSwearingFilter(config::get(config::getIndexByName("swearing")));
+    chat::init(playerId, playerName, true);
+    chat::connect(countryCode);
+}
+
+void programChatRequestHistories() {
+    for (int room = 0; room < chat::kNumChatRooms; ++room)
+        if (chat::isChatRoomAvailable(room)) chat::getChatRoomHistory(room);
+}
+
+} // namespace
+
+ShellServices programServices() {
+    ShellServices services;
+    services.isAppActive = &app::isActive;
+    services.chatIsConnected = &chat::isConnected;
+    services.chatIsConnecting = &chat::isConnecting;
+    services.chatRequestHistories = &programChatRequestHistories;
+    services.chatStart = &programChatStart;
+    services.chatSetRoom = &chat::setChatRoom;
+    services.chatGroupDomain = &chat::getGroupChatDomain;
+    return services;
+}
+
+bool start(const ShellServices& services) {
+    if (gShell) {
+        KIV_LOG_ERROR("The game shell is started already\n");
+        return false;
+    }
+    gShell = std::make_unique<Shell>(services);
+    gShell->mDocuments.loadLocal();
+    setIsInitedHook(&shellIsInited);
+    gameAPI::profile::setGameHooks(&shellSetProfile, &shellIsInited);
+    event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
+    return true;
+}
+
+void stop() {
+    if (!gShell) return;
+    shutdown();
+    event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
+    gameAPI::profile::setGameHooks(nullptr, nullptr);
+    setIsInitedHook(nullptr);
+    gShell.reset();
+}
+
+bool isStarted() {
+    return gShell != nullptr;
+}
+
+void init(int mode) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!gShell || !base) return;
+    Shell& shell = *gShell;
+    const ShellServices& services = shell.mServices;
+    for (uint8_t id : kInitEvents)
+        event::registerCallback(id, &onEvent);
+    registerContentEvents();
+
+    luaKiv::loadScript(kGameLogicScript, file::stData);
+    luaKiv::callLuaProc(nullptr, "GameLogicInit");
+
+    if (mode == gameAPI::StarBase::modeOwn && !base->isEventOwnMode()) {
+        const bool connecting = services.chatIsConnecting && services.chatIsConnecting();
+        if (connecting || (services.chatIsConnected && services.chatIsConnected())) {
+            if (connecting) KIV_LOG_WARNING("Warn: chat is in connecting state on game::init\n");
+            if (services.chatRequestHistories) services.chatRequestHistories();
+        } else if (services.chatStart) {
+            services.chatStart(base->getPlayerId(), base->getPlayerInfo()->getName(),
+                               base->getPlayerInfo()->getSelectedCountryCode());
+        }
+    }
+
+    map::init();
+    map::loadFromPlist(kMapConfig, file::stData);
+    const bool space = base->getState() == gameAPI::StarBase::stateSpace;
+    cameraorl::init();
+    pathfinder::init(kGridSize, kGridSize, space);
+    const math::Vec2 centre = map::getMapSizeInPoints() * 0.5f;
+    cameraorl::setPos(centre.x, centre.y, cameraorl::aForce);
+    starbase_border::create(space);
+
+    if (services.contentNeedDownload && services.contentNeedDownload()) {
+        if (services.contentQuery) services.contentQuery();
+    } else {
+        startLoadingResources();
+    }
+    initOfferForAdvisor();
+    shell.mInited = true;
+}
+
+void startLoadingResources() {
+    if (!gShell) return;
+    registerContentEvents();
+    // The star base has no script class yet: the scripts reach it through their own globals.
+    if (luaKiv::callLuaFunc<bool>(nullptr, "luaCheckNeedDownloadResources")) {
+        luaKiv::callLuaProc(nullptr, "luaShowDownloadResourcesConfirmationDialog");
+        return;
+    }
+    luaKiv::callLuaProc("Loading", "finishDownloading");
+    reregister(EVENT_RESOURCES_LOADED);
+    reregister(EVENT_RESOURCES_LOADING_PROGRESS);
+    luaKiv::callLuaProc(nullptr, "luaUnloadUnneededAndLoad");
+}
+
+void registerContentEvents() {
+    reregister(EVENT_STATIC_CONTENT_SIZE);
+    reregister(EVENT_STATIC_CONTENT_INFO);
+}
+
+void onEvent(uint8_t eventId, void* data) {
+    if (!gShell) return;
+    Shell& shell = *gShell;
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    switch (eventId) {
+    case 2:
+        if (base && base->isStarted()) {
+            saveProfile();
+            submitProfile();
+        }
+        break;
+    case 12:
+        luaKiv::callLuaProc(nullptr, "onAppDeactivate");
+        break;
+    case 13:
+        luaKiv::callLuaProc(nullptr, "onAppActivate");
+        break;
+    case EVENT_RESOURCES_LOADING_PROGRESS:
+        luaKiv::callLuaProc(nullptr, "onLoadingProgressChanged", data ? *static_cast<int*>(data) : 0);
+        break;
+    case EVENT_RESOURCES_LOADED:
+        event::unregisterCallback(EVENT_RESOURCES_LOADING_PROGRESS, &onEvent);
+        event::unregisterCallback(EVENT_RESOURCES_LOADED, &onEvent);
+        if (!data)
+            shell.onResourcesLoaded();
+        else if (shell.mInited)
+            luaKiv::callLuaProc(nullptr, "onResourcesLoadingFailed"); // the scripts decide what follows
+        break;
+    case EVENT_CHAT_MESSAGE_RECEIVED:
+        if (data)
+            luaKiv::callLuaProc(nullptr, "onChatMessageReceived",
+                                static_cast<chat::AbstractMessageResponse*>(data));
+        break;
+    case EVENT_CHAT_CONNECTION_RESULT:
+        shell.onChatConnectResult();
+        break;
+    case EVENT_CHAT_DISCONNECTED:
+        luaKiv::callLuaProc(nullptr, "onChatDisconnected");
+        break;
+    case EVENT_CHAT_ROOM_CONNECTED:
+        luaKiv::callLuaProc(nullptr, "onChatRoomConnected", data ? *static_cast<int*>(data) : -1);
+        break;
+    case EVENT_MAP_TOUCH:
+        if (data) input_manager::onInput(*static_cast<const app::InputEvent*>(data));
+        break;
+    case EVENT_STAR_BASE_READY:
+        event::unregisterCallback(EVENT_STAR_BASE_READY, &onEvent);
+        if (!base) {
+            KIV_LOG_ERROR("A star base was announced, but there is none\n");
+            break;
+        }
+        shell.mLoadingStartTime = kiv_time::getSecondsSince1970();
+        queueDeferred(new DeferredCaller(&deferredGameStart));
+        break;
+    case EVENT_STAR_BASE_FOUND:
+        if (const auto* found = static_cast<const StarBaseFound*>(data))
+            luaKiv::callLuaProc(nullptr, "onStarBaseFound", found->playerId ? found->playerId : "",
+                                found->online);
+        break;
+    case EVENT_ATTACK_STATUS_CHANGED:
+        luaKiv::callLuaProc(nullptr, "onAttackStatusChanged");
+        break;
+    case EVENT_STATIC_CONTENT_INFO:
+        shell.onContentInfo();
+        break;
+    case EVENT_STATIC_CONTENT_DOWNLOADED:
+        shell.onContentDownloaded(data);
+        break;
+    case EVENT_STATIC_CONTENT_PROGRESS:
+        luaKiv::callLuaProc("Loading", "setDownloadProgress",
+                            shell.mServices.contentProgress ? shell.mServices.contentProgress() : -1);
+        break;
+    case EVENT_STATIC_CONTENT_SIZE:
+        if (!shell.mDownloadSizeCallback.empty())
+            luaKiv::callLuaProc(nullptr, shell.mDownloadSizeCallback.c_str(),
+                                data ? *static_cast<int*>(data) : 0);
+        break;
+    case EVENT_SPACE_STAR_BASE_SWITCH:
+        event::unregisterCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+        event::send(EVENT_STAR_BASE_READY, base);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// The scene's modules in the order they go; a full shutdown tells the scripts and saves between.
+void tearDownScene(bool full) {
+    Shell& shell = *gShell;
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (full && base) base->setEventHandler(nullptr);
+    starbase_border::destroy();
+    if (full) {
+        luaKiv::callLuaProc(nullptr, "onBeforeShutdownGame");
+        saveProfile();
+        submitProfile();
+    }
+    vary::clearQueue(kGameToolsQueue);
+    vary::clearQueue(map::kQueue);
+    input_manager::shutdown();
+    vary::clearQueue(kGameEffectsQueue);
+    battle::installModel(nullptr);
+    for (uint8_t id : kShutdownEvents)
+        event::unregisterCallback(id, &onEvent);
+    if (full) luaKiv::callLuaProc(nullptr, "onShutdownGame");
+    cameraorl::shutdown();
+    map::destroySprites();
+    map::shutdown();
+    if (shell.mIdleMade) idle::shutdown();
+    shell.mIdleMade = false;
+    if (shell.mServices.chatPauseRooms) shell.mServices.chatPauseRooms();
+    pathfinder::shutdown();
+}
+
+} // namespace
+
+void shutdown() {
+    if (!gShell) return;
+    Shell& shell = *gShell;
+    if (!shell.mInited) {
+        for (uint8_t id : {EVENT_RESOURCES_LOADING_PROGRESS, EVENT_RESOURCES_LOADED, EVENT_STAR_BASE_READY})
+            event::unregisterCallback(id, &onEvent);
+        return;
+    }
+    tearDownScene(true);
+    shell.mInited = false;
+    event::send(EVENT_GAME_SHUTDOWN, nullptr);
+}
+
+bool requestSpaceStarBase(const char*) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!gShell || !gShell->mInited || !base) {
+        KIV_LOG_ERROR("requestSpaceStarBase: no game runs\n");
+        return false;
+    }
+    gameAPI::protocol::sendActions(false);
+    event::registerCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+    // The scene goes; the shell stays started, with the base's script handler and the documents.
+    tearDownScene(false);
+    if (base->isStarted()) base->stop();
+    event::registerCallback(EVENT_STAR_BASE_READY, &onEvent);
+    base->setState(base->getState() == gameAPI::StarBase::stateSpace ? gameAPI::StarBase::stateOwn
+                                                                     : gameAPI::StarBase::stateSpace);
+    event::send(EVENT_SPACE_STAR_BASE_SWITCH, nullptr);
+    gameAPI::profile::switchOwnBaseUrl();
+    return true;
+}
+
+void update(float dt) {
+    if (!gShell) return;
+    if (gShell->mInited) {
+        cameraorl::update(dt);
+        input_manager::update(dt);
+    }
+    gShell->mDocuments.update(dt);
+}
+
+void startListenInput() {
+    event::registerCallback(EVENT_MAP_TOUCH, &onEvent);
+    event::send(EVENT_GAME_INPUT_STARTED, nullptr);
+}
+
+void setCanReceiveDownloadSize(bool receive) {
+    if (gShell) gShell->mDownloadSizeCallback = receive ? "luaOnGotDownloadContentSize" : "";
+}
+
+void updateCorporationChatRoomAddress() {
+    if (!gShell) return;
+    const ShellServices& services = gShell->mServices;
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!services.chatIsConnected || !services.chatIsConnected() || !base) return;
+    const char* id = base->getCorporationInfo()->getId();
+    SimpleString<256> room, donateRoom;
+    if (id && *id) {
+        const char* domain = services.chatGroupDomain ? services.chatGroupDomain() : "";
+        room.appendFormatTruncated("%s@%s", id, domain ? domain : "");
+        donateRoom.appendFormatTruncated("donate_%s@%s", id, domain ? domain : "");
+    }
+    if (services.chatSetRoom) {
+        services.chatSetRoom(room.c_str(), 1, true);
+        services.chatSetRoom(donateRoom.c_str(), 3, true);
+    }
+    if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onCorporationChanged();
+}
+
+bool isLoadingTimeExceeded() {
+    return gShell && gShell->mLoadingTimeExceeded;
+}
+
+void setLoadingTimeExceeded(bool exceeded) {
+    if (gShell) gShell->mLoadingTimeExceeded = exceeded;
+}
+
+void setProfile(const char* data, uint32_t size, const char* md5Text) {
+    if (gShell) gShell->mDocuments.setServerProfile(data, size, md5Text);
+}
+
+void loadProfile() {
+    if (gShell) gShell->mDocuments.load();
+}
+
+void saveProfile() {
+    if (gShell) gShell->mDocuments.save();
+}
+
+void submitProfile() {
+    if (gShell) gShell->mDocuments.submit();
+}
+
+void applyLanguageSetting() {
+    if (gShell) gShell->mDocuments.applyLanguageSetting();
+}
+
+ProfileDocuments* getProfileDocuments() {
+    return gShell ? &gShell->mDocuments : nullptr;
+}
+
+} // namespace game

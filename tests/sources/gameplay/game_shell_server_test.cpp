@@ -1,0 +1,473 @@
+// The game shell with the real model, map, camera and scripts against the game-server stand-in:
+// a star base arrives (event 130), the scripts load (event 76), the scene is announced (event 131),
+// the profiles are saved and uploaded, and the game side stops again.
+#include "sources/gameplay/shell/shell.h"
+
+#include "native/core/app_state.h"
+#include "native/core/memory.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/graphics/render/texture.h"
+#include "native/tools/tools.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/profile/profile_internal.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/lua_script_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace game_shell_server_test {
+
+namespace pd = game_logic::profile_data;
+
+constexpr const char* kUploadPath = "/proto_gs_api/star_base/owner/set_key_value";
+
+bool gActive = true;
+std::vector<std::string> gChat;
+
+bool fakeActive() {
+    return gActive;
+}
+void fakeChatStart(const char* id, const char* name, const char* country) {
+    gChat.push_back(std::string("start ") + id + " " + name + " " + country);
+}
+
+std::vector<std::string> gPlatform; // funnel steps, custom parameters and message boxes
+bool fakeTrack(const char* category, const char* action, const char* label, const char* value) {
+    gPlatform.push_back(std::string(category) + "/" + action + "/" + label + "/" + value);
+    return true;
+}
+bool fakeCustomParam(const char* key, const char* value) {
+    gPlatform.push_back(std::string(key) + "=" + value);
+    return true;
+}
+void fakeMessageBox(const char* title, const char* text, platform::MessageBoxCallback) {
+    gPlatform.push_back(std::string("box ") + title + " / " + text);
+}
+void fakeReopenPage() {
+    gPlatform.push_back("reopen");
+}
+// The static content download as the performance manager reports it.
+bool gNeedDownload = false;
+int gContentState = 0;
+std::vector<std::string> gContent;
+bool fakeNeedDownload() {
+    return gNeedDownload;
+}
+void fakeQuery() {
+    gContent.push_back("query");
+}
+int fakeState() {
+    return gContentState;
+}
+int fakeSize() {
+    return 4096;
+}
+int fakeProgress() {
+    return 30;
+}
+void fakeStartDownload() {
+    gContent.push_back("download");
+}
+
+// The shell's engine events as texts: "scene", "shutdown".
+class ShellEvents : public event::Listener {
+public:
+    void onEvent(uint8_t id, void* data) override {
+        if (id == game::EVENT_GAME_SCENE_READY)
+            events.push_back(data == gameAPI::profile::getStarBase() ? "scene" : "scene without the base");
+        if (id == game::EVENT_GAME_SHUTDOWN) events.push_back("shutdown");
+    }
+    std::vector<std::string> events;
+};
+
+std::string binaryDict(const char* key, int value) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(root).addInt(key, value);
+    uint32_t size = 0;
+    void* data = plist::save(root, true, &size);
+    std::string bytes(static_cast<const char*>(data), size);
+    kiv_free(data);
+    plist::Element::release(root);
+    return bytes;
+}
+
+std::string md5(const std::string& bytes) {
+    SimpleString<33> digest;
+    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), digest);
+    return digest.c_str();
+}
+
+class GameShellServerTest : public test::ProfileServerFixture {
+protected:
+    void SetUp() override {
+        ProfileServerFixture::SetUp();
+        gActive = true;
+        gChat.clear();
+        gPlatform.clear();
+        gNeedDownload = false;
+        gContentState = 0;
+        gContent.clear();
+        platform::setTrackEventCallback(&fakeTrack);
+        platform::setSetCustomParamCallback(&fakeCustomParam);
+        platform::setShowMessageBoxCallback(&fakeMessageBox);
+        app::setRunState(1, true);
+        ASSERT_TRUE(Render::init(raDirectX9));
+        for (int k = 0; k < 6; ++k) {
+            const std::string name = "map_tile_" + std::to_string(k);
+            Texture* texture = Texture::create(Texture::tfRGBA8888, 8, 4, 0xFFFFFFFFu, name.c_str());
+            ASSERT_NE(Material::create(texture, name.c_str(), nullptr), nullptr);
+        }
+        const std::string script = test::luaScriptFile("tests/sources/gameplay/lua/game_logic.lua");
+        ASSERT_FALSE(script.empty());
+        writeData("scripts/GameLogic.lua", script);
+        writeData(
+            "configs/map.plist",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>idles</key><array/></dict></plist>");
+        game::ShellServices services;
+        services.isAppActive = &fakeActive;
+        services.chatStart = &fakeChatStart;
+        services.reopenPage = &fakeReopenPage;
+        services.contentNeedDownload = &fakeNeedDownload;
+        services.contentQuery = &fakeQuery;
+        services.contentState = &fakeState;
+        services.contentDownloadSize = &fakeSize;
+        services.contentProgress = &fakeProgress;
+        services.contentStartDownload = &fakeStartDownload;
+        ASSERT_TRUE(game::start(services));
+        event::registerListener(game::EVENT_GAME_SCENE_READY, &mShell);
+        event::registerListener(game::EVENT_GAME_SHUTDOWN, &mShell);
+    }
+    void TearDown() override {
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mShell);
+        event::unregisterListener(game::EVENT_GAME_SHUTDOWN, &mShell);
+        game::stop();
+        Render::shutdown();
+        app::setRunState(0, false);
+        dx9::recorder::reset();
+        ProfileServerFixture::TearDown();
+    }
+
+    // The own base with a saved server profile, answered by the stand-in; the shell waits for it.
+    gameAPI::StarBase* enterOwnBase(const std::string& serverProfile, pd::ModeType mode = pd::MODE_OWN) {
+        pd::ProfileData profile = test::ProfileBuilder(mode).playerId("p1").modeRecords().build();
+        profile.mutable_player_info()->set_name("Zed");
+        auto* values = profile.mutable_key_value_storage();
+        auto* digest = values->add_values();
+        digest->set_key("profileServerMD5");
+        digest->set_value(md5(serverProfile));
+        auto* bytes = values->add_values();
+        bytes->set_key("profileServer");
+        bytes->set_value(serverProfile);
+        event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+        return loadOwn(profile);
+    }
+    std::string journal(bool clear = true) {
+        const std::string text = eval("table.concat(journal or {}, ';')");
+        if (clear) run("journal = {}");
+        return text;
+    }
+    std::vector<std::string> uploads() {
+        std::vector<std::string> keys;
+        for (const test::GameRequest& request : server().requests())
+            if (request.path == kUploadPath)
+                keys.push_back(request.param("key") + "=" + request.param("value"));
+        return keys;
+    }
+    // The frames of a running game until the uploads counted have been answered.
+    bool pumpUploads(size_t count) {
+        return pumpUntil([&] {
+            game::update(0.1f);
+            return uploads().size() >= count && !GSProtocol::hasPendingRequests() &&
+                   !game::getProfileDocuments()->isUploading();
+        });
+    }
+    // Until every request made so far is answered.
+    bool settle() {
+        return pumpUntil([] { return !GSProtocol::hasPendingRequests(); });
+    }
+    // Starts the game on the base: the deferred start, the scripts' loading and event 76.
+    void startGame() {
+        vary::update(0.016f);
+        ASSERT_TRUE(game::isInited());
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+    }
+
+    ShellEvents mShell;
+};
+
+TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
+    const std::string saved = binaryDict("coins", 40);
+    // Installed at the shell's start: the model hands the saved profile over and asks for the game.
+    ASSERT_NE(gameAPI::profile::detail::state().setProfile, nullptr);
+    ASSERT_NE(gameAPI::profile::detail::state().isGameInited, nullptr);
+
+    gActive = false;
+    {
+        test::LogCapture log;
+        ASSERT_NE(enterOwnBase(saved), nullptr);
+        vary::update(0.016f);
+        EXPECT_TRUE(log.contains("wait"));
+    }
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(journal(), "");
+    EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(saved));
+
+    gActive = true;
+    vary::update(0.016f);
+    ASSERT_TRUE(game::isInited());
+    EXPECT_EQ(journal(), "init;check;finish downloading;load");
+    EXPECT_EQ(gChat, std::vector<std::string>{"start p1 Zed "});
+    EXPECT_TRUE(map::getLoadedInfo().isValid());
+    EXPECT_EQ(pathfinder::getWidth(), 84);
+
+    int percent = 40;
+    event::send(EVENT_RESOURCES_LOADING_PROGRESS, &percent);
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(journal(), "progress 40;loaded;local 0;server 40;handler;scene");
+    EXPECT_EQ(mShell.events, std::vector<std::string>{"scene"});
+    EXPECT_EQ(map::getTileCount(), 6);
+    EXPECT_TRUE(gameAPI::profile::getStarBase()->isStarted());
+    EXPECT_NE(gameAPI::profile::getStarBase()->getEventHandler(), nullptr);
+
+    // A save arms the upload; the frames send it a second later.
+    game::saveProfile();
+    EXPECT_EQ(journal(), "save local;save server");
+    ASSERT_TRUE(pumpUploads(2));
+    const std::vector<std::string> sent = uploads();
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string uploaded = sent[0].substr(std::string("profileServer=").size());
+    EXPECT_EQ(sent[1], "profileServerMD5=" + md5(uploaded));
+    EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
+    EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 45);
+    uint32_t size = 0;
+    void* file = file::readData(file::stDocuments, "profile.plist", &size);
+    ASSERT_NE(file, nullptr);
+    plist::Element* local = plist::load(file, size);
+    kiv_free(file);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(plist::Elem(local).getElement("launches").getInt(0), 1);
+    plist::Element::release(local);
+
+    // Shutdown saves again; the unchanged server profile is not sent twice.
+    game::shutdown();
+    EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "shutdown"}));
+    EXPECT_EQ(uploads().size(), 2u);
+    EXPECT_EQ(pathfinder::getWidth(), 0);
+    EXPECT_EQ(map::getTileCount(), 0);
+    // The server document outlives the game side that filled it.
+    EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 45);
+    EXPECT_TRUE(mAsserts->expressions().empty());
+}
+
+TEST_F(GameShellServerTest, AStoppedLoadIsToldToTheScriptsAndBuildsNothing) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 1)), nullptr);
+    vary::update(0.016f);
+    ASSERT_TRUE(game::isInited());
+    journal();
+    int stopped = 1;
+    event::send(EVENT_RESOURCES_LOADED, &stopped);
+    EXPECT_EQ(journal(), "load failed");
+    EXPECT_TRUE(mShell.events.empty());
+    EXPECT_EQ(map::getTileCount(), 0);
+    // No longer registered: a late completion builds nothing either.
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(journal(), "");
+    EXPECT_TRUE(mShell.events.empty());
+}
+
+TEST_F(GameShellServerTest, AFailedUploadIsSentAgainAndADamagedDownloadChangesNothing) {
+    const std::string saved = binaryDict("coins", 10);
+    ASSERT_NE(enterOwnBase(saved), nullptr);
+    startGame();
+    server().setHandler(kUploadPath, [](const test::GameRequest&) {
+        return test::GameAnswer::refused(500, "INTERNAL", "down");
+    });
+    game::saveProfile();
+    ASSERT_TRUE(pumpUploads(2));
+    EXPECT_STREQ(game::getProfileDocuments()->getServerDigest(), "");
+    EXPECT_NEAR(game::getProfileDocuments()->getSubmitTimer(), game::ProfileDocuments::kRetryDelay, 1.0f);
+
+    // The server is back: the retry goes out and is recorded.
+    server().setHandler(kUploadPath, [](const test::GameRequest&) { return test::GameAnswer::served(); });
+    ASSERT_TRUE(pumpUploads(4));
+    const std::vector<std::string> sent = uploads();
+    EXPECT_EQ(sent[2], sent[0]);
+    const std::string uploaded = sent[2].substr(std::string("profileServer=").size());
+    EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
+
+    // A download whose digest does not match its bytes leaves the document and the digest.
+    const std::string other = binaryDict("coins", 99);
+    game::setProfile(other.data(), uint32_t(other.size()), md5(saved).c_str());
+    EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 15);
+    EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
+}
+
+TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
+    game::stop();
+    EXPECT_EQ(gameAPI::profile::detail::state().setProfile, nullptr);
+    EXPECT_EQ(gameAPI::profile::detail::state().isGameInited, nullptr);
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(game::getProfileDocuments(), nullptr);
+    // A base that arrives now starts nothing.
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    ASSERT_NE(loadOwn(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+    vary::update(0.016f);
+    EXPECT_FALSE(game::isInited());
+    event::unregisterCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    game::ShellServices services;
+    ASSERT_TRUE(game::start(services));
+}
+
+TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool chat;
+        const char* scene; // the scripts' calls when the resources are loaded
+    } cases[] = {
+        {"own", pd::MODE_OWN, true, "loaded;local 0;server 3;handler;scene"},
+        {"guest", pd::MODE_GUEST, false, "loaded;handler;scene"},
+        {"replay", pd::MODE_REPLAY, false, "loaded;handler;scene"},
+    };
+    for (const auto& c : cases) {
+        gChat.clear();
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), c.mode), nullptr) << c.name;
+        startGame();
+        EXPECT_EQ(gChat.size(), c.chat ? 1u : 0u) << c.name;
+        EXPECT_EQ(journal(), std::string("init;check;finish downloading;load;") + c.scene) << c.name;
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle()) << c.name;
+    }
+}
+
+TEST_F(GameShellServerTest, FunnelStepsGoOutOncePerRun) {
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        startGame();
+        EXPECT_EQ(mShell.events.back(), "scene") << start;
+        game::shutdown();
+        ASSERT_TRUE(settle()); // the shutdown's upload is answered before the next base
+    }
+    // The shell's own steps; the profile module's funnel steps go out once per process too.
+    std::vector<std::string> shellSteps;
+    for (const std::string& entry : gPlatform)
+        if (entry.find("resources_loaded") != std::string::npos ||
+            entry.find("game_objects_created") != std::string::npos || entry.rfind("num_lua_errors", 0) == 0)
+            shellSteps.push_back(entry);
+    EXPECT_EQ(shellSteps,
+              (std::vector<std::string>{"start_game/orl_start/resources_loaded/", "num_lua_errors=0",
+                                        "start_game/orl_start/game_objects_created/"}));
+    EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "shutdown", "scene", "shutdown"}));
+}
+
+TEST_F(GameShellServerTest, AShutdownBeforeTheStartOnlyForgetsTheLoad) {
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    game::shutdown();
+    EXPECT_TRUE(mShell.events.empty());
+    // No longer registered: the base that arrives starts nothing.
+    ASSERT_NE(loadOwn(test::ProfileBuilder(pd::MODE_OWN).build()), nullptr);
+    vary::update(0.016f);
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(journal(), "");
+}
+
+TEST_F(GameShellServerTest, MinimisingARunningGameSavesAndUploads) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    journal();
+    event::send(EVENT_APP_DEACTIVATED, nullptr);
+    EXPECT_EQ(journal(), "save local;save server");
+    ASSERT_TRUE(pumpUploads(2));
+    EXPECT_EQ(uploads().size(), 2u);
+    EXPECT_TRUE(file::isExists(file::stDocuments, "profile.plist"));
+}
+
+TEST_F(GameShellServerTest, TheSpaceSwitchRebuildsTheSceneForTheOtherState) {
+    gameAPI::StarBase* base = enterOwnBase(binaryDict("coins", 3));
+    ASSERT_NE(base, nullptr);
+    startGame();
+    journal();
+    for (const bool space : {true, false}) {
+        ASSERT_TRUE(game::requestSpaceStarBase(""));
+        EXPECT_EQ(base->getState(), space ? 1 : 0);
+        EXPECT_FALSE(base->isStarted());
+        EXPECT_EQ(pathfinder::getWidth(), 0);
+        EXPECT_STREQ(gameAPI::profile::getRequestBaseUrl(),
+                     space ? "proto_gs_api/star_base/space_sb_owner" : "proto_gs_api/star_base/owner");
+        vary::update(0.016f);
+        EXPECT_EQ(pathfinder::isSpaceMap(), space);
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_TRUE(base->isStarted());
+        // Neither the shutdown's notices nor a save: the scene comes back with the same documents.
+        EXPECT_EQ(journal(), "init;check;finish downloading;load;loaded;local 0;server 3;handler;scene");
+    }
+    EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "scene", "scene"}));
+}
+
+TEST_F(GameShellServerTest, StaticContentIsDownloadedBeforeTheResources) {
+    gNeedDownload = true;
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    vary::update(0.016f);
+    ASSERT_TRUE(game::isInited());
+    ASSERT_TRUE(
+        run("function Loading.startDownloading(size) journal[#journal + 1] = 'downloading ' .. size end\n"
+            "function Loading.setDownloadProgress(p) journal[#journal + 1] = 'progress ' .. p end"));
+    EXPECT_EQ(gContent, std::vector<std::string>{"query"});
+    EXPECT_EQ(journal(), "init");
+
+    gContentState = game::csDownloadNeeded;
+    event::send(game::EVENT_STATIC_CONTENT_INFO, nullptr);
+    event::send(game::EVENT_STATIC_CONTENT_PROGRESS, nullptr);
+    gContentState = game::csDownloaded;
+    bool starter = false;
+    event::send(game::EVENT_STATIC_CONTENT_DOWNLOADED, &starter);
+    EXPECT_EQ(gContent, (std::vector<std::string>{"query", "download"}));
+    EXPECT_EQ(journal(), "downloading 4096;progress 30");
+    vary::update(0.016f);
+    EXPECT_EQ(journal(), "check;finish downloading;load");
+
+    // Failures show their message box.
+    gContentState = game::csQueryFailed;
+    event::send(game::EVENT_STATIC_CONTENT_INFO, nullptr);
+    EXPECT_EQ(gPlatform.back(), "box Error has occurred while requesting content info! / Error");
+}
+
+TEST_F(GameShellServerTest, AnAttackThatLoadedTooLongReopensThePage) {
+    const struct {
+        const char* name;
+        int maxLoadingTime; // seconds; the load takes 0
+        bool exceeded;
+    } cases[] = {{"in time", 60, false}, {"too long", -1, true}};
+    for (const auto& c : cases) {
+        install(config::getIndexByName("config"))
+            .addDict("game")
+            .addInt("max_loading_time", c.maxLoadingTime);
+        gPlatform.clear();
+        mShell.events.clear();
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), pd::MODE_ATTACK), nullptr) << c.name;
+        ASSERT_TRUE(gameAPI::profile::getStarBase()->getAttackInfo()->getTimerEnabled()) << c.name;
+        startGame();
+        EXPECT_EQ(game::isLoadingTimeExceeded(), c.exceeded) << c.name;
+        EXPECT_EQ(std::count(gPlatform.begin(), gPlatform.end(), "reopen"), c.exceeded ? 1 : 0) << c.name;
+        EXPECT_EQ(mShell.events, c.exceeded ? std::vector<std::string>{} : std::vector<std::string>{"scene"})
+            << c.name;
+        game::setLoadingTimeExceeded(false);
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle()) << c.name;
+    }
+}
+
+} // namespace game_shell_server_test

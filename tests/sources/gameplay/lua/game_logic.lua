@@ -1,0 +1,51 @@
+-- A small game logic: every hook the shell calls is noted in the global journal; the profile
+-- hooks read and write the documents the shell hands over.
+journal = {}
+local function note(text) journal[#journal + 1] = text end
+
+-- What the test sets before the scene is built.
+needDownload = false
+coinsSeen = nil
+launches = 0
+
+function GameLogicInit() note("init") end
+function luaCheckNeedDownloadResources() note("check") return needDownload end
+function luaShowDownloadResourcesConfirmationDialog() note("confirm") end
+function luaUnloadUnneededAndLoad() note("load") end
+function onLoadingProgressChanged(percent) note("progress " .. percent) end
+function onResourcesLoaded() note("loaded") end
+function onResourcesLoadingFailed() note("load failed") end
+function onAfterSceneLoaded() note("scene") end
+function onBeforeShutdownGame() note("before shutdown") end
+function onShutdownGame() note("shutdown") end
+function onAppDeactivate() note("deactivate") end
+function onAppActivate() note("activate") end
+
+Loading = {
+    finishDownloading = function() note("finish downloading") end,
+}
+
+function luaCreateGameAPIEventHandler()
+    note("handler")
+    return {}
+end
+
+function onLoadProfile(profile)
+    launches = profile:getElem("launches"):getInt()
+    note("local " .. launches)
+end
+
+function onLoadProfileServer(profile)
+    coinsSeen = profile:getElem("coins"):getInt()
+    note("server " .. coinsSeen)
+end
+
+function onSaveProfile(profile)
+    profile:addInt("launches", launches + 1)
+    note("save local")
+end
+
+function onSaveProfileServer(profile)
+    profile:addInt("coins", (coinsSeen or 0) + 5)
+    note("save server")
+end

@@ -1,0 +1,233 @@
+#include "sources/gameplay/profile_documents.h"
+
+#include "native/core/file.h"
+#include "native/core/memory.h"
+#include "native/core/plist/plist.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/tools/tools.h"
+#include "proto/gs_protocol.pb.h"
+#include "sources/gameapi/profile/profile.h"
+#include "tests/support/star_base_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace profile_documents_test {
+
+namespace pd = game_logic::profile_data;
+
+// The upload's requests as "key=value" of their first two entries; handles from a fixed pool,
+// null while refuse is set.
+struct Sent {
+    std::string key, value;
+    GSProtocol::Request* handle;
+};
+std::vector<Sent> gSent;
+bool gRefuse = false;
+GSProtocol::Request gHandles[16];
+
+GSProtocol::Request* fakeRequest(const char* path, const gs_protocol::KeyValues* args) {
+    EXPECT_STREQ(path, game::ProfileDocuments::kUploadPath);
+    if (gRefuse || !args || args->values_size() != 2) return nullptr;
+    Sent sent{args->values(0).value(), args->values(1).value(), &gHandles[gSent.size() % 16]};
+    gSent.push_back(sent);
+    return sent.handle;
+}
+
+// The bytes of a one-key dictionary in the binary form.
+std::string serverBytes(const char* key, int value) {
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem(root).addInt(key, value);
+    uint32_t size = 0;
+    void* data = plist::save(root, true, &size);
+    std::string bytes(static_cast<const char*>(data), size);
+    kiv_free(data);
+    plist::Element::release(root);
+    return bytes;
+}
+
+std::string md5(const std::string& bytes) {
+    SimpleString<33> digest;
+    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), digest);
+    return digest.c_str();
+}
+
+class ProfileDocumentsTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        gSent.clear();
+        gRefuse = false;
+        current(pd::MODE_OWN);
+        docs.loadLocal();
+    }
+    void TearDown() override {
+        docs.release();
+        gameAPI::profile::setStarBase(nullptr);
+        StarBaseFixture::TearDown();
+    }
+    void current(pd::ModeType mode) {
+        gameAPI::profile::setStarBase(make(test::ProfileBuilder(mode).modeRecords().build()));
+    }
+    bool accept(const std::string& bytes, const std::string& digest) {
+        return docs.setServerProfile(bytes.data(), uint32_t(bytes.size()), digest.c_str());
+    }
+    int serverValue(const char* key) { return docs.getServer().getElement(key).getInt(-1); }
+    void finish(GSProtocol::Request* handle, int status) {
+        GSProtocol::Response response(handle, nullptr, "", 0, nullptr);
+        response.status = status;
+        docs.onRequestFinished(response);
+    }
+    std::string documentsFile(const char* name) {
+        uint32_t size = 0;
+        void* data = file::readData(file::stDocuments, name, &size);
+        std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string("<none>");
+        kiv_free(data);
+        return bytes;
+    }
+
+    game::ProfileDocuments docs{&fakeRequest};
+};
+
+TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDigest) {
+    const std::string held = serverBytes("coins", 7);
+    ASSERT_TRUE(accept(held, md5(held)));
+    const std::string other = serverBytes("coins", 9);
+    const std::string broken = std::string("<plist version=\"1.0\"><dict><key>coins</key><integer>");
+    const struct {
+        const char* name;
+        std::string bytes, digest;
+        bool taken;
+        int coins;
+    } cases[] = {
+        {"the held one again", held, "", false, 7},
+        {"digest of other bytes", other, md5(held), false, 7},
+        {"no plist document", "not a plist at all", "", false, 7},
+        // The held document stays when the new one does not parse.
+        {"a plist that does not parse", broken, md5(broken), false, 7},
+        {"no digest text", other, "", true, 9},
+        {"matching digest", held, md5(held), true, 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(accept(c.bytes, c.digest), c.taken) << c.name;
+        EXPECT_EQ(serverValue("coins"), c.coins) << c.name;
+        EXPECT_EQ(docs.getServerDigest(), md5(c.coins == 7 ? held : other)) << c.name;
+    }
+}
+
+TEST_F(ProfileDocumentsTest, UploadDigestIsRecordedOnlyWhenBothRequestsSucceed) {
+    const struct {
+        const char* name;
+        int profileStatus, digestStatus;
+        bool recorded;
+    } cases[] = {
+        {"both served", sCompleted, sCompleted, true},
+        {"profile refused", sFailed, sCompleted, false},
+        {"digest lost", sCompleted, sConnectionError, false},
+        {"both time out", sConnectionTimeout, sConnectionTimeout, false},
+    };
+    int coins = 100;
+    for (const auto& c : cases) {
+        gSent.clear();
+        docs.getServer().addInt("coins", ++coins);
+        ASSERT_TRUE(docs.submit()) << c.name;
+        ASSERT_EQ(gSent.size(), 2u) << c.name;
+        EXPECT_EQ(gSent[0].key, "profileServer") << c.name;
+        EXPECT_EQ(gSent[1].key, "profileServerMD5") << c.name;
+        EXPECT_EQ(gSent[1].value, md5(gSent[0].value)) << c.name;
+        // Nothing is known of the server's copy while the answers are out.
+        const std::string before = docs.getServerDigest();
+        finish(gSent[0].handle, c.profileStatus);
+        EXPECT_EQ(docs.getServerDigest(), before) << c.name;
+        finish(gSent[1].handle, c.digestStatus);
+        EXPECT_EQ(docs.getServerDigest(), c.recorded ? gSent[1].value : "") << c.name;
+        EXPECT_FLOAT_EQ(docs.getSubmitTimer(), c.recorded ? 0.0f : game::ProfileDocuments::kRetryDelay)
+            << c.name;
+        EXPECT_FALSE(docs.isUploading()) << c.name;
+
+        // A failed upload goes out again once the retry delay has passed; a good one does not.
+        const size_t sent = gSent.size();
+        docs.update(game::ProfileDocuments::kRetryDelay);
+        EXPECT_EQ(gSent.size(), sent + (c.recorded ? 0 : 2)) << c.name;
+        if (!c.recorded) {
+            EXPECT_EQ(gSent.back().value, gSent[1].value) << c.name; // the same document
+            finish(gSent[sent].handle, sCompleted);
+            finish(gSent[sent + 1].handle, sCompleted);
+            EXPECT_EQ(docs.getServerDigest(), gSent[1].value) << c.name;
+        }
+    }
+}
+
+TEST_F(ProfileDocumentsTest, RequestsThatCannotBeMadeAreRetried) {
+    docs.getServer().addInt("coins", 1);
+    gRefuse = true;
+    ASSERT_TRUE(docs.submit());
+    EXPECT_STREQ(docs.getServerDigest(), "");
+    EXPECT_FLOAT_EQ(docs.getSubmitTimer(), game::ProfileDocuments::kRetryDelay);
+    gRefuse = false;
+    docs.update(game::ProfileDocuments::kRetryDelay);
+    ASSERT_EQ(gSent.size(), 2u);
+    finish(gSent[0].handle, sCompleted);
+    finish(gSent[1].handle, sCompleted);
+    EXPECT_EQ(docs.getServerDigest(), md5(gSent[0].value));
+    // Unchanged: the local file is written, nothing is sent.
+    ASSERT_TRUE(docs.submit());
+    EXPECT_EQ(gSent.size(), 2u);
+}
+
+TEST_F(ProfileDocumentsTest, SavesWithinTheDelayMakeOneUpload) {
+    ASSERT_TRUE(docs.save());
+    docs.update(0.5f);
+    ASSERT_TRUE(docs.save());
+    docs.update(0.9f);
+    EXPECT_TRUE(gSent.empty());
+    docs.update(0.2f);
+    EXPECT_EQ(gSent.size(), 2u);
+    docs.update(5.0f);
+    EXPECT_EQ(gSent.size(), 2u);
+}
+
+TEST_F(ProfileDocumentsTest, OnlyTheOwnAndAttackModesTouchTheProfiles) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool acts;
+    } cases[] = {
+        {"own", pd::MODE_OWN, true},
+        {"attack", pd::MODE_ATTACK, true},
+        {"guest", pd::MODE_GUEST, false},
+        {"replay", pd::MODE_REPLAY, false},
+        {"developer", pd::MODE_DEVELOPER, false},
+    };
+    ASSERT_TRUE(run("saved = 0 function onSaveProfile(p) saved = saved + 1 end"));
+    for (const auto& c : cases) {
+        current(c.mode);
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName);
+        gSent.clear();
+        ASSERT_TRUE(run("saved = 0"));
+        EXPECT_EQ(docs.save(), c.acts) << c.name;
+        EXPECT_EQ(docs.submit(), c.acts) << c.name;
+        EXPECT_EQ(eval("saved"), c.acts ? "1" : "0") << c.name;
+        EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.acts) << c.name;
+    }
+}
+
+TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyOne) {
+    const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>launches</key>";
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, damaged.data(),
+                                uint32_t(damaged.size()), true, false));
+    docs.loadLocal();
+    ASSERT_TRUE(docs.getLocal().isValid());
+    EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
+    EXPECT_EQ(documentsFile(game::ProfileDocuments::kDamagedFileName), damaged);
+
+    docs.getLocal().addInt("launches", 3);
+    ASSERT_TRUE(docs.submit());
+    docs.loadLocal();
+    EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 3);
+    EXPECT_EQ(documentsFile(game::ProfileDocuments::kDamagedFileName), damaged);
+}
+
+} // namespace profile_documents_test
