@@ -22,12 +22,14 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/hero3d/hero3d.h"
 #include "sources/gameplay/idle/idle.h"
 #include "sources/gameplay/input/input_manager.h"
 #include "sources/gameplay/map/base_border.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
+#include "sources/tools/lua_support/request_functions.h"
 
 #include <memory>
 
@@ -255,6 +257,24 @@ ShellServices programServices() {
     return services;
 }
 
+namespace {
+
+// What the scripts' game-control functions reach while the shell runs.
+const lua_support::GameShellCalls kScriptCalls = {
+    &onEvent,
+    &isLoadingTimeExceeded,
+    [] { setLoadingTimeExceeded(false); },
+    &shutdown,
+    &startListenInput,
+    &update,
+    &saveProfile,
+    &setCanReceiveDownloadSize,
+    &updateCorporationChatRoomAddress,
+    [] { requestSpaceStarBase(nullptr); },
+};
+
+} // namespace
+
 bool start(const ShellServices& services) {
     if (gShell) {
         KIV_LOG_ERROR("The game shell is started already\n");
@@ -264,6 +284,7 @@ bool start(const ShellServices& services) {
     gShell->mDocuments.loadLocal();
     setIsInitedHook(&shellIsInited);
     gameAPI::profile::setGameHooks(&shellSetProfile, &shellIsInited);
+    lua_support::setGameShellCalls(&kScriptCalls);
     event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
     return true;
 }
@@ -273,7 +294,9 @@ void stop() {
     shutdown();
     event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
     gameAPI::profile::setGameHooks(nullptr, nullptr);
+    lua_support::setGameShellCalls(nullptr);
     setIsInitedHook(nullptr);
+    if (hero3d::isInited()) hero3d::shutdown();
     gShell.reset();
 }
 
@@ -312,6 +335,7 @@ void init(int mode) {
     const math::Vec2 centre = map::getMapSizeInPoints() * 0.5f;
     cameraorl::setPos(centre.x, centre.y, cameraorl::aForce);
     starbase_border::create(space);
+    hero3d::init(); // once; without its resources heroes run without models
 
     if (services.contentNeedDownload && services.contentNeedDownload()) {
         if (services.contentQuery) services.contentQuery();
