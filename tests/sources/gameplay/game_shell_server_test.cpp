@@ -329,6 +329,23 @@ TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     ASSERT_TRUE(game::start(services));
 }
 
+// The scripts' game-control functions reach the running shell, and nothing once it stopped.
+TEST_F(GameShellServerTest, ScriptsControlTheGameThroughTheRunningShell) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    journal();
+    ASSERT_TRUE(run("game_saveProfile()")) << mLastError;
+    EXPECT_EQ(journal(), "save local;save server");
+    ASSERT_TRUE(run("gameShutdown()")) << mLastError;
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
+    game::stop();
+    ASSERT_TRUE(run("game_saveProfile(); gameShutdown()")) << mLastError;
+    EXPECT_EQ(journal(), "");
+    game::ShellServices services;
+    ASSERT_TRUE(game::start(services));
+}
+
 TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {
     const struct {
         const char* name;
