@@ -74,11 +74,14 @@ protected:
         } else {
             make(data);
             gameAPI::profile::setStarBase(mBase.get());
+            afterEnter(mode);
         }
         takeAsserts();
         clearCalls();
     }
     void enter(Mode mode) { enter(mode, profile(mode).build()); }
+    // What a test adds to each base it enters, beyond its profile.
+    virtual void afterEnter(Mode) {}
 
     // Runs every row in every mode: the answers, what a missing base raises, and that reading
     // sends nothing and calls no script handler.
