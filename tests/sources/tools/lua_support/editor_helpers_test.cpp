@@ -2,6 +2,8 @@
 // sends; the getters and casts of garbage, decorations and heroes.
 #include "sources/gameapi/logic/decoration/decoration_lua.h"
 #include "sources/gameapi/logic/garbage/garbage_lua.h"
+#include "sources/gameapi/logic/heroes/hero_lua.h"
+#include "proto/heroes.pb.h"
 #include "tests/sources/tools/lua_support/facade_modes_fixture.h"
 
 #include <set>
@@ -241,6 +243,24 @@ TEST_F(EditorHelpersTest, ObjectGettersAndCasts) {
     };
     for (const auto& c : casts)
         EXPECT_EQ(eval(c.call), c.answer) << c.call;
+}
+
+// A hero's pad and the damage it has taken, as the hero holds them; a gone hero answers nothing.
+TEST_F(EditorHelpersTest, HeroGetters) {
+    enter(guest);
+    auto hero = std::make_unique<gameAPI::Hero>(mBase.get());
+    hero->init(0);
+    hero->setHeroPadUID(41);
+    game_logic::heroes::HeroClones clone;
+    clone.set_received_damage(120);
+    ASSERT_TRUE(hero->loadClone(clone));
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, hero.get());
+    lua_setglobal(L, "hero");
+    EXPECT_EQ(eval("hero:getHeroPadUID()"), "41");
+    EXPECT_EQ(eval("hero:getReceiveDamage()"), "120");
+    hero.reset();
+    EXPECT_EQ(eval("select('#', hero:getReceiveDamage())"), "0");
 }
 
 } // namespace editor_helpers_test
