@@ -1,5 +1,5 @@
 // The script classes MatchLog and MatchLogsHelper. The helper's class functions work on the match
-// log list of the current star base; without one they give their empty values.
+// log list of the current star base; without one they report it and give their empty values.
 #include "sources/gameapi/logic/matchlogs/match_log_lua.h"
 
 #include "sources/gameapi/logic/matchlogs/match_log_list.h"
@@ -33,8 +33,9 @@ int ratingRank(PlayerInfo& player) {
     return player.getPlayerRank()->getRating()->getRank();
 }
 
+// The current base's list; without a base the report says so and the readers give their empty values.
 MatchLogList* currentList() {
-    gameAPI::StarBase* starBase = gameAPI::getStarBase();
+    gameAPI::StarBase* starBase = gameAPI::getStarBaseChecked();
     return starBase ? starBase->getMatchLogList() : nullptr;
 }
 bool makeMatchLogsRequest(const char* logType, const char* table, const char* function) {

@@ -1,5 +1,5 @@
 // The script class RevengeHelper: class functions on the current star base's revenge and on the
-// running revenge. Without a star base the per-object readers give their empty values.
+// running revenge. Without a star base the per-object readers report it and give their empty values.
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/matchlogs/match_log_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
@@ -18,8 +18,10 @@ namespace {
 using gameAPI::Revenge;
 using gameAPI::RevengeHelper;
 
+// The current base's revenge; without a base the report says so and the readers give their empty
+// values.
 Revenge* current() {
-    gameAPI::StarBase* starBase = gameAPI::getStarBase();
+    gameAPI::StarBase* starBase = gameAPI::getStarBaseChecked();
     return starBase ? starBase->getRevenge() : nullptr;
 }
 bool isLoaded() {

@@ -25,8 +25,10 @@ void setAdSee(SpecialOffers& slot, bool adSee) {
 bool shopIsValid() {
     return shop::isActive();
 }
+// Seconds left; 0 once the campaign has finished.
 int64_t shopRemainTime() {
-    return shop::getRemainTime();
+    const int64_t left = shop::getRemainTime();
+    return left > 0 ? left : 0;
 }
 int shopItemsNum() {
     return shop::getItemsNum();

@@ -215,7 +215,7 @@ public:
     int dev_confHeroesGetGrade(int index, int heroType) const;
 
     // Editor operations (modeEditor only): placements, each change reported as an editor action.
-    void editorBuild(bool isDecor, int uid); // at the free cell nearest the start cell
+    bool editorBuild(bool isDecor, int uid); // at the free cell nearest the start cell; false: not placed
     const StarBaseEditor::BuildInfo* editorGetGroupBuilding(int group, int index); // null once placed
     int editorGetGroupSize(int group);
     math::Vec2 editorGetPosition(bool isDecor, int uid);

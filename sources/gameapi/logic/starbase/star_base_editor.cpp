@@ -62,8 +62,8 @@ bool StarBase::findFreeCell(int size, const math::Vec2& start, math::Vec2* cell)
     return StarBaseEditor::findFreeCell(size, start, &checkEstablish, nullptr, cell);
 }
 
-void StarBase::editorBuild(bool isDecor, int uid) {
-    KIV_EDITOR_MODE_OR();
+bool StarBase::editorBuild(bool isDecor, int uid) {
+    KIV_EDITOR_MODE_OR(false);
     const math::Vec2 start = editorStartCell();
     const int count = mEditor.getCount(isDecor);
     int index = 0;
@@ -72,35 +72,36 @@ void StarBase::editorBuild(bool isDecor, int uid) {
             isDecor ? mEditor.getDecoration(index)->uid() : mEditor.getBuild(index)->uid();
         if (int(recordUid) == uid) break;
     }
-    if (!KIV_REPORT_MSG(index < count, "false")) return;
+    if (!KIV_REPORT_MSG(index < count, "false")) return false;
     // The uid names one object on the map: a second one is not placed.
     if (getBuildingByUID(uid) || findDecorationByUID(uid)) {
         KIV_LOG_ERROR("StarBase::editorBuild: uid %d is already on the map\n", uid);
-        return;
+        return false;
     }
     const int size =
         isDecor ? Decoration::getSizeByType(Decoration::typeFromProto(mEditor.getDecoration(index)->type()))
                 : Building::getSizeByType(Building::typeFromProto(mEditor.getBuild(index)->type()));
     math::Vec2 cell;
-    if (!KIV_REPORT_MSG(findFreeCell(size, start, &cell), "false")) return;
+    if (!KIV_REPORT_MSG(findFreeCell(size, start, &cell), "false")) return false;
     BaseObjectUID* object = nullptr;
     if (isDecor) {
         Decoration* decoration = Decoration::create(*mEditor.getDecoration(index), this);
-        if (!KIV_REPORT_MSG(decoration, "decoration")) return;
+        if (!KIV_REPORT_MSG(decoration, "decoration")) return false;
         decoration->setCellPosition(cell);
         object = decoration;
     } else {
         Building* building = Building::create(*mEditor.getBuild(index), this);
-        if (!KIV_REPORT_MSG(building, "building")) return;
+        if (!KIV_REPORT_MSG(building, "building")) return false;
         building->setCellPosition(cell);
         object = building;
     }
     // An object whose map object failed is gone: no placement, no action.
-    if (!GameAPIEventHandler::establishMapObject(object, isDecor)) return;
+    if (!GameAPIEventHandler::establishMapObject(object, isDecor)) return false;
     mEditor.setPosition(isDecor, uid, cell);
     protocol::starBaseEditorAction(
         isDecor ? protocol::sbeaDecorationSetPosition : protocol::sbeaBuildingSetPosition,
         {{"objUID", uid}, {"x", toServerCell(cell.x)}, {"y", toServerCell(cell.y)}});
+    return true;
 }
 
 const StarBaseEditor::BuildInfo* StarBase::editorGetGroupBuilding(int group, int index) {

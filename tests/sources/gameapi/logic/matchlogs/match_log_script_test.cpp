@@ -102,6 +102,12 @@ TEST_F(MatchLogScriptTest, ScriptsFetchAndReadTheAttackList) {
                                  "resourceType < resources::numResourceTypes",  // getGrabResources(3)
                                  "index >= 0 && index < mRewardModules.size()", // getRewardModule(2)
                                  "index >= 0 && index < mRewardLockedBoxes.size()", // getRewardLockedBox(1)
+                                 // the five helper calls without a star base
+                                 "gStarBase != nullptr",
+                                 "gStarBase != nullptr",
+                                 "gStarBase != nullptr",
+                                 "gStarBase != nullptr",
+                                 "gStarBase != nullptr",
                              }));
 }
 

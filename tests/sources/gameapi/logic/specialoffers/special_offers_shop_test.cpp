@@ -85,6 +85,8 @@ TEST_F(ShopOffersTest, CampaignItemsFromTheBuildsList) {
     advance(101);
     EXPECT_EQ(shop::getRemainTime(), -1);
     EXPECT_FALSE(shop::isActive());
+    // Scripts read an unsigned count of seconds: a finished campaign has none left.
+    EXPECT_EQ(eval("SpecialOffersShopHelper:getRemainTime()"), "0");
 }
 
 TEST_F(ShopOffersTest, CampaignTimesKeepTheConfigsWhole32Bits) {

@@ -214,7 +214,7 @@ TEST_F(StarBaseEditorTest, BuildPlacesAtTheFreeCellNearTheStartAndReportsIt) {
     mMap.centre = math::Vec2(13.7f, -4.2f); // start (12, -4)
     mMap.free = {{12, 0}};
     mRecorder.clear();
-    base->editorBuild(false, 6);
+    EXPECT_TRUE(base->editorBuild(false, 6));
     ASSERT_NE(base->getBuildingByUID(6), nullptr);
     EXPECT_EQ(base->getBuildingByUID(6)->getPosition().y, 0.0f);
     EXPECT_EQ(actions(), "building_set_position(objUID=6,x=10,y=-2)");
@@ -224,14 +224,14 @@ TEST_F(StarBaseEditorTest, BuildPlacesAtTheFreeCellNearTheStartAndReportsIt) {
     mMap.prebuilderCell = math::Vec2(20, 20);
     mMap.free = {{22, 22}};
     mRecorder.clear();
-    base->editorBuild(true, 9);
+    EXPECT_TRUE(base->editorBuild(true, 9));
     EXPECT_EQ(actions(), "decoration_set_position(objUID=9,x=20,y=20)");
     // Unknown uid, or no free cell: nothing.
     mRecorder.clear();
     mMap.free.clear();
     ASSERT_TRUE(base->editorBuildingRemove(base->getBuildingByUID(5)));
-    base->editorBuild(false, 77);
-    base->editorBuild(false, 5);
+    EXPECT_FALSE(base->editorBuild(false, 77));
+    EXPECT_FALSE(base->editorBuild(false, 5));
     EXPECT_EQ(takeAsserts(), (Texts{"false", "false"}));
     EXPECT_EQ(actions(), "");
 }
@@ -250,7 +250,7 @@ TEST_F(StarBaseEditorTest, AUidAlreadyOnTheMapIsNotPlacedAgain) {
     mRecorder.clear();
     for (const auto& [isDecor, uid] : {std::pair{false, 6}, {true, 9}, {false, 5}}) {
         SCOPED_TRACE(uid);
-        base->editorBuild(isDecor, uid);
+        EXPECT_FALSE(base->editorBuild(isDecor, uid));
     }
     EXPECT_EQ(base->getBuildingsCount(Building::btWall), walls);
     EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), storages);
@@ -270,7 +270,7 @@ TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedGetsNoPlacementAndNoActio
         },
         nullptr);
     mRecorder.clear();
-    base->editorBuild(false, 6);
+    EXPECT_FALSE(base->editorBuild(false, 6));
     EXPECT_EQ(base->getBuildingByUID(6), nullptr);
     EXPECT_EQ(placements(false), "1@8,8 5@2,2");
     EXPECT_EQ(actions(), "");
