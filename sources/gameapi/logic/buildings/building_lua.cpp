@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/buildings/building_lua.h"
 
+#include "sources/gameapi/logic/heroes/hero_lua.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 
 namespace gameAPI {
@@ -176,6 +177,7 @@ KIV_BUILDING_ROW(Mercenaries, getUnitCount, &MercenariesBuildingBase::getUnitCou
 KIV_BUILDING_ROW(Mercenaries, getUnitType, &MercenariesBuildingBase::getUnitType);
 
 // Hero pads.
+KIV_BUILDING_ROW(HeroPads, getHero, &HeroPad::getHero);
 KIV_BUILDING_ROW(HeroPads, getHeroGrade, &HeroPad::getHeroGrade);
 KIV_BUILDING_ROW(HeroPads, getHeroLevel, &HeroPad::getHeroLevel);
 KIV_BUILDING_ROW(HeroPads, getHeroType, &HeroPad::getHeroType);
