@@ -111,7 +111,8 @@ int TowerLogicBase::getFrameStorageId(int direction) const {
 
 Sprite* TowerLogicBase::makeShadowSprite(int direction) {
     std::string name;
-    if (!formatSpriteName(mShadowSpriteName.c_str(), getVisualLevel(), direction, &name))
+    if (!formatSpriteName(mShadowSpriteName.c_str(), getVisualLevel(), direction < 0 ? -1 : direction + 1,
+                          &name))
         KIV_LOG_ERROR("TowerLogicBase: '%s' is no shadow name format\n", mShadowSpriteName.c_str());
     mShadowSpriteNameBuffer.assignTruncated(name.c_str());
     const math::Vec2 point =
@@ -125,7 +126,10 @@ void TowerLogicBase::createSprites() {
     bool loaded = false;
     for (int id : mSpriteFrameStorageIds)
         loaded = loaded || id >= 0;
-    if (mSprite || mShadowSprite || loaded) releaseSprites();
+    if (mSprite || mShadowSprite)
+        destroySprites();
+    else if (loaded)
+        releaseSprites();
     const int directions = mCanRotate ? kDirections : 1;
     std::string name;
     for (int i = 0; i < directions; ++i) {
