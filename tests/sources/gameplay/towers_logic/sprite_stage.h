@@ -21,11 +21,13 @@ namespace test {
 
 class SpriteStage {
 public:
-    // Starts the renderer; false when it does not start.
-    bool start() {
+    // Starts the renderer (and the engine events, unless the caller runs them); false when it
+    // does not start.
+    bool start(bool events = true) {
         static const std::string data = std::string(KIV_SOURCE_DIR) + "/resources.src";
         startDataFiles(data.c_str());
-        event::init();
+        mEvents = events;
+        if (events) event::init();
         mStarted = Render::init(raDirectX9);
         return mStarted;
     }
@@ -34,7 +36,7 @@ public:
         for (Material* material : mMaterials)
             material->release();
         if (mStarted) Render::shutdown();
-        event::shutdown();
+        if (mEvents) event::shutdown();
         file::shutdown();
         dx9::recorder::reset();
     }
@@ -61,6 +63,7 @@ public:
 
 private:
     bool mStarted = false;
+    bool mEvents = false;
     std::vector<Material*> mMaterials;
 };
 
