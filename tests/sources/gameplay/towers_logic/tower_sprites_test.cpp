@@ -95,7 +95,9 @@ TEST_F(TowerSpritesTest, CreationLoadsAStoragePerDirectionAndPlacesBothSprites) 
         for (int d = 0; d < TowerLogicBase::kDirections; ++d)
             storages += AnimSprite::getStorageNumFrames(tower->getFrameStorageId(d)) > 0 ? 1 : 0;
         EXPECT_EQ(storages, c.storages) << c.name;
-        EXPECT_EQ(asserts.has(c.report ? c.report : ""), c.report != nullptr) << c.name;
+        // Storage 0 is a storage like any other: only a failed load is reported, once per name.
+        const std::vector<std::string> reported(c.report ? (c.rotate ? 8 : 1) : 0, c.report ? c.report : "");
+        EXPECT_EQ(asserts.expressions(), reported) << c.name;
         AnimSprite* sprite = tower->getSprite();
         ASSERT_EQ(sprite != nullptr, c.shownFrames >= 0) << c.name;
         if (sprite) {
