@@ -199,6 +199,8 @@ public:
             return text;
         case battle::ScriptArg::kNil:
             return "nil";
+        case battle::ScriptArg::kSprite:
+            return arg.sprite ? (arg.flag ? "anim" : "sprite") : "nil";
         }
         return "?";
     }

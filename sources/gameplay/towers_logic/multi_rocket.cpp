@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
@@ -19,10 +20,17 @@ bool MultiRocketUpdateLogic::update(float dt) {
     updateBullets(dt);
     updateAttack(dt);
     updateIdleRotation(dt);
+    // The sprite plays for a while after each shot; the folding is the script's animation.
+    if (mTarget.hasTarget() && mAttackCycleTime - mReloadTime < mShootingAnimationTotalTime)
+        advanceSprite(dt);
+    else
+        showFrame(0);
+    updatePlatePosition();
     return TowerLogicBase::update(dt);
 }
 
 void MultiRocketUpdateLogic::shoot() {
+    showFrame(0);
     if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
     luaKiv::LuaRef object;
     if (mTarget.getMode() == Target::kBuildingsMode) {
@@ -45,6 +53,10 @@ bool MultiRocketUpdateLogic::setTimeToTarget(float seconds) {
     }
     mTimeToTarget = seconds;
     return true;
+}
+
+bool MultiRocketUpdateLogic::setShootingAnimationTotalTime(float seconds) {
+    return setAnimationTime(&mShootingAnimationTotalTime, seconds);
 }
 
 bool MultiRocketUpdateLogic::setSplashRange(float range) {

@@ -19,6 +19,7 @@ public:
 
     bool setTimeToTarget(float seconds);
     bool setSplashRange(float range);
+    bool setShootingAnimationTotalTime(float seconds);
     void setPrepareForAttackState(int prepareState);
     int getPrepareForAttackState() const { return mPreparedForAttackState; }
 
@@ -27,6 +28,7 @@ public:
 
 private:
     float mTimeToTarget = 1.0f;
+    float mShootingAnimationTotalTime = 1.0f;
     float mSplashRange = 0.0f;
     int mPreparedForAttackState = kFolded;
 };

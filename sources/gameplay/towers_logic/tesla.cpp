@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/animsprite.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
@@ -33,12 +34,16 @@ bool TeslaUpdateLogic::update(float dt) {
             }
         }
     }
+    // After each shot (which shows frame 0) the animation plays once and rests on its last frame.
+    advanceSprite(dt);
+    updatePlatePosition();
     updateIdleRotation(dt);
     return TowerLogicBase::update(dt);
 }
 
 void TeslaUpdateLogic::shoot() {
-    battle::call(getLuaObject(), "startedAttack", {ScriptArg::nil()});
+    showFrame(0);
+    battle::call(getLuaObject(), "startedAttack", {ScriptArg::spr(mSprite, true)});
     if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
     if (mTarget.getMode() == Target::kBuildingsMode) {
         addBullet(new LightningBullet(mFirstLightningDelay, getDamagePerShot(), mTarget.getBuilding(), this));

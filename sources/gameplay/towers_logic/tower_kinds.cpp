@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/animsprite.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
@@ -45,10 +46,30 @@ float flightTime(float distance, float speed) {
     return speed > 0.0f ? distance / speed : 0.0f;
 }
 
+bool setAnimationTime(float* field, float seconds) {
+    if (!battle::isUsableAmount(seconds)) {
+        KIV_LOG_ERROR("TowerLogicBase: refused shooting animation time %f\n", double(seconds));
+        return false;
+    }
+    *field = seconds;
+    return true;
+}
+
 bool GatlingUpdateLogic::update(float dt) {
     updateAttack(dt);
     updateIdleRotation(dt);
+    switchDirectionFrames(&mDirection);
+    if (mTarget.hasTarget())
+        advanceSprite(dt);
+    else
+        showFrame(0);
+    updatePlatePosition();
     return TowerLogicBase::update(dt);
+}
+
+void GatlingUpdateLogic::createSprites() {
+    TowerLogicBase::createSprites();
+    if (mSprite) mSprite->addFlag(sfAnimLoop);
 }
 
 void GatlingUpdateLogic::shoot() {
@@ -65,7 +86,20 @@ bool RocketLauncherUpdateLogic::update(float dt) {
     updateBullets(dt);
     updateAttack(dt);
     updateIdleRotation(dt);
+    switchDirectionFrames(&mDirection);
+    // The sprite plays for a while after each shot.
+    if (mTarget.hasTarget() && mAttackCycleTime - mReloadTime < mShootingAnimationTotalTime)
+        advanceSprite(dt);
+    else
+        showFrame(0);
+    updatePlatePosition();
     return TowerLogicBase::update(dt);
+}
+
+void RocketLauncherUpdateLogic::createSprites() {
+    TowerLogicBase::createSprites();
+    if (mSprite) mSprite->addFlag(sfAnimLoop);
+    showFrame(0);
 }
 
 void RocketLauncherUpdateLogic::shoot() {
@@ -86,19 +120,33 @@ bool PlasmaUpdateLogic::update(float dt) {
     if (hasAppeared()) {
         updateAttack(dt);
         updateIdleRotation(dt);
+        showLastFrame();
+        updatePlatePosition();
         return true;
     }
     if (!msReplayMode) mTarget.searchTarget(getCenterPosition(), mBaseTowerUid, mAttackRange, mDeadZone);
     if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
     if (!mAppearing && (mTarget.hasTarget() || battle::model().getDestroyedPercent() > 50)) {
         mAppearing = true;
-        battle::call(getLuaObject(), "startAppearAnimation", {ScriptArg::nil(), ScriptArg::nil()});
+        battle::call(getLuaObject(), "startAppearAnimation",
+                     {ScriptArg::spr(mSprite, true), ScriptArg::spr(mShadowSprite, false)});
+        showFrame(0);
     }
     if (mAppearing) {
         mAppearCurrent += dt;
         if (hasAppeared()) setAppeared();
     }
+    if (mAppearSpriteAnimating) advanceSprite(dt);
+    updatePlatePosition();
     return true;
+}
+
+void PlasmaUpdateLogic::createSprites() {
+    TowerLogicBase::createSprites();
+    if (hasAppeared())
+        setSpriteAlphas(1.0f, mShadowAlpha);
+    else
+        setSpriteAlphas(0.0f, 0.0f);
 }
 
 void PlasmaUpdateLogic::shoot() {
@@ -106,7 +154,7 @@ void PlasmaUpdateLogic::shoot() {
     const float time = spawnAtTarget(this, mBulletSpeed);
     battle::call(getLuaObject(), "spawnBulletEffects",
                  {ScriptArg::num(time), ScriptArg::obj(targetObject(mTarget))});
-    battle::call(getLuaObject(), "startShootFx", {ScriptArg::nil()});
+    battle::call(getLuaObject(), "startShootFx", {ScriptArg::spr(mSprite, true)});
 }
 
 bool PlasmaUpdateLogic::setBulletSpeed(float speed) {
@@ -121,6 +169,8 @@ void PlasmaUpdateLogic::setAppearDelay(float seconds) {
 void PlasmaUpdateLogic::setAppeared() {
     mAppearing = true;
     mAppearCurrent = mAppearEnd;
+    setSpriteAlphas(1.0f, mShadowAlpha);
+    showLastFrame();
 }
 
 bool AntiAirUpdateLogic::update(float dt) {
@@ -153,13 +203,47 @@ bool AntiAirUpdateLogic::update(float dt) {
         }
     }
     updateIdleRotation(dt);
+    updateSprite(dt);
+    updatePlatePosition();
     return TowerLogicBase::update(dt);
+}
+
+void AntiAirUpdateLogic::updateSprite(float dt) {
+    if (!mSprite) return;
+    const int direction = getDirection();
+    if (direction != mDirection) {
+        switchDirectionFrames(&mDirection);
+        if (mCanRotate) {
+            // The shadow of the new direction takes the old one's place and alpha.
+            const math::Vec2 centre =
+                mShadowSprite ? mShadowSprite->getCenterPosition() : mSprite->getCenterPosition();
+            const float alpha = mShadowSprite ? mShadowSprite->getAlpha() : mShadowAlpha;
+            if (mShadowSprite) {
+                mShadowSprite->setOwner(nullptr);
+                mShadowSprite->destroy();
+            }
+            mShadowSprite = makeShadowSprite(direction);
+            if (mShadowSprite) {
+                mShadowSprite->setAlpha(alpha);
+                mShadowSprite->setCenterPosition(centre);
+            }
+        }
+    }
+    if (int(mSprite->getCurFrame()) >= int(mSprite->getNumFrames()) - 1) mShotAnimationPlaying = false;
+    if (mShotAnimationPlaying) mSprite->update(dt);
+}
+
+void AntiAirUpdateLogic::createSprites() {
+    TowerLogicBase::createSprites();
+    showFrame(0);
 }
 
 void AntiAirUpdateLogic::shoot() {
     if (mTarget.getMode() == Target::kBuildingsMode) return;
     if (UnitTarget* unit = mTarget.getUnit()) {
         setRotation(mTarget.getAngleFrom(getCenterPosition()));
+        mShotAnimationPlaying = true;
+        showFrame(0);
         const float time = flightTime(distanceToTarget(), mBulletSpeed);
         spawnBullet(time, getDamagePerShot(unit->getUnitType()), unit);
         battle::call(

@@ -56,6 +56,8 @@ TowerLogicBase::~TowerLogicBase() {
     if (mAttackSound) GameSound::remove(mAttackSound);
     mAttackSound = nullptr;
     deleteBullets();
+    // The script object is going too: its plate goes with it.
+    releaseSprites();
 }
 
 bool TowerLogicBase::update(float dt) {
@@ -119,6 +121,7 @@ void TowerLogicBase::setGameAPIBaseObjectUniqueID(unsigned uid) {
 void TowerLogicBase::setDestroyed() {
     mDestroyed = true;
     stopAttackSound();
+    setVisible(false);
 }
 
 void TowerLogicBase::pause() {

@@ -5,6 +5,7 @@
 // towers neither choose targets nor time shots: the replay sets targets and fires shots.
 #pragma once
 
+#include "native/tools/simple_string.h"
 #include "sources/gameplay/towers_logic/target.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
 
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+class AnimSprite;
 class GameSound;
+class Sprite;
 
 namespace towers_logic {
 
@@ -25,6 +28,10 @@ public:
     static constexpr int kMaxBullets = 300;
     // Shots one attack step may fire; the countdown is then brought back to 0.
     static constexpr int kMaxShotsPerStep = kMaxBullets;
+    static constexpr int kDirections = 8;
+    static constexpr int kSpriteLayer = 1;
+    static constexpr int kShadowLayer = 1010;
+    static constexpr int kMaxAnimFrames = 1024;
 
     explicit TowerLogicBase(GamePosition* position);
     ~TowerLogicBase() override;
@@ -76,6 +83,27 @@ public:
     int getShotsFired() const { return mShotsFired; }
     int getBulletsCount() const { return int(mBullets.size()); }
 
+    // Sprites, made only by the client's scripts: the tower sprite on a frame storage per direction
+    // (names from printf-like formats with the visual level and the direction) and the shadow
+    // sprite, with the script's plate. Without sprites the sprite operations do nothing.
+    void setSpriteNames(const char* towerFormat, const char* shadowFormat);
+    void configureAnimation(const char* towerFormat, const char* shadowFormat, math::Vec2 offset, float fps,
+                            int frames, float shadowAlpha);
+    virtual void createSprites(); // the kinds adjust the sprites after the base's
+    void destroySprites();
+    void updateSpritePosition(int z);
+    void updatePlatePosition(); // the shadow on the centre, then the script's "updatePlatePosition"
+    void setVisible(bool visible);
+    AnimSprite* getSprite() const { return mSprite; }
+    Sprite* getShadowSprite() const { return mShadowSprite; }
+    int getFrameStorageId(int direction) const;
+    int getVisualLevel(); // the script's "getVisualLevel", at least 1
+    const char* getSpriteNameBuffer() const { return mSpriteNameBuffer.c_str(); }
+    const char* getShadowSpriteNameBuffer() const { return mShadowSpriteNameBuffer.c_str(); }
+    // The name of a printf-like format with the level and, unless -1, the direction number;
+    // false, with the name empty, for a format of other fields.
+    static bool formatSpriteName(const char* format, int level, int direction, std::string* name);
+
     // EMP and hacking by the technologies.
     void addEmpBlock(float duration);
     void addHacking(float duration, float damageCoef);
@@ -112,6 +140,14 @@ public:
 
 protected:
     void recordShot(); // a tower shot in the attack log
+    // Sprite rule helpers; nothing without the tower sprite.
+    void switchDirectionFrames(int* direction); // to the frames of getDirection when it changed
+    void showFrame(int frame);
+    void showLastFrame();
+    void advanceSprite(float dt);
+    void setSpriteAlphas(float towerAlpha, float shadowAlpha);
+    Sprite* makeShadowSprite(int direction); // the shadow of that direction (-1: not rotating)
+    void releaseSprites();                   // the sprites and frame storages, without the plate
 
     int mPaused = 0;
     bool mDestroyed = false;
@@ -141,6 +177,18 @@ protected:
     float mHackingDamageCoef = 1.0f;
     std::string mAttackSoundName; // looked up at each shot: templates may go
     GameSound* mAttackSound = nullptr;
+    SimpleString<64> mSpriteName;
+    SimpleString<64> mSpriteNameBuffer;
+    SimpleString<64> mShadowSpriteName;
+    SimpleString<64> mShadowSpriteNameBuffer;
+    math::Vec2 mSpriteOffset{0.0f, 0.0f};
+    float mAnimationFps = 0.0f;
+    int mFramesCount = 0;
+    float mShadowAlpha = 1.0f;
+    int mSpriteFrameStorageIds[kDirections] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    AnimSprite* mSprite = nullptr; // owned, as is the shadow: scripts may not destroy them
+    Sprite* mShadowSprite = nullptr;
+    bool mPlateCreated = false; // the script's plate exists: between createSprites and destroySprites
 
     static bool msReplayMode;
 

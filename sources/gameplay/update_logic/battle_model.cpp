@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/script_sprite.h"
 
 #include <cmath>
 
@@ -59,6 +60,12 @@ void pushArg(lua_State* L, const ScriptArg& arg) {
         break;
     case ScriptArg::kNil:
         lua_pushnil(L);
+        break;
+    case ScriptArg::kSprite:
+        if (arg.flag)
+            luaKiv::toLua(L, static_cast<AnimSprite*>(arg.sprite));
+        else
+            luaKiv::toLua(L, arg.sprite);
         break;
     }
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class Sprite;
+
 namespace battle {
 
 // Attack statuses as the attack state numbers them.
@@ -74,12 +76,13 @@ public:
 
 // One argument of a script call.
 struct ScriptArg {
-    enum Kind { kNumber, kBool, kObject, kPoint, kNil };
+    enum Kind { kNumber, kBool, kObject, kPoint, kNil, kSprite };
     Kind kind = kNumber;
     double number = 0.0;
-    bool flag = false;
+    bool flag = false; // for a sprite: pushed as an animated sprite
     luaKiv::LuaRef object;
     math::Vec2 point{0.0f, 0.0f};
+    Sprite* sprite = nullptr; // nil when null
 
     static ScriptArg num(double value) {
         ScriptArg arg;
@@ -102,6 +105,13 @@ struct ScriptArg {
         ScriptArg arg;
         arg.kind = kPoint;
         arg.point = value;
+        return arg;
+    }
+    static ScriptArg spr(Sprite* value, bool animated) {
+        ScriptArg arg;
+        arg.kind = kSprite;
+        arg.sprite = value;
+        arg.flag = animated;
         return arg;
     }
     static ScriptArg nil() {

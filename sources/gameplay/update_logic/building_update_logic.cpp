@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/graphics/2d/animsprite.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/update_logic/battle_model.h"
@@ -26,7 +27,55 @@ BuildingUpdateLogic::~BuildingUpdateLogic() {
 
 bool BuildingUpdateLogic::update(float dt) {
     if (mNeedExternalUpdate) battle::call(getLuaObject(), "externalUpdate", {ScriptArg::num(dt)});
+    updateListedSprites(dt);
     return true;
+}
+
+void BuildingUpdateLogic::addSpriteToUpdateList(Sprite* sprite, math::Vec2 offset, int16_t layerOffset,
+                                                bool keepLayer, bool animate) {
+    if (!sprite) return;
+    const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(sprite);
+    if (!KIV_REPORT_MSG(handle.isSet(), "sprite")) return;
+    if (!KIV_REPORT_MSG(mListedSprites.canAdd(), "canAdd()")) return;
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+        KIV_LOG_ERROR("BuildingUpdateLogic::addSpriteToUpdateList: refused offset %f, %f\n", double(offset.x),
+                      double(offset.y));
+        offset = math::Vec2(0.0f, 0.0f);
+    }
+    // Only an animated sprite can be advanced; checked once here rather than at every step.
+    if (animate && !KIV_REPORT_MSG(dynamic_cast<AnimSprite*>(sprite), "aminSpr")) animate = false;
+    mListedSprites.add(ListedSprite{handle, offset, layerOffset, keepLayer, animate});
+}
+
+void BuildingUpdateLogic::removeSpriteFromUpdateList(Sprite* sprite) {
+    if (!sprite) return;
+    int index = -1;
+    for (uint32_t i = 0; i < mListedSprites.size() && index < 0; ++i)
+        if (luaKiv::resolveHandle(mListedSprites[i].sprite) == sprite) index = int(i);
+    if (!KIV_REPORT_MSG(index >= 0, "index >= 0")) return;
+    mListedSprites[uint32_t(index)] = mListedSprites.back();
+    mListedSprites.resize(mListedSprites.size() - 1);
+}
+
+void BuildingUpdateLogic::updateListedSprites(float dt) {
+    if (mListedSprites.empty() || !mPosition) return;
+    const math::Vec2 centre = mPosition->getCenterPositionInPoints();
+    const int z = mPosition->getZ();
+    for (uint32_t i = 0; i < mListedSprites.size();) {
+        const ListedSprite& entry = mListedSprites[i];
+        auto* sprite = static_cast<Sprite*>(luaKiv::resolveHandle(entry.sprite));
+        if (!sprite) {
+            // Destroyed by its owner: its entry goes, the last one moves here.
+            mListedSprites[i] = mListedSprites.back();
+            mListedSprites.resize(mListedSprites.size() - 1);
+            continue;
+        }
+        ++i;
+        if (!sprite->isVisible()) continue;
+        sprite->setCenterPosition(centre + entry.offset);
+        if (!entry.keepLayer) sprite->setLayer(z + entry.layerOffset);
+        if (entry.animate) static_cast<AnimSprite*>(sprite)->update(dt);
+    }
 }
 
 int BuildingUpdateLogic::getBuildingType() const {

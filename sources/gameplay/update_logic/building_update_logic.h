@@ -5,20 +5,26 @@
 #pragma once
 
 #include "sources/gameplay/update_logic/update_logic.h"
+#include "native/core/object_handles.h"
 #include "native/math/vec.h"
+#include "native/tools/simple_array.h"
 
+#include <cstdint>
 #include <vector>
 
 class GamePosition;
+class Sprite;
 
 class BuildingUpdateLogic : public UpdateLogic {
 public:
     static constexpr int kMaxBuildings = 1024;
+    static constexpr int kMaxListedSprites = 24;
 
     explicit BuildingUpdateLogic(GamePosition* position);
     ~BuildingUpdateLogic() override;
 
-    bool update(float dt) override; // the script's "externalUpdate" when asked for; always true
+    // The script's "externalUpdate" when asked for, then the sprite update list; always true.
+    bool update(float dt) override;
     LogicType getType() const override { return ltBuilding; }
     int getBuildingType() const override;
     int getBuildingLevel() const override;
@@ -51,6 +57,15 @@ public:
     void onHealEffect();
     bool canSpacePlatformMove() const;
 
+    // The sprite update list: sprites kept on the building's centre plus an offset, on its draw
+    // order plus a layer offset (unless the layer is kept), and advanced when animated. The list
+    // does not own them: a sprite destroyed elsewhere is dropped from it.
+    void addSpriteToUpdateList(Sprite* sprite, math::Vec2 offset, int16_t layerOffset, bool keepLayer,
+                               bool animate);
+    void removeSpriteFromUpdateList(Sprite* sprite); // the first entry of it; the last moves there
+    void removeAllSpritesFromUpdateList() { mListedSprites.clear(); }
+    int getListedSpritesCount() const { return int(mListedSprites.size()); }
+
     // Replay hooks: each forwards to the script object's method of the same name.
     void replay_absorbDamage();
     void replay_durability(bool value);
@@ -68,7 +83,19 @@ protected:
     bool mArtifactsEnabled = false;
 
 private:
+    struct ListedSprite {
+        luaKiv::ObjectHandle sprite; // resolves to null once the sprite is destroyed
+        math::Vec2 offset;
+        int16_t layerOffset;
+        bool keepLayer;
+        bool animate;
+    };
+
+    void updateListedSprites(float dt);
+
     static std::vector<BuildingUpdateLogic*> mBuildings;
+
+    SimpleArray<ListedSprite, kMaxListedSprites> mListedSprites;
 
     bool mAttached = false; // setBuildingUID found a star-base building
     int mBuildingUID = 0;

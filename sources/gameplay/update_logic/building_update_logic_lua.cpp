@@ -1,5 +1,7 @@
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
 
+#include "native/lua/script_sprite.h"
+
 namespace {
 
 void buildingHeal(BuildingUpdateLogic& logic, float amount) {
@@ -17,10 +19,20 @@ void buildingSetUID(BuildingUpdateLogic& logic, int uid) {
     logic.setBuildingUID(unsigned(uid));
 }
 
+void buildingAddSprite(BuildingUpdateLogic& logic, Sprite* sprite, glm::vec2 offset, short layerOffset,
+                       bool keepLayer, bool animate) {
+    logic.addSpriteToUpdateList(sprite, offset, int16_t(layerOffset), keepLayer, animate);
+}
+
+void buildingRemoveSprite(BuildingUpdateLogic& logic, Sprite* sprite) {
+    logic.removeSpriteFromUpdateList(sprite);
+}
+
 } // namespace
 
 KIV_LUA_REGISTER_CLASS(BuildingUpdateLogic);
 KIV_LUA_METHOD(BuildingUpdateLogic, IsAttackShieldDeactivate, &BuildingUpdateLogic::isAttackShieldDeactivate);
+KIV_LUA_METHOD(BuildingUpdateLogic, addSpriteToUpdateList, &buildingAddSprite);
 KIV_LUA_METHOD(BuildingUpdateLogic, canSpacePlatformMove, &BuildingUpdateLogic::canSpacePlatformMove);
 KIV_LUA_METHOD(BuildingUpdateLogic, canUseDurabilityArtifact, &BuildingUpdateLogic::canUseDurabilityArtifact);
 KIV_LUA_METHOD(BuildingUpdateLogic, getDurabilityDuration, &BuildingUpdateLogic::getDurabilityDuration);
@@ -32,6 +44,9 @@ KIV_LUA_METHOD(BuildingUpdateLogic, isStateDestroyed, &BuildingUpdateLogic::isSt
 KIV_LUA_METHOD(BuildingUpdateLogic, isUsingArtifact, &BuildingUpdateLogic::isUsingArtifact);
 KIV_LUA_METHOD(BuildingUpdateLogic, makeDamage, &BuildingUpdateLogic::makeDamage);
 KIV_LUA_METHOD(BuildingUpdateLogic, receiveDamage, &buildingReceiveDamage);
+KIV_LUA_METHOD(BuildingUpdateLogic, removeAllSpritesFromUpdateList,
+               &BuildingUpdateLogic::removeAllSpritesFromUpdateList);
+KIV_LUA_METHOD(BuildingUpdateLogic, removeSpriteFromUpdateList, &buildingRemoveSprite);
 KIV_LUA_METHOD(BuildingUpdateLogic, setBuildingUID, &buildingSetUID);
 KIV_LUA_METHOD(BuildingUpdateLogic, setEnabledArtifacts, &BuildingUpdateLogic::setEnabledArtifacts);
 KIV_LUA_METHOD(BuildingUpdateLogic, setNeedExternalUpdate, &BuildingUpdateLogic::setNeedExternalUpdate);

@@ -3,6 +3,7 @@
 #include "sources/gameplay/towers_logic/multi_rocket.h"
 #include "sources/gameplay/towers_logic/tesla.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
+#include "tests/sources/gameplay/towers_logic/sprite_stage.h"
 #include "tests/sources/gameplay/towers_logic/tower_fixture.h"
 
 #include <algorithm>
@@ -32,7 +33,9 @@ public:
     float speed = 1.5f;
 };
 
-std::vector<uint8_t> runBattle(uint32_t seed, std::vector<std::string>* lines = nullptr) {
+// With sprites, every tower is dressed as the client's scripts do (the renderer must run).
+std::vector<uint8_t> runBattle(uint32_t seed, std::vector<std::string>* lines = nullptr,
+                               bool sprites = false) {
     math::seedRandom(seed);
     test::FakeBattleModel model;
     test::FakeScripts scripts;
@@ -82,6 +85,13 @@ std::vector<uint8_t> runBattle(uint32_t seed, std::vector<std::string>* lines = 
     plasma->setBulletSpeed(5.0f);
     add(plasma, 105, 21, {}, 0.6f);
 
+    if (sprites)
+        for (auto& tower : towers) {
+            tower->setCanRotate(true);
+            tower->configureAnimation("det_%d_%d_%%02d", "detsh_%d_%d", {0.0f, -8.0f}, 24.0f, -1, 0.7f);
+            tower->createSprites();
+            EXPECT_NE(tower->getSprite(), nullptr);
+        }
     std::vector<std::unique_ptr<WalkingUnit>> units;
     for (int i = 0; i < 24; ++i) {
         const float a = float(i) * 0.7f;
@@ -130,6 +140,21 @@ TEST(BattleDeterminismTest, ABattleRunTwiceWritesTheSameAttackLog) {
     EXPECT_EQ(first, second);
     // The crits come from the seeded source: another seed gives another battle.
     EXPECT_NE(runBattle(99), first);
+}
+
+TEST(BattleDeterminismTest, TheSpritesOfTheClientChangeNothingInTheAttackLog) {
+    test::SpriteStage stage;
+    ASSERT_TRUE(stage.start());
+    for (int d = 1; d <= 8; ++d) {
+        stage.frames(("det_1_" + std::to_string(d) + "_%02d").c_str(), 0, 5);
+        stage.material("detsh_1_" + std::to_string(d));
+    }
+    const std::vector<uint8_t> headless = runBattle(1234);
+    const int live = test::SpriteStage::liveSprites();
+    const std::vector<uint8_t> dressed = runBattle(1234, nullptr, true);
+    ASSERT_GT(headless.size(), 1000u);
+    EXPECT_EQ(dressed, headless);
+    EXPECT_EQ(test::SpriteStage::liveSprites(), live) << "the towers took their sprites with them";
 }
 
 } // namespace battle_determinism_test

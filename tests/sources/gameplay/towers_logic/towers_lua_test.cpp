@@ -1,6 +1,7 @@
 #include "sources/gameplay/towers_logic/towers_lua.h"
 
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/sources/gameplay/towers_logic/sprite_stage.h"
 #include "tests/support/fake_battle.h"
 #include "tests/support/log_capture.h"
 
@@ -99,6 +100,55 @@ TEST_F(TowersLuaTest, TheKindsHaveTheirOwnMethodsAndADeletedLogicReadsAsDestroye
     test::LogCapture log;
     ASSERT_TRUE(run("assert(tower:getDPS() == nil)"));
     EXPECT_EQ(log.countOf("method called without a live object"), 1u);
+}
+
+TEST_F(TowersLuaTest, ScriptsDressATowerAndCannotDestroyItsSprites) {
+    test::SpriteStage stage;
+    ASSERT_TRUE(stage.start(false));
+    stage.frames("lua_3_%02d", 0, 1);
+    stage.material("luash_3");
+    towers_logic::RocketLauncherUpdateLogic* tower =
+        makeTower<towers_logic::RocketLauncherUpdateLogic>("rockets");
+    test::LogCapture log;
+    ASSERT_TRUE(run(R"(
+        function object:getVisualLevel() return 3 end
+        function object:createPlateIfEmpty() plate = "made" end
+        function object:destroyPlate() plate = nil end
+        function object:updatePlatePosition() moves = (moves or 0) + 1 end
+        tower:setCanRotate(false)
+        tower:configureAnimation("lua_%d_%%02d", "luash_%d", Vec2(0, -4), 31, -1, 0.5)
+        tower:setShootingAnimationTotalTime(0.5)
+        tower:createSprites()
+        assert(plate == "made" and moves == 1)
+        local sprite = tower:getSprite()
+        assert(sprite:getNumFrames() == 2 and tower:getShadowSprite():getLayer() == 1010)
+        sprite:destroy()
+        assert(tower:getSprite():getNumFrames() == 2)
+        tower:setVisible(false)
+        assert(not sprite:isVisible() and not tower:getShadowSprite():isVisible())
+        tower:setVisible(true)
+        tower:updateSpritePosition(77)
+        assert(sprite:getLayer() == 77)
+        mine = tools_createSprite("luash_3", 5, Vec2(0, 0))
+        tower:asBuildingUpdateLogic():addSpriteToUpdateList(mine, Vec2(3, 0), 2, false, false)
+        kept = sprite
+    )"));
+    EXPECT_EQ(log.countOf("the sprite belongs to a game sprite or the engine"), 1u);
+    EXPECT_EQ(tower->getListedSpritesCount(), 1);
+    tower->update(1.0f / 30.0f);
+    lua_pushinteger(L(), mObject->getGamePosition()->getZ());
+    lua_setglobal(L(), "object_z");
+    ASSERT_TRUE(run(R"(
+        assert(moves == 2)
+        assert(mine:getLayer() == object_z + 2)
+        tower:destroySprites()
+        assert(plate == nil and tower:getSprite() == nil and tower:getShadowSprite() == nil)
+        assert(kept:getLayer() == nil)
+        mine:destroy()
+    )"));
+    tower->update(1.0f / 30.0f);
+    EXPECT_EQ(tower->getListedSpritesCount(), 0);
+    mObject->destroyUpdateLogic();
 }
 
 } // namespace towers_lua_test
