@@ -31,6 +31,7 @@
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
+#include "sources/tools/game_tools/game_tools.h"
 
 #include <cmath>
 #include <cstring>
@@ -156,15 +157,6 @@ int protoUnitType(int unitType) { return gameAPI::units::typeToProto(unitType); 
 float heroPadDetectionRadius(int level) { return gameAPI::HeroPad::getInfo_detectionRadius(level); }
 // clang-format on
 
-// The sector of the angle among count equal ones, counted from angle 0.
-int rotationToIntRange(float angle, int count) {
-    if (!std::isfinite(angle)) return 0;
-    const float turns = angle / 2.0f / 3.1415927f;
-    const float wrapped = turns - std::floor(turns);
-    const int sector = int(wrapped * float(count));
-    return sector == count ? 0 : sector; // a turn a rounding short of whole is sector 0
-}
-
 // Video packs do not exist on this platform.
 luaKiv::LuaRef openAndPlayVideoPack(const char*, const char*, const char*) {
     return {};
@@ -206,7 +198,7 @@ KIV_LUA_FUNCTION(getTechTypeName, &techTypeName);
 KIV_LUA_FUNCTION(getProtoBuildingTypeByBuildingType, &protoBuildingType);
 KIV_LUA_FUNCTION(getProtoUnitTypeByUnitType, &protoUnitType);
 KIV_LUA_FUNCTION(heroPad_getdetectionRadius, &heroPadDetectionRadius);
-KIV_LUA_FUNCTION(rotationToIntRange, &rotationToIntRange);
+KIV_LUA_FUNCTION(rotationToIntRange, &game_tools::rotationToIntRange);
 
 KIV_LUA_FUNCTION(platform_isIphoneX, &isIphoneX);
 KIV_LUA_FUNCTION(web_getPublisherName, &game::getWebPublisherName);
