@@ -17,7 +17,6 @@
 #include "native/graphics/textureloader.h"
 #include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
-#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/tools/tools.h"
 #include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/uielement.h"
@@ -122,11 +121,6 @@ glm::vec2 getScreenSize() {
 }
 
 // Server time when an answer has set the server clock, else the local clock.
-int64_t getServerTime() {
-    return GSProtocol::getServerTimeLastUpdate() != 0 ? GSProtocol::getServerTimeCurrent()
-                                                      : kiv_time::getSecondsSince1970();
-}
-
 int getDayOfWeek() {
     return kiv_time::getTimeDate().wday;
 }
@@ -175,7 +169,7 @@ KIV_LUA_FUNCTION(tools_getBuildName, &getBuildName);
 KIV_LUA_FUNCTION(tools_getPlatform, &getPlatform);
 KIV_LUA_FUNCTION(tools_getDataDir, &getDataDir);
 KIV_LUA_FUNCTION(tools_getScreenSize, &getScreenSize);
-KIV_LUA_FUNCTION(tools_getServerTime, &getServerTime);
+KIV_LUA_FUNCTION(tools_getServerTime, &game_tools::getServerTime);
 KIV_LUA_FUNCTION(tools_getDayOfWeek, &getDayOfWeek);
 KIV_LUA_FUNCTION(tools_getLocalTimeOfDaySeconds, &getLocalTimeOfDaySeconds);
 KIV_LUA_FUNCTION(tools_parseConfigTimeStr, &parseConfigTimeStr);

@@ -1,14 +1,22 @@
-// The game tools: angle sectors, and frame groups over numbered materials on the recording
-// renderer.
+// The game tools: angle sectors and steps, frame groups over numbered materials on the recording
+// renderer, the administration panel's address, plist documents from memory and the deferred
+// restart.
 #include "sources/tools/game_tools/game_tools.h"
 
+#include "native/app/app.h"
+#include "native/common/account_new.h"
 #include "native/core/app_state.h"
+#include "native/core/plist/plist.h"
+#include "native/core/vary.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
+#include "native/network/gsprotocol/gsprotocol_info.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +150,115 @@ TEST_F(LoadAnimFrames, PingPongOverFiveHundredTwelveFramesIsCut) {
             EXPECT_EQ(frames[size_t(i)], i < c.last ? i + 1 : 2 * c.last - 1 - i) << c.last << " frame " << i;
         AnimSprite::removeFramesStorage(storage);
     }
+}
+
+TEST(RotateTowards, StepsTheShorterWay) {
+    const struct {
+        float from, to, step;
+        bool moved;
+        float angle;
+    } cases[] = {
+        {0, 90, 10, true, 10},       {90, 0, 10, true, 80},      {0, 5, 10, true, 5},
+        {0, -5, 10, true, -5},       {170, -170, 10, true, 180}, {-170, 170, 10, true, -180},
+        {175, -175, 20, true, -165}, {0, 360, 10, false, 99},    {0, 720, 10, false, 99},
+        {10, 10.005f, 1, false, 99}, {0, NAN, 10, false, 99},
+    };
+    for (const auto& c : cases) {
+        float angle = 99;
+        EXPECT_EQ(game_tools::rotateTowards(c.from, c.to, c.step, &angle), c.moved)
+            << c.from << " to " << c.to;
+        EXPECT_FLOAT_EQ(angle, c.angle) << c.from << " to " << c.to;
+    }
+    glm::vec2 out(9, 9);
+    ASSERT_TRUE(game_tools::rotateVectorTowards({1, 0}, {0, 2}, 45, &out));
+    EXPECT_NEAR(out.x, 0.70710677f, 1e-5f);
+    EXPECT_NEAR(out.y, 0.70710677f, 1e-5f);
+    EXPECT_FALSE(game_tools::rotateVectorTowards({1, 0}, {3, 0}, 45, &out));
+}
+
+TEST(AdminPanelUrl, ThePlayersPageBesideOrInsteadOfTheGameServer) {
+    const game_tools::AdminPanelHosts hosts = {"example.net", "game.example.net", "admin.example.net"};
+    const struct {
+        const char* base;
+        bool withHosts;
+        const char* url;
+    } cases[] = {
+        {"https://game.example.net/api/", true,
+         "https://admin.example.net/api/star_base/players/p7/player_info"},
+        {"https://eu.example.net/api/", true,
+         "https://admin-eu.example.net/api/star_base/players/p7/player_info"},
+        {"https://eu.dev.example.net/", true, "https://eu.dev.example.net/star_base/players/p7/player_info"},
+        {"https://stage.other.org/", true, "https://stage.other.org/star_base/players/p7/player_info"},
+        {"https://game.example.net/api/", false,
+         "https://game.example.net/api/star_base/players/p7/player_info"},
+    };
+    account_new::_setAuthenticatedID("p7", false);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(GSProtocol::setBaseURL(c.base)) << c.base;
+        game_tools::setAdminPanelHosts(c.withHosts ? hosts : game_tools::AdminPanelHosts{});
+        SimpleString<512> url;
+        game_tools::getAdminPanelUrl(&url);
+        EXPECT_STREQ(url.c_str(), c.url) << c.base;
+    }
+    game_tools::setAdminPanelHosts({});
+    GSProtocol::_resetInfo();
+}
+
+TEST(LoadPlistFromMemory, AFailureNamesItsSource) {
+    plist::init();
+    const std::string good =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>v</key><integer>4</integer>"
+        "</dict></plist>";
+    plist::Element* root =
+        game_tools::loadPlistFromMemory(good.data(), uint32_t(good.size()), nullptr, "good", "a/b.cpp", 1);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(plist::Elem(root).getElement("v").getInt(0), 4);
+    plist::Element::release(root);
+
+    EXPECT_EQ(
+        game_tools::loadPlistFromMemory("nothing", 7, nullptr, "dataSize='7'", "/src/game/profile.cpp", 42),
+        nullptr);
+    EXPECT_EQ(game_tools::loadPlistFromMemory(nullptr, 0, nullptr, nullptr, nullptr, 0), nullptr);
+
+    const struct {
+        const char* file;
+        const char* what;
+        const char* report;
+    } reports[] = {
+        {"/src/game/profile.cpp", "dataSize='7'", "profile.cpp:42, dataSize='7'"},
+        {"a/b.cpp", "x", "b.cpp:42, x"},
+        {"/top.cpp", "x", "/top.cpp:42, x"}, // the first character is never a folder's end
+        {"plain.cpp", "x", "plain.cpp:42, x"},
+        {nullptr, nullptr, ":42, "},
+    };
+    for (const auto& r : reports)
+        EXPECT_STREQ(game_tools::plistLoadReport(r.what, r.file, 42).c_str(), r.report) << r.report;
+}
+
+// A restart asked for while the application is inactive waits for it to be active again.
+TEST(RestartGame, WaitsForTheActiveApplication) {
+    static int restarts = 0;
+    restarts = 0;
+    vary::init();
+    ASSERT_TRUE(
+        vary::createQueue(gameAPI::profile::kRootVaryQueue, vary::QueueInfo{16, 0.0f, 0.25f, "root"}));
+    gameAPI::profile::setRestartGameHook([] { ++restarts; });
+    app::onDeactivate();
+    game_tools::restartGame();
+    game_tools::restartGame(); // joins the first
+    test::LogCapture log;
+    vary::update(0.1f);
+    vary::update(0.1f);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(game_tools::isRestartScheduled());
+    EXPECT_TRUE(log.contains("wait\n"));
+    app::onActivate();
+    vary::update(0.1f);
+    vary::update(0.1f);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(game_tools::isRestartScheduled());
+    gameAPI::profile::setRestartGameHook(nullptr);
+    vary::shutdown();
 }
 
 } // namespace game_tools_test
