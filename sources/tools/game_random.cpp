@@ -2,12 +2,19 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/vary.h"
 #include "native/math/random.h"
 
 #include <string>
 #include <utility>
 
 namespace {
+
+double gClock = 0.0;
+
+void advanceClock(float dt) {
+    GameRandom::advance(double(dt));
+}
 
 std::string slotsText(const std::vector<bool>& slots) {
     std::string text;
@@ -21,6 +28,10 @@ std::string slotsText(const std::vector<bool>& slots) {
 bool GameRandom::init(int numActions, int numAttempts, double delay) {
     *this = GameRandom();
     if (!KIV_REPORT(numAttempts > 0)) return false;
+    if (numAttempts > kMaxAttempts) {
+        KIV_LOG_ERROR("GameRandom::init: %d attempts, at most %d\n", numAttempts, kMaxAttempts);
+        return false;
+    }
     if (!KIV_REPORT(numActions <= numAttempts)) numActions = numAttempts;
     mActions = numActions > 0 ? numActions : 0;
     mAttempts = numAttempts;
@@ -49,7 +60,7 @@ bool GameRandom::roll() {
     if (mNext >= mAttempts) drawRun();
     const int slot = mNext++;
     if (!mSlots[size_t(slot)]) return false;
-    if (mDelay > 0.0 && mHadSuccess && mClock - mLastSuccess < mDelay) {
+    if (mDelay > 0.0 && mHadSuccess && gClock - mLastSuccess < mDelay) {
         mSlots[size_t(slot)] = false;
         for (int later = mNext; later < mAttempts; ++later)
             if (!mSlots[size_t(later)]) {
@@ -59,10 +70,26 @@ bool GameRandom::roll() {
         return false;
     }
     mHadSuccess = true;
-    mLastSuccess = mClock;
+    mLastSuccess = gClock;
     return true;
 }
 
 void GameRandom::advance(double seconds) {
-    if (seconds > 0.0) mClock += seconds;
+    if (seconds > 0.0) gClock += seconds;
+}
+
+double GameRandom::clock() {
+    return gClock;
+}
+
+bool GameRandom::startTimer(int queue) {
+    vary::removeVaryHandler(&advanceClock);
+    gClock = 0.0;
+    if (vary::addVaryHandler(&advanceClock, queue)) return true;
+    KIV_LOG_ERROR("GameRandom::startTimer: no update queue %d\n", queue);
+    return false;
+}
+
+void GameRandom::stopTimer() {
+    vary::removeVaryHandler(&advanceClock);
 }

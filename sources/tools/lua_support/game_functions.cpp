@@ -1,7 +1,6 @@
 // Small operations the game's scripts reach on the game: the music and sound switches and the
 // stages of the module tutorial, as class functions of their facades (called on the class table).
 #include "native/common/config.h"
-#include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/lua/binding.h"
@@ -10,6 +9,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/tools/music_manager.h"
 
 #include <algorithm>
 
@@ -25,8 +25,6 @@ KIV_LUA_CLASS(game_functions::TutorialModuleHelper, "TutorialModuleHelper");
 
 namespace game_functions {
 
-constexpr const char* kMusicFolder = "media/music";
-constexpr float kMusicFadeSeconds = 0.5f;
 constexpr int kGameConfig = 0;
 constexpr const char* kMusicVolumeKey = "game.musicVolume"; // a percentage
 constexpr int kMusicVolumeDefault = 100;
@@ -34,25 +32,21 @@ constexpr const char* kModuleTutorialTheme = "module_tutorial";
 
 // The music switches answer 0 whatever happened.
 int muteMusic() {
-    music::mute();
+    musicmanager::stop();
     return 0;
 }
 
 int unmuteMusic() {
     const int percent =
         gameAPI::configInt(config::get(kGameConfig).getElementByPath(kMusicVolumeKey), kMusicVolumeDefault);
-    music::setVolume(float(std::clamp(percent, 0, 100)) * 0.01f);
+    musicmanager::setVolume(float(std::clamp(percent, 0, 100)) * 0.01f);
     return 0;
 }
 
 // The track is a file name inside the music folder; the track already current is left playing.
 int playTempMusic(const char* track, bool loop) {
     if (!track) return 0; // the converter has warned
-    if (!file::isSafeName(track)) {
-        KIV_LOG_WARNING("MusicManager.playTemp: refused track name '%s'\n", track);
-        return 0;
-    }
-    music::play(track, kMusicFolder, loop, kMusicFadeSeconds);
+    musicmanager::playTrack(track, loop);
     return 0;
 }
 
@@ -90,7 +84,7 @@ using game_functions::TutorialModuleHelper;
 } // namespace
 
 KIV_LUA_REGISTER_CLASS(MusicManager);
-KIV_LUA_CLASS_FUNCTION(MusicManager, getVolume, &music::getVolume);
+KIV_LUA_CLASS_FUNCTION(MusicManager, getVolume, &musicmanager::getVolume);
 KIV_LUA_CLASS_FUNCTION(MusicManager, isPaused, &music::isPaused);
 KIV_LUA_CLASS_FUNCTION(MusicManager, setPaused, &music::setPaused);
 KIV_LUA_CLASS_FUNCTION(MusicManager, mute, &game_functions::muteMusic);

@@ -8,19 +8,15 @@
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/2d/sprite_tools.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
-#include "native/graphics/material.h"
 #include "native/lua/binding.h"
 #include "native/lua/script_gamesprite.h"
 #include "native/lua/script_sprite.h"
 #include "native/lua/traceback.h"
 #include "native/network/analytics/game_analytics.h"
-#include "native/tools/indexed_name.h"
 #include "native/tools/simple_string.h"
+#include "sources/tools/game_tools/game_tools.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -28,7 +24,6 @@ constexpr int kGameEffectsQueue = 12; // VARY_GAME_EFFECTS_QUEUE
 constexpr int kParticlesQueue = 15;   // VARY_PARTICLES_QUEUE
 constexpr int kGameLayerBase = 1000;
 constexpr int kMaxGameLayer = 6000;
-constexpr int kMaxFramesPerGroup = 4096; // a frame range a script asks for is read this far at most
 
 GameSprite* fromSprite(Sprite* sprite, unsigned flags, const char* function) {
     if (!sprite) {
@@ -57,50 +52,13 @@ void adjustSpriteColor(Sprite* sprite, float hue, float saturation, float bright
 }
 
 // The reasons the last createAnimFramesGroup made no storage or stopped early.
-SimpleString<2048> gAnimFramesGroupError;
+game_tools::AnimFramesError gAnimFramesGroupError;
 
-void addError(const char* format, const char* name) {
-    char line[2048];
-    std::snprintf(line, sizeof line, format, name);
-    gAnimFramesGroupError.appendTruncated(line);
-}
-
-// One frame storage of the materials named by the format with first..last (a first below 0 counts
-// as 1, a last below 0 means up to 1024), up to the first missing one; with ping-pong the frames
-// again backwards without the last. The storage number, or -1 (the error text says why).
+// The frame group of the materials nameFormat names from first to last, missing ones ending it.
 int createAnimFramesGroup(const char* nameFormat, int first, int last, bool pingPong) {
     gAnimFramesGroupError.clear();
     if (!nameFormat) return -1; // the converter has warned
-    std::string name;
-    if (tools::formatIndexedName(nameFormat, 0, &name) < 0) {
-        KIV_LOG_WARNING("createAnimFramesGroup: '%s' is no frame name format\n", nameFormat);
-        addError("_loadAnimFrames() '%s' is no frame name format\n", nameFormat);
-        return -1;
-    }
-    const int64_t from = first < 0 ? 1 : first;
-    const int64_t to = last < 0 ? 1024 : last;
-    std::vector<Material*> frames;
-    for (int64_t n = from; n <= to && frames.size() < size_t(kMaxFramesPerGroup); ++n) {
-        tools::formatIndexedName(nameFormat, int(n), &name);
-        Material* material = Material::get(name.c_str());
-        if (!material) {
-            addError("_loadAnimFrames() Couldn't find material with name '%s'\n", name.c_str());
-            break;
-        }
-        frames.push_back(material);
-    }
-    if (frames.empty()) {
-        gAnimFramesGroupError.appendTruncated("_loadAnimFrames() numFrames is zero.\n");
-        return -1;
-    }
-    if (pingPong)
-        for (size_t i = frames.size() - 1; i-- > 0;)
-            frames.push_back(frames[i]);
-    const int storage = AnimSprite::addFramesStorage(frames.data(), int(frames.size()));
-    if (storage < 0)
-        gAnimFramesGroupError.appendTruncated(
-            "_loadAnimFrames() Couldn't add frames to storage, limit is reached!\n");
-    return storage;
+    return game_tools::_loadAnimFrames(nameFormat, first, last, pingPong, true, &gAnimFramesGroupError);
 }
 
 const char* getCreateAnimFramesGroupError() {

@@ -17,7 +17,6 @@
 #include "native/graphics/textureloader.h"
 #include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
-#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/tools/tools.h"
 #include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/uielement.h"
@@ -31,6 +30,7 @@
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
+#include "sources/tools/game_tools/game_tools.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,11 +121,6 @@ glm::vec2 getScreenSize() {
 }
 
 // Server time when an answer has set the server clock, else the local clock.
-int64_t getServerTime() {
-    return GSProtocol::getServerTimeLastUpdate() != 0 ? GSProtocol::getServerTimeCurrent()
-                                                      : kiv_time::getSecondsSince1970();
-}
-
 int getDayOfWeek() {
     return kiv_time::getTimeDate().wday;
 }
@@ -156,15 +151,6 @@ int protoUnitType(int unitType) { return gameAPI::units::typeToProto(unitType); 
 float heroPadDetectionRadius(int level) { return gameAPI::HeroPad::getInfo_detectionRadius(level); }
 // clang-format on
 
-// The sector of the angle among count equal ones, counted from angle 0.
-int rotationToIntRange(float angle, int count) {
-    if (!std::isfinite(angle)) return 0;
-    const float turns = angle / 2.0f / 3.1415927f;
-    const float wrapped = turns - std::floor(turns);
-    const int sector = int(wrapped * float(count));
-    return sector == count ? 0 : sector; // a turn a rounding short of whole is sector 0
-}
-
 // Video packs do not exist on this platform.
 luaKiv::LuaRef openAndPlayVideoPack(const char*, const char*, const char*) {
     return {};
@@ -183,7 +169,7 @@ KIV_LUA_FUNCTION(tools_getBuildName, &getBuildName);
 KIV_LUA_FUNCTION(tools_getPlatform, &getPlatform);
 KIV_LUA_FUNCTION(tools_getDataDir, &getDataDir);
 KIV_LUA_FUNCTION(tools_getScreenSize, &getScreenSize);
-KIV_LUA_FUNCTION(tools_getServerTime, &getServerTime);
+KIV_LUA_FUNCTION(tools_getServerTime, &game_tools::getServerTime);
 KIV_LUA_FUNCTION(tools_getDayOfWeek, &getDayOfWeek);
 KIV_LUA_FUNCTION(tools_getLocalTimeOfDaySeconds, &getLocalTimeOfDaySeconds);
 KIV_LUA_FUNCTION(tools_parseConfigTimeStr, &parseConfigTimeStr);
@@ -206,7 +192,7 @@ KIV_LUA_FUNCTION(getTechTypeName, &techTypeName);
 KIV_LUA_FUNCTION(getProtoBuildingTypeByBuildingType, &protoBuildingType);
 KIV_LUA_FUNCTION(getProtoUnitTypeByUnitType, &protoUnitType);
 KIV_LUA_FUNCTION(heroPad_getdetectionRadius, &heroPadDetectionRadius);
-KIV_LUA_FUNCTION(rotationToIntRange, &rotationToIntRange);
+KIV_LUA_FUNCTION(rotationToIntRange, &game_tools::rotationToIntRange);
 
 KIV_LUA_FUNCTION(platform_isIphoneX, &isIphoneX);
 KIV_LUA_FUNCTION(web_getPublisherName, &game::getWebPublisherName);

@@ -57,6 +57,7 @@ TEST_F(PopupQueueTest, OperationsKeepOrderAndOneEntryPerKey) {
         {"append", [&] { EXPECT_TRUE(queue::add("a", x.elem())); }, "a=1"},
         {"append another", [&] { EXPECT_TRUE(queue::add("b", y.elem())); }, "a=1 b=2"},
         {"a known key keeps its place", [&] { EXPECT_TRUE(queue::add("a", z.elem())); }, "a=3 b=2"},
+        {"the same document twice keeps it", [&] { EXPECT_TRUE(queue::add("a", z.elem())); }, "a=3 b=2"},
         {"no document", [&] { EXPECT_TRUE(queue::add("c", plist::Elem())); }, "a=3 b=2 c=-"},
         {"a null key is refused", [&] { EXPECT_FALSE(queue::add(nullptr, x.elem())); }, "a=3 b=2 c=-"},
         {"keys compare exactly", [&] { EXPECT_TRUE(queue::add("A", x.elem())); }, "a=3 b=2 c=- A=1"},

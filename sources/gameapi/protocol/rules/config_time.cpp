@@ -29,9 +29,16 @@ int64_t leadingNumber(const char* text) {
     return negative ? std::max(-value, kMin) : std::min(value, kMax);
 }
 
-const char* findLetter(const char* text, char letter) {
-    for (; *text; ++text)
-        if (std::tolower(static_cast<unsigned char>(*text)) == letter) return text;
+// The first unit letter of text (either case) and its seconds; null when there is none.
+const char* findUnit(const char* text, int64_t* seconds) {
+    for (; *text; ++text) {
+        const char lower = char(std::tolower(static_cast<unsigned char>(*text)));
+        for (const TimeUnit& unit : kUnits)
+            if (unit.letter == lower) {
+                *seconds = unit.seconds;
+                return text;
+            }
+    }
     return nullptr;
 }
 
@@ -40,11 +47,10 @@ const char* findLetter(const char* text, char letter) {
 int parseConfigTimeStr(const char* text) {
     if (!text) return 0;
     int64_t total = 0;
+    int64_t seconds = 0;
     const char* rest = text;
-    for (const TimeUnit& unit : kUnits) {
-        const char* letter = findLetter(rest, unit.letter);
-        if (!letter) continue;
-        total = std::clamp(total + leadingNumber(rest) * unit.seconds, kMin, kMax);
+    while (const char* letter = findUnit(rest, &seconds)) {
+        total = std::clamp(total + leadingNumber(rest) * seconds, kMin, kMax);
         rest = letter + 1;
     }
     return int(total);

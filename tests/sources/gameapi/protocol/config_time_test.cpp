@@ -27,7 +27,11 @@ TEST(ConfigTimeStr, DurationTexts) {
         {"abc", 0},
         {"h", 0},        // a letter without a number
         {"3x5s", 3},     // the number is read from the start of the rest
-        {"1s1d", 86400}, // groups out of order: the day group takes the text before its letter
+        {"1s1d", 86401}, // groups out of order keep their own numbers
+        {"2h1d", 93600},
+        {"30s2m", 150},
+        {"5 days 3 hours", 5 * 86400 + 3 * 3600},
+        {"1d1d", 2 * 86400},
         {" 5m", 300},
         {"99999999999999999999d", 2147483647}, // saturated, no overflow
         {"4000w", 2147483647},
