@@ -29,6 +29,7 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
+#include "sources/tools/game_random.h"
 #include "sources/tools/lua_support/request_functions.h"
 
 #include <memory>
@@ -336,6 +337,7 @@ void init(int mode) {
     cameraorl::setPos(centre.x, centre.y, cameraorl::aForce);
     starbase_border::create(space);
     hero3d::init(); // once; without its resources heroes run without models
+    GameRandom::startTimer(kGameToolsQueue);
 
     if (services.contentNeedDownload && services.contentNeedDownload()) {
         if (services.contentQuery) services.contentQuery();
@@ -464,6 +466,7 @@ void tearDownScene(bool full) {
         saveProfile();
         submitProfile();
     }
+    GameRandom::stopTimer();
     vary::clearQueue(kGameToolsQueue);
     vary::clearQueue(map::kQueue);
     input_manager::shutdown();

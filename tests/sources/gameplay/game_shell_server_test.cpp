@@ -2,6 +2,7 @@
 // a star base arrives (event 130), the scripts load (event 76), the scene is announced (event 131),
 // the profiles are saved and uploaded, and the game side stops again.
 #include "sources/gameplay/shell/shell.h"
+#include "sources/tools/game_random.h"
 
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
@@ -332,7 +333,9 @@ TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
 // The scripts' game-control functions reach the running shell, and nothing once it stopped.
 TEST_F(GameShellServerTest, ScriptsControlTheGameThroughTheRunningShell) {
     ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    GameRandom::advance(7.0);
     startGame();
+    EXPECT_EQ(GameRandom::clock(), 0.0) << "the game clock starts with the game";
     journal();
     ASSERT_TRUE(run("game_saveProfile()")) << mLastError;
     EXPECT_EQ(journal(), "save local;save server");
