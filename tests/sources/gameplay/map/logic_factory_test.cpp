@@ -211,6 +211,37 @@ TEST_F(LogicFactoryTest, EachFactoryInstallsTheLogicOfItsKindOnTheObjectsPositio
     EXPECT_EQ(mAsserts->count(), 0u);
 }
 
+TEST_F(LogicFactoryTest, AFactoryNeedsALiveMapObjectAndIgnoresExtraArguments) {
+    GameLuaObject* object = makeObject("factories");
+    ASSERT_TRUE(run(R"(
+        local position = native:getGamePosition()
+        count = 0
+        for name, row in pairs(GameLuaObject) do
+            if type(row) == "function" and name:find("^create") then
+                count = count + 1
+                assert(not pcall(row, GameLuaObject), name .. " on the class table")
+                assert(not pcall(row, position), name .. " on another class's object")
+                assert(not pcall(row, 5), name .. " on a number")
+                local logic = row(native, 0/0, {}, "text", position)
+                assert(type(logic) == "userdata", name .. " with extra arguments")
+            end
+        end
+        native:createFuryUpdateLogic()
+    )"));
+    lua_getglobal(L(), "count");
+    EXPECT_GE(lua_tointeger(L(), -1), 18); // the manifest test checks the exact rows
+    lua_pop(L(), 1);
+    // Each logic replaced the one before: only the last is registered.
+    EXPECT_EQ(BuildingUpdateLogic::getBuildingsCount(), 0);
+    EXPECT_EQ(TowerLogicBase::getTowersCount(), 0);
+    EXPECT_EQ(TechUpdateLogic::getTechsCount(), 1);
+    // A removed map object's value refuses the factories.
+    object->removeSelf();
+    test::LogCapture log;
+    ASSERT_TRUE(run("assert(native:createGatlingUpdateLogic() == nil)"));
+    EXPECT_EQ(log.countOf("luaL_GameLuaObject method called without a live object"), 1u);
+}
+
 // The fields a new logic starts with, as text. Allocations under the address sanitizer start
 // filled with non-zero bytes, so a field left without a start value shows here.
 std::string startState(UpdateLogic* logic) {
