@@ -16,6 +16,85 @@
 #include <vector>
 
 class UpdateLogic;
+class BuildingUpdateLogic;
+class TimedEventsUpdater;
+
+namespace towers_logic {
+class GatlingUpdateLogic;
+class RocketLauncherUpdateLogic;
+class PlasmaUpdateLogic;
+class AntiAirUpdateLogic;
+class MultiRocketUpdateLogic;
+class TeslaUpdateLogic;
+} // namespace towers_logic
+
+namespace techs_logic {
+class AirStrikeUpdateLogic;
+class DurtyBombUpdateLogic;
+class EarthquakeUpdateLogic;
+class EmpStrikeUpdateLogic;
+class HackingUpdateLogic;
+class EnergyShieldUpdateLogic;
+class FuryUpdateLogic;
+class KineticArmorUpdateLogic;
+class NanoHealUpdateLogic;
+class TeleportUpdateLogic;
+} // namespace techs_logic
+
+// The star-base classes whose objects a map object hands its script object (setAPI).
+#define KIV_MAP_OBJECT_API_CLASSES(X)                                                                        \
+    X(Academy)                                                                                               \
+    X(AmplifyingTower)                                                                                       \
+    X(AntiAircraftTower)                                                                                     \
+    X(AntimatterStorage)                                                                                     \
+    X(AtomicCavalry)                                                                                         \
+    X(CommandCenter)                                                                                         \
+    X(CorporateHQ)                                                                                           \
+    X(DronPod)                                                                                               \
+    X(EnergyGenerator)                                                                                       \
+    X(EnergyStorage)                                                                                         \
+    X(GattlingTower)                                                                                         \
+    X(Headquarters)                                                                                          \
+    X(HeavyVehicleFactory)                                                                                   \
+    X(HelicopterPlatform)                                                                                    \
+    X(HeroPad)                                                                                               \
+    X(MachineShop)                                                                                           \
+    X(MultiRocket)                                                                                           \
+    X(PlasmaTower)                                                                                           \
+    X(RocketLauncher)                                                                                        \
+    X(ShellSquadron)                                                                                         \
+    X(SpaceAcademy)                                                                                          \
+    X(SpaceAmplifyingTower)                                                                                  \
+    X(SpaceAntiAircraftTower)                                                                                \
+    X(SpaceAntimatterEnergyGenerator)                                                                        \
+    X(SpaceAntimatterTitanGenerator)                                                                         \
+    X(SpaceCommandCenter)                                                                                    \
+    X(SpaceDronPod)                                                                                          \
+    X(SpaceGattlingTower)                                                                                    \
+    X(SpaceHeadquarters)                                                                                     \
+    X(SpaceHeavyVehicleFactory)                                                                              \
+    X(SpaceHeroPad)                                                                                          \
+    X(SpaceMachineShop)                                                                                      \
+    X(SpaceMultiRocket)                                                                                      \
+    X(SpacePlasmaTower)                                                                                      \
+    X(SpacePlatform)                                                                                         \
+    X(SpaceRocketLauncher)                                                                                   \
+    X(SpaceTechCenter)                                                                                       \
+    X(SpaceTeslaTower)                                                                                       \
+    X(SpaceWall)                                                                                             \
+    X(StarPort)                                                                                              \
+    X(TechCenter)                                                                                            \
+    X(TechForceZeta)                                                                                         \
+    X(TeslaTower)                                                                                            \
+    X(TitanMine)                                                                                             \
+    X(TitanStorage)                                                                                          \
+    X(Wall)
+
+namespace gameAPI {
+#define KIV_MAP_OBJECT_DECLARE_API(Name) class Name;
+KIV_MAP_OBJECT_API_CLASSES(KIV_MAP_OBJECT_DECLARE_API)
+#undef KIV_MAP_OBJECT_DECLARE_API
+} // namespace gameAPI
 
 // The centre and the square footprint of a map object, in cells.
 class GamePosition {
@@ -71,11 +150,48 @@ public:
         return logic;
     }
 
-    GamePosition* getGamePosition() { return &mPosition; }
-    math::Vec2 getCenterPosition() const { return mPosition.getCenterPosition(); }
-    math::Vec2 getPosition() const { return mPosition.getPosition(); }
-    int getSize() const { return mPosition.getSize(); }
-    int16_t getZ() const { return mPosition.getZ(); }
+    // The battle-logic factories: each makes the logic of its kind on the object's position and
+    // installs it (setUpdateLogic); the map object owns the logic.
+    BuildingUpdateLogic* createBuildingUpdateLogic();
+    towers_logic::GatlingUpdateLogic* createGatlingUpdateLogic();
+    towers_logic::RocketLauncherUpdateLogic* createRocketLauncherUpdateLogic();
+    towers_logic::PlasmaUpdateLogic* createPlasmaUpdateLogic();
+    towers_logic::AntiAirUpdateLogic* createAntiAirUpdateLogic();
+    towers_logic::MultiRocketUpdateLogic* createMultiRocketUpdateLogic();
+    towers_logic::TeslaUpdateLogic* createTeslaUpdateLogic();
+    techs_logic::AirStrikeUpdateLogic* createAirStrikeUpdateLogic();
+    techs_logic::DurtyBombUpdateLogic* createDurtyBombUpdateLogic();
+    techs_logic::EarthquakeUpdateLogic* createEarthquakeUpdateLogic();
+    techs_logic::EmpStrikeUpdateLogic* createEmpStrikeUpdateLogic();
+    techs_logic::HackingUpdateLogic* createHackingUpdateLogic();
+    techs_logic::EnergyShieldUpdateLogic* createEnergyShieldUpdateLogic();
+    techs_logic::FuryUpdateLogic* createFuryUpdateLogic();
+    techs_logic::KineticArmorUpdateLogic* createKineticArmorUpdateLogic();
+    techs_logic::NanoHealUpdateLogic* createNanoHealUpdateLogic();
+    techs_logic::TeleportUpdateLogic* createTeleportUpdateLogic();
+    TimedEventsUpdater* createTimedEventsUpdater(); // takes no position
+
+    // Hands the script object its star-base object: "setStarbaseObjectAPI" with a userdata of the
+    // object's class (nil for null). Nothing once the object is removed.
+#define KIV_MAP_OBJECT_SET_API(Name) void setAPI(gameAPI::Name* api);
+    KIV_MAP_OBJECT_API_CLASSES(KIV_MAP_OBJECT_SET_API)
+#undef KIV_MAP_OBJECT_SET_API
+
+    GamePosition* getGamePosition() {
+        return &mPosition;
+    }
+    math::Vec2 getCenterPosition() const {
+        return mPosition.getCenterPosition();
+    }
+    math::Vec2 getPosition() const {
+        return mPosition.getPosition();
+    }
+    int getSize() const {
+        return mPosition.getSize();
+    }
+    int16_t getZ() const {
+        return mPosition.getZ();
+    }
     // A building logic of a space platform is installed.
     bool isSpacePlatform() const;
 
@@ -84,7 +200,9 @@ public:
     // Drops the event registrations at once; the object goes at once, or with the queue's next
     // step when called inside its own step or a call into its script object.
     void removeSelf();
-    bool isRemoved() const { return mRemoved; }
+    bool isRemoved() const {
+        return mRemoved;
+    }
 
     // Questions to the script object.
     bool canDrag();
@@ -109,7 +227,8 @@ private:
         GameLuaObject* mObject;
     };
     bool ask(const char* method);
-    void dropEvents(); // every registration left
+    template <class T> void giveAPI(T* api); // defined beside the setAPI overloads
+    void dropEvents();                       // every registration left
     void deleteRetiredLogics();
 
     luaKiv::LuaRef mLuaObj;
