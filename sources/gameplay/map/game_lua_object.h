@@ -43,6 +43,8 @@ class TeleportUpdateLogic;
 
 // The star-base classes whose objects a map object hands its script object (setAPI).
 #define KIV_MAP_OBJECT_API_CLASSES(X)                                                                        \
+    X(Decoration)                                                                                            \
+    X(Garbage)                                                                                               \
     X(Academy)                                                                                               \
     X(AmplifyingTower)                                                                                       \
     X(AntiAircraftTower)                                                                                     \

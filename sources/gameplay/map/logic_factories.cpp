@@ -6,6 +6,8 @@
 #include "native/core/log.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameapi/logic/buildings/building_lua.h"
+#include "sources/gameapi/logic/decoration/decoration_lua.h"
+#include "sources/gameapi/logic/garbage/garbage_lua.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/techs_logic/techs_lua.h"

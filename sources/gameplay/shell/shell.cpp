@@ -1,5 +1,7 @@
 #include "sources/gameplay/shell/shell.h"
 
+#include "sources/gameplay/shell/scene_objects.h"
+
 #include "native/app/app.h"
 #include "native/common/config.h"
 #include "native/core/event.h"
@@ -255,6 +257,7 @@ ShellServices programServices() {
     services.chatStart = &programChatStart;
     services.chatSetRoom = &chat::setChatRoom;
     services.chatGroupDomain = &chat::getGroupChatDomain;
+    services.createMapObjects = &createStarBaseMapObjects;
     return services;
 }
 

@@ -332,8 +332,8 @@ TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
 
 // The scripts' game-control functions reach the running shell, and nothing once it stopped.
 TEST_F(GameShellServerTest, ScriptsControlTheGameThroughTheRunningShell) {
-    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
     GameRandom::advance(7.0);
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
     startGame();
     EXPECT_EQ(GameRandom::clock(), 0.0) << "the game clock starts with the game";
     journal();
@@ -347,6 +347,35 @@ TEST_F(GameShellServerTest, ScriptsControlTheGameThroughTheRunningShell) {
     EXPECT_EQ(journal(), "");
     game::ShellServices services;
     ASSERT_TRUE(game::start(services));
+}
+
+// The program's scene building: one map object per building, bound to it as its own class and
+// established at its cell, in the order of the building kinds.
+TEST_F(GameShellServerTest, TheSceneGetsAMapObjectForEachBuilding) {
+    game::stop();
+    game::ShellServices services;
+    services.isAppActive = &fakeActive;
+    services.createMapObjects = game::programServices().createMapObjects;
+    ASSERT_TRUE(game::start(services));
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
+                                  .playerId("p1")
+                                  .building(7, gameAPI::Building::btTitanStorage, 1)
+                                  .building(1, gameAPI::Building::btHeadquarters, 1)
+                                  .modeRecords()
+                                  .build();
+    for (int i = 0; i < 2; ++i) {
+        auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
+        position->set_x(40 + 4 * i);
+        position->set_y(40);
+    }
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    ASSERT_NE(loadOwn(profile), nullptr);
+    startGame();
+    EXPECT_EQ(eval("table.concat(mapObjects, ';')"),
+              "headquarters Headquarters;headquarters here;titan_storage TitanStorage;titan_storage here");
+    unsigned count = 0;
+    map::getGameObjects(&count);
+    EXPECT_EQ(count, 2u);
 }
 
 TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {

@@ -49,3 +49,21 @@ function onSaveProfileServer(profile)
     profile:addInt("coins", (coinsSeen or 0) + 5)
     note("save server")
 end
+
+-- The scene's map objects: each notes its type, the class of the star-base object it was handed
+-- and its establishment.
+mapObjects = {}
+local apiClasses = {"Headquarters", "TitanStorage", "Wall", "Garbage", "Decoration"}
+function LuaCreateGameObject(typeName, object)
+    local script = {}
+    function script:setStarbaseObjectAPI(api)
+        local class = "nil"
+        for _, name in ipairs(apiClasses) do
+            if api and rawequal(getmetatable(api), _G[name]) then class = name end
+        end
+        mapObjects[#mapObjects + 1] = typeName .. " " .. class
+    end
+    function script:setupWithAPI() end
+    function script:establishHere() mapObjects[#mapObjects + 1] = typeName .. " here" end
+    return script
+end

@@ -1,0 +1,116 @@
+#include "sources/gameplay/shell/scene_objects.h"
+
+#include "native/core/log.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/civil/mines.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/drones/drones.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/map/logic_factories.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/map/map_object_setup.h"
+
+namespace game {
+namespace {
+
+using gameAPI::Building;
+
+// Makes the map object of the type name, lets bind hand it its star-base object, then
+// establishes it at the cell; the star-base object goes when that fails.
+template <class T, class Bind>
+bool createMapObject(T* object, const char* typeName, math::Vec2 cell, Bind bind) {
+    if (!object || !typeName) return false;
+    GameLuaObject* mapObject = map::createGameObject(typeName);
+    const bool established =
+        mapObject && (bind(mapObject), map::setupLuaMapObject(mapObject, typeName, cell));
+    if (!established) T::destroy(object);
+    return established;
+}
+
+bool isMine(int type) {
+    return type == Building::btTitanMine || type == Building::btEnergyGenerator ||
+           type == Building::btTitanMine_am || type == Building::btEnergyGenerator_am;
+}
+
+// Every building of the type in list order; a building that could not be established left the
+// list, so its place is looked at again.
+void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandler* handler) {
+    for (int i = 0; i < base->getBuildingsCount(type);) {
+        Building* building = base->getBuildingOfType(type, i);
+        if (!building) break;
+        const uint32_t uid = building->getUID();
+        if (!createBuildingMapObject(building)) continue;
+        if (handler && isMine(type)) {
+            auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
+            if (mine && mine->isBoosting()) handler->onMineBoostStarted(uid);
+        }
+        ++i;
+    }
+}
+
+void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {
+    const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
+    gameAPI::Drones* drones = base->getDrones();
+    if (own && handler)
+        for (int i = 0; i < drones->getAdditionalDronesCount(); ++i)
+            if (const gameAPI::Drones::DroneInfo* drone = drones->getAdditionalDrone(i)) {
+                handler->onSpawnAdditionalDron(drone->uid);
+                if (drone->targetUID != -1)
+                    handler->onAdditionalDroneGainedTarget(drone->uid, drone->targetUID);
+            }
+    for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
+        createBuildingsOfType(base, type, handler);
+    for (int i = 0; i < base->getGarbageCount();)
+        i += createGarbageMapObject(base->getGarbageByIndex(i)) ? 1 : 0;
+    for (int i = 0; i < base->getDecorationsCount();)
+        i += createDecorationMapObject(base->getDecoration(i)) ? 1 : 0;
+    if (own && !base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
+}
+
+void createSpaceObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {
+    createBuildingsOfType(base, Building::btSpacePlatform, handler);
+    for (int type = Building::btGenerator_TT_am; type <= Building::btGenerator_TE_am; ++type)
+        createBuildingsOfType(base, type, handler);
+    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, handler);
+}
+
+} // namespace
+
+bool createBuildingMapObject(Building* building) {
+    if (!building) return false;
+    return createMapObject(building, Building::getTypeName(building->getBuildingType()),
+                           building->getPosition(),
+                           [building](GameLuaObject* object) { map::setBuildingAPI(object, building); });
+}
+
+bool createDecorationMapObject(gameAPI::Decoration* decoration) {
+    if (!decoration) return false;
+    return createMapObject(decoration, gameAPI::Decoration::getTypeName(decoration->getType()),
+                           decoration->getPosition(),
+                           [decoration](GameLuaObject* object) { object->setAPI(decoration); });
+}
+
+bool createGarbageMapObject(gameAPI::Garbage* garbage) {
+    if (!garbage) return false;
+    return createMapObject(garbage, gameAPI::Garbage::getTypeName(garbage->getType()), garbage->getPosition(),
+                           [garbage](GameLuaObject* object) { object->setAPI(garbage); });
+}
+
+void createStarBaseMapObjects() {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!base) {
+        KIV_LOG_WARNING("createStarBaseMapObjects: no star base\n");
+        return;
+    }
+    GameAPIEventHandler* handler = base->getEventHandler();
+    if (base->getState() == gameAPI::StarBase::stateSpace)
+        createSpaceObjects(base, handler);
+    else
+        createGroundObjects(base, handler);
+}
+
+} // namespace game

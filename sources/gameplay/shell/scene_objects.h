@@ -1,0 +1,23 @@
+// The map objects of a star base's scene: one scripted map object per building, garbage object and
+// decoration, bound to its star-base object and established at its cell. An object that cannot be
+// established goes, with its star-base object.
+#pragma once
+
+namespace gameAPI {
+class Building;
+class Decoration;
+class Garbage;
+} // namespace gameAPI
+
+namespace game {
+
+// True when the object was established; false removes the star-base object from its base.
+bool createBuildingMapObject(gameAPI::Building* building);
+bool createDecorationMapObject(gameAPI::Decoration* decoration);
+bool createGarbageMapObject(gameAPI::Garbage* garbage);
+
+// The current star base's walk: a ground base's drones, buildings (headquarters to hero pads),
+// garbage and decorations; a space base's platforms, then its space buildings.
+void createStarBaseMapObjects();
+
+} // namespace game
