@@ -97,13 +97,19 @@ LuaRef FromLua<LuaRef>::get(lua_State* L, int index) {
     lua_pushvalue(L, index);
     const int32_t ref = luaL_ref(L, LUA_REGISTRYINDEX);
     if (ref > 0) ++gReferenceCount;
-    return LuaRef{ref > 0 ? ref : -1};
+    return LuaRef{ref > 0 ? ref : -1, getStateGeneration()};
+}
+
+bool isCurrent(const LuaRef& ref) {
+    return ref.isValid() && ref.generation == getStateGeneration() && getLuaState();
 }
 
 void unref(LuaRef& ref) {
     if (!ref.isValid()) return;
-    if (lua_State* L = getLuaState()) luaL_unref(L, LUA_REGISTRYINDEX, ref.ref);
-    if (gReferenceCount > 0) --gReferenceCount;
+    if (isCurrent(ref)) {
+        luaL_unref(getLuaState(), LUA_REGISTRYINDEX, ref.ref);
+        if (gReferenceCount > 0) --gReferenceCount;
+    }
     ref.ref = -1;
 }
 
@@ -124,10 +130,12 @@ int ToLua<const char*>::push(lua_State* L, const char* text) {
 }
 
 int ToLua<LuaRef>::push(lua_State* L, LuaRef ref) {
-    if (ref.isValid())
+    if (isCurrent(ref)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
-    else
-        lua_pushnil(L);
+        return 1;
+    }
+    if (ref.isValid()) KIV_LOG_WARNING("Lua reference %d of a closed Lua state is not used\n", int(ref.ref));
+    lua_pushnil(L);
     return 1;
 }
 

@@ -17,15 +17,18 @@ namespace luaKiv {
 
 // A Lua value kept in the registry; ref -1 refers to nothing. Each fromLua<LuaRef> makes a new
 // reference (a slot of its own, also for a value referenced before); its owner gives it back with
-// unref.
+// unref. A reference belongs to the state that made it (its generation): once that state is
+// closed it pushes nil and unref frees nothing, so it never reaches a slot of a later state.
 struct LuaRef {
     int32_t ref = -1;
+    uint32_t generation = 0; // the state's, see luaKiv::getStateGeneration
     bool isValid() const { return ref > 0; }
     bool operator==(const LuaRef&) const = default;
 };
-void unref(LuaRef& ref); // frees the registry slot; the reference refers to nothing afterwards
-void resetReferences();  // forgets every reference (the state is being closed)
-int getReferenceCount(); // references currently held
+bool isCurrent(const LuaRef& ref); // valid and made by the state that exists now
+void unref(LuaRef& ref);           // frees the registry slot; the reference refers to nothing afterwards
+void resetReferences();            // forgets every reference (the state is being closed)
+int getReferenceCount();           // references currently held
 
 // Specialised per type: static T get(lua_State*, int index).
 template <class T, class Enable = void> struct FromLua;

@@ -20,6 +20,7 @@ namespace {
 
 lua_State* gLuaState = nullptr;
 ErrorCallback gErrorCallback = nullptr;
+uint32_t gStateGeneration = 0;
 
 // Longest text one print argument may log; longer ones are cut with a warning.
 constexpr size_t kMaxPrintLength = 10000;
@@ -92,6 +93,7 @@ void create(ErrorCallback onError) {
     }
     gErrorCallback = onError;
     gLuaState = luaL_newstate();
+    ++gStateGeneration;
     if (!KIV_ASSERT(gLuaState != 0)) {
         KIV_LOG_ERROR("Fail to create Lua state! Couldn't initialize LUA library!\n");
         return;
@@ -151,6 +153,10 @@ void shutdown() {
 
 lua_State* getLuaState() {
     return gLuaState;
+}
+
+uint32_t getStateGeneration() {
+    return gStateGeneration;
 }
 
 bool loadScript(const char* path, int storage) {
@@ -380,7 +386,7 @@ void pushFunction(lua_State* L, const char* table, const char* function) {
 }
 
 void pushMethod(lua_State* L, LuaRef object, const char* method) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
+    toLua(L, object);
     if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
         pushFieldProtected(L, -1, method);
     } else {

@@ -18,6 +18,8 @@ void destroy();           // closes the state; nothing when none exists
 void init();              // the application core's start: logs only
 void shutdown();          // the application core's end: logs only
 lua_State* getLuaState(); // null while no state exists
+// Counts the states created so far: the generation of the current (or last) state.
+uint32_t getStateGeneration();
 
 // Reads the script from the storage and runs it; the chunk is named by the path.
 bool loadScript(const char* path, int storage);

@@ -15,6 +15,7 @@
 #include "sources/gameapi/services/gdpr.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
 #include "sources/gameplay/shell/shell.h"
+#include "sources/pages/base_page.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +61,12 @@ bool rootInit() {
     gameAPI::coupons::init();
     gameAPI::image_loader::init();
     gameAPI::news::init();
+    pages::init();
     return true;
 }
 
 void rootExit() {
+    pages::shutdown();
     gameAPI::news::shutdown();
     gameAPI::image_loader::shutdown();
     gameAPI::coupons::shutdown();

@@ -9,6 +9,7 @@
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "sources/pages/base_page.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/base_border.h"
@@ -426,11 +427,16 @@ void setTeleportUse(TeleportUse use) {
     gTeleportUse = use;
 }
 
+// The pages send every touch to the map while the editor places buildings.
+const pages::EditorModes kEditorModes = {&editorIsPrebuilderMode, &editorIsBuilderMode};
+
 void init() {
     reset();
+    pages::setEditorModes(&kEditorModes);
 }
 
 void shutdown() {
+    pages::setEditorModes(nullptr);
     reset();
 }
 

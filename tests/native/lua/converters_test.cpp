@@ -206,6 +206,43 @@ TEST_F(ConvertersTest, EachReferenceIsANewSlotOfItsOwn) {
     EXPECT_EQ(luaKiv::getReferenceCount(), before);
 }
 
+// A reference kept across a new state names a slot of the old one: it pushes nil, and giving it
+// back frees nothing of the new state, whose own reference likely took the same slot number.
+TEST_F(ConvertersTest, AReferenceOfAClosedStateIsNeverUsedInTheNextOne) {
+    ASSERT_TRUE(run("kept = {name = 'old'}"));
+    lua_getglobal(L, "kept");
+    LuaRef old = fromLua<LuaRef>(L, -1);
+    LuaRef oldCopy = old;
+    lua_settop(L, 0);
+    luaKiv::destroy();
+    createState();
+    L = luaKiv::getLuaState();
+    ASSERT_TRUE(run("fresh = {name = 'new'}"));
+    lua_getglobal(L, "fresh");
+    LuaRef fresh = fromLua<LuaRef>(L, -1);
+    lua_settop(L, 0);
+    ASSERT_EQ(fresh.ref, old.ref); // the same slot number in the new registry
+    EXPECT_NE(fresh, old);
+    EXPECT_FALSE(luaKiv::isCurrent(old));
+    EXPECT_TRUE(luaKiv::isCurrent(fresh));
+
+    test::LogCapture log;
+    toLua(L, old);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    EXPECT_TRUE(log.contains("of a closed Lua state is not used"));
+    lua_settop(L, 0);
+    const int count = luaKiv::getReferenceCount();
+    luaKiv::unref(old);
+    EXPECT_EQ(old.ref, -1);
+    EXPECT_EQ(luaKiv::getReferenceCount(), count);
+    luaKiv::unref(oldCopy);
+    toLua(L, fresh);
+    lua_getfield(L, -1, "name");
+    EXPECT_STREQ(lua_tostring(L, -1), "new");
+    lua_settop(L, 0);
+    luaKiv::unref(fresh);
+}
+
 } // namespace
 
 } // namespace converters_test

@@ -26,6 +26,7 @@
 #include "sources/gameapi/protocol/protocol_action.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/unitpath/unit_path_lua.h"
+#include "sources/pages/page_lua.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ using Bound =
             gameAPI::WarGames, gameAPI::WarGames::AttackInfo, gameAPI::CorporateWars,
             gameAPI::CorporateWars::LogoInfo, gameAPI::SpecialOffers, gameAPI::SpecialOffersShopHelper,
             gameAPI::MiniBoostsHelper, gameAPI::Surfaces, gameAPI::AttackInfo, gameAPI::MatchLog,
-            gameAPI::PlayerInfo, gameAPI::PlayerLeague, gameAPI::PlayerRank, gameAPI::PlayerRating>;
+            gameAPI::PlayerInfo, gameAPI::PlayerLeague, gameAPI::PlayerRank, gameAPI::PlayerRating, BasePage>;
 
 struct Faults {
     std::vector<std::string> missing; // derived natively, not declared
