@@ -8,6 +8,7 @@
 #pragma once
 
 #include "sources/gameplay/game_shell.h"
+#include "sources/pages/base_page.h"
 #include "sources/gameplay/profile_documents.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ constexpr uint8_t EVENT_GAME_INPUT_STARTED = 142;     // no data
 constexpr uint8_t EVENT_GAME_SHUTDOWN = 148;          // no data
 constexpr uint8_t EVENT_SPACE_STAR_BASE_SWITCH = 149; // no data
 // Engine events of the static content download the shell follows.
-constexpr uint8_t EVENT_MAP_TOUCH = 128; // data: the touch record (app::InputEvent)
+constexpr uint8_t EVENT_MAP_TOUCH = pages::kMapTouchEvent; // data: the touch record the pages send
 constexpr uint8_t EVENT_STATIC_CONTENT_INFO = 139;
 constexpr uint8_t EVENT_STATIC_CONTENT_DOWNLOADED = 140; // data: bool* a "starter" pack came, or null
 constexpr uint8_t EVENT_STATIC_CONTENT_PROGRESS = 141;
