@@ -15,6 +15,8 @@
 #include "sources/gameplay/map/map_state.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/techs_logic/tech_update_logic.h"
+#include "sources/gameplay/techs_logic/unit_tech_world.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
@@ -100,8 +102,11 @@ void init() {
     vary::createQueue(kQueue, info);
     gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
     effects::setMapObjectCalls(&kEffectCalls);
-    // The battle's units start with the map: fresh UIDs, and the camera follows their army.
+    // The battle's units and technologies start with the map: fresh UIDs, the technologies reach
+    // the unit logics, and the camera follows the army.
     UnitUpdateLogic::resetUIDs();
+    techs_logic::TechUpdateLogic::resetUIDs();
+    techs_logic::installWorld(&techs_logic::unitTechWorld());
     cameraorl::setArmyCentreSource(&UnitUpdateLogic::getArmyCentre);
 }
 
@@ -127,6 +132,7 @@ void shutdown() {
     if (effects::getMapObjectCalls() == &kEffectCalls) effects::setMapObjectCalls(nullptr);
     if (cameraorl::getArmyCentreSource() == &UnitUpdateLogic::getArmyCentre)
         cameraorl::setArmyCentreSource(nullptr);
+    if (&techs_logic::world() == &techs_logic::unitTechWorld()) techs_logic::installWorld(nullptr);
     vary::destroyQueue(kQueue);
     state().loadedInfo.destroy();
     state().teleports.clear();

@@ -1,0 +1,98 @@
+#include "sources/gameplay/techs_logic/unit_tech_world.h"
+
+#include "native/core/log.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
+
+namespace techs_logic {
+namespace {
+
+constexpr int kHeroUnitType = 10;
+
+bool validBuff(int type) {
+    if (type >= 0 && type < int(::BuffType::NUM)) return true;
+    KIV_LOG_ERROR("UnitTechWorld: refused the buff type %d\n", type);
+    return false;
+}
+
+} // namespace
+
+TechUnit UnitTechWorld::describe(const UnitTarget& target) {
+    TechUnit unit;
+    unit.uid = target.getUID();
+    unit.center = target.getCenterPosition();
+    unit.state = target.getState();
+    unit.unitType = target.isHero() ? kHeroUnitType : target.getUnitType();
+    unit.enemy = target.isEnemy();
+    unit.hacked = target.isHacked();
+    unit.luaObject = target.getLuaObject();
+    return unit;
+}
+
+int UnitTechWorld::getUnitsCount() {
+    return UnitTarget::getUnitsCount();
+}
+
+bool UnitTechWorld::getUnit(int index, TechUnit* unit) {
+    const UnitTarget* target = UnitTarget::getUnit(index);
+    if (!target) return false;
+    *unit = describe(*target);
+    return true;
+}
+
+int UnitTechWorld::getHeroesCount() {
+    return 0;
+}
+
+bool UnitTechWorld::getHero(int, TechUnit*) {
+    return false;
+}
+
+bool UnitTechWorld::findUnit(int uid, TechUnit* unit) {
+    const int count = UnitTarget::getUnitsCount();
+    for (int i = 0; i < count; ++i) {
+        const UnitTarget* target = UnitTarget::getUnit(i);
+        if (target && target->getUID() == uid) {
+            *unit = describe(*target);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnitTechWorld::addBuff(int uid, int type, float value, float time) {
+    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
+    return unit && validBuff(type) && unit->addBuff(::BuffType(type), value, time);
+}
+
+bool UnitTechWorld::hasBuff(int uid, int type) {
+    const UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
+    return unit && validBuff(type) && unit->hasBuff(::BuffType(type));
+}
+
+// A unit that rises lets go of its heal marks itself; the technology that marked it lets go
+// afterwards, of a buff no longer held.
+bool UnitTechWorld::removeBuff(int uid, int type) {
+    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
+    return unit && validBuff(type) && unit->hasBuff(::BuffType(type)) && unit->removeBuff(::BuffType(type));
+}
+
+bool UnitTechWorld::heal(int uid, float amount) {
+    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
+    return unit && unit->heal(amount);
+}
+
+// Defending heroes: none until the hero logic registers them.
+float UnitTechWorld::getMaxHealth(int) {
+    return 0.0f;
+}
+
+void UnitTechWorld::addEmpBlock(int, float) {}
+
+void UnitTechWorld::addHacking(int, float, float) {}
+
+UnitTechWorld& unitTechWorld() {
+    static UnitTechWorld world;
+    return world;
+}
+
+} // namespace techs_logic
