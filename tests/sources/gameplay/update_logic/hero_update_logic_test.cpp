@@ -2,6 +2,8 @@
 
 #include "native/core/event.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/unitpath/unit_path.h"
+#include "tests/sources/gameplay/pathfinder/path_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/fake_battle.h"
 #include "tests/support/fake_hero_model.h"
@@ -502,3 +504,58 @@ TEST_F(HeroLogicTest, WithoutModelsTheModelOperationsDoNothing) {
 }
 
 } // namespace hero_update_logic_test
+
+namespace hero_walk_test {
+
+// A hero on a map object walking along a row with two wall cells in its middle.
+class HeroWalkTest : public test::PathFixture {
+protected:
+    void SetUp() override {
+        test::PathFixture::SetUp();
+        grid({"...ww....."});
+    }
+
+    test::FakeBattleModel model;
+    test::FakeScripts scripts;
+    std::vector<std::unique_ptr<Path>> paths;
+};
+
+TEST_F(HeroWalkTest, OnlyAHeroDefenderShowsTheWallPortal) {
+    struct Case {
+        const char* name;
+        int walker;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a hero defender", pathfinder::kHeroDefencer, {"onSpawnWallPortalFX()", "onFinishWallPortalFX()"}},
+        {"a default walker", pathfinder::kDefaulWalker, {}},
+        {"a flyer", pathfinder::kFlyWalker, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameLuaObject* owner = object("hero", true);
+        owner->getGamePosition()->setSize(1);
+        owner->getGamePosition()->setPosition({0.0f, 0.0f});
+        paths.push_back(std::make_unique<Path>(math::Vec2(0.0f, 0.0f), 1.0f, 1, c.walker, owner));
+        paths.back()->setCanWriteToLog(false);
+        auto* hero = owner->createUpdateLogic<HeroUpdateLogic>(owner->getGamePosition(), paths.back().get());
+        ASSERT_NE(hero, nullptr);
+        ASSERT_TRUE(paths.back()->gotoPos({8.0f, 0.0f}));
+        scripts.take();
+        bool crossed = false;
+        std::vector<std::string> calls;
+        for (int i = 0; i < 300; ++i) {
+            hero->update(1.0f / 30.0f);
+            crossed = crossed || hero->isInWallPortal();
+            for (const std::string& call : scripts.take())
+                if (call.find("WallPortal") != std::string::npos)
+                    calls.push_back(call.substr(call.find(':') + 1));
+        }
+        EXPECT_TRUE(crossed);
+        EXPECT_FALSE(hero->isInWallPortal());
+        EXPECT_TRUE(paths.back()->isFinished());
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+} // namespace hero_walk_test
