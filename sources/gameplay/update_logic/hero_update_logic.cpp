@@ -149,7 +149,12 @@ void HeroUpdateLogic::onEvent(uint8_t eventId, void*) {
     if (eventId != kEventAttackStatusChanged) return;
     const int status = battle::model().getAttackStatus();
     if (status >= battle::sBattle) mWaitForBattle = false;
-    if (status >= battle::sFinishing) destroyAbilities();
+    if (status >= battle::sFinishing) {
+        if (mSteppingAbilities)
+            mDropAbilities = true;
+        else
+            destroyAbilities();
+    }
 }
 
 // The step
@@ -177,12 +182,18 @@ bool HeroUpdateLogic::update(float dt) {
     const LogicHandle self = getHandle();
     UnitUpdateLogic::update(dt);
     if (logic_handles::resolve(self) != this) return true;
-    if (!mIsReplay && inPlay && !isEmpBlocked() && !mStopped) {
+    const bool stillInPlay = mState == stateAlive || mState == stateDurability;
+    if (!mIsReplay && stillInPlay && !isEmpBlocked() && !mStopped) {
         const float performance = mHackingPerformance;
-        for (uint32_t i = 0; i < mAbilities.size(); ++i) {
+        // The end of the battle may arrive from inside an ability's script call: the abilities
+        // go once the loop is through.
+        mSteppingAbilities = true;
+        for (uint32_t i = 0; i < mAbilities.size() && !mDropAbilities; ++i) {
             mAbilities[i]->update(dt, performance);
             if (logic_handles::resolve(self) != this) return true;
         }
+        mSteppingAbilities = false;
+        if (mDropAbilities) destroyAbilities();
     }
     return true;
 }
@@ -233,6 +244,7 @@ bool HeroUpdateLogic::addAbility(int type, int level) {
 }
 
 void HeroUpdateLogic::destroyAbilities() {
+    mDropAbilities = false;
     for (uint32_t i = 0; i < mAbilities.size(); ++i)
         delete mAbilities[i];
     mAbilities.clear();

@@ -166,4 +166,6 @@ private:
     bool mMoving = false;
     int32_t mMovingZ = 0;
     bool mWaitForBattle = false;
+    bool mSteppingAbilities = false;
+    bool mDropAbilities = false; // the battle ended while the abilities were stepped
 };

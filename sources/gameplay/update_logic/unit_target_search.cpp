@@ -108,8 +108,7 @@ luaKiv::LuaRef UnitUpdateLogic::findClosestTarget(float range) {
     return best ? best->getLuaObject() : luaKiv::LuaRef();
 }
 
-// Heroes are registered as units too, in the order they were made, so the unit registry read for
-// heroes alone is the hero registry.
+// The nearest hostile living hero within range, in hero registry order.
 luaKiv::LuaRef UnitUpdateLogic::findNearestHero(float range) {
     const math::Vec2 centre = getCenterPosition();
     const UnitTarget* best = nullptr;

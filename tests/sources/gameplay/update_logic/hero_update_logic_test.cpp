@@ -240,6 +240,25 @@ TEST_F(HeroLogicTest, AHeroWaitsForTheBattleAndLosesItsAbilitiesWhenItEnds) {
     }
 }
 
+TEST_F(HeroLogicTest, TheBattleEndingInsideAnAbilityCallDropsTheAbilitiesAfterTheStep) {
+    heroes.abilities[HeroAbility::criticalDamage] = critical(0.5f, 4.0f, 1.0f);
+    heroes.abilities[HeroAbility::fullShield] = critical(0.5f, 4.0f, 1.0f);
+    HeroUpdateLogic* hero = makeHero();
+    ASSERT_TRUE(hero->addAbility(HeroAbility::criticalDamage, 1));
+    ASSERT_TRUE(hero->addAbility(HeroAbility::fullShield, 1));
+    // The script's answer to the first activation finishes the battle.
+    scripts.hook = [&](int, const std::string& method) {
+        if (method != "onStartAbility") return;
+        model.status = battle::sFinishing;
+        event::send(HeroUpdateLogic::kEventAttackStatusChanged, nullptr);
+    };
+    EXPECT_TRUE(hero->update(0.5f));
+    scripts.hook = nullptr;
+    EXPECT_EQ(hero->getAbilitiesCount(), 0);
+    EXPECT_FALSE(hero->hasBuff(BuffType::kineticArmorHeroAbility)); // the shield never fired
+    EXPECT_TRUE(hero->update(0.5f));
+}
+
 TEST_F(HeroLogicTest, AbilitiesAreAddedOncePerTypeAndLoggedDuringAnAttack) {
     heroes.abilities[HeroAbility::fullShield] = critical(2.0f, 12.0f, 5.0f);
     heroes.abilities[HeroAbility::healing] = critical(1.0f, 1.0f, 1.0f);
