@@ -12,6 +12,7 @@
 #include "sources/gameplay/unitpath/unit_path.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -107,16 +108,15 @@ luaKiv::LuaRef UnitUpdateLogic::findClosestTarget(float range) {
     return best ? best->getLuaObject() : luaKiv::LuaRef();
 }
 
-// Heroes are registered as units too, in the order they were made, so the unit registry read for
-// heroes alone is the hero registry.
+// The nearest hostile living hero within range, in hero registry order.
 luaKiv::LuaRef UnitUpdateLogic::findNearestHero(float range) {
     const math::Vec2 centre = getCenterPosition();
     const UnitTarget* best = nullptr;
     float bestD2 = std::numeric_limits<float>::infinity();
-    const int count = getUnitsCount();
+    const int count = HeroUpdateLogic::getHeroesCount();
     for (int i = 0; i < count; ++i) {
-        const UnitTarget* h = getUnit(i);
-        if (!h->isHero() || h == this || h->getState() != stateAlive) continue;
+        const HeroUpdateLogic* h = HeroUpdateLogic::getHero(i);
+        if (h == this || h->getState() != stateAlive) continue;
         const bool hostile =
             (mIsEnemy != h->isEnemy() && !h->isHacked()) || (mIsEnemy && h->isEnemy() && h->isHacked());
         if (!hostile || !h->canBeAttackedBy(mTargetType)) continue;

@@ -136,7 +136,7 @@ void UnitUpdateLogic::updateSprites(float dt) {
         auto* sprite = static_cast<Sprite*>(luaKiv::resolveHandle(entry.sprite));
         if (!sprite || !sprite->isVisible()) continue;
         sprite->setCenterPosition(centre + entry.offset);
-        if (!entry.keepLayer) sprite->setLayer(int16_t(z + entry.layerOffset));
+        if (!entry.keepLayer) sprite->setLayer(listedSpriteLayer(z, entry.layerOffset));
         if (entry.animate) {
             auto* anim = dynamic_cast<AnimSprite*>(sprite);
             if (KIV_REPORT_MSG(anim, "aminSpr")) anim->update(dt);
@@ -145,6 +145,13 @@ void UnitUpdateLogic::updateSprites(float dt) {
 }
 
 // Sprites
+
+Sprite* UnitUpdateLogic::getFirstListedSprite() const {
+    for (int i = 0; i < mSpriteCount; ++i)
+        if (auto* sprite = static_cast<Sprite*>(luaKiv::resolveHandle(mSprites[size_t(i)].sprite)))
+            return sprite;
+    return nullptr;
+}
 
 void UnitUpdateLogic::addSpriteToUpdateList(Sprite* sprite, math::Vec2 offset, int16_t layerOffset,
                                             bool keepLayer, bool animate) {

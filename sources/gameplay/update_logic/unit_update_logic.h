@@ -134,6 +134,10 @@ public:
 
 protected:
     void call(const char* method);
+    // The layer a listed sprite that does not keep its own layer takes.
+    virtual int16_t listedSpriteLayer(int z, int16_t layerOffset) const { return int16_t(z + layerOffset); }
+    Sprite* getFirstListedSprite() const; // the first listed sprite that still exists
+    UnitBuff& buffSlot(BuffType type) { return mBuffs[size_t(type)]; } // type checked by the caller
 
     Path* mPath;
     GamePosition* mPosition;

@@ -2,6 +2,7 @@
 
 #include "native/math/random.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/fake_battle.h"
@@ -58,11 +59,22 @@ protected:
         return others.back().get();
     }
 
+    // A hero logic of the given side, alive unless told.
+    HeroUpdateLogic* addHero(int ref, math::Vec2 centre, bool enemy, bool flying = false) {
+        heroes.push_back(std::make_unique<HeroUpdateLogic>(place(centre, 1), nullptr));
+        HeroUpdateLogic* hero = heroes.back().get();
+        hero->setLuaObject(luaKiv::LuaRef{ref});
+        hero->setIsEnemy(enemy);
+        hero->setIsFlying(flying);
+        return hero;
+    }
+
     test::FakeBattleModel model;
     test::FakeScripts scripts;
     std::vector<std::unique_ptr<GamePosition>> positions;
     std::vector<std::unique_ptr<HiddenBuilding>> buildings;
     std::list<std::unique_ptr<test::FakeUnit>> others;
+    std::list<std::unique_ptr<HeroUpdateLogic>> heroes;
 };
 
 // An attacking unit at (20, 20) before a storage, a tower, a wall, a second storage as far as the
@@ -96,10 +108,11 @@ TEST_F(TargetChoiceTest, AnAttackingUnitPrefersItsGroupThenHeroesThenTheNearestB
         addBuilding(103, 22, 3, {21.0f, 20.0f}, 1);
         addBuilding(104, 5, 1, {17.0f, 20.0f}, 2);
         addBuilding(105, 5, 1, {20.0f, 21.0f}, 2, false);
-        test::FakeUnit* hero = addUnit(201, {24.0f, 20.0f}, false, true);
-        hero->state = c.heroAlive ? UnitTarget::stateAlive : UnitTarget::stateDead;
+        HeroUpdateLogic* hero = addHero(201, {24.0f, 20.0f}, false);
+        hero->setState(c.heroAlive ? UnitTarget::stateAlive : UnitTarget::stateDead);
         EXPECT_EQ(unit->findClosestTarget(c.range).ref, c.expected) << c.name;
         buildings.clear();
+        heroes.clear();
         others.clear();
         model.buildings.clear();
     }
@@ -125,10 +138,11 @@ TEST_F(TargetChoiceTest, ADefendingUnitTakesTheNearestLivingEnemyAtAnyDistance) 
         addUnit(301, {60.0f, 20.0f}, true);
         addUnit(302, {23.0f, 20.0f}, true, false, true)->state =
             c.flyerDead ? UnitTarget::stateDead : UnitTarget::stateAlive;
-        addUnit(303, {21.0f, 20.0f}, true, true)->hacked = true; // a hacked hero is skipped
-        addUnit(304, {20.5f, 20.0f}, false);                     // a friend
-        addUnit(305, {20.0f, 60.0f}, true);                      // as far as 301, later
+        addHero(303, {21.0f, 20.0f}, true)->addHacking(5.0f, 1.0f); // a hacked hero is skipped
+        addUnit(304, {20.5f, 20.0f}, false);                        // a friend
+        addUnit(305, {20.0f, 60.0f}, true);                         // as far as 301, later
         EXPECT_EQ(unit->findClosestTarget(1.0f).ref, c.expected) << c.name;
+        heroes.clear();
         others.clear();
     }
 }
@@ -158,11 +172,13 @@ TEST_F(TargetChoiceTest, NearestHeroIsAHostileLivingOneWithinRange) {
     };
     for (const Case& c : cases) {
         auto unit = makeUnit({20.0f, 20.0f}, c.unitEnemy);
-        addUnit(401, {20.0f, 20.0f}, !c.unitEnemy); // no hero: never taken
-        test::FakeUnit* hero = addUnit(402, {20.0f + c.distance, 20.0f}, c.heroEnemy, true, c.flying);
-        hero->hacked = c.hacked;
-        hero->state = c.state;
+        addUnit(401, {20.0f, 20.0f}, !c.unitEnemy);       // no hero: never taken
+        addUnit(403, {20.0f, 20.0f}, !c.unitEnemy, true); // a unit that only says it is a hero
+        HeroUpdateLogic* hero = addHero(402, {20.0f + c.distance, 20.0f}, c.heroEnemy, c.flying);
+        if (c.hacked) hero->addHacking(5.0f, 1.0f);
+        hero->setState(c.state);
         EXPECT_EQ(unit->findNearestHero(5.0f).ref, c.taken ? 402 : kNone) << c.name;
+        heroes.clear();
         others.clear();
     }
 }
