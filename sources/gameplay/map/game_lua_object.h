@@ -18,6 +18,11 @@
 class UpdateLogic;
 class BuildingUpdateLogic;
 class TimedEventsUpdater;
+class UnitUpdateLogic;
+class DronUpdateLogic;
+class HeroUpdateLogic;
+class HeropadUpdateLogic;
+class Path;
 
 namespace towers_logic {
 class GatlingUpdateLogic;
@@ -172,6 +177,11 @@ public:
     techs_logic::NanoHealUpdateLogic* createNanoHealUpdateLogic();
     techs_logic::TeleportUpdateLogic* createTeleportUpdateLogic();
     TimedEventsUpdater* createTimedEventsUpdater(); // takes no position
+    // The walkers take the script's path (nil: none); a unit may stay out of the unit registry.
+    UnitUpdateLogic* createUnitUpdateLogic(Path* path, bool registerAsUnit);
+    DronUpdateLogic* createDronUpdateLogic(Path* path);
+    HeroUpdateLogic* createHeroUpdateLogic(Path* path);
+    HeropadUpdateLogic* createHeropadUpdateLogic();
 
     // Hands the script object its star-base object: "setStarbaseObjectAPI" with a userdata of the
     // object's class (nil for null). Nothing once the object is removed.

@@ -13,6 +13,12 @@
 #include "sources/gameplay/techs_logic/techs_lua.h"
 #include "sources/gameplay/towers_logic/towers_lua.h"
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
+#include "sources/gameplay/update_logic/dron_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic_lua.h"
+#include "sources/gameplay/update_logic/heropad_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic_lua.h"
+#include "sources/gameplay/unitpath/unit_path_lua.h"
 
 #include <iterator>
 
@@ -86,6 +92,22 @@ techs_logic::TeleportUpdateLogic* GameLuaObject::createTeleportUpdateLogic() {
 
 TimedEventsUpdater* GameLuaObject::createTimedEventsUpdater() {
     return createUpdateLogic<TimedEventsUpdater>();
+}
+
+UnitUpdateLogic* GameLuaObject::createUnitUpdateLogic(Path* path, bool registerAsUnit) {
+    return createUpdateLogic<UnitUpdateLogic>(&mPosition, path, registerAsUnit);
+}
+
+DronUpdateLogic* GameLuaObject::createDronUpdateLogic(Path* path) {
+    return createUpdateLogic<DronUpdateLogic>(&mPosition, path);
+}
+
+HeroUpdateLogic* GameLuaObject::createHeroUpdateLogic(Path* path) {
+    return createUpdateLogic<HeroUpdateLogic>(&mPosition, path);
+}
+
+HeropadUpdateLogic* GameLuaObject::createHeropadUpdateLogic() {
+    return createUpdateLogic<HeropadUpdateLogic>(&mPosition);
 }
 
 template <class T> void GameLuaObject::giveAPI(T* api) {
@@ -220,3 +242,7 @@ KIV_LUA_METHOD(GameLuaObject, createKineticArmorUpdateLogic, &GameLuaObject::cre
 KIV_LUA_METHOD(GameLuaObject, createNanoHealUpdateLogic, &GameLuaObject::createNanoHealUpdateLogic);
 KIV_LUA_METHOD(GameLuaObject, createTeleportUpdateLogic, &GameLuaObject::createTeleportUpdateLogic);
 KIV_LUA_METHOD(GameLuaObject, createTimedEventsUpdater, &GameLuaObject::createTimedEventsUpdater);
+KIV_LUA_METHOD(GameLuaObject, createUnitUpdateLogic, &GameLuaObject::createUnitUpdateLogic);
+KIV_LUA_METHOD(GameLuaObject, createDronUpdateLogic, &GameLuaObject::createDronUpdateLogic);
+KIV_LUA_METHOD(GameLuaObject, createHeroUpdateLogic, &GameLuaObject::createHeroUpdateLogic);
+KIV_LUA_METHOD(GameLuaObject, createHeropadUpdateLogic, &GameLuaObject::createHeropadUpdateLogic);

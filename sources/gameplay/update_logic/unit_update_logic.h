@@ -60,7 +60,7 @@ public:
 
     // Accessors.
     GamePosition* getGamePosition() const { return mPosition; }
-    Path* getPath() const { return mPath; }
+    Path* getPath() const { return mPath.get(); }
     int getRotationIndex() const;
     bool isRising() const { return mState == stateRising; }
     bool isDurability() const { return mState == stateDurability; }
@@ -139,7 +139,20 @@ protected:
     Sprite* getFirstListedSprite() const; // the first listed sprite that still exists
     UnitBuff& buffSlot(BuffType type) { return mBuffs[size_t(type)]; } // type checked by the caller
 
-    Path* mPath;
+    // The unit's path, which its script may destroy: it reads as null from then on.
+    class CheckedPath {
+    public:
+        explicit CheckedPath(Path* path)
+            : mPath(path), mHandle(path ? luaKiv::findObjectHandle(path) : luaKiv::ObjectHandle{}) {}
+        Path* get() const { return mPath && luaKiv::resolveHandle(mHandle) == mPath ? mPath : nullptr; }
+        Path* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        Path* mPath;
+        luaKiv::ObjectHandle mHandle;
+    };
+    CheckedPath mPath;
     GamePosition* mPosition;
     int32_t mState = stateAlive;
     bool mIsEnemy = false;

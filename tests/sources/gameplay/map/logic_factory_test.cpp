@@ -8,6 +8,11 @@
 #include "sources/gameplay/techs_logic/techs_lua.h"
 #include "sources/gameplay/towers_logic/towers_lua.h"
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/hero_update_logic_lua.h"
+#include "sources/gameplay/update_logic/unit_update_logic_lua.h"
+#include "sources/gameplay/unitpath/unit_path.h"
+#include "sources/gameplay/unitpath/unit_path_lua.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -144,6 +149,48 @@ struct FactoryCase {
     int towers;
     int techs;
 };
+
+// The walkers take the script's path and hold it only while it lives; a unit may stay out of the
+// registry, a drone always does, a hero is a registered unit.
+TEST_F(LogicFactoryTest, WalkersTakeTheScriptsPathAndForgetItWhenItGoes) {
+    const struct {
+        const char* call;
+        const char* className;
+        UpdateLogic::LogicType logicType;
+        int registered; // unit registry entries added
+    } cases[] = {
+        {"createUnitUpdateLogic(path, true)", "UnitUpdateLogic", UpdateLogic::ltUnit, 1},
+        {"createUnitUpdateLogic(path, false)", "UnitUpdateLogic", UpdateLogic::ltUnit, 0},
+        {"createDronUpdateLogic(path)", "DronUpdateLogic", UpdateLogic::ltUnit, 0},
+        {"createHeroUpdateLogic(path)", "HeroUpdateLogic", UpdateLogic::ltHero, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int units = UnitTarget::getUnitsCount();
+        GameLuaObject* object = makeObject("walker");
+        auto* path = new Path(math::Vec2(20.0f, 20.0f), 1.0f, 1, 0, object);
+        luaKiv::toLua(L(), path);
+        lua_setglobal(L(), "path");
+        const std::string call = std::string("return native:") + c.call;
+        ASSERT_EQ(luaL_dostring(L(), call.c_str()), 0) << lua_tostring(L(), -1);
+        EXPECT_EQ(popClassName(), c.className);
+        auto* unit = dynamic_cast<UnitUpdateLogic*>(object->getUpdateLogic());
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->getType(), c.logicType);
+        EXPECT_EQ(UnitTarget::getUnitsCount() - units, c.registered);
+        EXPECT_EQ(unit->getPath(), path);
+        delete path; // as the script's destroy does
+        EXPECT_EQ(unit->getPath(), nullptr);
+        unit->update(1.0f / 30.0f); // walks no freed path
+        map::destroyGameObject(object);
+        EXPECT_EQ(UnitTarget::getUnitsCount(), units);
+    }
+    GameLuaObject* pad = makeObject("hero_pad");
+    ASSERT_EQ(luaL_dostring(L(), "return native:createHeropadUpdateLogic()"), 0) << lua_tostring(L(), -1);
+    EXPECT_EQ(popClassName(), "HeropadUpdateLogic");
+    EXPECT_EQ(pad->getUpdateLogic()->getType(), UpdateLogic::ltBuilding);
+    map::destroyGameObject(pad);
+}
 
 TEST_F(LogicFactoryTest, EachFactoryInstallsTheLogicOfItsKindOnTheObjectsPosition) {
     const FactoryCase cases[] = {
