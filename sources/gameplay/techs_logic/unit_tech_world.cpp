@@ -1,6 +1,7 @@
 #include "sources/gameplay/techs_logic/unit_tech_world.h"
 
 #include "native/core/log.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
 namespace techs_logic {
@@ -25,6 +26,7 @@ TechUnit UnitTechWorld::describe(const UnitTarget& target) {
     unit.enemy = target.isEnemy();
     unit.hacked = target.isHacked();
     unit.luaObject = target.getLuaObject();
+    if (const auto* hero = dynamic_cast<const HeroUpdateLogic*>(&target)) unit.heroKind = hero->getHeroType();
     return unit;
 }
 
@@ -40,11 +42,15 @@ bool UnitTechWorld::getUnit(int index, TechUnit* unit) {
 }
 
 int UnitTechWorld::getHeroesCount() {
-    return 0;
+    return HeroUpdateLogic::getHeroesCount();
 }
 
-bool UnitTechWorld::getHero(int, TechUnit*) {
-    return false;
+bool UnitTechWorld::getHero(int index, TechUnit* unit) {
+    if (index < 0 || index >= HeroUpdateLogic::getHeroesCount()) return false;
+    const HeroUpdateLogic* hero = HeroUpdateLogic::getHero(index);
+    if (!hero) return false;
+    *unit = describe(*hero);
+    return true;
 }
 
 bool UnitTechWorld::findUnit(int uid, TechUnit* unit) {
@@ -81,14 +87,18 @@ bool UnitTechWorld::heal(int uid, float amount) {
     return unit && unit->heal(amount);
 }
 
-// Defending heroes: none until the hero logic registers them.
-float UnitTechWorld::getMaxHealth(int) {
-    return 0.0f;
+float UnitTechWorld::getMaxHealth(int uid) {
+    const HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid);
+    return hero ? hero->getMaxHealth() : 0.0f;
 }
 
-void UnitTechWorld::addEmpBlock(int, float) {}
+void UnitTechWorld::addEmpBlock(int uid, float seconds) {
+    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addEmpBlock(seconds);
+}
 
-void UnitTechWorld::addHacking(int, float, float) {}
+void UnitTechWorld::addHacking(int uid, float seconds, float performance) {
+    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addHacking(seconds, performance);
+}
 
 UnitTechWorld& unitTechWorld() {
     static UnitTechWorld world;

@@ -1,6 +1,7 @@
 // The technologies on the real unit logics: the world the map installs hands buffs and heals to
 // the unit logic of the UID, and the unit's script hears of them.
 #include "sources/gameplay/techs_logic/unit_tech_world.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 
 #include "native/core/vary.h"
 #include "sources/gameplay/map/map.h"
@@ -93,6 +94,38 @@ TEST_F(UnitTechWorldTest, TheRegistryIsReadAsItStands) {
     units.erase(units.begin());
     EXPECT_FALSE(w.findUnit(uid, &unit));
     EXPECT_EQ(w.getUnitsCount(), 1);
+}
+
+// Heroes are read from the hero registry with their kind, and EMP blocks and hacking reach the
+// hero of the UID only.
+TEST_F(UnitTechWorldTest, HeroesAreReadWithTheirKindAndTakeBlocksByUid) {
+    UnitUpdateLogic* plain = addUnit({2.0f, 2.0f});
+    auto hero = std::make_unique<HeroUpdateLogic>(place({7.0f, 8.0f}), nullptr);
+    hero->setLuaObject(luaKiv::LuaRef{hero->getUID()});
+    hero->setHeroType(1);
+    techs_logic::TechWorld& w = techs_logic::world();
+    ASSERT_EQ(w.getHeroesCount(), 1);
+    TechUnit unit;
+    ASSERT_TRUE(w.getHero(0, &unit));
+    EXPECT_EQ(unit.uid, hero->getUID());
+    EXPECT_EQ(unit.heroKind, 1);
+    EXPECT_TRUE(unit.isHero());
+    EXPECT_FALSE(w.getHero(1, &unit));
+    EXPECT_FALSE(w.getHero(-1, &unit));
+    ASSERT_TRUE(w.findUnit(hero->getUID(), &unit));
+    EXPECT_EQ(unit.heroKind, 1) << "a hero in the unit registry is seen as a hero too";
+    w.addEmpBlock(plain->getUID(), 2.0f);
+    w.addHacking(plain->getUID(), 2.0f, 0.5f);
+    EXPECT_FALSE(plain->isEmpBlocked() || plain->isHacked()) << "a plain unit is no hero";
+    w.addEmpBlock(hero->getUID(), 2.0f);
+    w.addHacking(hero->getUID(), 2.0f, 0.5f);
+    EXPECT_TRUE(hero->isEmpBlocked());
+    EXPECT_TRUE(hero->isHacked());
+    const int uid = hero->getUID();
+    hero.reset();
+    EXPECT_EQ(w.getHeroesCount(), 0);
+    EXPECT_EQ(w.getMaxHealth(uid), 0.0f);
+    w.addEmpBlock(uid, 2.0f); // a hero gone takes nothing
 }
 
 TEST_F(UnitTechWorldTest, BuffsAndHealsReachOnlyAUnitOfTheUid) {
