@@ -2,20 +2,10 @@
 // platform layer with the game's caption, window size and its start and stop callbacks.
 #include "native/common/account_new.h"
 #include "native/core/log.h"
-#include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "platform/kiv_win32.h"
-#include "sources/ads/video_ads.h"
-#include "sources/gameapi/profile/profile.h"
-#include "sources/gameapi/protocol/image_loader.h"
-#include "sources/gameapi/protocol/news.h"
-#include "sources/gameapi/services/account_migration.h"
-#include "sources/gameapi/services/coupons.h"
-#include "sources/gameapi/services/gdpr.h"
-#include "sources/gameapi/protocol/big_request_loader.h"
-#include "sources/gameplay/shell/shell.h"
-#include "sources/pages/base_page.h"
+#include "sources/root/root.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,61 +17,6 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr size_t kMaxCaFilePath = 1023; // the curl pool keeps 1023 characters
-
-} // namespace
-
-namespace root {
-
-// A restart of the game side: the profile stops and starts again (a base kept for the restart
-// survives it), then an account id a migration left pending is bound.
-void startGame() {
-    gameAPI::accMigration::restartGame();
-}
-
-} // namespace root
-
-namespace {
-
-// The game's start and stop; the game's modules join here as they are built.
-bool rootInit() {
-    const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
-    vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
-    gameAPI::profile::setPremium(false);
-    gameAPI::profile::setRestartGameHook(&root::startGame);
-    gameAPI::accMigration::setGameRestarter(&root::startGame);
-    gameAPI::profile::setProfileLoadedHook(&gdpr::loadFromProfile);
-    gameAPI::profile::init();
-    game::ShellServices shell = game::programServices();
-    shell.restartGame = &root::startGame;
-    game::start(shell);
-    gameAPI::big_request_loader::init();
-    video_ads::init();
-    gdpr::init();
-    gameAPI::accMigration::init();
-    gameAPI::coupons::init();
-    gameAPI::image_loader::init();
-    gameAPI::news::init();
-    pages::init();
-    return true;
-}
-
-void rootExit() {
-    pages::shutdown();
-    gameAPI::news::shutdown();
-    gameAPI::image_loader::shutdown();
-    gameAPI::coupons::shutdown();
-    gameAPI::accMigration::shutdown();
-    gdpr::shutdown();
-    video_ads::shutdown();
-    gameAPI::big_request_loader::shutdown();
-    game::stop();
-    gameAPI::profile::shutdown();
-    gameAPI::profile::dropKeptStarBase();
-    gameAPI::profile::setRestartGameHook(nullptr);
-    gameAPI::accMigration::setGameRestarter(nullptr);
-    gameAPI::profile::setProfileLoadedHook(nullptr);
-    vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
-}
 
 // Scheme, host and port of an address: paths, queries and user information may carry tokens and
 // stay out of the log.
@@ -155,5 +90,5 @@ bool applySettings() {
 
 int main() {
     if (!applySettings()) return 1;
-    return kiv_win32::main("ORLQ v4.0.1", kWidth, kHeight, kWidth, kHeight, &rootInit, &rootExit);
+    return kiv_win32::main("ORLQ v4.0.1", kWidth, kHeight, kWidth, kHeight, &root::init, &root::shutdown);
 }

@@ -233,6 +233,23 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                    "Certificate bundle set by ORLQ_CA_FILE to '", "Use OpenGL GAPI!\n",
                    "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
                    "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
+    // The root starts its modules in order and stops them in the reverse order.
+    const std::vector<std::string> modules = {"vary queues",       "popup queue",
+                                              "script requests",   "profile",
+                                              "game shell",        "big request loader",
+                                              "video ads",         "gdpr",
+                                              "account migration", "coupons",
+                                              "image loader",      "news",
+                                              "music manager",     "server error checker",
+                                              "texture test",      "pages"};
+    std::vector<std::string> rootSteps;
+    for (const std::string& name : modules)
+        rootSteps.push_back("Root start: " + name + "\n");
+    for (auto name = modules.rbegin(); name != modules.rend(); ++name)
+        rootSteps.push_back("Root stop: " + *name + "\n");
+    rootSteps.push_back("Shutdowning...\n"); // the application core follows
+    rootSteps.push_back("Good bye...\n");
+    expectInOrder(firstLog, rootSteps);
     for (const char* folder : {"documents", "cache", "public_documents", "storage"})
         EXPECT_TRUE(std::filesystem::is_directory(mDir.file(folder))) << folder;
     const std::string deviceFile = mDir.read("documents/x");

@@ -1,0 +1,113 @@
+// The application root's start and stop.
+#include "sources/root/root.h"
+
+#include "native/core/log.h"
+#include "native/core/vary.h"
+#include "sources/ads/video_ads.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/big_request_loader.h"
+#include "sources/gameapi/protocol/image_loader.h"
+#include "sources/gameapi/protocol/news.h"
+#include "sources/gameapi/services/account_migration.h"
+#include "sources/gameapi/services/coupons.h"
+#include "sources/gameapi/services/gdpr.h"
+#include "sources/gameplay/shell/shell.h"
+#include "sources/pages/base_page.h"
+#include "sources/root/gs_async.h"
+#include "sources/tools/music_manager.h"
+#include "sources/tools/server_error_checker.h"
+#include "sources/tools/texture_test.h"
+#include "sources/tools/popup_queue.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace root {
+namespace {
+
+void startQueues() {
+    const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
+    vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
+}
+
+void stopQueues() {
+    vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
+}
+
+void startScriptRequests() {
+    GSAsync::init(); // a failure is logged; script requests then get the id "0"
+}
+
+void startProfile() {
+    gameAPI::profile::setPremium(false);
+    gameAPI::profile::setRestartGameHook(&startGame);
+    gameAPI::accMigration::setGameRestarter(&startGame);
+    gameAPI::profile::setProfileLoadedHook(&gdpr::loadFromProfile);
+    gameAPI::profile::init();
+}
+
+void stopProfile() {
+    gameAPI::profile::shutdown();
+    gameAPI::profile::dropKeptStarBase();
+    gameAPI::profile::setRestartGameHook(nullptr);
+    gameAPI::accMigration::setGameRestarter(nullptr);
+    gameAPI::profile::setProfileLoadedHook(nullptr);
+}
+
+void startShell() {
+    game::ShellServices shell = game::programServices();
+    shell.restartGame = &startGame;
+    game::start(shell);
+}
+
+// The game side saves on its shutdown; the local profile is written before the shell goes, so
+// the last changes survive the exit.
+void stopShell() {
+    game::shutdown();
+    game::submitProfile();
+    game::stop();
+}
+
+const Module kModules[] = {
+    {"vary queues", &startQueues, &stopQueues},
+    {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
+    {"script requests", &startScriptRequests, &GSAsync::shutdown},
+    {"profile", &startProfile, &stopProfile},
+    {"game shell", &startShell, &stopShell},
+    {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
+    {"video ads", &video_ads::init, &video_ads::shutdown},
+    {"gdpr", &gdpr::init, &gdpr::shutdown},
+    {"account migration", &gameAPI::accMigration::init, &gameAPI::accMigration::shutdown},
+    {"coupons", [] { gameAPI::coupons::init(); }, &gameAPI::coupons::shutdown},
+    {"image loader", &gameAPI::image_loader::init, &gameAPI::image_loader::shutdown},
+    {"news", &gameAPI::news::init, &gameAPI::news::shutdown},
+    {"music manager", &musicmanager::init, &musicmanager::shutdown},
+    {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
+    {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
+    {"pages", &pages::init, &pages::shutdown},
+};
+
+} // namespace
+
+bool init() {
+    for (const Module& module : kModules) {
+        KIV_LOG_INFO("Root start: %s\n", module.name);
+        module.init();
+    }
+    return true;
+}
+
+void shutdown() {
+    for (size_t i = std::size(kModules); i-- > 0;) {
+        KIV_LOG_INFO("Root stop: %s\n", kModules[i].name);
+        kModules[i].shutdown();
+    }
+}
+
+// The profile stops and starts again (a base kept for the restart survives it), then an account
+// id a migration left pending is bound.
+void startGame() {
+    gameAPI::accMigration::restartGame();
+}
+
+} // namespace root
