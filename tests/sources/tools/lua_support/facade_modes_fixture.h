@@ -50,7 +50,7 @@ protected:
 
     // The profile every mode starts from: 40 crystals, a headquarters holding 20 titan and
     // 10 energy of 100 each, 5 antimatter of 30. Tests add their records to it.
-    ProfileBuilder profile(Mode mode) {
+    virtual ProfileBuilder profile(Mode mode) {
         static constexpr pd::ModeType kWire[] = {pd::MODE_OWN, pd::MODE_GUEST, pd::MODE_ATTACK,
                                                  pd::MODE_DEVELOPER, pd::MODE_OWN};
         ProfileBuilder builder(kWire[mode]);

@@ -1,11 +1,12 @@
-// Fixture of the StarBaseHelper tests: one small star base built in code in each mode (own, guest,
-// attack, developer) or none at all, made the current base, with the facade called from Lua.
+// Fixture of the StarBaseHelper tests: the facades' bases in each mode, with a few more records, and
+// readers of the helper's answers.
 #pragma once
 
 #include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/profile/profile.h"
 #include "tests/support/log_capture.h"
+#include "tests/sources/tools/lua_support/facade_modes_fixture.h"
 #include "tests/support/star_base_support.h"
 
 #include <string>
@@ -13,38 +14,12 @@
 
 namespace test {
 
-class StarBaseHelperFixture : public StarBaseFixture {
-public:
-    enum Mode { own, guest, attack, developer, none, numModes };
-    static constexpr const char* kModeNames[numModes] = {"own", "guest", "attack", "developer", "no base"};
-    using Asserts = std::vector<std::string>;
-
+class StarBaseHelperFixture : public FacadeModesFixture {
 protected:
-    void SetUp() override {
-        StarBaseFixture::SetUp();
-        // Titan and energy cost 1 crystal plus 1 per 100 above the first step.
-        const plist::Elem steps =
-            config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
-        for (const auto& [count, cost] : {std::pair{0, 1}, {1000, 11}}) {
-            const plist::Elem step = steps.addDict(nullptr);
-            step.addInt("resource_count", count);
-            step.addInt("crystal_cost", cost);
-        }
-    }
-    void TearDown() override {
-        gameAPI::profile::setStarBase(nullptr);
-        StarBaseFixture::TearDown();
-    }
-
-    // The profile every mode starts from; tests add their records to it.
-    ProfileBuilder profile(Mode mode) {
-        static constexpr pd::ModeType kWire[] = {pd::MODE_OWN, pd::MODE_GUEST, pd::MODE_ATTACK,
-                                                 pd::MODE_DEVELOPER, pd::MODE_OWN};
-        ProfileBuilder builder(kWire[mode]);
-        builder.playerId("p1").crystals(40).exp(30, 3).storage(
-            1, Building::btHeadquarters,
-            {.capacity = 100, .titan = 20, .energy = 10, .antimatter = 5, .amCapacity = 30, .level = 3});
-        if (mode != own) builder.modeRecords();
+    // The facades' profile with a player who has trophies, ignores two chat players and may
+    // manage other bases, and an attacker holding 7 crystals.
+    ProfileBuilder profile(Mode mode) override {
+        ProfileBuilder builder = FacadeModesFixture::profile(mode);
         pd::ProfileData& data = builder.edit();
         data.mutable_player_info()->set_trophies(12);
         data.add_developer_available_actions(pd::MANAGE_OTHER_STAR_BASE);
@@ -53,24 +28,6 @@ protected:
         data.mutable_attack_mode_data()->mutable_player_info()->set_crystals(7);
         return builder;
     }
-
-    // Makes the base of the profile current; none leaves no base, with the action protocol of an
-    // own base, so that anything sent without a base would show.
-    void enter(Mode mode, const pd::ProfileData& data) {
-        gameAPI::profile::setStarBase(nullptr);
-        if (mode == none) {
-            mBase.reset();
-            gameAPI::protocol::reset();
-            gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
-            mRecorder.clear();
-        } else {
-            make(data);
-            gameAPI::profile::setStarBase(mBase.get());
-        }
-        takeAsserts();
-        clearCalls();
-    }
-    void enter(Mode mode) { enter(mode, profile(mode).build()); }
 
     // StarBaseHelper:<call> as tostring gives it.
     std::string helper(const std::string& call) { return eval("StarBaseHelper:" + call); }

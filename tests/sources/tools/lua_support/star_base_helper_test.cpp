@@ -13,7 +13,7 @@ namespace pd = game_logic::profile_data;
 class StarBaseHelperTest : public StarBaseHelperFixture {};
 
 // How a function finds its star base, and so what it raises without one.
-enum class Base { strict, tolerant, free };
+using Base = test::FacadeModesFixture::Base;
 
 struct ValueRow {
     const char* call;
