@@ -1,8 +1,11 @@
-// A binary plist document built by the test, as the bytes a file or an answer carries.
+// A binary plist document built by the test, as the bytes a file or an answer carries, and the
+// digest of such bytes.
 #pragma once
 
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "native/tools/simple_string.h"
+#include "native/tools/tools.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +22,18 @@ inline std::string plistBytes(const std::function<void(plist::Elem)>& fill) {
     kiv_free(bytes);
     plist::Element::release(root);
     return out;
+}
+
+// A dictionary of one integer, in its binary form.
+inline std::string plistBytes(const char* key, int value) {
+    return plistBytes([&](plist::Elem root) { root.addInt(key, value); });
+}
+
+// The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
+inline std::string md5Hex(const std::string& bytes) {
+    SimpleString<33> digest;
+    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), digest);
+    return digest.c_str();
 }
 
 } // namespace test

@@ -16,6 +16,7 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/lua_script_file.h"
 
@@ -91,20 +92,11 @@ public:
 };
 
 std::string binaryDict(const char* key, int value) {
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    plist::Elem(root).addInt(key, value);
-    uint32_t size = 0;
-    void* data = plist::save(root, true, &size);
-    std::string bytes(static_cast<const char*>(data), size);
-    kiv_free(data);
-    plist::Element::release(root);
-    return bytes;
+    return test::plistBytes(key, value);
 }
 
 std::string md5(const std::string& bytes) {
-    SimpleString<33> digest;
-    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), digest);
-    return digest.c_str();
+    return test::md5Hex(bytes);
 }
 
 class GameShellServerTest : public test::ProfileServerFixture {

@@ -7,6 +7,7 @@
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -36,22 +37,12 @@ GSProtocol::Request* fakeRequest(const char* path, const gs_protocol::KeyValues*
     return sent.handle;
 }
 
-// The bytes of a one-key dictionary in the binary form.
 std::string serverBytes(const char* key, int value) {
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    plist::Elem(root).addInt(key, value);
-    uint32_t size = 0;
-    void* data = plist::save(root, true, &size);
-    std::string bytes(static_cast<const char*>(data), size);
-    kiv_free(data);
-    plist::Element::release(root);
-    return bytes;
+    return test::plistBytes(key, value);
 }
 
 std::string md5(const std::string& bytes) {
-    SimpleString<33> digest;
-    tools::getMD5Hex(bytes.data(), int32_t(bytes.size()), digest);
-    return digest.c_str();
+    return test::md5Hex(bytes);
 }
 
 class ProfileDocumentsTest : public test::StarBaseFixture {
