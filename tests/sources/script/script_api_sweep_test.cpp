@@ -500,7 +500,7 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
     for (const char* className :
          {"AttackInfo", "CorporateWars", "Inventory", "LockedBox", "Module", "PlayerInfo", "PlayerLeague",
           "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames", "Building", "StarPort", "TechCenter",
-          "SpaceAcademy", "TitanMine", "SpaceHeadquarters", "CorporateHQ"})
+          "SpaceAcademy", "TitanMine", "SpaceHeadquarters", "CorporateHQ", "StarBase"})
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

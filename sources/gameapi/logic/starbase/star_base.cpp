@@ -53,6 +53,7 @@ StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
 }
 
 StarBase::~StarBase() {
+    luaKiv::detachObject(this); // every script handle of the base goes dead
     profile::releaseStarBase(this);
     WallsHelper::getInstance()->clearAll();
     destroyObjects();

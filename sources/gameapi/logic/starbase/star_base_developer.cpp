@@ -153,7 +153,7 @@ bool StarBase::dev_saveChanges() {
 
 int StarBase::dev_confAttackAddGroup() {
     if (!KIV_REPORT(isDeveloper())) return -1;
-    if (!mDevAttackGroups.canAdd()) return -1;
+    if (!KIV_REPORT(mDevAttackGroups.canAdd())) return -1;
     int largest = 0;
     for (const DevAttackGroup& group : mDevAttackGroups)
         if (group.groupId > largest) largest = group.groupId;

@@ -223,6 +223,21 @@ TEST_F(StarBaseDeveloperTest, AttackGroupsAreNumberedEditedAndRemovedInOrder) {
     EXPECT_EQ(takeAsserts(), Texts{"group >= 0 && group < mDevAttackGroups.size()"});
 }
 
+// The list holds 152 groups: one more is refused after the report, and the list stays whole.
+TEST_F(StarBaseDeveloperTest, AFullAttackGroupListRefusesWithAReport) {
+    StarBase* base = developer();
+    for (int i = 0; i < gameAPI::profile::kMaxDevAttackGroups; ++i)
+        ASSERT_EQ(base->dev_confAttackAddGroup(), i);
+    EXPECT_EQ(takeAsserts(), Texts{});
+    EXPECT_EQ(base->dev_confAttackAddGroup(), -1);
+    EXPECT_EQ(takeAsserts(), Texts{"mDevAttackGroups.canAdd()"});
+    EXPECT_EQ(base->dev_confAttackGetNumGroups(), 152);
+    EXPECT_EQ(base->getDevAttackGroupId(151), 152);
+    EXPECT_TRUE(base->dev_confAttackRemoveGroup(0));
+    EXPECT_EQ(base->dev_confAttackAddGroup(), 151);
+    EXPECT_EQ(base->getDevAttackGroupId(151), 153);
+}
+
 TEST_F(StarBaseDeveloperTest, ANewAttackGroupTakesAPositiveIdAfterTheServersLargest) {
     const struct {
         const char* name;
