@@ -15,6 +15,8 @@
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
