@@ -89,6 +89,10 @@ bool claimQuest(const char* group, const char* quest) {
     gameAPI::QuestList* list = quests();
     return list && list->claimRewardForQuest(group, quest);
 }
+bool failQuests(const char* group) {
+    gameAPI::QuestList* list = quests();
+    return list && list->failedAllIncompleteQuests(group);
+}
 
 bool addNecessaryResources(int crystals, int titan, int energy) {
     Tutorial* found = tutorial();
@@ -175,8 +179,12 @@ KIV_LUA_CLASS_FUNCTION(QuestsHelper, getActiveQuest, &activeQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForActiveQuest, &claimActiveQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForQuest, &claimQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, failedAllIncompleteQuests, &failQuests);
 
 KIV_LUA_REGISTER_CLASS(Quest);
+KIV_LUA_METHOD(Quest, canClaimReward, &Quest::canClaimReward);
+KIV_LUA_METHOD(Quest, getActionType, &Quest::getActionType);
+KIV_LUA_METHOD(Quest, getGroup, &Quest::getGroup);
 KIV_LUA_METHOD(Quest, getProgress, &Quest::getProgress);
 KIV_LUA_METHOD(Quest, getTargetCount, &Quest::getTargetCount);
 KIV_LUA_METHOD(Quest, getTargetBuildingType, &Quest::getTargetBuildingType);
@@ -207,18 +215,36 @@ KIV_LUA_CLASS_FUNCTION(UnlocksHelper, getState, &unlockState);
 
 KIV_LUA_REGISTER_CLASS(MissionsHelper);
 KIV_LUA_CLASS_FUNCTION(MissionsHelper, getMissionsHelper, &missions);
-KIV_LUA_REGISTER_CLASS(gameAPI::Missions);
+using Mi = gameAPI::Missions;
+KIV_LUA_REGISTER_CLASS(Mi);
+KIV_LUA_METHOD(Mi, abortMission, &Mi::abortMission);
+KIV_LUA_METHOD(Mi, claimReward, &Mi::claimReward);
 KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
-KIV_LUA_REGISTER_CLASS(gameAPI::DailyRewards);
-KIV_LUA_METHOD(gameAPI::DailyRewards, getCurrentDay, &gameAPI::DailyRewards::getCurrentDay);
+using D = gameAPI::DailyRewards;
+KIV_LUA_REGISTER_CLASS(D);
+KIV_LUA_METHOD(D, getCurrentDay, &D::getCurrentDay);
+KIV_LUA_METHOD(D, checkCanTakeCurrentDay, &D::checkCanTakeCurrentDay);
+KIV_LUA_METHOD(D, claimReward, &D::claimReward);
+KIV_LUA_METHOD(D, getAdvisorAntimatterCount, &D::getAdvisorAntimatterCount);
+KIV_LUA_METHOD(D, getAdvisorCrystalsCount, &D::getAdvisorCrystalsCount);
+KIV_LUA_METHOD(D, getAntimatterCount, &D::getAntimatterCount);
+KIV_LUA_METHOD(D, getBuildingType, &D::getBuildingType);
+KIV_LUA_METHOD(D, getCrystalsCount, &D::getCrystalsCount);
+KIV_LUA_METHOD(D, getDayState, &D::getDayState);
+KIV_LUA_METHOD(D, getDaysCount, &D::getDaysCount);
 
 KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
 KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
-KIV_LUA_REGISTER_CLASS(gameAPI::EventMissions);
+using EM = gameAPI::EventMissions;
+KIV_LUA_REGISTER_CLASS(EM);
+KIV_LUA_METHOD(EM, clearNotifications, &EM::clearNotifications);
+KIV_LUA_METHOD(EM, getBuildingLevel, &EM::getBuildingLevel);
+KIV_LUA_METHOD(EM, getBuildingType, &EM::getBuildingType);
 KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
 KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
+KIV_LUA_METHOD(gameAPI::EventRewards, getCurrentRewardIndex, &gameAPI::EventRewards::getCurrentRewardIndex);
 
 using E = gameAPI::PeriodicalEvent;
 KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);
@@ -238,6 +264,13 @@ KIV_LUA_METHOD(E, getHeroCloneType, &E::getHeroCloneType);
 KIV_LUA_METHOD(E, getModuleType, &E::getModuleType);
 KIV_LUA_METHOD(E, getModuleTier, &E::getModuleTier);
 KIV_LUA_METHOD(E, getModuleLevel, &E::getModuleLevel);
+KIV_LUA_METHOD(E, clearEventAutoAttackInfo, &E::clearEventAutoAttackInfo);
+KIV_LUA_METHOD(E, doManualAutoAttack, &E::doManualAutoAttack);
+KIV_LUA_METHOD(E, getEventAutoAttackAttackerName, &E::getEventAutoAttackAttackerName);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackBonus, &E::getEventAutoAttackNextAttackBonus);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackTimastamp, &E::getEventAutoAttackNextAttackTimastamp);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackerName, &E::getEventAutoAttackNextAttackerName);
+KIV_LUA_METHOD(E, getEventAutoAttackResource, &E::getEventAutoAttackResource);
 KIV_LUA_CLASS_FUNCTION(E, getIsFirstLaunchBySession, &E::getIsFirstLaunchBySession);
 // clang-format on
 
