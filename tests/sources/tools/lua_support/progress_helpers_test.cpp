@@ -201,6 +201,12 @@ TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getAdvisorAntimatterCount(3)", "0", "0"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(1, 3)", "57", "57"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(-1, 0)", "57", "57"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardsCount(3)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardType(1, 0)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getResourceType(1, 0)", "2", "2"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpType(9, 0)", "7", "7"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpTarget(-1, 0)", "-1", "-1"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardItemCount(0, 4294967295)", "0", "0"},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackAttackerName()", "", ""},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackerName()", "", ""},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackBonus()", "0", "0"},
@@ -210,6 +216,10 @@ TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackResource(-1)", "0", "0"},
         {"EventMissionsHelper:getEventMissionsHelper()", "getBuildingType(0)", "57", "57"},
         {"EventMissionsHelper:getEventMissionsHelper()", "getBuildingLevel(-1)", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getMissionState(0)", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationType(0)", "2", "2"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationMissionId(-1)", "-1", "-1"},
+        {"EventRewardsHelper:getEventRewardsHelper()", "getNum()", "0", "0"},
         {"EventRewardsHelper:getEventRewardsHelper()", "getCurrentRewardIndex()", "-1", "-1"},
     };
     std::deque<std::string> expressions;
@@ -269,22 +279,23 @@ TEST_F(ProgressHelpersTest, MissionSkipsAndClaims) {
         {"missions:claimReward(-1)", "", 0, false},
         {"missions:abortMission(4294967295)", "", 0, false},
     };
+    const auto withMissions = [](test::ProfileBuilder& builder) {
+        builder.unlock(gu::MISSIONS, gu::OPENED).crystals(0);
+        gm::MissionLevel* active = builder.edit().add_mission_levels();
+        active->set_type(gm::MissionLevelType(1));
+        active->mutable_mission()->set_type(gm::MissionType(ms::dmCollectEnergy));
+        active->mutable_mission()->set_counter(1);
+        active->mutable_mission()->set_required(5);
+        gm::MissionLevel* complete = builder.edit().add_mission_levels();
+        complete->set_type(gm::MissionLevelType(2));
+        complete->mutable_mission()->set_type(gm::MissionType(ms::dmCollectTitan));
+        complete->mutable_mission()->set_counter(5);
+        complete->mutable_mission()->set_required(5);
+        complete->set_reward_crystals(40);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
-        enter(test::hmOwn, [](test::ProfileBuilder& builder) {
-            builder.unlock(gu::MISSIONS, gu::OPENED).crystals(0);
-            gm::MissionLevel* active = builder.edit().add_mission_levels();
-            active->set_type(gm::MissionLevelType(1));
-            active->mutable_mission()->set_type(gm::MissionType(ms::dmCollectEnergy));
-            active->mutable_mission()->set_counter(1);
-            active->mutable_mission()->set_required(5);
-            gm::MissionLevel* complete = builder.edit().add_mission_levels();
-            complete->set_type(gm::MissionLevelType(2));
-            complete->mutable_mission()->set_type(gm::MissionType(ms::dmCollectTitan));
-            complete->mutable_mission()->set_counter(5);
-            complete->mutable_mission()->set_required(5);
-            complete->set_reward_crystals(40);
-        });
+        enter(test::hmOwn, withMissions);
         ASSERT_TRUE(run("missions = MissionsHelper:getMissionsHelper()"));
         mRecorder.clear();
         mAsserts->clear();
@@ -293,6 +304,25 @@ TEST_F(ProgressHelpersTest, MissionSkipsAndClaims) {
         EXPECT_EQ(mBase->getCrystals(), c.crystals);
         EXPECT_EQ(mAsserts->has("false"), c.reported);
     }
+    // the rows of the untouched slots, and the neutral values past them
+    const struct {
+        const char* row;
+        const char* value;
+    } rows[] = {
+        {"missions:getMissionState(0)", "1"},
+        {"missions:getMissionState(1)", "2"},
+        {"missions:getMissionCounter(0)", "1"},
+        {"missions:getMissionRequired(0)", "5"},
+        {"missions:getMissionRewardCrystals(1)", "40"},
+        {"missions:getMissionType(1) == Missions.dmCollectTitan", "true"},
+        {"missions:getMissionState(2)", "0"},
+        {"missions:getMissionRewardHeroCardsType(2)", "3"},
+        {"missions:getMissionRewardHeroCardsType(-1)", "3"},
+    };
+    enter(test::hmOwn, withMissions);
+    ASSERT_TRUE(run("missions = MissionsHelper:getMissionsHelper()"));
+    for (const auto& r : rows)
+        EXPECT_EQ(eval(r.row), r.value) << r.row;
 }
 
 // Clearing the event missions' notifications tells the server on the own base only.
