@@ -6,6 +6,7 @@
 #include "sources/tools/lua_support/progress_helpers.h"
 
 #include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/modules/module_lua.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
@@ -244,6 +245,7 @@ KIV_LUA_METHOD(D, getBuildingType, &D::getBuildingType);
 KIV_LUA_METHOD(D, getCrystalsCount, &D::getCrystalsCount);
 KIV_LUA_METHOD(D, getDayState, &D::getDayState);
 KIV_LUA_METHOD(D, getDaysCount, &D::getDaysCount);
+KIV_LUA_METHOD(D, getModule, &D::getModule);
 KIV_LUA_METHOD(D, getModuleTier, &D::getModuleTier);
 KIV_LUA_METHOD(D, getPowerUpTarget, &D::getPowerUpTarget);
 KIV_LUA_METHOD(D, getPowerUpType, &D::getPowerUpType);

@@ -202,6 +202,8 @@ TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(1, 3)", "57", "57"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(-1, 0)", "57", "57"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardsCount(3)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getModule(1, 0)", "nil", "nil"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getModule(-1, 7)", "nil", "nil"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardType(1, 0)", "0", "0"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getResourceType(1, 0)", "2", "2"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpType(9, 0)", "7", "7"},
