@@ -6,6 +6,7 @@
 #include "sources/tools/lua_support/progress_helpers.h"
 
 #include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/modules/module_lua.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
@@ -88,6 +89,10 @@ bool claimActiveQuest(const char* group) {
 bool claimQuest(const char* group, const char* quest) {
     gameAPI::QuestList* list = quests();
     return list && list->claimRewardForQuest(group, quest);
+}
+bool failQuests(const char* group) {
+    gameAPI::QuestList* list = quests();
+    return list && list->failedAllIncompleteQuests(group);
 }
 
 bool addNecessaryResources(int crystals, int titan, int energy) {
@@ -175,8 +180,13 @@ KIV_LUA_CLASS_FUNCTION(QuestsHelper, getActiveQuest, &activeQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForActiveQuest, &claimActiveQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForQuest, &claimQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, failedAllIncompleteQuests, &failQuests);
 
 KIV_LUA_REGISTER_CLASS(Quest);
+KIV_LUA_METHOD(Quest, canClaimReward, &Quest::canClaimReward);
+KIV_LUA_METHOD(Quest, getActionType, &Quest::getActionType);
+KIV_LUA_METHOD(Quest, getGroup, &Quest::getGroup);
+KIV_LUA_METHOD(Quest, getName, &Quest::getName);
 KIV_LUA_METHOD(Quest, getProgress, &Quest::getProgress);
 KIV_LUA_METHOD(Quest, getTargetCount, &Quest::getTargetCount);
 KIV_LUA_METHOD(Quest, getTargetBuildingType, &Quest::getTargetBuildingType);
@@ -207,18 +217,69 @@ KIV_LUA_CLASS_FUNCTION(UnlocksHelper, getState, &unlockState);
 
 KIV_LUA_REGISTER_CLASS(MissionsHelper);
 KIV_LUA_CLASS_FUNCTION(MissionsHelper, getMissionsHelper, &missions);
-KIV_LUA_REGISTER_CLASS(gameAPI::Missions);
+using Mi = gameAPI::Missions;
+KIV_LUA_REGISTER_CLASS(Mi);
+KIV_LUA_METHOD(Mi, abortMission, &Mi::abortMission);
+KIV_LUA_METHOD(Mi, claimReward, &Mi::claimReward);
+KIV_LUA_METHOD(Mi, getMissionCounter, &Mi::getMissionCounter);
+KIV_LUA_METHOD(Mi, getMissionOldCounter, &Mi::getMissionOldCounter);
+KIV_LUA_METHOD(Mi, getMissionOptionalTarget, &Mi::getMissionOptionalTarget);
+KIV_LUA_METHOD(Mi, getMissionRequired, &Mi::getMissionRequired);
+KIV_LUA_METHOD(Mi, getMissionRewardCrystals, &Mi::getMissionRewardCrystals);
+KIV_LUA_METHOD(Mi, getMissionRewardHeroCardsCount, &Mi::getMissionRewardHeroCardsCount);
+KIV_LUA_METHOD(Mi, getMissionRewardHeroCardsType, &Mi::getMissionRewardHeroCardsType);
+KIV_LUA_METHOD(Mi, getMissionState, &Mi::getMissionState);
+KIV_LUA_METHOD(Mi, getMissionType, &Mi::getMissionType);
+KIV_LUA_METHOD(Mi, getMissionUpdateCounter, &Mi::getMissionUpdateCounter);
 KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
-KIV_LUA_REGISTER_CLASS(gameAPI::DailyRewards);
-KIV_LUA_METHOD(gameAPI::DailyRewards, getCurrentDay, &gameAPI::DailyRewards::getCurrentDay);
+using D = gameAPI::DailyRewards;
+KIV_LUA_REGISTER_CLASS(D);
+KIV_LUA_METHOD(D, getCurrentDay, &D::getCurrentDay);
+KIV_LUA_METHOD(D, checkCanTakeCurrentDay, &D::checkCanTakeCurrentDay);
+KIV_LUA_METHOD(D, claimReward, &D::claimReward);
+KIV_LUA_METHOD(D, getAdvisorAntimatterCount, &D::getAdvisorAntimatterCount);
+KIV_LUA_METHOD(D, getAdvisorCrystalsCount, &D::getAdvisorCrystalsCount);
+KIV_LUA_METHOD(D, getAntimatterCount, &D::getAntimatterCount);
+KIV_LUA_METHOD(D, getBuildingType, &D::getBuildingType);
+KIV_LUA_METHOD(D, getCrystalsCount, &D::getCrystalsCount);
+KIV_LUA_METHOD(D, getDayState, &D::getDayState);
+KIV_LUA_METHOD(D, getDaysCount, &D::getDaysCount);
+KIV_LUA_METHOD(D, getModule, &D::getModule);
+KIV_LUA_METHOD(D, getModuleTier, &D::getModuleTier);
+KIV_LUA_METHOD(D, getPowerUpTarget, &D::getPowerUpTarget);
+KIV_LUA_METHOD(D, getPowerUpType, &D::getPowerUpType);
+KIV_LUA_METHOD(D, getResourceType, &D::getResourceType);
+KIV_LUA_METHOD(D, getRewardItemCount, &D::getRewardItemCount);
+KIV_LUA_METHOD(D, getRewardItemPercent, &D::getRewardItemPercent);
+KIV_LUA_METHOD(D, getRewardType, &D::getRewardType);
+KIV_LUA_METHOD(D, getRewardsCount, &D::getRewardsCount);
 
 KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
 KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
-KIV_LUA_REGISTER_CLASS(gameAPI::EventMissions);
+using EM = gameAPI::EventMissions;
+KIV_LUA_REGISTER_CLASS(EM);
+KIV_LUA_METHOD(EM, clearNotifications, &EM::clearNotifications);
+KIV_LUA_METHOD(EM, getBuildingLevel, &EM::getBuildingLevel);
+KIV_LUA_METHOD(EM, getBuildingType, &EM::getBuildingType);
+KIV_LUA_METHOD(EM, getMissionCounter, &EM::getMissionCounter);
+KIV_LUA_METHOD(EM, getMissionOldCounter, &EM::getMissionOldCounter);
+KIV_LUA_METHOD(EM, getMissionRequired, &EM::getMissionRequired);
+KIV_LUA_METHOD(EM, getMissionReward, &EM::getMissionReward);
+KIV_LUA_METHOD(EM, getMissionState, &EM::getMissionState);
+KIV_LUA_METHOD(EM, getMissionType, &EM::getMissionType);
+KIV_LUA_METHOD(EM, getNotificationMissionId, &EM::getNotificationMissionId);
+KIV_LUA_METHOD(EM, getNotificationType, &EM::getNotificationType);
+KIV_LUA_METHOD(EM, getPoints, &EM::getPoints);
+KIV_LUA_METHOD(EM, getSavedPoints, &EM::getSavedPoints);
 KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
 KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
+using ER = gameAPI::EventRewards;
+KIV_LUA_METHOD(ER, getCurrentRewardIndex, &ER::getCurrentRewardIndex);
+KIV_LUA_METHOD(ER, getNum, &ER::getNum);
+KIV_LUA_METHOD(ER, getNumCollected, &ER::getNumCollected);
+KIV_LUA_METHOD(ER, getPoints, &ER::getPoints);
 
 using E = gameAPI::PeriodicalEvent;
 KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);
@@ -238,6 +299,13 @@ KIV_LUA_METHOD(E, getHeroCloneType, &E::getHeroCloneType);
 KIV_LUA_METHOD(E, getModuleType, &E::getModuleType);
 KIV_LUA_METHOD(E, getModuleTier, &E::getModuleTier);
 KIV_LUA_METHOD(E, getModuleLevel, &E::getModuleLevel);
+KIV_LUA_METHOD(E, clearEventAutoAttackInfo, &E::clearEventAutoAttackInfo);
+KIV_LUA_METHOD(E, doManualAutoAttack, &E::doManualAutoAttack);
+KIV_LUA_METHOD(E, getEventAutoAttackAttackerName, &E::getEventAutoAttackAttackerName);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackBonus, &E::getEventAutoAttackNextAttackBonus);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackTimastamp, &E::getEventAutoAttackNextAttackTimastamp);
+KIV_LUA_METHOD(E, getEventAutoAttackNextAttackerName, &E::getEventAutoAttackNextAttackerName);
+KIV_LUA_METHOD(E, getEventAutoAttackResource, &E::getEventAutoAttackResource);
 KIV_LUA_CLASS_FUNCTION(E, getIsFirstLaunchBySession, &E::getIsFirstLaunchBySession);
 // clang-format on
 

@@ -3,6 +3,7 @@
 // table, on an object of another class and on a live object. No call may crash, raise a fatal
 // assertion or raise a Lua error other than the self check.
 #include "native/ui/elems/uielement.h"
+#include "sources/gameapi/logic/advisors/advisor_lua.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
@@ -494,13 +495,15 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
     seed("SpecialOffers", base->getSpecialOffers(0));
     seed("WarGames", base->getWarGames());
     seed("CorporateWars", base->getCorporateWars());
+    seed("PremiumAdvisor", base->getPremiumAdvisor());
     seedBuildings();
     sweep();
     gameAPI::profile::setStarBase(nullptr);
     for (const char* className :
-         {"AttackInfo", "CorporateWars", "Inventory", "LockedBox", "Module", "PlayerInfo", "PlayerLeague",
-          "PlayerRank", "PlayerRating", "SpecialOffers", "WarGames", "Building", "StarPort", "TechCenter",
-          "SpaceAcademy", "TitanMine", "SpaceHeadquarters", "CorporateHQ", "StarBase"})
+         {"AttackInfo", "CorporateWars",     "Inventory",   "LockedBox",    "Module",
+          "PlayerInfo", "PlayerLeague",      "PlayerRank",  "PlayerRating", "SpecialOffers",
+          "WarGames",   "Building",          "StarPort",    "TechCenter",   "SpaceAcademy",
+          "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor"})
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

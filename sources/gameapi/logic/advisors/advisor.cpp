@@ -129,6 +129,10 @@ void BaseAdvisor::setAdvisorTimeLeft(int seconds) {
 
 PremiumAdvisor::PremiumAdvisor(StarBase* starBase) : BaseAdvisor(starBase, atPremium) {}
 
+PremiumAdvisor::~PremiumAdvisor() {
+    luaKiv::detachObject(this);
+}
+
 int PremiumAdvisor::getExpPerLevel() {
     KIV_REPORT_MSG(false, "Premium advisor has not level!");
     return 1;
@@ -202,7 +206,7 @@ bool PremiumAdvisor::hire(int level, const char* transactionId, bool extend, con
     return true;
 }
 
-int PremiumAdvisor::getFullTime() const {
+int PremiumAdvisor::getFullTime() {
     return purchaseDuration(kDefaultFullTime, "elem.isValid()");
 }
 

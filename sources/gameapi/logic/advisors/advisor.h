@@ -45,6 +45,7 @@ public:
     enum BonusType { btDron = 1, btMining, btUnits, btExchange, btLoot, btBuilding, btEnd };
 
     explicit PremiumAdvisor(StarBase* starBase);
+    ~PremiumAdvisor(); // every script handle of the advisor goes dead
     int getExpPerLevel() override;
     void onActiveUpdate(float) override {}
     void onInactiveUpdate(float) override {}
@@ -60,7 +61,7 @@ public:
     bool buyPremium(const char* transactionId, bool extend, const char* purchaseItem);
     void setLevel(int level);
     int getLevel() const { return mLevel; }
-    int getFullTime() const; // seconds of one purchase
+    static int getFullTime(); // seconds of one purchase
     bool isCanBuy() const { return mCanBuy; }
     int canBuyTimeLeft() const;
     bool isHasFinishTime() const { return mHasFinishTime; }

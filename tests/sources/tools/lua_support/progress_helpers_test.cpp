@@ -4,6 +4,7 @@
 #include "native/common/config.h"
 #include "proto/achievements.pb.h"
 #include "proto/daily_rewards.pb.h"
+#include "proto/missions.pb.h"
 #include "proto/periodic_event.pb.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "tests/sources/tools/lua_support/helper_modes_fixture.h"
@@ -176,6 +177,167 @@ TEST_F(ProgressHelpersTest, ModuleAccessorsInEveryMode) {
         rows.push_back({expressions.back().c_str(), {g.own, g.other, g.attack, g.other, "nil"}});
     }
     EXPECT_EQ(checkEveryMode(rows, &withEvents, true), "");
+}
+
+// The rows of the daily rewards and the periodical event's automatic attacks read through the
+// accessors: the own base's calendar, defaults elsewhere, nil without a base. Days, entries and
+// resource types outside their lists give the neutral value.
+TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
+    const struct {
+        const char* accessor;
+        const char* row;
+        const char* own;
+        const char* other;
+    } cases[] = {
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getDaysCount()", "3", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "checkCanTakeCurrentDay()", "true", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getDayState(0)", "1", "3"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getDayState(1)", "0", "3"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getDayState(3)", "3", "3"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getDayState(-1)", "3", "3"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getCrystalsCount(3)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getAntimatterCount(-1)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getAdvisorCrystalsCount(7)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getAdvisorAntimatterCount(3)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(1, 3)", "57", "57"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getBuildingType(-1, 0)", "57", "57"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardsCount(3)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getModule(1, 0)", "nil", "nil"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getModule(-1, 7)", "nil", "nil"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardType(1, 0)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getResourceType(1, 0)", "2", "2"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpType(9, 0)", "7", "7"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpTarget(-1, 0)", "-1", "-1"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardItemCount(0, 4294967295)", "0", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackAttackerName()", "", ""},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackerName()", "", ""},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackBonus()", "0", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackTimastamp()", "0", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackResource(0)", "0", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackResource(3)", "0", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackResource(-1)", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getBuildingType(0)", "57", "57"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getBuildingLevel(-1)", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getMissionState(0)", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationType(0)", "2", "2"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationMissionId(-1)", "-1", "-1"},
+        {"EventRewardsHelper:getEventRewardsHelper()", "getNum()", "0", "0"},
+        {"EventRewardsHelper:getEventRewardsHelper()", "getCurrentRewardIndex()", "-1", "-1"},
+    };
+    std::deque<std::string> expressions;
+    std::vector<HelperRow> rows;
+    for (const auto& c : cases) {
+        expressions.push_back(std::string("(function(o) return o and o:") + c.row + " end)(" + c.accessor +
+                              ")");
+        rows.push_back({expressions.back().c_str(), {c.own, c.other, c.other, c.other, "nil"}});
+    }
+    EXPECT_EQ(checkEveryMode(rows, &withEvents, true), "");
+}
+
+// Claims of the own base's calendar: only a day that can be taken, once; the day is sent at once.
+TEST_F(ProgressHelpersTest, DailyRewardClaims) {
+    const struct {
+        const char* call;
+        const char* action;
+        const char* state; // of day 1 after the call
+        bool reported;
+    } cases[] = {
+        {"rewards:claimReward(1)", "claim_daily_reward(day=1)", "1", false},
+        {"rewards:claimReward(0)", "", "0", true},
+        {"rewards:claimReward(3)", "", "0", true},
+        {"rewards:claimReward(-1)", "", "0", true},
+        {"rewards:claimReward(4294967295)", "", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        enter(test::hmOwn, &withEvents);
+        ASSERT_TRUE(run("rewards = DailyRewardsHelper:getDailyRewardsHelper()"));
+        mRecorder.clear();
+        mAsserts->clear();
+        EXPECT_EQ(eval(std::string("select('#', ") + c.call + ")"), "0");
+        EXPECT_EQ(actions(), c.action);
+        EXPECT_EQ(eval("rewards:getDayState(1)"), c.state);
+        EXPECT_EQ(mAsserts->has("false"), c.reported);
+    }
+}
+
+// Skips and claims of the own base's daily missions: a position at or past the end changes nothing
+// without a report; a mission in the wrong state is reported and kept.
+TEST_F(ProgressHelpersTest, MissionSkipsAndClaims) {
+    namespace gm = game_logic::missions;
+    namespace ms = gameAPI::missions;
+    const struct {
+        const char* call;
+        const char* action;
+        int crystals;
+        bool reported;
+    } cases[] = {
+        {"missions:abortMission(0)", "mission_skip(mission_level=1)", 0, false},
+        {"missions:claimReward(1)", "mission_claim_reward(mission_level=2)", 40, false},
+        {"missions:abortMission(1)", "", 0, true},
+        {"missions:claimReward(0)", "", 0, true},
+        {"missions:abortMission(2)", "", 0, false},
+        {"missions:claimReward(2)", "", 0, false},
+        {"missions:claimReward(-1)", "", 0, false},
+        {"missions:abortMission(4294967295)", "", 0, false},
+    };
+    const auto withMissions = [](test::ProfileBuilder& builder) {
+        builder.unlock(gu::MISSIONS, gu::OPENED).crystals(0);
+        gm::MissionLevel* active = builder.edit().add_mission_levels();
+        active->set_type(gm::MissionLevelType(1));
+        active->mutable_mission()->set_type(gm::MissionType(ms::dmCollectEnergy));
+        active->mutable_mission()->set_counter(1);
+        active->mutable_mission()->set_required(5);
+        gm::MissionLevel* complete = builder.edit().add_mission_levels();
+        complete->set_type(gm::MissionLevelType(2));
+        complete->mutable_mission()->set_type(gm::MissionType(ms::dmCollectTitan));
+        complete->mutable_mission()->set_counter(5);
+        complete->mutable_mission()->set_required(5);
+        complete->set_reward_crystals(40);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        enter(test::hmOwn, withMissions);
+        ASSERT_TRUE(run("missions = MissionsHelper:getMissionsHelper()"));
+        mRecorder.clear();
+        mAsserts->clear();
+        EXPECT_EQ(eval(std::string("select('#', ") + c.call + ")"), "0");
+        EXPECT_EQ(actions(), c.action);
+        EXPECT_EQ(mBase->getCrystals(), c.crystals);
+        EXPECT_EQ(mAsserts->has("false"), c.reported);
+    }
+    // the rows of the untouched slots, and the neutral values past them
+    const struct {
+        const char* row;
+        const char* value;
+    } rows[] = {
+        {"missions:getMissionState(0)", "1"},
+        {"missions:getMissionState(1)", "2"},
+        {"missions:getMissionCounter(0)", "1"},
+        {"missions:getMissionRequired(0)", "5"},
+        {"missions:getMissionRewardCrystals(1)", "40"},
+        {"missions:getMissionType(1) == Missions.dmCollectTitan", "true"},
+        {"missions:getMissionState(2)", "0"},
+        {"missions:getMissionRewardHeroCardsType(2)", "3"},
+        {"missions:getMissionRewardHeroCardsType(-1)", "3"},
+    };
+    enter(test::hmOwn, withMissions);
+    ASSERT_TRUE(run("missions = MissionsHelper:getMissionsHelper()"));
+    for (const auto& r : rows)
+        EXPECT_EQ(eval(r.row), r.value) << r.row;
+}
+
+// Clearing the event missions' notifications tells the server on the own base only.
+TEST_F(ProgressHelpersTest, ClearingEventMissionNotificationsInEveryMode) {
+    for (test::HelperMode mode : test::kHelperModes) {
+        SCOPED_TRACE(test::kHelperModeNames[mode]);
+        enter(mode, &withEvents);
+        mRecorder.clear();
+        EXPECT_EQ(eval("(function(m) return m and select('#', m:clearNotifications()) end)("
+                       "EventMissionsHelper:getEventMissionsHelper())"),
+                  mode == test::hmNoBase ? "nil" : "0");
+        EXPECT_EQ(actions(), mode == test::hmOwn ? "clear_mission_notifications" : "");
+    }
 }
 
 // Between scenes the event objects are nil without a report; the missions and daily rewards, which

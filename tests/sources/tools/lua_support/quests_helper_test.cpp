@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace quests_helper_test {
 
 using gameAPI::Building;
@@ -102,6 +105,11 @@ TEST_F(QuestsHelperTest, QueriesInEveryMode) {
         ownOnly("QuestsHelper:getQuestByName('q1'):getRewardModuleType()", "3", "<error>"),
         ownOnly("QuestsHelper:getQuestByName('q1'):getRewardModuleTier()", "1", "<error>"),
         ownOnly("QuestsHelper:getQuestByName('q1'):getRewardModuleLevel()", "2", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):canClaimReward()", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q2'):canClaimReward()", "false", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):getActionType() == Quest.atBuildingBuild", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('s1'):getActionType() == Quest.atManual", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('s1'):getGroup()", "side", "<error>"),
     };
     // clang-format on
     EXPECT_EQ(checkEveryMode(rows, &withQuests, true), "");
@@ -139,6 +147,48 @@ TEST_F(QuestsHelperTest, ClaimsInEveryMode) {
         EXPECT_EQ(eval("QuestsHelper:claimRewardForQuest('main', 'q1')"), "false");
         EXPECT_EQ(actions(), "");
         EXPECT_EQ(base->getCrystals(), own ? 105 : 100);
+    }
+}
+
+// Failing a group's incomplete quests: only those not complete, each with its action and call;
+// a group the list lacks is refused.
+TEST_F(QuestsHelperTest, FailingIncompleteQuestsInEveryMode) {
+    const struct {
+        const char* group;
+        std::array<const char*, test::numHelperModes> results;
+        const char* action; // on the own base
+        const char* calls;
+        const char* report;
+    } cases[] = {
+        {"main",
+         {"true", "false", "false", "false", "false"},
+         "quest_set_is_fail(quest_name=q2)",
+         "onQuestCompleted q2",
+         ""},
+        {"other", {"false", "false", "false", "false", "false"}, "", "", "has && mStarBase"},
+        {"", {"false", "false", "false", "false", "false"}, "", "", "groupName && *groupName"},
+    };
+    for (test::HelperMode mode : test::kHelperModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(test::kHelperModeNames[mode]) + ": " + c.group);
+            enter(mode, &withQuests);
+            clearCalls();
+            mAsserts->clear();
+            const bool own = mode == test::hmOwn;
+            EXPECT_EQ(eval(std::string("QuestsHelper:failedAllIncompleteQuests('") + c.group + "')"),
+                      c.results[mode]);
+            EXPECT_EQ(actions(), own ? c.action : "");
+            EXPECT_EQ(calls(), own ? c.calls : "");
+            if (own && *c.report) {
+                EXPECT_TRUE(mAsserts->has(c.report));
+            }
+            if (own && std::string(c.group) == "main") {
+                // the complete quest keeps its reward; the failed one has none to claim
+                EXPECT_EQ(eval("QuestsHelper:getQuestByName('q1'):canClaimReward()"), "true");
+                EXPECT_EQ(eval("QuestsHelper:getQuestByName('q2'):canClaimReward()"), "false");
+                EXPECT_EQ(eval("QuestsHelper:getQuestByName('s1'):canClaimReward()"), "false");
+            }
+        }
     }
 }
 

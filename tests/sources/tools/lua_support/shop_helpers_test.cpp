@@ -201,4 +201,27 @@ TEST_F(ShopHelpersTest, ResourcesThatDoNotFitKeepTheCrystals) {
     EXPECT_EQ(actions(), "");
 }
 
+// One store purchase at a time: while one started by a script waits for the store, a second is
+// refused without reaching the store, and the shop says so beforehand.
+TEST_F(ShopHelpersTest, AStorePurchaseWaitsForTheOneInFlight) {
+    enter(own);
+    const struct {
+        const char* call;
+        const char* answer;
+        size_t purchases; // store purchases started after the call
+    } steps[] = {
+        {"ResourcesShop:canBuyResource('crys500')", "true", 0},
+        {"ResourcesShop:buyResource('crys500')", "true", 1},
+        {"ResourcesShop:canBuyResource('crys500')", "false", 1},
+        {"ResourcesShop:buyResource('crys500')", "false", 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.call);
+        EXPECT_EQ(eval(step.call), step.answer) << mLastError;
+        EXPECT_EQ(mStore->callsOf("purchase").size(), step.purchases);
+    }
+    EXPECT_EQ(mBase->getCrystals(), 40);
+    EXPECT_EQ(actions(), "");
+}
+
 } // namespace shop_helpers_test
