@@ -1,5 +1,6 @@
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/logic_factories.h"
+#include "sources/gameplay/map/map_lua.h"
 
 #include <gtest/gtest.h>
 
