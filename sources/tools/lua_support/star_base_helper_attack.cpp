@@ -1,0 +1,463 @@
+// StarBaseHelper: the current attack. Its status and steps, the four armies and their sums, the
+// attacker, the loot, the visiting player, and the battle events the battle scripts report into
+// the attack and its log. The attack checks the steps and the battle state; the facade adds the
+// answers without a star base and the reports of resource types it refuses.
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/duel/duel_lua.h"
+#include "sources/gameapi/logic/guest/guest_info.h"
+#include "sources/gameapi/logic/matchlogs/match_log_lua.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/tools/lua_support/star_base_helper.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace star_base_helper::attack {
+namespace {
+
+using gameAPI::AttackInfo;
+using gameAPI::PlayerInfo;
+
+AttackInfo& attackOf(StarBase& base) {
+    return *base.getAttackInfo();
+}
+PlayerInfo& attackerOf(StarBase& base) {
+    return *base.getAttackInfo()->getAttackerPlayerInfo();
+}
+
+// Status and steps.
+AttackInfo* getAttackInfoPtr(StarBase& base) {
+    return base.getAttackInfo();
+}
+int getStatus(StarBase& base) {
+    return attackOf(base).getStatus();
+}
+bool inBattle(StarBase& base) {
+    return attackOf(base).inBattle();
+}
+bool goToBattle(StarBase& base) {
+    return attackOf(base).goToBattle();
+}
+bool startPreview(StarBase& base) {
+    return attackOf(base).startPreview();
+}
+void clearUnitGroups(StarBase& base) {
+    attackOf(base).clearUnitGroups(AttackInfo::atOwn);
+}
+bool addUnitGroupTutorial(StarBase& base, int armyType, int unitType, int level, int count) {
+    return attackOf(base).addUnitGroupTutorial(armyType, unitType, level, count);
+}
+bool canSearchOtherStarBaseForAttack(StarBase& base) {
+    return attackOf(base).canSearchOther();
+}
+int getAttackDisplayRemainedTime(StarBase& base) {
+    return int(attackOf(base).getTimerSeconds());
+}
+int getDestroyedPercent(StarBase& base) {
+    return attackOf(base).getDestroyedPercent();
+}
+gameAPI::MatchLog* getBattleMatchLog(StarBase& base) {
+    return attackOf(base).getMatchLog();
+}
+const char* getFinishedMatchId(StarBase& base) {
+    return attackOf(base).getMatchLog()->getMatchId();
+}
+bool isRevengeMode(StarBase& base) {
+    return base.isRevengeAttack();
+}
+void suka(StarBase& base) {
+    attackOf(base).setSuka();
+}
+// A reason the converter refused ends nothing.
+bool finishBattle(StarBase& base, const char* reason) {
+    return reason && attackOf(base).finishBattle(reason);
+}
+// The speed of a replay belongs to a log that plays; any other log refuses it with a report.
+void setReplaySpeed(StarBase& base, int speed) {
+    gameAPI::AttackLog& log = attackOf(base).getAttackLog();
+    if (KIV_REPORT_MSG(log.getMode() == gameAPI::AttackLog::modePlayer, "mMode == modePlayer"))
+        log.setReplaySpeed(speed);
+}
+
+// Tolerant: nil without a star base, with a log line.
+gameAPI::DuelInfo* getCurrentDuelInfo() {
+    StarBase* base = tolerantBase("getCurrentDuelInfo");
+    if (!base) return nullptr;
+    PlayerInfo* player = base->getMode() == StarBase::modeAttack ? &attackerOf(*base) : base->getPlayerInfo();
+    return player->getDuelInfo();
+}
+
+// Armies: a group's fields by its index in the army.
+template <int Army> int getNumGroups(StarBase& base) {
+    return attackOf(base).getNumUnitGroups(Army);
+}
+template <int Army> int getGroupCount(StarBase& base, int group) {
+    return attackOf(base).getUnitGroupCount(Army, group);
+}
+template <int Army> int getGroupLevel(StarBase& base, int group) {
+    return attackOf(base).getUnitGroupLevel(Army, group);
+}
+template <int Army> int getGroupNumSpawned(StarBase& base, int group) {
+    return attackOf(base).getUnitGroupNumSpawned(Army, group);
+}
+template <int Army> int getGroupNumKilled(StarBase& base, int group) {
+    return attackOf(base).getUnitGroupNumKilled(Army, group);
+}
+template <int Army> int getGroupType(StarBase& base, int group) {
+    return attackOf(base).getUnitGroupType(Army, group);
+}
+// A missing group has no type, and so the empty name, each with its report.
+template <int Army> const char* getGroupTypeName(StarBase& base, int group) {
+    return gameAPI::units::getUnitTypeName(attackOf(base).getUnitGroupType(Army, group));
+}
+int getUnitGroupByType(StarBase& base, int unitType) {
+    return attackOf(base).getUnitGroupByType(AttackInfo::atOwn, unitType);
+}
+
+// Sums over the reinforcements and daily units, and for all units over the own army too;
+// mercenaries never count.
+int sumByUnitType(StarBase& base, int unitType, AttackInfo::GroupGetter getter, bool all) {
+    return attackOf(base).getSumByUnitType(unitType, getter, !all);
+}
+int getAllUnitCount(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupCount, true);
+}
+int getAllUnitNumSpawned(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupNumSpawned, true);
+}
+int getAllUnitNumKilled(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupNumKilled, true);
+}
+int getAddUnitCount(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupCount, false);
+}
+int getAddUnitNumSpawned(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupNumSpawned, false);
+}
+int getAddUnitNumKilled(StarBase& base, int unitType) {
+    return sumByUnitType(base, unitType, &AttackInfo::getUnitGroupNumKilled, false);
+}
+// The level of the first group of the type in the own army, the reinforcements and the daily
+// units; 1 when none has it.
+int getAllUnitLevel(StarBase& base, int unitType) {
+    AttackInfo& attack = attackOf(base);
+    for (int army : {int(AttackInfo::atOwn), int(AttackInfo::atReinf), int(AttackInfo::atDailyUnits)}) {
+        const int count = attack.getNumUnitGroups(army);
+        for (int group = 0; group < count; ++group)
+            if (attack.getUnitGroupType(army, group) == unitType)
+                return attack.getUnitGroupLevel(army, group);
+    }
+    return 1;
+}
+int getArmyType(StarBase& base, int unitId) {
+    return attackOf(base).getArmyType(unitId);
+}
+template <int Army> bool isArmySpawned(StarBase& base) {
+    return attackOf(base).isArmySpawned(Army);
+}
+
+// The attacker.
+const char* getAttackerName(StarBase& base) {
+    return attackerOf(base).getName();
+}
+int getAttackerCrystals(StarBase& base) {
+    return attackerOf(base).getCrystals();
+}
+bool getAttackerGoldNick(StarBase& base) {
+    return attackerOf(base).getGoldNick();
+}
+gameAPI::PlayerLeague* getAttackerLeague(StarBase& base) {
+    return attackerOf(base).getLeague();
+}
+int getAttackerTrophies(StarBase& base) {
+    return attackerOf(base).getTrophies();
+}
+int getAttackerResources(StarBase& base, int resourceType) {
+    return attackerOf(base).getResource(resourceType);
+}
+int getAttackerResourcesCapacity(StarBase& base, int resourceType) {
+    return attackerOf(base).getResourceCapacity(resourceType);
+}
+int getAttackerHeadquartersLevel(StarBase& base) {
+    return attackOf(base).getHQLevel();
+}
+int getAttackerTrophiesForStar(StarBase& base, int stars) {
+    return attackOf(base).getTrophiesForStars(stars);
+}
+int getAttackerWarPointsForStar(StarBase& base, int stars) {
+    return attackOf(base).getWarPointsForStars(stars);
+}
+template <int Stars> int getAttackerTrophiesAt(StarBase& base) {
+    return attackOf(base).getTrophiesForStars(Stars);
+}
+template <int Stars> int getAttackerWarPointsAt(StarBase& base) {
+    return attackOf(base).getWarPointsForStars(Stars);
+}
+
+// Loot: a resource type outside the three is reported and answers -1.
+bool validResourceType(int resourceType) {
+    return KIV_REPORT_MSG(resourceType >= 0 && resourceType < AttackInfo::kNumResourceTypes,
+                          "resourceType < numResourceTypes");
+}
+int getAvailableResource(StarBase& base, int resourceType) {
+    return validResourceType(resourceType) ? attackOf(base).getAvailableResource(resourceType) : -1;
+}
+int getLootedResource(StarBase& base, int resourceType) {
+    return validResourceType(resourceType) ? attackOf(base).getLootedResource(resourceType) : -1;
+}
+int getLootedResourceWithBonuses(StarBase& base, int resourceType) {
+    return validResourceType(resourceType) ? attackOf(base).getLootedResourceWithBonuses(resourceType) : -1;
+}
+int getResultResource(StarBase& base, int resourceType) {
+    return validResourceType(resourceType) ? attackOf(base).getResultResource(resourceType) : -1;
+}
+
+// The visiting player.
+int getGuestCrystals(StarBase& base) {
+    return base.getGuestInfo()->getGuestCrystals();
+}
+int getGuestResources(StarBase& base, int resourceType) {
+    return base.getGuestInfo()->getGuestResources(resourceType);
+}
+int getGuestResourcesCapacity(StarBase& base, int resourceType) {
+    return base.getGuestInfo()->getGuestResourcesCapacity(resourceType);
+}
+
+// Spawns. spawnUnitAll takes the first group of the type in the own army, the daily units and the
+// reinforcements that has units left to spawn, or with force the first of the type at all.
+bool spawnUnitAll(StarBase& base, int unitType, glm::vec2 position, bool force) {
+    AttackInfo& attack = attackOf(base);
+    for (int army : {int(AttackInfo::atOwn), int(AttackInfo::atDailyUnits), int(AttackInfo::atReinf)}) {
+        const int count = attack.getNumUnitGroups(army);
+        for (int group = 0; group < count; ++group) {
+            const AttackInfo::UnitGroup* g = attack.getUnitGroup(army, group);
+            if (g->type == unitType && (force || g->spawned < g->count))
+                return attack.spawnUnit(army, group, position, force);
+        }
+    }
+    return false;
+}
+bool spawnMercs(StarBase& base, int group, glm::vec2 position) {
+    return attackOf(base).spawnUnit(AttackInfo::atMerc, group, position, false);
+}
+bool spawnHero(StarBase& base, int heroType, glm::vec2 position) {
+    return attackOf(base).spawnHero(heroType, position);
+}
+bool defenderSpawn(StarBase& base, glm::vec2 position, int heroType, int level, int grade) {
+    return attackOf(base).defenderSpawn(position, heroType, level, grade);
+}
+bool onDefenderStartBattle(StarBase& base, int heroType, int defenderUID) {
+    return attackOf(base).onDefenderStartBattle(heroType, defenderUID);
+}
+void respawnUnit(StarBase& base, int unitId) {
+    attackOf(base).respawnUnit(unitId);
+}
+void reversibilityUnit(StarBase& base, int unitId) {
+    attackOf(base).reversibilityUnit(unitId);
+}
+// Scripts read a number; the start's own result does not matter once a hero of the type exists.
+int startLevelUp(StarBase& base, int heroType) {
+    return base.getHeroesInventory()->startLevelUp(heroType) ? 1 : 0;
+}
+
+// Battle events. The percent of a hit comes as a number and counts truncated toward zero.
+int truncatedPercent(float percent) {
+    if (std::isnan(percent)) return 0;
+    if (percent <= float(INT32_MIN)) return INT32_MIN;
+    if (percent >= float(INT32_MAX)) return INT32_MAX;
+    return int(percent);
+}
+bool hitUnit(StarBase& base, int unitId, float percent) {
+    return attackOf(base).hitUnit(unitId, truncatedPercent(percent));
+}
+bool hitHero(int heroType, int unitId, int healthPercent) {
+    StarBase* base = tolerantBase("hitHero");
+    return base && attackOf(*base).hitHero(heroType, unitId, healthPercent);
+}
+void healEffect(int unitId) {
+    if (StarBase* base = tolerantBase("healEffect")) attackOf(*base).healEffect(unitId);
+}
+bool unitTarget(int unitId, int targetKind, int targetId) {
+    StarBase* base = tolerantBase("unitTarget");
+    return base && attackOf(*base).unitTarget(unitId, targetKind, targetId);
+}
+bool unitAttack(StarBase& base, int unitId) {
+    return attackOf(base).unitAttack(unitId);
+}
+void absorbDamageUnit(StarBase& base, int unitId) {
+    attackOf(base).absorbDamageUnit(unitId);
+}
+void anabiosisUnit(StarBase& base, int unitId) {
+    attackOf(base).anabiosisUnit(unitId);
+}
+void reactivityUnit(StarBase& base, int unitId, float value) {
+    attackOf(base).reactivityUnit(unitId, value);
+}
+bool setUnitShield(StarBase& base, int unitId, bool shield) {
+    return attackOf(base).setUnitShield(unitId, shield);
+}
+void durabilityTower(StarBase& base, int towerUID, bool active) {
+    attackOf(base).durabilityTower(towerUID, active);
+}
+void durabilityUnit(StarBase& base, int unitId, bool active) {
+    attackOf(base).durabilityUnit(unitId, active);
+}
+
+} // namespace
+} // namespace star_base_helper::attack
+
+namespace {
+using gameAPI::AttackInfo;
+using gameAPI::StarBase;
+using gameAPI::StarBaseHelper;
+using star_base_helper::Strict;
+namespace attack_rows = star_base_helper::attack;
+constexpr int kArmyOwn = AttackInfo::atOwn;
+constexpr int kArmyReinf = AttackInfo::atReinf;
+constexpr int kArmyMerc = AttackInfo::atMerc;
+constexpr int kArmyDaily = AttackInfo::atDailyUnits;
+} // namespace
+
+// Status and steps.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackInfoPtr, &Strict<&attack_rows::getAttackInfoPtr>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStatus, &Strict<&attack_rows::getStatus>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, inBattle, &Strict<&attack_rows::inBattle>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startPreview, &Strict<&attack_rows::startPreview>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, goToBattle, &Strict<&attack_rows::goToBattle>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, finishBattle, &Strict<&attack_rows::finishBattle>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, clearUnitGroups, &Strict<&attack_rows::clearUnitGroups>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addUnitGroupTutorial,
+                       &Strict<&attack_rows::addUnitGroupTutorial>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canSearchOtherStarBaseForAttack,
+                       &Strict<&attack_rows::canSearchOtherStarBaseForAttack>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackDisplayRemainedTime,
+                       &Strict<&attack_rows::getAttackDisplayRemainedTime>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDestroyedPercent, &Strict<&attack_rows::getDestroyedPercent>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBattleMatchLog, &Strict<&attack_rows::getBattleMatchLog>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFinishedMatchId, &Strict<&attack_rows::getFinishedMatchId>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCurrentDuelInfo, &attack_rows::getCurrentDuelInfo);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isRevengeMode, &Strict<&attack_rows::isRevengeMode>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setAttackSpeed, &Strict<&StarBase::setAttackSpeed>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setReplaySpeed, &Strict<&attack_rows::setReplaySpeed>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, suka, &Strict<&attack_rows::suka>::call);
+
+// The armies.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumUnits, &Strict<&attack_rows::getNumGroups<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitCount, &Strict<&attack_rows::getGroupCount<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitLevel, &Strict<&attack_rows::getGroupLevel<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitNumSpawned,
+                       &Strict<&attack_rows::getGroupNumSpawned<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitType, &Strict<&attack_rows::getGroupType<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitStringType,
+                       &Strict<&attack_rows::getGroupTypeName<kArmyOwn>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getUnitGroupByType, &Strict<&attack_rows::getUnitGroupByType>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumReinforcements,
+                       &Strict<&attack_rows::getNumGroups<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitCount,
+                       &Strict<&attack_rows::getGroupCount<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitLevel,
+                       &Strict<&attack_rows::getGroupLevel<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfUnitType,
+                       &Strict<&attack_rows::getGroupType<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getReinfStringType,
+                       &Strict<&attack_rows::getGroupTypeName<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMercs, &Strict<&attack_rows::getNumGroups<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitCount,
+                       &Strict<&attack_rows::getGroupCount<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitLevel,
+                       &Strict<&attack_rows::getGroupLevel<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitNumKilled,
+                       &Strict<&attack_rows::getGroupNumKilled<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercUnitType, &Strict<&attack_rows::getGroupType<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMercStringType,
+                       &Strict<&attack_rows::getGroupTypeName<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumDailyUnits,
+                       &Strict<&attack_rows::getNumGroups<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsCount,
+                       &Strict<&attack_rows::getGroupCount<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsLevel,
+                       &Strict<&attack_rows::getGroupLevel<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsType,
+                       &Strict<&attack_rows::getGroupType<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDailyUnitsStringType,
+                       &Strict<&attack_rows::getGroupTypeName<kArmyDaily>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitCount, &Strict<&attack_rows::getAllUnitCount>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitNumSpawned,
+                       &Strict<&attack_rows::getAllUnitNumSpawned>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitNumKilled, &Strict<&attack_rows::getAllUnitNumKilled>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitCount, &Strict<&attack_rows::getAddUnitCount>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumSpawned,
+                       &Strict<&attack_rows::getAddUnitNumSpawned>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumKilled, &Strict<&attack_rows::getAddUnitNumKilled>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitLevel, &Strict<&attack_rows::getAllUnitLevel>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getArmyType, &Strict<&attack_rows::getArmyType>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isReinforcementsSpawned,
+                       &Strict<&attack_rows::isArmySpawned<kArmyReinf>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isMercenariesSpawned,
+                       &Strict<&attack_rows::isArmySpawned<kArmyMerc>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isDailyUnitsSpawned,
+                       &Strict<&attack_rows::isArmySpawned<kArmyDaily>>::call);
+
+// The attacker.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerName, &Strict<&attack_rows::getAttackerName>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerCrystals, &Strict<&attack_rows::getAttackerCrystals>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerGoldNick, &Strict<&attack_rows::getAttackerGoldNick>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerLeague, &Strict<&attack_rows::getAttackerLeague>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerTrophies, &Strict<&attack_rows::getAttackerTrophies>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResources,
+                       &Strict<&attack_rows::getAttackerResources>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResourcesCapacity,
+                       &Strict<&attack_rows::getAttackerResourcesCapacity>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerHeadquartersLevel,
+                       &Strict<&attack_rows::getAttackerHeadquartersLevel>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerTrophiesForStar,
+                       &Strict<&attack_rows::getAttackerTrophiesForStar>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerWarPointsForStar,
+                       &Strict<&attack_rows::getAttackerWarPointsForStar>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMinTrophies,
+                       &Strict<&attack_rows::getAttackerTrophiesAt<0>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMaxTrophies,
+                       &Strict<&attack_rows::getAttackerTrophiesAt<3>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMinWarPoints,
+                       &Strict<&attack_rows::getAttackerWarPointsAt<0>>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMaxWarPoints,
+                       &Strict<&attack_rows::getAttackerWarPointsAt<3>>::call);
+
+// Loot and the visiting player.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAvailableResource,
+                       &Strict<&attack_rows::getAvailableResource>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLootedResource, &Strict<&attack_rows::getLootedResource>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLootedResourceWithBonuses,
+                       &Strict<&attack_rows::getLootedResourceWithBonuses>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getResultResource, &Strict<&attack_rows::getResultResource>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestCrystals, &Strict<&attack_rows::getGuestCrystals>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestResources, &Strict<&attack_rows::getGuestResources>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestResourcesCapacity,
+                       &Strict<&attack_rows::getGuestResourcesCapacity>::call);
+
+// Spawns, heroes and reinforcements.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnUnitAll, &Strict<&attack_rows::spawnUnitAll>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnMercs, &Strict<&attack_rows::spawnMercs>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnHero, &Strict<&attack_rows::spawnHero>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, defenderSpawn, &Strict<&attack_rows::defenderSpawn>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, onDefenderStartBattle,
+                       &Strict<&attack_rows::onDefenderStartBattle>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, respawnUnit, &Strict<&attack_rows::respawnUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reversibilityUnit, &Strict<&attack_rows::reversibilityUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startLevelUp, &Strict<&attack_rows::startLevelUp>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, removeReinforcementsFromStarport,
+                       &Strict<&StarBase::removeReinforcementsFromStarport>::call);
+
+// Battle events.
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitUnit, &Strict<&attack_rows::hitUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitHero, &attack_rows::hitHero);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, healEffect, &attack_rows::healEffect);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitTarget, &attack_rows::unitTarget);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitAttack, &Strict<&attack_rows::unitAttack>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, absorbDamageUnit, &Strict<&attack_rows::absorbDamageUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, anabiosisUnit, &Strict<&attack_rows::anabiosisUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reactivityUnit, &Strict<&attack_rows::reactivityUnit>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setUnitShield, &Strict<&attack_rows::setUnitShield>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityTower, &Strict<&attack_rows::durabilityTower>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityUnit, &Strict<&attack_rows::durabilityUnit>::call);
