@@ -2,7 +2,10 @@
 // as rows answered in every mode; the refused groups, stars and resource types; the attack's steps;
 // and a battle driven through the facade, with what it records into the attack log and sends.
 #include "native/core/vary.h"
-#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/duel/duel_lua.h"
+#include "sources/gameapi/logic/matchlogs/match_log_lua.h"
+#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/tools/lua_support/star_base_helper_fixture.h"
@@ -128,6 +131,20 @@ protected:
         return eval("(function(...) if select('#', ...) == 0 then return 'none' end return (...) end)("
                     "StarBaseHelper:" +
                     call + ")");
+    }
+
+    // The object StarBaseHelper:<call> gives as a T; null for nil or another class.
+    template <class T> T* object(const std::string& call) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        const std::string code = "return StarBaseHelper:" + call;
+        T* result = nullptr;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "object") == 0 &&
+            luaKiv::luaProtectedCall(L, 0, 1) == 0)
+            if (const luaKiv::LuaPtrContainer* container = luaKiv::toContainer(L, -1))
+                if (!luaKiv::castObject(container, &result)) result = nullptr;
+        lua_settop(L, top);
+        return result;
     }
 
     // The attack base in its battle: previewed through the facade, then started as the game does.
@@ -258,6 +275,24 @@ const test::FacadeModesFixture::Row kRows[] = {
 
 TEST_F(StarBaseHelperAttackTest, EveryReaderInEveryMode) {
     checkRows(kRows, std::size(kRows));
+}
+
+// The objects are the current base's: its attack, the attack's match log, the attacker's league,
+// and the duel of the attacker in an attack, of the base's player otherwise.
+TEST_F(StarBaseHelperAttackTest, ObjectsOfTheCurrentAttack) {
+    for (int mode = own; mode < none; ++mode) {
+        enter(Mode(mode));
+        SCOPED_TRACE(kModeNames[mode]);
+        AttackInfo* info = mBase->getAttackInfo();
+        gameAPI::PlayerInfo* duelist =
+            mode == attack ? info->getAttackerPlayerInfo() : mBase->getPlayerInfo();
+        EXPECT_EQ(object<AttackInfo>("getAttackInfoPtr()"), info);
+        EXPECT_EQ(object<gameAPI::MatchLog>("getBattleMatchLog()"), info->getMatchLog());
+        EXPECT_EQ(object<gameAPI::PlayerLeague>("getAttackerLeague()"),
+                  info->getAttackerPlayerInfo()->getLeague());
+        EXPECT_EQ(object<gameAPI::DuelInfo>("getCurrentDuelInfo()"), duelist->getDuelInfo());
+        EXPECT_EQ(reports(), Asserts{});
+    }
 }
 
 // Groups, stars and resource types outside the attack's answer the row's value with its report,
