@@ -632,4 +632,22 @@ TEST_F(StarBaseHelperAttackTest, HitPercentsAreTruncated) {
     }
 }
 
+// The battle ends once: a reason the converter refused ends nothing; the end closes the log and
+// asks the server to finish, which without a server to ask answers false.
+TEST_F(StarBaseHelperAttackTest, FinishBattleEndsTheBattleOnce) {
+    AttackInfo* info = enterBattle();
+    ASSERT_EQ(helper("spawnUnitAll(1, {x = 0, y = 0}, false)"), "true");
+    test::LogCapture log;
+    EXPECT_EQ(helper("finishBattle(nil)"), "false");
+    EXPECT_TRUE(log.contains("function must return a const char*")) << log.text();
+    EXPECT_EQ(helper("getStatus()"), "4");
+    EXPECT_EQ(reports(), Asserts{});
+    EXPECT_EQ(helper("finishBattle('surrender')"), "false");
+    EXPECT_EQ(reports(), Asserts{"!gRequestBaseUrl.empty() && !isStarBaseRequesting()"});
+    EXPECT_EQ(helper("getStatus()"), "5");
+    EXPECT_EQ(helper("finishBattle('surrender')"), "false");
+    EXPECT_EQ(reports(), Asserts{});
+    EXPECT_EQ(info->getAttackLog().getStatus(), gameAPI::AttackLog::sFinished);
+}
+
 } // namespace star_base_helper_attack_test
