@@ -1,6 +1,7 @@
 // AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper, UnlocksHelper and the
 // accessors of the base's missions, daily rewards and events on the current star base, with the
-// getters of a quest and of the periodical event. Without a base the queries answer 0, -1 for a
+// methods of a quest, the missions, the daily rewards, the event missions and rewards and the
+// periodical event. Without a base the queries answer 0, -1 for a
 // theme index, false, nil or the caller's default, and nothing changes, after the report of the
 // missing base (the event accessors answer nil without one).
 #include "sources/tools/lua_support/progress_helpers.h"

@@ -1,6 +1,7 @@
 // AchievementsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper in every star-base
 // mode: the achievements' values and claims (only on the own base), the tutorial's resources and
-// themes with the actions they queue, and the unlock states with their range.
+// themes with the actions they queue, and the unlock states with their range; the rows of the
+// missions, daily rewards, event missions and rewards and the periodical event.
 #include "native/common/config.h"
 #include "proto/achievements.pb.h"
 #include "proto/daily_rewards.pb.h"

@@ -1,6 +1,6 @@
-// QuestsHelper and the getters of Quest in every star-base mode: the own base's quest groups, the
-// active quest of each, claims with their rewards, action and handler call, and a quest a script
-// keeps past its base.
+// QuestsHelper and the rows of Quest in every star-base mode: the own base's quest groups, the
+// active quest of each, claims with their rewards, action and handler call, manual progress, skips,
+// corporation wins, and a quest a script keeps past its base.
 #include "native/common/config.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/protocol/rules/modules_rules.h"
