@@ -1,6 +1,7 @@
 // AchievementsHelper, QuestsHelper, TutorialHelper, TutorialManagerHelper, UnlocksHelper and the
 // accessors of the base's missions, daily rewards and events on the current star base, with the
-// getters of a quest and of the periodical event. Without a base the queries answer 0, -1 for a
+// methods of a quest, the missions, the daily rewards, the event missions and rewards and the
+// periodical event. Without a base the queries answer 0, -1 for a
 // theme index, false, nil or the caller's default, and nothing changes, after the report of the
 // missing base (the event accessors answer nil without one).
 #include "sources/tools/lua_support/progress_helpers.h"
@@ -94,6 +95,17 @@ bool failQuests(const char* group) {
     gameAPI::QuestList* list = quests();
     return list && list->failedAllIncompleteQuests(group);
 }
+bool skipActiveQuest(const char* group) {
+    gameAPI::QuestList* list = quests();
+    return list && list->skipActiveQuest(group);
+}
+bool skipQuest(const char* group, const char* quest) {
+    gameAPI::QuestList* list = quests();
+    return list && list->skipQuest(group, quest);
+}
+void questsOnCorpWin() {
+    if (gameAPI::QuestList* list = quests()) list->onCorpWin();
+}
 
 bool addNecessaryResources(int crystals, int titan, int energy) {
     Tutorial* found = tutorial();
@@ -153,6 +165,11 @@ gameAPI::PeriodicalEvent* periodicalEvent() {
     return base ? base->getPeriodicalEvent() : nullptr;
 }
 
+// Whole seconds, saturated at the int range.
+int updateTableRemainingTime(const gameAPI::DailyRewards& rewards) {
+    return luaKiv::truncateToInt32(rewards.getUpdateTableRemainingTime());
+}
+
 int unlockState(int type) {
     return gameAPI::Unlocks::getCurrentUnlocks()->getState(type);
 }
@@ -181,6 +198,9 @@ KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForActiveQuest, &claimActiveQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, claimRewardForQuest, &claimQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, failedAllIncompleteQuests, &failQuests);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, skipActiveQuest, &skipActiveQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, skipQuest, &skipQuest);
+KIV_LUA_CLASS_FUNCTION(QuestsHelper, onCorpWin, &questsOnCorpWin);
 
 KIV_LUA_REGISTER_CLASS(Quest);
 KIV_LUA_METHOD(Quest, canClaimReward, &Quest::canClaimReward);
@@ -197,6 +217,14 @@ KIV_LUA_METHOD(Quest, getRewardIsModule, &Quest::getRewardIsModule);
 KIV_LUA_METHOD(Quest, getRewardModuleType, &Quest::getRewardModuleType);
 KIV_LUA_METHOD(Quest, getRewardModuleTier, &Quest::getRewardModuleTier);
 KIV_LUA_METHOD(Quest, getRewardModuleLevel, &Quest::getRewardModuleLevel);
+KIV_LUA_METHOD(Quest, isActive, &Quest::isActive);
+KIV_LUA_METHOD(Quest, isActionCompleted, &Quest::isActionCompleted);
+KIV_LUA_METHOD(Quest, isActionFailed, &Quest::isActionFailed);
+KIV_LUA_METHOD(Quest, isRewardClaimed, &Quest::isRewardClaimed);
+KIV_LUA_METHOD(Quest, isResourcesLoaded, &Quest::isResourcesLoaded);
+KIV_LUA_METHOD(Quest, setProgressForManual, &Quest::setProgressForManual);
+KIV_LUA_METHOD(Quest, setCompleteManual, &Quest::setCompleteManual);
+KIV_LUA_METHOD(Quest, setFailedManual, &Quest::setFailedManual);
 
 KIV_LUA_REGISTER_CLASS(TutorialHelper);
 KIV_LUA_CLASS_FUNCTION(T, addNecessaryResources, &addNecessaryResources);
@@ -231,6 +259,10 @@ KIV_LUA_METHOD(Mi, getMissionRewardHeroCardsType, &Mi::getMissionRewardHeroCards
 KIV_LUA_METHOD(Mi, getMissionState, &Mi::getMissionState);
 KIV_LUA_METHOD(Mi, getMissionType, &Mi::getMissionType);
 KIV_LUA_METHOD(Mi, getMissionUpdateCounter, &Mi::getMissionUpdateCounter);
+KIV_LUA_METHOD(Mi, isNewMission, &Mi::isNewMission);
+KIV_LUA_METHOD(Mi, isValid, &Mi::isValid);
+KIV_LUA_METHOD(Mi, missionsCount, &Mi::missionsCount);
+KIV_LUA_METHOD(Mi, setMissionsSeen, &Mi::setMissionsSeen);
 KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
 using D = gameAPI::DailyRewards;
@@ -254,6 +286,11 @@ KIV_LUA_METHOD(D, getRewardItemCount, &D::getRewardItemCount);
 KIV_LUA_METHOD(D, getRewardItemPercent, &D::getRewardItemPercent);
 KIV_LUA_METHOD(D, getRewardType, &D::getRewardType);
 KIV_LUA_METHOD(D, getRewardsCount, &D::getRewardsCount);
+KIV_LUA_METHOD(D, getUnitType, &D::getUnitType);
+KIV_LUA_METHOD(D, getUpdateTableRemainingTime, &updateTableRemainingTime);
+KIV_LUA_METHOD(D, isCurrentDay, &D::isCurrentDay);
+KIV_LUA_METHOD(D, isValid, &D::isValid);
+KIV_LUA_METHOD(D, onBuildBuilding, &D::onBuildBuilding);
 
 KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
 KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
@@ -272,11 +309,18 @@ KIV_LUA_METHOD(EM, getNotificationMissionId, &EM::getNotificationMissionId);
 KIV_LUA_METHOD(EM, getNotificationType, &EM::getNotificationType);
 KIV_LUA_METHOD(EM, getPoints, &EM::getPoints);
 KIV_LUA_METHOD(EM, getSavedPoints, &EM::getSavedPoints);
+KIV_LUA_METHOD(EM, isNewMission, &EM::isNewMission);
+KIV_LUA_METHOD(EM, missionsCount, &EM::missionsCount);
+KIV_LUA_METHOD(EM, notificationsCount, &EM::notificationsCount);
+KIV_LUA_METHOD(EM, setMissionsSeen, &EM::setMissionsSeen);
+KIV_LUA_METHOD(EM, useSavedPoints, &EM::useSavedPoints);
 KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
 KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
 using ER = gameAPI::EventRewards;
 KIV_LUA_METHOD(ER, getCurrentRewardIndex, &ER::getCurrentRewardIndex);
+KIV_LUA_METHOD(ER, isCollected, &ER::isCollected);
+KIV_LUA_METHOD(ER, isHighlighted, &ER::isHighlighted);
 KIV_LUA_METHOD(ER, getNum, &ER::getNum);
 KIV_LUA_METHOD(ER, getNumCollected, &ER::getNumCollected);
 KIV_LUA_METHOD(ER, getPoints, &ER::getPoints);
@@ -307,6 +351,13 @@ KIV_LUA_METHOD(E, getEventAutoAttackNextAttackTimastamp, &E::getEventAutoAttackN
 KIV_LUA_METHOD(E, getEventAutoAttackNextAttackerName, &E::getEventAutoAttackNextAttackerName);
 KIV_LUA_METHOD(E, getEventAutoAttackResource, &E::getEventAutoAttackResource);
 KIV_LUA_CLASS_FUNCTION(E, getIsFirstLaunchBySession, &E::getIsFirstLaunchBySession);
+KIV_LUA_METHOD(E, hasEventAutoAttackInfo, &E::hasEventAutoAttackInfo);
+KIV_LUA_METHOD(E, hasEventAutoNextAttackInfo, &E::hasEventAutoNextAttackInfo);
+KIV_LUA_METHOD(E, isNeedShowEvent, &E::isNeedShowEvent);
+KIV_LUA_METHOD(E, isNeedShowEventFinished, &E::isNeedShowEventFinished);
+KIV_LUA_METHOD(E, isNeedSignAboutEvent, &E::isNeedSignAboutEvent);
+KIV_LUA_METHOD(E, onShowFinishWindow, &E::onShowFinishWindow);
+KIV_LUA_METHOD(E, setNeedShowEventFinished, &E::setNeedShowEventFinished);
 // clang-format on
 
 } // namespace lua_support::progress_helpers

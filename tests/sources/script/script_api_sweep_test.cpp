@@ -3,8 +3,10 @@
 // table, on an object of another class and on a live object. No call may crash, raise a fatal
 // assertion or raise a Lua error other than the self check.
 #include "native/ui/elems/uielement.h"
+#include "native/core/vary.h"
 #include "sources/gameapi/logic/advisors/advisor_lua.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
@@ -27,6 +29,8 @@
 #include <sstream>
 
 namespace script_api_sweep_test {
+
+namespace pd = game_logic::profile_data;
 
 // Registrations the sweep leaves alone, each with its reason.
 const std::map<std::string, const char*> kSkipped = {
@@ -504,6 +508,47 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
           "PlayerInfo", "PlayerLeague",      "PlayerRank",  "PlayerRating", "SpecialOffers",
           "WarGames",   "Building",          "StarPort",    "TechCenter",   "SpaceAcademy",
           "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor"})
+        EXPECT_TRUE(reached(className)) << className;
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+}
+
+// The battle's methods on an attack in its battle state: the attacker's two marines, one of them
+// spawned, an attack log that records, and the base's objects beside it.
+TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
+    mWithBase = true;
+    vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
+    ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
+    plist::Elem attackConfig = install(config::getIndexByName("attack"));
+    attackConfig.addString("battle_time", "3m");
+    attackConfig.addString("preview_time", "30s");
+    plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
+    for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+        unitsConfig.addArray(gameAPI::units::getUnitTypeName(type)).addDict(nullptr).addInt("health", 100);
+    gameAPI::AttackInfo::resetLastStarPort();
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
+    auto* marines = profile.mutable_attack_mode_data()->add_units();
+    marines->set_type(game_logic::units::SPACE_MARINE);
+    marines->set_count(2);
+    marines->set_level(0);
+    marines->set_star_port_uid(11);
+    gameAPI::StarBase* base = make(profile);
+    ASSERT_NE(base, nullptr);
+    gameAPI::profile::setStarBase(base);
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    attack->setStatus(gameAPI::AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    ASSERT_TRUE(attack->spawnUnit(gameAPI::AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
+    ASSERT_TRUE(attack->inBattle());
+    seed("AttackInfo", attack);
+    seed("PlayerInfo", base->getPlayerInfo());
+    seed("WarGames", base->getWarGames());
+    seed("CorporateWars", base->getCorporateWars());
+    sweep();
+    EXPECT_TRUE(attack->inBattle()); // no call ended it
+    gameAPI::profile::setStarBase(nullptr);
+    for (const char* className : {"AttackInfo", "PlayerInfo", "WarGames", "CorporateWars", "StarBase"})
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

@@ -104,9 +104,13 @@ void CorporateWars::requestStartWar() {
 }
 
 void CorporateWars::requestWarRating(const char* corporationId) {
+    if (!corporationId) {
+        KIV_LOG_ERROR("requestWarRating(): no corporation id\n");
+        return;
+    }
     if (mRatingHandle) return;
     gs_protocol::KeyValues args;
-    args.addString("corporation_id", corporationId ? corporationId : "");
+    args.addString("corporation_id", corporationId);
     mRatingHandle = warRequest("proto_gs_api/corporation_war_v2/war_rating", args);
     if (!KIV_REPORT_MSG(mRatingHandle, "mRatingHandle != 0"))
         KIV_LOG_INFO(
@@ -150,7 +154,12 @@ void CorporateWars::onStateAnswer(const void* data, uint32_t size) {
     }
     mStatus = int32_t(state.status());
     // Each entry is cleared first: a part the answer lacks never keeps another corporation's value.
+    // The logos scripts hold of the old list go dead.
     mCorporationsCount = 0;
+    for (Corporation& corporation : mCorporations) {
+        luaKiv::detachObject(&corporation.logo);
+        luaKiv::attachObject(&corporation.logo);
+    }
     for (const cw::Corporation& message : state.corporations()) {
         if (!KIV_REPORT_MSG(mCorporationsCount < kMaxCorporations, "canAdd()")) break;
         Corporation& entry = mCorporations[mCorporationsCount++];

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
@@ -138,7 +139,11 @@ void CorporationInfo::addCorporationCrystals(int amount) {
 }
 
 void CorporationInfo::updateTimeToNextRequestTroopsFromString(const char* text) {
-    mNextRequestTroopsTime = text ? corporationInt(std::strtoll(text, nullptr, 10)) : 0;
+    if (!text) {
+        KIV_LOG_ERROR("updateTimeToNextRequestTroopsFromString(): no text, the time stays\n");
+        return;
+    }
+    mNextRequestTroopsTime = corporationInt(std::strtoll(text, nullptr, 10));
 }
 
 int CorporationInfo::getExpForLevel(int level) const {

@@ -369,9 +369,13 @@ int DailyRewards::getModuleTier(int dayIndex, int index) const {
     return found && found->type == dr::drModule ? found->value : 0;
 }
 
+// Unit, resource and building items keep their kind in one value; the other items have none.
 int DailyRewards::getUnitType(int dayIndex, int index) const {
     const Reward* found = reward(dayIndex, index);
-    return found && found->type == dr::drUnits ? found->value : 0;
+    if (!found) return 0;
+    const bool kind =
+        found->type == dr::drUnits || found->type == dr::drResources || found->type == dr::drBuilding;
+    return kind ? found->value : 0;
 }
 
 int DailyRewards::getRewardItemCount(int dayIndex, int index) const {

@@ -1,6 +1,7 @@
 // AchievementsHelper, TutorialHelper, TutorialManagerHelper and UnlocksHelper in every star-base
 // mode: the achievements' values and claims (only on the own base), the tutorial's resources and
-// themes with the actions they queue, and the unlock states with their range.
+// themes with the actions they queue, and the unlock states with their range; the rows of the
+// missions, daily rewards, event missions and rewards and the periodical event.
 #include "native/common/config.h"
 #include "proto/achievements.pb.h"
 #include "proto/daily_rewards.pb.h"
@@ -61,6 +62,8 @@ void withEvents(test::ProfileBuilder& builder) {
     event->set_start_timestamp(1700000000 - 50);
     event->set_finish_timestamp(1700000000 + 1000);
     event->set_event_hq_level(6);
+    event->set_need_sign_about_event(true);
+    event->set_need_show_event_finished(true);
     event->mutable_default_title()->set_text("Raid");
     event->mutable_default_message()->set_text("Go");
     event->set_conversion_rate(2.5f);
@@ -209,6 +212,18 @@ TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpType(9, 0)", "7", "7"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getPowerUpTarget(-1, 0)", "-1", "-1"},
         {"DailyRewardsHelper:getDailyRewardsHelper()", "getRewardItemCount(0, 4294967295)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isValid()", "true", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isCurrentDay(1)", "true", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isCurrentDay(0)", "false", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isCurrentDay(3)", "false", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isCurrentDay(-1)", "false", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "isCurrentDay(4294967296)", "false", "false"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getUnitType(1, 0)", "0", "0"},
+        {"DailyRewardsHelper:getDailyRewardsHelper()", "getUpdateTableRemainingTime()", "100", "0"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "isNeedShowEventFinished()", "true", "false"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "isNeedSignAboutEvent()", "true", "false"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "hasEventAutoAttackInfo()", "false", "false"},
+        {"PeriodicalEventHelper:getPeriodicalEvent()", "hasEventAutoNextAttackInfo()", "false", "false"},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackAttackerName()", "", ""},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackerName()", "", ""},
         {"PeriodicalEventHelper:getPeriodicalEvent()", "getEventAutoAttackNextAttackBonus()", "0", "0"},
@@ -221,6 +236,11 @@ TEST_F(ProgressHelpersTest, DailyRewardAndAutoAttackRowsInEveryMode) {
         {"EventMissionsHelper:getEventMissionsHelper()", "getMissionState(0)", "0", "0"},
         {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationType(0)", "2", "2"},
         {"EventMissionsHelper:getEventMissionsHelper()", "getNotificationMissionId(-1)", "-1", "-1"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "missionsCount()", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "notificationsCount()", "0", "0"},
+        {"EventMissionsHelper:getEventMissionsHelper()", "isNewMission(0)", "false", "false"},
+        {"EventRewardsHelper:getEventRewardsHelper()", "isCollected(0)", "false", "false"},
+        {"EventRewardsHelper:getEventRewardsHelper()", "isHighlighted(-1)", "false", "false"},
         {"EventRewardsHelper:getEventRewardsHelper()", "getNum()", "0", "0"},
         {"EventRewardsHelper:getEventRewardsHelper()", "getCurrentRewardIndex()", "-1", "-1"},
     };
@@ -294,6 +314,7 @@ TEST_F(ProgressHelpersTest, MissionSkipsAndClaims) {
         complete->mutable_mission()->set_counter(5);
         complete->mutable_mission()->set_required(5);
         complete->set_reward_crystals(40);
+        complete->set_is_new(true);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
@@ -320,11 +341,28 @@ TEST_F(ProgressHelpersTest, MissionSkipsAndClaims) {
         {"missions:getMissionState(2)", "0"},
         {"missions:getMissionRewardHeroCardsType(2)", "3"},
         {"missions:getMissionRewardHeroCardsType(-1)", "3"},
+        {"missions:isValid()", "true"},
+        {"missions:missionsCount()", "2"},
+        {"missions:isNewMission(0)", "false"},
+        {"missions:isNewMission(1)", "true"},
+        {"missions:isNewMission(2)", "false"},
+        {"missions:isNewMission(-1)", "false"},
+        {"missions:isNewMission(4294967296)", "false"},
     };
     enter(test::hmOwn, withMissions);
     ASSERT_TRUE(run("missions = MissionsHelper:getMissionsHelper()"));
     for (const auto& r : rows)
         EXPECT_EQ(eval(r.row), r.value) << r.row;
+    // seen once: the new mark goes and the server hears of it once
+    mRecorder.clear();
+    EXPECT_EQ(eval("select('#', missions:setMissionsSeen())"), "0");
+    EXPECT_EQ(eval("missions:isNewMission(1)"), "false");
+    ASSERT_TRUE(run("missions:setMissionsSeen()"));
+    EXPECT_EQ(actions(), "mission_player_see");
+    // a base whose missions are locked has loaded none
+    enter(test::hmOwn);
+    EXPECT_EQ(eval("MissionsHelper:getMissionsHelper():isValid()"), "false");
+    EXPECT_EQ(eval("MissionsHelper:getMissionsHelper():missionsCount()"), "0");
 }
 
 // Clearing the event missions' notifications tells the server on the own base only.
@@ -541,6 +579,169 @@ TEST_F(ProgressHelpersTest, ThemesInEveryMode) {
         mAsserts->clear();
         EXPECT_EQ(eval("TutorialManagerHelper:getThemeCompleteSteps(2)"), "0");
         EXPECT_TRUE(mAsserts->has("Invalid tutorial theme index!"));
+    }
+}
+
+// The event base's missions and reward track: flags by index (false past either end), the counts,
+// the seen mark and the saved points, which buy the steps they cover in order.
+TEST_F(ProgressHelpersTest, EventMissionAndRewardRowsOnTheEventBase) {
+    namespace gm = game_logic::missions;
+    test::ProfileBuilder builder(pd::MODE_OWN_EVENT);
+    pd::ProfileData& profile = builder.edit();
+    profile.mutable_player_info()->set_event_points(5);
+    profile.mutable_player_info()->set_remaining_event_points(20);
+    for (bool fresh : {true, false}) {
+        gm::EventMission* mission = profile.add_event_missions();
+        mission->set_type(gm::MissionType(gameAPI::missions::dmCollectEnergy));
+        mission->set_required(3);
+        mission->set_is_new(fresh);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        game_logic::rewards::EventReward* step = profile.add_event_rewards();
+        step->set_points(10 * (i + 1));
+        step->set_collected(i == 0);
+        step->set_highlighted(i == 2);
+    }
+    profile.add_event_mission_notifications()->set_mission_id(1);
+    gameAPI::profile::setStarBase(make(builder.build()));
+    ASSERT_TRUE(run("missions = EventMissionsHelper:getEventMissionsHelper()\n"
+                    "track = EventRewardsHelper:getEventRewardsHelper()"));
+    const struct {
+        const char* row;
+        const char* value;
+    } rows[] = {
+        {"missions:missionsCount()", "2"},
+        {"missions:notificationsCount()", "1"},
+        {"missions:isNewMission(0)", "true"},
+        {"missions:isNewMission(1)", "false"},
+        {"missions:isNewMission(2)", "false"},
+        {"missions:isNewMission(-1)", "false"},
+        {"missions:isNewMission(4294967296)", "false"},
+        {"track:isCollected(0)", "true"},
+        {"track:isCollected(1)", "false"},
+        {"track:isCollected(3)", "false"},
+        {"track:isCollected(-1)", "false"},
+        {"track:isHighlighted(2)", "true"},
+        {"track:isHighlighted(0)", "false"},
+        {"track:isHighlighted(3)", "false"},
+        {"track:isHighlighted(-2147483648)", "false"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(eval(r.row), r.value) << r.row;
+    EXPECT_EQ(mAsserts->count(), 0u);
+
+    mRecorder.clear();
+    ASSERT_TRUE(run("missions:setMissionsSeen()"));
+    EXPECT_EQ(eval("missions:isNewMission(0)"), "false");
+    EXPECT_EQ(actions(), "mission_player_see");
+    // 5 + 20 points buy the second step (20); the third (30) stays
+    mRecorder.clear();
+    EXPECT_EQ(eval("select('#', missions:useSavedPoints())"), "0");
+    EXPECT_EQ(actions(), "exchange_event_points;claim_reward_by_index(reward_index=1)");
+    EXPECT_EQ(eval("missions:getPoints() .. ' ' .. missions:getSavedPoints()"), "5 0");
+    EXPECT_EQ(eval("track:isCollected(1) and not track:isCollected(2)"), "true");
+    // nothing saved: the exchange is still sent, and nothing more is bought
+    mRecorder.clear();
+    ASSERT_TRUE(run("missions:useSavedPoints()"));
+    EXPECT_EQ(actions(), "exchange_event_points");
+}
+
+// getUnitType reads the one kind value that unit, resource and building items share; a module item
+// has none, and a day or item outside the calendar is reported.
+TEST_F(ProgressHelpersTest, DailyRewardItemKinds) {
+    namespace gd = game_logic::daily_rewards;
+    enter(test::hmOwn, [](test::ProfileBuilder& builder) {
+        builder.unlock(gu::DAILY_REWARDS, gu::OPENED);
+        pd::ProfileData& profile = builder.edit();
+        gd::DailyReward* mixed = profile.add_daily_rewards();
+        mixed->set_can_take(true);
+        gd::DailyRewardResources* resource = mixed->add_resources_rewards();
+        resource->set_type(game_logic::resources::ENERGY);
+        resource->set_percent(10);
+        mixed->add_build_rewards()->set_type(game_logic::builds::BUILD_TYPE_TITAN_MINE);
+        gd::DailyRewardUnits* unit = mixed->add_units_rewards();
+        unit->set_type(game_logic::units::HEAVY_ROBOT);
+        unit->set_count(3);
+        profile.add_daily_rewards()->add_module_rewards()->set_tier(game_logic::modules::TIER_TYPE_RARE);
+        profile.set_daily_reward_day(0);
+        profile.set_daily_rewards_reset_time(1700000000 + 100);
+    });
+    ASSERT_TRUE(run("rewards = DailyRewardsHelper:getDailyRewardsHelper()"));
+    const struct {
+        const char* row;
+        const char* value;
+        bool reported;
+    } cases[] = {
+        {"rewards:getUnitType(0, 0) == resources.rtEnergy", "true", false},
+        {"rewards:getUnitType(0, 1) == Building.btTitanMine", "true", false},
+        {"rewards:getUnitType(0, 2) == units.utHeavyRobot", "true", false},
+        {"rewards:getUnitType(1, 0)", "0", false},
+        {"rewards:getUnitType(0, 3)", "0", true},
+        {"rewards:getUnitType(1, 1)", "0", true},
+        {"rewards:getUnitType(2, 0)", "0", true},
+        {"rewards:getUnitType(-1, 0)", "0", true},
+        {"rewards:getUnitType(0, 4294967296)", "0", true},
+    };
+    for (const auto& c : cases) {
+        mAsserts->clear();
+        EXPECT_EQ(eval(c.row), c.value) << c.row;
+        EXPECT_EQ(mAsserts->has("false"), c.reported) << c.row;
+    }
+}
+
+// A claimed day with a building reward waits for that building; only its own type, reported by the
+// script, grants the day. Other values, out-of-range ones included, change nothing.
+TEST_F(ProgressHelpersTest, DailyRewardBuildingIsGrantedForItsType) {
+    namespace gd = game_logic::daily_rewards;
+    const struct {
+        const char* call;
+        const char* state; // of day 0 after the call
+        int crystals;
+    } cases[] = {
+        {"rewards:onBuildBuilding(Building.btTitanMine)", "1", 107},
+        {"rewards:onBuildBuilding(Building.btDronPod)", "2", 100},
+        {"rewards:onBuildBuilding(Building.btTitanMine_am)", "2", 100},
+        {"rewards:onBuildBuilding(-1)", "2", 100},
+        {"rewards:onBuildBuilding(57)", "2", 100},
+        {"rewards:onBuildBuilding(2147483648)", "2", 100},
+        {"rewards:onBuildBuilding(nil)", "2", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        gameAPI::StarBase* base = enter(test::hmOwn, [](test::ProfileBuilder& builder) {
+            builder.crystals(100).unlock(gu::DAILY_REWARDS, gu::OPENED);
+            pd::ProfileData& profile = builder.edit();
+            gd::DailyReward* day = profile.add_daily_rewards();
+            day->set_can_take(true);
+            day->set_crystals(7);
+            day->add_build_rewards()->set_type(game_logic::builds::BUILD_TYPE_TITAN_MINE);
+            profile.set_daily_reward_day(0);
+            profile.set_daily_rewards_reset_time(1700000000 + 100);
+        });
+        ASSERT_TRUE(run("rewards = DailyRewardsHelper:getDailyRewardsHelper()\nrewards:claimReward(0)"));
+        EXPECT_EQ(eval("rewards:getDayState(0)"), "2");
+        EXPECT_EQ(eval(std::string("select('#', ") + c.call + ")"), "0");
+        EXPECT_EQ(eval("rewards:getDayState(0)"), c.state);
+        EXPECT_EQ(base->getCrystals(), c.crystals);
+    }
+}
+
+// The finished-event window: the flag is the script's, kept here; seeing the window tells the
+// server at once on the own base only.
+TEST_F(ProgressHelpersTest, FinishedEventWindowInEveryMode) {
+    for (test::HelperMode mode : test::kHelperModes) {
+        if (mode == test::hmNoBase) continue;
+        SCOPED_TRACE(test::kHelperModeNames[mode]);
+        enter(mode, &withEvents);
+        ASSERT_TRUE(run("event = PeriodicalEventHelper:getPeriodicalEvent()"));
+        mRecorder.clear();
+        for (const char* flag : {"true", "false", "true"}) {
+            EXPECT_EQ(eval(std::string("select('#', event:setNeedShowEventFinished(") + flag + "))"), "0");
+            EXPECT_EQ(eval("event:isNeedShowEventFinished()"), flag);
+        }
+        EXPECT_EQ(actions(), "");
+        EXPECT_EQ(eval("select('#', event:onShowFinishWindow())"), "0");
+        EXPECT_EQ(actions(), mode == test::hmOwn ? "show_finish_window_see" : "");
     }
 }
 

@@ -1,6 +1,6 @@
-// QuestsHelper and the getters of Quest in every star-base mode: the own base's quest groups, the
-// active quest of each, claims with their rewards, action and handler call, and a quest a script
-// keeps past its base.
+// QuestsHelper and the rows of Quest in every star-base mode: the own base's quest groups, the
+// active quest of each, claims with their rewards, action and handler call, manual progress, skips,
+// corporation wins, and a quest a script keeps past its base.
 #include "native/common/config.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/protocol/rules/modules_rules.h"
@@ -65,6 +65,10 @@ protected:
         s1.addString("action", "client_manual");
         s1.addInt("amount", 4);
         s1.addInt("reward_energy", 30);
+        plist::Elem c1 = quests.addArray("corp").addDict(nullptr);
+        c1.addString("name", "c1");
+        c1.addString("action", "corp_win");
+        c1.addInt("amount", 2);
     }
 };
 
@@ -110,6 +114,14 @@ TEST_F(QuestsHelperTest, QueriesInEveryMode) {
         ownOnly("QuestsHelper:getQuestByName('q1'):getActionType() == Quest.atBuildingBuild", "true", "<error>"),
         ownOnly("QuestsHelper:getQuestByName('s1'):getActionType() == Quest.atManual", "true", "<error>"),
         ownOnly("QuestsHelper:getQuestByName('s1'):getGroup()", "side", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):isActive()", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q2'):isActive()", "false", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('s1'):isActive()", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):isActionCompleted()", "true", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('s1'):isActionCompleted()", "false", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):isActionFailed()", "false", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):isRewardClaimed()", "false", "<error>"),
+        ownOnly("QuestsHelper:getQuestByName('q1'):isResourcesLoaded()", "true", "<error>"),
     };
     // clang-format on
     EXPECT_EQ(checkEveryMode(rows, &withQuests, true), "");
@@ -189,6 +201,110 @@ TEST_F(QuestsHelperTest, FailingIncompleteQuestsInEveryMode) {
                 EXPECT_EQ(eval("QuestsHelper:getQuestByName('s1'):canClaimReward()"), "false");
             }
         }
+    }
+}
+
+// Manual quests take their progress from scripts: clamped to 0 and the target, which completes
+// them; an unchanged value sends nothing. Other kinds, and completed quests, are refused.
+TEST_F(QuestsHelperTest, ManualProgress) {
+    const struct {
+        const char* call;
+        const char* action;
+        const char* state; // progress, completed, failed after the call
+        const char* report;
+    } cases[] = {
+        {"s1:setProgressForManual(2)", "quest_set_progress(quest_name=s1,progress=2)", "2 false false", ""},
+        {"s1:setProgressForManual(1)", "", "1 false false", ""},
+        {"s1:setProgressForManual(9)", "quest_set_progress(quest_name=s1,progress=4)", "4 true false", ""},
+        {"s1:setProgressForManual(-5)", "quest_set_progress(quest_name=s1,progress=0)", "0 false false", ""},
+        {"s1:setProgressForManual(nil)", "quest_set_progress(quest_name=s1,progress=0)", "0 false false", ""},
+        {"s1:setCompleteManual()", "quest_set_progress(quest_name=s1,progress=4)", "1 true false", ""},
+        {"s1:setFailedManual()", "quest_set_is_fail(quest_name=s1)", "1 true true", ""},
+        {"q1:setProgressForManual(1)", "", "2 true false", "mActionType == atManual"},
+        {"q1:setCompleteManual()", "", "2 true false", "!mActionCompleted"},
+        {"q1:setFailedManual()", "", "2 true false", "!mActionCompleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        enter(test::hmOwn, &withQuests);
+        ASSERT_TRUE(run("s1 = QuestsHelper:getQuestByName('s1')\nq1 = QuestsHelper:getQuestByName('q1')"));
+        mRecorder.clear();
+        mAsserts->clear();
+        EXPECT_EQ(eval(std::string("select('#', ") + c.call + ")"), "0");
+        EXPECT_EQ(actions(), c.action);
+        const std::string quest = std::string(c.call).substr(0, 2);
+        EXPECT_EQ(eval("tostring(" + quest + ":getProgress()) .. ' ' .. tostring(" + quest +
+                       ":isActionCompleted()) .. ' ' .. tostring(" + quest + ":isActionFailed())"),
+                  c.state);
+        if (*c.report) {
+            EXPECT_TRUE(mAsserts->has(c.report));
+        } else {
+            EXPECT_EQ(mAsserts->count(), 0u);
+        }
+    }
+}
+
+// Skips: a group or quest the list lacks is false, a group that is not named reported; a skipped
+// quest whose start condition holds is picked again as its group's active quest.
+TEST_F(QuestsHelperTest, SkipsInEveryMode) {
+    const struct {
+        const char* call;
+        const char* own;
+        const char* report; // on a base
+    } cases[] = {
+        {"QuestsHelper:skipActiveQuest('side')", "true", ""},
+        {"QuestsHelper:skipActiveQuest('')", "true", ""},
+        {"QuestsHelper:skipActiveQuest('other')", "false", "has && mStarBase"},
+        {"QuestsHelper:skipActiveQuest(nil)", "false", "has && mStarBase"},
+        {"QuestsHelper:skipQuest('main', 'q2')", "true", ""},
+        {"QuestsHelper:skipQuest('main', 'zz')", "false", ""},
+        {"QuestsHelper:skipQuest('main', nil)", "false", ""},
+        {"QuestsHelper:skipQuest('', 'q1')", "false", "has && mStarBase"},
+        {"QuestsHelper:skipQuest(nil, 'q1')", "false", "has && mStarBase"},
+    };
+    for (test::HelperMode mode : test::kHelperModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(test::kHelperModeNames[mode]) + ": " + c.call);
+            gameAPI::StarBase* base = enter(mode, &withQuests);
+            mAsserts->clear();
+            const bool own = mode == test::hmOwn;
+            EXPECT_EQ(eval(c.call), own ? c.own : "false");
+            if (!base) {
+                EXPECT_TRUE(mAsserts->has("gStarBase != nullptr"));
+                continue;
+            }
+            if (own && *c.report) {
+                EXPECT_TRUE(mAsserts->has(c.report));
+            }
+            if (own) {
+                EXPECT_EQ(eval(target("getActiveQuest('main')")), "2");
+                EXPECT_EQ(eval(target("getActiveQuest('side')")), "4");
+            }
+            EXPECT_EQ(actions(), "");
+        }
+    }
+}
+
+// A corporation win counts once for each quest that waits for one; the target completes it.
+TEST_F(QuestsHelperTest, CorporationWinsCountForTheirQuests) {
+    for (test::HelperMode mode : test::kHelperModes) {
+        SCOPED_TRACE(test::kHelperModeNames[mode]);
+        gameAPI::StarBase* base = enter(mode, [](test::ProfileBuilder& builder) {
+            withQuests(builder);
+            quest(builder, "corp", "c1", false, 0);
+        });
+        mAsserts->clear();
+        EXPECT_EQ(eval("select('#', QuestsHelper:onCorpWin())"), "0");
+        if (!base) {
+            EXPECT_TRUE(mAsserts->has("gStarBase != nullptr"));
+            continue;
+        }
+        if (mode != test::hmOwn) continue;
+        EXPECT_EQ(eval("QuestsHelper:getQuestByName('c1'):getProgress()"), "1");
+        EXPECT_EQ(eval("QuestsHelper:getQuestByName('s1'):getProgress()"), "1"); // another kind
+        ASSERT_TRUE(run("QuestsHelper:onCorpWin()\nQuestsHelper:onCorpWin()"));
+        EXPECT_EQ(eval("QuestsHelper:getQuestByName('c1'):getProgress()"), "2");
+        EXPECT_EQ(eval("QuestsHelper:getQuestByName('c1'):isActionCompleted()"), "true");
     }
 }
 

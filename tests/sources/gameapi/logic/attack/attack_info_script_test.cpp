@@ -68,4 +68,56 @@ TEST_F(AttackInfoScriptTest, ScriptsReadTheAttackAndForwardBattleEvents) {
     EXPECT_EQ(eval("attack:getStatus() == nil and attack:startPreview() == nil"), "true") << mLastError;
 }
 
+// A script hands unitMove one point: the count says whether the unit moves to it (1) or stands
+// (0). Any other count, whatever number or value the script passes, is refused and writes nothing,
+// so no count reads points the script never gave.
+TEST_F(AttackInfoScriptTest, UnitMoveReadsAtMostTheOnePointItIsGiven) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    auto base = std::make_unique<gameAPI::StarBase>(&profile);
+    AttackInfo* attack = base->getAttackInfo();
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, attack);
+    lua_setglobal(L, "attack");
+    ASSERT_TRUE(attack->startPreview());
+    attack->setStatus(AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    ASSERT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
+    takeAsserts();
+    const struct {
+        const char* count;
+        const char* result;
+        const char* logged; // the move the replay hears; empty when none is written
+    } cases[] = {
+        {"1", "true", "onUnitMove 10000 1 2 5 -6 1 0.5 5 -6"},
+        {"0", "true", "onUnitMove 10000 1 2 0 0 0 0.5"},
+        {"0.9", "true", "onUnitMove 10000 1 2 0 0 0 0.5"}, // cut toward zero
+        {"nil", "true", "onUnitMove 10000 1 2 0 0 0 0.5"}, // after the converter's warning
+        {"0/0", "true", "onUnitMove 10000 1 2 0 0 0 0.5"},
+        {"2", "false", ""},
+        {"3", "false", ""},
+        {"-1", "false", ""},
+        {"2147483647", "false", ""},
+        {"2147483648", "false", ""},
+        {"-2147483649", "false", ""},
+        {"1/0", "false", ""},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("attack:unitMove(10000, {x = 1, y = 2}, {x = 5, y = -6}, ") + c.count +
+                       ", 0.5)"),
+                  c.result)
+            << c.count << " " << mLastError;
+        EXPECT_EQ(takeAsserts(), *c.logged ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"count == 0 || count == 1"})
+            << c.count;
+        if (*c.logged) expected.push_back(c.logged);
+    }
+    // An unknown unit and a missing path point write nothing either.
+    EXPECT_EQ(eval("attack:unitMove(10001, {x = 1, y = 2}, {x = 5, y = -6}, 1, 0.5)"), "false");
+    std::vector<std::string> moves;
+    for (const std::string& call : replayed(attack->getAttackLog()))
+        if (call.rfind("onUnitMove", 0) == 0) moves.push_back(call);
+    EXPECT_EQ(moves, expected);
+}
+
 } // namespace attack_info_script_test

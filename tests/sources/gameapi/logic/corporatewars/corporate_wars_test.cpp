@@ -221,6 +221,56 @@ TEST_F(CorporateWarsTest, TheRatingAnswerGoesToTheScriptsAsItCame) {
     EXPECT_NE(calls().find("onWarRatingLoaded"), std::string::npos);
     EXPECT_NE(exchange([wars] { wars->requestWarRating("c"); }, GameAnswer::refused(500, "BAD", "")), "");
     EXPECT_EQ(calls(), "");
+    // Without a corporation id (a script's nil) nothing is asked.
+    EXPECT_EQ(exchange([wars] { wars->requestWarRating(nullptr); }, rating), "");
+    EXPECT_EQ(calls(), "");
+}
+
+// A new war answer replaces the list: the logos scripts took of the old one read as gone, the
+// chests outside the new list are refused, and the logos of the new list read its values.
+TEST_F(CorporateWarsTest, AReplacedListLeavesNoStaleValues) {
+    CorporateWars* wars = own("corp-1");
+    ASSERT_NE(wars, nullptr);
+    ASSERT_EQ(state(wars, served(warState(cw::WAR, {{"corp-1", 7, 3}, {"corp-2", 5, 1}}))), kState);
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, wars);
+    lua_setglobal(L, "wars");
+    ASSERT_TRUE(run("first, second = wars:getLogo(0), wars:getLogo(1)\n"
+                    "qualification = wars:getLogo(-1)\n"
+                    "assert(second:bg() == 1 and second:bgColor() == '#fff')"))
+        << mLastError;
+    cw::CorporationWarState next = warState(cw::WAR, {{"corp-3", 2, 1}});
+    next.mutable_corporations(0)->mutable_logo()->set_background(4);
+    next.clear_rewards();
+    cw::CorporationWarReward* chest = next.add_rewards();
+    chest->set_chest_type(game_logic::rewards::RewardVisualizationType(3));
+    chest->set_count(8);
+    ASSERT_EQ(state(wars, served(next)), kState);
+    takeAsserts();
+    const struct {
+        const char* expression;
+        const char* value;
+        const char* report;
+    } cases[] = {
+        {"select('#', first:bg())", "0", ""},
+        {"select('#', second:bgColor())", "0", ""},
+        {"wars:getLogo(0):bg()", "4", ""},
+        {"wars:getLogo(1)", "nil", ""},
+        {"qualification:bg()", "0", ""}, // the class-wide entry is not part of the list
+        {"wars:chestCount(0)", "8", ""},
+        {"wars:chestType(0)", "3", ""},
+        {"wars:chestCount(1)", "0", "index < mCount"},
+        {"wars:chestType(1)", "0", "index < mCount"},
+        {"wars:chestCount(-1)", "0", "index < BASE_COUNT && index >= 0"},
+        {"wars:chestType(10)", "0", "index < BASE_COUNT && index >= 0"},
+        {"wars:chestType(2147483648)", "0", "index < BASE_COUNT && index >= 0"},
+        {"wars:getDestroyPercent(10)", "0", "index >= 0 && index < BASE_COUNT"},
+        {"wars:getDestroyPercent(-2147483648)", "0", "index >= 0 && index < BASE_COUNT"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(c.expression), c.value) << c.expression << " " << mLastError;
+        EXPECT_EQ(takeAsserts(), *c.report ? Asserts{c.report} : Asserts{}) << c.expression;
+    }
 }
 
 TEST_F(CorporateWarsTest, ClassFlags) {

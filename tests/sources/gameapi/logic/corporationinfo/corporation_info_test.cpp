@@ -342,8 +342,14 @@ TEST_F(CorporationInfoTest, TroopsRequestTimeIsReadFromText) {
         const char* text;
         float left;
     } cases[] = {
-        {"1700000030", 30.0f}, {"  +1700000010xyz", 10.0f}, {"1600000000", 0.0f}, {"abc", 0.0f},
+        {"1700000030", 30.0f},
+        {"  +1700000010xyz", 10.0f},
+        {"1600000000", 0.0f},
+        {"abc", 0.0f},
         {nullptr, 0.0f},
+        // a missing text is refused: the time read before stays
+        {"1700000020", 20.0f},
+        {nullptr, 20.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "null");

@@ -110,9 +110,11 @@ TEST_F(MatchLogTest, BothListsCallBackOnce) {
     server().queueAnswer(answer(attacks));
     server().queueAnswer(answer(defences));
     EXPECT_FALSE(list()->makeMatchLogsRequest("attacks", "done", "cb"));
+    EXPECT_FALSE(list()->makeMatchLogsRequest(nullptr, "done", "cb")); // a script's nil: no request
     EXPECT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
     EXPECT_TRUE(list()->makeMatchLogsRequest("defence", "done", "cb"));
     ASSERT_TRUE(pumpUntil([&] { return list()->isLoaded(0) && list()->isLoaded(1); }, 10));
+    EXPECT_EQ(server().requestCount(), 2u);
     EXPECT_EQ(callbacks(), 1);
     ASSERT_EQ(list()->getNum(MatchLogList::ltDefence), 2);
     EXPECT_EQ(list()->getLog(MatchLogList::ltDefence, 1)->getMatchId(), std::string("d3"));

@@ -256,6 +256,27 @@ TEST_F(WarGamesTest, ScriptsReadTheRowsUntilTheNextAnswer) {
             "assert(games:isNeedShowInHUD() and games:isNeedShowInHUD())\n"
             "games:requestClaimReward()"))
         << mLastError;
+    // Rows and prizes outside the lists give the empty value after a report.
+    takeAsserts();
+    const struct {
+        const char* expression;
+        const char* value;
+        const char* report;
+    } outside[] = {
+        {"games:getPlayerId(2)", "", "index >= 0 && index < mPlayers.size()"},
+        {"games:getPlayerName(-1)", "", "index >= 0 && index < mPlayers.size()"},
+        {"games:getPlayerRewardType(2147483648)", "0", "index >= 0 && index < mPlayers.size()"},
+        {"games:getPlayerIsAttacking(-2147483649)", "false", "index >= 0 && index < mPlayers.size()"},
+        {"games:getPlayerBestAttack(2)", "nil", "index >= 0 && index < mPlayers.size()"},
+        {"games:getPlayerLastAttack(-1)", "nil", "index >= 0 && index < mPlayers.size()"},
+        {"games:getRewardName(0)", "", "index >= 0 && index < mRewards.size()"},
+        {"games:getRewardCount(-1)", "0", "index >= 0 && index < mRewards.size()"},
+        {"games:getRewardTier(0/0)", "0", "index >= 0 && index < mRewards.size()"},
+    };
+    for (const auto& c : outside) {
+        EXPECT_EQ(eval(c.expression), c.value) << c.expression;
+        EXPECT_EQ(takeAsserts(), Asserts{c.report}) << c.expression;
+    }
     ASSERT_EQ(state(served(tournament(dt::TOURNAMENT_ACTIVE, {"c"}))), kState);
     EXPECT_EQ(eval("select('#', best:getDestroyPercent())"), "0");
     EXPECT_NE(exchange([this] { ASSERT_TRUE(run("games:requestCurrentState()")); }, served(answer)), "");
