@@ -54,6 +54,9 @@ const std::set<std::string> kEndTheStarBase = {
     "dev_requestStarBase",         "dev_requestStarBaseForAttack",
 };
 
+// Methods swept only outside a battle: they end the battle the battle sweep keeps running.
+const std::set<std::string> kEndTheBattle = {"StarBaseHelper.finishBattle"};
+
 // Classes whose objects the sweep calls no methods on, each with its reason.
 const std::map<std::string, const char*> kNotKept = {
     {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
@@ -422,6 +425,10 @@ protected:
         return kSkipped.count(function) || (mWithBase && kEndTheStarBase.count(function));
     }
 
+    bool skippedMethod(const std::string& row) const {
+        return kSkipped.count(row) || (mKeepBattle && kEndTheBattle.count(row));
+    }
+
     void sweep() {
         mLive = test::readLiveScriptApi(luaKiv::getLuaState());
         // Two rounds: the second calls methods on the objects the first round returned.
@@ -434,7 +441,7 @@ protected:
                 if (mLive.functions.count(row.name) && !skipped(row.name)) callWithKinds("", row, Self::None);
             for (const auto& [className, methods] : mLive.classes)
                 for (const std::string& method : methods) {
-                    if (method == "__index" || kSkipped.count(className + "." + method)) continue;
+                    if (method == "__index" || skippedMethod(className + "." + method)) continue;
                     for (Self self : {Self::None, Self::ClassTable, Self::OtherClass, Self::Object})
                         for (const ArgumentSet& args : kArgumentSets)
                             call(className, method, self, args);
@@ -442,7 +449,8 @@ protected:
             for (const auto& [className, rows] : mManifest.classes)
                 if (mLive.classes.count(className))
                     for (const test::ManifestRow& row : rows)
-                        if (mLive.classes[className].count(row.name))
+                        if (mLive.classes[className].count(row.name) &&
+                            !skippedMethod(className + "." + row.name))
                             for (Self self : {Self::ClassTable, Self::Object})
                                 callWithKinds(className, row, self);
         }
@@ -472,6 +480,7 @@ protected:
     int mOwned = LUA_NOREF;
     int mCalls = 0;
     bool mWithBase = false;
+    bool mKeepBattle = false;
     std::ostringstream mFaults;
 };
 
@@ -517,6 +526,7 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
 // spawned, an attack log that records, and the base's objects beside it.
 TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
     mWithBase = true;
+    mKeepBattle = true;
     vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
     ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
     plist::Elem attackConfig = install(config::getIndexByName("attack"));
