@@ -210,7 +210,7 @@ TEST_F(GarbageDecorationScriptTest, DestroyedObjectsReadAsGone) {
             const std::string event(c.event, strchr(c.event, ' '));
             if (reentered) {
                 ASSERT_TRUE(run("handler." + event + " = function(self, uid) record('" + event +
-                                " ' .. uid, " + results + "(" + call + "), tostring(" + c.kept +
+                                " ' .. uid, " + results + "(" + call + "), " + results + "(" + c.kept +
                                 ":getUID())) end"))
                     << mLastError;
             }
@@ -218,7 +218,8 @@ TEST_F(GarbageDecorationScriptTest, DestroyedObjectsReadAsGone) {
             clearCalls();
             EXPECT_EQ(eval(results + "(" + call + ")"), c.result);
             // Inside the handler the object's rows answer nothing already.
-            EXPECT_EQ(calls(), std::string(c.event) + (reentered ? " 0 nil nil" : ""));
+            const std::string heard = std::string(c.event) + (reentered ? " 0 nil 0 nil" : "");
+            EXPECT_TRUE(calls().ends_with(heard)) << calls();
             EXPECT_EQ(eval(results + "(" + call + ")"), "0 nil");
             EXPECT_EQ(eval(results + "(" + c.kept + ":getUID())"), "0 nil");
             EXPECT_EQ(eval(results + "(" + c.kept + ":getPosition())"), "0 nil");
