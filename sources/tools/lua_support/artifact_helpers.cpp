@@ -1,6 +1,5 @@
-// ArtifactsHelper and DroneBonusesHelper on the current star base, and the count of an artifact
-// list. Without a base the queries answer 0, false or nil and activations are refused, after the
-// report of the missing base.
+// ArtifactsHelper and DroneBonusesHelper on the current star base. Without a base the queries
+// answer 0, false or nil and changes are refused, after the report of the missing base.
 #include "sources/tools/lua_support/artifact_helpers.h"
 
 #include "native/core/assert.h"
@@ -40,6 +39,24 @@ R query(int type, int owner) {
     return list ? (list->*Query)(type, owner) : None;
 }
 
+// Takes an artifact of the own list off its owner; nil or another list's artifact is refused.
+bool deactivate(Artifact* artifact) {
+    ArtifactList* list = ownList();
+    if (!list || !KIV_REPORT_MSG(list->contains(artifact), "artifact")) return false;
+    return list->deactivateArtifact(artifact);
+}
+
+// Marks an artifact of the own list seen; the list refuses any other.
+template <bool (ArtifactList::*Set)(Artifact*, bool)> bool setSeen(Artifact* artifact, bool seen) {
+    ArtifactList* list = ownList();
+    return list && (list->*Set)(artifact, seen);
+}
+
+bool upgrade(int upgradeUID, int donorUID) {
+    ArtifactList* list = ownList();
+    return list && list->upgradeArtifact(upgradeUID, donorUID);
+}
+
 int numNewArtifacts() {
     const ArtifactList* list = ownList();
     return list ? list->getNumNewArtifacts() : 0;
@@ -58,10 +75,6 @@ constexpr auto own = &ownList;
 constexpr auto attacker = &attackerList;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(Artifact);
-KIV_LUA_REGISTER_CLASS(ArtifactList);
-KIV_LUA_METHOD(ArtifactList, getArtifactsCount, &ArtifactList::getArtifactsCount);
-
 KIV_LUA_REGISTER_CLASS(ArtifactsHelper);
 KIV_LUA_CLASS_FUNCTION(A, activateArtifactForUnit, &activate<&L::activateArtifactForUnit>);
 KIV_LUA_CLASS_FUNCTION(A, activateArtifactForHero, &activate<&L::activateArtifactForHero>);
@@ -80,6 +93,10 @@ KIV_LUA_CLASS_FUNCTION(A, getAttackerArtifactLevelForHero, (&query<attacker, int
 KIV_LUA_CLASS_FUNCTION(A, getArtifactList, &ownList);
 KIV_LUA_CLASS_FUNCTION(A, getAttackerArtifactList, &attackerList);
 KIV_LUA_CLASS_FUNCTION(A, getNumNewArtifacts, &numNewArtifacts);
+KIV_LUA_CLASS_FUNCTION(A, deactivateArtifact, &deactivate);
+KIV_LUA_CLASS_FUNCTION(A, setArtifactPlayerSeen, &setSeen<&L::setArtifactPlayerSeen>);
+KIV_LUA_CLASS_FUNCTION(A, setArtifactPlayerSeenSetup, &setSeen<&L::setArtifactPlayerSeenSetup>);
+KIV_LUA_CLASS_FUNCTION(A, upgradeArtifact, &upgrade);
 
 KIV_LUA_REGISTER_CLASS(DroneBonusesHelper);
 KIV_LUA_CLASS_FUNCTION(D, getBuildingUpgradeCostBonus, &PremiumAdvisor::getDronesBuildCostDecreasePercent);

@@ -5,10 +5,13 @@
 #include "native/ui/elems/uielement.h"
 #include "native/core/vary.h"
 #include "sources/gameapi/logic/advisors/advisor_lua.h"
+#include "sources/gameapi/logic/artifact/artifact_lua.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/logic/buildings/building_lua.h"
 #include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
+#include "sources/gameapi/logic/decoration/decoration_lua.h"
+#include "sources/gameapi/logic/garbage/garbage_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
@@ -509,6 +512,12 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
     seed("WarGames", base->getWarGames());
     seed("CorporateWars", base->getCorporateWars());
     seed("PremiumAdvisor", base->getPremiumAdvisor());
+    // An artifact, garbage and a decoration, whose rows may destroy them.
+    ASSERT_TRUE(base->getArtifactList()->addArtifact(gameAPI::Artifact::tHeroesBerserk, 1));
+    seed("ArtifactList", base->getArtifactList());
+    seed("Artifact", base->getArtifactList()->getArtifactByIndex(0));
+    seed("Garbage", gameAPI::Garbage::createNew(gameAPI::garbage::gtShip1, base, {5, 5}));
+    seed("Decoration", gameAPI::Decoration::tutor_create(gameAPI::decorations::dtFlagRus, base, {7, 7}));
     seedBuildings();
     sweep();
     gameAPI::profile::setStarBase(nullptr);
@@ -516,7 +525,8 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
          {"AttackInfo", "CorporateWars",     "Inventory",   "LockedBox",    "Module",
           "PlayerInfo", "PlayerLeague",      "PlayerRank",  "PlayerRating", "SpecialOffers",
           "WarGames",   "Building",          "StarPort",    "TechCenter",   "SpaceAcademy",
-          "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor"})
+          "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor",
+          "Artifact",   "ArtifactList",      "Garbage",     "Decoration"})
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

@@ -135,6 +135,9 @@ bool Decoration::dev_setPosition(const math::Vec2& cell) {
 }
 
 void Decoration::leave(int action, int refund) {
+    // Scripts lose the decoration before their handler hears of it: a handler that reaches it
+    // again finds it gone instead of deleting it a second time.
+    luaKiv::detachObject(this);
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
     if (refund > 0 && mStarBase) mStarBase->addCrystals(refund, "Decor sell");
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)

@@ -39,7 +39,7 @@ public:
     void setCellPosition(const math::Vec2& cell) { mCell = cell; }
     bool setPosition(const math::Vec2& cell);
     bool dev_setPosition(const math::Vec2& cell);
-    bool canSell() const { return true; }
+    static bool canSell() { return true; }
     bool sell();       // deletes the decoration when true
     bool tutor_sell(); // deletes the decoration when true
 

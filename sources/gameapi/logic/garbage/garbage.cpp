@@ -175,6 +175,9 @@ bool Garbage::cancelRemove() {
 }
 
 void Garbage::announceRemoval() {
+    // Scripts lose the garbage before their handler hears of it: a handler that reaches it again
+    // finds it gone instead of deleting it a second time.
+    luaKiv::detachObject(this);
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
         handler->onGarbageRemoved(this);
 }

@@ -79,7 +79,7 @@ private:
     static Garbage* place(Garbage* garbage);
     // The removal process of the record on the own base; false when it cannot be made.
     bool loadRemoveProcess(const game_logic::garbage::RemoveGarbageProcess& record);
-    void announceRemoval();
+    void announceRemoval(); // scripts lose it, then the handler hears of it; the caller deletes it
 
     int mType;
     math::Vec2 mCell;

@@ -1,7 +1,7 @@
-// ArtifactsHelper, DroneBonusesHelper, MiniBoostsHelper and an artifact list's count in every
-// star-base mode: the own artifacts and the attacker's, activations with the action each sends
-// (only an own base sends), the drones' percents by count and by the base's drone pods, and the
-// configured and active mini boosts.
+// ArtifactsHelper, DroneBonusesHelper, MiniBoostsHelper, artifacts and artifact lists in every
+// star-base mode: the own artifacts and the attacker's, activations, take-offs, seen marks and
+// fuses with the action each sends (only an own base sends), the drones' percents by count and by
+// the base's drone pods, and the configured and active mini boosts.
 #include "native/common/config.h"
 #include "proto/modules.pb.h"
 #include "sources/gameapi/logic/artifact/artifact_lua.h"
@@ -183,6 +183,17 @@ TEST_F(ArtifactHelpersTest, ActivationsInEveryMode) {
          "set_artifact_to_tower(artifact_id=7,tower_type=" + tower + ")"},
         {"ArtifactsHelper:activateArtifactForHero(nil, 0)", "false", ""},
         {"ArtifactsHelper:activateArtifactForHero(attackerArtifact, 2)", "false", ""},
+        {"ArtifactsHelper:deactivateArtifact(towerArtifact)", "true", "takeoff_artifact(artifact_id=7)"},
+        {"ArtifactsHelper:deactivateArtifact(towerArtifact)", "false", ""},
+        {"ArtifactsHelper:deactivateArtifact(nil)", "false", ""},
+        {"ArtifactsHelper:deactivateArtifact(attackerSetArtifact)", "false", ""},
+        {"ArtifactsHelper:setArtifactPlayerSeen(unitArtifact, true)", "true",
+         "artifacts_set_player_see(object_id=1)"},
+        {"ArtifactsHelper:setArtifactPlayerSeen(unitArtifact, true)", "true", ""},
+        {"ArtifactsHelper:setArtifactPlayerSeenSetup(unitArtifact, true)", "true",
+         "artifacts_set_player_see_setup(object_id=1)"},
+        {"ArtifactsHelper:setArtifactPlayerSeenSetup(attackerArtifact, true)", "false", ""},
+        {"ArtifactsHelper:setArtifactPlayerSeen(nil, true)", "false", ""},
     };
     for (test::HelperMode mode : test::kHelperModes) {
         gameAPI::StarBase* base = enter(mode, &withArtifacts);
@@ -190,6 +201,7 @@ TEST_F(ArtifactHelpersTest, ActivationsInEveryMode) {
         expose("heroArtifact", base ? base->getArtifactList() : nullptr, 6);
         expose("towerArtifact", base ? base->getArtifactList() : nullptr, 7);
         expose("attackerArtifact", base ? base->getAttackInfo()->getArtifactList() : nullptr, 12);
+        expose("attackerSetArtifact", base ? base->getAttackInfo()->getArtifactList() : nullptr, 11);
         for (const auto& c : cases) {
             mRecorder.clear();
             mAsserts->clear();
@@ -210,6 +222,91 @@ TEST_F(ArtifactHelpersTest, ActivationsInEveryMode) {
                        "Building.btGattlingTower)"),
                   "1"); // the first of the two on the group
     }
+}
+
+// The rows of an artifact and of a list on the own base, in order: the reads, the class-level
+// questions about types, bad indices and types, and a fuse that destroys its donor.
+TEST_F(ArtifactHelpersTest, ArtifactAndListRows) {
+    config::get(config::getIndexByName("modules"))
+        .getElement("artifacts")
+        .getElement("heroes_berserk")
+        .addDict("disabled_for_heroes")
+        .addBool("healer", true);
+    enter(test::hmOwn, &withArtifacts);
+    ASSERT_TRUE(run("list = ArtifactsHelper:getArtifactList()\n"
+                    "free, quantum, gattling, grenadier, berserk = list:getArtifactByUID(1), "
+                    "list:getArtifactByUID(2), list:getArtifactByUID(3), list:getArtifactByUID(4), "
+                    "list:getArtifactByUID(6)"))
+        << mLastError;
+    // clang-format off
+    const struct {
+        const char* expression;
+        const char* answer;
+    } rows[] = {
+        {"list:getArtifactByIndex(0):getUID()", "1"},
+        {"list:getArtifactByIndex(6):getUID()", "7"},
+        {"list:getArtifactByIndex(7)", "nil"},
+        {"list:getArtifactByIndex(-1)", "nil"},
+        {"list:getArtifactByUID(99)", "nil"},
+        {"list:hasArtifact(Artifact.tHeroesBerserk)", "true"},
+        {"list:hasArtifact(Artifact.tBerserk)", "false"},
+        {"list:hasArtifact(-1)", "false"},
+        {"list:getArtifactCountByOwnerType(Building.btSpaceGattlingTower)", "1"}, // set on the group
+        {"list:getArtifactCountByOwnerType(Building.btTeslaTower)", "0"},
+        {"ArtifactList:canFuseAnyArtifacts()", "false"},
+        {"quantum:getType() == Artifact.tHeroesQuantum", "true"},
+        {"quantum:getLevel()", "3"},
+        {"quantum:getHeroType()", "1"},
+        {"quantum:getUnitsType() == units.numUnitTypes", "true"},
+        {"quantum:getTowerType() == Building.numBuildingTypes", "true"},
+        {"quantum:isActive() and quantum:isPlayerSeenSetup()", "true"},
+        {"quantum:isPlayerSeen() or quantum:isUsing()", "false"},
+        {"gattling:getTowerType() == Building.btGattlingTower", "true"},
+        {"grenadier:getUnitsType() == units.utGrenadier", "true"},
+        {"free:getHeroType() == heroes.numTypes", "true"},
+        {"free:isActive()", "false"},
+        {"free:canActivateForUnit(units.utMarine)", "true"},
+        {"free:canActivateForUnit(units.numUnitTypes)", "false"},
+        {"free:canActivateForUnit(-1)", "false"},
+        {"free:canActivateForHero(0)", "false"}, // a unit artifact
+        {"grenadier:canActivateForUnit(units.utMarine)", "false"}, // already set
+        {"berserk:canActivateForHero(0)", "true"},
+        {"berserk:canActivateForHero(2)", "false"}, // disabled for healers
+        {"berserk:canActivateForHero(-1)", "false"},
+        {"Artifact:isForUnit(Artifact.tReversibility) and Artifact:isForUnit(Artifact.tReflection)", "true"},
+        {"Artifact:isForUnit(Artifact.tHeroesDestruction) or Artifact:isForUnit(Artifact.tHeroesReactivity)", "false"},
+        {"Artifact:isForHero(Artifact.tHeroesReactivity) and free:isForHero(Artifact.tHeroesBerserk)", "true"},
+        {"Artifact:isForTower(Artifact.tTowersReflection)", "true"},
+        {"Artifact:isForTower(-1) or Artifact:isForHero(Artifact.numTypes)", "false"},
+        {"Artifact:getMaxLevel() .. free:getMaxLevel()", "44"},
+        {"Artifact:getTowerTypeByType(Building.btSpacePlasmaTower) == Building.btPlasmaTower", "true"},
+        {"Artifact:getArtifactTypeName(Artifact.tTowersReflection)", "towers_reflection"},
+        {"Artifact:getArtifactTypeName(Artifact.numTypes) .. Artifact:getArtifactTypeName(-1)", ""},
+        {"Artifact:getArtifactTypeByName('towers_reflection')", "21"},
+        {"Artifact:getArtifactTypeByName('none') .. Artifact:getArtifactTypeByName(nil)", "2222"},
+        {"Artifact:getInfo_isAvailableForHero(Artifact.tHeroesBerserk, 0)", "true"},
+        {"Artifact:getInfo_isAvailableForHero(Artifact.tHeroesBerserk, 2)", "false"},
+        {"Artifact:getInfo_isAvailableForHero(Artifact.tHeroesDestruction, 0)", "false"}, // no entry
+        {"Artifact:getInfo_isAvailableForUnit(Artifact.tDestruction, units.utMarine)", "true"},
+        {"Artifact:getInfo_isAvailableForTower(Artifact.tTowersDurability, Building.btSpaceTeslaTower)", "true"},
+        {"pcall(Artifact.getUID, Artifact)", "false"}, // an object's row on the class table
+        // the donor of a fuse is destroyed: its value reads as gone
+        {"ArtifactsHelper:upgradeArtifact(1, 1)", "false"},
+        {"ArtifactsHelper:upgradeArtifact(1, 99)", "false"},
+        {"ArtifactsHelper:upgradeArtifact(1, 4)", "true"},
+        {"free:getLevel()", "4"}, // 2 + 3 + 1, cut to the maximum
+        {"select('#', grenadier:getLevel())", "0"},
+        {"list:getArtifactByUID(4)", "nil"},
+        {"list:getArtifactsCount()", "6"},
+    };
+    // clang-format on
+    for (const auto& row : rows)
+        EXPECT_EQ(eval(row.expression), row.answer) << row.expression << ": " << mLastError;
+    for (const test::RaisedAssert& raised : mAsserts->raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+    EXPECT_TRUE(mAsserts->has("Artifact index invalid!"));
+    EXPECT_NE(actions().find("upgrade_artifacts(upgrade_artifact_id=1,donor_artifact_id=4)"),
+              std::string::npos);
 }
 
 TEST_F(ArtifactHelpersTest, TheAttackersArtifactIsRefusedWithAReport) {

@@ -1,0 +1,3 @@
+#include "sources/gameapi/logic/miniboosts/mini_boosts_lua.h"
+
+KIV_LUA_REGISTER_CLASS(gameAPI::MiniBoosts);
