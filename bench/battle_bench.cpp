@@ -1,12 +1,14 @@
 // A battle run headless on the fixed 1/30 s step: one tower of each kind, walls and 60 buildings
 // of a base against 200 unit logics of three kinds (ground, fast ground, flying; a third of them
-// armoured) that walk their paths in over the pathfinding grid, with a fury on the army, an air
-// strike and an EMP on the towers, for three minutes of game time. The unit scripts keep the
+// armoured) and a hero with critical shots and a shield on their timers, that walk their paths
+// in over the pathfinding grid, with a fury on the army, an air strike and an EMP on the towers,
+// for three minutes of game time. The unit scripts keep the
 // health and end a unit when it runs out; every event goes into the attack log. The recorded log
 // is then played back and its outcome (buildings and units destroyed, shots per tower) compared
 // with the battle's. Counters: sim_over_real, simulated seconds per wall-clock second of the
 // battle (target: at least 200); replay_over_real, the same for the validating replay (target: at
-// least 500); allocs_per_step, heap allocations per step after the first second (target: 0).
+// least 500); allocs_per_step, heap allocations per step after the first second (0, else the run
+// is an error).
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
@@ -27,6 +29,7 @@
 #include "sources/gameplay/towers_logic/tesla.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/unitpath/unit_path.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
@@ -124,10 +127,41 @@ public:
     void towerStartQuantumEffect(int uid) override { log->towerStartQuantumEffect(uid); }
 };
 
+// The attack on a base without hero pads; the hero's abilities come from this table.
+class BenchHeroModel final : public hero_battle::HeroBaseModel {
+public:
+    BenchHeroModel() { hero_battle::installModel(this); }
+    ~BenchHeroModel() override { hero_battle::installModel(nullptr); }
+    bool hasStarBase() override { return true; }
+    int getBaseMode() override { return hero_battle::kModeAttack; }
+    bool getAbilityConfig(int type, hero_battle::AbilityConfig* out) override {
+        *out = hero_battle::AbilityConfig();
+        out->firstStartCountdown = 2.0f;
+        out->reloadCountdown = 6.0f;
+        out->duration = 2.0f;
+        out->dpsCoef = 2.0f;
+        out->shotsCount = 3;
+        out->shield = 300.0f;
+        return type == HeroAbility::criticalDamage || type == HeroAbility::fullShield;
+    }
+    void heroAbility(int uid, int type, float first, float duration, float reload) override {
+        if (log) log->heroAbility(uid, type, first, duration, reload);
+    }
+    int getOwnedHeroesCount() override { return 0; }
+    int getMaxHeroesInDefend() override { return 0; }
+    float getDefendersSpawnDelay() override { return 1.0f; }
+    bool isHeroPad(int) override { return false; }
+    bool padHasHero(int) override { return false; }
+    int getPadHeroesSize(int) override { return 0; }
+    int getPadHeroType(int) override { return 3; }
+    void playSound(const char*) override {}
+    gameAPI::AttackLog* log = nullptr;
+};
+
 // The units' script objects, by reference number from kFirstUnitRef: health, the unit type, and
 // the state set when a hit uses the health up; the strikes' damage to buildings.
 constexpr int kFirstUnitRef = 1000;
-constexpr int kUnits = 200;
+constexpr int kUnits = 201; // the last is the hero
 constexpr float kUnitHealth = 900.0f;
 
 class BenchScripts final : public battle::ScriptCalls {
@@ -282,6 +316,8 @@ void towerBattle(benchmark::State& state) {
         log.startRecord(180);
         BenchModel model(&log);
         BenchScripts scripts(&model);
+        BenchHeroModel heroes;
+        heroes.log = &log;
         battle::installModel(&model);
         battle::installScripts(&scripts);
         techs_logic::TechUpdateLogic::resetUIDs();
@@ -335,7 +371,7 @@ void towerBattle(benchmark::State& state) {
         UnitUpdateLogic::resetUIDs();
         std::vector<std::unique_ptr<Path>> paths;
         std::vector<std::unique_ptr<GameLuaObject>> owners;
-        for (int i = 0; i < kUnits; ++i) {
+        for (int i = 0; i < kUnits - 1; ++i) {
             const float a = float(i) * 0.031f * 6.2831855f;
             const float r = 30.0f + float(lcg.below(12));
             const math::Vec2 start(std::clamp(std::trunc(42.0f + r * std::cos(a)), 1.0f, 82.0f),
@@ -362,6 +398,26 @@ void towerBattle(benchmark::State& state) {
             // Each walks to its own place on a ring around the towers.
             paths.back()->gotoPos(
                 math::Vec2(std::trunc(42.0f + 6.0f * std::cos(a)), std::trunc(42.0f + 6.0f * std::sin(a))));
+        }
+        {
+            const math::Vec2 start(70.0f, 42.0f);
+            owners.push_back(std::make_unique<GameLuaObject>());
+            GameLuaObject* owner = owners.back().get();
+            owner->getGamePosition()->setSize(1);
+            owner->getGamePosition()->setPosition(start);
+            paths.push_back(std::make_unique<Path>(start, 1.4f, 1, pathfinder::kDefaulWalker, owner));
+            paths.back()->setCanWriteToLog(false);
+            auto* hero =
+                owner->createUpdateLogic<HeroUpdateLogic>(owner->getGamePosition(), paths.back().get());
+            hero->setLuaObject(luaKiv::LuaRef{kFirstUnitRef + kUnits - 1});
+            hero->setIsEnemy(true);
+            hero->setHeroType(1);
+            scripts.units[kUnits - 1] = hero;
+            scripts.health[kUnits - 1] = kUnitHealth;
+            hero->addAbility(HeroAbility::criticalDamage, 1);
+            hero->addAbility(HeroAbility::fullShield, 1);
+            log.heroSpawn(1, start);
+            paths.back()->gotoPos({47.0f, 42.0f});
         }
         // The technologies: a fury on the army from the start, an air strike on buildings and
         // walls after ten seconds, an EMP on the towers after twenty.
@@ -409,7 +465,8 @@ void towerBattle(benchmark::State& state) {
             }
         }
         const auto t1 = Clock::now();
-        allocsPerStep = double(bench::allocationCount() - allocsAfterFirstSecond) / double(kSteps - 30);
+        allocsPerStep = std::max(allocsPerStep, double(bench::allocationCount() - allocsAfterFirstSecond) /
+                                                    double(kSteps - 30));
         log.finishRecord();
         Outcome outcome;
         for (const auto& b : model.buildings)
@@ -430,6 +487,10 @@ void towerBattle(benchmark::State& state) {
         const auto r1 = Clock::now();
         if (!(listener.outcome() == outcome) || outcome.buildings == 0 || outcome.units == 0) {
             state.SkipWithError("the replay's outcome differs from the battle's");
+            break;
+        }
+        if (allocsPerStep > 0.0) {
+            state.SkipWithError("the battle allocated after its first second");
             break;
         }
 

@@ -23,6 +23,9 @@ int getAttachedObjectCount();
 
 // The object, or null once it was detached.
 void* resolveHandle(ObjectHandle handle);
+// Grows with every detach: a pointer resolved while the count stayed the same is still attached,
+// so a holder may keep it without resolving again.
+uint64_t getDetachCount();
 
 // Lends an object to scripts for one scope, such as the script callback that receives it.
 class ScopedScriptObject {

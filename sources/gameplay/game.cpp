@@ -6,6 +6,7 @@ namespace game {
 
 namespace {
 int sDefenderHeroesOnField = 0;
+void (*sDefenderHeroDiedHook)() = nullptr;
 } // namespace
 
 void setGameSpeed(int speed) {
@@ -23,6 +24,11 @@ void setDefenderHeroesOnField(int count) {
 
 void defenderHeroDied() {
     if (sDefenderHeroesOnField > 0) --sDefenderHeroesOnField;
+    if (sDefenderHeroDiedHook) sDefenderHeroDiedHook();
+}
+
+void setDefenderHeroDiedHook(void (*hook)()) {
+    sDefenderHeroDiedHook = hook;
 }
 
 } // namespace game

@@ -14,6 +14,8 @@ void setGameSpeed(int speed);
 // it is below their limit.
 int getDefenderHeroesOnField();
 void setDefenderHeroesOnField(int count);
-void defenderHeroDied(); // one fewer on the field, never below 0
+void defenderHeroDied(); // one fewer on the field, never below 0; then the hook below
+// What a defender's death tells the battle (the shell installs the hero spawn's); null removes it.
+void setDefenderHeroDiedHook(void (*hook)());
 
 } // namespace game

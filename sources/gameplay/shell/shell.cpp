@@ -24,12 +24,14 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/game.h"
 #include "sources/gameplay/hero3d/hero3d.h"
 #include "sources/gameplay/idle/idle.h"
 #include "sources/gameplay/input/input_manager.h"
 #include "sources/gameplay/map/base_border.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/tools/game_random.h"
 #include "sources/tools/lua_support/request_functions.h"
@@ -118,6 +120,11 @@ private:
     void (*mFn)(bool);
     bool mFlag;
 };
+
+// A defender hero's death, as the attack state reports it, frees a place for the hero pads.
+void onDefenderHeroDied() {
+    herospawn::onDefenderKilled();
+}
 
 void deferredGameStart(bool) {
     if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) init(base->getMode());
@@ -340,6 +347,8 @@ void init(int mode) {
     cameraorl::setPos(centre.x, centre.y, cameraorl::aForce);
     starbase_border::create(space);
     hero3d::init(); // once; without its resources heroes run without models
+    herospawn::init();
+    setDefenderHeroDiedHook(&onDefenderHeroDied);
     GameRandom::startTimer(kGameToolsQueue);
 
     if (services.contentNeedDownload && services.contentNeedDownload()) {
@@ -475,6 +484,8 @@ void tearDownScene(bool full) {
     input_manager::shutdown();
     vary::clearQueue(kGameEffectsQueue);
     battle::installModel(nullptr);
+    setDefenderHeroDiedHook(nullptr);
+    herospawn::shutdown();
     for (uint8_t id : kShutdownEvents)
         event::unregisterCallback(id, &onEvent);
     if (full) luaKiv::callLuaProc(nullptr, "onShutdownGame");

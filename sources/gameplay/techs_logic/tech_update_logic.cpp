@@ -133,8 +133,7 @@ void TechUpdateLogicForAttackers::setUnitMarked(int uid, bool marked) {
 }
 
 void TechUpdateLogicForAttackers::releaseUnits(int buffType) {
-    const std::set<int> marked = std::move(mUnits);
-    mUnits.clear();
+    const std::vector<int> marked = mUnits.take();
     TechWorld& w = world();
     for (int uid : marked) {
         TechUnit unit;

@@ -10,7 +10,8 @@
 #include "sources/gameplay/techs_logic/tech_world.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
-#include <set>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 class BuildingUpdateLogic;
@@ -92,15 +93,38 @@ private:
     static int sNextUID;
 };
 
+// UIDs in ascending order in one block, reserved for the units of a battle so that marking them
+// allocates nothing; it grows past that when it must, so any UID is tracked.
+class UidSet {
+public:
+    static constexpr size_t kReserved = 256;
+    UidSet() { mUids.reserve(kReserved); }
+    bool contains(int uid) const { return std::binary_search(mUids.begin(), mUids.end(), uid); }
+    void insert(int uid) {
+        auto it = std::lower_bound(mUids.begin(), mUids.end(), uid);
+        if (it == mUids.end() || *it != uid) mUids.insert(it, uid);
+    }
+    void erase(int uid) {
+        auto it = std::lower_bound(mUids.begin(), mUids.end(), uid);
+        if (it != mUids.end() && *it == uid) mUids.erase(it);
+    }
+    int size() const { return int(mUids.size()); }
+    // The UIDs, handed over; the set is empty afterwards.
+    std::vector<int> take() { return std::exchange(mUids, {}); }
+
+private:
+    std::vector<int> mUids;
+};
+
 // Technologies that buff the attacker's own units inside their circle. The units buffed are
 // kept as a set of UIDs, so any UID is tracked.
 class TechUpdateLogicForAttackers : public TechUpdateLogic {
 public:
     using TechUpdateLogic::TechUpdateLogic;
 
-    bool isUnitMarked(int uid) const { return mUnits.count(uid) != 0; }
+    bool isUnitMarked(int uid) const { return mUnits.contains(uid); }
     void setUnitMarked(int uid, bool marked);
-    int getMarkedCount() const { return int(mUnits.size()); }
+    int getMarkedCount() const { return mUnits.size(); }
     // Every marked unit that exists and is alive loses one hold of the buff; all marks go.
     void releaseUnits(int buffType);
 
@@ -125,7 +149,7 @@ protected:
     }
 
 private:
-    std::set<int> mUnits;
+    UidSet mUnits;
 };
 
 // Technologies that strike the defender's buildings and defending heroes the script names.

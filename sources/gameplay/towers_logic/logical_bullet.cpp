@@ -18,6 +18,7 @@ struct FreeBlock {
     FreeBlock* next;
 };
 FreeBlock* gFreeBlocks = nullptr;
+int gPoolBlocks = 0;
 constexpr int kBlocksPerChunk = 256;
 
 // Chunks live until the process ends; blocks return to the free list.
@@ -28,9 +29,19 @@ void addChunk() {
         block->next = gFreeBlocks;
         gFreeBlocks = block;
     }
+    gPoolBlocks += kBlocksPerChunk;
 }
 
 } // namespace
+
+void LogicalBullet::reservePool(int blocks) {
+    while (gPoolBlocks < blocks)
+        addChunk();
+}
+
+int LogicalBullet::getPoolBlocks() {
+    return gPoolBlocks;
+}
 
 void* LogicalBullet::operator new(size_t size) {
     if (size > kBlockSize) return ::operator new(size);

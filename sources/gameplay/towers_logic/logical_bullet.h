@@ -30,6 +30,9 @@ public:
     static constexpr size_t kBlockSize = 64;
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
+    // Grows the pool until it holds at least that many blocks, in use or free.
+    static void reservePool(int blocks);
+    static int getPoolBlocks(); // blocks of the pool, in use or free
 
     UnitTarget* getUnit() const;
     BuildingUpdateLogic* getBuilding() const;

@@ -45,6 +45,9 @@ bool TowerLogicBase::msReplayMode = false;
 TowerLogicBase::TowerLogicBase(GamePosition* position) : BuildingUpdateLogic(position) {
     mRotation = uniform(0.0f, kTwoPi);
     if (KIV_REPORT_MSG(int(msTowers.size()) < kMaxTowers, "canAdd()")) msTowers.push_back(this);
+    // The most bullets the battle's towers can have in flight are ready before the first shot.
+    mBullets.reserve(kMaxBullets);
+    LogicalBullet::reservePool(getTowersCount() * kMaxBullets);
 }
 
 TowerLogicBase::~TowerLogicBase() {
@@ -351,7 +354,6 @@ void TowerLogicBase::addBullet(LogicalBullet* bullet) {
         KIV_LOG_ERROR("trying to add bullet, but no space left in bullet array!\n");
         return;
     }
-    if (mBullets.capacity() < size_t(kMaxBullets)) mBullets.reserve(kMaxBullets);
     mBullets.push_back(std::move(owned));
 }
 

@@ -139,18 +139,31 @@ protected:
     Sprite* getFirstListedSprite() const; // the first listed sprite that still exists
     UnitBuff& buffSlot(BuffType type) { return mBuffs[size_t(type)]; } // type checked by the caller
 
-    // The unit's path, which its script may destroy: it reads as null from then on.
+    // The unit's path, which its script may destroy: it reads as null from then on. The handle is
+    // resolved again only after some object was detached, so a step without removals resolves it
+    // at most once.
     class CheckedPath {
     public:
         explicit CheckedPath(Path* path)
-            : mPath(path), mHandle(path ? luaKiv::findObjectHandle(path) : luaKiv::ObjectHandle{}) {}
-        Path* get() const { return mPath && luaKiv::resolveHandle(mHandle) == mPath ? mPath : nullptr; }
+            : mPath(path), mHandle(path ? luaKiv::findObjectHandle(path) : luaKiv::ObjectHandle{}) {
+            refresh();
+        }
+        Path* get() const {
+            if (mPath && mSeenDetaches != luaKiv::getDetachCount()) refresh();
+            return mPath;
+        }
         Path* operator->() const { return get(); }
         explicit operator bool() const { return get() != nullptr; }
 
     private:
-        Path* mPath;
+        void refresh() const {
+            mSeenDetaches = luaKiv::getDetachCount();
+            if (mPath && luaKiv::resolveHandle(mHandle) != mPath) mPath = nullptr; // gone for good
+        }
+
+        mutable Path* mPath;
         luaKiv::ObjectHandle mHandle;
+        mutable uint64_t mSeenDetaches = 0;
     };
     CheckedPath mPath;
     GamePosition* mPosition;

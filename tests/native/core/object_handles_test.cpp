@@ -57,4 +57,19 @@ TEST(ObjectHandles, ManyObjectsAttachedAndDetachedInRandomOrderKeepTheirHandles)
     EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);
 }
 
+// Holders that keep a resolved pointer look at the detach count: only a real detach moves it.
+TEST(ObjectHandles, TheDetachCountMovesWithEachDetachOfAnAttachedObject) {
+    int a = 0, b = 0;
+    const uint64_t start = luaKiv::getDetachCount();
+    luaKiv::attachObject(&a);
+    luaKiv::attachObject(&a); // the same handle again
+    EXPECT_EQ(luaKiv::getDetachCount(), start);
+    luaKiv::detachObject(&b); // never attached
+    EXPECT_EQ(luaKiv::getDetachCount(), start);
+    luaKiv::detachObject(&a);
+    EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
+    luaKiv::detachObject(&a); // detached already
+    EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
+}
+
 } // namespace object_handles_test

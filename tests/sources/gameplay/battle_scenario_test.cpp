@@ -1,8 +1,10 @@
 // A whole battle headless on the fixed 1/30 s step: a small base (a headquarters, walls, one tower
-// of each kind) against 20 unit logics of three kinds that walk their paths in over the grid, with
-// a fury on the army, an air strike on the headquarters and an EMP on the towers. The scripts'
-// side (health, the units' blows, the strikes' damage) is played by the fixture; every event
-// goes into a real attack log, which is then played back into a second outcome.
+// of each kind, a hero pad whose healer the hero spawn brings out) against 20 unit logics of three
+// kinds and a hero with critical shots and a shield that walk their paths in over the grid, with
+// a fury on the army, an air strike on the headquarters and an EMP on the towers and the healer.
+// The scripts' side (health, the blows, the strikes' damage, the pad's spawn, the abilities'
+// effects) is played by the fixture; every event goes into a real attack log, which is then
+// played back into a second outcome.
 #include "native/core/vary.h"
 #include "native/math/random.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
@@ -17,13 +19,17 @@
 #include "sources/gameplay/towers_logic/tesla.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/unitpath/unit_path.h"
+#include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameplay/techs_logic/tech_fixture.h"
+#include "tests/support/fake_hero_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -35,12 +41,18 @@ constexpr float kStep = 1.0f / 30.0f;
 constexpr int kSteps = 30 * 60;
 constexpr int kHq = 1;
 constexpr int kUnits = 20;
+constexpr int kPad = 300;
 
-// What a battle left: the buildings and units destroyed, and the shots of each tower.
+// What a battle left: the buildings, units and heroes destroyed, the shots of each tower, the
+// heroes' abilities ("hero type"), the heroes out of pads and the critical blows.
 struct Outcome {
     std::set<int> buildings;
     std::set<int> units;
+    std::set<int> heroes;
     std::map<int, int> shots;
+    std::vector<std::string> abilities;
+    int padSpawns = 0;
+    int crits = 0;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -70,8 +82,41 @@ private:
     AttackLog* mLog;
 };
 
-// The scripts: unit health and blows, the strikes' damage to buildings, and the multi-rocket's
-// unfolding.
+// The heroes' side of the star base: an attack whose defender owns one healer on a pad; each
+// ability added goes into the attack log.
+class ScenarioHeroModel : public test::FakeHeroModel {
+public:
+    explicit ScenarioHeroModel(AttackLog* log) : mLog(log) {
+        owned = 1;
+        maxInDefend = 1;
+        pads[kPad] = {false, 1, 2};
+        abilities[HeroAbility::criticalDamage] = ability(1.0f, 5.0f, 2.0f);
+        abilities[HeroAbility::criticalDamage].dpsCoef = 2.5f;
+        abilities[HeroAbility::criticalDamage].shotsCount = 3;
+        abilities[HeroAbility::fullShield] = ability(3.0f, 8.0f, 3.0f);
+        abilities[HeroAbility::fullShield].shield = 150.0f;
+        abilities[HeroAbility::healing] = ability(2.0f, 6.0f, 1.0f);
+        abilities[HeroAbility::healing].radius = 50.0f; // 10 cells
+        abilities[HeroAbility::healing].hpRecover = 60.0f;
+    }
+    void heroAbility(int uid, int type, float first, float duration, float reload) override {
+        FakeHeroModel::heroAbility(uid, type, first, duration, reload);
+        mLog->heroAbility(uid, type, first, duration, reload);
+    }
+
+private:
+    static hero_battle::AbilityConfig ability(float first, float reload, float duration) {
+        hero_battle::AbilityConfig c;
+        c.firstStartCountdown = first;
+        c.reloadCountdown = reload;
+        c.duration = duration;
+        return c;
+    }
+    AttackLog* mLog;
+};
+
+// The scripts: unit and hero health and blows, the strikes' damage to buildings and heroes, the
+// healing of buildings, the pad's spawn, the critical shots and the multi-rocket's unfolding.
 class ScenarioScripts : public battle::ScriptCalls {
 public:
     ScenarioScripts(ScenarioModel* model, AttackLog* log) : mModel(model), mLog(log) {
@@ -85,22 +130,31 @@ public:
         float health = 0.0f;
         float maxHealth = 0.0f;
         float cooldown = 0.0f;
+        bool hero = false;
+        int critShots = 0; // blows left of a critical-damage activation
+        float critCoef = 1.0f;
     };
     std::map<int, Unit> units; // by UID, which is also the script object
     towers_logic::MultiRocketUpdateLogic* multi = nullptr;
     bool unfold = false;
+    std::function<bool()> spawnDefender; // the pad's script: brings out its hero
 
     void hitBuilding(int uid, float damage) {
         if (!mModel->makeDamage(uid, double(damage))) return;
         const int percent = mModel->getLastHitPercent(uid);
         if (percent != 0) mLog->buildingDamage(uid, percent);
     }
-    // The units' blows: once a second on the closest living building in reach, harder with fury.
+    // The blows, once a second: an attacker's on the closest living building in reach, harder
+    // with fury and with critical shots; a defender's on the closest living attacker in reach.
     void unitBlows(float dt) {
         for (auto& [uid, unit] : units) {
             if (!unit.logic->isAlive()) continue;
             unit.cooldown -= dt;
             if (unit.cooldown > 0.0f) continue;
+            if (!unit.logic->isEnemy()) {
+                defenderBlow(uid, unit);
+                continue;
+            }
             int target = -1;
             float best = 3.0f * 3.0f;
             for (const auto& [buildingUid, building] : mModel->buildings) {
@@ -112,14 +166,52 @@ public:
             if (target < 0) continue;
             unit.cooldown = 1.0f;
             const UnitBuff* fury = unit.logic->getBuff(BuffType::attackDPS);
-            const float bonus = fury && fury->isActive() ? 1.0f + fury->getValue() : 1.0f;
+            float bonus = fury && fury->isActive() ? 1.0f + fury->getValue() : 1.0f;
             mLog->unitAttack(uid);
             if (bonus > 1.0f) ++furiousBlows;
+            if (unit.critShots > 0) {
+                --unit.critShots;
+                ++crits;
+                bonus *= unit.critCoef;
+                mLog->unitTargetCrit(uid);
+            }
             hitBuilding(target, 40.0f * bonus);
         }
     }
+    void defenderBlow(int uid, Unit& defender) {
+        UnitUpdateLogic* target = nullptr;
+        float best = 3.0f * 3.0f;
+        for (auto& [otherUid, other] : units) {
+            if (!other.logic->isEnemy() || !other.logic->isAlive()) continue;
+            const math::Vec2 d = other.logic->getCenterPosition() - defender.logic->getCenterPosition();
+            const float distance = d.x * d.x + d.y * d.y;
+            if (distance < best) best = distance, target = other.logic;
+        }
+        if (!target) return;
+        defender.cooldown = 1.0f;
+        mLog->unitAttack(uid);
+        target->receiveDamage(60.0f, defender.logic->getLuaObject());
+    }
+    // Health of a unit or hero by its script object; a hero's record holds what remains.
+    bool changeHealth(int ref, Unit& unit, float change) {
+        const int before = percentOf(unit.health, unit.maxHealth);
+        unit.health = std::clamp(unit.health + change, 0.0f, unit.maxHealth);
+        const int after = percentOf(unit.health, unit.maxHealth);
+        if (before != after) {
+            if (unit.hero)
+                mLog->heroHealth(ref, after);
+            else
+                mLog->unitDamage(ref, before - after);
+        }
+        if (unit.health <= 0.0f && unit.logic->isAlive()) {
+            unit.logic->setState(UnitTarget::stateDead);
+            if (unit.hero && !unit.logic->isEnemy()) herospawn::onDefenderKilled();
+        }
+        return true;
+    }
     std::map<int, math::Vec2> centres; // buildings
     int furiousBlows = 0;
+    int crits = 0;
 
     bool callMethod(luaKiv::LuaRef object, const char* method, const battle::ScriptArg* args,
                     int count) override {
@@ -127,22 +219,29 @@ public:
             if (std::strcmp(method, "prepareForAttack") == 0) unfold = true;
             return false;
         }
+        if (object.ref == kPad)
+            return std::strcmp(method, "spawnHero") == 0 && spawnDefender && spawnDefender();
+        if (mModel->buildings.count(object.ref)) {
+            // The healing ability's heal arrives as a negative damage.
+            if (std::strcmp(method, "receiveDamage") != 0 || count < 1 || !(args[0].number < 0.0))
+                return false;
+            hitBuilding(object.ref, float(args[0].number));
+            return true;
+        }
         auto it = units.find(object.ref);
-        if (it == units.end() || count < 1) return false;
+        if (it == units.end()) return false;
         Unit& unit = it->second;
-        float change = 0.0f;
+        if (std::strcmp(method, "onStartAbility") == 0 && count == 3 &&
+            int(args[0].number) == HeroAbility::criticalDamage) {
+            unit.critCoef = float(args[1].number);
+            unit.critShots = int(args[2].number);
+            return true;
+        }
+        if (count < 1) return false;
         if (std::strcmp(method, "receiveDamage") == 0)
-            change = -float(args[0].number);
-        else if (std::strcmp(method, "heal") == 0)
-            change = float(args[0].number);
-        else
-            return false;
-        const int before = percentOf(unit.health, unit.maxHealth);
-        unit.health = std::clamp(unit.health + change, 0.0f, unit.maxHealth);
-        const int after = percentOf(unit.health, unit.maxHealth);
-        if (before != after) mLog->unitDamage(object.ref, before - after);
-        if (unit.health <= 0.0f) unit.logic->setState(UnitTarget::stateDead);
-        return true;
+            return changeHealth(object.ref, unit, -float(args[0].number));
+        if (std::strcmp(method, "heal") == 0) return changeHealth(object.ref, unit, float(args[0].number));
+        return false;
     }
     int callMethodInt(luaKiv::LuaRef object, const char* method) override {
         auto it = units.find(object.ref);
@@ -154,7 +253,11 @@ public:
         return std::strcmp(method, "getHealth") == 0 ? it->second.health : it->second.maxHealth;
     }
     void callGlobal(const char* function, const battle::ScriptArg* args, int count) override {
-        if (std::strcmp(function, "inflictDamageToDefenser") == 0 && count == 2)
+        if (std::strcmp(function, "inflictDamageToDefenser") != 0 || count != 2) return;
+        auto it = units.find(args[0].object.ref);
+        if (it != units.end())
+            changeHealth(it->first, it->second, -float(args[1].number));
+        else
             hitBuilding(args[0].object.ref, float(args[1].number));
     }
 
@@ -169,7 +272,11 @@ public:
     using RecordingReplayListener::RecordingReplayListener;
     std::map<int, int> buildingPercent;
     std::map<int, int> unitPercent;
+    std::map<int, int> heroPercent;
     std::map<int, int> shots;
+    std::vector<std::string> abilities;
+    int padSpawns = 0;
+    int crits = 0;
 
     void onBuildingDamage(int uid, int percent) override {
         RecordingReplayListener::onBuildingDamage(uid, percent);
@@ -185,13 +292,34 @@ public:
         RecordingReplayListener::onTowerShoot(towerUid);
         ++shots[towerUid];
     }
+    void onHeroHealth(int heroId, int percent) override {
+        RecordingReplayListener::onHeroHealth(heroId, percent);
+        heroPercent[heroId] = percent;
+    }
+    void onHeroAbility(int heroId, uint8_t ability, float p1, float p2, float p3) override {
+        RecordingReplayListener::onHeroAbility(heroId, ability, p1, p2, p3);
+        abilities.push_back(std::to_string(heroId) + " " + std::to_string(ability));
+    }
+    void onHeroSpawnAtPad(int heroType) override {
+        RecordingReplayListener::onHeroSpawnAtPad(heroType);
+        ++padSpawns;
+    }
+    void onUnitTargetCrit(int unitId) override {
+        RecordingReplayListener::onUnitTargetCrit(unitId);
+        ++crits;
+    }
     Outcome outcome() const {
         Outcome out;
         for (auto [uid, percent] : buildingPercent)
             if (percent <= 0) out.buildings.insert(uid);
         for (auto [uid, percent] : unitPercent)
             if (percent <= 0) out.units.insert(uid);
+        for (auto [uid, percent] : heroPercent)
+            if (percent <= 0) out.heroes.insert(uid);
         out.shots = shots;
+        out.abilities = abilities;
+        out.padSpawns = padSpawns;
+        out.crits = crits;
         return out;
     }
 };
@@ -199,6 +327,8 @@ public:
 double stoppedClock() {
     return 0.0;
 }
+
+constexpr int kHeroSpawnQueue = 9;
 
 class BattleScenarioTest : public test::TechFixture {
 protected:
@@ -209,6 +339,8 @@ protected:
         vary::init();
         vary::QueueInfo info = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
         ASSERT_TRUE(vary::createQueue(AttackLog::kQueue, info));
+        vary::QueueInfo spawnQueue = {4, 0.0f, 1.0f, "HERO_SPAWN_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(kHeroSpawnQueue, spawnQueue));
         const plist::Elem strike = level("rocket_strike");
         strike.addFloat("damage", 900.0f);
         strike.addFloat("duration", 1.0f);
@@ -241,6 +373,7 @@ protected:
         EXPECT_TRUE(log.startRecord(180));
         ScenarioModel model(&log);
         ScenarioScripts scripts(&model, &log);
+        ScenarioHeroModel heroes(&log);
         techs_logic::TechUpdateLogic::resetUIDs();
         UnitUpdateLogic::resetUIDs();
         techs_logic::installWorld(&techs_logic::unitTechWorld());
@@ -293,9 +426,42 @@ protected:
                                                     42.0f + 9.0f * std::sin(float(i) * 0.5236f)},
                                                    300.0f)),
                      200 + i);
+        building(new HeropadUpdateLogic(place(kPad, 30, {36, 42}, 400.0f)), kPad);
 
         std::vector<std::unique_ptr<Path>> paths;
         std::vector<std::unique_ptr<GameLuaObject>> owners;
+        // A hero logic on a map object of its own, walking from start to goal.
+        auto makeHero = [&](math::Vec2 start, math::Vec2 goal, int walker, bool enemy, int kind,
+                            float health) {
+            owners.push_back(std::make_unique<GameLuaObject>());
+            GameLuaObject* owner = owners.back().get();
+            owner->getGamePosition()->setSize(1);
+            owner->getGamePosition()->setPosition(start);
+            paths.push_back(std::make_unique<Path>(start, 1.4f, 1, walker, owner));
+            paths.back()->setCanWriteToLog(false);
+            auto* hero =
+                owner->createUpdateLogic<HeroUpdateLogic>(owner->getGamePosition(), paths.back().get());
+            hero->setLuaObject(luaKiv::LuaRef{hero->getUID()});
+            hero->setIsEnemy(enemy);
+            hero->setHeroType(kind);
+            ScenarioScripts::Unit record;
+            record.logic = hero;
+            record.health = record.maxHealth = health;
+            record.hero = true;
+            scripts.units[hero->getUID()] = record;
+            paths.back()->gotoPos(goal);
+            return hero;
+        };
+        // The pad's script brings out the defender's healer, which heals what stands around it.
+        HeroUpdateLogic* healer = nullptr;
+        int padSpawns = 0;
+        scripts.spawnDefender = [&] {
+            healer = makeHero({36, 42}, {39, 42}, pathfinder::kHeroDefencer, false, 2, 800.0f);
+            log.heroSpawnAtPad(2);
+            healer->addAbility(HeroAbility::healing, 1);
+            ++padSpawns;
+            return true;
+        };
         for (int i = 0; i < kUnits; ++i) {
             const float a = float(i) * 0.314159f;
             const math::Vec2 start(std::trunc(42.0f + 26.0f * std::cos(a)),
@@ -320,9 +486,15 @@ protected:
             paths.back()->gotoPos(
                 math::Vec2(std::trunc(42.0f + 4.0f * std::cos(a)), std::trunc(42.0f + 4.0f * std::sin(a))));
         }
+        // The attacker's killer: critical shots and a shield on their timers.
+        HeroUpdateLogic* killer = makeHero({68, 42}, {47, 40}, pathfinder::kDefaulWalker, true, 1, 600.0f);
+        log.heroSpawn(1, {68, 42});
+        killer->addAbility(HeroAbility::criticalDamage, 1);
+        killer->addAbility(HeroAbility::fullShield, 1);
+        herospawn::init();
 
         std::vector<std::unique_ptr<techs_logic::TechUpdateLogic>> techs;
-        auto drop = [&]<class T>(T*, math::Vec2 centre, std::initializer_list<int> targets) {
+        auto drop = [&]<class T>(T*, math::Vec2 centre, std::vector<int> targets) {
             positions.push_back(test::makePosition(centre, 1));
             auto* tech = new T(positions.back().get());
             tech->setLevel(0);
@@ -341,10 +513,13 @@ protected:
             if (step == 1) drop(static_cast<techs_logic::FuryUpdateLogic*>(nullptr), {42, 42}, {});
             if (step == 90)
                 drop(static_cast<techs_logic::AirStrikeUpdateLogic*>(nullptr), {42, 42}, {kHq, 200, 201});
-            if (step == 150)
-                drop(static_cast<techs_logic::EmpStrikeUpdateLogic*>(nullptr), {42, 42},
-                     {100, 101, 102, 103, 104, 105});
+            if (step == 150) {
+                std::vector<int> targets = {100, 101, 102, 103, 104, 105};
+                if (healer) targets.push_back(healer->getUID());
+                drop(static_cast<techs_logic::EmpStrikeUpdateLogic*>(nullptr), {42, 42}, targets);
+            }
             pathfinder::resetSearchBudget();
+            herospawn::update(kStep);
             for (auto& owner : owners)
                 owner->update(kStep);
             for (auto& logic : buildings)
@@ -363,7 +538,14 @@ protected:
         for (const auto& [uid, b] : model.buildings)
             if (b.health <= 0.0f) run.outcome.buildings.insert(uid);
         for (const auto& [uid, unit] : scripts.units)
-            if (unit.health <= 0.0f) run.outcome.units.insert(uid);
+            if (unit.health <= 0.0f) (unit.hero ? run.outcome.heroes : run.outcome.units).insert(uid);
+        for (const std::string& line : heroes.log) { // "ability uid type first duration reload"
+            int uid = 0, type = 0;
+            if (std::sscanf(line.c_str(), "ability %d %d", &uid, &type) == 2)
+                run.outcome.abilities.push_back(std::to_string(uid) + " " + std::to_string(type));
+        }
+        run.outcome.padSpawns = padSpawns;
+        run.outcome.crits = scripts.crits;
         for (const std::string& line : run.events) {
             int step = 0, uid = 0;
             if (std::sscanf(line.c_str(), "%d shot %d", &step, &uid) == 2) ++run.outcome.shots[uid];
@@ -372,6 +554,7 @@ protected:
         EXPECT_TRUE(log.finishRecord());
         run.log.assign(log.getData(), log.getData() + log.getDataSize());
 
+        herospawn::shutdown();
         techs.clear();
         buildings.clear();
         owners.clear();
@@ -403,10 +586,20 @@ Outcome replay(const std::vector<uint8_t>& bytes, Lines* calls = nullptr) {
 
 TEST_F(BattleScenarioTest, TheBattleRunTwiceWritesTheSameLogAndDestroysTheSame) {
     const Run first = runBattle(11);
-    // Every tower and ten of the twelve walls fall, the headquarters stands; no unit survives.
+    // Every tower, the hero pad and nine of the twelve walls fall (the healer keeps the wall beside
+    // it standing), the headquarters stands; no unit survives, nor the attacking hero, while the
+    // healer does.
     EXPECT_EQ(first.outcome.buildings, (std::set<int>{100, 101, 102, 103, 104, 105, 200, 201, 202, 204, 205,
-                                                      206, 207, 208, 210, 211}));
+                                                      207, 208, 210, 211, kPad}));
     EXPECT_EQ(first.outcome.units.size(), size_t(kUnits));
+    const int killer = UnitUpdateLogic::kFirstUID + kUnits, healer = killer + 1;
+    EXPECT_EQ(first.outcome.heroes, std::set<int>{killer});
+    // The killer's two abilities when it came, the healer's when its pad brought it out.
+    EXPECT_EQ(first.outcome.abilities,
+              (std::vector<std::string>{std::to_string(killer) + " 1", std::to_string(killer) + " 0",
+                                        std::to_string(healer) + " 2"}));
+    EXPECT_EQ(first.outcome.padSpawns, 1);
+    EXPECT_GT(first.outcome.crits, 0);
     for (int tower = 100; tower <= 105; ++tower)
         EXPECT_GT(first.outcome.shots.count(tower), 0u) << tower;
     // The fury reached the unit logics through the technologies' world.
@@ -418,7 +611,7 @@ TEST_F(BattleScenarioTest, TheBattleRunTwiceWritesTheSameLogAndDestroysTheSame) 
     EXPECT_EQ(first.outcome, second.outcome);
 }
 
-TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesAndTheStrikeInOrder) {
+TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesTheHeroesAndTheStrikeInOrder) {
     const Run run = runBattle(11);
     Lines calls;
     replay(run.log, &calls);
@@ -430,18 +623,27 @@ TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesAndTheStrikeInOrde
     for (const std::string& call : calls) {
         const std::string name = call.substr(call.find(' ') + 1);
         const std::string relative = std::to_string(std::stoi(call) - lead) + " " + name;
-        if (name.rfind("onTechUse", 0) == 0 || name.rfind("onBuildingDamage 1 ", 0) == 0 ||
+        const bool heroRecord = name.rfind("onHero", 0) == 0 && name.rfind("onHeroHealth", 0) != 0;
+        if (name.rfind("onTechUse", 0) == 0 || name.rfind("onBuildingDamage 1 ", 0) == 0 || heroRecord ||
             name == "onBattleEnd") {
             milestones.push_back(relative);
         } else if (name.rfind("onSpawnOwnUnit", 0) == 0) {
             EXPECT_EQ(relative.substr(0, 2), "0 ") << call;
         }
     }
-    // The fury in the first step, the air strike in the 90th and its one blow on the headquarters
-    // when its second is over, the EMP in the 150th, the end after the last step.
+    // The killer and its abilities' countdowns with the spawns; the fury in the first step; the
+    // healer out of its pad after the first second, with its ability; the air strike in the 90th
+    // step and its one blow on the headquarters when its second is over; the EMP in the 150th,
+    // which blocks the healer for four seconds: its heal due in the 270th step is dropped and the
+    // next follows a full reload after the block. Then a heal every reload and duration; the end
+    // after the last step.
     EXPECT_EQ(milestones,
-              (Lines{"1 onTechUse 0 3 42 42", "90 onTechUse 0 0 42 42", "119 onBuildingDamage 1 60",
-                     "150 onTechUse 0 4 42 42", "1800 onBattleEnd"}));
+              (Lines{"0 onHeroSpawn 1 68 42", "0 onHeroAbility 10020 1 1 2 5",
+                     "0 onHeroAbility 10020 0 3 3 8", "1 onTechUse 0 3 42 42", "30 onHeroSpawnAtPad 2",
+                     "30 onHeroAbility 10021 2 2 1 6", "90 onTechUse 0 0 42 42", "119 onBuildingDamage 1 60",
+                     "150 onTechUse 0 4 42 42", "451 onBuildingDamage 1 -4", "631 onBuildingDamage 1 -4",
+                     "841 onBuildingDamage 1 -4", "1051 onBuildingDamage 1 -4", "1261 onBuildingDamage 1 -4",
+                     "1471 onBuildingDamage 1 -4", "1681 onBuildingDamage 1 -4", "1800 onBattleEnd"}));
     // Every tower's first target comes before its first shot.
     for (int tower = 100; tower <= 105; ++tower) {
         const std::string id = std::to_string(tower);

@@ -15,7 +15,10 @@
 #include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/fake_battle.h"
+#include "tests/support/fake_hero_model.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/lua_script_file.h"
@@ -509,6 +512,59 @@ TEST_F(GameShellServerTest, AnAttackThatLoadedTooLongReopensThePage) {
         journal();
         ASSERT_TRUE(settle()) << c.name;
     }
+}
+
+// The hero spawn starts with the scene of an attacked base and goes with it; a defender's death
+// that the attack state hears frees one place, once.
+TEST_F(GameShellServerTest, TheHeroSpawnRunsWithTheSceneOfAnAttackedBase) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        bool spawns;
+    } cases[] = {{"own", pd::MODE_OWN, false}, {"attack", pd::MODE_ATTACK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), c.mode), nullptr);
+        startGame();
+        EXPECT_EQ(herospawn::isActive(), c.spawns);
+        game::shutdown();
+        EXPECT_FALSE(herospawn::isActive());
+        journal();
+        ASSERT_TRUE(settle());
+    }
+
+    // Defender heroes with health, so the attack state keeps them alive until a hit ends them.
+    install(config::getIndexByName("heroes"))
+        .addDict("heroes_params")
+        .addArray("tank")
+        .addDict(nullptr)
+        .addInt("hp", 300);
+    gameAPI::StarBase* base = enterOwnBase(binaryDict("coins", 3), pd::MODE_ATTACK);
+    ASSERT_NE(base, nullptr);
+    startGame();
+    // A pad whose hero stands on it: the attack's start counts that hero as out.
+    test::FakeHeroModel heroes;
+    heroes.pads[1] = {true, 1, gameAPI::Hero::tank};
+    const std::unique_ptr<GamePosition> position = test::makePosition({20.0f, 20.0f});
+    HeropadUpdateLogic pad(position.get());
+    pad.setBuildingUID(1);
+    event::send(133, nullptr);
+    ASSERT_EQ(herospawn::getSpawnedCount(), 1);
+
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    attack->setStatus(gameAPI::AttackInfo::sGoingToBattle);
+    ASSERT_TRUE(attack->startBattle());
+    ASSERT_TRUE(attack->defenderSpawn({20.0f, 20.0f}, gameAPI::Hero::tank, 1, 1));
+    const int defender = gameAPI::AttackInfo::kFirstUnitId;
+    EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 40));
+    EXPECT_EQ(herospawn::getSpawnedCount(), 1);
+    EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 0));
+    EXPECT_EQ(herospawn::getSpawnedCount(), 0);
+    EXPECT_TRUE(attack->hitHero(gameAPI::Hero::tank, defender, 0)); // told again: no second place
+    EXPECT_EQ(herospawn::getSpawnedCount(), 0);
+    game::shutdown();
+    EXPECT_FALSE(herospawn::isActive());
 }
 
 } // namespace game_shell_server_test

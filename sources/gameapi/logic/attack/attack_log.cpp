@@ -142,7 +142,10 @@ bool AttackLog::_writeRecord(int action, const double* values, int count, const 
     uint32_t size = 0;
     bool ok = true;
     if (!mActionBuffer.getBuffer()) {
-        ok = mActionBuffer.allocate(kInitialBufferSize, MemoryBuffer::fSafeMode | MemoryBuffer::fGrowable);
+        const float seconds = mTimeLeft > 0.0f ? std::min(mTimeLeft, float(kLongestReservedBattle)) : 0.0f;
+        const uint32_t expected = uint32_t(seconds) * kReservedBytesPerSecond;
+        ok = mActionBuffer.allocate(std::max(kInitialBufferSize, expected),
+                                    MemoryBuffer::fSafeMode | MemoryBuffer::fGrowable);
         mStartTimeLeft = mTimeLeft;
         mLastRecordTime = mClock;
         const uint32_t header = std::bit_cast<uint32_t>(mStartTimeLeft);

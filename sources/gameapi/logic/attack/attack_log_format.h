@@ -72,7 +72,11 @@ enum LogAction {
 constexpr uint8_t kFormatVersion = 18;        // written by the recorder
 constexpr uint32_t kHeaderSize = 5;           // version and time left
 constexpr uint32_t kTrailerSize = 37;         // size, digest text, zero
-constexpr uint32_t kInitialBufferSize = 8192; // the recorder's first block
+constexpr uint32_t kInitialBufferSize = 8192; // the recorder's first block, at least
+// The recorder's first block holds this much per second of the battle's time, up to the longest
+// battle counted, so a battle records without growing it.
+constexpr uint32_t kReservedBytesPerSecond = 512;
+constexpr int kLongestReservedBattle = 1800; // seconds
 
 // How one argument is stored. akPoints is an int16 count followed by count (int8 x, int8 y) pairs.
 enum ArgKind : uint8_t { akU8, akI8, akU16, akI16, akF32, akBool, akPoints };

@@ -253,6 +253,42 @@ TEST_F(TechBaseTest, AreaMarksFollowTheUnitsAndAnyUIDIsTracked) {
     EXPECT_EQ(world.holders(20000, 2), 1);
 }
 
+// The marks' set: each UID once, in ascending order whatever the order of the marks.
+TEST(UidSet, KeepsEachUidOnceInOrder) {
+    const struct {
+        const char* name;
+        std::vector<int> insert;
+        std::vector<int> erase;
+        std::vector<int> left;
+    } cases[] = {
+        {"out of order", {20000, 10000, 12048, 10001}, {}, {10000, 10001, 12048, 20000}},
+        {"twice", {10005, 10005, 10002}, {}, {10002, 10005}},
+        {"erased, and one never there", {10000, 10001, 10002}, {10001, 99}, {10000, 10002}},
+        {"more than the block reserved", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        techs_logic::UidSet set;
+        std::vector<int> inserted = c.insert, left = c.left;
+        if (inserted.empty()) // down from the top, past the reserve
+            for (int uid = 10000 + int(techs_logic::UidSet::kReserved) * 2; uid > 10000; --uid) {
+                inserted.push_back(uid);
+                left.insert(left.begin(), uid);
+            }
+        for (int uid : inserted)
+            set.insert(uid);
+        for (int uid : c.erase)
+            set.erase(uid);
+        EXPECT_EQ(set.size(), int(left.size()));
+        for (int uid : left)
+            EXPECT_TRUE(set.contains(uid)) << uid;
+        for (int uid : c.erase)
+            EXPECT_FALSE(set.contains(uid)) << uid;
+        EXPECT_EQ(set.take(), left);
+        EXPECT_EQ(set.size(), 0);
+    }
+}
+
 TEST_F(TechBaseTest, ARisingUnitLosesTheBuffWithItsMark) {
     world.addUnit(10000, {10.0f, 10.0f});
     auto tech = make<ProbeAreaTech>({10.0f, 10.0f});

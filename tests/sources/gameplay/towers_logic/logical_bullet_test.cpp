@@ -37,6 +37,23 @@ TEST_F(BulletTest, ABulletHitsInTheStepItsFlightTimeRunsOut) {
     }
 }
 
+// Each tower reserves the most bullets it can have in flight when it is made: however much the
+// battle's towers fire, the pool does not grow.
+TEST_F(BulletTest, TowersReserveTheirBulletsWhenTheyAreMade) {
+    std::vector<std::unique_ptr<GatlingUpdateLogic>> towers;
+    for (int i = 0; i < 4; ++i)
+        towers.push_back(makeTower<GatlingUpdateLogic>(100 + i, 16, {10.0f + 6.0f * float(i), 20.0f}));
+    const int blocks = LogicalBullet::getPoolBlocks();
+    EXPECT_GE(blocks, 4 * TowerLogicBase::kMaxBullets);
+    test::FakeUnit* unit = addUnit(10001, {23.0f, 24.0f}, 2);
+    for (auto& tower : towers)
+        for (int i = 0; i < TowerLogicBase::kMaxBullets; ++i)
+            tower->spawnBullet(5.0f, 1.0f, unit);
+    for (auto& tower : towers)
+        EXPECT_EQ(tower->getBulletsCount(), TowerLogicBase::kMaxBullets);
+    EXPECT_EQ(LogicalBullet::getPoolBlocks(), blocks);
+}
+
 TEST_F(BulletTest, ImpactsFollowTheTargetAndTheCriticalRoll) {
     struct Case {
         const char* name;

@@ -105,6 +105,40 @@ TEST_F(UnitWalkTest, AUnitWalksItsPathAndSaysOnceWhereItArrived) {
     EXPECT_EQ(unit->getCenterPosition(), math::Vec2(3.0f, 2.0f));
 }
 
+// The arrival's script destroys the unit's path: the rest of that step and the steps after it
+// read no path, never the freed one.
+TEST_F(UnitWalkTest, APathTheArrivalDestroysIsGoneForTheRestOfTheStep) {
+    class DestroyingScripts : public test::FakeScripts {
+    public:
+        bool callMethod(luaKiv::LuaRef object, const char* method, const battle::ScriptArg* args,
+                        int count) override {
+            const bool answer = FakeScripts::callMethod(object, method, args, count);
+            if (std::string(method) == "onDestinationReached" && path) path->reset();
+            return answer;
+        }
+        std::unique_ptr<Path>* path = nullptr;
+    } destroying;
+    UnitUpdateLogic* unit = walker<UnitUpdateLogic>({0.0f, 0.0f}, true);
+    destroying.path = &paths.back();
+    ASSERT_TRUE(unit->getPath()->gotoPos({0.0f, 2.0f}));
+    int steps = 0;
+    while (paths.back() && steps < 90) {
+        unit->update(kStep);
+        ++steps;
+    }
+    ASSERT_FALSE(paths.back()) << "the unit never arrived";
+    EXPECT_EQ(unit->getPath(), nullptr);
+    EXPECT_EQ(unit->getRotationIndex(), 0);
+    const math::Vec2 there = unit->getCenterPosition();
+    unit->update(kStep);
+    EXPECT_EQ(unit->getCenterPosition(), there);
+    // The same step's sprite pass already saw no path: heading 0.
+    const std::string self = std::to_string(ref);
+    EXPECT_EQ(destroying.take(),
+              (Lines{self + ":onRotationIndexChanged(90)", self + ":onDestinationReached()",
+                     self + ":onRotationIndexChanged(0)"}));
+}
+
 TEST_F(UnitWalkTest, OnlyAnActingUnitWalks) {
     struct Case {
         int state;

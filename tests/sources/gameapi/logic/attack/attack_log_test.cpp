@@ -114,6 +114,27 @@ TEST_F(AttackLogTest, EmptyRecordingIsACompleteLogOf44Bytes) {
     EXPECT_EQ(bytes[43], 0);
 }
 
+// The recorder's first block holds a battle of the time it was started with, so a battle's
+// records never move the log's bytes to a larger block.
+TEST_F(AttackLogTest, TheRecorderReservesItsBattlesLengthUpFront) {
+    const struct {
+        int seconds;
+        float bytesPerSecond; // what the battle writes
+    } cases[] = {{180, 400.0f}, {60, 500.0f}, {0, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        AttackLog log;
+        log.initRecorder();
+        log.startRecord(c.seconds);
+        ASSERT_TRUE(log.towerShoot(100));
+        const uint8_t* block = log.getData();
+        const uint32_t want = std::max(uint32_t(float(c.seconds) * c.bytesPerSecond), 7000u);
+        while (log.getDataSize() < want)
+            ASSERT_TRUE(log.towerShoot(100));
+        EXPECT_EQ(log.getData(), block);
+    }
+}
+
 TEST_F(AttackLogTest, UnstartedRecorderWritesNothing) {
     AttackLog log;
     log.initRecorder();
