@@ -1,6 +1,7 @@
 #include "sources/gameplay/shell/scene_objects.h"
 
 #include "native/core/log.h"
+#include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
@@ -52,6 +53,12 @@ void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandle
     }
 }
 
+// The ship is there strictly inside its period on the server's clock, or when forced.
+bool eventShipVisits(const gameAPI::StarBase::EventShipPeriod& period) {
+    const int64_t now = GSProtocol::getServerTimeCurrent();
+    return period.forced || (period.start < now && now < period.end);
+}
+
 void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {
     const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
     gameAPI::Drones* drones = base->getDrones();
@@ -68,7 +75,9 @@ void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) 
         i += createGarbageMapObject(base->getGarbageByIndex(i)) ? 1 : 0;
     for (int i = 0; i < base->getDecorationsCount();)
         i += createDecorationMapObject(base->getDecoration(i)) ? 1 : 0;
-    if (own && !base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
+    if (!own) return;
+    if (!base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
+    if (eventShipVisits(base->getEventShipPeriod())) map::createGameObject("event_ship");
 }
 
 void createSpaceObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {

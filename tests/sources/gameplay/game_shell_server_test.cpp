@@ -373,6 +373,41 @@ TEST_F(GameShellServerTest, TheSceneGetsAMapObjectForEachBuilding) {
     EXPECT_EQ(count, 2u);
 }
 
+// The event ship comes only to the own base, strictly inside its period or when forced.
+TEST_F(GameShellServerTest, TheEventShipVisitsTheOwnBaseInsideItsPeriod) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        int start, end; // seconds from the server's now
+        bool forced;
+        bool ship;
+    } cases[] = {
+        {"inside", pd::MODE_OWN, -100, 100, false, true},
+        {"not yet", pd::MODE_OWN, 100, 200, false, false},
+        {"over", pd::MODE_OWN, -200, -100, false, false},
+        {"at its start", pd::MODE_OWN, 0, 100, false, false},
+        {"forced outside", pd::MODE_OWN, 100, 200, true, true},
+        {"a guest's view", pd::MODE_GUEST, -100, 100, true, false},
+    };
+    game::stop();
+    game::ShellServices services;
+    services.isAppActive = &fakeActive;
+    services.createMapObjects = game::programServices().createMapObjects;
+    ASSERT_TRUE(game::start(services));
+    for (const auto& c : cases) {
+        event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+        gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(c.mode).playerId("p1").modeRecords().build());
+        ASSERT_NE(base, nullptr) << c.name;
+        const int now = int(GSProtocol::getServerTimeCurrent());
+        base->setEventShipPeriod({now + c.start, now + c.end, c.forced});
+        run("mapObjects = {}");
+        startGame();
+        EXPECT_EQ(eval("table.concat(mapObjects, ';')"), c.ship ? "event_ship" : "") << c.name;
+        game::shutdown();
+        ASSERT_TRUE(settle()) << c.name;
+    }
+}
+
 TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {
     const struct {
         const char* name;

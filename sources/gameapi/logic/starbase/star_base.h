@@ -168,6 +168,16 @@ public:
     WarGames* getWarGames() { return &mWarGames; }
     StarBaseEditor* getEditor() { return &mEditor; }
     Drones* getDrones() { return &mDrones; }
+
+    // The event ship's visit in server seconds; a forced visit shows it whatever the time. The
+    // profile carries no such record yet, so a loaded base has none (0, 0, not forced).
+    struct EventShipPeriod {
+        int start = 0;
+        int end = 0;
+        bool forced = false;
+    };
+    const EventShipPeriod& getEventShipPeriod() const { return mEventShipPeriod; }
+    void setEventShipPeriod(const EventShipPeriod& period) { mEventShipPeriod = period; }
     Authorization* getAuthorization() { return &mAuthorization; }
     GameAPIEventHandler* getEventHandler() const { return mEventHandler; }
     void setEventHandler(GameAPIEventHandler* handler); // owned; the previous one is deleted
@@ -390,6 +400,7 @@ private:
     Mode mMode = modeOwn;
     int mState = stateOwn;
     bool mIsRevengeAttack = false;
+    EventShipPeriod mEventShipPeriod;
     int mNumMissionsNeedToCompleteForMultiplayer = 0;
     BuildingList mBuildings[Building::numBuildingTypes];
     SimpleArray<Garbage*, kMaxGarbages> mGarbages;

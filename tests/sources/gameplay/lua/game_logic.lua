@@ -56,6 +56,7 @@ mapObjects = {}
 local apiClasses = {"Headquarters", "TitanStorage", "Wall", "Garbage", "Decoration"}
 function LuaCreateGameObject(typeName, object)
     local script = {}
+    if typeName == "event_ship" then mapObjects[#mapObjects + 1] = typeName end
     function script:setStarbaseObjectAPI(api)
         local class = "nil"
         for _, name in ipairs(apiClasses) do
