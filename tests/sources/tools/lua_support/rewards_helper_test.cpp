@@ -10,6 +10,7 @@
 namespace rewards_helper_test {
 
 using test::always;
+using test::onAnyBase;
 using test::HelperRow;
 using test::ownOnly;
 using test::ProfileBuilder;
@@ -95,6 +96,8 @@ TEST_F(RewardsHelperTest, ReadsTheOwnBasesRewardsAndAnswersNotFoundElsewhere) {
         always("PlayerRewardsHelper:getCount(PlayerRewards.EVENTS)", "0"),
         always("PlayerRewardsHelper:getCount(PlayerRewards.RewardsListType_END)", "0"),
         always("PlayerRewardsHelper:getCount(0)", "0"),
+        onAnyBase("PlayerRewardsHelper:isPlayerSee()", "true", "false"),
+        onAnyBase("PlayerRewardsHelper:loadEventsRewardsList(2)", "true", "false"),
         ownOnly("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 0)", "7", "-1"),
         ownOnly("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 2)", "9", "-1"),
         always("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 3)", "-1"),
@@ -209,6 +212,7 @@ TEST_F(RewardsHelperTest, ClaimingSendsOneActionAndANewRewardLeavesItsList) {
         gr::PlayerRewards reply;
         *reply.add_rewards() = medals(20, 4);
         base->getPlayerRewards()->mergeEventsRewards(reply);
+        EXPECT_EQ(eval("PlayerRewardsHelper:isPlayerSee()"), "false"); // an event reward to claim
         mRecorder.clear();
         log.clear();
         ASSERT_TRUE(run("PlayerRewardsHelper:applyReward(PlayerRewards.EVENTS, 20)\n"
@@ -218,6 +222,7 @@ TEST_F(RewardsHelperTest, ClaimingSendsOneActionAndANewRewardLeavesItsList) {
         EXPECT_TRUE(log.contains("applyReward(index = 20) ERROR already claimed."));
         EXPECT_EQ(eval("PlayerRewardsHelper:getCount(PlayerRewards.EVENTS)"), "1");
         EXPECT_EQ(eval("PlayerRewardsHelper:getRewardClaimed(PlayerRewards.EVENTS, 20)"), "true");
+        EXPECT_EQ(eval("PlayerRewardsHelper:isPlayerSee()"), "true");
         // unknown ids and list types change nothing
         mRecorder.clear();
         ASSERT_TRUE(run("PlayerRewardsHelper:applyReward(PlayerRewards.NEW, 8)\n"
