@@ -10,8 +10,8 @@
 namespace rewards_helper_test {
 
 using test::always;
-using test::onAnyBase;
 using test::HelperRow;
+using test::onAnyBase;
 using test::ownOnly;
 using test::ProfileBuilder;
 namespace pd = game_logic::profile_data;

@@ -169,6 +169,20 @@ TEST_F(HeroLuaTest, HeroRowsReadAndDriveTheOwnBasesHeroes) {
     });
 }
 
+// A hero keeps no pointer to a headquarters that is gone: its checks answer as without one.
+TEST_F(HeroLuaTest, HeroesOutliveTheirHeadquarters) {
+    enter(pd::MODE_OWN);
+    ASSERT_TRUE(run("tank = StarBaseHelper:getHeroByType(heroes.tank)")) << mLastError;
+    Building::destroy(mBase->getBuildingByUID(int(kHQ)));
+    takeAsserts();
+    play({
+        {"", "tank:getLevel()", "1", {}},
+        {"", "tank:canFinishLevelUp()", "false", {"mHQ != nullptr"}},
+        {"", "tank:getNumCrystalsForFinishRepair()", "0", {"mHQ != nullptr"}},
+        {"", "tank:startLevelUp()", "false", {"mHQ != nullptr"}},
+    });
+}
+
 TEST_F(HeroLuaTest, InventoryAndHelperRowsBoundTheirIndicesAndTypes) {
     enter(pd::MODE_OWN);
     mBase->getHeroesInventory()->addHeroCards(Hero::healer, 5);
