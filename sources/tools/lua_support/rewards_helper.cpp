@@ -3,9 +3,11 @@
 #include "sources/tools/lua_support/rewards_helper.h"
 
 #include "sources/gameapi/logic/modules/module_lua.h"
+#include "sources/gameapi/logic/playerrewards/player_reward_item_lua.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/tools/lua_support/progress_helpers.h"
 
 namespace lua_support::rewards_helper {
 
@@ -32,6 +34,21 @@ int64_t getRewardId(int listType, int index) {
     PlayerRewards* rewards = currentRewards();
     const PlayerReward* reward = rewards ? rewards->getRewardByIndex(listType, index) : nullptr;
     return reward ? reward->mId : -1;
+}
+
+bool isPlayerSee() {
+    const PlayerRewards* rewards = currentRewards();
+    return rewards && rewards->isPlayerSee();
+}
+
+bool loadEventsRewardsList(int eventType) {
+    PlayerRewards* rewards = currentRewards();
+    return rewards && rewards->loadEventsRewardsList(eventType);
+}
+
+// A step's item of the event's reward track, owned by the track.
+PlayerRewardItem* getRewardItem(gameAPI::EventRewards& track, int index) {
+    return const_cast<PlayerRewardItem*>(track.getRewardItem(index));
 }
 
 void applyReward(int listType, int64_t rewardId) {
@@ -91,6 +108,8 @@ KIV_LUA_REGISTER_CLASS(PlayerRewardsHelper);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getCount, &getCount);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getRewardId, &getRewardId);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, applyReward, &applyReward);
+KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, isPlayerSee, &isPlayerSee);
+KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, loadEventsRewardsList, &loadEventsRewardsList);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getRewardType, (&field<int, &R::mEventType, kNoEvent>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getRewardClaimed, (&field<bool, &R::mClaimed, true>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getAddTimestamp, (&field<int64_t, &R::mAddTimestamp, 0>));
@@ -132,5 +151,7 @@ KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemHeroCloneType, (&item<int, &I
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemMiniBoostType, (&item<int, &I::getMiniBoostType, kNoMiniBoost, kNoMiniBoost>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemMiniBoostTarget, (&item<int, &I::getMiniBoostTarget, 0, kNoBoostTarget>));
 // clang-format on
+
+KIV_LUA_METHOD(gameAPI::EventRewards, getRewardItem, &getRewardItem);
 
 } // namespace lua_support::rewards_helper

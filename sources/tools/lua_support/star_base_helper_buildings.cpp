@@ -1,6 +1,7 @@
 // StarBaseHelper: buildings, decorations, garbage and star ports, drones, heroes, active modules,
 // and the costs and times of upgrades, research and production.
 #include "sources/gameapi/logic/buildings/building_lua.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/modules/module.h"
 #include "sources/tools/lua_support/star_base_helper.h"
 
@@ -94,6 +95,18 @@ int getTotalHeroRepairRemainedTime(StarBase& base, int heroType) {
 }
 int getTotalHeroRepairTime(StarBase& base, int heroType) {
     return base.getHeroesInventory()->getTotalHeroRepairTime(heroType);
+}
+gameAPI::HeroesInventory* getHeroInventory(StarBase& base) {
+    return base.getHeroesInventory(); // the base's own, not a copy
+}
+gameAPI::Hero* getHeroByID(StarBase& base, int index) {
+    return base.getHeroesInventory()->getHeroByID(index);
+}
+gameAPI::Hero* getHeroByType(StarBase& base, int heroType) {
+    return base.getHeroesInventory()->getHeroByType(heroType);
+}
+gameAPI::Hero* getFirstHeroInRepair(StarBase& base, int heroType) {
+    return base.getHeroesInventory()->getFirstHeroInRepair(heroType);
 }
 
 // Active modules: of a tower in the base's inventory, of a unit in the attacker's.
@@ -205,6 +218,10 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAvailableHeroesCount, &Strict<&sbh::ge
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTotalHeroRepairRemainedTime,
                        &Strict<&sbh::getTotalHeroRepairRemainedTime>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getTotalHeroRepairTime, &Strict<&sbh::getTotalHeroRepairTime>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroInventory, &Strict<&sbh::getHeroInventory>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroByID, &Strict<&sbh::getHeroByID>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroByType, &Strict<&sbh::getHeroByType>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFirstHeroInRepair, &Strict<&sbh::getFirstHeroInRepair>::call);
 
 // Active modules.
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getModuleCoefForBuilding,

@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 
+#include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 
 namespace {
@@ -12,6 +13,11 @@ using luaKiv::EnumEntry;
 bool unitMove(AttackInfo& attack, int unitId, math::Vec2 position, math::Vec2 point, int count, float angle) {
     if (!KIV_REPORT_MSG(count == 0 || count == 1, "count == 0 || count == 1")) return false;
     return attack.unitMove(unitId, position, count == 1 ? &point : nullptr, count, angle);
+}
+
+// A copy that the script's value owns: it keeps the heroes it shares after the attack is gone.
+gameAPI::HeroesInventory heroesInventoryCopy(AttackInfo& attack) {
+    return *attack.getHeroesInventory();
 }
 
 constexpr EnumEntry kAttackEnums[] = {
@@ -77,6 +83,9 @@ KIV_LUA_METHOD(AttackInfo, getNumHeroes, &AttackInfo::getNumHeroes);
 KIV_LUA_METHOD(AttackInfo, getNumHeroesByType, &AttackInfo::getNumHeroesByType);
 KIV_LUA_METHOD(AttackInfo, getHeroLevelByType, &AttackInfo::getHeroLevelByType);
 KIV_LUA_METHOD(AttackInfo, getHeroGradeByType, &AttackInfo::getHeroGradeByType);
+KIV_LUA_METHOD(AttackInfo, getHeroByID, &AttackInfo::getHeroByID);
+KIV_LUA_METHOD(AttackInfo, getHeroByType, &AttackInfo::getHeroByType);
+KIV_LUA_METHOD(AttackInfo, getHeroesInventory, &heroesInventoryCopy);
 // Loot and destruction.
 KIV_LUA_METHOD(AttackInfo, getAvailableResource, &AttackInfo::getAvailableResource);
 KIV_LUA_METHOD(AttackInfo, getLootedResource, &AttackInfo::getLootedResource);

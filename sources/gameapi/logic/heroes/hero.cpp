@@ -35,14 +35,12 @@ bool payCrystals(StarBase* starBase, int amount, const char* reason) {
 
 } // namespace
 
-Hero::Hero(StarBase* starBase) : mStarBase(starBase) {
-    if (mStarBase && mStarBase->getMode() == StarBase::modeOwn) {
-        Building* hq = mStarBase->getBuildings(Building::btHeadquarters) &&
-                               !mStarBase->getBuildings(Building::btHeadquarters)->empty()
-                           ? mStarBase->getBuildings(Building::btHeadquarters)->front()
-                           : nullptr;
-        mHQ = hq ? hq->getHeadquarters() : nullptr;
-        KIV_REPORT(mHQ);
+Hero::Hero(StarBase* starBase) {
+    if (starBase) mStarBase = luaKiv::attachObject(starBase);
+    if (starBase && starBase->getMode() == StarBase::modeOwn) {
+        const std::vector<Building*>* hqs = starBase->getBuildings(Building::btHeadquarters);
+        Building* hq = hqs && !hqs->empty() ? hqs->front() : nullptr;
+        if (KIV_REPORT_MSG(hq && hq->getHeadquarters(), "mHQ")) mHQ = luaKiv::attachObject(hq);
     }
     luaKiv::attachObject(this);
 }
@@ -51,8 +49,17 @@ Hero::~Hero() {
     luaKiv::detachObject(this); // every script handle of the hero goes dead
 }
 
+StarBase* Hero::base() const {
+    return mStarBase.isSet() ? static_cast<StarBase*>(luaKiv::resolveHandle(mStarBase)) : nullptr;
+}
+
+Headquarters* Hero::hq() const {
+    auto* building = mHQ.isSet() ? static_cast<Building*>(luaKiv::resolveHandle(mHQ)) : nullptr;
+    return building ? building->getHeadquarters() : nullptr;
+}
+
 GameAPIEventHandler* Hero::eventHandler() const {
-    return mStarBase ? mStarBase->getEventHandler() : nullptr;
+    return base() ? base()->getEventHandler() : nullptr;
 }
 
 bool Hero::init(int heroType) {
@@ -149,23 +156,23 @@ float Hero::getRepairRemainedTime() const {
 }
 
 bool Hero::canFinishLevelUp() const {
-    if (!KIV_REPORT(mHQ != nullptr)) return false;
-    return mHQ->canFinishHeroLevelUp(mLevelUpProcess);
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return false;
+    return hq()->canFinishHeroLevelUp(mLevelUpProcess);
 }
 
 bool Hero::canFinishRepair() const {
-    if (!KIV_REPORT(mHQ != nullptr)) return false;
-    return mHQ->canFinishHeroRepair(mRepairProcess);
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return false;
+    return hq()->canFinishHeroRepair(mRepairProcess);
 }
 
 int Hero::getNumCrystalsForFinishLevelUp() const {
-    if (!KIV_REPORT(mHQ != nullptr)) return 0;
-    return mHQ->getNumCrystalsForFinishHeroLevelUp(mLevelUpProcess);
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return 0;
+    return hq()->getNumCrystalsForFinishHeroLevelUp(mLevelUpProcess);
 }
 
 int Hero::getNumCrystalsForFinishRepair() const {
-    if (!KIV_REPORT(mHQ != nullptr)) return 0;
-    return mHQ->getNumCrystalsForFinishHeroRepair(mRepairProcess);
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return 0;
+    return hq()->getNumCrystalsForFinishHeroRepair(mRepairProcess);
 }
 
 int Hero::nextLevelResource() const {
@@ -173,37 +180,37 @@ int Hero::nextLevelResource() const {
 }
 
 int Hero::nextLevelCost() const {
-    return mStarBase ? mStarBase->getHeroLevelUpCost(mType, mLevel + 1) : 0;
+    return base() ? base()->getHeroLevelUpCost(mType, mLevel + 1) : 0;
 }
 
 int Hero::nextLevelTime() const {
-    return mStarBase ? mStarBase->getHeroLevelUpTime(mType, mLevel + 1) : 0;
+    return base() ? base()->getHeroLevelUpTime(mType, mLevel + 1) : 0;
 }
 
 int Hero::getNumCrystalsForLevelUpInstantly() const {
-    if (!mStarBase) return 0;
+    if (!base()) return 0;
     int64_t crystals = resources::getCrystalsForTime(nextLevelTime());
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
-    const int have = resource < resources::numResourceTypes ? mStarBase->getResource(resource) : 0;
+    const int have = resource < resources::numResourceTypes ? base()->getResource(resource) : 0;
     if (have < cost) crystals += resources::getCrystalsForResources(resource, cost - have);
     return heroInt(crystals);
 }
 
 bool Hero::canLevelUp() const {
-    return mStarBase && !isLevelUpInProgress() && isLevelUpAvailable() &&
-           mStarBase->hasEnoughResource(nextLevelResource(), nextLevelCost()) &&
-           mStarBase->getDrones()->hasFreeDrone(false);
+    return base() && !isLevelUpInProgress() && isLevelUpAvailable() &&
+           base()->hasEnoughResource(nextLevelResource(), nextLevelCost()) &&
+           base()->getDrones()->hasFreeDrone(false);
 }
 
 bool Hero::canLevelUpInstantly() const {
-    return mStarBase && !isLevelUpInProgress() && mLevel < getInfo_maxLevel(mType, mGrade) &&
-           mStarBase->hasEnoughCrystals(getNumCrystalsForLevelUpInstantly());
+    return base() && !isLevelUpInProgress() && mLevel < getInfo_maxLevel(mType, mGrade) &&
+           base()->hasEnoughCrystals(getNumCrystalsForLevelUpInstantly());
 }
 
 bool Hero::canUpgrade() const {
-    return mStarBase && isUpgradeAvailable() &&
-           mStarBase->getHeroesInventory()->hasHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1));
+    return base() && isUpgradeAvailable() &&
+           base()->getHeroesInventory()->hasHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1));
 }
 
 void Hero::heroAction(int action) const {
@@ -211,14 +218,14 @@ void Hero::heroAction(int action) const {
 }
 
 bool Hero::startLevelUp() {
-    if (!KIV_REPORT(mHQ != nullptr)) return false;
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return false;
     if (!KIV_REPORT_MSG(canLevelUp(), "can")) return false;
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
-    Process* process = mHQ->createHeroLevelUpProcess(mType, mLevel + 1);
+    Process* process = hq()->createHeroLevelUpProcess(mType, mLevel + 1);
     if (!KIV_REPORT_MSG(process && mLevelUpProcess == process, "mLevelUpProcess")) return false;
-    if (!payResource(mStarBase, resource, cost)) {
-        mHQ->discardHeroLevelUpProcess(process);
+    if (!payResource(base(), resource, cost)) {
+        hq()->discardHeroLevelUpProcess(process);
         return false;
     }
     heroAction(protocol::sbaHeroResearchStart);
@@ -230,7 +237,7 @@ bool Hero::cancelLevelUp() {
     if (!KIV_REPORT(isLevelUpInProgress())) return false;
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
-    StarBase* starBase = mStarBase;
+    StarBase* starBase = base();
     if (!mLevelUpProcess->cancel()) return false;
     heroAction(protocol::sbaHeroResearchCancel);
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
@@ -239,11 +246,12 @@ bool Hero::cancelLevelUp() {
 }
 
 bool Hero::finishLevelUp() {
-    if (!KIV_REPORT(mHQ != nullptr) || !mHQ->canFinishHeroLevelUp(mLevelUpProcess)) return false;
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroLevelUp(mLevelUpProcess))
+        return false;
     const int price = getNumCrystalsForFinishLevelUp();
-    if (!payCrystals(mStarBase, price, "finish hero upgrade")) return false;
+    if (!payCrystals(base(), price, "finish hero upgrade")) return false;
     if (!mLevelUpProcess->finishNow()) {
-        payCrystals(mStarBase, -price, "finish hero upgrade");
+        payCrystals(base(), -price, "finish hero upgrade");
         return false;
     }
     heroAction(protocol::sbaHeroResearchFinishNow);
@@ -258,11 +266,11 @@ bool Hero::levelUpInstantly(bool) {
     const int price = getNumCrystalsForLevelUpInstantly();
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
-    const int have = resource < resources::numResourceTypes ? mStarBase->getResource(resource) : 0;
+    const int have = resource < resources::numResourceTypes ? base()->getResource(resource) : 0;
     const int taken = std::min(have, cost);
-    if (!payResource(mStarBase, resource, taken)) return false;
-    if (!payCrystals(mStarBase, price, "hero upgrade instantly")) {
-        if (taken > 0) mStarBase->addResource(resource, taken);
+    if (!payResource(base(), resource, taken)) return false;
+    if (!payCrystals(base(), price, "hero upgrade instantly")) {
+        if (taken > 0) base()->addResource(resource, taken);
         return false;
     }
     setLevel(next);
@@ -274,7 +282,7 @@ bool Hero::levelUpInstantly(bool) {
 
 bool Hero::upgrade() {
     if (!canUpgrade()) return false;
-    if (!mStarBase->getHeroesInventory()->removeHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1)))
+    if (!base()->getHeroesInventory()->removeHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1)))
         return false;
     ++mGrade;
     heroAction(protocol::sbaHeroUpgrade);
@@ -282,12 +290,13 @@ bool Hero::upgrade() {
 }
 
 bool Hero::finishRepair() {
-    if (!KIV_REPORT(mHQ != nullptr) || !mHQ->canFinishHeroRepair(mRepairProcess)) return false;
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroRepair(mRepairProcess))
+        return false;
     const int price = getNumCrystalsForFinishRepair();
-    if (!payCrystals(mStarBase, price, "finish hero repair")) return false;
+    if (!payCrystals(base(), price, "finish hero repair")) return false;
     const int cloneUID = mCloneUID;
     const int type = mType;
-    mHQ->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);
+    hq()->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);
     if (!mRepairProcess || !mRepairProcess->finishNow()) return false;
     protocol::starBaseAction(
         protocol::sbaHeroRepairFinishNow,

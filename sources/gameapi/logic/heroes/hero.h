@@ -3,6 +3,8 @@
 // with the enumerations of the hero domain.
 #pragma once
 
+#include "native/core/object_handles.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -148,9 +150,13 @@ private:
     int nextLevelTime() const;
     GameAPIEventHandler* eventHandler() const;
     void heroAction(int action) const;
+    // The star base and the headquarters through checked handles: a hero may outlive both (a
+    // script's copy of an inventory shares its heroes), and then answers as one without them.
+    StarBase* base() const;
+    Headquarters* hq() const;
 
-    StarBase* mStarBase;
-    Headquarters* mHQ = nullptr;
+    luaKiv::ObjectHandle mStarBase;
+    luaKiv::ObjectHandle mHQ;
     int mType = numTypes;
     int mGrade = -1;
     int mLevel = -1;

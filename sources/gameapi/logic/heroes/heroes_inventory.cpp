@@ -20,6 +20,22 @@ bool validInventoryType(int heroType) {
 
 } // namespace
 
+HeroesInventory::HeroesInventory(const HeroesInventory& other)
+    : StarBaseModule(nullptr), mHeroes(other.mHeroes), mHeroCards(other.mHeroCards),
+      mIsTutorial(other.mIsTutorial), mIsCopy(true) {
+    mLoaded = other.mLoaded;
+    if (StarBase* starBase = other.base()) mCopiedBase = luaKiv::attachObject(starBase);
+}
+
+HeroesInventory::~HeroesInventory() {
+    luaKiv::detachObject(this); // every script handle of the inventory goes dead
+}
+
+StarBase* HeroesInventory::base() const {
+    if (!mIsCopy) return mStarBase;
+    return mCopiedBase.isSet() ? static_cast<StarBase*>(luaKiv::resolveHandle(mCopiedBase)) : nullptr;
+}
+
 Hero* HeroesInventory::append(std::unique_ptr<Hero> hero) {
     mHeroes.push_back(HeroRef(hero.release()));
     return mHeroes.back().get();
@@ -31,14 +47,14 @@ bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skip
     if (record->clones_size() > 0) {
         for (const auto& clone : record->clones()) {
             if (skipRepairing && clone.repair_finish_time() != 0) continue;
-            auto hero = std::make_unique<Hero>(mStarBase);
+            auto hero = std::make_unique<Hero>(base());
             if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return false;
             if (!KIV_REPORT_MSG(hero->loadClone(clone), "!\"Fail to load clone hero info!\"")) return false;
             append(std::move(hero));
         }
         return true;
     }
-    auto hero = std::make_unique<Hero>(mStarBase);
+    auto hero = std::make_unique<Hero>(base());
     if (!KIV_REPORT_MSG(hero->loadOldFormat(*record), "!\"Fail to load old logic hero info!\"")) return false;
     append(std::move(hero));
     return true;
@@ -54,7 +70,7 @@ bool HeroesInventory::loadHeroCards(const game_logic::modules::PlayerModules& mo
 }
 
 Hero* HeroesInventory::addHero(int heroType) {
-    auto hero = std::make_unique<Hero>(mStarBase);
+    auto hero = std::make_unique<Hero>(base());
     hero->init(heroType);
     bool held = false;
     int64_t largest = 0;
@@ -74,8 +90,9 @@ bool HeroesInventory::canUnlockHero(int heroType) const {
 
 Hero* HeroesInventory::unlockHero(int heroType) {
     if (!canUnlockHero(heroType)) return nullptr;
+    if (mIsCopy && !base()) return nullptr; // the copy's star base is gone
     if (!removeHeroCards(heroType, Hero::getInfo_upgradePrice(heroType, 1))) return nullptr;
-    auto hero = std::make_unique<Hero>(mStarBase);
+    auto hero = std::make_unique<Hero>(base());
     hero->init(heroType);
     protocol::starBaseAction(protocol::sbaHeroUpgrade,
                              {protocol::Param("hero_type", Hero::typeToProto(heroType))});
@@ -174,7 +191,8 @@ int HeroesInventory::getTotalHeroRepairTime(int heroType) const {
 }
 
 int HeroesInventory::getFreeAttackerSlot() const {
-    const int level = mStarBase ? mStarBase->getHeadquartersLevel() : -1;
+    StarBase* starBase = base();
+    const int level = starBase ? starBase->getHeadquartersLevel() : -1;
     const plist::Elem counts = config::get(config::getIndexByName("heroes")).getElement("attack_slots_count");
     const int slots = level >= 0 ? counts.getElementAt(uint32_t(level)).getInt(0) : 0;
     for (int slot = 1; slot <= slots; ++slot) {

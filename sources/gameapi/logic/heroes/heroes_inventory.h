@@ -2,6 +2,7 @@
 // server's records, unlocking and rewards, look-ups, attack slots and the repair questions.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/heroes/hero.h"
 
@@ -20,7 +21,12 @@ class HeroesInventory : public StarBaseModule {
 public:
     using HeroRef = std::shared_ptr<Hero>;
     using HeroList = std::vector<HeroRef>;
-    using StarBaseModule::StarBaseModule;
+    explicit HeroesInventory(StarBase* starBase) : StarBaseModule(starBase) {}
+    // A copy shares the heroes, while its list, cards and flag are its own. Scripts may keep a
+    // copy after its star base is gone: it reaches the base through a checked handle.
+    HeroesInventory(const HeroesInventory& other);
+    HeroesInventory& operator=(const HeroesInventory&) = delete;
+    ~HeroesInventory();
 
     // Adds the heroes of one record (one per clone); skipRepairing passes over clones in repair.
     bool loadHero(const game_logic::heroes::Hero* record, bool skipRepairing);
@@ -50,10 +56,13 @@ public:
 
 private:
     Hero* append(std::unique_ptr<Hero> hero);
+    StarBase* base() const; // null once a copy's star base is gone
 
     HeroList mHeroes;
     std::array<int64_t, Hero::numTypes> mHeroCards = {}; // the server's counts reach 2^32 - 1
     bool mIsTutorial = false;
+    bool mIsCopy = false;
+    luaKiv::ObjectHandle mCopiedBase;
 };
 
 } // namespace gameAPI

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/heroes/hero.h"
@@ -56,20 +57,29 @@ PlayerRewardItem::PlayerRewardItem(const PlayerRewardItem& other)
 
 PlayerRewardItem& PlayerRewardItem::operator=(const PlayerRewardItem& other) {
     if (this == &other) return *this;
-    PlayerRewardItem copy(other);
-    mVisualizationType = copy.mVisualizationType;
-    mType = copy.mType;
-    mCount = copy.mCount;
-    mModule = std::move(copy.mModule);
-    mArtifactType = copy.mArtifactType;
-    mDronesDuration = copy.mDronesDuration;
-    mIsModuleRandom = copy.mIsModuleRandom;
-    mMiniBoost = copy.mMiniBoost;
-    mHeroCardType = copy.mHeroCardType;
-    mRandomHeroCard = copy.mRandomHeroCard;
-    mHeroCloneType = copy.mHeroCloneType;
-    mArtifactLevel = copy.mArtifactLevel;
+    return *this = PlayerRewardItem(other);
+}
+
+PlayerRewardItem& PlayerRewardItem::operator=(PlayerRewardItem&& other) noexcept {
+    if (this == &other) return *this;
+    luaKiv::detachObject(this);
+    mVisualizationType = other.mVisualizationType;
+    mType = other.mType;
+    mCount = other.mCount;
+    mModule = std::move(other.mModule);
+    mArtifactType = other.mArtifactType;
+    mDronesDuration = other.mDronesDuration;
+    mIsModuleRandom = other.mIsModuleRandom;
+    mMiniBoost = other.mMiniBoost;
+    mHeroCardType = other.mHeroCardType;
+    mRandomHeroCard = other.mRandomHeroCard;
+    mHeroCloneType = other.mHeroCloneType;
+    mArtifactLevel = other.mArtifactLevel;
     return *this;
+}
+
+PlayerRewardItem::~PlayerRewardItem() {
+    luaKiv::detachObject(this); // every script handle of the item goes dead
 }
 
 void PlayerRewardItem::load(const game_logic::rewards::RewardItem& record) {

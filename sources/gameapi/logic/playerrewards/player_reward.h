@@ -53,8 +53,9 @@ public:
     PlayerRewardItem(const PlayerRewardItem& other);
     PlayerRewardItem& operator=(const PlayerRewardItem& other);
     PlayerRewardItem(PlayerRewardItem&&) noexcept = default;
-    PlayerRewardItem& operator=(PlayerRewardItem&&) noexcept = default;
-    ~PlayerRewardItem() = default;
+    // An item given new contents, or destroyed, is no longer the one scripts were given.
+    PlayerRewardItem& operator=(PlayerRewardItem&& other) noexcept;
+    ~PlayerRewardItem();
 
     void load(const game_logic::rewards::RewardItem& record);
     // The local effect of claiming the item; only crystals count on the own base of an event.

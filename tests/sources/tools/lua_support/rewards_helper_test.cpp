@@ -11,7 +11,10 @@ namespace rewards_helper_test {
 
 using test::always;
 using test::HelperRow;
+using test::onAnyBase;
 using test::ownOnly;
+using test::ProfileBuilder;
+namespace pd = game_logic::profile_data;
 namespace gr = game_logic::rewards;
 namespace pr = profile_records;
 
@@ -93,6 +96,8 @@ TEST_F(RewardsHelperTest, ReadsTheOwnBasesRewardsAndAnswersNotFoundElsewhere) {
         always("PlayerRewardsHelper:getCount(PlayerRewards.EVENTS)", "0"),
         always("PlayerRewardsHelper:getCount(PlayerRewards.RewardsListType_END)", "0"),
         always("PlayerRewardsHelper:getCount(0)", "0"),
+        onAnyBase("PlayerRewardsHelper:isPlayerSee()", "true", "false"),
+        onAnyBase("PlayerRewardsHelper:loadEventsRewardsList(2)", "true", "false"),
         ownOnly("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 0)", "7", "-1"),
         ownOnly("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 2)", "9", "-1"),
         always("PlayerRewardsHelper:getRewardId(PlayerRewards.NEW, 3)", "-1"),
@@ -207,6 +212,7 @@ TEST_F(RewardsHelperTest, ClaimingSendsOneActionAndANewRewardLeavesItsList) {
         gr::PlayerRewards reply;
         *reply.add_rewards() = medals(20, 4);
         base->getPlayerRewards()->mergeEventsRewards(reply);
+        EXPECT_EQ(eval("PlayerRewardsHelper:isPlayerSee()"), "false"); // an event reward to claim
         mRecorder.clear();
         log.clear();
         ASSERT_TRUE(run("PlayerRewardsHelper:applyReward(PlayerRewards.EVENTS, 20)\n"
@@ -216,6 +222,7 @@ TEST_F(RewardsHelperTest, ClaimingSendsOneActionAndANewRewardLeavesItsList) {
         EXPECT_TRUE(log.contains("applyReward(index = 20) ERROR already claimed."));
         EXPECT_EQ(eval("PlayerRewardsHelper:getCount(PlayerRewards.EVENTS)"), "1");
         EXPECT_EQ(eval("PlayerRewardsHelper:getRewardClaimed(PlayerRewards.EVENTS, 20)"), "true");
+        EXPECT_EQ(eval("PlayerRewardsHelper:isPlayerSee()"), "true");
         // unknown ids and list types change nothing
         mRecorder.clear();
         ASSERT_TRUE(run("PlayerRewardsHelper:applyReward(PlayerRewards.NEW, 8)\n"
@@ -223,6 +230,61 @@ TEST_F(RewardsHelperTest, ClaimingSendsOneActionAndANewRewardLeavesItsList) {
         EXPECT_EQ(actions(), "");
         EXPECT_EQ(eval("PlayerRewardsHelper:getCount(PlayerRewards.NEW)"), "1");
     }
+}
+
+// An event's reward track: each step's item as a PlayerRewardItem, the track's own. A script's
+// value of an item reads as gone once the track is loaded again or the base is gone.
+TEST_F(RewardsHelperTest, EventTrackItemsAndTheirStaleValues) {
+    ProfileBuilder builder(pd::MODE_OWN_EVENT);
+    builder.crystals(0);
+    const gr::PlayerReward items = fullReward(); // module, cards, artifact, boost, drones, clone
+    for (const gr::RewardItem& item : items.items()) {
+        gr::EventReward* step = builder.edit().add_event_rewards();
+        *step->mutable_reward_item() = item;
+        step->set_points(10);
+    }
+    const pd::ProfileData profile = builder.build();
+    make(profile);
+    gameAPI::profile::setStarBase(mBase.get());
+    ASSERT_TRUE(run("track = EventRewardsHelper:getEventRewardsHelper()")) << mLastError;
+    const struct {
+        const char* expression;
+        const char* answer;
+    } rows[] = {
+        {"track:getRewardItem(0):getRewardItemType()", "6"},
+        {"getmetatable(track:getRewardItem(0):getModule()) == Module", "true"},
+        {"track:getRewardItem(0):getIsModuleRandom()", "false"},
+        {"track:getRewardItem(1):getRewardItemType() == PlayerRewardItem.HERO_CARDS", "true"},
+        {"track:getRewardItem(1):getCount()", "5"},
+        {"track:getRewardItem(1):getHeroCardType()", "1"},
+        {"track:getRewardItem(1):isRandomHeroCard()", "false"},
+        {"track:getRewardItem(1):getModule()", "nil"},
+        {"track:getRewardItem(2):getArtifactType()", "2"},
+        {"track:getRewardItem(2):getArtifactLevel()", "4"},
+        {"track:getRewardItem(3):getMiniBoostType()", "2"},
+        {"track:getRewardItem(3):getMiniBoostTarget()", "0"},
+        {"track:getRewardItem(4):getDronesDuration()", "3600"},
+        {"track:getRewardItem(5):getHeroCloneType()", "2"},
+        {"track:getRewardItem(1):getHeroCloneType()", "3"},
+        {"track:getRewardItem(0):getArtifactType()", "22"},
+        {"track:getRewardItem(0):getMiniBoostType()", "7"},
+        {"track:getRewardItem(6)", "nil"},
+        {"track:getRewardItem(-1)", "nil"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(eval(row.expression), row.answer) << row.expression << " " << mLastError;
+
+    test::LogCapture log;
+    ASSERT_TRUE(run("item = track:getRewardItem(1)")) << mLastError;
+    ASSERT_TRUE(mBase->getEventRewards()->load(&profile));
+    EXPECT_EQ(eval("(item:getCount())"), "nil");
+    EXPECT_TRUE(log.contains("luaL_PlayerRewardItem method called without a live object")) << log.text();
+    EXPECT_EQ(eval("track:getRewardItem(1):getCount()"), "5");
+
+    ASSERT_TRUE(run("item = track:getRewardItem(1)")) << mLastError;
+    gameAPI::profile::setStarBase(nullptr);
+    mBase.reset();
+    EXPECT_EQ(eval("(item:getCount())"), "nil");
 }
 
 } // namespace rewards_helper_test

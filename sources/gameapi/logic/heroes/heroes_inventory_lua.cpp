@@ -1,0 +1,14 @@
+#include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
+
+luaKiv::ObjectHandle gameAPI::attachForScripts(HeroesInventory* inventory) {
+    return luaKiv::attachObject(inventory);
+}
+
+using gameAPI::HeroesInventory;
+
+KIV_LUA_REGISTER_CLASS(HeroesInventory);
+KIV_LUA_METHOD(HeroesInventory, canUnlockHero, &HeroesInventory::canUnlockHero);
+KIV_LUA_METHOD(HeroesInventory, getFreeAttackerSlot, &HeroesInventory::getFreeAttackerSlot);
+KIV_LUA_METHOD(HeroesInventory, getHeroCardNum, &HeroesInventory::getHeroCardNum);
+KIV_LUA_METHOD(HeroesInventory, isTutorial, &HeroesInventory::isTutorial);
+KIV_LUA_METHOD(HeroesInventory, unlockHero, &HeroesInventory::unlockHero);
