@@ -13,6 +13,7 @@
 #include "sources/gameapi/services/gdpr.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
+#include "sources/root/attack_listener.h"
 #include "sources/root/gs_async.h"
 #include "sources/tools/music_manager.h"
 #include "sources/tools/server_error_checker.h"
@@ -84,6 +85,7 @@ const Module kModules[] = {
     {"music manager", &musicmanager::init, &musicmanager::shutdown},
     {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
+    {"replay listener", &attack_listener::init, &attack_listener::shutdown},
     {"pages", &pages::init, &pages::shutdown},
 };
 
