@@ -12,7 +12,11 @@
 #include "native/tools/encryption.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/shell/shell.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +395,120 @@ TEST_F(OfflineModeTest, TheSavedBuildingsAreLimited) {
     for (int i = 0; i < 500; ++i)
         others.addDict(nullptr).addInt("x", i % 80);
     EXPECT_EQ(int(offline_mode::readSavedBase(state.root()).builds.size()), offline_mode::kMaxSavedBuildings);
+}
+
+// The offline base in a real own base: a titan storage costs 100 titan, three may stand, the
+// headquarters holds 5000 titan and energy.
+class OfflineBaseTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        plist::Elem storage = test::installBuildingLevels(3, 500).getElement("titan_storage");
+        plist::Elem first = storage.getElementAt(0);
+        first.addInt("cost", 100);
+        first.addString("cost_resource", "titan");
+        plist::Elem hqLevel =
+            config::get(config::getIndexByName("mining")).getElement("headquarters").getElementAt(1);
+        hqLevel.removeElement("capacity");
+        hqLevel.addInt("capacity", 5000);
+        plist::Element* limits = plist::Element::create(plist::tDict, nullptr, nullptr);
+        plist::Elem byHq = plist::Elem(limits).addArray("titan_storage");
+        for (int count : {0, 3})
+            byHq.addInt(nullptr, count);
+        config::set(config::getIndexByName("building_limits"), limits, "");
+        pathfinder::init(map::kGridSize, map::kGridSize, false);
+    }
+    void TearDown() override {
+        offline_mode::shutdown();
+        file::remove(file::stDocuments, offline_mode::kStateFile);
+        pathfinder::shutdown();
+        StarBaseFixture::TearDown();
+    }
+    gameAPI::StarBase* ownBase(int crystals) {
+        return make(test::ProfileBuilder(pd::MODE_OWN)
+                        .tutorial(true)
+                        .crystals(uint32_t(crystals))
+                        .storage(1, gameAPI::Building::btHeadquarters, {5000, 1000, 1000, 0, 0, 1})
+                        .build());
+    }
+    static void startWith(const Doc& state) {
+        const std::string plain = state.binary();
+        int32_t size = 0;
+        void* data =
+            encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), offline_mode::kStateKey, &size);
+        ASSERT_TRUE(
+            file::writeData(file::stDocuments, offline_mode::kStateFile, data, uint32_t(size), true, false));
+        kiv_free(data);
+        offline_mode::init();
+        ASSERT_TRUE(offline_mode::isActive());
+    }
+};
+
+// An edited state file asks for far more than a tutorial gives: the rebuild places the saved
+// buildings and restores no more than the limits, whatever the file says.
+TEST_F(OfflineBaseTest, AnEditedStateRestoresNoMoreThanTheLimits) {
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem saved = state.root().addDict("starbase");
+    plist::Elem storage = saved.addDict("builds").addDict("titan_storage");
+    storage.addInt("x", 20);
+    storage.addInt("y", 20);
+    plist::Elem more = storage.addArray("others").addDict(nullptr);
+    more.addInt("x", 30);
+    more.addInt("y", 30);
+    plist::Elem resources = saved.addDict("resources");
+    resources.addInt("crystals", 2000000000);
+    resources.addInt("titan", 2000000000);
+    resources.addInt("energy", 2000000000);
+    startWith(state);
+    ASSERT_TRUE(offline_mode::isCompleted());
+    gameAPI::StarBase* base = ownBase(10);
+    ASSERT_NE(base, nullptr);
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanStorage), 2);
+    EXPECT_EQ(base->getCrystals(), offline_mode::kMaxRestoredCrystals);
+    EXPECT_LE(base->getResource(0), base->getResourceCapacity(0));
+    EXPECT_LE(base->getResource(1), base->getResourceCapacity(1));
+    EXPECT_TRUE(offline_mode::isActive());
+    mAsserts->clear();
+}
+
+// A completed mode whose buildings find no place removes itself with its file.
+TEST_F(OfflineBaseTest, ARebuildThatPlacesNothingRemovesTheMode) {
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem storage = state.root().addDict("starbase").addDict("builds").addDict("titan_storage");
+    storage.addInt("x", 0); // outside the base area
+    storage.addInt("y", 0);
+    startWith(state);
+    gameAPI::StarBase* base = ownBase(10);
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanStorage), 0);
+    EXPECT_EQ(base->getCrystals(), 10);
+    EXPECT_FALSE(offline_mode::isActive());
+    EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
+    mAsserts->clear();
+}
+
+// The teardown of the own base during the run saves its buildings, two of a kind included, and
+// its resources; a skip asked for before the teardown removes the mode instead.
+TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
+    Doc fresh;
+    startWith(fresh);
+    gameAPI::StarBase* base = ownBase(40);
+    ASSERT_NE(base->createBuilding(gameAPI::Building::btTitanStorage, math::Vec2(20, 20), false), nullptr);
+    ASSERT_NE(base->createBuilding(gameAPI::Building::btTitanStorage, math::Vec2(30, 30), false), nullptr);
+    offline_mode::onEvent(EVENT_STAR_BASE_RELEASE, base);
+    offline_mode::shutdown();
+    offline_mode::init(); // read back from the file
+    EXPECT_EQ(shown(offline_mode::readSavedBase(offline_mode::getState())),
+              "titan_storage 20,20; titan_storage 30,30; crystals 40 titan 800 energy 1000");
+
+    offline_mode::requestSkip();
+    offline_mode::onEvent(EVENT_STAR_BASE_RELEASE, base);
+    EXPECT_FALSE(offline_mode::isActive());
+    EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
+    mAsserts->clear();
 }
 
 } // namespace offline_mode_test
