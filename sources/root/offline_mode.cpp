@@ -25,6 +25,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/services/account_migration.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
 
@@ -296,6 +297,11 @@ void onRunningEvent(uint8_t eventId, StarBase* base) {
     }
 }
 
+// The tutorial state belongs to the account a migration leaves.
+void onAccountReplaced() {
+    if (gState.active) remove();
+}
+
 } // namespace
 
 std::string answerFile(const char* path, int index) {
@@ -343,6 +349,7 @@ void init() {
     gState.active = loadState();
     if (!gState.active) return;
     gameAPI::Tutorial::setResetHook(&requestSkip);
+    gameAPI::accMigration::setAccountReplacedHook(&onAccountReplaced);
     for (uint8_t id : kEvents)
         event::registerCallback(id, &onEvent);
     gState.handlersInstalled = true;
@@ -360,6 +367,7 @@ void shutdown() {
             event::unregisterCallback(id, &onEvent);
         vary::removeVaryHandler(&update);
         gameAPI::Tutorial::setResetHook(nullptr);
+        gameAPI::accMigration::setAccountReplacedHook(nullptr);
         gState.handlersInstalled = false;
     }
     destroyDocument();

@@ -4,6 +4,7 @@
 #include "sources/root/offline_mode.h"
 
 #include "native/app/app.h"
+#include "native/common/account_new.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
@@ -12,6 +13,7 @@
 #include "native/tools/encryption.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/services/account_migration.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/shell/shell.h"
@@ -192,6 +194,16 @@ TEST_F(OfflineModeTest, AMissingAnswerFileFailsTheRequestAndRemovesTheMode) {
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(stateFileExists());
     EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, nullptr), nullptr);
+}
+
+// A migration to another account ends the offline tutorial of the old one.
+TEST_F(OfflineModeTest, AnAccountMigrationRemovesTheMode) {
+    account_new::_setAuthenticatedID("old-account", false);
+    startFresh();
+    gameAPI::accMigration::perform_migration("new-account");
+    EXPECT_TRUE(pumpUntil([] { return !offline_mode::isActive(); }, 5));
+    EXPECT_FALSE(stateFileExists());
+    EXPECT_EQ(std::string(account_new::getAccountId().c_str()), "new-account");
 }
 
 // The answer indexes follow the finished themes of the state.
@@ -504,7 +516,7 @@ TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
     EXPECT_EQ(shown(offline_mode::readSavedBase(offline_mode::getState())),
               "titan_storage 20,20; titan_storage 30,30; crystals 40 titan 800 energy 1000");
 
-    offline_mode::requestSkip();
+    base->getTutorial()->resetBaseToDefault(); // the scripts' skip of the tutorial
     offline_mode::onEvent(EVENT_STAR_BASE_RELEASE, base);
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
