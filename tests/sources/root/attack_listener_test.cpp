@@ -495,4 +495,18 @@ TEST_F(InstalledListenerTest, TheScriptsSetUpTheListenerAndTheReplayEndRemovesIt
     mAsserts->clear();
 }
 
+// The shutdown after the base went still deletes the listener and ends the towers' replay mode.
+TEST_F(InstalledListenerTest, TheShutdownAfterTheBaseWentEndsTheReplayMode) {
+    gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(game_logic::profile_data::MODE_OWN).build());
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(base->getAttackInfo()->getAttackLog().initPlayer("\3", 1));
+    ASSERT_TRUE(run("setupReplayListener(); setupReplayListener()")) << mLastError;
+    EXPECT_TRUE(towers_logic::TowerLogicBase::isReplayMode());
+    gameAPI::profile::releaseStarBase();
+    ASSERT_TRUE(run("shutdownReplayListener()")) << mLastError;
+    EXPECT_FALSE(lua_support::isReplayListening());
+    EXPECT_FALSE(towers_logic::TowerLogicBase::isReplayMode());
+    mAsserts->clear();
+}
+
 } // namespace attack_listener_test
