@@ -85,15 +85,17 @@ protected:
         Tracked::lines.clear();
         event::registerCallback(EVENT_GS_REQUEST_FINISHED, &Heard::onEvent);
         platform::setTrackEventCallback(&Tracked::track);
+        mWasActive = app::isActive();
         app::onActivate();
     }
     void TearDown() override {
         offline_mode::shutdown();
         file::remove(file::stDocuments, offline_mode::kStateFile);
         event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &Heard::onEvent);
-        app::onDeactivate();
+        if (!mWasActive) app::onDeactivate(); // as the tests before left it
         ProfileServerFixture::TearDown();
     }
+    bool mWasActive = false;
 
     static void writeState(const std::string& bytes) {
         ASSERT_TRUE(file::writeData(file::stDocuments, offline_mode::kStateFile, bytes.data(),
