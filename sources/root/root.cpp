@@ -13,7 +13,9 @@
 #include "sources/gameapi/services/gdpr.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
+#include "sources/root/attack_listener.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/offline_mode.h"
 #include "sources/tools/music_manager.h"
 #include "sources/tools/server_error_checker.h"
 #include "sources/tools/texture_test.h"
@@ -82,8 +84,10 @@ const Module kModules[] = {
     {"image loader", &gameAPI::image_loader::init, &gameAPI::image_loader::shutdown},
     {"news", &gameAPI::news::init, &gameAPI::news::shutdown},
     {"music manager", &musicmanager::init, &musicmanager::shutdown},
+    {"offline mode", &offline_mode::init, &offline_mode::shutdown},
     {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
+    {"replay listener", &attack_listener::init, &attack_listener::shutdown},
     {"pages", &pages::init, &pages::shutdown},
 };
 

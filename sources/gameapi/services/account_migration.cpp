@@ -27,6 +27,7 @@ GSProtocol::Request* gValidateMigrationKeyHandle = nullptr;
 AccountId gPendingAccountId;
 bool gRegistered = false;
 GameRestarter gRestarter = nullptr;
+void (*gAccountReplaced)() = nullptr;
 
 bool fitsAccountId(const char* id) {
     return id && std::strlen(id) <= AccountId::maxLength();
@@ -144,6 +145,10 @@ void setGameRestarter(GameRestarter restarter) {
     gRestarter = restarter;
 }
 
+void setAccountReplacedHook(void (*hook)()) {
+    gAccountReplaced = hook;
+}
+
 void restartGame() {
     profile::shutdown();
     profile::init();
@@ -156,6 +161,7 @@ bool applyPendingAccountId() {
     // The next own-base request names the account the migration left.
     const std::string current = account_new::getAccountId().c_str();
     if (!current.empty() && current != id.c_str()) profile::setSourceAccountId(current.c_str());
+    if (current != id.c_str() && gAccountReplaced) gAccountReplaced();
     account_new::changeAccountId(id.c_str());
     return true;
 }

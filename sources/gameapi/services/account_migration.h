@@ -27,6 +27,9 @@ bool takePendingAccountId(AccountId& out); // true when one was pending; it is t
 void onEvent(uint8_t eventId, void* data);
 
 void setGameRestarter(GameRestarter restarter); // null: restartGame()
+// Told when a pending account id replaces another one, before it is bound (the offline tutorial
+// of the old account ends). Null removes it.
+void setAccountReplacedHook(void (*hook)());
 // The restart of the game side without the application root: the profile stops and starts,
 // then a pending account id is bound with account_new::changeAccountId.
 void restartGame();

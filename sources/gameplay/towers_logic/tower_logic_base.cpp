@@ -317,8 +317,9 @@ void TowerLogicBase::setRotation(float angle) {
     mRotation = wrapAngle(angle);
 }
 
+// A shot record without a target record before it fires nothing.
 void TowerLogicBase::shootAtTarget() {
-    KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()");
+    if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
     playAttackSound();
     shoot();
 }

@@ -304,8 +304,14 @@ void Tutorial::setTutorialComplete() {
     mActive = false;
 }
 
+static void (*sResetHook)() = nullptr;
+
+void Tutorial::setResetHook(void (*hook)()) {
+    sResetHook = hook;
+}
+
 void Tutorial::resetBaseToDefault() {
-    // The offline tutorial mode does not run on this platform, so there is no tutorial to skip.
+    if (sResetHook) sResetHook();
     if (!mStarBase || mStarBase->getMode() != StarBase::modeOwn) return;
     protocol::starBaseAction(protocol::sbaSetHqLevel);
 }

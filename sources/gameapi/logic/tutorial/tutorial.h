@@ -72,6 +72,8 @@ public:
     void tutorialRemoveBuilding(int uid);
     void setTutorialComplete();
     void resetBaseToDefault();
+    // Runs first in resetBaseToDefault: the offline tutorial's skip. Null removes it.
+    static void setResetHook(void (*hook)());
     void setVideoAdsDisabled(bool disabled) { mVideoAdsDisabled = disabled; }
     bool isVideoAdsDisabled() const { return mVideoAdsDisabled; }
 

@@ -1,0 +1,542 @@
+// The offline tutorial mode: request proxy, local answers, the state file and the rebuild of the
+// offline base.
+#include "sources/root/offline_mode.h"
+
+#include "native/app/app.h"
+#include "native/common/account_new.h"
+#include "native/core/assert.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/log.h"
+#include "native/core/memory.h"
+#include "native/core/platform.h"
+#include "native/core/plist/plist.h"
+#include "native/core/vary.h"
+#include "native/lua/luakiv.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/tools/encryption.h"
+#include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/events/game_events.h"
+#include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/services/account_migration.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/shell/shell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace offline_mode {
+namespace {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+
+struct FreeData {
+    void operator()(void* data) const { kiv_free(data); }
+};
+using Buffer = std::unique_ptr<void, FreeData>;
+
+struct FakeRequest {
+    SimpleString<512> url;
+    uint32_t handle = 0;
+    GSProtocol::Queue* queue = nullptr;
+    float delay = kAnswerDelay;
+    Buffer data;
+    uint32_t size = 0;
+    bool failed = false;
+};
+
+enum AnsweredPath { apOwnerEnter, apAttackPreview, numAnsweredPaths };
+constexpr const char* kAnsweredPaths[numAnsweredPaths] = {kOwnerEnterPath, kAttackPreviewPath};
+constexpr uint8_t kEvents[] = {EVENT_STAR_BASE_READY, game::EVENT_GAME_SCENE_READY, EVENT_STAR_BASE_RELEASE,
+                               EVENT_ATTACK_FINISHED};
+
+struct State {
+    bool active = false;
+    bool completed = false;
+    bool skipPending = false;
+    plist::Element* document = nullptr;
+    bool handlersInstalled = false;
+    bool proxyInstalled = false;
+    std::vector<FakeRequest> pending;
+    uint32_t nextHandle = 1;
+    int answerIndex[numAnsweredPaths] = {1, 1};
+};
+
+State gState;
+
+void destroyDocument() {
+    plist::Element::release(gState.document);
+    gState.document = nullptr;
+}
+
+plist::Elem document() {
+    return plist::Elem(gState.document);
+}
+
+// A member of a Dict of the given type; created (replacing one of another type) when asked.
+plist::Elem member(plist::Elem dict, const char* name, int type) {
+    plist::Elem found = dict.getElement(name);
+    return found.isValid() && found.getType() == type ? found : plist::Elem();
+}
+
+plist::Elem memberOrNew(plist::Elem dict, const char* name) {
+    plist::Elem found = member(dict, name, plist::tDict);
+    return found.isValid() ? found : dict.addDict(name); // a Dict replaces a member of its name
+}
+
+int readInt(plist::Elem dict, const char* name, int def) {
+    plist::Elem value = member(dict, name, plist::tInt);
+    return value.isValid() ? value.getInt(def) : def;
+}
+
+int clampedAmount(plist::Elem resources, const char* name, int limit) {
+    plist::Elem value = member(resources, name, plist::tInt);
+    return value.isValid() ? std::clamp(value.getInt(0), 0, limit) : -1;
+}
+
+void dropPending() {
+    gState.pending.clear(); // each request frees its data
+}
+
+void installProxy(bool on) {
+    if (on == gState.proxyInstalled) return;
+    gameAPI::protocol::setRequestProxy(on ? &proxyCallback : nullptr);
+    gState.proxyInstalled = on;
+}
+
+// Kinds the offline base may hold: a kind with a class, never the headquarters.
+bool isPlaceableKind(int type) {
+    return type > Building::btHeadquarters && type < Building::numBuildingTypes &&
+           Building::getTableGroup(type) != Building::numBuildingGroups;
+}
+
+void addBuildEntry(SavedBase& base, int type, plist::Elem position) {
+    if (int(base.builds.size()) >= kMaxSavedBuildings) return;
+    const int last = map::kGridSize - 1;
+    base.builds.push_back({type, std::clamp(readInt(position, "x", 0), 0, last),
+                           std::clamp(readInt(position, "y", 0), 0, last)});
+}
+
+// Tutorial progress: the finished themes of the current base recorded, the answer indexes set
+// from them.
+void recordThemes() {
+    plist::Elem completedThemes = memberOrNew(document(), "completed_tutorial");
+    StarBase* base = gameAPI::profile::getStarBase();
+    if (base && (base->getMode() == StarBase::modeOwn || base->getMode() == StarBase::modeAttack)) {
+        gameAPI::Tutorial* tutorial = base->getTutorial();
+        for (int i = 0; i < tutorial->getNumThemes(); ++i) {
+            const char* name = tutorial->getThemeName(i);
+            if (name && *name && tutorial->isThemeComplete(i) && !completedThemes.getElement(name).isValid())
+                completedThemes.addBool(name, true);
+        }
+    }
+}
+
+void applyTutorialProgress() {
+    gState.answerIndex[apOwnerEnter] = 1;
+    gState.answerIndex[apAttackPreview] = 1;
+    if (!gState.document) gState.document = plist::Element::create(plist::tDict, nullptr, nullptr);
+    recordThemes();
+    const plist::Elem themes = member(document(), "completed_tutorial", plist::tDict);
+    const struct {
+        const char* theme;
+        int ownerEnter;
+        int attackPreview; // 0: unchanged
+    } kSteps[] = {
+        {"TutorialBuild", 2, 0},   {"TutorialAttack", 3, 2},      {"TutorialHireTroops", 4, 0},
+        {"TutorialAttack2", 5, 3}, {"TutorialHireTroops2", 6, 0},
+    };
+    for (const auto& step : kSteps) {
+        if (!themes.getElement(step.theme).isValid()) continue;
+        gState.answerIndex[apOwnerEnter] = step.ownerEnter;
+        if (step.attackPreview) gState.answerIndex[apAttackPreview] = step.attackPreview;
+    }
+    if (themes.getElement("TutorialAttack3").isValid() && !gState.completed) complete();
+}
+
+// The offline base as the base at its teardown holds it. Further buildings of a kind go to the
+// kind's "others" list: a Dict holds one member per name.
+void writeOfflineBase(StarBase* base) {
+    document().removeElement("starbase");
+    plist::Elem saved = document().addDict("starbase");
+    plist::Elem builds = saved.addDict("builds");
+    for (int type = 0; type < Building::numBuildingTypes; ++type) {
+        const StarBase::BuildingList* list = base->getBuildings(type);
+        if (!list) continue;
+        for (const Building* building : *list) {
+            if (!building || building->getBuildingType() == Building::btHeadquarters) continue;
+            const char* name = Building::getTypeName(type);
+            if (!name || !*name) continue;
+            plist::Elem entry = member(builds, name, plist::tDict);
+            plist::Elem position;
+            if (!entry.isValid()) {
+                position = builds.addDict(name);
+            } else {
+                plist::Elem others = member(entry, "others", plist::tArray);
+                if (!others.isValid()) others = entry.addArray("others");
+                position = others.addDict(nullptr);
+            }
+            position.addInt("x", int32_t(std::trunc(building->getPosition().x)));
+            position.addInt("y", int32_t(std::trunc(building->getPosition().y)));
+        }
+    }
+    plist::Elem resources = saved.addDict("resources");
+    resources.addInt("crystals", base->getCrystals());
+    resources.addInt("titan", base->getResource(0));
+    resources.addInt("energy", base->getResource(1));
+}
+
+void restoreThemes(StarBase* base) {
+    const plist::Elem themes = member(document(), "completed_tutorial", plist::tDict);
+    gameAPI::Tutorial* tutorial = base->getTutorial();
+    for (uint32_t i = 0; i < themes.getNumElems(); ++i) {
+        const char* name = themes.getElementAt(i).getName();
+        if (!name || !*name) continue;
+        int index = tutorial->getThemeIndex(name);
+        if (index < 0) index = tutorial->addNewTheme(name);
+        if (index >= 0 && !tutorial->isThemeComplete(index)) tutorial->setThemeComplete(index, true);
+    }
+}
+
+// Whether the base takes a new building of the kind: below the kind's count limit and with the
+// headquarters it needs. The costs are paid only for such a building.
+bool baseTakes(StarBase* base, int type) {
+    const int hqLevel = base->getHeadquartersLevel();
+    return base->getBuildingsCount(type) < Building::getInfo_maxCount(type, hqLevel) &&
+           hqLevel >= Building::getInfo_hqMinLevel(type, 0);
+}
+
+int deficit(int count) {
+    return count < 0 ? -count : 0;
+}
+
+// The offline base rebuilt in the real one; false when nothing could be placed.
+bool rebuild(StarBase* base) {
+    const SavedBase saved = readSavedBase(document());
+    gameAPI::Tutorial* tutorial = base->getTutorial();
+    int titan = base->getResource(0);
+    int energy = base->getResource(1);
+    int crystals = base->getCrystals();
+    bool placed = false;
+    for (const SavedBuilding& entry : saved.builds) {
+        const math::Vec2 position(float(entry.x), float(entry.y));
+        if (!map::checkEstablishHere(position, Building::getSizeByType(entry.type))) continue;
+        if (!baseTakes(base, entry.type)) continue;
+        KIV_LOG_INFO("Offline mode completed, try to apply building '%s' at pos '%d,%d'\n",
+                     Building::getTypeName(entry.type), entry.x, entry.y);
+        const int cost = std::max(0, Building::getInfo_upgradeCost(entry.type, 0));
+        const int costResource = Building::getInfo_upgradeCostResource(entry.type, 0);
+        if (costResource == 0) titan -= cost;
+        if (costResource == 1) energy -= cost;
+        if (Building::getInfo_needCrystalsForBuild(entry.type))
+            crystals -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
+        tutorial->addNecessaryResources(deficit(crystals), deficit(titan), deficit(energy));
+        Building* building = base->createBuilding(entry.type, position, false);
+        if (!building) continue;
+        placed = true;
+        if (building->isUpgrading()) {
+            const int finish = building->getNumCrystalsForFinishUpgrade();
+            if (finish > 0) tutorial->addNecessaryResources(finish, 0, 0);
+            if (building->canFinishUpgrade()) building->finishUpgrade();
+        }
+    }
+    if (!placed) return false;
+    // The saved amounts are clamped: a state file restores no more than the limits allow.
+    const int nowCrystals = base->getCrystals();
+    const int nowTitan = base->getResource(0);
+    const int nowEnergy = base->getResource(1);
+    auto gap = [](int savedAmount, int now, int limit) {
+        return savedAmount < 0 ? 0 : std::min(savedAmount, std::max(limit, 0)) - now;
+    };
+    tutorial->addNecessaryResources(gap(saved.crystals, nowCrystals, kMaxRestoredCrystals),
+                                    gap(saved.titan, nowTitan, base->getResourceCapacity(0)),
+                                    gap(saved.energy, nowEnergy, base->getResourceCapacity(1)));
+    gameAPI::protocol::sendActions(false);
+    return true;
+}
+
+void onCompletedEvent(uint8_t eventId, StarBase* base) {
+    if (!base || base->getMode() != StarBase::modeOwn) return;
+    if (eventId == EVENT_STAR_BASE_READY) {
+        restoreThemes(base);
+    } else if (eventId == game::EVENT_GAME_SCENE_READY && !rebuild(base)) {
+        KIV_LOG_INFO("Offline mode completed, remove self...\n");
+        remove();
+    }
+}
+
+void onRunningEvent(uint8_t eventId, StarBase* base) {
+    if (eventId == EVENT_STAR_BASE_RELEASE && base && base->getMode() == StarBase::modeOwn) {
+        writeOfflineBase(base);
+        applyTutorialProgress();
+        saveState();
+    } else if (eventId == EVENT_STAR_BASE_RELEASE && base && base->getMode() == StarBase::modeAttack) {
+        applyTutorialProgress();
+        saveState();
+    } else if (eventId == EVENT_ATTACK_FINISHED && base && base->getMode() == StarBase::modeAttack) {
+        plist::Elem saved = memberOrNew(document(), "starbase");
+        saved.removeElement("resources");
+        plist::Elem resources = saved.addDict("resources");
+        gameAPI::AttackInfo* attack = base->getAttackInfo();
+        resources.addInt("crystals", attack->getAttackerPlayerInfo()->getCrystals());
+        resources.addInt("titan", attack->getResultResource(0));
+        resources.addInt("energy", attack->getResultResource(1));
+        saveState();
+    }
+}
+
+// The tutorial state belongs to the account a migration leaves.
+void onAccountReplaced() {
+    if (gState.active) remove();
+}
+
+} // namespace
+
+std::string answerFile(const char* path, int index) {
+    std::string name = "modes/offline/";
+    for (const char* c = path; *c; ++c)
+        name += *c == '/' ? '.' : *c;
+    return name + "." + std::to_string(index) + ".bin";
+}
+
+SavedBase readSavedBase(plist::Elem state) {
+    SavedBase base;
+    if (!state.isValid() || state.getType() != plist::tDict) return base;
+    const plist::Elem saved = member(state, "starbase", plist::tDict);
+    const plist::Elem builds = member(saved, "builds", plist::tDict);
+    for (uint32_t i = 0; i < builds.getNumElems(); ++i) {
+        const plist::Elem entry = builds.getElementAt(i);
+        gameAPI::builds::BuildingType kind;
+        if (entry.getType() != plist::tDict || !gameAPI::builds::buildingTypeByName(entry.getName(), &kind) ||
+            !isPlaceableKind(int(kind))) {
+            KIV_LOG_WARNING("Offline mode: building entry '%s' skipped\n",
+                            entry.getName() ? entry.getName() : "");
+            continue;
+        }
+        addBuildEntry(base, int(kind), entry);
+        const plist::Elem others = member(entry, "others", plist::tArray);
+        for (uint32_t j = 0; j < others.getNumElems(); ++j)
+            if (others.getElementAt(j).getType() == plist::tDict)
+                addBuildEntry(base, int(kind), others.getElementAt(j));
+    }
+    const plist::Elem resources = member(saved, "resources", plist::tDict);
+    base.crystals = clampedAmount(resources, "crystals", kMaxRestoredCrystals);
+    base.titan = clampedAmount(resources, "titan", kMaxRestoredResource);
+    base.energy = clampedAmount(resources, "energy", kMaxRestoredResource);
+    return base;
+}
+
+void init() {
+    gState.active = false;
+    if (account_new::isNewAccount()) {
+        destroyDocument();
+        gState.completed = false;
+        applyTutorialProgress();
+        saveState();
+    }
+    gState.active = loadState();
+    if (!gState.active) return;
+    gameAPI::Tutorial::setResetHook(&requestSkip);
+    gameAPI::accMigration::setAccountReplacedHook(&onAccountReplaced);
+    for (uint8_t id : kEvents)
+        event::registerCallback(id, &onEvent);
+    gState.handlersInstalled = true;
+    if (gState.completed) return;
+    vary::addVaryHandler(&update, gameAPI::profile::kRootVaryQueue);
+    installProxy(true);
+}
+
+// Everything installed goes, also after the mode removed itself.
+void shutdown() {
+    dropPending();
+    installProxy(false);
+    if (gState.handlersInstalled) {
+        for (uint8_t id : kEvents)
+            event::unregisterCallback(id, &onEvent);
+        vary::removeVaryHandler(&update);
+        gameAPI::Tutorial::setResetHook(nullptr);
+        gameAPI::accMigration::setAccountReplacedHook(nullptr);
+        gState.handlersInstalled = false;
+    }
+    destroyDocument();
+    gState.active = false;
+    gState.completed = false;
+    gState.skipPending = false;
+}
+
+bool isActive() {
+    return gState.active;
+}
+
+bool isCompleted() {
+    return gState.completed;
+}
+
+bool loadState() {
+    destroyDocument();
+    uint32_t size = 0;
+    Buffer encrypted(file::readData(file::stDocuments, kStateFile, &size));
+    if (!encrypted) return false;
+    int32_t plainSize = 0;
+    Buffer plain(encryption::xorDecryptCRC32(encrypted.get(), size, kStateKey, &plainSize));
+    if (!plain || plainSize <= 0) return false;
+    plist::Element* root = plist::load(plain.get(), uint32_t(plainSize));
+    // Only a Dict is a state: any other document is refused whole.
+    if (!root || root->getType() != plist::tDict) {
+        KIV_LOG_ERROR("Offline mode: the state file holds no state\n");
+        plist::Element::release(root);
+        return false;
+    }
+    gState.document = root;
+    const plist::Elem completed = member(document(), "completed", plist::tBool);
+    gState.completed = completed.isValid() && completed.getBool(false);
+    applyTutorialProgress();
+    return true;
+}
+
+void saveState() {
+    if (!gState.document) gState.document = plist::Element::create(plist::tDict, nullptr, nullptr);
+    uint32_t size = 0;
+    Buffer plain(plist::save(gState.document, true, &size));
+    if (!KIV_REPORT_MSG(plain, "decryptedData")) {
+        KIV_LOG_ERROR("Fail to serialize plist to binary data!\n");
+        onError("decryptedData");
+        return;
+    }
+    int32_t encryptedSize = 0;
+    Buffer encrypted(encryption::xorEncryptCRC32(plain.get(), size, kStateKey, &encryptedSize));
+    plain.reset();
+    if (!KIV_REPORT_MSG(encrypted && encryptedSize > 0, "cryptedData")) {
+        KIV_LOG_ERROR("Fail to crypt binary data!\n");
+        onError("cryptedData");
+        return;
+    }
+    const bool written =
+        file::writeData(file::stDocuments, kStateFile, encrypted.get(), uint32_t(encryptedSize), true, false);
+    if (!KIV_REPORT_MSG(written, "res")) onError("writeData");
+}
+
+void remove() {
+    destroyDocument();
+    file::remove(file::stDocuments, kStateFile);
+    installProxy(false);
+    gState.active = false;
+    gState.completed = false;
+}
+
+void onError(const char* what) {
+    platform::trackEvent("offline_tutorial", "on_error", what, "");
+    remove();
+}
+
+void complete() {
+    if (!gState.active) return;
+    if (!gState.completed) {
+        gState.completed = true;
+        document().addBool("completed", true);
+        saveState();
+    }
+    installProxy(false);
+    dropPending();
+}
+
+void requestSkip() {
+    if (gState.active && !gState.completed) gState.skipPending = true;
+}
+
+GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {
+    if (!gState.active || !path) return nullptr;
+    int answered = -1;
+    for (int i = 0; i < numAnsweredPaths && answered < 0; ++i)
+        if (std::strstr(path, kAnsweredPaths[i])) answered = i;
+    bool matched = answered >= 0;
+    for (const char* empty : kEmptyAnswerPaths)
+        matched = matched || std::strstr(path, empty) != nullptr;
+    if (!matched) return nullptr;
+    FakeRequest request;
+    request.url = path;
+    request.handle = gState.nextHandle++;
+    request.queue = queue;
+    if (answered >= 0) {
+        const std::string name = answerFile(kAnsweredPaths[answered], gState.answerIndex[answered]);
+        request.data.reset(file::readData(file::stData, name.c_str(), &request.size));
+        if (!request.data) {
+            KIV_LOG_ERROR("Fail to open response data from file at path '%s'\n", name.c_str());
+            request.size = 0;
+            request.failed = true;
+        }
+    }
+    const uint32_t handle = request.handle;
+    gState.pending.push_back(std::move(request));
+    // A small number no real request handle takes; requesters only compare it.
+    return reinterpret_cast<GSProtocol::Request*>(uintptr_t(handle));
+}
+
+void update(float dt) {
+    if (!app::isActive() || gState.pending.empty()) return;
+    FakeRequest& front = gState.pending.front();
+    front.delay -= dt;
+    if (front.delay > 0.0f) return;
+    FakeRequest request = std::move(front);
+    gState.pending.erase(gState.pending.begin());
+    GSProtocol::Response response(reinterpret_cast<GSProtocol::Request*>(uintptr_t(request.handle)),
+                                  request.queue, request.url.c_str(), -1, nullptr);
+    response.status = sCompleted;
+    response.errorCode = -1;
+    response.data = request.data.get();
+    response.dataSize = request.size;
+    if (request.failed) {
+        response.status = sFailed;
+        onError("readData");
+    }
+    event::send(EVENT_GS_REQUEST_FINISHED, &response);
+}
+
+void onEvent(uint8_t eventId, void* data) {
+    StarBase* base =
+        eventId == EVENT_ATTACK_FINISHED ? gameAPI::profile::getStarBase() : static_cast<StarBase*>(data);
+    if (gState.completed && gState.document) {
+        onCompletedEvent(eventId, base);
+    } else if (gState.active && gState.document) {
+        onRunningEvent(eventId, base);
+    }
+    if (!gState.skipPending) return;
+    if (eventId == game::EVENT_GAME_SCENE_READY && base && base->getMode() == StarBase::modeOwn) {
+        gState.skipPending = false;
+        if (luaKiv::getLuaState() && luaKiv::isFunctionExists("TutorialManager", "_skipTutorial"))
+            luaKiv::callLuaProc("TutorialManager", "_skipTutorial");
+    } else if (eventId == EVENT_STAR_BASE_RELEASE) {
+        gState.skipPending = false;
+        remove();
+    }
+}
+
+int getOwnerEnterIndex() {
+    return gState.answerIndex[apOwnerEnter];
+}
+
+int getAttackPreviewIndex() {
+    return gState.answerIndex[apAttackPreview];
+}
+
+int getPendingCount() {
+    return int(gState.pending.size());
+}
+
+plist::Elem getState() {
+    return document();
+}
+
+} // namespace offline_mode

@@ -1,0 +1,528 @@
+// The offline tutorial against the game-server stand-in: requests answered from answer files of
+// the data storage, the state file "om" written and read back, and state files edited or damaged
+// by hand.
+#include "sources/root/offline_mode.h"
+
+#include "native/app/app.h"
+#include "native/common/account_new.h"
+#include "native/core/event.h"
+#include "native/core/file.h"
+#include "native/core/memory.h"
+#include "native/core/platform.h"
+#include "native/core/plist/plist.h"
+#include "native/tools/encryption.h"
+#include "sources/gameapi/logic/events/game_events.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/gameapi/services/account_migration.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/shell/shell.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/star_base_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace offline_mode_test {
+
+namespace pd = game_logic::profile_data;
+using Lines = std::vector<std::string>;
+
+// A completion the requesters heard: "handle status url size".
+struct Heard {
+    static inline Lines lines;
+    static void onEvent(uint8_t, void* data) {
+        const auto* response = static_cast<const GSProtocol::Response*>(data);
+        lines.push_back(std::to_string(uintptr_t(response->request)) + " " +
+                        std::to_string(response->status) + " " + response->url + " " +
+                        std::to_string(response->dataSize));
+    }
+};
+
+struct Tracked {
+    static inline Lines lines;
+    static bool track(const char* category, const char* action, const char* label, const char*) {
+        lines.push_back(std::string(category) + " " + action + " " + label);
+        return true;
+    }
+};
+
+// A state document built by the test; released with it.
+class Doc {
+public:
+    Doc() : mRoot(plist::Element::create(plist::tDict, nullptr, nullptr)) {}
+    ~Doc() { plist::Element::release(mRoot); }
+    plist::Elem root() const { return plist::Elem(mRoot); }
+    std::string binary() const {
+        uint32_t size = 0;
+        void* data = plist::save(mRoot, true, &size);
+        std::string bytes(static_cast<const char*>(data), size);
+        kiv_free(data);
+        return bytes;
+    }
+
+private:
+    plist::Element* mRoot;
+};
+
+std::string encrypted(const std::string& plain, uint32_t key = offline_mode::kStateKey) {
+    int32_t size = 0;
+    void* data = encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), key, &size);
+    std::string bytes(static_cast<const char*>(data), size_t(size));
+    kiv_free(data);
+    return bytes;
+}
+
+class OfflineModeTest : public test::ProfileServerFixture {
+protected:
+    void SetUp() override {
+        ProfileServerFixture::SetUp();
+        Heard::lines.clear();
+        Tracked::lines.clear();
+        event::registerCallback(EVENT_GS_REQUEST_FINISHED, &Heard::onEvent);
+        platform::setTrackEventCallback(&Tracked::track);
+        mWasActive = app::isActive();
+        app::onActivate();
+    }
+    void TearDown() override {
+        offline_mode::shutdown();
+        file::remove(file::stDocuments, offline_mode::kStateFile);
+        event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &Heard::onEvent);
+        if (!mWasActive) app::onDeactivate(); // as the tests before left it
+        ProfileServerFixture::TearDown();
+    }
+    bool mWasActive = false;
+
+    static void writeState(const std::string& bytes) {
+        ASSERT_TRUE(file::writeData(file::stDocuments, offline_mode::kStateFile, bytes.data(),
+                                    uint32_t(bytes.size()), true, false));
+    }
+    static bool stateFileExists() { return file::isExists(file::stDocuments, offline_mode::kStateFile); }
+    // Starts the mode over a fresh state, as a new account does.
+    static void startFresh() {
+        offline_mode::saveState();
+        offline_mode::init();
+        ASSERT_TRUE(offline_mode::isActive());
+    }
+    static GSProtocol::Request* ask(const char* path) {
+        return gameAPI::protocol::makeRequestDirect(path, nullptr, GSProtocol::getDefaultQueue());
+    }
+    static uintptr_t handleOf(GSProtocol::Request* request) { return uintptr_t(request); }
+    bool serverSaw(const std::string& path) {
+        return pumpUntil([&] {
+            for (const test::GameRequest& request : server().requests())
+                if (request.path.find(path) != std::string::npos) return true;
+            return false;
+        });
+    }
+};
+
+TEST_F(OfflineModeTest, TheSevenPathsAreAnsweredHereAndTheProfileUploadGoesToTheServer) {
+    writeData(offline_mode::answerFile(offline_mode::kOwnerEnterPath, 1), "enter-1");
+    writeData(offline_mode::answerFile(offline_mode::kAttackPreviewPath, 1), "preview-1");
+    startFresh();
+    const struct {
+        const char* path;
+        bool local;
+        uint32_t size; // of the answer body
+    } cases[] = {
+        {"proto_gs_api/star_base/owner/enter", true, 7},
+        {"/proto_gs_api/star_base/owner/enter?x=1", true, 7},
+        {"proto_gs_api/tutorial/attack/preview", true, 9},
+        {"proto_gs_api/star_base/owner/apply_actions", true, 0},
+        {"proto_gs_api/tutorial/attack/enter", true, 0},
+        {"/proto_gs_api/tutorial/attack/apply_actions", true, 0},
+        {"proto_gs_api/tutorial/attack/finish", true, 0},
+        {"/proto_gs_api/star_base/owner/set_key_value", false, 0},
+        {"proto_gs_api/star_base/owner/apply_coupon", false, 0},
+    };
+    uintptr_t next = 0; // the handles count on from the last request of the run
+    Lines expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        GSProtocol::Request* request = offline_mode::proxyCallback(c.path, GSProtocol::getDefaultQueue());
+        EXPECT_EQ(request != nullptr, c.local);
+        if (!request) continue;
+        if (!next) next = handleOf(request);
+        EXPECT_EQ(handleOf(request), next);
+        expected.push_back(std::to_string(next++) + " 0 " + c.path + " " + std::to_string(c.size));
+    }
+    // One answer per 0.1 s of active time, front first; inactive time does not count.
+    vary::update(0.05f);
+    EXPECT_EQ(Heard::lines, Lines{});
+    app::onDeactivate();
+    for (int i = 0; i < 5; ++i)
+        vary::update(0.1f);
+    EXPECT_EQ(Heard::lines, Lines{});
+    app::onActivate();
+    vary::update(0.06f);
+    EXPECT_EQ(Heard::lines, Lines{expected.front()});
+    for (int i = 0; i < 10; ++i)
+        vary::update(0.1f);
+    EXPECT_EQ(Heard::lines, expected);
+    EXPECT_EQ(offline_mode::getPendingCount(), 0);
+}
+
+TEST_F(OfflineModeTest, TheOwnBaseOfTheTutorialComesFromItsAnswerFile) {
+    writeData(offline_mode::answerFile(offline_mode::kOwnerEnterPath, 1),
+              test::ProfileBuilder(pd::MODE_OWN).tutorial(true).crystals(321).build().SerializeAsString());
+    startFresh();
+    ASSERT_TRUE(gameAPI::profile::requestOwnStarBase(gameAPI::profile::btOwn));
+    ASSERT_TRUE(pumpAnswered());
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getCrystals(), 321);
+    for (const test::GameRequest& request : baseRequests())
+        EXPECT_EQ(request.path.find("owner/enter"), std::string::npos) << request.path;
+    // The profile upload is left to the server, which then holds the profile.
+    ASSERT_NE(ask("/proto_gs_api/star_base/owner/set_key_value"), nullptr);
+    EXPECT_TRUE(serverSaw("owner/set_key_value"));
+}
+
+TEST_F(OfflineModeTest, AMissingAnswerFileFailsTheRequestAndRemovesTheMode) {
+    startFresh();
+    ASSERT_TRUE(stateFileExists());
+    GSProtocol::Request* request =
+        offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, GSProtocol::getDefaultQueue());
+    ASSERT_NE(request, nullptr);
+    vary::update(0.2f);
+    EXPECT_EQ(Heard::lines,
+              Lines{std::to_string(handleOf(request)) + " 1 proto_gs_api/tutorial/attack/preview 0"});
+    EXPECT_EQ(Tracked::lines, Lines{"offline_tutorial on_error readData"});
+    EXPECT_FALSE(offline_mode::isActive());
+    EXPECT_FALSE(stateFileExists());
+    EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, nullptr), nullptr);
+}
+
+// A migration to another account ends the offline tutorial of the old one.
+TEST_F(OfflineModeTest, AnAccountMigrationRemovesTheMode) {
+    account_new::_setAuthenticatedID("old-account", false);
+    startFresh();
+    gameAPI::accMigration::perform_migration("new-account");
+    EXPECT_TRUE(pumpUntil([] { return !offline_mode::isActive(); }, 5));
+    EXPECT_FALSE(stateFileExists());
+    EXPECT_EQ(std::string(account_new::getAccountId().c_str()), "new-account");
+}
+
+// The answer indexes follow the finished themes of the state.
+TEST_F(OfflineModeTest, FinishedThemesChooseTheAnswers) {
+    const struct {
+        Lines themes;
+        int ownerEnter;
+        int attackPreview;
+    } cases[] = {
+        {{}, 1, 1},
+        {{"TutorialBuild"}, 2, 1},
+        {{"TutorialAttack", "TutorialHireTroops"}, 4, 2},
+        {{"TutorialBuild", "TutorialAttack", "TutorialHireTroops", "TutorialAttack2"}, 5, 3},
+        {{"TutorialHireTroops2", "TutorialAttack"}, 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.themes.empty() ? "none" : c.themes.back());
+        offline_mode::shutdown();
+        Doc state;
+        plist::Elem themes = state.root().addDict("completed_tutorial");
+        for (const std::string& theme : c.themes)
+            themes.addBool(theme.c_str(), true);
+        writeState(encrypted(state.binary()));
+        offline_mode::init();
+        ASSERT_TRUE(offline_mode::isActive());
+        EXPECT_EQ(offline_mode::getOwnerEnterIndex(), c.ownerEnter);
+        EXPECT_EQ(offline_mode::getAttackPreviewIndex(), c.attackPreview);
+        EXPECT_FALSE(offline_mode::isCompleted());
+    }
+}
+
+// A completed tutorial answers nothing more, and a state file that says so starts completed.
+TEST_F(OfflineModeTest, ACompletedTutorialLetsTheServerAnswer) {
+    startFresh();
+    ASSERT_NE(offline_mode::proxyCallback(offline_mode::kEmptyAnswerPaths[0], nullptr), nullptr);
+    offline_mode::complete();
+    EXPECT_TRUE(offline_mode::isCompleted());
+    EXPECT_EQ(offline_mode::getPendingCount(), 0);
+    EXPECT_NE(ask("proto_gs_api/star_base/owner/apply_actions"), nullptr);
+    EXPECT_TRUE(serverSaw("owner/apply_actions"));
+    offline_mode::shutdown();
+    offline_mode::init();
+    EXPECT_TRUE(offline_mode::isActive());
+    EXPECT_TRUE(offline_mode::isCompleted());
+    EXPECT_NE(ask("proto_gs_api/tutorial/attack/finish"), nullptr);
+    EXPECT_TRUE(serverSaw("tutorial/attack/finish"));
+}
+
+// State files edited or damaged by hand: what cannot be read leaves the mode off, what has the
+// wrong type is ignored; nothing stops the program.
+TEST_F(OfflineModeTest, DamagedStateFilesLeaveTheModeOff) {
+    Doc good;
+    good.root().addBool("completed", false);
+    const std::string plain = good.binary();
+    std::string flipped = encrypted(plain);
+    flipped[flipped.size() / 2] ^= 0x10;
+    Doc array;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool active;
+    } cases[] = {
+        {"a good state", encrypted(plain), true},
+        {"a changed byte", flipped, false},
+        {"another key", encrypted(plain, offline_mode::kStateKey + 1), false},
+        {"not encrypted", plain, false},
+        {"one byte", "x", false},
+        {"the header only", encrypted("").substr(0, 9), false},
+        {"no plist inside", encrypted("just some text that is no plist"), false},
+        {"an array for the state", encrypted([] {
+             plist::Element* root = plist::Element::create(plist::tArray, nullptr, nullptr);
+             plist::Elem(root).addInt(nullptr, 4);
+             uint32_t size = 0;
+             void* data = plist::save(root, true, &size);
+             std::string bytes(static_cast<const char*>(data), size);
+             kiv_free(data);
+             plist::Element::release(root);
+             return bytes;
+         }()),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        offline_mode::shutdown();
+        writeState(c.bytes);
+        offline_mode::init();
+        EXPECT_EQ(offline_mode::isActive(), c.active);
+        EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kEmptyAnswerPaths[1], nullptr) != nullptr,
+                  c.active);
+    }
+    for (const test::RaisedAssert& raised : mAsserts->raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+    mAsserts->clear();
+}
+
+std::string shown(const offline_mode::SavedBase& base) {
+    std::string text;
+    for (const offline_mode::SavedBuilding& b : base.builds)
+        text += gameAPI::Building::getTypeName(b.type) + std::string(" ") + std::to_string(b.x) + "," +
+                std::to_string(b.y) + "; ";
+    return text + "crystals " + std::to_string(base.crystals) + " titan " + std::to_string(base.titan) +
+           " energy " + std::to_string(base.energy);
+}
+
+// The offline base of a state file: entries of the wrong type or kind are left out before any
+// kind table is asked, positions are clamped to the map and amounts to what a tutorial gives.
+TEST_F(OfflineModeTest, TheSavedBaseIsCheckedAndClamped) {
+    const struct {
+        const char* name;
+        std::function<void(plist::Elem starbase)> fill;
+        std::string base;
+    } cases[] = {
+        {"nothing saved", [](plist::Elem) {}, "crystals -1 titan -1 energy -1"},
+        {"as saved",
+         [](plist::Elem s) {
+             plist::Elem b = s.addDict("builds").addDict("titan_mine");
+             b.addInt("x", 20);
+             b.addInt("y", 30);
+             plist::Elem r = s.addDict("resources");
+             r.addInt("crystals", 250);
+             r.addInt("titan", 900);
+             r.addInt("energy", 800);
+         },
+         "titan_mine 20,30; crystals 250 titan 900 energy 800"},
+        {"two of a kind",
+         [](plist::Elem s) {
+             plist::Elem b = s.addDict("builds").addDict("wall");
+             b.addInt("x", 10);
+             b.addInt("y", 11);
+             plist::Elem other = b.addArray("others").addDict(nullptr);
+             other.addInt("x", 12);
+             other.addInt("y", 11);
+         },
+         "wall 10,11; wall 12,11; crystals -1 titan -1 energy -1"},
+        {"large and negative amounts",
+         [](plist::Elem s) {
+             plist::Elem r = s.addDict("resources");
+             r.addInt("crystals", 2000000000);
+             r.addInt("titan", -5);
+             r.addInt("energy", INT32_MAX);
+         },
+         "crystals 1000 titan 0 energy 100000"},
+        {"amounts of the wrong type",
+         [](plist::Elem s) {
+             plist::Elem r = s.addDict("resources");
+             r.addString("crystals", "999999");
+             r.addFloat("titan", 5.0f);
+             r.addDict("energy");
+         },
+         "crystals -1 titan -1 energy -1"},
+        {"positions off the map",
+         [](plist::Elem s) {
+             plist::Elem b = s.addDict("builds").addDict("wall");
+             b.addInt("x", -40);
+             b.addInt("y", 5000);
+         },
+         "wall 0,83; crystals -1 titan -1 energy -1"},
+        {"positions of the wrong type",
+         [](plist::Elem s) {
+             plist::Elem b = s.addDict("builds").addDict("wall");
+             b.addString("x", "7");
+             b.addFloat("y", 9.5f);
+         },
+         "wall 0,0; crystals -1 titan -1 energy -1"},
+        {"kinds that are not placed",
+         [](plist::Elem s) {
+             plist::Elem builds = s.addDict("builds");
+             builds.addDict("headquarters");
+             builds.addDict("science_facility");
+             builds.addDict("no_such_building");
+             builds.addInt("wall", 3);
+         },
+         "crystals -1 titan -1 energy -1"},
+        {"builds and resources of the wrong type",
+         [](plist::Elem s) {
+             s.addArray("builds").addDict(nullptr).addInt("x", 1);
+             s.addInt("resources", 5);
+         },
+         "crystals -1 titan -1 energy -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc state;
+        c.fill(state.root().addDict("starbase"));
+        EXPECT_EQ(shown(offline_mode::readSavedBase(state.root())), c.base);
+    }
+    // A starbase entry that is no Dict, and no state at all.
+    Doc state;
+    state.root().addString("starbase", "x");
+    EXPECT_EQ(shown(offline_mode::readSavedBase(state.root())), "crystals -1 titan -1 energy -1");
+    EXPECT_EQ(shown(offline_mode::readSavedBase(plist::Elem())), "crystals -1 titan -1 energy -1");
+    // No lookup reported a kind it was asked about.
+    EXPECT_EQ(mAsserts->expressions(), Lines{});
+}
+
+// Many entries of a kind are read up to the limit of a tutorial base.
+TEST_F(OfflineModeTest, TheSavedBuildingsAreLimited) {
+    Doc state;
+    plist::Elem wall = state.root().addDict("starbase").addDict("builds").addDict("wall");
+    plist::Elem others = wall.addArray("others");
+    for (int i = 0; i < 500; ++i)
+        others.addDict(nullptr).addInt("x", i % 80);
+    EXPECT_EQ(int(offline_mode::readSavedBase(state.root()).builds.size()), offline_mode::kMaxSavedBuildings);
+}
+
+// The offline base in a real own base: a titan storage costs 100 titan, three may stand, the
+// headquarters holds 5000 titan and energy.
+class OfflineBaseTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        plist::Elem storage = test::installBuildingLevels(3, 500).getElement("titan_storage");
+        plist::Elem first = storage.getElementAt(0);
+        first.addInt("cost", 100);
+        first.addString("cost_resource", "titan");
+        plist::Elem hqLevel =
+            config::get(config::getIndexByName("mining")).getElement("headquarters").getElementAt(1);
+        hqLevel.removeElement("capacity");
+        hqLevel.addInt("capacity", 5000);
+        plist::Element* limits = plist::Element::create(plist::tDict, nullptr, nullptr);
+        plist::Elem byHq = plist::Elem(limits).addArray("titan_storage");
+        for (int count : {0, 3})
+            byHq.addInt(nullptr, count);
+        config::set(config::getIndexByName("building_limits"), limits, "");
+        pathfinder::init(map::kGridSize, map::kGridSize, false);
+    }
+    void TearDown() override {
+        offline_mode::shutdown();
+        file::remove(file::stDocuments, offline_mode::kStateFile);
+        pathfinder::shutdown();
+        StarBaseFixture::TearDown();
+    }
+    gameAPI::StarBase* ownBase(int crystals) {
+        return make(test::ProfileBuilder(pd::MODE_OWN)
+                        .tutorial(true)
+                        .crystals(uint32_t(crystals))
+                        .storage(1, gameAPI::Building::btHeadquarters, {5000, 1000, 1000, 0, 0, 1})
+                        .build());
+    }
+    static void startWith(const Doc& state) {
+        const std::string plain = state.binary();
+        int32_t size = 0;
+        void* data =
+            encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), offline_mode::kStateKey, &size);
+        ASSERT_TRUE(
+            file::writeData(file::stDocuments, offline_mode::kStateFile, data, uint32_t(size), true, false));
+        kiv_free(data);
+        offline_mode::init();
+        ASSERT_TRUE(offline_mode::isActive());
+    }
+};
+
+// An edited state file asks for far more than a tutorial gives: the rebuild places the saved
+// buildings and restores no more than the limits, whatever the file says.
+TEST_F(OfflineBaseTest, AnEditedStateRestoresNoMoreThanTheLimits) {
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem saved = state.root().addDict("starbase");
+    plist::Elem storage = saved.addDict("builds").addDict("titan_storage");
+    storage.addInt("x", 20);
+    storage.addInt("y", 20);
+    plist::Elem more = storage.addArray("others").addDict(nullptr);
+    more.addInt("x", 30);
+    more.addInt("y", 30);
+    plist::Elem resources = saved.addDict("resources");
+    resources.addInt("crystals", 2000000000);
+    resources.addInt("titan", 2000000000);
+    resources.addInt("energy", 2000000000);
+    startWith(state);
+    ASSERT_TRUE(offline_mode::isCompleted());
+    gameAPI::StarBase* base = ownBase(10);
+    ASSERT_NE(base, nullptr);
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanStorage), 2);
+    EXPECT_EQ(base->getCrystals(), offline_mode::kMaxRestoredCrystals);
+    EXPECT_LE(base->getResource(0), base->getResourceCapacity(0));
+    EXPECT_LE(base->getResource(1), base->getResourceCapacity(1));
+    EXPECT_TRUE(offline_mode::isActive());
+    mAsserts->clear();
+}
+
+// A completed mode whose buildings find no place removes itself with its file.
+TEST_F(OfflineBaseTest, ARebuildThatPlacesNothingRemovesTheMode) {
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem storage = state.root().addDict("starbase").addDict("builds").addDict("titan_storage");
+    storage.addInt("x", 0); // outside the base area
+    storage.addInt("y", 0);
+    startWith(state);
+    gameAPI::StarBase* base = ownBase(10);
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanStorage), 0);
+    EXPECT_EQ(base->getCrystals(), 10);
+    EXPECT_FALSE(offline_mode::isActive());
+    EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
+    mAsserts->clear();
+}
+
+// The teardown of the own base during the run saves its buildings, two of a kind included, and
+// its resources; a skip asked for before the teardown removes the mode instead.
+TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
+    Doc fresh;
+    startWith(fresh);
+    gameAPI::StarBase* base = ownBase(40);
+    ASSERT_NE(base->createBuilding(gameAPI::Building::btTitanStorage, math::Vec2(20, 20), false), nullptr);
+    ASSERT_NE(base->createBuilding(gameAPI::Building::btTitanStorage, math::Vec2(30, 30), false), nullptr);
+    offline_mode::onEvent(EVENT_STAR_BASE_RELEASE, base);
+    offline_mode::shutdown();
+    offline_mode::init(); // read back from the file
+    EXPECT_EQ(shown(offline_mode::readSavedBase(offline_mode::getState())),
+              "titan_storage 20,20; titan_storage 30,30; crystals 40 titan 800 energy 1000");
+
+    base->getTutorial()->resetBaseToDefault(); // the scripts' skip of the tutorial
+    offline_mode::onEvent(EVENT_STAR_BASE_RELEASE, base);
+    EXPECT_FALSE(offline_mode::isActive());
+    EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
+    mAsserts->clear();
+}
+
+} // namespace offline_mode_test
