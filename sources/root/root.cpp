@@ -3,6 +3,7 @@
 
 #include "native/core/log.h"
 #include "native/core/vary.h"
+#include "native/ui/page_manager/page_manager.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
@@ -11,9 +12,12 @@
 #include "sources/gameapi/services/account_migration.h"
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameapi/services/gdpr.h"
+#include "sources/gameplay/game_shell.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/root_events.h"
+#include "sources/tools/game_tools/game_tools.h"
 #include "sources/tools/music_manager.h"
 #include "sources/tools/server_error_checker.h"
 #include "sources/tools/texture_test.h"
@@ -32,6 +36,21 @@ void startQueues() {
 
 void stopQueues() {
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
+}
+
+// The deployment's administration panel beside its game servers.
+constexpr game_tools::AdminPanelHosts kAdminPanelHosts = {"orlq.example", "gs", "admin"};
+
+void startEvents() {
+    subscribeEvents();
+    setReconnectChatHook([] { reconnectChatForCountry(); });
+    if (kDeveloperBuild) game_tools::setAdminPanelHosts(kAdminPanelHosts);
+}
+
+void stopEvents() {
+    if (kDeveloperBuild) game_tools::setAdminPanelHosts({});
+    setReconnectChatHook(nullptr);
+    unsubscribeEvents();
 }
 
 void startScriptRequests() {
@@ -72,6 +91,7 @@ const Module kModules[] = {
     {"vary queues", &startQueues, &stopQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
+    {"root events", &startEvents, &stopEvents},
     {"profile", &startProfile, &stopProfile},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
@@ -107,7 +127,16 @@ void shutdown() {
 // The profile stops and starts again (a base kept for the restart survives it), then an account
 // id a migration left pending is bound.
 void startGame() {
+    clearErrorMessageShown();
     gameAPI::accMigration::restartGame();
+}
+
+void stopGameSide() {
+    if (gameAPI::profile::getStarBase()) {
+        page_manager::shutdown();
+        page_manager::init();
+    }
+    gameAPI::profile::shutdown();
 }
 
 } // namespace root
