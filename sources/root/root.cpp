@@ -16,6 +16,7 @@
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/perf_manager.h"
 #include "sources/root/root_events.h"
 #include "sources/tools/game_tools/game_tools.h"
 #include "sources/tools/music_manager.h"
@@ -73,9 +74,34 @@ void stopProfile() {
     gameAPI::profile::setProfileLoadedHook(nullptr);
 }
 
+// What the texture test tool drives of the performance manager.
+const texture_test::PerfManagerCalls kPerfManagerCalls = {
+    &perf_manager::getMemLevel,
+    &perf_manager::setMemLevel,
+    [] { perf_manager::queryContent(); },
+    &perf_manager::cancelDownload,
+};
+
+void startPerfManager() {
+    perf_manager::init();
+    texture_test::setPerfManagerCalls(&kPerfManagerCalls);
+}
+
+void stopPerfManager() {
+    texture_test::setPerfManagerCalls(nullptr);
+    perf_manager::shutdown();
+}
+
 void startShell() {
     game::ShellServices shell = game::programServices();
     shell.restartGame = &startGame;
+    shell.contentNeedDownload = &perf_manager::needDownload;
+    shell.contentQuery = [] { perf_manager::queryContent(); };
+    shell.contentState = &perf_manager::getState;
+    shell.contentDownloadSize = &perf_manager::getDownloadSize;
+    shell.contentProgress = &perf_manager::getProgress;
+    shell.contentStartDownload = [] { perf_manager::startDownload(); };
+    shell.performanceLevel = &perf_manager::getLevel;
     game::start(shell);
 }
 
@@ -92,6 +118,7 @@ const Module kModules[] = {
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
+    {"performance manager", &startPerfManager, &stopPerfManager},
     {"profile", &startProfile, &stopProfile},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
