@@ -16,6 +16,7 @@
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/game_account.h"
 #include "sources/root/perf_manager.h"
 #include "sources/root/root_events.h"
 #include "sources/tools/game_tools/game_tools.h"
@@ -120,6 +121,7 @@ const Module kModules[] = {
     {"root events", &startEvents, &stopEvents},
     {"performance manager", &startPerfManager, &stopPerfManager},
     {"profile", &startProfile, &stopProfile},
+    {"game account", &game_account::init, &game_account::shutdown},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
     {"video ads", &video_ads::init, &video_ads::shutdown},
