@@ -16,7 +16,10 @@
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/debug_hotkeys.h"
 #include "sources/root/game_account.h"
+#include "sources/root/home_info.h"
+#include "sources/root/restart_checker.h"
 #include "sources/root/perf_manager.h"
 #include "sources/root/root_events.h"
 #include "sources/tools/game_tools/game_tools.h"
@@ -53,6 +56,19 @@ void stopEvents() {
     if (kDeveloperBuild) game_tools::setAdminPanelHosts({});
     setReconnectChatHook(nullptr);
     unsubscribeEvents();
+}
+
+void startRestartChecker() {
+    GameRestartChecker::init(gameAPI::profile::kRootVaryQueue, GameRestartChecker::configuredTimeout());
+}
+
+// Developer builds only.
+void startHotKeys() {
+    if (kDeveloperBuild) debug_hotkeys::subscribe();
+}
+
+void stopHotKeys() {
+    if (kDeveloperBuild) debug_hotkeys::unsubscribe();
 }
 
 void startScriptRequests() {
@@ -121,6 +137,7 @@ const Module kModules[] = {
     {"root events", &startEvents, &stopEvents},
     {"performance manager", &startPerfManager, &stopPerfManager},
     {"profile", &startProfile, &stopProfile},
+    {"restart checker", &startRestartChecker, &GameRestartChecker::shutdown},
     {"game account", &game_account::init, &game_account::shutdown},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
@@ -134,6 +151,8 @@ const Module kModules[] = {
     {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
     {"pages", &pages::init, &pages::shutdown},
+    {"debug hot keys", &startHotKeys, &stopHotKeys},
+    {"home build info", &updateHomeBuildInfo, &destroyHomeBuildInfo},
 };
 
 } // namespace

@@ -14,6 +14,11 @@
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/ads/video_ads.h"
+#include "native/common/game_center.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/root/home_info.h"
+#include "sources/root/restart_checker.h"
 #include "sources/root/root.h"
 
 #include <string>
@@ -29,12 +34,22 @@ CloseAction gCloseAction = nullptr;
 SimpleString<256> gUpdateUrl;
 int gAttemptsLeft = kStartAttempts;
 bool gChatReconnectPending = false;
+bool gChatReconnectOnActivate = false;
 
 constexpr uint8_t kEventMemoryWarning = 6;
 constexpr uint8_t kEventChatDisconnected = 112;
-const uint8_t kEvents[] = {EVENT_OUT_OF_MEMORY,     kEventMemoryWarning,
-                           EVENT_GAME_SERVER_ERROR, EVENT_ACCOUNT_SERVICE_STATE_CHANGED,
-                           kEventChatDisconnected,  EVENT_GS_REQUEST_RETRY};
+constexpr uint8_t kEventScreenSizeChanged = 20;
+const uint8_t kEvents[] = {EVENT_APP_ACTIVATED,
+                           EVENT_APP_ENTERED_BACKGROUND,
+                           kEventMemoryWarning,
+                           EVENT_OUT_OF_MEMORY,
+                           EVENT_GAME_SERVER_ERROR,
+                           EVENT_ACCOUNT_SERVICE_STATE_CHANGED,
+                           kEventScreenSizeChanged,
+                           kEventChatDisconnected,
+                           EVENT_GS_REQUEST_RETRY,
+                           EVENT_ACCOUNT_ID_CHANGED,
+                           EVENT_INPUT};
 
 const char* text(const char* key) {
     return localization::getString(key, "");
@@ -130,6 +145,22 @@ void onAccountServiceState(void* data) {
     if (state != account_new::ssConnected && state != account_new::ssDisconnected) return;
     luaKiv::callLuaProc("GUICallbackCenter", "onChangedAccountServiceStatus",
                         state == account_new::ssConnected);
+}
+
+// The queued actions go out; the restart checker counts the background time unless something
+// the player started goes on there (an advertisement, a sign-in, a purchase) or a battle begins.
+void onEnterBackground() {
+    gameAPI::StarBase* base = starBase();
+    if (base && base->getMode() != gameAPI::StarBase::modeDeveloper) gameAPI::protocol::sendActions(false);
+    const bool adShowing = video_ads::isShowingVideoAd();
+    if (adShowing || game_center::isLoginInProgress()) {
+        if (adShowing) gChatReconnectOnActivate = true;
+        return;
+    }
+    if (base && base->getMode() == gameAPI::StarBase::modeAttack &&
+        base->getAttackInfo()->getStatus() >= gameAPI::AttackInfo::sGoingToBattle)
+        return;
+    GameRestartChecker::arm(true);
 }
 
 template <uint32_t SIZE> void appendCode(SimpleString<SIZE>& out, int networkCode) {
@@ -240,6 +271,22 @@ void unsubscribeEvents() {
 
 void onEvent(uint8_t eventId, void* data) {
     switch (eventId) {
+    case EVENT_APP_ACTIVATED:
+        if (gChatReconnectOnActivate) {
+            chat::connect(nullptr);
+            gChatReconnectOnActivate = false;
+        }
+        break;
+    case EVENT_APP_ENTERED_BACKGROUND:
+        onEnterBackground();
+        break;
+    case EVENT_INPUT:
+        onHomeInfoInput(data);
+        break;
+    case kEventScreenSizeChanged:
+    case EVENT_ACCOUNT_ID_CHANGED:
+        updateHomeBuildInfo();
+        break;
     case kEventMemoryWarning:
         KIV_LOG_WARNING("!!!MEMORY WARNING DETECTED!!!\n");
         break;
@@ -347,6 +394,7 @@ void _resetEventState() {
     gUpdateUrl.clear();
     gAttemptsLeft = kStartAttempts;
     gChatReconnectPending = false;
+    gChatReconnectOnActivate = false;
 }
 
 } // namespace root
