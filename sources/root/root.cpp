@@ -152,7 +152,7 @@ const Module kModules[] = {
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
     {"pages", &pages::init, &pages::shutdown},
     {"debug hot keys", &startHotKeys, &stopHotKeys},
-    {"home build info", &updateHomeBuildInfo, &destroyHomeBuildInfo},
+    {"home build info", [] {}, &destroyHomeBuildInfo}, // built when the initial loading is complete
 };
 
 } // namespace

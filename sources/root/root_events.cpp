@@ -35,11 +35,13 @@ SimpleString<256> gUpdateUrl;
 int gAttemptsLeft = kStartAttempts;
 bool gChatReconnectPending = false;
 bool gChatReconnectOnActivate = false;
+bool gStarted = false; // the initial loading is complete
 
 constexpr uint8_t kEventMemoryWarning = 6;
 constexpr uint8_t kEventChatDisconnected = 112;
 constexpr uint8_t kEventScreenSizeChanged = 20;
-const uint8_t kEvents[] = {EVENT_APP_ACTIVATED,
+const uint8_t kEvents[] = {EVENT_INITIAL_LOADING_COMPLETE,
+                           EVENT_APP_ACTIVATED,
                            EVENT_APP_ENTERED_BACKGROUND,
                            kEventMemoryWarning,
                            EVENT_OUT_OF_MEMORY,
@@ -265,6 +267,7 @@ void subscribeEvents() {
 }
 
 void unsubscribeEvents() {
+    gStarted = false;
     for (uint8_t id : kEvents)
         event::unregisterCallback(id, &onEvent);
 }
@@ -283,9 +286,15 @@ void onEvent(uint8_t eventId, void* data) {
     case EVENT_INPUT:
         onHomeInfoInput(data);
         break;
+    case EVENT_INITIAL_LOADING_COMPLETE:
+        // The line joins the screen once the loading screen is gone.
+        event::unregisterCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);
+        gStarted = true;
+        updateHomeBuildInfo();
+        break;
     case kEventScreenSizeChanged:
     case EVENT_ACCOUNT_ID_CHANGED:
-        updateHomeBuildInfo();
+        if (gStarted) updateHomeBuildInfo();
         break;
     case kEventMemoryWarning:
         KIV_LOG_WARNING("!!!MEMORY WARNING DETECTED!!!\n");

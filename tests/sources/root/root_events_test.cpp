@@ -324,5 +324,16 @@ TEST_F(RootEventsTest, ScriptFunctions) {
     luaKiv::destroy();
 }
 
+// The build-info line waits for the end of the initial loading, so the loading screen stays clean.
+TEST_F(RootEventsTest, HomeInfoAfterTheInitialLoading) {
+    test::LogCapture log;
+    event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
+    EXPECT_FALSE(log.contains("Link to admin panel is"));
+    event::send(EVENT_INITIAL_LOADING_COMPLETE, nullptr);
+    EXPECT_EQ(log.countOf("Link to admin panel is"), 1u);
+    event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr); // same account and server: built, not logged
+    EXPECT_EQ(log.countOf("Link to admin panel is"), 1u);
+}
+
 } // namespace
 } // namespace root_events_test
