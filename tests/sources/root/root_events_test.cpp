@@ -9,6 +9,7 @@
 #include "native/resources/localization.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/root.h"
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
 #include "tests/support/game_server.h"
@@ -322,6 +323,21 @@ TEST_F(RootEventsTest, ScriptFunctions) {
     EXPECT_NE(gSeen.mails[0].body.find("uid u1"), std::string::npos);
     EXPECT_EQ(gSeen.mails[1].subject, "Support request (ORLQ v4.0.1) - Other");
     luaKiv::destroy();
+}
+
+// A batch of star-base actions the server refuses reaches the player as the network-error message.
+TEST_F(RootEventsTest, RefusedActionBatchReachesThePlayer) {
+    server().setHandler("/proto_gs_api/star_base/owner/apply_actions", [](const test::GameRequest&) {
+        return test::GameAnswer::refused(4200, "Error", "another device");
+    });
+    gameAPI::protocol::init(profile::modeOwn, false, "proto_gs_api/star_base/owner/apply_actions", 1000, 1);
+    ASSERT_TRUE(gameAPI::protocol::addAction("resource_collect", nullptr, 0, 0, false, false, true));
+    gameAPI::protocol::sendActions(false);
+    ASSERT_TRUE(pumpUntil([] { return !gSeen.boxes.empty(); }));
+    EXPECT_EQ(gSeen.boxes[0].title, "Device");
+    EXPECT_EQ(gSeen.boxes[0].text, "Online elsewhere");
+    closeLastBox();
+    EXPECT_TRUE(profile::isInited());
 }
 
 // The build-info line waits for the end of the initial loading, so the loading screen stays clean.
