@@ -5,6 +5,8 @@
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "platform/kiv_win32.h"
+#include "platform/kiv_window.h"
+#include "sources/root/debug_hotkeys.h"
 #include "sources/root/root.h"
 
 #include <cstdio>
@@ -86,9 +88,13 @@ bool applySettings() {
     return true;
 }
 
+// The window operations of the developer hot keys.
+const debug_hotkeys::WindowCalls kWindowCalls = {&kiv_window::setWindowSize, &kiv_window::toggleTranslucency};
+
 } // namespace
 
 int main() {
     if (!applySettings()) return 1;
+    debug_hotkeys::setWindowCalls(&kWindowCalls);
     return kiv_win32::main("ORLQ v4.0.1", kWidth, kHeight, kWidth, kHeight, &root::init, &root::shutdown);
 }

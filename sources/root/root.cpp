@@ -3,6 +3,7 @@
 
 #include "native/core/log.h"
 #include "native/core/vary.h"
+#include "native/ui/page_manager/page_manager.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
@@ -11,11 +12,19 @@
 #include "sources/gameapi/services/account_migration.h"
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameapi/services/gdpr.h"
+#include "sources/gameplay/game_shell.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/attack_listener.h"
+#include "sources/root/debug_hotkeys.h"
+#include "sources/root/game_account.h"
 #include "sources/root/gs_async.h"
+#include "sources/root/home_info.h"
 #include "sources/root/offline_mode.h"
+#include "sources/root/perf_manager.h"
+#include "sources/root/restart_checker.h"
+#include "sources/root/root_events.h"
+#include "sources/tools/game_tools/game_tools.h"
 #include "sources/tools/music_manager.h"
 #include "sources/tools/server_error_checker.h"
 #include "sources/tools/texture_test.h"
@@ -34,6 +43,34 @@ void startQueues() {
 
 void stopQueues() {
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
+}
+
+// The deployment's administration panel beside its game servers.
+constexpr game_tools::AdminPanelHosts kAdminPanelHosts = {"orlq.example", "gs", "admin"};
+
+void startEvents() {
+    subscribeEvents();
+    setReconnectChatHook([] { reconnectChatForCountry(); });
+    if (kDeveloperBuild) game_tools::setAdminPanelHosts(kAdminPanelHosts);
+}
+
+void stopEvents() {
+    if (kDeveloperBuild) game_tools::setAdminPanelHosts({});
+    setReconnectChatHook(nullptr);
+    unsubscribeEvents();
+}
+
+void startRestartChecker() {
+    GameRestartChecker::init(gameAPI::profile::kRootVaryQueue, GameRestartChecker::configuredTimeout());
+}
+
+// Developer builds only.
+void startHotKeys() {
+    if (kDeveloperBuild) debug_hotkeys::subscribe();
+}
+
+void stopHotKeys() {
+    if (kDeveloperBuild) debug_hotkeys::unsubscribe();
 }
 
 void startScriptRequests() {
@@ -56,9 +93,34 @@ void stopProfile() {
     gameAPI::profile::setProfileLoadedHook(nullptr);
 }
 
+// What the texture test tool drives of the performance manager.
+const texture_test::PerfManagerCalls kPerfManagerCalls = {
+    &perf_manager::getMemLevel,
+    &perf_manager::setMemLevel,
+    [] { perf_manager::queryContent(); },
+    &perf_manager::cancelDownload,
+};
+
+void startPerfManager() {
+    perf_manager::init();
+    texture_test::setPerfManagerCalls(&kPerfManagerCalls);
+}
+
+void stopPerfManager() {
+    texture_test::setPerfManagerCalls(nullptr);
+    perf_manager::shutdown();
+}
+
 void startShell() {
     game::ShellServices shell = game::programServices();
     shell.restartGame = &startGame;
+    shell.contentNeedDownload = &perf_manager::needDownload;
+    shell.contentQuery = [] { perf_manager::queryContent(); };
+    shell.contentState = &perf_manager::getState;
+    shell.contentDownloadSize = &perf_manager::getDownloadSize;
+    shell.contentProgress = &perf_manager::getProgress;
+    shell.contentStartDownload = [] { perf_manager::startDownload(); };
+    shell.performanceLevel = &perf_manager::getLevel;
     game::start(shell);
 }
 
@@ -74,7 +136,11 @@ const Module kModules[] = {
     {"vary queues", &startQueues, &stopQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
+    {"root events", &startEvents, &stopEvents},
+    {"performance manager", &startPerfManager, &stopPerfManager},
     {"profile", &startProfile, &stopProfile},
+    {"restart checker", &startRestartChecker, &GameRestartChecker::shutdown},
+    {"game account", &game_account::init, &game_account::shutdown},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
     {"video ads", &video_ads::init, &video_ads::shutdown},
@@ -89,6 +155,8 @@ const Module kModules[] = {
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
     {"replay listener", &attack_listener::init, &attack_listener::shutdown},
     {"pages", &pages::init, &pages::shutdown},
+    {"debug hot keys", &startHotKeys, &stopHotKeys},
+    {"home build info", [] {}, &destroyHomeBuildInfo}, // built when the initial loading is complete
 };
 
 } // namespace
@@ -111,7 +179,16 @@ void shutdown() {
 // The profile stops and starts again (a base kept for the restart survives it), then an account
 // id a migration left pending is bound.
 void startGame() {
+    clearErrorMessageShown();
     gameAPI::accMigration::restartGame();
+}
+
+void stopGameSide() {
+    if (gameAPI::profile::getStarBase()) {
+        page_manager::shutdown();
+        page_manager::init();
+    }
+    gameAPI::profile::shutdown();
 }
 
 } // namespace root

@@ -4,6 +4,13 @@
 
 namespace root {
 
+// Developer builds (no NDEBUG) carry the developer's tools: hot keys and the admin-panel link.
+#ifdef NDEBUG
+constexpr bool kDeveloperBuild = false;
+#else
+constexpr bool kDeveloperBuild = true;
+#endif
+
 struct Module {
     const char* name;
     void (*init)();
@@ -15,5 +22,7 @@ void shutdown();
 
 // A restart of the game side.
 void startGame();
+// Takes the game side down until the next restart: the pages (with a star base) and the profile.
+void stopGameSide();
 
 } // namespace root

@@ -2,6 +2,9 @@
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/lua/binding.h"
+#include "native/media/sound/soundmanager.h"
+#include "native/tools/texture_cache.h"
+#include "sources/root/root_events.h"
 
 #include <string>
 #include <strings.h>
@@ -40,6 +43,35 @@ bool isUseTopBarForWebVersion() {
     return false;
 }
 
+void exitProgram() {
+    platform::terminateApp();
+}
+
+bool isSoundSystemValid() {
+    const SoundManager* manager = SoundManager::getInstance();
+    return manager && manager->isValid();
+}
+
+void resetTextureCache() {
+    texture_cache::clear();
+}
+
+const char* orEmpty(const char* text) {
+    return text ? text : "";
+}
+
+void logFirebaseEvent(const char* category, const char* action, const char* label, const char* value) {
+    platform::trackEvent(orEmpty(category), orEmpty(action), orEmpty(label), orEmpty(value));
+}
+
+void supportEmail(int kind, const char* text) {
+    sendSupportEmail(kind, text);
+}
+
+void reportEmail(const char* uid, const char* name, const char* description) {
+    sendCorporationReportEmail(orEmpty(uid), orEmpty(name), orEmpty(description));
+}
+
 } // namespace
 } // namespace root
 
@@ -47,3 +79,9 @@ KIV_LUA_FUNCTION(root_openURL, &root::openURL);
 KIV_LUA_FUNCTION(root_isNewGameSession, &root::isNewGameSession);
 KIV_LUA_FUNCTION(root_isFirstGameLaunch, &root::isFirstGameLaunch);
 KIV_LUA_FUNCTION(root_isUseTopBarForWebVersion, &root::isUseTopBarForWebVersion);
+KIV_LUA_FUNCTION(root_exit, &root::exitProgram);
+KIV_LUA_FUNCTION(root_isSoundSystemValid, &root::isSoundSystemValid);
+KIV_LUA_FUNCTION(root_resetTextureCache, &root::resetTextureCache);
+KIV_LUA_FUNCTION(root_logFirebaseEvent, &root::logFirebaseEvent);
+KIV_LUA_FUNCTION(sendSupportEmail, &root::supportEmail);
+KIV_LUA_FUNCTION(sendCorporationReportEmail, &root::reportEmail);
