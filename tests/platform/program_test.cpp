@@ -234,14 +234,30 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                    "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
                    "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
     // The root starts its modules in order and stops them in the reverse order.
-    const std::vector<std::string> modules = {"vary queues",       "popup queue",
-                                              "script requests",   "profile",
-                                              "game shell",        "big request loader",
-                                              "video ads",         "gdpr",
-                                              "account migration", "coupons",
-                                              "image loader",      "news",
-                                              "music manager",     "server error checker",
-                                              "texture test",      "pages"};
+    const std::vector<std::string> modules = {"vary queues",
+                                              "popup queue",
+                                              "script requests",
+                                              "root events",
+                                              "performance manager",
+                                              "profile",
+                                              "restart checker",
+                                              "game account",
+                                              "game shell",
+                                              "big request loader",
+                                              "video ads",
+                                              "gdpr",
+                                              "account migration",
+                                              "coupons",
+                                              "image loader",
+                                              "news",
+                                              "music manager",
+                                              "offline mode",
+                                              "server error checker",
+                                              "texture test",
+                                              "replay listener",
+                                              "pages",
+                                              "debug hot keys",
+                                              "home build info"};
     std::vector<std::string> rootSteps;
     for (const std::string& name : modules)
         rootSteps.push_back("Root start: " + name + "\n");
