@@ -138,7 +138,9 @@ TEST_F(StarBaseEditorTest, GroupsAndPlacementsRefuseEntriesPastTheirCapacity) {
     builder.building(1, Building::btHeadquarters);
     for (int i = 0; i <= int(StarBaseEditor::kCapacity); ++i)
         builder.building(uint32_t(kFirst + i), Building::btWall);
-    StarBase* base = make(builder.build());
+    pd::ProfileData profile = builder.build();
+    profile.add_star_base_presets(); // nothing placed
+    StarBase* base = make(profile);
     EXPECT_EQ(takeAsserts(), Texts{"list.canAdd()"});
     EXPECT_EQ(base->editorGetGroupSize(StarBaseEditor::Walls), int(StarBaseEditor::kCapacity));
     const StarBaseEditor::BuildInfo* last =
