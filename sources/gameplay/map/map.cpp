@@ -13,6 +13,7 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map_state.h"
+#include "sources/gameplay/map/walls_host.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
@@ -101,6 +102,7 @@ void init() {
     vary::QueueInfo info{kQueueCapacity, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
     vary::createQueue(kQueue, info);
     gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
+    gameAPI::WallsHelper::getInstance()->setHost(getWallsHost());
     effects::setMapObjectCalls(&kEffectCalls);
     // The battle's units and technologies start with the map: fresh UIDs, the technologies reach
     // the unit logics, and the camera follows the army.
@@ -129,6 +131,9 @@ plist::Elem getLoadedInfo() {
 void shutdown() {
     if (gameAPI::StarBaseEditor::getMapQueries() == &kEditorQueries)
         gameAPI::StarBaseEditor::setMapQueries(nullptr);
+    // The walls being placed stand on this map: their ground rectangles go with it.
+    gameAPI::WallsHelper::getInstance()->clearAll();
+    gameAPI::WallsHelper::getInstance()->setHost(nullptr);
     if (effects::getMapObjectCalls() == &kEffectCalls) effects::setMapObjectCalls(nullptr);
     if (cameraorl::getArmyCentreSource() == &UnitUpdateLogic::getArmyCentre)
         cameraorl::setArmyCentreSource(nullptr);

@@ -158,6 +158,8 @@ protected:
         freeOwned();
         sForeignObject = LUA_NOREF;
         GameSpriteTemplate::removeAll(); // the templates the calls registered
+        // The buildings' damage rule the tutorial's row switched is global: later tests start without it.
+        gameAPI::Building::setIgnoreDamageRestrictions(false);
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
     }

@@ -46,4 +46,8 @@ KIV_LUA_CLASS_FUNCTION(PremiumAdvisor, getInfo_UpgradeTimeDecreaseCoeff, &Premiu
 KIV_LUA_METHOD(PremiumAdvisor, getLevel, &PremiumAdvisor::getLevel);
 KIV_LUA_METHOD(PremiumAdvisor, getMaxNumResourceForExchange, &PremiumAdvisor::getMaxNumResourceForExchange);
 KIV_LUA_METHOD(PremiumAdvisor, getNumDestResourceAfterExchange, &PremiumAdvisor::getNumDestResourceAfterExchange);
+KIV_LUA_METHOD(PremiumAdvisor, isActive, &PremiumAdvisor::isActive);
+KIV_LUA_METHOD(PremiumAdvisor, isActiveBonus, &PremiumAdvisor::isActiveBonus);
+KIV_LUA_METHOD(PremiumAdvisor, isCanBuy, &PremiumAdvisor::isCanBuy);
+KIV_LUA_METHOD(PremiumAdvisor, isHasFinishTime, &PremiumAdvisor::isHasFinishTime);
 // clang-format on

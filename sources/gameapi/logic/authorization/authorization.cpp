@@ -36,6 +36,7 @@ Authorization::Authorization(StarBase* starBase, Provider* provider)
 }
 
 Authorization::~Authorization() {
+    luaKiv::detachObject(this); // every script handle of the offer goes dead
     mRequestHandle = nullptr;
     mStarBase = nullptr;
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);

@@ -22,15 +22,19 @@ protected:
         enter(mode, builder.build());
         ASSERT_TRUE(run("base = StarBaseHelper:getStarBase()")) << mLastError;
     }
-    // An editor base with the headquarters (1) and a wall (3) placed.
+    // An editor base with the headquarters (1), a wall (3) and a decoration (9) placed.
     void enterEditor() {
         test::ProfileBuilder builder(pd::MODE_EDITOR);
-        builder.playerId("p1").building(1, Building::btHeadquarters).building(3, Building::btWall);
+        builder.playerId("p1")
+            .building(1, Building::btHeadquarters)
+            .building(3, Building::btWall)
+            .decoration(9);
         pd::ProfileData data = builder.modeRecords().build();
         for (auto& build : *data.mutable_star_base()->mutable_builds()) {
             build.mutable_position()->set_x(int32_t(build.uid()) * 4);
             build.mutable_position()->set_y(3);
         }
+        *data.mutable_star_base_presets(0)->add_decorations() = data.star_base().decorations(0);
 
         enter(developer, data);
         ASSERT_EQ(mBase->getMode(), gameAPI::StarBase::modeEditor);
@@ -279,6 +283,8 @@ TEST_F(StarBaseObjectTest, RemovedObjectsReadAsGone) {
          "isDeveloper() && garbage"},
         {true, "obj = base:getBuildingOfType(" + wall + ", 0)", "editorBuildingRemove", "",
          "mMode == modeEditor && building"},
+        {true, "obj = base:getDecoration(0)", "editorDecorationRemove", "",
+         "mMode == modeEditor && decoration"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.remove);

@@ -128,6 +128,22 @@ TEST_F(AdvisorLuaTest, RowsOnTheOwnBase) {
          {"resourceTypeSrc < gameAPI::resources::numResourceTypes && resourceTypeDest < "
           "gameAPI::resources::numResourceTypes"}},
         {"advisor:getMaxNumResourceForExchange(-2, 1)", true, "0", "", 1000, 100, {}},
+        // the flags: every bonus needs the hired advisor; level 1 mines more, exchanges and
+        // shortens upgrades, but neither loots more nor builds units faster
+        {"advisor:isActive()", false, "false", "", 1000, 100, {}},
+        {"advisor:isActive()", true, "true", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(1)", false, "false", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(1)", true, "true", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(2)", true, "true", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(3)", true, "false", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(4)", true, "true", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(5)", true, "false", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(6)", true, "true", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(7)", true, "false", "", 1000, 100, {}},
+        {"advisor:isActiveBonus(-1)", true, "false", "", 1000, 100, {}},
+        {"advisor:isCanBuy()", false, "false", "", 1000, 100, {}},
+        {"advisor:isHasFinishTime()", false, "false", "", 1000, 100, {}},
+        {"advisor:isHasFinishTime()", true, "true", "", 1000, 100, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + (c.hired ? " (hired)" : ""));

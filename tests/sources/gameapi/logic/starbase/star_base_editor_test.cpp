@@ -130,6 +130,40 @@ TEST_F(StarBaseEditorTest, BuildGroupsSortTheKinds) {
         EXPECT_EQ(StarBaseEditor::getBuildGroup(c.type), c.group) << c.type;
 }
 
+// A build group and each kind's placements hold 1,024 entries: one more is reported and refused,
+// and the entries already held stay as they were.
+TEST_F(StarBaseEditorTest, GroupsAndPlacementsRefuseEntriesPastTheirCapacity) {
+    constexpr int kFirst = 10;
+    test::ProfileBuilder builder(pd::MODE_EDITOR);
+    builder.building(1, Building::btHeadquarters);
+    for (int i = 0; i <= int(StarBaseEditor::kCapacity); ++i)
+        builder.building(uint32_t(kFirst + i), Building::btWall);
+    pd::ProfileData profile = builder.build();
+    profile.add_star_base_presets(); // nothing placed
+    StarBase* base = make(profile);
+    EXPECT_EQ(takeAsserts(), Texts{"list.canAdd()"});
+    EXPECT_EQ(base->editorGetGroupSize(StarBaseEditor::Walls), int(StarBaseEditor::kCapacity));
+    const StarBaseEditor::BuildInfo* last =
+        base->editorGetGroupBuilding(StarBaseEditor::Walls, int(StarBaseEditor::kCapacity) - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->uid, kFirst + int(StarBaseEditor::kCapacity) - 1);
+    EXPECT_EQ(base->editorGetGroupBuilding(StarBaseEditor::Walls, int(StarBaseEditor::kCapacity)), nullptr);
+    EXPECT_EQ(takeAsserts(), Texts{"index < mNumElems"});
+
+    StarBaseEditor* editor = base->getEditor();
+    editor->clearPositions();
+    for (bool isDecor : {false, true}) {
+        for (int i = 0; i <= int(StarBaseEditor::kCapacity); ++i)
+            editor->setPosition(isDecor, kFirst + i, math::Vec2(float(i % 84), 4));
+        EXPECT_EQ(takeAsserts(), Texts{"canAdd()"}) << isDecor;
+        EXPECT_EQ(editor->getNumPositions(isDecor), int(StarBaseEditor::kCapacity));
+        EXPECT_FALSE(editor->findPosition(isDecor, kFirst + int(StarBaseEditor::kCapacity), nullptr));
+        math::Vec2 cell;
+        ASSERT_TRUE(editor->findPosition(isDecor, kFirst + 1000, &cell));
+        EXPECT_EQ(cell, math::Vec2(1000 % 84, 4));
+    }
+}
+
 TEST_F(StarBaseEditorTest, ThePresetPlacesOnlyItsObjects) {
     StarBase* base = editor();
     EXPECT_EQ(placements(false), "1@8,8 5@2,2"); // a preset entry at (0, 0) gives (2, 2)
