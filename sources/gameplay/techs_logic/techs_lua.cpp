@@ -15,6 +15,7 @@ bool teleportIsCanPlaceHere(techs_logic::TeleportUpdateLogic&, math::Vec2 point,
 
 } // namespace
 
+KIV_LUA_REGISTER_CLASS(BasicUpdateLogic);
 KIV_LUA_REGISTER_CLASS(TimedEventsUpdater);
 
 KIV_LUA_REGISTER_CLASS(TechUpdateLogic);
