@@ -6,11 +6,13 @@
 #include "sources/gameplay/towers_logic/towers_lua.h"
 #include "sources/gameplay/unitpath/unit_path_lua.h"
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/gameplay/update_logic/unit_update_logic_lua.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/sources/gameplay/towers_logic/sprite_stage.h"
 #include "tests/support/log_capture.h"
 
 #include <string>
@@ -93,6 +95,53 @@ TEST_F(BattleScriptValuesTest, ABaseClassValueReachesTheLogicsOwnOperations) {
         const std::string code = std::string("local l = native:") + c.create + "() " + c.code;
         EXPECT_TRUE(run(code.c_str()));
     }
+}
+
+// The lists of sprites that follow a logic hold 24; a further one is refused with a report, not a
+// fatal assertion.
+TEST_F(BattleScriptValuesTest, FollowSpriteListsAreRefusedPastTheirCapacity) {
+    test::SpriteStage stage;
+    ASSERT_TRUE(stage.start(false));
+    stage.material("follow");
+    const struct {
+        const char* create;
+        int (*count)(GameLuaObject* object);
+    } cases[] = {
+        {"createBuildingUpdateLogic()",
+         [](GameLuaObject* o) {
+             return static_cast<BuildingUpdateLogic*>(o->getUpdateLogic())->getListedSpritesCount();
+         }},
+        {"createUnitUpdateLogic(nil, false)",
+         [](GameLuaObject* o) {
+             return static_cast<UnitUpdateLogic*>(o->getUpdateLogic())->getSpriteCount();
+         }},
+        {"createDronUpdateLogic(nil)",
+         [](GameLuaObject* o) {
+             return static_cast<UnitUpdateLogic*>(o->getUpdateLogic())->getSpriteCount();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.create);
+        GameLuaObject* object = makeObject("walker");
+        const std::string code = std::string("l = native:") + c.create + R"(
+            sprites = sprites or {}
+            for i = 1, 25 do
+                sprites[i] = sprites[i] or tools_createSprite("follow", 5, Vec2(0, 0))
+                l:addSpriteToUpdateList(sprites[i], Vec2(0, 0), 1, false, false)
+            end
+            l:addSpriteToUpdateList(nil, Vec2(0, 0), 1, false, false)
+        )";
+        mAsserts->clear();
+        ASSERT_TRUE(run(code.c_str()));
+        EXPECT_EQ(c.count(object), 24);
+        EXPECT_EQ(mAsserts->expressions(), std::vector<std::string>{"canAdd()"});
+        bool fatal = false;
+        for (const auto& raised : mAsserts->raised())
+            fatal = fatal || raised.fatal;
+        EXPECT_FALSE(fatal);
+        map::destroyGameObject(object);
+    }
+    ASSERT_TRUE(run("for _, s in ipairs(sprites) do s:destroy() end"));
 }
 
 // Rows that the class table may stand in for answer nil or do nothing; the others are refused.
