@@ -144,6 +144,33 @@ TEST_F(BattleScriptValuesTest, FollowSpriteListsAreRefusedPastTheirCapacity) {
     ASSERT_TRUE(run("for _, s in ipairs(sprites) do s:destroy() end"));
 }
 
+// A nil target answers the neutral value with a warning where there is one.
+TEST_F(BattleScriptValuesTest, NilTargetsAnswerTheNeutralValue) {
+    makeObject("walker");
+    ASSERT_TRUE(run(R"(
+        path = createPath(Vec2(20, 20), 1, 1, pathFinder.kDefaulWalker, native)
+        unit = native:createUnitUpdateLogic(path, false)
+    )"));
+    const struct {
+        const char* code;
+        const char* logged;
+    } cases[] = {
+        {"assert(path:gotoTarget(nil) == false)", "Path::gotoTarget: no target"},
+        {"local p = unit:gotoAnotherPointNearTarget(Vec2(20, 20), nil, 2) assert(p.x == -1 and p.y == -1)",
+         ""},
+        {"local p = unit:gotoAnotherPointNearTarget(Vec2(20, 20), {}, 2) assert(p.x == -1 and p.y == -1)",
+         ""},
+        {"assert(not unit:mayBeNeedAnotherPosNearTarget(nil))", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        test::LogCapture log;
+        EXPECT_TRUE(run(c.code));
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+    ASSERT_TRUE(run("path:destroy()"));
+}
+
 // Rows that the class table may stand in for answer nil or do nothing; the others are refused.
 TEST_F(BattleScriptValuesTest, RowsOnTheClassTable) {
     const struct {
