@@ -261,6 +261,8 @@ TEST_F(BattleScriptValuesTest, CallbacksThatEndTheirObjectInsideAnOperation) {
         {"a tower's heal", "l = native:createGatlingUpdateLogic()", "receiveDamage", "l:heal(3)"},
         {"a tower's heal through its base", "l = native:createTeslaUpdateLogic():asBuildingUpdateLogic()",
          "receiveDamage", "l:heal(3)"},
+        {"a teleport's forceEnd", "l = native:createTeleportUpdateLogic()", "forceEnd", "l:forceEnd()"},
+        {"a teleport's start", "l = native:createTeleportUpdateLogic()", "setCapacity", "l:start() l['end'](l)"},
         {"a tower's destroyPlate", "l = native:createGatlingUpdateLogic()", "destroyPlate",
          "l:destroySprites()"},
         {"a peer setter", "l = native:createBuildingUpdateLogic()", "setPosition",
