@@ -20,4 +20,4 @@ KIV_LUA_METHOD(Entity, setColor, &Entity::setColor);
 KIV_LUA_METHOD(Entity, setHidden, &Entity::setHidden);
 KIV_LUA_METHOD(Entity, isHidden, &Entity::isHidden);
 KIV_LUA_METHOD(Entity, setParent, &setParent);
-KIV_LUA_METHOD(Entity, GetEntityByName, &getEntityByName);
+KIV_LUA_METHOD_OR(Entity, GetEntityByName, &getEntityByName, nil);

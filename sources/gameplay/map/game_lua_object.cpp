@@ -173,6 +173,10 @@ void GameLuaObject::regEvent(int eventId) {
         KIV_LOG_ERROR("event id %d is out of range\n", eventId);
         return;
     }
+    if (std::find(mEvents.begin(), mEvents.end(), uint8_t(eventId)) != mEvents.end()) {
+        KIV_LOG_WARNING("event id %d is registered already\n", eventId);
+        return;
+    }
     event::registerListener(uint8_t(eventId), this);
     mEvents.push_back(uint8_t(eventId));
 }

@@ -232,12 +232,17 @@ public:
     void setPosFromCenter(math::Vec2 cell);
     void setSize(int size);
 
-private:
+    // Marks the object in use for a scope: a removal or a replaced logic meanwhile waits until
+    // the queue's next step.
     struct Busy {
         explicit Busy(GameLuaObject* object) : mObject(object) { ++object->mBusy; }
         ~Busy() { --mObject->mBusy; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
         GameLuaObject* mObject;
     };
+
+private:
     bool ask(const char* method);
     template <class T> void giveAPI(T* api); // defined beside the setAPI overloads
     void dropEvents();                       // every registration left

@@ -1,11 +1,29 @@
 #include "sources/gameplay/techs_logic/techs_lua.h"
 
+#include "sources/gameplay/map/map_lua.h"
+
 namespace {
 
 using techs_logic::TechUpdateLogic;
 
+// Starting and ending hit other objects, whose scripts may end this one: the map object stays in
+// use for the call (map::LogicCallHold).
+void techStart(TechUpdateLogic& tech) {
+    const map::LogicCallHold hold(&tech);
+    tech.start();
+}
+void techEnd(TechUpdateLogic& tech) {
+    const map::LogicCallHold hold(&tech);
+    tech.end();
+}
+void techForceEnd(TechUpdateLogic& tech) {
+    const map::LogicCallHold hold(&tech);
+    tech.forceEnd();
+}
+
 // The script keeps its reference to the object it names.
 void techAddTarget(techs_logic::TechUpdateLogicForDefensers& tech, luaKiv::LuaRef object) {
+    const map::LogicCallHold hold(&tech);
     tech.addTarget(object);
     luaKiv::unref(object);
 }
@@ -15,10 +33,11 @@ bool teleportIsCanPlaceHere(techs_logic::TeleportUpdateLogic&, math::Vec2 point,
 
 } // namespace
 
+KIV_LUA_REGISTER_CLASS(BasicUpdateLogic);
 KIV_LUA_REGISTER_CLASS(TimedEventsUpdater);
 
 KIV_LUA_REGISTER_CLASS(TechUpdateLogic);
-KIV_LUA_METHOD(TechUpdateLogic, end, &TechUpdateLogic::end);
+KIV_LUA_METHOD(TechUpdateLogic, end, &techEnd);
 KIV_LUA_METHOD(TechUpdateLogic, getCenterPosition, &TechUpdateLogic::getCenterPosition);
 KIV_LUA_METHOD(TechUpdateLogic, getTechType, &TechUpdateLogic::getTechType);
 KIV_LUA_CLASS_FUNCTION(TechUpdateLogic, hasAliveTech, &TechUpdateLogic::hasAliveTech);
@@ -28,13 +47,13 @@ KIV_LUA_METHOD(TechUpdateLogic, setRange, &TechUpdateLogic::setRange);
 KIV_LUA_METHOD(TechUpdateLogic, setState, &TechUpdateLogic::setState);
 KIV_LUA_METHOD(TechUpdateLogic, setType, &TechUpdateLogic::setType);
 KIV_LUA_METHOD(TechUpdateLogic, setUID, &TechUpdateLogic::setUID);
-KIV_LUA_METHOD(TechUpdateLogic, start, &TechUpdateLogic::start);
+KIV_LUA_METHOD(TechUpdateLogic, start, &techStart);
 
 // The methods every kind has.
 #define KIV_TECH_METHODS(Type)                                                                               \
     KIV_LUA_REGISTER_CLASS(Type);                                                                            \
-    KIV_LUA_METHOD(Type, end, &TechUpdateLogic::end);                                                        \
-    KIV_LUA_METHOD(Type, forceEnd, &TechUpdateLogic::forceEnd);                                              \
+    KIV_LUA_METHOD(Type, end, &techEnd);                                                                     \
+    KIV_LUA_METHOD(Type, forceEnd, &techForceEnd);                                                           \
     KIV_LUA_METHOD(Type, getCenterPosition, &TechUpdateLogic::getCenterPosition);                            \
     KIV_LUA_METHOD(Type, getLevel, &TechUpdateLogic::getLevel);                                              \
     KIV_LUA_METHOD(Type, getLiveTime, &TechUpdateLogic::getLiveTime);                                        \
@@ -47,7 +66,7 @@ KIV_LUA_METHOD(TechUpdateLogic, start, &TechUpdateLogic::start);
     KIV_LUA_METHOD(Type, setState, &TechUpdateLogic::setState);                                              \
     KIV_LUA_METHOD(Type, setType, &TechUpdateLogic::setType);                                                \
     KIV_LUA_METHOD(Type, setUID, &TechUpdateLogic::setUID);                                                  \
-    KIV_LUA_METHOD(Type, start, &TechUpdateLogic::start)
+    KIV_LUA_METHOD(Type, start, &techStart)
 
 #define KIV_STRIKE_METHODS(Type)                                                                             \
     KIV_TECH_METHODS(Type);                                                                                  \

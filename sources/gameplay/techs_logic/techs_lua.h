@@ -1,5 +1,6 @@
-// The technologies and the timed events updater as script classes: one class per kind with the
-// methods every technology has, addTarget for the strikes and the teleport's placement test.
+// The technologies, the timed events updater and the bare update logic as script classes: one
+// class per kind with the methods every technology has, addTarget for the strikes and the
+// teleport's placement test.
 #pragma once
 
 #include "native/lua/binding.h"
@@ -9,6 +10,9 @@
 #include "sources/gameplay/techs_logic/support_techs.h"
 #include "sources/gameplay/techs_logic/timed_events_updater.h"
 
+// Scripts reach the class BasicUpdateLogic only through its class table, which holds no methods.
+struct BasicUpdateLogic {};
+KIV_LUA_CLASS(BasicUpdateLogic, "BasicUpdateLogic");
 KIV_LUA_CLASS(TimedEventsUpdater, "TimedEventsUpdater");
 KIV_LUA_CLASS(techs_logic::TechUpdateLogic, "TechUpdateLogic");
 KIV_LUA_CLASS(techs_logic::AirStrikeUpdateLogic, "AirStrikeUpdateLogic", techs_logic::TechUpdateLogic);

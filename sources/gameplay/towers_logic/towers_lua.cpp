@@ -1,6 +1,7 @@
 #include "sources/gameplay/towers_logic/towers_lua.h"
 
 #include "native/lua/script_sprite.h"
+#include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
 
 namespace {
@@ -10,7 +11,9 @@ using towers_logic::TowerLogicBase;
 BuildingUpdateLogic* towerAsBuildingUpdateLogic(TowerLogicBase& tower) {
     return &tower;
 }
+// The operations that call the script object keep the map object in use (map::LogicCallHold).
 bool towerHeal(TowerLogicBase& tower, int amount) {
+    const map::LogicCallHold hold(&tower);
     return tower.heal(float(amount));
 }
 void towerSetGameAPIBaseObjectUniqueID(TowerLogicBase& tower, int uid) {
@@ -52,7 +55,12 @@ void towerSetSpriteNames(TowerLogicBase& tower, const char* towerFormat, const c
     tower.setSpriteNames(towerFormat, shadowFormat);
 }
 void towerCreateSprites(TowerLogicBase& tower) {
+    const map::LogicCallHold hold(&tower);
     tower.createSprites();
+}
+void towerDestroySprites(TowerLogicBase& tower) {
+    const map::LogicCallHold hold(&tower);
+    tower.destroySprites();
 }
 AnimSprite* towerGetSprite(TowerLogicBase& tower) {
     return tower.getSprite();
@@ -72,12 +80,12 @@ void towerSetAdditionalAttackRange(towers_logic::TeslaUpdateLogic& tower, float 
 // The methods every tower class has.
 #define KIV_TOWER_METHODS(Type)                                                                              \
     KIV_LUA_REGISTER_CLASS(Type);                                                                            \
-    KIV_LUA_METHOD(Type, asBuildingUpdateLogic, &towerAsBuildingUpdateLogic);                                \
+    KIV_LUA_METHOD_OR(Type, asBuildingUpdateLogic, &towerAsBuildingUpdateLogic, nil);                        \
     KIV_LUA_METHOD(Type, clearTarget, &TowerLogicBase::clearTarget);                                         \
     KIV_LUA_METHOD(Type, configureAnimation, &towerConfigureAnimation);                                      \
     KIV_LUA_METHOD(Type, configureAttackSound, &TowerLogicBase::configureAttackSound);                       \
     KIV_LUA_METHOD(Type, createSprites, &towerCreateSprites);                                                \
-    KIV_LUA_METHOD(Type, destroySprites, &TowerLogicBase::destroySprites);                                   \
+    KIV_LUA_METHOD(Type, destroySprites, &towerDestroySprites);                                              \
     KIV_LUA_METHOD(Type, getDPS, &TowerLogicBase::getDPS);                                                   \
     KIV_LUA_METHOD(Type, getDirection, &TowerLogicBase::getDirection);                                       \
     KIV_LUA_METHOD(Type, getRotation, &TowerLogicBase::getRotation);                                         \

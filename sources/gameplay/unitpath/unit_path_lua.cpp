@@ -53,7 +53,7 @@ KIV_LUA_FUNCTION(targetInRange, &pathfinder::targetInRange);
 
 KIV_LUA_REGISTER_CLASS(Path);
 KIV_LUA_METHOD(Path, clear, &Path::clear);
-KIV_LUA_METHOD(Path, destroy, &destroy);
+KIV_LUA_METHOD_OR(Path, destroy, &destroy, noop);
 KIV_LUA_METHOD(Path, gotoPos, &Path::gotoPos);
 KIV_LUA_METHOD(Path, gotoTarget, &Path::gotoTarget);
 KIV_LUA_METHOD(Path, isFinished, &Path::isFinished);

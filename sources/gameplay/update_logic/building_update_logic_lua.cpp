@@ -1,18 +1,27 @@
 #include "sources/gameplay/update_logic/building_update_logic_lua.h"
 
 #include "native/lua/script_sprite.h"
+#include "sources/gameplay/map/map_lua.h"
 
 namespace {
 
+// The operations that call the script object keep the map object in use (map::LogicCallHold).
 void buildingHeal(BuildingUpdateLogic& logic, float amount) {
+    const map::LogicCallHold hold(&logic);
     logic.heal(amount);
 }
 
 // The attacker's share of the registry reference goes back once the hit is through.
 bool buildingReceiveDamage(BuildingUpdateLogic& logic, float damage, luaKiv::LuaRef attacker) {
+    const map::LogicCallHold hold(&logic);
     const bool result = logic.receiveDamage(damage, attacker);
     luaKiv::unref(attacker);
     return result;
+}
+
+bool buildingMakeDamage(BuildingUpdateLogic& logic, double damage) {
+    const map::LogicCallHold hold(&logic);
+    return logic.makeDamage(damage);
 }
 
 void buildingSetUID(BuildingUpdateLogic& logic, int uid) {
@@ -42,7 +51,7 @@ KIV_LUA_METHOD(BuildingUpdateLogic, isEmpBlocking, &BuildingUpdateLogic::isEmpBl
 KIV_LUA_METHOD(BuildingUpdateLogic, isHacking, &BuildingUpdateLogic::isHacking);
 KIV_LUA_METHOD(BuildingUpdateLogic, isStateDestroyed, &BuildingUpdateLogic::isStateDestroyed);
 KIV_LUA_METHOD(BuildingUpdateLogic, isUsingArtifact, &BuildingUpdateLogic::isUsingArtifact);
-KIV_LUA_METHOD(BuildingUpdateLogic, makeDamage, &BuildingUpdateLogic::makeDamage);
+KIV_LUA_METHOD(BuildingUpdateLogic, makeDamage, &buildingMakeDamage);
 KIV_LUA_METHOD(BuildingUpdateLogic, receiveDamage, &buildingReceiveDamage);
 KIV_LUA_METHOD(BuildingUpdateLogic, removeAllSpritesFromUpdateList,
                &BuildingUpdateLogic::removeAllSpritesFromUpdateList);

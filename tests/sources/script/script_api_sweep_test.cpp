@@ -18,6 +18,8 @@
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "sources/gameapi/services/coupons.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
@@ -461,6 +463,47 @@ protected:
         }
     }
 
+    // A battle scene on the map: map objects with a logic of every kind, a path and a walker on it,
+    // all kept as live objects of their classes.
+    void seedBattle() {
+        map::init();
+        pathfinder::init(84, 84, false);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, R"(
+            Vec2 = Vec2 or function(x, y) return {x = x, y = y} end
+            function LuaCreateGameObject(typeName, native) return {typeName = typeName, native = native} end
+            local n = 0
+            local function at(name)
+                n = n + 1
+                local o = createGameObject(name)
+                o:getGamePosition():setSize(2)
+                o:getGamePosition():setPosFromCenter(Vec2(4 + 4 * (n % 16), 4 + 4 * math.floor(n / 16)))
+                return o
+            end
+            local path = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil)
+            local kept = {at("object"), at("object"):getGamePosition(), path}
+            for _, factory in ipairs({"createBuildingUpdateLogic", "createGatlingUpdateLogic",
+                    "createRocketLauncherUpdateLogic", "createPlasmaUpdateLogic", "createAntiAirUpdateLogic",
+                    "createMultiRocketUpdateLogic", "createTeslaUpdateLogic", "createHeropadUpdateLogic",
+                    "createAirStrikeUpdateLogic", "createDurtyBombUpdateLogic", "createEarthquakeUpdateLogic",
+                    "createEmpStrikeUpdateLogic", "createHackingUpdateLogic", "createEnergyShieldUpdateLogic",
+                    "createFuryUpdateLogic", "createKineticArmorUpdateLogic", "createNanoHealUpdateLogic",
+                    "createTeleportUpdateLogic", "createTimedEventsUpdater"}) do
+                local o = at(factory)
+                kept[#kept + 1] = o[factory](o)
+            end
+            kept[#kept + 1] = at("unit"):createUnitUpdateLogic(path, true)
+            kept[#kept + 1] = at("drone"):createDronUpdateLogic(path)
+            kept[#kept + 1] = at("hero"):createHeroUpdateLogic(path)
+            return unpack(kept)
+        )"),
+                  0);
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        harvest(L, top + 1, lua_gettop(L));
+        lua_settop(L, top);
+    }
+
     // Whether the sweep kept an object of the class to call its methods on.
     bool reached(const char* className) {
         lua_State* L = luaKiv::getLuaState();
@@ -574,6 +617,42 @@ TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
         EXPECT_TRUE(reached(className)) << className;
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
+}
+
+TEST_F(ScriptApiSweepTest, InABattle) {
+    seedBattle();
+    for (const char* className : {"GameLuaObject",
+                                  "GamePosition",
+                                  "Path",
+                                  "BuildingUpdateLogic",
+                                  "GatlingUpdateLogic",
+                                  "RocketLauncherUpdateLogic",
+                                  "PlasmaUpdateLogic",
+                                  "AntiAirUpdateLogic",
+                                  "MultiRocketUpdateLogic",
+                                  "TeslaUpdateLogic",
+                                  "HeropadUpdateLogic",
+                                  "AirStrikeUpdateLogic",
+                                  "DurtyBombUpdateLogic",
+                                  "EarthquakeUpdateLogic",
+                                  "EmpStrikeUpdateLogic",
+                                  "HackingUpdateLogic",
+                                  "EnergyShieldUpdateLogic",
+                                  "FuryUpdateLogic",
+                                  "KineticArmorUpdateLogic",
+                                  "NanoHealUpdateLogic",
+                                  "TeleportUpdateLogic",
+                                  "UnitUpdateLogic",
+                                  "DronUpdateLogic",
+                                  "HeroUpdateLogic"})
+        EXPECT_TRUE(reached(className)) << className;
+    // A step of the battle runs the logics in the states the calls left.
+    sweep();
+    vary::update(1.0f / 30.0f);
+    EXPECT_GT(mCalls, 1000);
+    EXPECT_EQ(report(), "");
+    map::shutdown();
+    pathfinder::shutdown();
 }
 
 } // namespace script_api_sweep_test

@@ -107,6 +107,34 @@ TEST_F(MapFixture, ScriptCellsThatAreNotFiniteOrTooLargeAreRefused) {
     EXPECT_EQ(pathfinder::getObjectType(0, 0), 0);
 }
 
+// Event ids outside 0..255 and a second registration of the same id are refused with a log line;
+// the registration that stands still delivers once.
+TEST_F(MapFixture, ScriptsEventRegistrationsThatCannotStandAreRefused) {
+    const struct {
+        const char* code;
+        const char* logged;
+    } cases[] = {
+        {"o:regEvent(256)", "event id 256 is out of range"},
+        {"o:regEvent(-1)", "event id -1 is out of range"},
+        {"o:regEvent(240)", "event id 240 is registered already"},
+        {"o:regEvent(nil) o:regEvent(nil)", "event id 0 is registered already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(run("journal = {} o = createGameObject('hut') o:regEvent(240)"));
+        test::LogCapture log;
+        EXPECT_TRUE(run(c.code));
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_TRUE(mAsserts->raised().empty());
+        event::send(240, nullptr);
+        EXPECT_EQ(journal(), "hut:onEvent240");
+        ASSERT_TRUE(run("o:removeSelf()"));
+        event::send(240, nullptr);
+        event::send(0, nullptr);
+        EXPECT_EQ(journal(), "hut:onEvent240 hut:destroy");
+    }
+}
+
 TEST_F(MapFixture, TheScriptsDestroyStillReadsItsObject) {
     ASSERT_TRUE(run(R"(
         local o = createGameObject("hut")
