@@ -5,7 +5,7 @@
 #include "native/lua/luakiv.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
-#include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
+#include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
 
@@ -38,31 +38,19 @@ void record(GSProtocol::Response* response) {
     }
 }
 
-class GSAsyncTest : public gs_test::GSProtocolFixture {
+class GSAsyncTest : public test::ProfileClientFixture {
 protected:
-    static test::GameServer& server() {
-        static test::GameServer instance;
-        return instance;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server().running());
-        server().reset();
-        startClient(server().baseURL(), server().caFile());
-        plist::init();
-        config::init();
-        vary::QueueInfo root = {16, 0.0f, 1.0f, "VARY_ROOT_QUEUE"};
-        vary::createQueue(profile::kRootVaryQueue, root);
-        profile::init();
+        ProfileClientFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(GSAsync::init());
         gFinished.clear();
         gDuringCallback = nullptr;
     }
     void TearDown() override {
         GSAsync::shutdown();
-        profile::shutdown();
-        config::shutdown();
         gDuringCallback = nullptr;
-        GSProtocolFixture::TearDown();
+        ProfileClientFixture::TearDown();
     }
     uint64_t make(bool gameAPIQueue = false) {
         gs_protocol::KeyValues none;

@@ -11,7 +11,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/root.h"
-#include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
+#include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/log_capture.h"
 
@@ -94,21 +94,11 @@ const char* const kStrings = "IDS_UPDATE_AVAILABLE_TITLE;Update\n"
                              "IDS_REPORT_NAME;name &name\n"
                              "IDS_REPORT_DESC;why &desc\n";
 
-class RootEventsTest : public gs_test::GSProtocolFixture {
+class RootEventsTest : public test::ProfileClientFixture {
 protected:
-    static test::GameServer& server() {
-        static test::GameServer instance;
-        return instance;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server().running());
-        server().reset();
-        startClient(server().baseURL(), server().caFile());
-        plist::init();
-        config::init();
-        vary::QueueInfo root = {16, 0.0f, 1.0f, "VARY_ROOT_QUEUE"};
-        vary::createQueue(profile::kRootVaryQueue, root);
-        profile::init();
+        ProfileClientFixture::SetUp();
+        if (HasFatalFailure()) return;
         gSeen = Recorded();
         platform::setShowMessageBoxCallback(&fakeBox);
         platform::setTrackEventCallback(&fakeTrack);
@@ -126,9 +116,7 @@ protected:
         root::unsubscribeEvents();
         root::_resetEventState();
         localization::shutdown();
-        profile::shutdown();
-        config::shutdown();
-        GSProtocolFixture::TearDown();
+        ProfileClientFixture::TearDown();
     }
     static void serverError(int code, int networkCode = 0, const char* info = "Service unavailable") {
         GSProtocol::Response response(nullptr, nullptr, "https://gs/proto_gs_api/x", networkCode, nullptr);

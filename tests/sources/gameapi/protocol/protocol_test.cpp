@@ -9,7 +9,7 @@
 #include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/profile/profile.h"
-#include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
+#include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/star_base_support.h"
@@ -418,29 +418,17 @@ TEST_F(ProtocolTest, PingAndNoActionEndByMode) {
 }
 
 // End to end against the game-server stand-in: the batches as the server receives them.
-class ProtocolServerTest : public gs_test::GSProtocolFixture {
+class ProtocolServerTest : public test::ProfileClientFixture {
 protected:
-    static test::GameServer& server() {
-        static test::GameServer instance;
-        return instance;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server().running());
-        server().reset();
-        startClient(server().baseURL(), server().caFile());
-        plist::init();
-        config::init();
-        vary::QueueInfo root = {16, 0.0f, 1.0f, "VARY_ROOT_QUEUE"};
-        vary::createQueue(profile::kRootVaryQueue, root);
-        profile::init();
+        ProfileClientFixture::SetUp();
+        if (HasFatalFailure()) return;
         event::registerListener(EVENT_GAME_SERVER_ERROR, &errors);
         init(profile::modeOwn, false, "proto_gs_api/star_base/owner/apply_actions", 1000, 10);
     }
     void TearDown() override {
         event::unregisterListener(EVENT_GAME_SERVER_ERROR, &errors);
-        profile::shutdown();
-        config::shutdown();
-        GSProtocolFixture::TearDown();
+        ProfileClientFixture::TearDown();
     }
     // The actions of every batch the server received, as "number name", one text per batch.
     std::vector<std::string> batches() const {

@@ -6,6 +6,7 @@
 #include "sources/gameapi/logic/heroes/heroes.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/profile/profile.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
@@ -45,30 +46,9 @@ gh::Hero heroRecord(gh::HeroType type, uint32_t level, const std::vector<uint32_
 
 class HeroLuaTest : public test::StarBaseFixture {
 protected:
-    // Two grades of each type: up to level 3 for 5 cards, up to level 6 for 10; level-ups cost
-    // 1000 titan (999 to level 2) and take 200 s; three attack slots from headquarters level 1.
     void SetUp() override {
         StarBaseFixture::SetUp();
-        plist::Elem heroes = install(config::getIndexByName("heroes"));
-        plist::Elem grades = heroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            plist::Elem list = grades.addArray(type);
-            for (int grade = 1; grade <= 2; ++grade) {
-                plist::Elem entry = list.addDict(nullptr);
-                entry.addInt("max_hero_level", grade * 3);
-                entry.addInt("upgrade_price", grade * 5);
-            }
-        }
-        plist::Elem prices = heroes.addArray("heroes_research_price");
-        for (int level = 1; level <= 6; ++level) {
-            plist::Elem entry = prices.addDict(nullptr);
-            entry.addInt("cost", level == 2 ? 999 : 1000);
-            entry.addString("cost_resource", "titan");
-            entry.addString("research_duration", "200s");
-        }
-        plist::Elem slots = heroes.addArray("attack_slots_count");
-        for (int count : {0, 3, 3})
-            slots.addInt(nullptr, count);
+        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
     }
     void TearDown() override {
         gameAPI::profile::setStarBase(nullptr);

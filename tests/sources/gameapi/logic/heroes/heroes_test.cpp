@@ -6,6 +6,7 @@
 #include "sources/gameapi/logic/heroes/heroes.h"
 #include "sources/gameapi/logic/processes/hero_level_up_process.h"
 #include "sources/gameapi/logic/processes/hero_repair_process.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
@@ -50,26 +51,7 @@ class HeroesTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
-        plist::Elem heroes = install(config::getIndexByName("heroes"));
-        plist::Elem grades = heroes.addDict("grade_info");
-        for (const char* type : {"tank", "killer", "healer"}) {
-            plist::Elem list = grades.addArray(type);
-            for (int grade = 1; grade <= 2; ++grade) {
-                plist::Elem entry = list.addDict(nullptr);
-                entry.addInt("max_hero_level", grade * 3);
-                entry.addInt("upgrade_price", grade * 5);
-            }
-        }
-        plist::Elem prices = heroes.addArray("heroes_research_price");
-        for (int level = 1; level <= 6; ++level) {
-            plist::Elem entry = prices.addDict(nullptr);
-            entry.addInt("cost", level == 2 ? 999 : 1000);
-            entry.addString("cost_resource", "titan");
-            entry.addString("research_duration", "200s");
-        }
-        plist::Elem slots = heroes.addArray("attack_slots_count");
-        for (int count : {0, 3, 3})
-            slots.addInt(nullptr, count);
+        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
         config::get(gameAPI::resources::kResourcesConfig).addInt("cancelResourceRestorePercent", 33);
     }
     // An own base: the headquarters with the hero records, a titan storage, crystals and drones.

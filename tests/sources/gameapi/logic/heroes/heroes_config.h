@@ -1,0 +1,32 @@
+// The heroes config of the hero tests: two grades of each type, up to level 3 for 5 cards and up
+// to level 6 for 10; level-ups cost 1000 titan (999 to level 2) and take 200 s; three attack
+// slots from headquarters level 1.
+#pragma once
+
+#include "native/core/plist/elem.h"
+
+namespace test {
+
+inline void fillHeroesConfig(plist::Elem heroes) {
+    plist::Elem grades = heroes.addDict("grade_info");
+    for (const char* type : {"tank", "killer", "healer"}) {
+        plist::Elem list = grades.addArray(type);
+        for (int grade = 1; grade <= 2; ++grade) {
+            plist::Elem entry = list.addDict(nullptr);
+            entry.addInt("max_hero_level", grade * 3);
+            entry.addInt("upgrade_price", grade * 5);
+        }
+    }
+    plist::Elem prices = heroes.addArray("heroes_research_price");
+    for (int level = 1; level <= 6; ++level) {
+        plist::Elem entry = prices.addDict(nullptr);
+        entry.addInt("cost", level == 2 ? 999 : 1000);
+        entry.addString("cost_resource", "titan");
+        entry.addString("research_duration", "200s");
+    }
+    plist::Elem slots = heroes.addArray("attack_slots_count");
+    for (int count : {0, 3, 3})
+        slots.addInt(nullptr, count);
+}
+
+} // namespace test
