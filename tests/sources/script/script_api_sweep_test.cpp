@@ -21,6 +21,12 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "tests/sources/script/script_api_manifest.h"
+#include "native/core/memory.h"
+#include "native/graphics/3d/anim/anim.h"
+#include "native/graphics/3d/model.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/lua/script_entity.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
@@ -160,6 +166,12 @@ protected:
         freeOwned();
         sForeignObject = LUA_NOREF;
         GameSpriteTemplate::removeAll(); // the templates the calls registered
+        if (mModel) {                    // the renderer goes after the elements and sprites the calls made
+            Entity::remove(mEntity);
+            mModel->release();
+            Render::shutdown();
+            dx9::recorder::reset();
+        }
         // The buildings' damage rule the tutorial's row switched is global: later tests start without it.
         gameAPI::Building::setIgnoreDamageRestrictions(false);
         gameAPI::coupons::shutdown();
@@ -529,6 +541,8 @@ protected:
     int mCalls = 0;
     bool mWithBase = false;
     bool mKeepBattle = false;
+    Model* mModel = nullptr; // the battle's 3-D entity and its model, with the renderer
+    Entity* mEntity = nullptr;
     std::ostringstream mFaults;
 };
 
@@ -620,6 +634,17 @@ TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
 }
 
 TEST_F(ScriptApiSweepTest, InABattle) {
+    // A 3-D entity of a one-joint model with one clip, as a hero's model gives the scripts.
+    ASSERT_TRUE(Render::init(raDirectX9));
+    Joint joint;
+    mModel = Model::create("hero", nullptr, &joint, 1);
+    auto* frames = static_cast<JointPose*>(kiv_malloc(sizeof(JointPose)));
+    frames[0] = JointPose{};
+    Anim* anim = Anim::create("idle", 1, 1, frames, 24);
+    mModel->addAnim(anim);
+    anim->release();
+    mEntity = Entity::create(mModel, "hero", kNoRenderList);
+    seed("Entity", mEntity);
     seedBattle();
     for (const char* className : {"GameLuaObject",
                                   "GamePosition",
@@ -644,7 +669,8 @@ TEST_F(ScriptApiSweepTest, InABattle) {
                                   "TeleportUpdateLogic",
                                   "UnitUpdateLogic",
                                   "DronUpdateLogic",
-                                  "HeroUpdateLogic"})
+                                  "HeroUpdateLogic",
+                                  "Entity"})
         EXPECT_TRUE(reached(className)) << className;
     // A step of the battle runs the logics in the states the calls left.
     sweep();
