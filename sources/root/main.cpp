@@ -7,8 +7,12 @@
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
 #include "sources/root/debug_hotkeys.h"
+#include "sources/root/offline_mode.h"
 #include "sources/root/root.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +67,19 @@ bool applyCaFile(const char* value) {
     return true;
 }
 
+bool applyOfflineStateKey(const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long key = std::strtoull(value, &end, 0);
+    if (errno != 0 || !std::isdigit(static_cast<unsigned char>(*value)) || *end != '\0' || key > UINT32_MAX) {
+        KIV_LOG_ERROR("ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number!\n");
+        return false;
+    }
+    offline_mode::setStateKey(uint32_t(key));
+    KIV_LOG_INFO("Offline state key set by ORLQ_OFFLINE_STATE_KEY\n");
+    return true;
+}
+
 struct Setting {
     const char* name;
     bool (*apply)(const char* value);
@@ -71,6 +88,7 @@ const Setting kSettings[] = {
     {"ORLQ_DEFINE_URL", &applyDefineURL},
     {"ORLQ_SERVER_URL", &applyServerURL},
     {"ORLQ_CA_FILE", &applyCaFile},
+    {"ORLQ_OFFLINE_STATE_KEY", &applyOfflineStateKey},
 };
 
 // Applied before the engine starts: its start already asks the define service and the game

@@ -39,6 +39,8 @@
 namespace offline_mode {
 namespace {
 
+uint32_t gStateKey = kDefaultStateKey;
+
 using gameAPI::Building;
 using gameAPI::StarBase;
 
@@ -338,6 +340,14 @@ SavedBase readSavedBase(plist::Elem state) {
     return base;
 }
 
+void setStateKey(uint32_t key) {
+    gStateKey = key;
+}
+
+uint32_t getStateKey() {
+    return gStateKey;
+}
+
 void init() {
     gState.active = false;
     if (account_new::isNewAccount()) {
@@ -390,7 +400,7 @@ bool loadState() {
     Buffer encrypted(file::readData(file::stDocuments, kStateFile, &size));
     if (!encrypted) return false;
     int32_t plainSize = 0;
-    Buffer plain(encryption::xorDecryptCRC32(encrypted.get(), size, kStateKey, &plainSize));
+    Buffer plain(encryption::xorDecryptCRC32(encrypted.get(), size, getStateKey(), &plainSize));
     if (!plain || plainSize <= 0) return false;
     plist::Element* root = plist::load(plain.get(), uint32_t(plainSize));
     // Only a Dict is a state: any other document is refused whole.
@@ -416,7 +426,7 @@ void saveState() {
         return;
     }
     int32_t encryptedSize = 0;
-    Buffer encrypted(encryption::xorEncryptCRC32(plain.get(), size, kStateKey, &encryptedSize));
+    Buffer encrypted(encryption::xorEncryptCRC32(plain.get(), size, getStateKey(), &encryptedSize));
     plain.reset();
     if (!KIV_REPORT_MSG(encrypted && encryptedSize > 0, "cryptedData")) {
         KIV_LOG_ERROR("Fail to crypt binary data!\n");

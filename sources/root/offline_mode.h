@@ -19,9 +19,13 @@ struct Request;
 
 namespace offline_mode {
 
-constexpr const char* kStateFile = "om";    // in the documents storage
-constexpr uint32_t kStateKey = 0x6F6D3437u; // the state file's XOR key
-constexpr float kAnswerDelay = 0.1f;        // seconds of active time before a local answer
+constexpr const char* kStateFile = "om";           // in the documents storage
+constexpr uint32_t kDefaultStateKey = 0x6F6D3437u; // the state file's XOR key unless set
+constexpr float kAnswerDelay = 0.1f;               // seconds of active time before a local answer
+
+// The state file's key (the ORLQ_OFFLINE_STATE_KEY setting); set before init.
+void setStateKey(uint32_t key);
+uint32_t getStateKey();
 
 // The requests answered from files, and those answered with an empty body.
 constexpr const char* kOwnerEnterPath = "proto_gs_api/star_base/owner/enter";

@@ -418,12 +418,17 @@ TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
         {"ORLQ_CA_FILE", mDir.file("missing.pem"),
          "Certificate bundle of ORLQ_CA_FILE is not a readable file"},
         {"ORLQ_CA_FILE", std::string(1100, 'c'), "Certificate bundle of ORLQ_CA_FILE is not a readable file"},
+        {"ORLQ_OFFLINE_STATE_KEY", "0x100000000", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_OFFLINE_STATE_KEY", "-1", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_OFFLINE_STATE_KEY", "12ab", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Env settings = loopbackSettings(mGame.baseURL());
+        bool set = false;
         for (auto& [name, value] : settings)
-            if (name == c.name) value = c.value;
+            if (name == c.name) value = c.value, set = true;
+        if (!set) settings.push_back({c.name, c.value});
         const pid_t pid = spawn(settings);
         ASSERT_NE(pid, 0);
         EXPECT_EQ(waitForExit(pid), 1);

@@ -69,7 +69,7 @@ private:
     plist::Element* mRoot;
 };
 
-std::string encrypted(const std::string& plain, uint32_t key = offline_mode::kStateKey) {
+std::string encrypted(const std::string& plain, uint32_t key = offline_mode::kDefaultStateKey) {
     int32_t size = 0;
     void* data = encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), key, &size);
     std::string bytes(static_cast<const char*>(data), size_t(size));
@@ -267,10 +267,13 @@ TEST_F(OfflineModeTest, DamagedStateFilesLeaveTheModeOff) {
         const char* name;
         std::string bytes;
         bool active;
+        uint32_t key = offline_mode::kDefaultStateKey; // the setting
     } cases[] = {
         {"a good state", encrypted(plain), true},
+        {"the key of the setting", encrypted(plain, 77), true, 77},
+        {"the default key under another setting", encrypted(plain), false, 77},
         {"a changed byte", flipped, false},
-        {"another key", encrypted(plain, offline_mode::kStateKey + 1), false},
+        {"another key", encrypted(plain, offline_mode::kDefaultStateKey + 1), false},
         {"not encrypted", plain, false},
         {"one byte", "x", false},
         {"the header only", encrypted("").substr(0, 9), false},
@@ -291,7 +294,9 @@ TEST_F(OfflineModeTest, DamagedStateFilesLeaveTheModeOff) {
         SCOPED_TRACE(c.name);
         offline_mode::shutdown();
         writeState(c.bytes);
+        offline_mode::setStateKey(c.key);
         offline_mode::init();
+        offline_mode::setStateKey(offline_mode::kDefaultStateKey);
         EXPECT_EQ(offline_mode::isActive(), c.active);
         EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kEmptyAnswerPaths[1], nullptr) != nullptr,
                   c.active);
@@ -448,8 +453,8 @@ protected:
     static void startWith(const Doc& state) {
         const std::string plain = state.binary();
         int32_t size = 0;
-        void* data =
-            encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), offline_mode::kStateKey, &size);
+        void* data = encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()),
+                                                 offline_mode::kDefaultStateKey, &size);
         ASSERT_TRUE(
             file::writeData(file::stDocuments, offline_mode::kStateFile, data, uint32_t(size), true, false));
         kiv_free(data);
