@@ -22,8 +22,7 @@ MemoryPool::~MemoryPool() {
     kiv_free(mFreeStack);
 }
 
-bool MemoryPool::check(bool condition, const char* text) const {
-    if (condition) return true;
+bool MemoryPool::fail(const char* text) const {
     if (mName[0]) KIV_LOG_ERROR("MemoryPool '%s' failed with '%s'\n", mName, text);
     __kiv_assert(__FILE__, __LINE__, text, true);
     return false;
@@ -58,22 +57,4 @@ void MemoryPool::destroy() {
     mFreeStack = nullptr;
     mCapacity = 0;
     mStackTop = 0;
-}
-
-void* MemoryPool::obtain() {
-    if (!check(canObtain(), "canObtain()")) return nullptr;
-    return mFreeStack[--mStackTop];
-}
-
-bool MemoryPool::own(const void* ptr) const {
-    const uint8_t* p = static_cast<const uint8_t*>(ptr);
-    return mPool && p >= mPool && p < mPool + size_t(mCapacity) * mBlockSize;
-}
-
-void MemoryPool::remove(void* block) {
-    if (!check(own(block), "own(ptr)")) return;
-    const size_t offset = size_t(static_cast<uint8_t*>(block) - mPool);
-    if (!check(offset % mBlockSize == 0, "(ptr - mPool) % mBlockSize == 0")) return;
-    if (!check(mStackTop < mCapacity, "mStackTop <= mCapacity")) return;
-    mFreeStack[mStackTop++] = block;
 }

@@ -2,9 +2,7 @@
 
 #include "native/core/assert.h"
 
-float TimeRange::getProgress() const {
-    if (isBeforeStart()) return 0.0f;
-    if (isFinished()) return 1.0f;
-    if (!KIV_ASSERT((mEnd - mStart) != 0)) return 1.0f;
-    return (mTime - mStart) / (mEnd - mStart);
+float TimeRange::emptyWindowProgress() {
+    KIV_ASSERT_MSG(false, "(mEnd - mStart) != 0");
+    return 1.0f;
 }

@@ -25,9 +25,16 @@ public:
     bool isFinished() const { return mTime >= mEnd; }
     // 0 before the start, 1 once finished, the share of the window in between. A window whose end
     // is not above its start jumps from 0 to 1.
-    float getProgress() const;
+    float getProgress() const {
+        if (isBeforeStart()) return 0.0f;
+        if (isFinished()) return 1.0f;
+        const float length = mEnd - mStart;
+        if (length == 0) return emptyWindowProgress(); // unreachable for ordered numbers
+        return (mTime - mStart) / length;
+    }
 
 private:
+    static float emptyWindowProgress(); // asserts; 1
     float mTime;
     float mStart;
     float mEnd;

@@ -121,7 +121,7 @@ void _notifyAboutDynamicAllocation(const char* kindName) {
                  kindName);
 }
 
-void* obtain(MemoryPool& pool, std::size_t size, const char* kindName) {
+void* obtainElsewhere(MemoryPool& pool, std::size_t size, const char* kindName) {
     // A derived class without a pool of its own may be larger than the kind's blocks.
     if (size > pool.getBlockSize()) return kiv_malloc(uint32_t(size));
     if (pool.canObtain()) {
@@ -133,7 +133,7 @@ void* obtain(MemoryPool& pool, std::size_t size, const char* kindName) {
     return kiv_malloc(uint32_t(size));
 }
 
-void release(MemoryPool& pool, void* block) {
+void releaseElsewhere(MemoryPool& pool, void* block) {
     if (!block) return;
     if (pool.own(block)) {
         pool.remove(block);

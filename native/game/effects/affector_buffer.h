@@ -23,9 +23,31 @@ template <class Kind> MemoryPool& poolOf() {
 // A block of the size: from the kind's pool, else from the heap with the notice; null when the
 // heap is exhausted too. A size larger than the pool's blocks (a class derived from the kind
 // without a pool of its own) always comes from the heap.
-void* obtain(MemoryPool& pool, std::size_t size, const char* kindName);
+inline void* obtain(MemoryPool& pool, std::size_t size, const char* kindName);
 // Back to the pool that owns the block, else to the heap.
-void release(MemoryPool& pool, void* block);
+inline void release(MemoryPool& pool, void* block);
+
+// The paths apart from a plain pool block (and every path under the address sanitizer, which
+// poisons free blocks).
+void* obtainElsewhere(MemoryPool& pool, std::size_t size, const char* kindName);
+void releaseElsewhere(MemoryPool& pool, void* block);
+
+void* obtain(MemoryPool& pool, std::size_t size, const char* kindName) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (size <= pool.getBlockSize() && pool.canObtain()) return pool.obtain();
+#endif
+    return obtainElsewhere(pool, size, kindName);
+}
+
+void release(MemoryPool& pool, void* block) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (pool.own(block)) {
+        pool.remove(block);
+        return;
+    }
+#endif
+    releaseElsewhere(pool, block);
+}
 
 } // namespace affector_buffer
 
