@@ -519,7 +519,7 @@ void Render::renderSprites() {
         }
         {
             profiler::ScopedNode scope(&gDrawSpritesNodes[pass]);
-            drawSprites(fromLayer, toLayer, view);
+            mSpritePasses.lastSpriteCounts[pass] = drawSprites(fromLayer, toLayer, view);
         }
         {
             profiler::ScopedNode scope(&gDrawBatchesNodes[pass]);

@@ -42,6 +42,13 @@ bool querySize() {
 }
 
 } // namespace
+
+constexpr luaKiv::EnumEntry kPerfLevels[] = {
+    {"PerfLevel", "low", 0},
+    {"PerfLevel", "med", 1},
+    {"PerfLevel", "high", 2},
+};
+
 } // namespace perf_manager
 
 KIV_LUA_FUNCTION(perf_manager_clearZipSizeQueue, &perf_manager::clearZipSizeQueue);
@@ -61,3 +68,5 @@ KIV_LUA_FUNCTION(perf_manager_queryContent, &perf_manager::query);
 KIV_LUA_FUNCTION(perf_manager_queryContentSize, &perf_manager::querySize);
 KIV_LUA_FUNCTION(perf_manager_wantZip, &perf_manager::wantZip);
 KIV_LUA_FUNCTION(perf_manager_wantZipSize, &perf_manager::wantZipSize);
+
+KIV_LUA_ENUMS(perf_manager::kPerfLevels);

@@ -7,6 +7,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/resources/resource_loader.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/perf_manager.h"
@@ -59,9 +60,11 @@ void init(int queue, int timeout) {
     gInstalled = vary::addVaryHandler(&updateHandler, queue);
     event::registerCallback(EVENT_APP_ACTIVATED, &onActivated);
     gRestartedFlag = true;
+    gameAPI::StarBase::setFreshStartHook(&takeRestartedFlag);
 }
 
 void shutdown() {
+    gameAPI::StarBase::setFreshStartHook(nullptr);
     gRestartedFlag = false;
     if (gInstalled) vary::removeVaryHandler(&updateHandler);
     gInstalled = false;

@@ -23,9 +23,9 @@ void setEnvironment(const Environment* environment); // null restores the progra
 
 void init(int queue, int timeout);
 void shutdown();
-void arm(bool armed); // the application went to the background
-void touch();         // the star base's scripts are ready: the inactive time starts now
-bool takeRestartedFlag();
+void arm(bool armed);     // the application went to the background
+void touch();             // the star base's scripts are ready: the inactive time starts now
+bool takeRestartedFlag(); // also the star base's fresh-start hook while the checker runs
 void updateHandler(float dt);
 bool isArmed();
 bool isRestarting();

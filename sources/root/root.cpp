@@ -15,6 +15,8 @@
 #include "sources/gameplay/game_shell.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/pages/base_page.h"
+#include "sources/pages/gui_page.h"
+#include "sources/pages/page_desc.h"
 #include "sources/root/attack_listener.h"
 #include "sources/root/debug_hotkeys.h"
 #include "sources/root/game_account.h"
@@ -176,11 +178,22 @@ void shutdown() {
     }
 }
 
-// The profile stops and starts again (a base kept for the restart survives it), then an account
-// id a migration left pending is bound.
+// The pages go, the profile stops and starts again (a base kept for the restart survives it), an
+// account id a migration left pending is bound, and the HUD page is asked for. While the pages
+// module is stopped (the root's own start and stop) no page is touched.
 void startGame() {
     clearErrorMessageShown();
+    const bool withPages = pages::isStarted();
+    if (withPages) {
+        page_manager::shutdown();
+        page_manager::init();
+    }
     gameAPI::accMigration::restartGame();
+    if (!withPages) return;
+    PageDesc desc;
+    PageDesc::setText(desc.scriptPath, kHudScript);
+    desc.layer = kHudLayer;
+    page_manager::setPageToGo(GUIPage::kName, desc.toParams());
 }
 
 void stopGameSide() {

@@ -20,6 +20,10 @@ struct Module {
 bool init();
 void shutdown();
 
+// The page a restart of the game side opens.
+constexpr const char* kHudScript = "scripts/ui/HUD.lua";
+constexpr int kHudLayer = 10000;
+
 // A restart of the game side.
 void startGame();
 // Takes the game side down until the next restart: the pages (with a star base) and the profile.

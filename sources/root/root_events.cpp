@@ -1,14 +1,21 @@
 #include "sources/root/root_events.h"
 
 #include "native/common/account_new.h"
+#include "native/common/config.h"
+#include "native/common/purchase_queue.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/game/gamesound/gamesound.h"
+#include "native/game/gamesound/gamesoundgroup.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
+#include "native/graphics/render.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
 #include "native/network/chat/chat.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/resources/localization.h"
+#include "native/tools/profiler.h"
 #include "native/tools/tools.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -36,6 +43,7 @@ int gAttemptsLeft = kStartAttempts;
 bool gChatReconnectPending = false;
 bool gChatReconnectOnActivate = false;
 bool gStarted = false; // the initial loading is complete
+bool gPurchaseCollectPending = true;
 
 constexpr uint8_t kEventMemoryWarning = 6;
 constexpr uint8_t kEventChatDisconnected = 112;
@@ -51,7 +59,10 @@ const uint8_t kEvents[] = {EVENT_INITIAL_LOADING_COMPLETE,
                            kEventChatDisconnected,
                            EVENT_GS_REQUEST_RETRY,
                            EVENT_ACCOUNT_ID_CHANGED,
-                           EVENT_INPUT};
+                           EVENT_INPUT,
+                           EVENT_FRAME_END,
+                           EVENT_CONFIGS_UPDATED,
+                           EVENT_GAME_START_LISTEN_INPUT};
 
 const char* text(const char* key) {
     return localization::getString(key, "");
@@ -163,6 +174,30 @@ void onEnterBackground() {
         base->getAttackInfo()->getStatus() >= gameAPI::AttackInfo::sGoingToBattle)
         return;
     GameRestartChecker::arm(true);
+}
+
+// The store's forgotten purchases are collected once per process, in the player's own base.
+void collectForgottenPurchases() {
+    if (!gPurchaseCollectPending) return;
+    const gameAPI::StarBase* base = starBase();
+    if (!base || base->getMode() != gameAPI::StarBase::modeOwn) return;
+    if (purchase::collectForgotten()) gPurchaseCollectPending = false;
+}
+
+void onConfigsUpdated(const void* data) {
+    const uint64_t mask = data ? *static_cast<const uint64_t*>(data) : ~uint64_t(0);
+    if (mask & (uint64_t(1) << kSoundsConfig)) reloadSounds();
+}
+
+// The drawn sprites of the frame as a profiler line while the "sprites" statistic is selected.
+void onFrameEnd() {
+    int16_t id = profiler::getStatId(kSpritesStat);
+    if (id < 0) id = profiler::registerStat(kSpritesStat);
+    if (!profiler::isStatSelected(id)) return;
+    const Render* render = Render::getInstance();
+    if (!render) return;
+    const SpritePassStorage& passes = render->getSpritePasses();
+    profiler::printStat("numSprites =", int32_t(passes.lastSpriteCounts[0] + passes.lastSpriteCounts[1]));
 }
 
 template <uint32_t SIZE> void appendCode(SimpleString<SIZE>& out, int networkCode) {
@@ -314,6 +349,15 @@ void onEvent(uint8_t eventId, void* data) {
     case EVENT_ACCOUNT_SERVICE_STATE_CHANGED:
         onAccountServiceState(data);
         break;
+    case EVENT_GAME_START_LISTEN_INPUT:
+        collectForgottenPurchases();
+        break;
+    case EVENT_CONFIGS_UPDATED:
+        onConfigsUpdated(data);
+        break;
+    case EVENT_FRAME_END:
+        onFrameEnd();
+        break;
     default:
         break;
     }
@@ -391,6 +435,21 @@ const char* getSupportAddress() {
     return kSupportAddress;
 }
 
+void reloadSounds() {
+    GameSound::removeAll();
+    GameSoundTemplate::removeAll(); // templates name their groups: they go first
+    GameSoundGroup::removeAll();
+    const plist::Elem sounds =
+        config::getNumConfigs() > kSoundsConfig ? config::get(kSoundsConfig) : plist::Elem();
+    if (!sounds.isValid()) return;
+    if (!GameSound::loadAll(sounds.getElement("sounds"), sounds.getElement("groups")))
+        KIV_LOG_WARNING("Sounds config reloaded with errors\n");
+}
+
+bool isPurchaseCollectPending() {
+    return gPurchaseCollectPending;
+}
+
 bool reconnectChatForCountry() {
     if (!starBase()) return false;
     gChatReconnectPending = true;
@@ -404,6 +463,7 @@ void _resetEventState() {
     gAttemptsLeft = kStartAttempts;
     gChatReconnectPending = false;
     gChatReconnectOnActivate = false;
+    gPurchaseCollectPending = true;
 }
 
 } // namespace root

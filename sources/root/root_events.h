@@ -50,6 +50,17 @@ void sendSupportEmail(int kind, const char* text);
 void sendCorporationReportEmail(const char* uid, const char* name, const char* description);
 const char* getSupportAddress();
 
+// The sounds config's index and the profiler statistic of the drawn sprites.
+constexpr int kSoundsConfig = 2;
+constexpr const char* kSpritesStat = "sprites";
+
+// Drops every game sound, sound template and sound group, then loads the groups and templates of
+// the sounds config again (its "groups" and "sounds").
+void reloadSounds();
+
+// The forgotten purchases wait to be collected: cleared once the store accepted the collection.
+bool isPurchaseCollectPending();
+
 // The reconnection of the chat for another country: false without a star base.
 bool reconnectChatForCountry();
 

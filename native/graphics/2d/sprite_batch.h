@@ -70,7 +70,8 @@ struct SpritePassStorage {
     uint32_t verticesCapacity = 0;
     uint32_t vertexBufferPos = 0;
     RenderBatch* grid[kBatchGridRows][kBatchGridColumns] = {};
-    int lastBatchCounts[2] = {0, 0}; // batches drawn by each pass of the last frame
+    int lastBatchCounts[2] = {0, 0};  // batches drawn by each pass of the last frame
+    int lastSpriteCounts[2] = {0, 0}; // sprite quads drawn by each pass of the last frame
 
     void updateOrder();     // walks the list again only when it changed since the last walk
     SpriteQuad& nextQuad(); // grows by 100 when full

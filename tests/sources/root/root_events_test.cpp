@@ -7,9 +7,12 @@
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
 #include "native/resources/localization.h"
+#include "native/ui/page_manager/page_manager.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include "sources/pages/base_page.h"
+#include "sources/pages/page_desc.h"
 #include "sources/root/root.h"
 #include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/game_server.h"
@@ -213,6 +216,34 @@ TEST_F(RootEventsTest, OneMessageAtATimeAndRestartOnClose) {
 
     serverError(503); // nothing, also after a message
     EXPECT_EQ(gSeen.boxes.size(), 1u);
+}
+
+// The restart takes the pages down and asks for the HUD page; while the pages are stopped it
+// touches none.
+TEST_F(RootEventsTest, TheRestartAsksForTheHudPage) {
+    for (const bool pagesStarted : {true, false}) {
+        gSeen.boxes.clear();
+        if (!profile::isInited()) profile::init();
+        page_manager::init();
+        if (pagesStarted) pages::init();
+        PageDesc other;
+        PageDesc::setText(other.scriptPath, "scripts/ui/Other.lua");
+        page_manager::setPageToGo("OtherPage", other.toParams());
+        serverError(404);
+        closeLastBox();
+        EXPECT_TRUE(profile::isInited()) << pagesStarted;
+        ASSERT_NE(page_manager::getPageNameToGo(), nullptr);
+        EXPECT_STREQ(page_manager::getPageNameToGo(), pagesStarted ? "GUIPage" : "OtherPage");
+        const PageDesc desc = PageDesc::fromParams(*page_manager::getPendingPageParams());
+        EXPECT_STREQ(desc.scriptPath, pagesStarted ? "scripts/ui/HUD.lua" : "scripts/ui/Other.lua");
+        EXPECT_EQ(desc.layer, pagesStarted ? 10000 : 0);
+        // Nothing stays pending for later tests: a page without a creator is dropped.
+        page_manager::setPageToGo("OtherPage", other.toParams());
+        page_manager::update(0.0f);
+        EXPECT_FALSE(page_manager::isPageSwitching());
+        pages::shutdown();
+        page_manager::shutdown();
+    }
 }
 
 TEST_F(RootEventsTest, UpdateMessageOpensTheAddressOrRestarts) {

@@ -130,6 +130,10 @@ public:
     bool isNewSession() const { return mIsFirstAfterStart; }
     // The game-restart checker's one-shot flag: the next base built takes (and clears) it.
     static void setFirstAfterStart(bool first) { sFirstAfterStart = first; }
+    // The upper layer's one-shot flag of a fresh start (program start or restart after inactive
+    // time), answered and cleared by the hook for every base built; null removes it.
+    using FreshStartHook = bool (*)();
+    static void setFreshStartHook(FreshStartHook hook) { sFreshStartHook = hook; }
     bool isRateNeedShowPopup() const { return mRateNeedShowPopup; }
     uint32_t getChatBanEndTimestamp() const { return mChatBanEndTimestamp; }
     int getIgnoredChatPlayersCount() const { return int(mIgnoredChatPlayers.size()); }
@@ -459,7 +463,12 @@ private:
     Drones mDrones;
     int mAttackSpeed = 1;
     static inline bool sFirstAfterStart = false;
-    bool mIsFirstAfterStart = std::exchange(sFirstAfterStart, false);
+    static inline FreshStartHook sFreshStartHook = nullptr;
+    static bool takeFreshStart() {
+        const bool set = std::exchange(sFirstAfterStart, false);
+        return (sFreshStartHook && sFreshStartHook()) || set;
+    }
+    bool mIsFirstAfterStart = takeFreshStart();
     Authorization mAuthorization;
     uint32_t mHeroesDiscountDuration = 0;
     uint32_t mHeroesDiscountEndTimestamp = 0;

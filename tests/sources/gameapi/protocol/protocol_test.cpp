@@ -12,6 +12,7 @@
 #include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -475,8 +476,10 @@ TEST_F(ProtocolServerTest, BatchesAreNumberedConsecutivelyWithOneRequestInFlight
     EXPECT_TRUE(errors.codes.empty());
 }
 
-// A forced send goes beside the request in flight; each failed batch is reported.
+// A forced send goes beside the request in flight; each failed batch is reported and logged, and
+// its actions are not sent again: the numbers go on.
 TEST_F(ProtocolServerTest, ForcedSendsAndFailuresAreTrackedForEveryBatch) {
+    test::LogCapture log;
     server().queueAnswer(test::GameAnswer::refused(500, "FAILED_ONE", "first").after(200));
     server().queueAnswer(test::GameAnswer::served());
     server().queueAnswer(test::GameAnswer::refused(501, "FAILED_THREE", "third"));
@@ -495,6 +498,8 @@ TEST_F(ProtocolServerTest, ForcedSendsAndFailuresAreTrackedForEveryBatch) {
     EXPECT_EQ(batches(), (std::vector<std::string>{path + " 10 set_hq_level", path + " 11 close_rate_window",
                                                    path + " 12 do_autoattack", "/proto_gs_api/other:"}));
     EXPECT_EQ(errors.codes, (std::vector<int>{500, 501}));
+    EXPECT_EQ(log.countOf(") failed: FAILED_ONE (first)!"), 1u);
+    EXPECT_EQ(log.countOf(") failed: FAILED_THREE (third)!"), 1u);
 }
 
 TEST_F(ProtocolServerTest, AfterResetTheAnswerIsIgnored) {
