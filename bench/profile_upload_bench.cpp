@@ -1,11 +1,13 @@
 // Submitting the profile documents: the server document of 10 KB, 1 MB and 16 MB in binary form
 // serialised, digested and handed to the upload's two requests, with the small local document
-// serialised and written to its file, against serialising the server document and hashing it
-// with OpenSSL's MD5 alone. Both run in turn in one benchmark per size, timed apart, and the
+// serialised and handed to the worker that writes its file, against serialising the server
+// document and hashing it with OpenSSL's MD5 alone. The frame does not wait for the disk; the file
+// is checked once the run is over. Both run in turn in one benchmark per size, timed apart, and the
 // counters give their ratio (target: at most 1.5; a 1 MB profile within one 33 ms frame).
 // The requests go to a stand-in that keeps them, so no network time is measured.
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
+#include "native/core/file.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -89,6 +91,8 @@ void submitOverHash(benchmark::State& state) {
     docs.getLocal().addDict("settings").addString("language", "english");
     fill(docs.getServer(), uint32_t(state.range(0)));
     const uint32_t serverSize = binarySize(docs.getServer());
+    if (file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
+        file::remove(file::stDocuments, game::ProfileDocuments::kFileName); // this run writes it anew
 
     Clock::duration hashOnly{};
     Clock::duration submit{};
@@ -104,6 +108,9 @@ void submitOverHash(benchmark::State& state) {
         submit += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    docs.waitForLocalFile();
+    if (!file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
+        state.SkipWithError("the local profile was not written");
     const double n = double(state.iterations());
     const double hashMs = std::chrono::duration<double, std::milli>(hashOnly).count() / n;
     const double submitMs = std::chrono::duration<double, std::milli>(submit).count() / n;

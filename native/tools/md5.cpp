@@ -6,7 +6,7 @@
 namespace tools {
 namespace {
 
-// The four round functions and one step of RFC 1321, written out so that every shift and
+// The round functions and one step of RFC 1321, written out so that every shift and
 // constant is known to the compiler.
 inline uint32_t rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
@@ -14,16 +14,16 @@ inline uint32_t rotl(uint32_t x, int n) {
 inline uint32_t roundF(uint32_t b, uint32_t c, uint32_t d) {
     return d ^ (b & (c ^ d));
 }
-inline uint32_t roundG(uint32_t b, uint32_t c, uint32_t d) {
-    return c ^ (d & (b ^ c));
-}
 inline uint32_t roundH(uint32_t b, uint32_t c, uint32_t d) {
     return b ^ c ^ d;
 }
 inline uint32_t roundI(uint32_t b, uint32_t c, uint32_t d) {
     return c ^ (b | ~d);
 }
-#define KIV_MD5_STEP(f, a, b, c, d, x, k, s) a = b + rotl(a + f(b, c, d) + (x) + (k), s)
+// a + x + k does not depend on the step before, so it is summed first. G's two halves share no
+// bit, so they are added apart: (c & ~d) is ready before b is.
+#define KIV_MD5_STEP(f, a, b, c, d, x, k, s) a = b + rotl(a + ((x) + (k)) + f(b, c, d), s)
+#define KIV_MD5_STEP_G(a, b, c, d, x, k, s) a = b + rotl(a + ((x) + (k)) + (c & ~d) + (b & d), s)
 
 // The block's little-endian words: copied as they are on a little-endian host, else assembled
 // from bytes. The block needs no alignment.
@@ -55,22 +55,22 @@ void compress(uint32_t abcd[4], const uint8_t* block) {
     KIV_MD5_STEP(roundF, c, d, a, b, x[14], 0xa679438e, 17);
     KIV_MD5_STEP(roundF, b, c, d, a, x[15], 0x49b40821, 22);
 
-    KIV_MD5_STEP(roundG, a, b, c, d, x[1], 0xf61e2562, 5);
-    KIV_MD5_STEP(roundG, d, a, b, c, x[6], 0xc040b340, 9);
-    KIV_MD5_STEP(roundG, c, d, a, b, x[11], 0x265e5a51, 14);
-    KIV_MD5_STEP(roundG, b, c, d, a, x[0], 0xe9b6c7aa, 20);
-    KIV_MD5_STEP(roundG, a, b, c, d, x[5], 0xd62f105d, 5);
-    KIV_MD5_STEP(roundG, d, a, b, c, x[10], 0x02441453, 9);
-    KIV_MD5_STEP(roundG, c, d, a, b, x[15], 0xd8a1e681, 14);
-    KIV_MD5_STEP(roundG, b, c, d, a, x[4], 0xe7d3fbc8, 20);
-    KIV_MD5_STEP(roundG, a, b, c, d, x[9], 0x21e1cde6, 5);
-    KIV_MD5_STEP(roundG, d, a, b, c, x[14], 0xc33707d6, 9);
-    KIV_MD5_STEP(roundG, c, d, a, b, x[3], 0xf4d50d87, 14);
-    KIV_MD5_STEP(roundG, b, c, d, a, x[8], 0x455a14ed, 20);
-    KIV_MD5_STEP(roundG, a, b, c, d, x[13], 0xa9e3e905, 5);
-    KIV_MD5_STEP(roundG, d, a, b, c, x[2], 0xfcefa3f8, 9);
-    KIV_MD5_STEP(roundG, c, d, a, b, x[7], 0x676f02d9, 14);
-    KIV_MD5_STEP(roundG, b, c, d, a, x[12], 0x8d2a4c8a, 20);
+    KIV_MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562, 5);
+    KIV_MD5_STEP_G(d, a, b, c, x[6], 0xc040b340, 9);
+    KIV_MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51, 14);
+    KIV_MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aa, 20);
+    KIV_MD5_STEP_G(a, b, c, d, x[5], 0xd62f105d, 5);
+    KIV_MD5_STEP_G(d, a, b, c, x[10], 0x02441453, 9);
+    KIV_MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681, 14);
+    KIV_MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8, 20);
+    KIV_MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6, 5);
+    KIV_MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6, 9);
+    KIV_MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87, 14);
+    KIV_MD5_STEP_G(b, c, d, a, x[8], 0x455a14ed, 20);
+    KIV_MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905, 5);
+    KIV_MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8, 9);
+    KIV_MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9, 14);
+    KIV_MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
     KIV_MD5_STEP(roundH, a, b, c, d, x[5], 0xfffa3942, 4);
     KIV_MD5_STEP(roundH, d, a, b, c, x[8], 0x8771f681, 11);
@@ -112,6 +112,7 @@ void compress(uint32_t abcd[4], const uint8_t* block) {
     abcd[3] += d;
 }
 #undef KIV_MD5_STEP
+#undef KIV_MD5_STEP_G
 
 } // namespace
 

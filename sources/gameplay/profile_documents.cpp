@@ -48,7 +48,7 @@ struct SavedBytes {
 } // namespace
 
 ProfileDocuments::ProfileDocuments(RequestMaker makeRequest)
-    : mMakeRequest(makeRequest ? makeRequest : &protocolRequest) {}
+    : mMakeRequest(makeRequest ? makeRequest : &protocolRequest), mLocalFile(file::stDocuments, kFileName) {}
 
 ProfileDocuments::~ProfileDocuments() {
     release();
@@ -80,6 +80,7 @@ void ProfileDocuments::loadLocal() {
 }
 
 void ProfileDocuments::release() {
+    mLocalFile.wait();
     plist::Element::release(mLocal);
     plist::Element::release(mServer);
     mLocal = mServer = nullptr;
@@ -155,13 +156,13 @@ void ProfileDocuments::update(float dt) {
 }
 
 bool ProfileDocuments::writeLocal() {
-    SavedBytes xml;
-    xml.data = plist::save(mLocal, false, &xml.size);
-    if (!xml.data) {
+    uint32_t size = 0;
+    void* xml = plist::save(mLocal, false, &size);
+    if (!xml) {
         KIV_LOG_INFO("Couldn't save profile.\n");
         return false;
     }
-    file::writeData(file::stDocuments, kFileName, xml.data, xml.size, false, false);
+    mLocalFile.write(xml, size); // the writer frees the bytes
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "native/core/plist/elem.h"
 #include "native/tools/simple_string.h"
+#include "sources/gameplay/profile_file_writer.h"
 
 #include <cstdint>
 
@@ -55,8 +56,12 @@ public:
     bool load();
     bool save();
     // Writes the local file and uploads the server document when its digest differs from the one
-    // the server holds. False when nothing was done (mode, serialisation).
+    // the server holds. False when nothing was done (mode, serialisation). The file is written on
+    // a worker: see waitForLocalFile.
     bool submit();
+    // Returns once the local file holds the last document submitted. Loading and releasing the
+    // documents wait for it too.
+    void waitForLocalFile() { mLocalFile.wait(); }
     void update(float dt); // counts the deferred upload down
     // The completion of a game-server request; the upload's own are taken, others ignored.
     void onRequestFinished(const GSProtocol::Response& response);
@@ -76,6 +81,7 @@ private:
     void forgetUpload();
 
     RequestMaker mMakeRequest;
+    ProfileFileWriter mLocalFile;
     plist::Element* mLocal = nullptr;
     plist::Element* mServer = nullptr;
     SimpleString<33> mServerDigest;

@@ -244,6 +244,7 @@ TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
     EXPECT_EQ(sent[1], "profileServerMD5=" + md5(uploaded));
     EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
     EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 45);
+    game::getProfileDocuments()->waitForLocalFile();
     uint32_t size = 0;
     void* file = file::readData(file::stDocuments, "profile.plist", &size);
     ASSERT_NE(file, nullptr);
@@ -470,6 +471,7 @@ TEST_F(GameShellServerTest, MinimisingARunningGameSavesAndUploads) {
     EXPECT_EQ(journal(), "save local;save server");
     ASSERT_TRUE(pumpUploads(2));
     EXPECT_EQ(uploads().size(), 2u);
+    game::getProfileDocuments()->waitForLocalFile();
     EXPECT_TRUE(file::isExists(file::stDocuments, "profile.plist"));
 }
 

@@ -72,6 +72,7 @@ protected:
         docs.onRequestFinished(response);
     }
     std::string documentsFile(const char* name) {
+        docs.waitForLocalFile();
         uint32_t size = 0;
         void* data = file::readData(file::stDocuments, name, &size);
         std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string("<none>");
@@ -201,6 +202,7 @@ TEST_F(ProfileDocumentsTest, OnlyTheOwnAndAttackModesTouchTheProfiles) {
         EXPECT_EQ(docs.save(), c.acts) << c.name;
         EXPECT_EQ(docs.submit(), c.acts) << c.name;
         EXPECT_EQ(eval("saved"), c.acts ? "1" : "0") << c.name;
+        docs.waitForLocalFile();
         EXPECT_EQ(file::isExists(file::stDocuments, game::ProfileDocuments::kFileName), c.acts) << c.name;
     }
 }
@@ -219,6 +221,25 @@ TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyO
     docs.loadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 3);
     EXPECT_EQ(documentsFile(game::ProfileDocuments::kDamagedFileName), damaged);
+}
+
+TEST_F(ProfileDocumentsTest, ASubmitRightAfterAnotherLeavesTheSecondDocumentOnDisk) {
+    const auto submitLaunches = [this](int launches) {
+        docs.getLocal().removeElement("launches");
+        docs.getLocal().addInt("launches", launches);
+        return docs.submit();
+    };
+    for (int launches : {1, 2, 3})
+        ASSERT_TRUE(submitLaunches(launches));
+    const std::string bytes = documentsFile(game::ProfileDocuments::kFileName);
+    plist::Element* written = plist::load(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(plist::Elem(written).getElement("launches").getInt(0), 3);
+    plist::Element::release(written);
+    // Loading waits for the file as well.
+    ASSERT_TRUE(submitLaunches(4));
+    docs.loadLocal();
+    EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 4);
 }
 
 } // namespace profile_documents_test
