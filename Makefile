@@ -27,22 +27,23 @@ run: deps build/release/CMakeCache.txt
 CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every suite runs even when an earlier one fails; the target fails when any did.
+# The failed tests of every suite are listed again at the end, with the end of their output.
 test:
-	@status=0; \
-	for suite in test-sanitize test-release test-tsan; do $(MAKE) $$suite || status=1; done; \
-	exit $$status
+	@failed=""; \
+	for suite in test-sanitize test-release test-tsan; do $(MAKE) $$suite || failed="$$failed $$suite"; done; \
+	[ -z "$$failed" ] || { echo "== failed suites:$$failed"; ./tools/test-failures.sh build/test build/release build/tsan; exit 1; }
 
 test-sanitize: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
-	cd build/test && $(CTEST)
+	cd build/test && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
 
 test-release: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS)
-	cd build/release && $(CTEST)
+	cd build/release && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
 
 test-tsan: deps build/tsan/CMakeCache.txt
 	cmake --build build/tsan -j $(JOBS) --target kiv_test_programs
-	cd build/tsan && $(CTEST)
+	cd build/tsan && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench

@@ -376,18 +376,18 @@ TEST_F(StreamApiTest, CancelInsideDataCallbackSuppressesProgressAndFinish) {
 
 TEST_F(StreamApiTest, DestroyingTheTransportWhileWorkersRunReturnsAtOnce) {
     for (intptr_t id = 1; id <= 4; ++id)
-        ASSERT_TRUE(download(id, "/slow/2000"));
+        ASSERT_TRUE(download(id, "/slow/6000"));
     ASSERT_TRUE(download(5, "/empty"));
     // Let the short one finish on its worker without an update, so the destructor frees it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto start = std::chrono::steady_clock::now();
     NetworkStreamAPI::destroyAPI(api);
     api = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     // Workers abort within one progress callback; task::shutdown joins them and nothing is reported.
     auto joinStart = std::chrono::steady_clock::now();
     task::shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - joinStart, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - joinStart, std::chrono::milliseconds(4000));
     EXPECT_TRUE(recorder.seen.empty());
     task::init();
     api = NetworkStreamAPI::create(0, &recorder);

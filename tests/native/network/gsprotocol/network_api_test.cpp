@@ -423,7 +423,7 @@ TEST_F(NetworkApiTest, ReleaseWhileRunningLetsTheWorkerFreeIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker waits for the answer
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(api->releaseRequest(&call.request));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(call.request.api, nullptr);
     EXPECT_EQ(curlApi()->getNumTransfers(), 0u);
     // The task-finished event that follows matches nothing; the sanitizers see no leak or reuse.

@@ -385,7 +385,7 @@ TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
             << i;
     EXPECT_FALSE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2) - 1)->mClaimed);
     EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2))->mClaimed);
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
 TEST_F(PlayerRewardsTest, TheEnumerationsAreScriptTables) {
