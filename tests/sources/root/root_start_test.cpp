@@ -12,6 +12,7 @@
 #include "native/tools/texture_cache.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/perf_manager.h"
+#include "sources/root/restart_checker.h"
 #include "tests/native/common/content_harness.h"
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -277,6 +278,32 @@ TEST_F(RootStartTest, AssertionHookInstalledAndRemoved) {
     KIV_REPORT(1 + 1 == 3);
     EXPECT_EQ(gPlatform.boxes.size(), 1u);
     EXPECT_EQ(pages::getLuaErrorCallback(), nullptr);
+}
+
+// The restart checker's lifetime in the background: "network.starbase_lifetime_in_bg" of the main
+// config, 5 seconds when absent.
+TEST_F(RootStartTest, ConfiguredBackgroundLifetime) {
+    const struct Case {
+        const char* name;
+        bool network;
+        int seconds; // < 0: no key
+        int timeout;
+    } cases[] = {
+        {"no network section", false, -1, 5},
+        {"no key", true, -1, 5},
+        {"configured", true, 30, 30},
+        {"zero", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        plist::Element* main = plist::Element::create(plist::tDict, nullptr, nullptr);
+        if (c.network) {
+            plist::Elem network = plist::Elem(main).addDict("network");
+            network.addInt("run_in_bg", 99);
+            if (c.seconds >= 0) network.addInt("starbase_lifetime_in_bg", c.seconds);
+        }
+        ASSERT_TRUE(config::set(0, main, ""));
+        EXPECT_EQ(GameRestartChecker::configuredTimeout(), c.timeout) << c.name;
+    }
 }
 
 // The funnel event goes out once per process; the update content, when downloaded, opens once
