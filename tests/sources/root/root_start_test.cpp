@@ -157,6 +157,20 @@ TEST_F(RootStartTest, FailedMarkerWriteIsReportedAndTheStartGoesOn) {
     EXPECT_EQ(asserts.count(), 1u);
 }
 
+// Every config registered passes; none registered stops the start.
+TEST_F(RootStartTest, ConfigCountCheck) {
+    for (const bool registered : {true, false}) {
+        if (!registered) config::shutdown();
+        test::AssertCapture asserts;
+        root::checkConfigCount();
+        EXPECT_EQ(asserts.expressions(), registered
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"config::getNum() == numConfigs"});
+        EXPECT_EQ(asserts.count() == 1 && asserts.raised()[0].fatal, !registered);
+    }
+    config::init();
+}
+
 // The levels come from a rating of this start: never the "not rated" 3 of a stopped manager, and
 // performance before memory.
 TEST_F(RootStartTest, DeviceStatisticsInOrderWithRatedLevels) {
