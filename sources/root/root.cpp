@@ -3,8 +3,10 @@
 
 #include "native/core/log.h"
 #include "native/core/vary.h"
+#include "native/game/gamesprite/gamesprite.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/ads/video_ads.h"
+#include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/big_request_loader.h"
 #include "sources/gameapi/protocol/image_loader.h"
@@ -26,6 +28,7 @@
 #include "sources/root/perf_manager.h"
 #include "sources/root/restart_checker.h"
 #include "sources/root/root_events.h"
+#include "sources/root/root_start.h"
 #include "sources/tools/game_tools/game_tools.h"
 #include "sources/tools/music_manager.h"
 #include "sources/tools/server_error_checker.h"
@@ -38,13 +41,40 @@
 namespace root {
 namespace {
 
+constexpr int kGameEffectsQueue = 12; // the game sprites' default queue
+constexpr int kParticlesQueue = 15;
+
+struct QueueRow {
+    int index;
+    vary::QueueInfo info;
+};
+const QueueRow kQueues[] = {
+    {gameAPI::profile::kRootVaryQueue, {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"}},
+    {kGameEffectsQueue, {6144, 0.01f, 0.25f, "VARY_GAME_EFFECTS_QUEUE"}},
+    {kParticlesQueue, {256, 0.01f, 0.25f, "VARY_PARTICLES_QUEUE"}},
+    {gameAPI::AttackLog::kQueue, {1, 0.01f, 0.25f, "GAME_ATTACK_LOG_QUEUE"}},
+    {game::kGameToolsQueue, {8, 0.01f, 0.25f, "VARY_GAME_TOOLS_QUEUE"}},
+};
+
 void startQueues() {
-    const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
-    vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
+    for (const QueueRow& queue : kQueues)
+        vary::createQueue(queue.index, queue.info);
 }
 
+// The other queues stay until the application core ends; the effects and particles are emptied
+// with the game sprites.
 void stopQueues() {
     vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
+}
+
+void startGameSprites() {
+    GameSprite::init(kGameEffectsQueue);
+}
+
+void stopGameSprites() {
+    vary::clearQueue(kGameEffectsQueue);
+    vary::clearQueue(kParticlesQueue);
+    GameSprite::shutdown();
 }
 
 // The deployment's administration panel beside its game servers.
@@ -123,6 +153,7 @@ void startShell() {
     shell.contentProgress = &perf_manager::getProgress;
     shell.contentStartDownload = [] { perf_manager::startDownload(); };
     shell.performanceLevel = &perf_manager::getLevel;
+    shell.luaErrorCount = [] { return unsigned(getLuaErrorCount()); };
     game::start(shell);
 }
 
@@ -134,11 +165,18 @@ void stopShell() {
     game::stop();
 }
 
+void noStop() {}
+
 const Module kModules[] = {
+    {"hooks", &installHooks, &removeHooks},
+    {"first-run marker", &checkFirstRun, &noStop},
+    {"config count", &checkConfigCount, &noStop},
     {"vary queues", &startQueues, &stopQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
+    {"device statistics", &reportDeviceStatistics, &noStop},
+    {"storage statistics", &logStorageStatistics, &noStop},
     {"performance manager", &startPerfManager, &stopPerfManager},
     {"profile", &startProfile, &stopProfile},
     {"restart checker", &startRestartChecker, &GameRestartChecker::shutdown},
@@ -152,13 +190,15 @@ const Module kModules[] = {
     {"image loader", &gameAPI::image_loader::init, &gameAPI::image_loader::shutdown},
     {"news", &gameAPI::news::init, &gameAPI::news::shutdown},
     {"music manager", &musicmanager::init, &musicmanager::shutdown},
+    {"game sprites", &startGameSprites, &stopGameSprites},
     {"offline mode", &offline_mode::init, &offline_mode::shutdown},
     {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
     {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
     {"replay listener", &attack_listener::init, &attack_listener::shutdown},
     {"pages", &pages::init, &pages::shutdown},
     {"debug hot keys", &startHotKeys, &stopHotKeys},
-    {"home build info", [] {}, &destroyHomeBuildInfo}, // built when the initial loading is complete
+    {"home build info", &noStop, &destroyHomeBuildInfo}, // built when the initial loading is complete
+    {"update content", &noStop, &closeUpdateContent},    // opened when the initial loading is complete
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "sources/root/home_info.h"
 #include "sources/root/restart_checker.h"
 #include "sources/root/root.h"
+#include "sources/root/root_start.h"
 
 #include <string>
 
@@ -322,9 +323,10 @@ void onEvent(uint8_t eventId, void* data) {
         onHomeInfoInput(data);
         break;
     case EVENT_INITIAL_LOADING_COMPLETE:
-        // The line joins the screen once the loading screen is gone.
+        // The second stage runs once; the line joins the screen once the loading screen is gone.
         event::unregisterCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);
         gStarted = true;
+        initialLoadingComplete();
         updateHomeBuildInfo();
         break;
     case kEventScreenSizeChanged:

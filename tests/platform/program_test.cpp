@@ -234,10 +234,15 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                    "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
                    "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
     // The root starts its modules in order and stops them in the reverse order.
-    const std::vector<std::string> modules = {"vary queues",
+    const std::vector<std::string> modules = {"hooks",
+                                              "first-run marker",
+                                              "config count",
+                                              "vary queues",
                                               "popup queue",
                                               "script requests",
                                               "root events",
+                                              "device statistics",
+                                              "storage statistics",
                                               "performance manager",
                                               "profile",
                                               "restart checker",
@@ -251,13 +256,15 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                                               "image loader",
                                               "news",
                                               "music manager",
+                                              "game sprites",
                                               "offline mode",
                                               "server error checker",
                                               "texture test",
                                               "replay listener",
                                               "pages",
                                               "debug hot keys",
-                                              "home build info"};
+                                              "home build info",
+                                              "update content"};
     std::vector<std::string> rootSteps;
     for (const std::string& name : modules)
         rootSteps.push_back("Root start: " + name + "\n");
@@ -268,6 +275,9 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     expectInOrder(firstLog, rootSteps);
     for (const char* folder : {"documents", "cache", "public_documents", "storage"})
         EXPECT_TRUE(std::filesystem::is_directory(mDir.file(folder))) << folder;
+    // The first run of this version leaves its marker.
+    EXPECT_EQ(mDir.read("documents/4.0.1.installed"), "yay!");
+    EXPECT_NE(firstLog.find("Stats: storage_size_mb: "), std::string::npos) << firstLog;
     const std::string deviceFile = mDir.read("documents/x");
     EXPECT_EQ(deviceFile.size(), 69u);
     const std::string firstId = deviceIdIn(firstLog);

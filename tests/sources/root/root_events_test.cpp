@@ -1,5 +1,6 @@
 #include "sources/root/root_events.h"
 #include "native/common/config.h"
+#include "native/common/content.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
@@ -14,6 +15,7 @@
 #include "sources/pages/base_page.h"
 #include "sources/pages/page_desc.h"
 #include "sources/root/root.h"
+#include "sources/root/root_start.h"
 #include "tests/sources/gameapi/protocol/profile_client_fixture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/log_capture.h"
@@ -112,12 +114,16 @@ protected:
         localization::init();
         const std::string_view files[localization::kNumStringsFiles] = {kStrings, "", "", ""};
         localization::buildTable(files);
+        content::init();
         root::_resetEventState();
+        root::_resetStartState();
         root::subscribeEvents();
     }
     void TearDown() override {
         root::unsubscribeEvents();
         root::_resetEventState();
+        root::_resetStartState();
+        content::shutdown();
         localization::shutdown();
         ProfileClientFixture::TearDown();
     }

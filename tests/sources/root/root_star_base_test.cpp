@@ -10,6 +10,7 @@
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/root/restart_checker.h"
 #include "sources/root/root_events.h"
+#include "sources/root/root_start.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,40 @@ TEST_F(RootStarBaseTest, ReplacedSoundsConfigReloadsTheSounds) {
         EXPECT_EQ(GameSoundGroup::get("towers") != nullptr, c.reloaded) << c.name;
         EXPECT_EQ(GameSoundGroup::get("old") == nullptr, c.reloaded) << c.name;
     }
+}
+
+// The platform asks the root how long the game may stay in the background: nothing without a star
+// base, else the base's answer, which outside a battle is the main config's "network.run_in_bg".
+TEST_F(RootStarBaseTest, BackgroundLifetimeFollowsTheStarBase) {
+    const struct Case {
+        const char* name;
+        pd::ModeType mode;
+        bool configured; // "network.run_in_bg" is 45
+        bool inBattle;
+        int lifetime;
+        int runInBackground;
+    } cases[] = {
+        {"no base", pd::ModeType(0), true, false, 0, 45},
+        {"own base", pd::MODE_OWN, true, false, 45, 45},
+        {"own base, not configured", pd::MODE_OWN, false, false, 0, 0},
+        {"battle", pd::MODE_ATTACK, true, true, 40, 45},
+    };
+    root::installHooks();
+    for (const Case& c : cases) {
+        plist::Elem main = install(0);
+        if (c.configured) main.addDict("network").addInt("run_in_bg", 45);
+        current(c.inBattle ? pd::ModeType(0) : c.mode);
+        if (c.inBattle) {
+            make(ProfileBuilder(c.mode).modeRecords().build(), false);
+            gameAPI::profile::setStarBase(mBase.get());
+            mBase->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
+            mBase->getAttackInfo()->setRemainingBattleTime(30.7f);
+        }
+        EXPECT_EQ(platform::getBackgroundRunTime(), c.lifetime) << c.name;
+        EXPECT_EQ(root::getRunInBackgroundTime(), c.runInBackground) << c.name;
+    }
+    root::removeHooks();
+    EXPECT_EQ(platform::getBackgroundRunTime(), 0);
 }
 
 // The restart checker's flag: set at its start and by each restart after inactive time, taken by
