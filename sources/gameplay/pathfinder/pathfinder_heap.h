@@ -20,10 +20,11 @@ public:
     int size() const { return mCount; }
     HeapItem at(int i) const { return mItems[i]; }
 
-    // The node's f is its key.
-    bool push(int32_t node) {
+    // The node's f is its key; a caller that holds it may pass it.
+    bool push(int32_t node) { return push(node, mNodes[node].f); }
+    bool push(int32_t node, float f) {
         if (mCount >= mCapacity) return false;
-        moveUp(mCount++, HeapItem{mNodes[node].f, node}, 0);
+        moveUp(mCount++, HeapItem{f, node}, 0);
         return true;
     }
     int32_t pop() {
@@ -37,9 +38,10 @@ public:
         return root;
     }
     // After the node's f decreased.
-    void update(int32_t node) {
+    void update(int32_t node) { update(node, mNodes[node].f); }
+    void update(int32_t node, float f) {
         const int i = mPlaces[node];
-        moveUp(i, HeapItem{mNodes[node].f, node}, 0);
+        moveUp(i, HeapItem{f, node}, 0);
         moveDown(i);
     }
 
