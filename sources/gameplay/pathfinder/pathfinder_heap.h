@@ -6,6 +6,8 @@
 
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
+#include <bit>
+
 namespace pathfinder {
 
 class Heap {
@@ -32,7 +34,7 @@ public:
         const HeapItem last = mItems[--mCount];
         if (mCount > 0) {
             place(0, last);
-            moveDown(0);
+            moveDownFromRoot();
         }
         mPlaces[root] = -1;
         return root;
@@ -77,6 +79,29 @@ private:
             pos = child;
         }
         place(pos, item);
+    }
+
+    // moveDown(0) as first given: the hole runs from the root to a leaf through the picked children,
+    // then the item moves back up. Every path runs through the complete levels, so only the last,
+    // partial one is decided per path, and the loop does not branch on the keys.
+    void moveDownFromRoot() {
+        const HeapItem item = mItems[0];
+        const int count = mCount;
+        const int complete = int(std::bit_width(unsigned(count) + 1u)) - 1; // levels 0 .. complete - 1
+        int pos = 0;
+        for (int level = 1; level < complete; ++level) {
+            const int left = 2 * pos + 1;
+            const int child = left + int(!(mItems[left].f < mItems[left + 1].f));
+            place(pos, mItems[child]);
+            pos = child;
+        }
+        const int left = 2 * pos + 1;
+        if (left < count) {
+            const int child = left + int(left + 1 < count && !(mItems[left].f < mItems[left + 1].f));
+            place(pos, mItems[child]);
+            pos = child;
+        }
+        moveUp(pos, item, 0);
     }
 
     HeapItem* mItems;

@@ -11,9 +11,14 @@
 #include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pathfinder {
 namespace {
@@ -94,6 +99,38 @@ struct Query {
     }
 };
 
+// Bit k set when neighbour k of cell ci would take the way of cost newG[k]: it is unreached in
+// the search of that stamp, or its cost to beat is above newG[k].
+inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32_t* offsets, uint32_t stamp,
+                                    const float* newG) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Visit) == 8 && offsetof(Visit, g) == 4);
+    const __m128i stamps = _mm_set1_epi32(int(stamp));
+    const __m128i ones = _mm_set1_epi32(-1);
+    unsigned bits = 0;
+    for (int k0 = 0; k0 < 8; k0 += 4) {
+        auto at = [&](int k) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(visits + ci + offsets[k]));
+        };
+        const __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(at(k0), at(k0 + 1)));
+        const __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(at(k0 + 2), at(k0 + 3)));
+        const __m128i visitStamps = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128 costs = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128i unreached = _mm_xor_si128(_mm_cmpeq_epi32(visitStamps, stamps), ones);
+        const __m128 dearer = _mm_cmpgt_ps(costs, _mm_load_ps(newG + k0));
+        bits |= unsigned(_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(unreached), dearer))) << k0;
+    }
+    return bits;
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Visit v = visits[ci + offsets[k]];
+        bits |= unsigned((v.stamp != stamp) | (v.g > newG[k])) << k;
+    }
+    return bits;
+#endif
+}
+
 // Closes node ci and relaxes its listed neighbours (bit k for kNeighbours[k]) in listing order.
 // Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
 // does not change, so all eight are decided first without a branch each (a closed node's cost to
@@ -109,7 +146,8 @@ template <bool kPaysWalls> void relax(const Query& q, Heap& heap, int32_t ci, un
         orthogonal *= factor;
         diagonal *= factor;
     }
-    float newG[8];
+    alignas(16) float newG[8];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         newG[k] = g + (k < 4 ? orthogonal : diagonal); // with no wall cost: g + (step + 0)
     if (kPaysWalls) {
@@ -118,11 +156,7 @@ template <bool kPaysWalls> void relax(const Query& q, Heap& heap, int32_t ci, un
             newG[k] = g + ((k < 4 ? orthogonal : diagonal) + q.wallCost(ci + q.offsets[k]));
         }
     }
-    unsigned improves = 0;
-    for (int k = 0; k < 8; ++k) {
-        const Visit v = visits[ci + q.offsets[k]];
-        improves |= unsigned((v.stamp != q.stamp) | (v.g > newG[k])) << k;
-    }
+    unsigned improves = improvingNeighbours(visits, ci, q.offsets, q.stamp, newG);
     improves &= links;
     const int x = c.x, y = c.y;
     const float nextSteps = c.steps + 1.0f;
