@@ -29,14 +29,11 @@ public:
         moveUp(mCount++, HeapItem{f, node}, 0);
         return true;
     }
+    // A popped node's place is left stale: it is no longer in the heap.
     int32_t pop() {
         const int32_t root = mItems[0].node;
         const HeapItem last = mItems[--mCount];
-        if (mCount > 0) {
-            place(0, last);
-            moveDownFromRoot();
-        }
-        mPlaces[root] = -1;
+        if (mCount > 0) moveDownFromRoot(last);
         return root;
     }
     // After the node's f decreased.
@@ -55,7 +52,7 @@ private:
     // Puts the item at i or above it, no higher than top: parents of strictly greater f move down.
     void moveUp(int i, HeapItem item, int top) {
         while (i > top) {
-            const int parent = (i - 1) / 2;
+            const int parent = int(unsigned(i - 1) >> 1);
             if (!(mItems[parent].f > item.f)) break;
             place(i, mItems[parent]);
             i = parent;
@@ -81,11 +78,11 @@ private:
         place(pos, item);
     }
 
-    // moveDown(0) as first given: the hole runs from the root to a leaf through the picked children,
-    // then the item moves back up. Every path runs through the complete levels, so only the last,
-    // partial one is decided per path, and the loop does not branch on the keys.
-    void moveDownFromRoot() {
-        const HeapItem item = mItems[0];
+    // Puts item at the root and moves it down as first given: the hole runs from the root to a leaf
+    // through the picked children, then the item moves back up. Every path runs through the
+    // complete levels, so only the last, partial one is decided per path, and the loop does not
+    // branch on the keys.
+    void moveDownFromRoot(HeapItem item) {
         const int count = mCount;
         const int complete = int(std::bit_width(unsigned(count) + 1u)) - 1; // levels 0 .. complete - 1
         int pos = 0;

@@ -135,7 +135,9 @@ inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32
 // Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
 // does not change, so all eight are decided first without a branch each (a closed node's cost to
 // beat is minus infinity), and only those that improve are updated.
-template <bool kPaysWalls> void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
+// Inlined into the search loop: a call per expanded node costs more than its listing.
+template <bool kPaysWalls>
+[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
     const SearchNode& c = q.search[ci];
     Visit* const visits = q.visits;
     const float g = visits[ci].g;
@@ -183,7 +185,7 @@ template <bool kPaysWalls> void relax(const Query& q, Heap& heap, int32_t ci, un
     }
 }
 
-template <bool kPaysWalls> void expand(const Query& q, Heap& heap, int32_t ci) {
+template <bool kPaysWalls> [[gnu::always_inline]] inline void expand(const Query& q, Heap& heap, int32_t ci) {
     if (!q.target) { // the listing kept with the grid
         relax<kPaysWalls>(q, heap, ci, q.links[ci]);
         return;
