@@ -21,7 +21,7 @@ struct GridNode {
     GameLuaObject* spacePlatform = nullptr;
 };
 
-// The search state of one cell, valid only while its mark carries the search's stamp.
+// The search state of one cell, valid only while its visit carries the search's stamp.
 struct SearchNode {
     float g = 0.0f;
     float f = 0.0f;
