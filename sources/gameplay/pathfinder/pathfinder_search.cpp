@@ -242,9 +242,9 @@ GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* 
     return nullptr;
 }
 
-// Pops and expands nodes until one is reached (its index) or the open list runs empty (-1).
-template <bool kPaysWalls>
-int32_t run(const Query& q, Heap& heap, int32_t end, bool rangeStop, float range2) {
+// Pops and expands nodes until one is reached (its index) or the open list runs empty (-1). The
+// query is its own copy, which the compiler keeps in registers across the stores into the nodes.
+template <bool kPaysWalls> int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2) {
     uint64_t expanded = 0;
     int32_t reached = -1;
     while (!heap.empty()) {
