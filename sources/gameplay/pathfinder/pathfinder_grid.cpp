@@ -5,6 +5,7 @@
 #include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
 #include <cmath>
@@ -119,6 +120,10 @@ void init(int width, int height, bool spaceMap) {
     pf->cellBits.assign(cells, 0);
     pf->links.assign(cells * kLinkSets, 0);
     pf->weightedAround.assign(cells, 0);
+    pf->lengths.resize(cells);
+    for (int dy = 0; dy < pf->height; ++dy)
+        for (int dx = 0; dx < pf->width; ++dx)
+            pf->lengths[size_t(dy) * size_t(pf->width) + size_t(dx)] = distance(0, 0, dx, dy, 1);
     pf->search.assign(cells, SearchNode());
     pf->visitPad = size_t(pf->width) + 1;
     pf->visits.assign(cells + 2 * pf->visitPad, Visit());

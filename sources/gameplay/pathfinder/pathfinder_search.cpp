@@ -64,7 +64,8 @@ struct Query {
     const uint8_t* links; // this search's link set
     const uint8_t* weightedAround;
     const float* weights;
-    Visit* visits; // [y * width + x], any neighbour's place readable
+    const float* lengths; // distance() of kind 1 by offset
+    Visit* visits;        // [y * width + x], any neighbour's place readable
     uint32_t stamp;
     uint8_t walkerBit;
     SearchNode* search;
@@ -172,7 +173,7 @@ template <bool kPaysWalls>
             v.stamp = q.stamp;
             n.x = int16_t(x + kNeighbours[k].dx);
             n.y = int16_t(y + kNeighbours[k].dy);
-            n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
+            n.h = q.lengths[std::abs(n.y - q.endY) * q.width + std::abs(n.x - q.endX)] * q.base;
         }
         v.g = n.g = newG[k];
         n.steps = nextSteps;
@@ -289,6 +290,7 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.links = pf->links.data() + size_t(linkSet(walkerKind, crossWalls)) * pf->nodes.size();
     q.weightedAround = pf->weightedAround.data();
     q.weights = pf->weights.data();
+    q.lengths = pf->lengths.data();
     q.visits = pf->visits.data() + pf->visitPad;
     q.stamp = pf->stamp;
     q.walkerBit = walkerBit(walkerKind);

@@ -70,6 +70,7 @@ struct PathFinder {
     bool spaceMap = false;
     std::vector<GridNode> nodes;            // [y * width + x]
     std::vector<float> weights;             // [y * width + x]: wall weight, a wall above 1
+    std::vector<float> lengths;             // [dy * width + dx]: the Euclidean length of (dx, dy)
     std::vector<uint8_t> cellBits;          // [y * width + x]
     std::vector<uint8_t> links;             // [linkSet * cells + y * width + x]
     std::vector<uint8_t> weightedAround;    // [y * width + x]: bit k when kNeighbours[k] weighs above 0
