@@ -1,9 +1,9 @@
 // Path search on the 84 x 84 base grid against Boost.Graph's astar_search over the same cells,
 // step and wall costs and heuristic: 2,000 queries from the margin into the base and 200 to an
 // enclosed cell, which expand the whole grid. Each set runs both searches in one benchmark, timed
-// apart; they must find ways of equal cost. Counters: queries per second of each, their ratio
-// (target: at least 2) overall and of the fastest passes, nodes expanded and heap allocations per
-// query of ours (target: 0).
+// apart (ours without summing its way's cost); they must find ways of equal cost. Counters:
+// queries per second of each overall and in the fastest passes, their ratios (target: at least 2),
+// nodes expanded and heap allocations per query of ours (target: 0).
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "native/core/vary.h"
@@ -168,11 +168,16 @@ double stoppedClock() {
     return 0.0;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // Ours: the way's cost summed along its points as the reference counts it, or -1 without one.
-float ourSearch(const Query& q, std::vector<math::Vec2>& points) {
+// Only the search adds to searchTime: Boost's cost comes from its distance map, ours is summed here.
+float ourSearch(const Query& q, std::vector<math::Vec2>& points, Clock::duration& searchTime) {
     pathfinder::PathResult result;
+    const auto start = Clock::now();
     pathfinder::findPath(result, q.sx, q.sy, q.ex, q.ey, points, 0.0f, pathfinder::kDefaulWalker, nullptr,
                          false, true, kSpeed, kDps, kFactor, 0.0f, false);
+    searchTime += Clock::now() - start;
     if (result.status != pathfinder::kPathFound) return -1.0f;
     float cost = 0.0f;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -188,14 +193,14 @@ const Base& base() {
 }
 
 void runSet(benchmark::State& state, const std::vector<Query>& queries) {
-    using Clock = std::chrono::steady_clock;
     base();
     pathfinder::setSearchClock(&stoppedClock);
     static const Graph graph = makeGraph();
     std::vector<Vertex> predecessors(kSize * kSize);
     std::vector<float> distances(kSize * kSize);
     std::vector<math::Vec2> points;
-    ourSearch(queries[0], points); // the point buffer takes its room once
+    Clock::duration pass{};
+    ourSearch(queries[0], points, pass); // the point buffer takes its room once
     Clock::duration oursTime{}, boostTime{};
     Clock::duration oursBest = Clock::duration::max(), boostBest = Clock::duration::max();
     uint64_t allocations = 0, expanded = 0;
@@ -203,9 +208,9 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
         const uint64_t nodes0 = pathfinder::getExpandedNodeCount();
         std::vector<float> ours(queries.size());
         const uint64_t allocs = bench::allocationCount();
-        const auto t0 = Clock::now();
+        pass = Clock::duration::zero();
         for (size_t i = 0; i < queries.size(); ++i)
-            ours[i] = ourSearch(queries[i], points);
+            ours[i] = ourSearch(queries[i], points, pass);
         const auto t1 = Clock::now();
         allocations += bench::allocationCount() - allocs;
         expanded += pathfinder::getExpandedNodeCount() - nodes0;
@@ -218,11 +223,11 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
             }
         }
         const auto t2 = Clock::now();
-        oursTime += t1 - t0;
+        oursTime += pass;
         boostTime += t2 - t1;
-        oursBest = std::min(oursBest, t1 - t0);
+        oursBest = std::min(oursBest, pass);
         boostBest = std::min(boostBest, t2 - t1);
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(pass + (t2 - t1)).count());
     }
     const double n = double(state.iterations()) * double(queries.size());
     const double oursQps = n / std::chrono::duration<double>(oursTime).count();
@@ -231,8 +236,11 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     state.counters["boost_qps"] = boostQps;
     state.counters["ours_over_boost"] = oursQps / boostQps;
     // The fastest pass of each: on a busy machine the least disturbed.
-    state.counters["best_ours_over_boost"] =
-        std::chrono::duration<double>(boostBest).count() / std::chrono::duration<double>(oursBest).count();
+    const double bestOursQps = double(queries.size()) / std::chrono::duration<double>(oursBest).count();
+    const double bestBoostQps = double(queries.size()) / std::chrono::duration<double>(boostBest).count();
+    state.counters["best_ours_qps"] = bestOursQps;
+    state.counters["best_boost_qps"] = bestBoostQps;
+    state.counters["best_ours_over_boost"] = bestOursQps / bestBoostQps;
     state.counters["nodes_per_query"] = double(expanded) / n;
     state.counters["allocs_per_query"] = double(allocations) / n;
 }

@@ -5,6 +5,7 @@
 #include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
 #include <cmath>
@@ -47,15 +48,29 @@ uint8_t computeLinks(const PathFinder* pf, int x, int y, int set) {
     return links;
 }
 
+// The neighbours of cell (x, y) in the grid whose weight is above 0: the ones that may cost a wall.
+uint8_t computeWeightedAround(const PathFinder* pf, int x, int y) {
+    uint8_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int cx = x + kNeighbours[k].dx, cy = y + kNeighbours[k].dy;
+        if (cx < 0 || cy < 0 || cx >= pf->width || cy >= pf->height) continue;
+        if (pf->weights[size_t(cy) * size_t(pf->width) + size_t(cx)] > 0.0f) bits = uint8_t(bits | (1u << k));
+    }
+    return bits;
+}
+
+void refreshCell(PathFinder* pf, int x, int y) {
+    const size_t i = size_t(y) * size_t(pf->width) + size_t(x);
+    for (int set = 0; set < kLinkSets; ++set)
+        pf->links[size_t(set) * pf->nodes.size() + i] = computeLinks(pf, x, y, set);
+    pf->weightedAround[i] = computeWeightedAround(pf, x, y);
+}
+
 void refreshLinks(int x0, int y0) {
     PathFinder* pf = gPathFinder.get();
     for (int y = y0 - 1; y <= y0 + 1; ++y)
-        for (int x = x0 - 1; x <= x0 + 1; ++x) {
-            if (!node(x, y)) continue;
-            const size_t i = size_t(y) * size_t(pf->width) + size_t(x);
-            for (int set = 0; set < kLinkSets; ++set)
-                pf->links[size_t(set) * pf->nodes.size() + i] = computeLinks(pf, x, y, set);
-        }
+        for (int x = x0 - 1; x <= x0 + 1; ++x)
+            if (node(x, y)) refreshCell(pf, x, y);
 }
 
 // Recomputes the bits the search reads after the cell changed.
@@ -104,8 +119,14 @@ void init(int width, int height, bool spaceMap) {
     pf->weights.assign(cells, 0.0f);
     pf->cellBits.assign(cells, 0);
     pf->links.assign(cells * kLinkSets, 0);
+    pf->weightedAround.assign(cells, 0);
+    pf->lengths.resize(cells);
+    for (int dy = 0; dy < pf->height; ++dy)
+        for (int dx = 0; dx < pf->width; ++dx)
+            pf->lengths[size_t(dy) * size_t(pf->width) + size_t(dx)] = distance(0, 0, dx, dy, 1);
     pf->search.assign(cells, SearchNode());
-    pf->marks.assign(cells, 0);
+    pf->visitPad = size_t(pf->width) + 1;
+    pf->visits.assign(cells + 2 * pf->visitPad, Visit());
     pf->heapIndex.assign(cells, -1);
     pf->heapItems.assign(cells + 1, HeapItem{0.0f, -1}); // the heap's spare place
     pf->chain.assign(cells, -1);
@@ -114,8 +135,7 @@ void init(int width, int height, bool spaceMap) {
     for (const GridNode& n : gPathFinder->nodes)
         refreshBits(&n);
     for (const GridNode& n : gPathFinder->nodes)
-        for (int set = 0; set < kLinkSets; ++set)
-            gPathFinder->links[size_t(set) * cells + at(&n)] = computeLinks(gPathFinder.get(), n.x, n.y, set);
+        refreshCell(gPathFinder.get(), n.x, n.y);
     if (!vary::addVaryHandler(&onRootQueueUpdate, kRootQueue))
         KIV_LOG_WARNING("pathfinder::init: no handler on queue %d, the search budget is not renewed\n",
                         kRootQueue);

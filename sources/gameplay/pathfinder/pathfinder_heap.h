@@ -6,6 +6,8 @@
 
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
+#include <bit>
+
 namespace pathfinder {
 
 class Heap {
@@ -20,26 +22,25 @@ public:
     int size() const { return mCount; }
     HeapItem at(int i) const { return mItems[i]; }
 
-    // The node's f is its key.
-    bool push(int32_t node) {
+    // The node's f is its key; a caller that holds it may pass it.
+    bool push(int32_t node) { return push(node, mNodes[node].f); }
+    bool push(int32_t node, float f) {
         if (mCount >= mCapacity) return false;
-        moveUp(mCount++, HeapItem{mNodes[node].f, node}, 0);
+        moveUp(mCount++, HeapItem{f, node}, 0);
         return true;
     }
+    // A popped node's place is left stale: it is no longer in the heap.
     int32_t pop() {
         const int32_t root = mItems[0].node;
         const HeapItem last = mItems[--mCount];
-        if (mCount > 0) {
-            place(0, last);
-            moveDown(0);
-        }
-        mPlaces[root] = -1;
+        if (mCount > 0) moveDownFromRoot(last);
         return root;
     }
     // After the node's f decreased.
-    void update(int32_t node) {
+    void update(int32_t node) { update(node, mNodes[node].f); }
+    void update(int32_t node, float f) {
         const int i = mPlaces[node];
-        moveUp(i, HeapItem{mNodes[node].f, node}, 0);
+        moveUp(i, HeapItem{f, node}, 0);
         moveDown(i);
     }
 
@@ -51,7 +52,7 @@ private:
     // Puts the item at i or above it, no higher than top: parents of strictly greater f move down.
     void moveUp(int i, HeapItem item, int top) {
         while (i > top) {
-            const int parent = (i - 1) / 2;
+            const int parent = int(unsigned(i - 1) >> 1);
             if (!(mItems[parent].f > item.f)) break;
             place(i, mItems[parent]);
             i = parent;
@@ -75,6 +76,29 @@ private:
             pos = child;
         }
         place(pos, item);
+    }
+
+    // Puts item at the root and moves it down as first given: the hole runs from the root to a leaf
+    // through the picked children, then the item moves back up. Every path runs through the
+    // complete levels, so only the last, partial one is decided per path, and the loop does not
+    // branch on the keys.
+    void moveDownFromRoot(HeapItem item) {
+        const int count = mCount;
+        const int complete = int(std::bit_width(unsigned(count) + 1u)) - 1; // levels 0 .. complete - 1
+        int pos = 0;
+        for (int level = 1; level < complete; ++level) {
+            const int left = 2 * pos + 1;
+            const int child = left + int(!(mItems[left].f < mItems[left + 1].f));
+            place(pos, mItems[child]);
+            pos = child;
+        }
+        const int left = 2 * pos + 1;
+        if (left < count) {
+            const int child = left + int(left + 1 < count && !(mItems[left].f < mItems[left + 1].f));
+            place(pos, mItems[child]);
+            pos = child;
+        }
+        moveUp(pos, item, 0);
     }
 
     HeapItem* mItems;

@@ -11,9 +11,14 @@
 #include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pathfinder {
 namespace {
@@ -56,10 +61,12 @@ struct Query {
     PathFinder* pf;
     const GridNode* nodes;
     const uint8_t* cellBits;
-    uint32_t* marks;
-    uint32_t stamp;
     const uint8_t* links; // this search's link set
+    const uint8_t* weightedAround;
     const float* weights;
+    const float* lengths; // distance() of kind 1 by offset
+    Visit* visits;        // [y * width + x], any neighbour's place readable
+    uint32_t stamp;
     uint8_t walkerBit;
     SearchNode* search;
     int width, height;
@@ -70,7 +77,6 @@ struct Query {
     int targetX, targetY; // a unit target's cell
     int walkerKind;
     bool crossWalls;
-    bool paysWalls;
     float base, diagonal;
     float dps, attackerFactor, wayProgressionCoef;
     bool isAfterBattle;
@@ -86,80 +92,103 @@ struct Query {
         if ((bits & walkerBit) && (crossWalls || !(bits & kWallBit))) return true;
         return isTargetCell(i);
     }
+    float wallCost(int32_t i) const {
+        float divisor = dps * (attackerFactor + float(pf->wallTargetCounts[size_t(i)]));
+        if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
+        const float cost = (0.5f * weights[i]) / divisor;
+        return isAfterBattle ? cost * kAfterBattleWallFactor : cost;
+    }
 };
 
-// The cell's mark, its search state reset on its first visit in the search.
-uint32_t& touch(const Query& q, int32_t i, int x, int y) {
-    uint32_t& mark = q.marks[i];
-    if (mark >> kStampShift != q.stamp) {
-        mark = q.stamp << kStampShift;
-        SearchNode& n = q.search[i];
-        n.g = n.f = n.h = n.steps = 0.0f;
-        n.parent = -1;
-        n.x = int16_t(x);
-        n.y = int16_t(y);
+// Bit k set when neighbour k of cell ci would take the way of cost newG[k]: it is unreached in
+// the search of that stamp, or its cost to beat is above newG[k].
+inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32_t* offsets, uint32_t stamp,
+                                    const float* newG) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Visit) == 8 && offsetof(Visit, g) == 4);
+    const __m128i stamps = _mm_set1_epi32(int(stamp));
+    const __m128i ones = _mm_set1_epi32(-1);
+    unsigned bits = 0;
+    for (int k0 = 0; k0 < 8; k0 += 4) {
+        auto at = [&](int k) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(visits + ci + offsets[k]));
+        };
+        const __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(at(k0), at(k0 + 1)));
+        const __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(at(k0 + 2), at(k0 + 3)));
+        const __m128i visitStamps = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128 costs = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128i unreached = _mm_xor_si128(_mm_cmpeq_epi32(visitStamps, stamps), ones);
+        const __m128 dearer = _mm_cmpgt_ps(costs, _mm_load_ps(newG + k0));
+        bits |= unsigned(_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(unreached), dearer))) << k0;
     }
-    return mark;
+    return bits;
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Visit v = visits[ci + offsets[k]];
+        bits |= unsigned((v.stamp != stamp) | (v.g > newG[k])) << k;
+    }
+    return bits;
+#endif
 }
 
-// Relaxes the listed neighbours of node ci (bit k for kNeighbours[k]), in listing order. Whether
-// a neighbour gets a new way depends only on its own state, which relaxing another one does not
-// change, so all are decided first without a branch each, and only those that improve are
-// updated.
-void relaxListed(const Query& q, Heap& heap, int32_t ci, unsigned links) {
+// Closes node ci and relaxes its listed neighbours (bit k for kNeighbours[k]) in listing order.
+// Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
+// does not change, so all eight are decided first without a branch each (a closed node's cost to
+// beat is minus infinity), and only those that improve are updated.
+// Inlined into the search loop: a call per expanded node costs more than its listing.
+template <bool kPaysWalls>
+[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
     const SearchNode& c = q.search[ci];
-    const int x = c.x, y = c.y;
-    const float g = c.g, nextSteps = c.steps + 1.0f;
+    Visit* const visits = q.visits;
+    const float g = visits[ci].g;
+    visits[ci].g = -INFINITY;
     float orthogonal = q.base, diagonal = q.diagonal;
-    if (q.paysWalls && q.wayProgressionCoef != 0.0f) {
+    if (kPaysWalls && q.wayProgressionCoef != 0.0f) {
         const float factor = 1.0f + c.steps * q.wayProgressionCoef;
         orthogonal *= factor;
         diagonal *= factor;
     }
-    float newG[8];
-    unsigned improves = 0;
-    for (int k = 0; k < 8; ++k) {
-        const bool listed = (links >> k) & 1u;
-        const int32_t ni = listed ? ci + q.offsets[k] : ci; // an unlisted one reads the node itself
-        float wallCost = 0.0f;
-        if (q.paysWalls) {
-            const float weight = q.weights[ni];
-            if (weight > 0.0f) [[unlikely]] {
-                float divisor = q.dps * (q.attackerFactor + float(q.pf->wallTargetCounts[size_t(ni)]));
-                if (!(divisor >= kMinWallCostDivisor)) divisor = kMinWallCostDivisor;
-                wallCost = (0.5f * weight) / divisor;
-                if (q.isAfterBattle) wallCost *= kAfterBattleWallFactor;
-            }
+    alignas(16) float newG[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        newG[k] = g + (k < 4 ? orthogonal : diagonal); // with no wall cost: g + (step + 0)
+    if (kPaysWalls) {
+        for (unsigned walls = links & q.weightedAround[ci]; walls; walls &= walls - 1) {
+            const int k = std::countr_zero(walls);
+            newG[k] = g + ((k < 4 ? orthogonal : diagonal) + q.wallCost(ci + q.offsets[k]));
         }
-        newG[k] = g + ((k >= 4 ? diagonal : orthogonal) + wallCost);
-        // A node reached in this search is opened; it keeps its way when closed or no longer.
-        const uint32_t mark = q.marks[ni];
-        const bool reached = mark >> kStampShift == q.stamp;
-        const bool keeps = reached & (((mark & kClosed) != 0) | !(q.search[ni].g > newG[k]));
-        improves |= unsigned(listed & !keeps) << k;
     }
+    unsigned improves = improvingNeighbours(visits, ci, q.offsets, q.stamp, newG);
+    improves &= links;
+    const int x = c.x, y = c.y;
+    const float nextSteps = c.steps + 1.0f;
     for (; improves; improves &= improves - 1) {
         const int k = std::countr_zero(improves);
         const int32_t ni = ci + q.offsets[k];
-        uint32_t& mark = touch(q, ni, x + kNeighbours[k].dx, y + kNeighbours[k].dy);
+        Visit& v = visits[ni];
         SearchNode& n = q.search[ni];
-        n.g = newG[k];
+        const bool opened = v.stamp == q.stamp;
+        if (!opened) { // first reached in this search: its h once
+            v.stamp = q.stamp;
+            n.x = int16_t(x + kNeighbours[k].dx);
+            n.y = int16_t(y + kNeighbours[k].dy);
+            n.h = q.lengths[std::abs(n.y - q.endY) * q.width + std::abs(n.x - q.endX)] * q.base;
+        }
+        v.g = n.g = newG[k];
         n.steps = nextSteps;
-        if (!(n.h > 0.0f)) n.h = distance(n.x, n.y, q.endX, q.endY, 1) * q.base;
         n.f = n.g + n.h;
         n.parent = ci;
-        if (mark & kOpened) {
-            heap.update(ni);
-        } else {
-            mark |= kOpened;
-            heap.push(ni); // one place per cell: never full
-        }
+        if (opened)
+            heap.update(ni, n.f);
+        else
+            heap.push(ni, n.f); // one place per cell: never full
     }
 }
 
-void expand(const Query& q, Heap& heap, int32_t ci) {
+template <bool kPaysWalls> [[gnu::always_inline]] inline void expand(const Query& q, Heap& heap, int32_t ci) {
     if (!q.target) { // the listing kept with the grid
-        relaxListed(q, heap, ci, q.links[ci]);
+        relax<kPaysWalls>(q, heap, ci, q.links[ci]);
         return;
     }
     const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
@@ -174,7 +203,7 @@ void expand(const Query& q, Heap& heap, int32_t ci) {
         if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1)) links |= 64u;
         if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) links |= 128u;
     }
-    relaxListed(q, heap, ci, links);
+    relax<kPaysWalls>(q, heap, ci, links);
 }
 
 // The points from the start cell to the reached node.
@@ -214,14 +243,38 @@ GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* 
     return nullptr;
 }
 
+// Pops and expands nodes until one is reached (its index) or the open list runs empty (-1). The
+// query is its own copy, which the compiler keeps in registers across the stores into the nodes.
+template <bool kPaysWalls> int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2) {
+    uint64_t expanded = 0;
+    int32_t reached = -1;
+    while (!heap.empty()) {
+        const int32_t ci = heap.pop();
+        ++expanded;
+        bool isReached = ci == end;
+        if (!isReached && rangeStop && q.search[ci].parent >= 0) {
+            const GridNode& cell = q.nodes[ci];
+            const int dx = cell.x - q.endX, dy = cell.y - q.endY;
+            isReached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(ci) && cell.walkable);
+        }
+        if (isReached) {
+            reached = ci;
+            break;
+        }
+        expand<kPaysWalls>(q, heap, ci);
+    }
+    gExpanded += expanded;
+    return reached;
+}
+
 void search(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
             float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
             float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
     PathFinder* pf = instance();
     points.clear();
     if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
-    if (++pf->stamp >= (1u << (32 - kStampShift))) { // the stamps wrapped: forget every earlier search
-        std::fill(pf->marks.begin(), pf->marks.end(), 0u);
+    if (++pf->stamp == 0) { // the stamps wrapped: forget every earlier search
+        std::fill(pf->visits.begin(), pf->visits.end(), Visit());
         pf->stamp = 1;
     }
     const GridNode* startCell = nodeAt(pf, startX, startY);
@@ -235,9 +288,11 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.nodes = pf->nodes.data();
     q.cellBits = pf->cellBits.data();
     q.links = pf->links.data() + size_t(linkSet(walkerKind, crossWalls)) * pf->nodes.size();
-    q.marks = pf->marks.data();
-    q.stamp = pf->stamp;
+    q.weightedAround = pf->weightedAround.data();
     q.weights = pf->weights.data();
+    q.lengths = pf->lengths.data();
+    q.visits = pf->visits.data() + pf->visitPad;
+    q.stamp = pf->stamp;
     q.walkerBit = walkerBit(walkerKind);
     q.search = pf->search.data();
     q.width = pf->width;
@@ -252,7 +307,6 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     if (q.targetIsUnit) cellOf(target->getCenterPosition(), q.targetX, q.targetY);
     q.walkerKind = walkerKind;
     q.crossWalls = crossWalls;
-    q.paysWalls = paysWalls(walkerKind);
     q.base = 1.0f / speed;
     q.diagonal = kDiagonal * q.base;
     q.dps = dps;
@@ -264,32 +318,25 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
 
     Heap heap(pf->heapItems, pf->search, pf->heapIndex);
     const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
-    touch(q, start, startX, startY) |= kOpened;
-    heap.push(start); // g = f = 0
+    SearchNode& s = q.search[start];
+    s = SearchNode();
+    s.x = int16_t(startX);
+    s.y = int16_t(startY);
+    q.visits[start] = Visit{q.stamp, 0.0f};
+    heap.push(start, 0.0f);
 
-    while (!heap.empty()) {
-        const int32_t ci = heap.pop();
-        const SearchNode& c = q.search[ci];
-        q.marks[ci] |= kClosed;
-        ++gExpanded;
-        bool reached = ci == end;
-        if (!reached && rangeStop && c.parent >= 0) {
-            const GridNode& cell = q.nodes[ci];
-            const int dx = cell.x - endX, dy = cell.y - endY;
-            reached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(ci) && cell.walkable);
-        }
-        if (reached) {
-            buildPath(pf, ci, points);
-            GameLuaObject* obstacle =
-                target ? cutAtAttackRange(points, target, attackRange, walkerKind, shootOverWall) : nullptr;
-            result.status = kPathFound;
-            result.obstacle = obstacle;
-            result.hasObstacle = obstacle != nullptr;
-            return;
-        }
-        expand(q, heap, ci);
+    const int32_t reached = paysWalls(walkerKind) ? run<true>(q, heap, end, rangeStop, range2)
+                                                  : run<false>(q, heap, end, rangeStop, range2);
+    if (reached < 0) {
+        result = PathResult();
+        return;
     }
-    result = PathResult();
+    buildPath(pf, reached, points);
+    GameLuaObject* obstacle =
+        target ? cutAtAttackRange(points, target, attackRange, walkerKind, shootOverWall) : nullptr;
+    result.status = kPathFound;
+    result.obstacle = obstacle;
+    result.hasObstacle = obstacle != nullptr;
 }
 
 } // namespace

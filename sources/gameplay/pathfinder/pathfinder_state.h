@@ -21,7 +21,7 @@ struct GridNode {
     GameLuaObject* spacePlatform = nullptr;
 };
 
-// The search state of one cell, valid only while its mark carries the search's stamp.
+// The search state of one cell, valid only while its visit carries the search's stamp.
 struct SearchNode {
     float g = 0.0f;
     float f = 0.0f;
@@ -31,10 +31,12 @@ struct SearchNode {
     int16_t x = 0, y = 0;
 };
 
-// A cell's mark: the stamp of the search that last reached it and two flags.
-constexpr uint32_t kOpened = 1u;
-constexpr uint32_t kClosed = 2u;
-constexpr int kStampShift = 2;
+// A cell's visit in the search stamped in it: the cost a new way must beat, the node's g while it
+// is open and minus infinity once it is closed. A cell whose stamp is not the search's is unreached.
+struct Visit {
+    uint32_t stamp = 0;
+    float g = 0.0f;
+};
 
 // What the search reads of a cell, kept in step by the setters: bit k set when a walker of kind k
 // may enter it (kinds 0 to 4), kWallBit for a wall.
@@ -68,16 +70,19 @@ struct PathFinder {
     bool spaceMap = false;
     std::vector<GridNode> nodes;            // [y * width + x]
     std::vector<float> weights;             // [y * width + x]: wall weight, a wall above 1
+    std::vector<float> lengths;             // [dy * width + dx]: the Euclidean length of (dx, dy)
     std::vector<uint8_t> cellBits;          // [y * width + x]
     std::vector<uint8_t> links;             // [linkSet * cells + y * width + x]
+    std::vector<uint8_t> weightedAround;    // [y * width + x]: bit k when kNeighbours[k] weighs above 0
     std::vector<SearchNode> search;         // [y * width + x]
-    std::vector<uint32_t> marks;            // [y * width + x]: stamp << kStampShift | flags
+    std::vector<Visit> visits;              // [visitPad + y * width + x]
+    size_t visitPad = 0;                    // room on each side for any neighbour of a cell
     std::vector<int32_t> heapIndex;         // [y * width + x]: the node's place in the open list
     std::vector<uint8_t> destinationCounts; // [y * width + x]
     std::vector<int32_t> wallTargetCounts;  // [y * width + x]
     std::vector<HeapItem> heapItems;        // the open list, one place per cell
     std::vector<int32_t> chain;             // scratch for building a path, one place per cell
-    uint32_t stamp = 0;                     // the current search's stamp, below 2^30
+    uint32_t stamp = 0;                     // the current search's stamp, never 0
 };
 
 PathFinder* instance(); // null outside init .. shutdown

@@ -331,6 +331,34 @@ TEST_F(PathSearchTest, PathsLongerThanThreeThousandCellsFitTheirArrays) {
     }
 }
 
+TEST_F(PathSearchTest, SearchesAcrossTheStampWrapForgetEarlierSearches) {
+    // Each search stamps the cells it reaches; after the last stamp the count starts again, and
+    // neither cells stamped by an earlier search nor cells never reached may look reached now.
+    const std::vector<std::string> rows = {"S....", ".xxx.", "....E"};
+    grid(rows);
+    const Cell start = mStart, end = mEnd;
+    std::vector<pathfinder::PathResult> results;
+    std::vector<std::vector<math::Vec2>> paths;
+    auto search = [&](Cell to) {
+        mEnd = to;
+        results.push_back(find(Query()));
+        paths.push_back(mPoints);
+    };
+    search({1, 0});                                 // the first stamp, on three cells
+    pathfinder::instance()->stamp = UINT32_MAX - 1; // the last stamp next, on the start cell
+    search(start);
+    search(end); // the stamps start again
+    search(end);
+    grid(rows); // the same searches on a new grid
+    const pathfinder::PathResult fresh = find(Query());
+    ASSERT_EQ(fresh.status, pathfinder::kPathFound);
+    ASSERT_EQ(mPoints.size(), 6u);
+    for (size_t i = 2; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].status, pathfinder::kPathFound) << i;
+        EXPECT_EQ(paths[i], mPoints) << i;
+    }
+}
+
 double gFakeSeconds = 0.0;
 double fakeClock() {
     gFakeSeconds += 0.002; // each read: 2 ms later
