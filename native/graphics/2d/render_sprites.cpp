@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -61,7 +62,16 @@ void Render::updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& vi
     st.numQuads = 0;
     const bool clipping = !mClipRects.empty();
     st.updateOrder();
-    for (uint32_t i = 0; i < st.orderCount; ++i) {
+    // A sorted list is walked from its first sprite of fromLayer on; an empty range walks nothing.
+    uint32_t first = 0;
+    if (fromLayer > toLayer)
+        first = st.orderCount;
+    else if (Sprite::getNumUnsorted() == 0)
+        first = uint32_t(
+            std::partition_point(st.order, st.order + st.orderCount,
+                                 [fromLayer](const Sprite* s) { return s->getLayer() < fromLayer; }) -
+            st.order);
+    for (uint32_t i = first; i < st.orderCount; ++i) {
         // The list order is scattered in memory: fetch the sprites a few places ahead.
         if (i + kReadAhead < st.orderCount) {
             const char* ahead = reinterpret_cast<const char*>(st.order[i + kReadAhead]);
@@ -89,12 +99,7 @@ void Render::updateSprVisibility(int fromLayer, int toLayer, const glm::vec2& vi
                 hi = scale * (p + half);
             } else if (s->getMaterial()) {
                 texture = s->getMaterial()->getTexture();
-                buildSpriteQuad(*s, p, scale, q.vertices);
-                lo = hi = glm::vec2(q.vertices[0].x, q.vertices[0].y);
-                for (const SpriteVertex& v : q.vertices) {
-                    lo = glm::min(lo, glm::vec2(v.x, v.y));
-                    hi = glm::max(hi, glm::vec2(v.x, v.y));
-                }
+                buildSpriteQuad(*s, p, scale, q.vertices, lo, hi);
             }
             q.boundsMin = lo;
             q.boundsMax = hi;
@@ -192,16 +197,22 @@ int Render::drawSprites(int fromLayer, int toLayer, const glm::vec2&) {
             KIV_ASSERT_MSG(b->open, "batchToAdd->open");
             if (!q.mesh && b->open && b->additive == additive && b->nearestMin == nearestMin &&
                 b->nearestMag == nearestMag && b->shaderInfo->isEqual(si)) {
-                for (int cy = cy0; cy <= cy1 && b->open; ++cy) {
+                // The cells are claimed up to the first one that a later batch holds (an empty
+                // cell, null, orders below every batch); both batches then close.
+                RenderBatch* later = nullptr;
+                for (int cy = cy0; cy <= cy1 && !later; ++cy) {
+                    RenderBatch** row = st.grid[cy];
                     for (int cx = cx0; cx <= cx1; ++cx) {
-                        RenderBatch*& cell = st.grid[cy][cx];
-                        if (cell && cell > b) {
-                            closeBatch(*cell);
-                            closeBatch(*b);
+                        if (std::greater<RenderBatch*>()(row[cx], b)) {
+                            later = row[cx];
                             break;
                         }
-                        cell = b;
+                        row[cx] = b;
                     }
+                }
+                if (later) {
+                    closeBatch(*later);
+                    closeBatch(*b);
                 }
                 if (b->open) {
                     b->capacity += 6;
@@ -256,15 +267,34 @@ int Render::drawBatches() {
         KIV_ASSERT_MSG(st.vertexBufferPos <= st.verticesCapacity && batch.numVerts == 0,
                        "mBatchVertexBufferPos <= mBatchVertexBufferCapacity && batch.numVerts == 0");
     }
+    // Quads of one batch mostly follow each other: a run keeps its write position in locals and
+    // stores the batch's count when it ends.
+    RenderBatch* run = nullptr;
+    SpriteVertex* out = nullptr;
+    SpriteVertex* end = nullptr;
     for (uint32_t i = 0; i < st.numQuads; ++i) {
         const SpriteQuad& q = st.quads[i];
         RenderBatch* batch = q.batch;
-        if (!batch || !batch->vertices || q.entities || batch->kind == 1) continue;
-        if (!KIV_ASSERT_MSG(batch->numVerts + 6 <= batch->capacity, "batch.numVerts + 6 <= batch.capacity"))
-            continue;
-        for (int corner : {0, 1, 2, 2, 1, 3})
-            batch->vertices[batch->numVerts++] = q.vertices[corner];
+        if (!batch || q.entities) continue;
+        if (batch != run) {
+            if (run) run->numVerts = uint32_t(out - run->vertices);
+            run = nullptr;
+            if (!batch->vertices || batch->kind == 1) continue;
+            run = batch;
+            out = batch->vertices + batch->numVerts;
+            end = batch->vertices + batch->capacity;
+        }
+        if (!KIV_ASSERT_MSG(end - out >= 6, "batch.numVerts + 6 <= batch.capacity")) continue;
+        const SpriteVertex* v = q.vertices;
+        out[0] = v[0];
+        out[1] = v[1];
+        out[2] = v[2];
+        out[3] = v[2];
+        out[4] = v[1];
+        out[5] = v[3];
+        out += 6;
     }
+    if (run) run->numVerts = uint32_t(out - run->vertices);
     setMesh(nullptr);
     glm::mat4 p2, p3, v3;
     mCamera2D.getViewProjection(p2);

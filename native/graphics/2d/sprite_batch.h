@@ -17,19 +17,21 @@ class Texture;
 
 struct RenderBatch;
 
+// What batching reads comes first, in one cache line; the vertices follow for the copy into the
+// batches.
 struct SpriteQuad {
     Sprite* sprite;
     Texture* texture;
     // Copied from the sprite by the visibility walk, so batching reads the quads alone.
+    SpriteShaderInfo* shaderInfo;
+    Entity* entities;
+    RenderBatch* batch;
     int32_t layer;
     uint16_t flags;
     bool mesh;
-    Entity* entities;
-    SpriteShaderInfo* shaderInfo;
-    glm::vec2 boundsMin, boundsMax; // pixels
     glm::vec2 screenMin, screenMax; // relative to the view, 0..1 on screen
+    glm::vec2 boundsMin, boundsMax; // pixels
     SpriteVertex vertices[4];       // top-left, top-right, bottom-left, bottom-right
-    RenderBatch* batch;
 };
 
 struct RenderBatch {

@@ -17,3 +17,6 @@ static_assert(sizeof(SpriteVertex) == 32);
 // the scale, rotated by the angle, moved to centre and multiplied by scale; texture coordinates
 // swapped on flipped axes; the sprite's colour. The sprite must have a material.
 void buildSpriteQuad(const Sprite& sprite, const glm::vec2& centre, float scale, SpriteVertex out[4]);
+// The same, with the extremes of the four corners. An unrotated sprite takes no trigonometry.
+void buildSpriteQuad(const Sprite& sprite, const glm::vec2& centre, float scale, SpriteVertex out[4],
+                     glm::vec2& boundsMin, glm::vec2& boundsMax);

@@ -9,6 +9,11 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <vector>
+
 namespace render_sprites_test {
 
 using test::rgba;
@@ -165,20 +170,32 @@ TEST_F(SpritePasses, BoundsAreTheCornersExtremesAlsoForNegativeScales) {
     struct Case {
         glm::vec2 position, scale;
         glm::vec2 min, max;
+        float angle = 0.0f; // rotated bounds are compared to a thousandth
     } cases[] = {
         {{100, 100}, {1, 1}, {100, 100}, {116, 116}},
         {{100, 100}, {-1, 1}, {100, 100}, {116, 116}},
         {{100, 100}, {-2, -2}, {92, 92}, {124, 124}},
         {{-10, 100}, {-2, 1}, {-18, 100}, {14, 116}}, // partly on screen: drawn
+        // Turned by 45 degrees the extremes are the side corners, not the diagonal's ends.
+        {{100, 100}, {1, 1}, {96.6863f, 96.6863f}, {119.3137f, 119.3137f}, 45.0f},
+        {{100, 100}, {-1, 2}, {91.0294f, 91.0294f}, {124.9706f, 124.9706f}, -45.0f},
     };
     for (const Case& c : cases) {
         Sprite* s = scene.add(a, 0, c.position);
         s->setScale(c.scale);
+        s->setAngle(c.angle);
         pass();
         const SpriteQuad* q = quadOf(s);
-        ASSERT_NE(q, nullptr) << c.scale.x;
-        EXPECT_EQ(q->boundsMin, c.min) << c.scale.x;
-        EXPECT_EQ(q->boundsMax, c.max) << c.scale.x;
+        ASSERT_NE(q, nullptr) << c.scale.x << " " << c.angle;
+        if (c.angle == 0.0f) {
+            EXPECT_EQ(q->boundsMin, c.min) << c.scale.x;
+            EXPECT_EQ(q->boundsMax, c.max) << c.scale.x;
+        } else {
+            for (int axis = 0; axis < 2; ++axis) {
+                EXPECT_NEAR(q->boundsMin[axis], c.min[axis], 1e-3) << c.angle << " axis " << axis;
+                EXPECT_NEAR(q->boundsMax[axis], c.max[axis], 1e-3) << c.angle << " axis " << axis;
+            }
+        }
         scene.destroy(s);
     }
 }
@@ -217,6 +234,37 @@ TEST_F(SpritePasses, ClipRectanglesCutQuadsAndTheirCoordinates) {
         }
         render->removeClipRect(id);
         scene.destroy(s);
+    }
+}
+
+// A pass takes exactly the sprites of its layer range, wherever the range starts in the list.
+TEST_F(SpritePasses, APassTakesTheSpritesOfItsLayersOnly) {
+    render->setLayerThresholds(-10, 10);
+    const int layers[] = {-3, -1, 0, 0, 1, 2, 2, 7};
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < int(std::size(layers)); ++i)
+        sprites.push_back(scene.add(a, layers[i], {float(20 * i), 0}));
+    struct Case {
+        int from, to;
+        std::vector<int> expected; // indices into layers, in list order
+    } cases[] = {
+        {INT_MIN, INT_MAX, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0, 1, {2, 3, 4}},
+        {-1, -1, {1}},
+        {-2, 0, {1, 2, 3}},
+        {2, INT_MAX, {5, 6, 7}},
+        {3, 6, {}},
+        {8, INT_MAX, {}},
+        {INT_MIN, -4, {}},
+    };
+    for (const Case& c : cases) {
+        pass(c.from, c.to);
+        const SpritePassStorage& st = render->getSpritePasses();
+        std::vector<int> got;
+        for (uint32_t i = 0; i < st.numQuads; ++i)
+            got.push_back(
+                int(std::find(sprites.begin(), sprites.end(), st.quads[i].sprite) - sprites.begin()));
+        EXPECT_EQ(got, c.expected) << c.from << ".." << c.to;
     }
 }
 
