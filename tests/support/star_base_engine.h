@@ -24,7 +24,11 @@
 namespace test {
 
 // The scratch folder is made from the template (ending in XXXXXX); the config module caches there.
+// Starts once per program: later calls (other benchmarks of the same program) find it running.
 inline void startStarBaseEngine(const char* scratchTemplate) {
+    static bool started = false;
+    if (started) return;
+    started = true;
     prerequisites::init();
     static std::string root = scratchTemplate;
     if (!mkdtemp(root.data())) abort();
