@@ -322,9 +322,11 @@ void onEvent(uint8_t eventId, void* data) {
         onHomeInfoInput(data);
         break;
     case EVENT_INITIAL_LOADING_COMPLETE:
-        // The line joins the screen once the loading screen is gone.
+        // The game starts, and the line joins the screen, once the loading screen is gone.
         event::unregisterCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);
         gStarted = true;
+        GameSoundTemplate::preloadByName("click", false);
+        startGame();
         updateHomeBuildInfo();
         break;
     case kEventScreenSizeChanged:
