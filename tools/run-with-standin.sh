@@ -14,6 +14,7 @@ fi
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/orlq-run.XXXXXX")
 standin_pid=""
+program_pid=""
 stop() {
     if [ -n "$standin_pid" ]; then
         kill -TERM "$standin_pid" 2>/dev/null || true
@@ -22,8 +23,11 @@ stop() {
     rm -rf "$run"
 }
 trap stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# A termination or interrupt closes the program's window (the stand-in goes when it has ended).
+forward() {
+    if [ -n "$program_pid" ]; then kill -TERM "$program_pid" 2>/dev/null || true; else exit 143; fi
+}
+trap forward INT TERM
 
 "$standin" --env "$run/env" > "$run/standin.log" 2>&1 &
 standin_pid=$!
@@ -41,6 +45,12 @@ done
 export ORLQ_DEFINE_URL ORLQ_SERVER_URL ORLQ_CA_FILE
 echo "Playing the sample against the local stand-in server ($ORLQ_SERVER_URL)"
 cd "$build"
+"$program" &
+program_pid=$!
+# wait returns early when a trapped signal arrives: wait again until the program has ended.
 status=0
-"$program" || status=$?
+while :; do
+    wait "$program_pid" && status=0 || status=$?
+    kill -0 "$program_pid" 2>/dev/null || break
+done
 exit "$status"

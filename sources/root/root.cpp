@@ -38,14 +38,19 @@
 namespace root {
 namespace {
 
-void startQueues() {
-    const vary::QueueInfo rootQueue = {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"};
-    vary::createQueue(gameAPI::profile::kRootVaryQueue, rootQueue);
-}
-
-void stopQueues() {
-    vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
-}
+// The game's Vary queues: deferred starts and restarts, sprite effects, particles, attack-log
+// playback and the game clock.
+struct QueueSpec {
+    int index;
+    vary::QueueInfo info;
+};
+const QueueSpec kQueues[] = {
+    {gameAPI::profile::kRootVaryQueue, {16, 0.01f, 0.25f, "VARY_ROOT_QUEUE"}},
+    {12, {6144, 0.01f, 0.25f, "VARY_GAME_EFFECTS_QUEUE"}},
+    {15, {256, 0.01f, 0.25f, "VARY_PARTICLES_QUEUE"}},
+    {14, {1, 0.01f, 0.25f, "GAME_ATTACK_LOG_QUEUE"}},
+    {16, {8, 0.01f, 0.25f, "VARY_GAME_TOOLS_QUEUE"}},
+};
 
 // The deployment's administration panel beside its game servers.
 constexpr game_tools::AdminPanelHosts kAdminPanelHosts = {"orlq.example", "gs", "admin"};
@@ -135,7 +140,7 @@ void stopShell() {
 }
 
 const Module kModules[] = {
-    {"vary queues", &startQueues, &stopQueues},
+    {"vary queues", &createVaryQueues, &destroyVaryQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
@@ -162,6 +167,16 @@ const Module kModules[] = {
 };
 
 } // namespace
+
+void createVaryQueues() {
+    for (const QueueSpec& queue : kQueues)
+        vary::createQueue(queue.index, queue.info);
+}
+
+void destroyVaryQueues() {
+    for (const QueueSpec& queue : kQueues)
+        vary::destroyQueue(queue.index);
+}
 
 bool init() {
     for (const Module& module : kModules) {
