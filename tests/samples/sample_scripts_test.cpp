@@ -199,6 +199,9 @@ protected:
         plist::Elem attackConfig = install(config::getIndexByName("attack"));
         attackConfig.addString("battle_time", "3m");
         attackConfig.addString("preview_time", "30s");
+        plist::Elem loot = attackConfig.addDict("resource_loot_percent");
+        for (const char* kind : {"titan_mine", "titan_storage", "headquarters"})
+            loot.addInt(kind, 10);
         gameAPI::AttackInfo::resetLastStarPort();
 
         // The heads-up display makes the script state, as in the program, and so runs init.lua.
@@ -304,7 +307,7 @@ protected:
             event.type = type;
             event.touches[0] = event.changedTouches[0] = event.prevTouches[0] = event.prevChangedTouches[0] =
                 pixel;
-            event.numTouches = type == app::ieTouchEnded ? 0 : 1;
+            event.numTouches = 1;
             event.numChangedTouches = 1;
             page->onTouch(event);
         }
@@ -337,6 +340,12 @@ protected:
         for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
             if (const Material* m = s->getMaterial()) ++counts[m->getName()];
         return counts;
+    }
+    static test::GameRequest requestTo(const char* path) {
+        test::GameRequest last;
+        for (const test::GameRequest& request : server().requests())
+            if (request.path == path) last = request;
+        return last;
     }
     static size_t requestsTo(const char* path) {
         size_t n = 0;
@@ -421,9 +430,9 @@ TEST_F(SampleScriptsTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome
     enterHome();
     if (HasFatalFailure()) return;
 
-    UIElement* attack = element("attack");
-    ASSERT_NE(attack, nullptr);
-    tap(centreOf(attack));
+    UIElement* button = element("attack");
+    ASSERT_NE(button, nullptr);
+    tap(centreOf(button));
     ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
     // The search, then the start once the target's scene stands.
     ASSERT_TRUE(frames([] { return requestsTo(kStartPath) == 1; })) << "the battle did not start";
@@ -434,17 +443,20 @@ TEST_F(SampleScriptsTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome
     for (const Placed& p : kTargetBase)
         EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 1) << "building " << p.uid;
 
-    ASSERT_TRUE(frames([&] { return base->getAttackInfo()->inBattle(); })) << "no battle";
-    ASSERT_TRUE(frames([] { return spritesByFrame()["unit"] > 0; }));
-    EXPECT_EQ(spritesByFrame()["unit"], 5);
     // The battle runs until the base is down; the server hears of its end.
     ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
-    EXPECT_EQ(server().lastRequest().param("end_reason"), "all_destroyed");
-    EXPECT_EQ(base->getAttackInfo()->getDestroyedPercent(), 100);
+    EXPECT_EQ(requestTo(kFinishPath).param("end_reason"), "all_destroyed");
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
+    EXPECT_EQ(spritesByFrame()["unit"], 5); // the towers did not stop them
+    EXPECT_EQ(attack->getDestroyedPercent(), 100);
+    EXPECT_TRUE(attack->isHQDestroyed());
+    for (const Placed& p : kTargetBase)
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 0) << "building " << p.uid << " still stands";
     UIElement* result = element("result");
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
-    EXPECT_EQ(base->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
+    EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
     EXPECT_TRUE(textShown("Victory"));
     EXPECT_FALSE(textShown("Defeat"));
     EXPECT_EQ(centreOf(result), math::Vec2(kWidth / 2, kHeight / 2));

@@ -209,6 +209,10 @@ function onAfterSceneLoaded()
 end
 
 function onBeforeShutdownGame() end
+function onAttackStatusChanged() end
+-- The attack's finish request carries no statistics of the sample.
+function getBattleAnalyticsString() return "" end
+function getBattleAliveUnitsString() return "" end
 function onShutdownGame()
     Scene.ready = false
     clearGround()

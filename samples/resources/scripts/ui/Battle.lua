@@ -184,6 +184,8 @@ function Battle.won()
 end
 
 function Battle.onUpdate(dt)
+    -- Until the target's scene stands there is no base to ask.
+    if Battle.phase == "searching" or Battle.phase == "over" then return end
     local attack = attackInfo()
     if Battle.phase == "starting" and attack and attack:inBattle() then
         Battle.landUnits()
@@ -192,7 +194,8 @@ function Battle.onUpdate(dt)
         Battle.clock = Battle.clock + dt
         while Battle.phase == "fighting" and Battle.clock >= STEP do
             Battle.clock = Battle.clock - STEP
-            local reason = attack and attack:inBattle() and Battle.step() or "time_out"
+            local reason = "time_out"
+            if attack and attack:inBattle() then reason = Battle.step() end
             if reason then
                 Battle.victory = Battle.won()
                 Battle.phase = "finishing"
@@ -225,6 +228,7 @@ function Battle.onButtonClicked(path)
 end
 
 function Battle.onTouchMap() end
+function Battle.onCustomPropEvent() return false end
 -- The game side runs on this page's scripts: it stops before they go.
 function Battle.onDestroy()
     if Scene and Scene.ready then gameShutdown() end

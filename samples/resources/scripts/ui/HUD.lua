@@ -71,16 +71,14 @@ function HUD.onCreate(size)
 
     HUD.layout(size)
     HUD.refresh()
-    local base = StarBaseHelper:getStarBase()
-    if (not base or base:getMode() ~= StarBase.modeOwn) and not profile_isStarBaseRequesting() then
-        requestOwnStarBase(0)
-    end
+    -- A new page has new scripts: the game side starts again with the own base.
+    if not profile_isStarBaseRequesting() then requestOwnStarBase(0) end
     return HUD.root
 end
 
 -- Writes the resources when they changed.
 function HUD.refresh()
-    local text = StarBaseHelper:getStarBase() and HUD.resourcesText() or ""
+    local text = Scene and Scene.ready and HUD.resourcesText() or ""
     if text ~= HUD.shown then
         HUD.shown = text
         HUD.resourcesLine:text():change(text)
@@ -124,6 +122,7 @@ function HUD.onButtonClicked(path)
 end
 
 function HUD.onTouchMap() end
+function HUD.onCustomPropEvent() return false end
 -- The game side runs on this page's scripts: it stops before they go.
 function HUD.onDestroy()
     if Scene and Scene.ready then gameShutdown() end
