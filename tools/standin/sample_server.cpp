@@ -21,6 +21,10 @@ constexpr const char* kSetKeyValuePath = "/proto_gs_api/star_base/owner/set_key_
 constexpr const char* kAttackSearchPath = "/proto_gs_api/star_base/attack/search";
 constexpr const char* kAttackPreviewPath = "/proto_gs_api/star_base/attack/preview";
 constexpr const char* kConfigCheckPath = "/proto_gs_api/configs/check_updates";
+// Served without data: the program's actions and the attack's start and finish are acknowledged.
+constexpr const char* kAcknowledgedPaths[] = {
+    "/proto_gs_api/star_base/owner/apply_actions", "/proto_gs_api/star_base/attack/enter",
+    "/proto_gs_api/star_base/attack/apply_actions", "/proto_gs_api/star_base/attack/finish"};
 
 constexpr const char* kAccountFile = "account";
 constexpr const char* kValuesDir = "values";
@@ -115,7 +119,12 @@ bool SampleServer::start() {
     mGame->setHandler(kSetKeyValuePath, handle(&SampleServer::setKeyValue));
     mGame->setHandler(kAttackSearchPath, handle(&SampleServer::attackTarget));
     mGame->setHandler(kAttackPreviewPath, handle(&SampleServer::attackTarget));
-    // No config changes; everything else (actions, the attack's enter and finish, news) is served.
+    for (const char* path : kAcknowledgedPaths)
+        mGame->setHandler(path, [this](const test::GameRequest& request) {
+            logRequest(request);
+            return test::GameAnswer::served();
+        });
+    // No config changes; anything else (news, for one) is served without data.
     const std::string noChanges = plistDict("");
     mGame->setHandler(kConfigCheckPath, [this, noChanges](const test::GameRequest& request) {
         logRequest(request);
