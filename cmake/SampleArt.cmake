@@ -2,8 +2,9 @@
 #
 #   kiv_sample_art(<target> <output-dir>)
 #
-# Adds the target <target> (built by ALL) that writes into <output-dir>, a folder laid out as the
-# program's data storage (stData), these files:
+# Adds the target <target> (built by ALL) that writes into <output-dir> (a relative path is taken
+# from the calling folder's binary directory), a folder laid out as the program's data storage
+# (stData), these files:
 #   textures/sample.png      the atlas "sample" (load it with folder "textures", name "sample")
 #   textures/sample.plist    its frames: tile_a tile_b hq mine storage tower wall unit button
 #                            button_down panel icon_gold icon_energy white

@@ -54,9 +54,13 @@ def to_int(path, number, text, low, high):
     return value
 
 
-def checked_name(path, number, name):
-    if not name or not all(c.isascii() and (c.isalnum() or c in "_-") for c in name):
-        raise SourceError(f"{path}:{number}: '{name}' is not a plain name")
+def plain(text, extra=""):
+    return bool(text) and all(c.isascii() and (c.isalnum() or c in "_-" + extra) for c in text)
+
+
+def checked_name(where, name):
+    if not plain(name):
+        raise SourceError(f"{where}: '{name}' is not a plain name")
     return name
 
 
@@ -85,7 +89,7 @@ def read_atlas(path):
     frames = []
     names = set()
     for number, (name, w, h, shape, r, g, b) in table_rows(path, 7):
-        name = checked_name(path, number, name)
+        name = checked_name(f"{path}:{number}", name)
         if name in names:
             raise SourceError(f"{path}:{number}: frame '{name}' is listed twice")
         names.add(name)
@@ -178,12 +182,10 @@ def read_sounds(path):
     sounds = []
     for number, (name, file_name, rate, length, tone, decay, peak) in table_rows(path, 7):
         parts = file_name.split("/")
-        if not file_name.endswith(".wav") or any(not p or p in (".", "..") for p in parts):
-            raise SourceError(f"{path}:{number}: '{file_name}' is not a relative .wav path")
-        for part in parts:
-            checked_name(path, number, part.replace(".", "_"))
+        if not file_name.endswith(".wav") or any(not plain(p, ".") or p in (".", "..") for p in parts):
+            raise SourceError(f"{path}:{number}: '{file_name}' is not a relative .wav path of plain names")
         sounds.append({
-            "name": checked_name(path, number, name),
+            "name": checked_name(f"{path}:{number}", name),
             "file": file_name,
             "rate": to_int(path, number, rate, 8000, 48000),
             "length_ms": to_int(path, number, length, 1, 10000),
@@ -265,7 +267,7 @@ def main(argv):
         if not atlases:
             raise SourceError(f"{args.sources}: no .atlas table")
         for table in atlases:
-            name = checked_name(table, 0, table[:-len(".atlas")])
+            name = checked_name(os.path.join(args.sources, table), table[:-len(".atlas")])
             frames = read_atlas(os.path.join(args.sources, table))
             width, height = pack(frames)
             write(args.out, f"textures/{name}.png", png(width, height, draw(frames, width, height)))
