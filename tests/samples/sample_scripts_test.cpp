@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -165,6 +166,9 @@ protected:
         }
         scriptErrors.clear();
         app::setRunState(1, true);
+        // The renderer's shaders from the source tree.
+        std::filesystem::create_directory_symlink(std::string(KIV_SOURCE_DIR) + "/resources.src/shaders",
+                                                  mDirs.file("data/shaders"));
         ASSERT_TRUE(Render::init(raDirectX9));
         Render::getInstance()->setViewport(int(kWidth), int(kHeight));
         Texture::_setTextRasteriser(&recordText);
@@ -204,6 +208,9 @@ protected:
             loot.addInt(kind, 10);
         gameAPI::AttackInfo::resetLastStarPort();
 
+        // The game clock's queue, as the root makes it.
+        ASSERT_TRUE(
+            vary::createQueue(game::kGameToolsQueue, vary::QueueInfo{16, 0.0f, 1.0f, "GAME_TOOLS_QUEUE"}));
         // The heads-up display makes the script state, as in the program, and so runs init.lua.
         luaKiv::destroy();
         UIElement::initUI();
