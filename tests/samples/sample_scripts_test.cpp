@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -165,6 +166,9 @@ protected:
         }
         scriptErrors.clear();
         app::setRunState(1, true);
+        // The renderer's shaders from the source tree.
+        std::filesystem::create_directory_symlink(std::string(KIV_SOURCE_DIR) + "/resources.src/shaders",
+                                                  mDirs.file("data/shaders"));
         ASSERT_TRUE(Render::init(raDirectX9));
         Render::getInstance()->setViewport(int(kWidth), int(kHeight));
         Texture::_setTextRasteriser(&recordText);
@@ -204,6 +208,9 @@ protected:
             loot.addInt(kind, 10);
         gameAPI::AttackInfo::resetLastStarPort();
 
+        // The game clock's queue, as the root makes it.
+        ASSERT_TRUE(
+            vary::createQueue(game::kGameToolsQueue, vary::QueueInfo{16, 0.0f, 1.0f, "GAME_TOOLS_QUEUE"}));
         // The heads-up display makes the script state, as in the program, and so runs init.lua.
         luaKiv::destroy();
         UIElement::initUI();
@@ -419,13 +426,32 @@ TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 
-TEST_F(SampleScriptsTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
+// A battle of the sample: the attacker's marines, how it ends and what the result page says.
+struct BattleCase {
+    const char* name;
+    int marines;
+    const char* endReason;
+    const char* shown;
+    const char* notShown;
+    int destroyedPercent;
+};
+const BattleCase kBattles[] = {
+    {"FiveMarinesRazeTheBase", 5, "all_destroyed", "Victory", "Defeat", 100},
+    {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
+};
+
+class SampleBattleTest : public SampleScriptsTest, public ::testing::WithParamInterface<BattleCase> {};
+
+TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
+    const BattleCase& c = GetParam();
     pd::ProfileData target = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
-    auto* marines = target.mutable_attack_mode_data()->add_units();
-    marines->set_type(game_logic::units::SPACE_MARINE);
-    marines->set_count(5);
-    marines->set_level(0);
-    marines->set_star_port_uid(11);
+    if (c.marines > 0) {
+        auto* marines = target.mutable_attack_mode_data()->add_units();
+        marines->set_type(game_logic::units::SPACE_MARINE);
+        marines->set_count(uint32_t(c.marines));
+        marines->set_level(0);
+        marines->set_star_port_uid(11);
+    }
     server().setHandler(kSearchPath, [target](const test::GameRequest&) { return profileAnswer(target); });
     enterHome();
     if (HasFatalFailure()) return;
@@ -443,22 +469,24 @@ TEST_F(SampleScriptsTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome
     for (const Placed& p : kTargetBase)
         EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 1) << "building " << p.uid;
 
-    // The battle runs until the base is down; the server hears of its end.
+    // The battle runs until one side is down; the server hears of its end.
     ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
-    EXPECT_EQ(requestTo(kFinishPath).param("end_reason"), "all_destroyed");
+    EXPECT_EQ(requestTo(kFinishPath).param("end_reason"), c.endReason);
     gameAPI::AttackInfo* attack = base->getAttackInfo();
-    EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), 5);
-    EXPECT_EQ(spritesByFrame()["unit"], 5); // the towers did not stop them
-    EXPECT_EQ(attack->getDestroyedPercent(), 100);
-    EXPECT_TRUE(attack->isHQDestroyed());
+    if (c.marines > 0) {
+        EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), c.marines);
+    }
+    EXPECT_EQ(spritesByFrame()["unit"], c.marines); // every marine landed and lived
+    EXPECT_EQ(attack->getDestroyedPercent(), c.destroyedPercent);
+    EXPECT_EQ(attack->isHQDestroyed(), c.destroyedPercent == 100);
     for (const Placed& p : kTargetBase)
-        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 0) << "building " << p.uid << " still stands";
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), c.destroyedPercent == 100 ? 0 : 1) << "building " << p.uid;
     UIElement* result = element("result");
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
     EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
-    EXPECT_TRUE(textShown("Victory"));
-    EXPECT_FALSE(textShown("Defeat"));
+    EXPECT_TRUE(textShown(c.shown));
+    EXPECT_FALSE(textShown(c.notShown));
     EXPECT_EQ(centreOf(result), math::Vec2(kWidth / 2, kHeight / 2));
 
     // Home: the own base again under the heads-up display.
@@ -474,5 +502,10 @@ TEST_F(SampleScriptsTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome
     EXPECT_EQ(requestsTo(kOwnPath), 2u);
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Battles, SampleBattleTest, ::testing::ValuesIn(kBattles),
+                         [](const ::testing::TestParamInfo<BattleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace sample_scripts_test

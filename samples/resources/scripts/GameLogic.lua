@@ -11,9 +11,9 @@ local GRID_SIZE = 84
 local GROUND_MIDDLE = 40
 local GROUND_REACH = 18
 
--- Draw layers: the ground lowest, buildings by their place on the screen, units above them.
+-- Draw layers: the ground lowest, buildings by their place on the screen (a map object's draw
+-- order runs from about 1000 to 4500), units above them.
 local GROUND_LAYER = toGameLayer(0)
-local BUILDING_LAYER_BASE = 500 -- added to a map object's draw order (about 1000 to 4500)
 UNIT_LAYER = toGameLayer(4800)
 
 -- Building kinds by their type names: frame, footprint in cells and name key.
@@ -97,7 +97,7 @@ function Building:establishHere()
     fillCellsWithObject(corner, self.kind.size, self.object)
     local centre = cellToPos(self.object:getCenterPosition())
     if not self.sprite then
-        self.sprite = tools_createSprite(self.kind.frame, toGameLayer(BUILDING_LAYER_BASE + self.object:getZ()), centre)
+        self.sprite = tools_createSprite(self.kind.frame, toGameLayer(self.object:getZ()), centre)
     end
     if self.sprite then self.sprite:setPosFromCenter(centre) end
     self.uid = self.api:getUID()

@@ -100,6 +100,7 @@ function Battle.landUnits()
             local offset = Vec2(cell.x, cell.y + #Battle.units - MAX_UNITS / 2)
             local unit = {cell = offset, health = UNIT_HEALTH}
             unit.sprite = tools_createSprite("unit", UNIT_LAYER, cellToPos(offset))
+            if unit.sprite then unit.sprite:setPosFromCenter(cellToPos(offset)) end
             Battle.units[#Battle.units + 1] = unit
         end
     end
