@@ -218,8 +218,17 @@ protected:
     // Waits until the window shows what shows() looks for; the last picture stays in mWindow.
     bool waitForWindow(const std::function<bool(const WindowPicture&)>& shows) {
         return waitFor([&] {
+            platform_test::focusWindowOf(mProgram.pid());
             return platform_test::captureWindowOf(mProgram.pid(), mWindow) && mWindow.width == kWidth &&
                    mWindow.height == kHeight && shows(mWindow);
+        });
+    }
+
+    // Waits while the program's window keeps the focus, which the program needs to run its game.
+    bool waitFocused(const std::function<bool()>& condition) {
+        return waitFor([&] {
+            platform_test::focusWindowOf(mProgram.pid());
+            return condition();
         });
     }
 
@@ -270,7 +279,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
 
     // The attack: the target comes from the stand-in, the battle runs to its end, the result shows.
     ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
-    ASSERT_TRUE(waitFor([this] { return requestsTo(kAttackFinishPath) == 1; })) << report();
+    ASSERT_TRUE(waitFocused([this] { return requestsTo(kAttackFinishPath) == 1; })) << report();
     EXPECT_EQ(requestsTo(kSearchPath), 1u);
     EXPECT_EQ(requestsTo(kAttackStartPath), 1u);
     ASSERT_TRUE(waitForWindow([](const WindowPicture& window) {
@@ -280,7 +289,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     // Home: the own base again, now from the stand-in.
     const size_t ownBases = requestsTo(kOwnBasePath);
     ASSERT_TRUE(click(kHomeButton.centreX(), kHomeButton.centreY()));
-    ASSERT_TRUE(waitFor([&] { return requestsTo(kOwnBasePath) > ownBases; })) << report();
+    ASSERT_TRUE(waitFocused([&] { return requestsTo(kOwnBasePath) > ownBases; })) << report();
     ASSERT_TRUE(waitForWindow(&homeShown)) << report();
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
@@ -308,7 +317,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     // It found its stored profile: leaving for an attack saves it, and there is nothing new to send
     // before the search.
     ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
-    ASSERT_TRUE(waitFor([this] { return requestsTo(kSearchPath) == 1; })) << report();
+    ASSERT_TRUE(waitFocused([this] { return requestsTo(kSearchPath) == 1; })) << report();
     EXPECT_EQ(requestsTo(kSetKeyValuePath), 0u) << requests();
     EXPECT_EQ(mDir.read("state/values/profileServer"), profile);
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");

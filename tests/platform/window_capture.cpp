@@ -73,6 +73,22 @@ bool captureWindowOf(pid_t pid, WindowPicture& out) {
     return captured;
 }
 
+bool focusWindowOf(pid_t pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto previousHandler = XSetErrorHandler(&ignoreError);
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
+    if (window) {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    return window != 0;
+}
+
 bool clickWindowOf(pid_t pid, int x, int y) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
