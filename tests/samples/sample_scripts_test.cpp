@@ -435,6 +435,9 @@ struct BattleCase {
     const char* notShown;
     int destroyedPercent;
 };
+void PrintTo(const BattleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const BattleCase kBattles[] = {
     {"FiveMarinesRazeTheBase", 5, "all_destroyed", "Victory", "Defeat", 100},
     {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
