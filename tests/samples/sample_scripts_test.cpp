@@ -14,6 +14,8 @@
 #include "native/graphics/render/texture.h"
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
+#include "native/ui/elems/props/uipbutton.h"
+#include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
@@ -342,6 +344,9 @@ protected:
         }
         return count;
     }
+    static std::string materialOf(const Sprite* sprite) {
+        return sprite && sprite->getMaterial() ? sprite->getMaterial()->getName() : "";
+    }
     static std::map<std::string, int> spritesByFrame() {
         std::map<std::string, int> counts;
         for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
@@ -400,9 +405,13 @@ TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel
     ASSERT_NE(resources, nullptr);
     EXPECT_EQ(resources->getGlobalPositionLT(), math::Vec2(8.0f, 8.0f));
     EXPECT_EQ(resources->getSize(), math::Vec2(200.0f, 48.0f));
+    EXPECT_EQ(materialOf(resources->image()->getImageSprite()), "panel");
     UIElement* attack = element("attack");
     ASSERT_NE(attack, nullptr);
     EXPECT_EQ(attack->getGlobalPositionLT(), math::Vec2(kWidth - 16 - 128, kHeight - 16 - 48));
+    EXPECT_EQ(attack->getSize(), math::Vec2(128.0f, 48.0f));
+    EXPECT_EQ(materialOf(attack->button()->getImageSprite()), "button");
+    EXPECT_TRUE(textShown("Attack"));
     UIElement* info = element("info");
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->isVisible());
@@ -435,6 +444,9 @@ struct BattleCase {
     const char* notShown;
     int destroyedPercent;
 };
+void PrintTo(const BattleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const BattleCase kBattles[] = {
     {"FiveMarinesRazeTheBase", 5, "all_destroyed", "Victory", "Defeat", 100},
     {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
