@@ -18,9 +18,11 @@ build/test/CMakeCache.txt: | deps
 build/tsan/CMakeCache.txt: | deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BENCH=OFF
 
+# Without ORLQ_DEFINE_URL the program plays the sample game against the local stand-in server,
+# which runs until the program ends; with it set, the program reaches that service.
 run: deps build/release/CMakeCache.txt
-	cmake --build build/release -j $(JOBS) --target orlq
-	cd build/release && ./sources/root/orlq
+	cmake --build build/release -j $(JOBS) --target orlq orlq_standin orlq_sample_resources
+	./tools/run-with-standin.sh build/release
 
 # Three suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
 # the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer.

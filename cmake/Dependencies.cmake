@@ -19,9 +19,10 @@ find_package(Protobuf REQUIRED)
 pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET GLOBAL lzo2)
 add_library(kiv::lzo ALIAS PkgConfig::LZO2)
 
-if(KIV_TESTS OR KIV_BENCH)
+if(KIV_TESTS OR KIV_BENCH OR NOT KIV_FUZZ)
     find_package(OpenSSL REQUIRED)
-    # cpp-httplib: the HTTPS server the network tests and benchmarks run in their own process.
+    # cpp-httplib: the HTTPS server the network tests and benchmarks run in their own process, and
+    # the local stand-in server that `make run` starts.
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
     add_library(kiv::httplib ALIAS PkgConfig::HTTPLIB)
 endif()

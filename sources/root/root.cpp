@@ -44,6 +44,8 @@ namespace {
 constexpr int kGameEffectsQueue = 12; // the game sprites' default queue
 constexpr int kParticlesQueue = 15;
 
+// The game's Vary queues: deferred starts and restarts, sprite effects, particles, attack-log
+// playback and the game clock.
 struct QueueRow {
     int index;
     vary::QueueInfo info;
@@ -55,17 +57,6 @@ const QueueRow kQueues[] = {
     {gameAPI::AttackLog::kQueue, {1, 0.01f, 0.25f, "GAME_ATTACK_LOG_QUEUE"}},
     {game::kGameToolsQueue, {8, 0.01f, 0.25f, "VARY_GAME_TOOLS_QUEUE"}},
 };
-
-void startQueues() {
-    for (const QueueRow& queue : kQueues)
-        vary::createQueue(queue.index, queue.info);
-}
-
-// The other queues stay until the application core ends; the effects and particles are emptied
-// with the game sprites.
-void stopQueues() {
-    vary::destroyQueue(gameAPI::profile::kRootVaryQueue);
-}
 
 void startGameSprites() {
     GameSprite::init(kGameEffectsQueue);
@@ -171,7 +162,7 @@ const Module kModules[] = {
     {"hooks", &installHooks, &removeHooks},
     {"first-run marker", &checkFirstRun, &noStop},
     {"config count", &checkConfigCount, &noStop},
-    {"vary queues", &startQueues, &stopQueues},
+    {"vary queues", &createVaryQueues, &destroyVaryQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
@@ -202,6 +193,16 @@ const Module kModules[] = {
 };
 
 } // namespace
+
+void createVaryQueues() {
+    for (const QueueRow& queue : kQueues)
+        vary::createQueue(queue.index, queue.info);
+}
+
+void destroyVaryQueues() {
+    for (const QueueRow& queue : kQueues)
+        vary::destroyQueue(queue.index);
+}
 
 bool init() {
     for (const Module& module : kModules) {

@@ -20,6 +20,11 @@ struct Module {
 bool init();
 void shutdown();
 
+// The game's Vary queues (9 root, 12 game effects, 15 particles, 14 attack log, 16 game tools):
+// made and destroyed with the root (its "vary queues" module).
+void createVaryQueues();
+void destroyVaryQueues();
+
 // The page a restart of the game side opens.
 constexpr const char* kHudScript = "scripts/ui/HUD.lua";
 constexpr int kHudLayer = 10000;

@@ -323,10 +323,12 @@ void onEvent(uint8_t eventId, void* data) {
         onHomeInfoInput(data);
         break;
     case EVENT_INITIAL_LOADING_COMPLETE:
-        // The second stage runs once; the line joins the screen once the loading screen is gone.
+        // The second stage runs once; the game starts, and the line joins the screen, once the
+        // loading screen is gone.
         event::unregisterCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);
         gStarted = true;
         initialLoadingComplete();
+        startGame();
         updateHomeBuildInfo();
         break;
     case kEventScreenSizeChanged:

@@ -73,4 +73,66 @@ bool captureWindowOf(pid_t pid, WindowPicture& out) {
     return captured;
 }
 
+bool focusWindowOf(pid_t pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto previousHandler = XSetErrorHandler(&ignoreError);
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
+    if (window) {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    return window != 0;
+}
+
+bool clickWindowOf(pid_t pid, int x, int y) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto previousHandler = XSetErrorHandler(&ignoreError);
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
+    if (window) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XEvent event = {};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display;
+        event.xmotion.window = window;
+        event.xmotion.root = DefaultRootWindow(display);
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.x_root = rootX;
+        event.xmotion.y_root = rootY;
+        event.xmotion.same_screen = True;
+        event.xmotion.time = CurrentTime;
+        XSendEvent(display, window, True, PointerMotionMask, &event);
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.x_root = rootX;
+            event.xbutton.y_root = rootY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &event);
+        }
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    return window != 0;
+}
+
 } // namespace platform_test

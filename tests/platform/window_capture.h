@@ -18,4 +18,12 @@ struct WindowPicture {
 // False when there is no display, no mapped window of that process or its image cannot be read.
 bool captureWindowOf(pid_t pid, WindowPicture& out);
 
+// Raises that process's window and gives it the input focus (a window that lost the focus to
+// another one on the display counts as inactive). False when there is no such window.
+bool focusWindowOf(pid_t pid);
+
+// A press and release of the left mouse button at x, y of that process's window, sent to the
+// window as X events (the pointer moves there first). False when there is no such window.
+bool clickWindowOf(pid_t pid, int x, int y);
+
 } // namespace platform_test

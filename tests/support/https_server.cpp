@@ -83,6 +83,12 @@ void HttpsServer::setFile(const std::string& name, const std::string& bytes) {
     mFiles[name] = bytes;
 }
 
+void HttpsServer::setDefaultFile(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHasDefaultFile = true;
+    mDefaultFile = bytes;
+}
+
 void HttpsServer::holdFiles(bool hold) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -95,6 +101,8 @@ void HttpsServer::clearFiles() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mFiles.clear();
+        mHasDefaultFile = false;
+        mDefaultFile.clear();
         mFileRequests.clear();
         mFilesHeld = false;
     }
@@ -200,12 +208,12 @@ void HttpsServer::installRoutes() {
         mFilesReleased.wait(lock, [this] { return !mFilesHeld || mStopping; });
         mLastRange = req.get_header_value("Range");
         auto it = mFiles.find(name);
-        if (it == mFiles.end()) {
+        if (it == mFiles.end() && !mHasDefaultFile) {
             res.status = 404;
             res.set_content("no file", "text/plain");
             return;
         }
-        res.set_content(it->second, "application/octet-stream");
+        res.set_content(it == mFiles.end() ? mDefaultFile : it->second, "application/octet-stream");
     });
     s.Post("/upload", upload);
     s.Put("/upload", upload);

@@ -10,7 +10,8 @@
 //   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
 //   GET  /status/<code>  that status with the body "status <code>"
 //   POST|PUT /upload     stores the body (see lastUpload), answers "ok"
-//   GET  /files/<name>   the bytes given to setFile (Range answered with 206), else 404
+//   GET  /files/<name>   the bytes given to setFile (Range answered with 206), else those given to
+//                        setDefaultFile, else 404
 //   POST /post/echo      answers the posted body
 //   POST /post/<route>   every GET route above, answered the same way
 // Every POST records its request headers (see lastPostHeader).
@@ -52,6 +53,7 @@ public:
     int numPosts() const { return mNumPosts; }                 // POST requests answered so far
 
     void setFile(const std::string& name, const std::string& bytes); // served at /files/<name>
+    void setDefaultFile(const std::string& bytes); // served for every name without a file of its own
     void clearFiles();
     // While held, GETs of /files/ are counted and then wait, answered once released.
     void holdFiles(bool hold);
@@ -72,6 +74,8 @@ private:
     std::string mLastUpload;
     std::string mLastRange;
     std::map<std::string, std::string> mFiles;
+    bool mHasDefaultFile = false;
+    std::string mDefaultFile;
     bool mFilesHeld = false;
     std::condition_variable mFilesReleased;
     std::map<std::string, int> mFileRequests;

@@ -397,7 +397,8 @@ void onEvent(uint8_t eventId, void* data) {
         luaKiv::callLuaProc(nullptr, "onAppActivate");
         break;
     case EVENT_RESOURCES_LOADING_PROGRESS:
-        luaKiv::callLuaProc(nullptr, "onLoadingProgressChanged", data ? *static_cast<int*>(data) : 0);
+        // The loader sends the percent as the pointer's value.
+        luaKiv::callLuaProc(nullptr, "onLoadingProgressChanged", int(reinterpret_cast<intptr_t>(data)));
         break;
     case EVENT_RESOURCES_LOADED:
         event::unregisterCallback(EVENT_RESOURCES_LOADING_PROGRESS, &onEvent);

@@ -225,8 +225,8 @@ TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
     EXPECT_TRUE(map::getLoadedInfo().isValid());
     EXPECT_EQ(pathfinder::getWidth(), 84);
 
-    int percent = 40;
-    event::send(EVENT_RESOURCES_LOADING_PROGRESS, &percent);
+    // The resource loader sends the percent as the pointer's value.
+    event::send(EVENT_RESOURCES_LOADING_PROGRESS, reinterpret_cast<void*>(intptr_t(40)));
     event::send(EVENT_RESOURCES_LOADED, nullptr);
     EXPECT_EQ(journal(), "progress 40;loaded;local 0;server 40;handler;scene");
     EXPECT_EQ(mShell.events, std::vector<std::string>{"scene"});

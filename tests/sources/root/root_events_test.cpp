@@ -366,14 +366,30 @@ TEST_F(RootEventsTest, RefusedActionBatchReachesThePlayer) {
 }
 
 // The build-info line waits for the end of the initial loading, so the loading screen stays clean.
-TEST_F(RootEventsTest, HomeInfoAfterTheInitialLoading) {
+// That end also starts the game: the HUD page is asked for, once.
+TEST_F(RootEventsTest, HomeInfoAndTheHudPageAfterTheInitialLoading) {
+    page_manager::init();
+    pages::init();
     test::LogCapture log;
     event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
     EXPECT_FALSE(log.contains("Link to admin panel is"));
     event::send(EVENT_INITIAL_LOADING_COMPLETE, nullptr);
     EXPECT_EQ(log.countOf("Link to admin panel is"), 1u);
+    ASSERT_NE(page_manager::getPageNameToGo(), nullptr);
+    EXPECT_STREQ(page_manager::getPageNameToGo(), "GUIPage");
+    EXPECT_STREQ(PageDesc::fromParams(*page_manager::getPendingPageParams()).scriptPath,
+                 "scripts/ui/HUD.lua");
     event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr); // same account and server: built, not logged
     EXPECT_EQ(log.countOf("Link to admin panel is"), 1u);
+
+    PageDesc other;
+    PageDesc::setText(other.scriptPath, "scripts/ui/Other.lua");
+    page_manager::setPageToGo("OtherPage", other.toParams());
+    event::send(EVENT_INITIAL_LOADING_COMPLETE, nullptr); // once only
+    EXPECT_STREQ(page_manager::getPageNameToGo(), "OtherPage");
+    page_manager::update(0.0f); // a page without a creator is dropped
+    pages::shutdown();
+    page_manager::shutdown();
 }
 
 } // namespace

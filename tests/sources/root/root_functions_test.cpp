@@ -1,6 +1,8 @@
 #include "native/core/platform.h"
+#include "native/core/vary.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "sources/root/root.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,35 @@ TEST_F(RootFunctionsTest, OpenURLTakesHttpAndHttpsOnly) {
         run(std::string("root_openURL('") + c.url + "')");
         EXPECT_EQ(gOpened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The root makes every queue the game's modules add to, and takes them down again.
+TEST(RootQueuesTest, TheGameQueuesComeAndGoWithTheRoot) {
+    struct Queue {
+        int index;
+        int capacity;
+        const char* name;
+    };
+    const Queue queues[] = {{9, 16, "VARY_ROOT_QUEUE"},
+                            {12, 6144, "VARY_GAME_EFFECTS_QUEUE"},
+                            {14, 1, "GAME_ATTACK_LOG_QUEUE"},
+                            {15, 256, "VARY_PARTICLES_QUEUE"},
+                            {16, 8, "VARY_GAME_TOOLS_QUEUE"}};
+    vary::init();
+    root::createVaryQueues();
+    for (const Queue& queue : queues) {
+        SCOPED_TRACE(queue.name);
+        ASSERT_TRUE(vary::hasQueue(queue.index));
+        EXPECT_EQ(vary::getCapacity(queue.index), queue.capacity);
+    }
+    root::destroyVaryQueues();
+    for (const Queue& queue : queues)
+        EXPECT_FALSE(vary::hasQueue(queue.index)) << queue.name;
+    vary::shutdown();
 }
 
 } // namespace

@@ -1,0 +1,329 @@
+// The sample game end to end, as `make run` plays it: the stand-in server program and the program
+// itself, both the real binaries from the build tree, the program on the test display with the
+// build tree's resources (the sample's scripts, art and offline answer). The window is read back
+// through X and clicked through X events.
+#include "native/tools/simple_string.h"
+#include "native/tools/tools.h"
+#include "tests/platform/window_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace sample_game_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Env = std::vector<std::pair<std::string, std::string>>;
+using platform_test::WindowPicture;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+// The program under the sanitizers on a loaded machine is slow: each step may take long.
+constexpr int kStepSeconds = 150;
+
+constexpr const char* kOwnBasePath = "/proto_gs_api/star_base/owner/enter";
+constexpr const char* kSearchPath = "/proto_gs_api/star_base/attack/search";
+constexpr const char* kAttackStartPath = "/proto_gs_api/star_base/attack/enter";
+constexpr const char* kAttackFinishPath = "/proto_gs_api/star_base/attack/finish";
+constexpr const char* kApplicationStartPath = "/proto_gs_api/application/start";
+constexpr const char* kSetKeyValuePath = "/proto_gs_api/star_base/owner/set_key_value";
+
+// The sample's colours (the atlas "sample") and where the sample's pages put them.
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kHqColour = {230, 40, 40};
+struct Box {
+    int left, top, right, bottom; // right and bottom outside
+    int centreX() const { return (left + right) / 2; }
+    int centreY() const { return (top + bottom) / 2; }
+};
+constexpr Box kHq = {kWidth / 2 - 24, kHeight / 2 - 24, kWidth / 2 + 24, kHeight / 2 + 24};
+constexpr Box kResourcesText = {8, 24, 208, 56};
+constexpr Box kAttackButton = {kWidth - 16 - 128, kHeight - 16 - 48, kWidth - 16, kHeight - 16};
+constexpr Box kInfo = {kWidth / 2 - 120, 8, kWidth / 2 + 120, 64};
+// The battle's result in the window's middle: its word, and the "Home" button below it.
+constexpr Box kResultText = {kWidth / 2 - 160, kHeight / 2 - 64, kWidth / 2 + 160, kHeight / 2 - 8};
+constexpr Box kHomeButton = {kWidth / 2 - 64, kHeight / 2 + 16, kWidth / 2 + 64, kHeight / 2 + 64};
+
+// The build tree: the test program lies in <build>/tests.
+std::filesystem::path buildDir() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+bool near(uint32_t pixel, Rgb colour, int tolerance) {
+    return std::abs(int(pixel >> 16 & 0xFF) - colour.r) <= tolerance &&
+           std::abs(int(pixel >> 8 & 0xFF) - colour.g) <= tolerance &&
+           std::abs(int(pixel & 0xFF) - colour.b) <= tolerance;
+}
+
+int countIn(const WindowPicture& window, Box box, const std::function<bool(uint32_t)>& matches) {
+    int count = 0;
+    for (int y = std::max(box.top, 0); y < std::min(box.bottom, window.height); ++y)
+        for (int x = std::max(box.left, 0); x < std::min(box.right, window.width); ++x)
+            if (matches(window.at(x, y))) ++count;
+    return count;
+}
+
+int colourIn(const WindowPicture& window, Box box, Rgb colour) {
+    return countIn(window, box, [colour](uint32_t pixel) { return near(pixel, colour, 16); });
+}
+
+// Text is drawn white; its edges blend into the background.
+int whiteIn(const WindowPicture& window, Box box) {
+    return countIn(window, box, [](uint32_t pixel) { return near(pixel, {255, 255, 255}, 40); });
+}
+
+int area(Box box) {
+    return (box.right - box.left) * (box.bottom - box.top);
+}
+
+// A child process with its output in a file; stopped with SIGTERM when the owner goes.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    bool start(const std::string& program, const std::vector<std::string>& args, const Env& settings,
+               const std::string& folder, const std::string& output) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
+        for (const auto& [name, value] : settings)
+            env.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings = {program};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argStrings)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int error = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) mPid = 0;
+        return error == 0;
+    }
+
+    pid_t pid() const { return mPid; }
+    bool running() const { return mPid > 0 && waitpid(mPid, nullptr, WNOHANG) == 0; }
+
+    // Terminates it and returns its exit code; -1 when it had to be killed or ended by a signal.
+    int stop() {
+        if (mPid <= 0) return -1;
+        kill(mPid, SIGTERM);
+        int status = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(kStepSeconds);
+        while (waitpid(mPid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(mPid, SIGKILL);
+                waitpid(mPid, &status, 0);
+                mPid = 0;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        mPid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t mPid = 0;
+};
+
+class SampleGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"state", "run"})
+            std::filesystem::create_directories(mDir.file(folder));
+    }
+
+    template <class Condition> static bool waitFor(Condition condition, int seconds = kStepSeconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    // Starts the stand-in with its state in the test's folder and reads the settings it writes.
+    void startStandin() {
+        const std::string program = (buildDir() / "tools" / "standin" / "orlq_standin").string();
+        std::filesystem::remove(mDir.file("env"));
+        ASSERT_TRUE(mStandin.start(program, {"--state", mDir.file("state"), "--env", mDir.file("env")}, {},
+                                   mDir.path(), mDir.file("standin.txt")))
+            << program;
+        ASSERT_TRUE(waitFor([this] { return !mDir.read("env").empty() || !mStandin.running(); }));
+        mSettings.clear();
+        std::istringstream lines(mDir.read("env"));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                mSettings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        }
+        ASSERT_EQ(mSettings.size(), 3u) << mDir.read("standin.txt");
+    }
+
+    // Starts the program in the run folder, which keeps its documents from run to run.
+    void startProgram() {
+        const std::string program = (buildDir() / "sources" / "root" / "orlq").string();
+        std::filesystem::remove(mDir.file("run/log.txt"));
+        ASSERT_TRUE(mProgram.start(program, {}, mSettings, mDir.file("run"), mDir.file("run/output.txt")))
+            << program;
+    }
+
+    std::string requests() const { return mDir.read("state/requests.log"); }
+    size_t requestsTo(const std::string& path) const {
+        const std::string log = requests();
+        size_t count = 0;
+        for (size_t at = log.find(path + "\n"); at != std::string::npos; at = log.find(path + "\n", at + 1))
+            if (at == 0 || log[at - 1] == '\n') ++count;
+        return count;
+    }
+    std::string log() const { return mDir.read("run/log.txt"); }
+
+    // Waits until the window shows what shows() looks for; the last picture stays in mWindow.
+    bool waitForWindow(const std::function<bool(const WindowPicture&)>& shows) {
+        return waitFor([&] {
+            platform_test::focusWindowOf(mProgram.pid());
+            return platform_test::captureWindowOf(mProgram.pid(), mWindow) && mWindow.width == kWidth &&
+                   mWindow.height == kHeight && shows(mWindow);
+        });
+    }
+
+    // Waits while the program's window keeps the focus, which the program needs to run its game.
+    bool waitFocused(const std::function<bool()>& condition) {
+        return waitFor([&] {
+            platform_test::focusWindowOf(mProgram.pid());
+            return condition();
+        });
+    }
+
+    bool click(int x, int y) { return platform_test::clickWindowOf(mProgram.pid(), x, y); }
+
+    std::string report() const {
+        std::ostringstream out;
+        out << "window " << mWindow.width << " x " << mWindow.height << "\nrequests:\n"
+            << requests() << "\nlog:\n"
+            << log();
+        return out.str();
+    }
+
+    test::TempDir mDir;
+    Env mSettings;
+    Child mStandin;
+    Child mProgram;
+    WindowPicture mWindow;
+};
+
+bool hqShown(const WindowPicture& window) {
+    return colourIn(window, kHq, kHqColour) > area(kHq) * 3 / 4;
+}
+
+// The own base as the sample draws it: the headquarters in the window's middle, the resources'
+// text at the top left (below the frame-rate line at the window's corner) and the attack
+// button's label at the bottom right.
+bool homeShown(const WindowPicture& window) {
+    return hqShown(window) && whiteIn(window, kResourcesText) >= 40 && whiteIn(window, kAttackButton) >= 30;
+}
+
+TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
+    startStandin();
+    if (HasFatalFailure()) return;
+    startProgram();
+    if (HasFatalFailure()) return;
+
+    // A new player's first base is the sample base, drawn with the heads-up display over it.
+    ASSERT_TRUE(waitForWindow(&homeShown)) << report();
+    EXPECT_EQ(whiteIn(mWindow, kInfo), 0) << "no building is selected yet";
+    EXPECT_NE(log().find("Request star base with action 'proto_gs_api/star_base/owner/enter'"),
+              std::string::npos);
+
+    // A tap on the headquarters shows its name and level at the top centre.
+    ASSERT_TRUE(click(kHq.centreX(), kHq.centreY()));
+    ASSERT_TRUE(waitForWindow([](const WindowPicture& window) { return whiteIn(window, kInfo) >= 60; }))
+        << report();
+
+    // The attack: the target comes from the stand-in, the battle runs to its end, the result shows.
+    ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
+    ASSERT_TRUE(waitFocused([this] { return requestsTo(kAttackFinishPath) == 1; })) << report();
+    EXPECT_EQ(requestsTo(kSearchPath), 1u);
+    EXPECT_EQ(requestsTo(kAttackStartPath), 1u);
+    ASSERT_TRUE(waitForWindow([](const WindowPicture& window) {
+        return whiteIn(window, kResultText) >= 80 && whiteIn(window, kHomeButton) >= 30 && !hqShown(window);
+    })) << report();
+
+    // Home: the own base again, now from the stand-in.
+    const size_t ownBases = requestsTo(kOwnBasePath);
+    ASSERT_TRUE(click(kHomeButton.centreX(), kHomeButton.centreY()));
+    ASSERT_TRUE(waitFocused([&] { return requestsTo(kOwnBasePath) > ownBases; })) << report();
+    ASSERT_TRUE(waitForWindow(&homeShown)) << report();
+    EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
+    EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
+    const std::string account = mDir.read("state/account");
+    EXPECT_FALSE(account.empty());
+    // The program stored its profile document with its digest.
+    const std::string profile = mDir.read("state/values/profileServer");
+    ASSERT_FALSE(profile.empty()) << report();
+    SimpleString<33> digest;
+    tools::getMD5Hex(profile.data(), int32_t(profile.size()), digest);
+    EXPECT_EQ(mDir.read("state/values/profileServerMD5"), digest.c_str());
+
+    // The restart continues where the first run stopped: the same account, its base from the
+    // stand-in, whose state folder kept what the program stored.
+    std::filesystem::remove(mDir.file("state/requests.log"));
+    startStandin();
+    if (HasFatalFailure()) return;
+    startProgram();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitForWindow(&homeShown)) << report();
+    EXPECT_EQ(requestsTo(kApplicationStartPath), 1u);
+    EXPECT_EQ(requestsTo(kOwnBasePath), 1u);
+    EXPECT_EQ(mDir.read("state/account"), account);
+    EXPECT_NE(log().find("KIV Account ID is '" + account + "'"), std::string::npos) << log();
+    // It found its stored profile: leaving for an attack saves it, and there is nothing new to send
+    // before the search.
+    ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
+    ASSERT_TRUE(waitFocused([this] { return requestsTo(kSearchPath) == 1; })) << report();
+    EXPECT_EQ(requestsTo(kSetKeyValuePath), 0u) << requests();
+    EXPECT_EQ(mDir.read("state/values/profileServer"), profile);
+    EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
+    EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
+}
+
+} // namespace
+
+} // namespace sample_game_test

@@ -1,0 +1,523 @@
+// The sample's scripts (samples/resources/scripts) in the real script host, pages, game shell, map
+// and model, against the game-server stand-in: the heads-up display asks for the own base, the
+// game logic builds its scene, a tap shows a building, and the attack button leads through the
+// battle page's search, battle and result back home.
+#include "sources/gameplay/shell/scene_objects.h"
+#include "sources/gameplay/shell/shell.h"
+
+#include "native/core/app_state.h"
+#include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/material_resources.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
+#include "native/graphics/render/texture.h"
+#include "native/resources/localization.h"
+#include "native/resources/resource_loader.h"
+#include "native/ui/elems/props/uipbutton.h"
+#include "native/ui/elems/props/uipimage.h"
+#include "native/ui/elems/uielement.h"
+#include "native/ui/page_manager/page_manager.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/pages/gui_page.h"
+#include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/lua_script_file.h"
+#include "tests/support/text_rasteriser_stub.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sample_scripts_test {
+
+namespace pd = game_logic::profile_data;
+using gameAPI::Building;
+
+constexpr float kWidth = 960.0f;
+constexpr float kHeight = 640.0f;
+constexpr const char* kScripts[] = {"init.lua", "GameLogic.lua", "ui/HUD.lua", "ui/Battle.lua"};
+constexpr const char* kSearchPath = "/proto_gs_api/star_base/attack/search";
+constexpr const char* kStartPath = "/proto_gs_api/star_base/attack/enter";
+constexpr const char* kFinishPath = "/proto_gs_api/star_base/attack/finish";
+constexpr const char* kOwnPath = "/proto_gs_api/star_base/owner/enter";
+
+// The frames of the sample atlas the scripts draw, at their sizes in the atlas.
+struct Frame {
+    const char* name;
+    int width, height;
+};
+constexpr Frame kFrames[] = {{"tile_a", 64, 32},       {"tile_b", 64, 32},  {"hq", 96, 96},
+                             {"mine", 64, 64},         {"storage", 64, 64}, {"tower", 48, 64},
+                             {"wall", 32, 32},         {"unit", 16, 16},    {"button", 128, 48},
+                             {"button_down", 128, 48}, {"panel", 64, 64}};
+
+constexpr const char* kStrings =
+    "IDS_SAMPLE_GOLD;Gold\nIDS_SAMPLE_ENERGY;Energy\nIDS_SAMPLE_ATTACK;Attack\n"
+    "IDS_SAMPLE_LEVEL;Level %d\nIDS_SAMPLE_VICTORY;Victory\nIDS_SAMPLE_DEFEAT;Defeat\n"
+    "IDS_SAMPLE_HOME;Home\nIDS_SAMPLE_HQ;Headquarters\nIDS_SAMPLE_MINE;Mine\n"
+    "IDS_SAMPLE_STORAGE;Storage\nIDS_SAMPLE_TOWER;Tower\nIDS_SAMPLE_WALL;Wall\n";
+
+// A building of the sample base: its kind, its client corner cell, level, frame and shown name.
+struct Placed {
+    uint32_t uid;
+    int type;
+    int x, y;
+    int level;
+    const char* frame;
+    const char* name;
+};
+// The own base: the headquarters in the middle of the grid, mines, storages, towers and walls.
+const Placed kOwnBase[] = {
+    {1, Building::btHeadquarters, 40, 40, 1, "hq", "Headquarters"},
+    {2, Building::btTitanMine, 34, 40, 2, "mine", "Mine"},
+    {3, Building::btEnergyGenerator, 46, 40, 1, "mine", "Mine"},
+    {4, Building::btTitanStorage, 40, 34, 3, "storage", "Storage"},
+    {5, Building::btEnergyStorage, 40, 46, 1, "storage", "Storage"},
+    {6, Building::btGattlingTower, 34, 34, 4, "tower", "Tower"},
+    {7, Building::btGattlingTower, 46, 46, 1, "tower", "Tower"},
+    {8, Building::btRocketLauncher, 46, 34, 2, "tower", "Tower"},
+    {9, Building::btWall, 36, 45, 1, "wall", "Wall"},
+    {10, Building::btWall, 37, 45, 1, "wall", "Wall"},
+    {11, Building::btWall, 38, 45, 1, "wall", "Wall"},
+};
+// The target: a smaller base of the same kinds.
+const Placed kTargetBase[] = {
+    {21, Building::btHeadquarters, 40, 40, 1, "hq", "Headquarters"},
+    {22, Building::btTitanMine, 45, 40, 1, "mine", "Mine"},
+    {23, Building::btTitanStorage, 40, 45, 1, "storage", "Storage"},
+    {24, Building::btGattlingTower, 45, 45, 1, "tower", "Tower"},
+    {25, Building::btWall, 39, 38, 1, "wall", "Wall"},
+};
+constexpr int kFootprints[][2] = {{Building::btHeadquarters, 4}, {Building::btWall, 1}};
+int footprint(int type) {
+    for (const auto& entry : kFootprints)
+        if (entry[0] == type) return entry[1];
+    return 3;
+}
+
+// The texts the HUD's and the battle page's elements asked the rasteriser for.
+std::mutex gMutex;
+std::vector<std::string> gTexts;
+std::vector<std::string> gAtlases;
+
+bool recordText(const kiv_freetype::TextRenderParams& params, uint32_t* buffer, uint32_t capacity,
+                kiv_freetype::TextRenderResult* result) {
+    if (!params.isWide && params.text) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gTexts.emplace_back(static_cast<const char*>(params.text));
+    }
+    return test::stubRenderText(params, buffer, capacity, result);
+}
+
+// The materials come from the test; the atlas loads are recorded and answered as done.
+bool recordAtlas(const char* name, const char* folder, int storage, bool loading) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (loading) gAtlases.push_back(std::string(name) + " " + folder + " " + std::to_string(storage));
+    return true;
+}
+
+bool active() {
+    return true;
+}
+
+std::vector<std::string> scriptErrors;
+void collectScriptError(const char* message) {
+    scriptErrors.emplace_back(message ? message : "");
+}
+
+pd::ProfileData baseProfile(pd::ModeType mode, const char* playerId, const Placed* placed, size_t count) {
+    test::ProfileBuilder builder(mode);
+    builder.playerId(playerId);
+    for (size_t i = 0; i < count; ++i) {
+        const Placed& p = placed[i];
+        if (p.type == Building::btTitanStorage)
+            builder.storage(p.uid, p.type, test::Stock{5000, 1000, 0, 0, 0, p.level});
+        else if (p.type == Building::btEnergyStorage)
+            builder.storage(p.uid, p.type, test::Stock{5000, 0, 500, 0, 0, p.level});
+        else
+            builder.building(p.uid, p.type, uint32_t(p.level));
+        // The server's cells are the client's minus 2.
+        auto* build =
+            builder.edit().mutable_star_base()->mutable_builds(builder.edit().star_base().builds_size() - 1);
+        build->mutable_position()->set_x(p.x - 2);
+        build->mutable_position()->set_y(p.y - 2);
+    }
+    return builder.modeRecords().build();
+}
+
+class SampleScriptsTest : public test::ProfileServerFixture {
+protected:
+    void SetUp() override {
+        ProfileServerFixture::SetUp();
+        if (HasFatalFailure()) return;
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            gTexts.clear();
+            gAtlases.clear();
+        }
+        scriptErrors.clear();
+        app::setRunState(1, true);
+        // The renderer's shaders from the source tree.
+        std::filesystem::create_directory_symlink(std::string(KIV_SOURCE_DIR) + "/resources.src/shaders",
+                                                  mDirs.file("data/shaders"));
+        ASSERT_TRUE(Render::init(raDirectX9));
+        Render::getInstance()->setViewport(int(kWidth), int(kHeight));
+        Texture::_setTextRasteriser(&recordText);
+        for (const Frame& frame : kFrames) {
+            Texture* texture =
+                Texture::create(Texture::tfRGBA8888, frame.width, frame.height, 0xFFFFFFFFu, frame.name);
+            Material* material = Material::create(texture, frame.name, nullptr);
+            ASSERT_NE(material, nullptr);
+            mTextures.push_back(texture);
+            mMaterials.push_back(material);
+        }
+        Material::setAtlasHook(&recordAtlas);
+        material_resources::registerHandlers();
+        resource_loader::init();
+        writeData("strings/strings_eng.txt", kStrings);
+        localization::init();
+        ASSERT_TRUE(localization::reloadStrings());
+        for (const char* script : kScripts) {
+            const std::string text = test::luaScriptFile(std::string("samples/resources/scripts/") + script);
+            ASSERT_FALSE(text.empty()) << script;
+            writeData(std::string("scripts/") + script, text);
+        }
+        writeData(
+            "configs/map.plist",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>idles</key><array/></dict></plist>");
+        // The attacker's marines and the battle's length.
+        plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
+        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+            unitsConfig.addArray(gameAPI::units::getUnitTypeName(type))
+                .addDict(nullptr)
+                .addInt("health", 100);
+        plist::Elem attackConfig = install(config::getIndexByName("attack"));
+        attackConfig.addString("battle_time", "3m");
+        attackConfig.addString("preview_time", "30s");
+        plist::Elem loot = attackConfig.addDict("resource_loot_percent");
+        for (const char* kind : {"titan_mine", "titan_storage", "headquarters"})
+            loot.addInt(kind, 10);
+        gameAPI::AttackInfo::resetLastStarPort();
+
+        // The game clock's queue, as the root makes it.
+        ASSERT_TRUE(
+            vary::createQueue(game::kGameToolsQueue, vary::QueueInfo{16, 0.0f, 1.0f, "GAME_TOOLS_QUEUE"}));
+        // The heads-up display makes the script state, as in the program, and so runs init.lua.
+        luaKiv::destroy();
+        UIElement::initUI();
+        page_manager::init();
+        pages::init();
+        pages::setLuaErrorCallback(&collectScriptError);
+        game::ShellServices services;
+        services.isAppActive = &active;
+        services.createMapObjects = &game::createStarBaseMapObjects;
+        ASSERT_TRUE(game::start(services));
+        server().setHandler(kOwnPath, [](const test::GameRequest&) {
+            return profileAnswer(baseProfile(pd::MODE_OWN, "p1", kOwnBase, std::size(kOwnBase)));
+        });
+    }
+    void TearDown() override {
+        page_manager::shutdown();
+        pages::setLuaErrorCallback(nullptr);
+        pages::shutdown();
+        game::stop();
+        resource_loader::shutdown();
+        resource_loader::setTypeHandlers(resource_loader::rtAtlas, {});
+        resource_loader::setTypeHandlers(resource_loader::rtMaterial, {});
+        Material::setAtlasHook(nullptr);
+        luaKiv::destroy();
+        UIElement::shutdownUI();
+        localization::shutdown();
+        Texture::_setTextRasteriser(nullptr);
+        for (Material* material : mMaterials)
+            material->release();
+        for (Texture* texture : mTextures)
+            texture->release();
+        Render::shutdown();
+        app::setRunState(0, false);
+        dx9::recorder::reset();
+        ProfileServerFixture::TearDown();
+    }
+
+    // Frames of the program's loop (queues, then pages) until pred holds.
+    bool frames(const std::function<bool()>& pred, int seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            vary::update(0.05f);
+            page_manager::update(0.05f);
+            game::update(0.05f);
+            if (pred()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    void frameFor(float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.05f) {
+            vary::update(0.05f);
+            page_manager::update(0.05f);
+            game::update(0.05f);
+        }
+    }
+
+    // What the root's start does: the heads-up display as the first page.
+    void openHud() {
+        PageDesc desc;
+        PageDesc::setText(desc.scriptPath, "scripts/ui/HUD.lua");
+        desc.layer = 10000;
+        page_manager::setPageToGo(GUIPage::kName, desc.toParams());
+        page_manager::update(0.0f);
+    }
+    // The HUD, the own base's scene built and the page's fade over.
+    void enterHome() {
+        openHud();
+        ASSERT_TRUE(frames([] { return game::isInited(); })) << "no star base arrived";
+        ASSERT_TRUE(frames([this] { return eval("Scene and Scene.ready") == "true"; })) << "no scene";
+        frameFor(0.5f);
+    }
+
+    std::vector<Texture*> mTextures;
+    std::vector<Material*> mMaterials;
+
+    std::string currentScript() {
+        BasePage* page = pages::getCurrentBasePage();
+        return page ? page->getScriptName() : "";
+    }
+    UIElement* element(const char* path) {
+        BasePage* page = pages::getCurrentBasePage();
+        UIElement* root = page ? page->getRootElement() : nullptr;
+        return root ? root->getChildByPath(path) : nullptr;
+    }
+    bool textShown(const std::string& text) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        return std::find(gTexts.begin(), gTexts.end(), text) != gTexts.end();
+    }
+    void forgetTexts() {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gTexts.clear();
+    }
+
+    // A touch at a window pixel, as the platform layer hands it to the current page.
+    void tap(math::Vec2 pixel) {
+        BasePage* page = pages::getCurrentBasePage();
+        ASSERT_NE(page, nullptr);
+        for (int type : {app::ieTouchBegan, app::ieTouchEnded}) {
+            app::InputEvent event;
+            event.type = type;
+            event.touches[0] = event.changedTouches[0] = event.prevTouches[0] = event.prevChangedTouches[0] =
+                pixel;
+            event.numTouches = 1;
+            event.numChangedTouches = 1;
+            page->onTouch(event);
+        }
+    }
+    math::Vec2 centreOf(UIElement* e) {
+        const math::Vec2 lt = e->getGlobalPositionLT();
+        return lt + e->getSize() * 0.5f;
+    }
+
+    // The map point and window pixel of a building's footprint centre.
+    static math::Vec2 pointOf(const Placed& p) {
+        const float half = float(footprint(p.type) - 1) / 2.0f;
+        return map::cellToPos(math::Vec2(float(p.x) + half, float(p.y) + half));
+    }
+
+    // The sprites of a frame whose centre lies at the point.
+    static int spritesAt(const char* frame, math::Vec2 point) {
+        int count = 0;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext()) {
+            const Material* m = s->getMaterial();
+            const glm::vec2 c = s->getCenterPosition();
+            if (m && std::string(m->getName()) == frame && std::fabs(c.x - point.x) < 0.5f &&
+                std::fabs(c.y - point.y) < 0.5f)
+                ++count;
+        }
+        return count;
+    }
+    static std::string materialOf(const Sprite* sprite) {
+        return sprite && sprite->getMaterial() ? sprite->getMaterial()->getName() : "";
+    }
+    static std::map<std::string, int> spritesByFrame() {
+        std::map<std::string, int> counts;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            if (const Material* m = s->getMaterial()) ++counts[m->getName()];
+        return counts;
+    }
+    static test::GameRequest requestTo(const char* path) {
+        test::GameRequest last;
+        for (const test::GameRequest& request : server().requests())
+            if (request.path == path) last = request;
+        return last;
+    }
+    static size_t requestsTo(const char* path) {
+        size_t n = 0;
+        for (const test::GameRequest& request : server().requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(SampleScriptsTest, TheSceneHasEachBuildingsSpriteAtItsCellAndTheCameraOnTheHeadquarters) {
+    enterHome();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(currentScript(), "HUD");
+    EXPECT_EQ(requestsTo(kOwnPath), 1u);
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        EXPECT_EQ(gAtlases, std::vector<std::string>{"sample textures 0"});
+    }
+    for (const Placed& p : kOwnBase)
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 1) << "building " << p.uid << " (" << p.frame << ")";
+    std::map<std::string, int> counts = spritesByFrame();
+    EXPECT_EQ(counts["hq"], 1);
+    EXPECT_EQ(counts["mine"], 2);
+    EXPECT_EQ(counts["storage"], 2);
+    EXPECT_EQ(counts["tower"], 3);
+    EXPECT_EQ(counts["wall"], 3);
+    // A checkerboard ground of both tiles around the middle of the grid.
+    EXPECT_GT(counts["tile_a"], 100);
+    EXPECT_LE(std::abs(counts["tile_a"] - counts["tile_b"]), 1);
+    EXPECT_EQ(spritesAt("tile_a", map::cellToPos(math::Vec2(40.0f, 40.0f))), 1);
+    EXPECT_EQ(spritesAt("tile_b", map::cellToPos(math::Vec2(40.0f, 41.0f))), 1);
+
+    // The headquarters' centre is the window's middle.
+    const math::Vec2 hq = cameraorl::convertWorldToScreen(pointOf(kOwnBase[0]));
+    EXPECT_NEAR(hq.x, kWidth / 2, 0.5f);
+    EXPECT_NEAR(hq.y, kHeight / 2, 0.5f);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel) {
+    enterHome();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(textShown("Gold 1000  Energy 500"));
+    UIElement* resources = element("resources");
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(resources->getGlobalPositionLT(), math::Vec2(8.0f, 8.0f));
+    EXPECT_EQ(resources->getSize(), math::Vec2(200.0f, 48.0f));
+    EXPECT_EQ(materialOf(resources->image()->getImageSprite()), "panel");
+    UIElement* attack = element("attack");
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->getGlobalPositionLT(), math::Vec2(kWidth - 16 - 128, kHeight - 16 - 48));
+    EXPECT_EQ(attack->getSize(), math::Vec2(128.0f, 48.0f));
+    EXPECT_EQ(materialOf(attack->button()->getImageSprite()), "button");
+    EXPECT_TRUE(textShown("Attack"));
+    UIElement* info = element("info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->isVisible());
+
+    for (const Placed& p : kOwnBase) {
+        SCOPED_TRACE(p.uid);
+        forgetTexts();
+        tap(cameraorl::convertWorldToScreen(pointOf(p)));
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_TRUE(textShown(p.name));
+        EXPECT_TRUE(textShown("Level " + std::to_string(p.level)));
+        // Tapping it again lets it go.
+        tap(cameraorl::convertWorldToScreen(pointOf(p)));
+        EXPECT_FALSE(info->isVisible());
+    }
+    // Bare ground selects nothing.
+    tap(cameraorl::convertWorldToScreen(pointOf(kOwnBase[0])));
+    ASSERT_TRUE(info->isVisible());
+    tap(cameraorl::convertWorldToScreen(map::cellToPos(math::Vec2(30.0f, 30.0f))));
+    EXPECT_FALSE(info->isVisible());
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+// A battle of the sample: the attacker's marines, how it ends and what the result page says.
+struct BattleCase {
+    const char* name;
+    int marines;
+    const char* endReason;
+    const char* shown;
+    const char* notShown;
+    int destroyedPercent;
+};
+void PrintTo(const BattleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const BattleCase kBattles[] = {
+    {"FiveMarinesRazeTheBase", 5, "all_destroyed", "Victory", "Defeat", 100},
+    {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
+};
+
+class SampleBattleTest : public SampleScriptsTest, public ::testing::WithParamInterface<BattleCase> {};
+
+TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
+    const BattleCase& c = GetParam();
+    pd::ProfileData target = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
+    if (c.marines > 0) {
+        auto* marines = target.mutable_attack_mode_data()->add_units();
+        marines->set_type(game_logic::units::SPACE_MARINE);
+        marines->set_count(uint32_t(c.marines));
+        marines->set_level(0);
+        marines->set_star_port_uid(11);
+    }
+    server().setHandler(kSearchPath, [target](const test::GameRequest&) { return profileAnswer(target); });
+    enterHome();
+    if (HasFatalFailure()) return;
+
+    UIElement* button = element("attack");
+    ASSERT_NE(button, nullptr);
+    tap(centreOf(button));
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
+    // The search, then the start once the target's scene stands.
+    ASSERT_TRUE(frames([] { return requestsTo(kStartPath) == 1; })) << "the battle did not start";
+    EXPECT_EQ(requestsTo(kSearchPath), 1u);
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getMode(), gameAPI::StarBase::modeAttack);
+    for (const Placed& p : kTargetBase)
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), 1) << "building " << p.uid;
+
+    // The battle runs until one side is down; the server hears of its end.
+    ASSERT_TRUE(frames([] { return requestsTo(kFinishPath) == 1; })) << "the battle did not end";
+    EXPECT_EQ(requestTo(kFinishPath).param("end_reason"), c.endReason);
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    if (c.marines > 0) {
+        EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), c.marines);
+    }
+    EXPECT_EQ(spritesByFrame()["unit"], c.marines); // every marine landed and lived
+    EXPECT_EQ(attack->getDestroyedPercent(), c.destroyedPercent);
+    EXPECT_EQ(attack->isHQDestroyed(), c.destroyedPercent == 100);
+    for (const Placed& p : kTargetBase)
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), c.destroyedPercent == 100 ? 0 : 1) << "building " << p.uid;
+    UIElement* result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
+    EXPECT_TRUE(textShown(c.shown));
+    EXPECT_FALSE(textShown(c.notShown));
+    EXPECT_EQ(centreOf(result), math::Vec2(kWidth / 2, kHeight / 2));
+
+    // Home: the own base again under the heads-up display.
+    UIElement* home = element("result.home");
+    ASSERT_NE(home, nullptr);
+    frameFor(0.5f);
+    tap(centreOf(home));
+    ASSERT_TRUE(frames([this] { return currentScript() == "HUD"; })) << "not home";
+    ASSERT_TRUE(frames([] {
+        gameAPI::StarBase* own = gameAPI::profile::getStarBase();
+        return own && own->getMode() == gameAPI::StarBase::modeOwn && game::isInited();
+    })) << "the own base did not come back";
+    EXPECT_EQ(requestsTo(kOwnPath), 2u);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Battles, SampleBattleTest, ::testing::ValuesIn(kBattles),
+                         [](const ::testing::TestParamInfo<BattleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace sample_scripts_test

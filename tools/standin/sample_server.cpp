@@ -1,0 +1,207 @@
+#include "tools/standin/sample_server.h"
+
+#include "proto/profile_data.pb.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pd = game_logic::profile_data;
+
+constexpr const char* kStartPath = "/proto_gs_api/application/start";
+constexpr const char* kOwnBasePath = "/proto_gs_api/star_base/owner/enter";
+constexpr const char* kSetKeyValuePath = "/proto_gs_api/star_base/owner/set_key_value";
+constexpr const char* kAttackSearchPath = "/proto_gs_api/star_base/attack/search";
+constexpr const char* kAttackPreviewPath = "/proto_gs_api/star_base/attack/preview";
+constexpr const char* kConfigCheckPath = "/proto_gs_api/configs/check_updates";
+// Served without data: the program's actions and the attack's start and finish are acknowledged.
+constexpr const char* kAcknowledgedPaths[] = {
+    "/proto_gs_api/star_base/owner/apply_actions", "/proto_gs_api/star_base/attack/enter",
+    "/proto_gs_api/star_base/attack/apply_actions", "/proto_gs_api/star_base/attack/finish"};
+
+constexpr const char* kAccountFile = "account";
+constexpr const char* kValuesDir = "values";
+constexpr const char* kRequestLog = "requests.log";
+
+bool readFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Written beside the target and renamed into place, so a stop mid-write leaves the old file.
+bool writeFile(const fs::path& path, const std::string& bytes) {
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), std::streamsize(bytes.size()))) return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+std::string newAccountId() {
+    std::random_device random;
+    static const char* digits = "0123456789abcdef";
+    std::string id = "sample-";
+    for (int i = 0; i < 16; ++i)
+        id.push_back(digits[random() & 15]);
+    return id;
+}
+
+// An XML plist dictionary of string entries and empty dictionaries; the texts are safe names or
+// addresses made here, which need no escaping.
+std::string plistDict(const std::string& entries) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + entries +
+           "</dict>\n</plist>\n";
+}
+
+} // namespace
+
+bool isSafeName(const std::string& text) {
+    if (text.empty() || text.size() > 64 || text == "." || text == "..") return false;
+    for (char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '_' || c == '.' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+SampleServer::SampleServer(std::string answersDir, std::string stateDir)
+    : mAnswersDir(std::move(answersDir)), mStateDir(std::move(stateDir)) {}
+
+bool SampleServer::fail(const std::string& reason) {
+    mError = reason;
+    return false;
+}
+
+bool SampleServer::start() {
+    pd::ProfileData check;
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string*>{"profile.pb", &mOwnProfile},
+                                      std::pair<const char*, std::string*>{"target.pb", &mTargetProfile}}) {
+        const fs::path path = fs::path(mAnswersDir) / name;
+        if (!readFile(path, *bytes) || !check.ParseFromString(*bytes))
+            return fail("answer file " + path.string() + " is missing or not a complete profile");
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(mStateDir) / kValuesDir, error);
+    if (error) return fail("cannot make the state folder " + mStateDir + ": " + error.message());
+
+    mDefine = std::make_unique<test::HttpsServer>();
+    mGame = std::make_unique<test::GameServer>();
+    if (!mDefine->running() || !mGame->running())
+        return fail("a server did not start (is the openssl command there?)");
+    std::string defineCert, gameCert;
+    if (!readFile(mDefine->caFile(), defineCert) || !readFile(mGame->caFile(), gameCert) ||
+        !writeFile(caFile(), defineCert + "\n" + gameCert))
+        return fail("cannot write the certificate bundle " + caFile());
+
+    // Every account the define service is asked about plays on this game server.
+    mDefine->setDefaultFile(plistDict("<key>url</key><string>" + mGame->baseURL() + "</string>\n"));
+    const auto handle = [this](test::GameAnswer (SampleServer::*answer)(const test::GameRequest&)) {
+        return [this, answer](const test::GameRequest& request) {
+            logRequest(request);
+            return (this->*answer)(request);
+        };
+    };
+    mGame->setHandler(kStartPath, handle(&SampleServer::applicationStart));
+    mGame->setHandler(kOwnBasePath, handle(&SampleServer::ownBase));
+    mGame->setHandler(kSetKeyValuePath, handle(&SampleServer::setKeyValue));
+    mGame->setHandler(kAttackSearchPath, handle(&SampleServer::attackTarget));
+    mGame->setHandler(kAttackPreviewPath, handle(&SampleServer::attackTarget));
+    for (const char* path : kAcknowledgedPaths)
+        mGame->setHandler(path, [this](const test::GameRequest& request) {
+            logRequest(request);
+            return test::GameAnswer::served();
+        });
+    // No config changes; anything else (news, for one) is served without data.
+    const std::string noChanges = plistDict("");
+    mGame->setHandler(kConfigCheckPath, [this, noChanges](const test::GameRequest& request) {
+        logRequest(request);
+        return test::GameAnswer::served(noChanges);
+    });
+    return true;
+}
+
+std::string SampleServer::defineURL() const {
+    return mDefine ? mDefine->url("/files/") : std::string();
+}
+
+std::string SampleServer::serverURL() const {
+    return mGame ? mGame->baseURL() : std::string();
+}
+
+std::string SampleServer::caFile() const {
+    return (fs::path(mStateDir) / "ca.pem").string();
+}
+
+void SampleServer::logRequest(const test::GameRequest& request) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::ofstream out(fs::path(mStateDir) / kRequestLog, std::ios::app);
+    out << request.path << (request.signatureValid ? "" : " (bad signature)") << "\n";
+}
+
+// The stored account, else the one the program sent, else a new one; stored for the next start.
+std::string SampleServer::accountId(const test::GameRequest& request) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const fs::path path = fs::path(mStateDir) / kAccountFile;
+    std::string id;
+    if (readFile(path, id) && isSafeName(id)) return id;
+    id = request.clientInfo.account().id();
+    if (!isSafeName(id)) id = newAccountId();
+    if (!writeFile(path, id)) std::fprintf(stderr, "standin: cannot store the account id\n");
+    return id;
+}
+
+test::GameAnswer SampleServer::applicationStart(const test::GameRequest& request) {
+    const std::string id = accountId(request);
+    return test::GameAnswer::served(plistDict("<key>generate_account</key><dict><key>id</key><string>" + id +
+                                              "</string></dict>\n<key>update_configs</key><dict/>\n"
+                                              "<key>update_static_content</key><dict/>\n"));
+}
+
+// The sample base under the player's account, with the values the program stored.
+test::GameAnswer SampleServer::ownBase(const test::GameRequest& request) {
+    pd::ProfileData profile;
+    profile.ParseFromString(mOwnProfile);
+    profile.set_player_id(accountId(request));
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(mStateDir) / kValuesDir, error)) {
+        const std::string key = entry.path().filename().string();
+        std::string value;
+        if (!isSafeName(key) || !readFile(entry.path(), value)) continue;
+        pd::KeyValue* stored = profile.mutable_key_value_storage()->add_values();
+        stored->set_key(key);
+        stored->set_value(value);
+    }
+    std::string bytes;
+    profile.SerializeToString(&bytes);
+    return test::GameAnswer::served(bytes);
+}
+
+test::GameAnswer SampleServer::attackTarget(const test::GameRequest&) {
+    return test::GameAnswer::served(mTargetProfile);
+}
+
+test::GameAnswer SampleServer::setKeyValue(const test::GameRequest& request) {
+    const std::string key = request.param("key");
+    if (!isSafeName(key) || !request.hasParam("value"))
+        return test::GameAnswer::refused(400, "BAD_KEY", "the key is not a plain name");
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!writeFile(fs::path(mStateDir) / kValuesDir / key, request.param("value")))
+        return test::GameAnswer::refused(500, "NOT_STORED", "the value could not be stored");
+    return test::GameAnswer::served();
+}
+
+} // namespace standin

@@ -1,0 +1,54 @@
+// The local stand-in of the define service and the game server that serves the sample game: the
+// tests' HTTPS servers on 127.0.0.1 with certificates made at start, answering from the answer
+// files made from samples/server and keeping what the program saves in a state folder.
+#pragma once
+
+#include "tests/support/game_server.h"
+#include "tests/support/https_server.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace standin {
+
+class SampleServer {
+public:
+    // answersDir: the generated answer files; stateDir: where the saved state lives (made when
+    // missing). Nothing starts before start().
+    SampleServer(std::string answersDir, std::string stateDir);
+
+    // Starts both servers and writes the certificate bundle; false, with the reason in error(),
+    // when an answer file is missing or unreadable, the state folder cannot be made or a server
+    // does not start.
+    bool start();
+    const std::string& error() const { return mError; }
+
+    std::string defineURL() const; // the base the program appends its account id to
+    std::string serverURL() const; // the game server's base address
+    std::string caFile() const;    // the PEM bundle that holds both servers' certificates
+
+private:
+    test::GameAnswer applicationStart(const test::GameRequest& request);
+    test::GameAnswer ownBase(const test::GameRequest& request);
+    test::GameAnswer attackTarget(const test::GameRequest& request);
+    test::GameAnswer setKeyValue(const test::GameRequest& request);
+    void logRequest(const test::GameRequest& request);
+    std::string accountId(const test::GameRequest& request);
+    bool fail(const std::string& reason);
+
+    std::string mAnswersDir;
+    std::string mStateDir;
+    std::string mError;
+    std::string mOwnProfile;    // serialised own base
+    std::string mTargetProfile; // serialised base to attack
+    std::unique_ptr<test::HttpsServer> mDefine;
+    std::unique_ptr<test::GameServer> mGame;
+    std::mutex mMutex; // the state folder's files
+};
+
+// Whether text may name a stored value or an account: [A-Za-z0-9_.-], 1 to 64 characters, not
+// "." or "..".
+bool isSafeName(const std::string& text);
+
+} // namespace standin
