@@ -202,6 +202,11 @@ protected:
             unitsConfig.addArray(gameAPI::units::getUnitTypeName(type))
                 .addDict(nullptr)
                 .addInt("health", 100);
+        // The towers' levels: no favourite unit.
+        plist::Elem towersConfig = install(config::getIndexByName("towers"));
+        plist::Elem gattling = towersConfig.addArray("gattling_tower");
+        for (int level = 0; level <= 4; ++level)
+            gattling.addDict(nullptr).addString("favorite_unit", "none");
         plist::Elem attackConfig = install(config::getIndexByName("attack"));
         attackConfig.addString("battle_time", "3m");
         attackConfig.addString("preview_time", "30s");
