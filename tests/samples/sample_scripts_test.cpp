@@ -19,11 +19,16 @@
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
+#include "sources/gameplay/towers_logic/tower_logic_base.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/pages/gui_page.h"
+#include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/lua_script_file.h"
 #include "tests/support/text_rasteriser_stub.h"
@@ -36,6 +41,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -457,6 +464,37 @@ const BattleCase kBattles[] = {
     {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
 };
 
+// What the battle's attack log holds, played back: the records by name, and the building damage
+// percents added up per building.
+struct LogSummary {
+    std::map<std::string, int> records;
+    std::map<int, int> buildingDamage;
+    std::set<int> movedUnits;
+    std::set<int> shootingTowers;
+};
+LogSummary playBack(gameAPI::AttackLog& recorded) {
+    LogSummary summary;
+    gameAPI::AttackLog player;
+    test::RecordingReplayListener listener(&player);
+    const std::vector<uint8_t> bytes(recorded.getData(), recorded.getData() + recorded.getDataSize());
+    EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    EXPECT_TRUE(player.startReplay(180));
+    player.setReplayListener(&listener);
+    for (int step = 0; step < 30 * 200 && player.getStatus() == gameAPI::AttackLog::sPlaying; ++step)
+        player.update(1.0f / 30.0f);
+    for (const std::string& call : listener.calls) {
+        std::istringstream in(call);
+        std::string name;
+        int id = 0, percent = 0;
+        in >> name >> id >> percent;
+        ++summary.records[name];
+        if (name == "onBuildingDamage") summary.buildingDamage[id] += percent;
+        if (name == "onUnitMove") summary.movedUnits.insert(id);
+        if (name == "onTowerShoot") summary.shootingTowers.insert(id);
+    }
+    return summary;
+}
+
 class SampleBattleTest : public SampleScriptsTest, public ::testing::WithParamInterface<BattleCase> {};
 
 TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
@@ -494,6 +532,41 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
         EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), c.marines);
     }
     EXPECT_EQ(spritesByFrame()["unit"], c.marines); // every marine landed and lived
+
+    // The game's logics played it: each target building has its building logic on its star-base
+    // building and the tower its tower logic; each marine is a unit logic of the attacker that
+    // walked from its landing cell (the column 4 cells left of the base) to the buildings.
+    EXPECT_EQ(BuildingUpdateLogic::getBuildingsCount(), int(std::size(kTargetBase)));
+    for (const Placed& p : kTargetBase) {
+        BuildingUpdateLogic* logic = BuildingUpdateLogic::findByUID(int(p.uid));
+        ASSERT_NE(logic, nullptr) << "building " << p.uid;
+        EXPECT_TRUE(logic->hasGameAPIBuilding()) << "building " << p.uid;
+    }
+    ASSERT_EQ(towers_logic::TowerLogicBase::getTowersCount(), 1);
+    towers_logic::TowerLogicBase* tower = towers_logic::TowerLogicBase::getTower(0);
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->getBaseTowerUid(), 24);
+    for (int i = 0; i < c.marines; ++i) {
+        UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i);
+        ASSERT_NE(unit, nullptr) << "marine " << i;
+        EXPECT_TRUE(unit->isEnemy());
+        EXPECT_TRUE(unit->isAlive());
+        EXPECT_GT(unit->getCenterPosition().x, 37.0f) << "marine " << i << " did not walk";
+    }
+    EXPECT_EQ(UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + c.marines), nullptr);
+
+    // The attack log: the landings, the pathfinder's ways, the tower's shots and hits on the
+    // marines, and every building's whole health lost through its building logic.
+    const LogSummary log = playBack(base->getAttackInfo()->getAttackLog());
+    std::map<std::string, int> records = log.records;
+    EXPECT_EQ(records["onSpawnOwnUnit"], c.marines);
+    EXPECT_EQ(int(log.movedUnits.size()), c.marines);
+    EXPECT_EQ(log.shootingTowers, c.marines > 0 ? std::set<int>{24} : std::set<int>{});
+    EXPECT_EQ(records["onUnitDamage"] > 0, c.marines > 0);
+    for (const Placed& p : kTargetBase)
+        EXPECT_EQ(log.buildingDamage.count(int(p.uid)) ? log.buildingDamage.at(int(p.uid)) : 0,
+                  c.destroyedPercent == 100 ? 100 : 0)
+            << "building " << p.uid;
     EXPECT_EQ(attack->getDestroyedPercent(), c.destroyedPercent);
     EXPECT_EQ(attack->isHQDestroyed(), c.destroyedPercent == 100);
     for (const Placed& p : kTargetBase)
