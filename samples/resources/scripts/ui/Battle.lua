@@ -163,10 +163,11 @@ function UnitCalls:onDestinationReached() self.arrived = true end
 function UnitCalls:onDestinationFailed() self.target = nil end
 function UnitCalls:onRotationIndexChanged() end
 
--- A hit: the unit's health, and the star base's record of it in whole percents of the full
--- health, so that the model counts the unit killed when it falls.
+-- A hit in the battle: the unit's health, and the star base's record of it in whole percents of
+-- the full health, so that the model counts the unit killed when it falls.
 function UnitCalls:receiveDamage(damage)
-    if self.health <= 0 or damage <= 0 then return false end
+    local attack = attackInfo()
+    if self.health <= 0 or damage <= 0 or not (attack and attack:inBattle()) then return false end
     local before = math.ceil(self.health * 100 / self.maxHealth)
     self.health = math.max(0, self.health - damage)
     local after = math.ceil(self.health * 100 / self.maxHealth)
@@ -264,6 +265,16 @@ local function armyDown()
     return true
 end
 
+-- The battle is over: the towers stop and the units stand where they are.
+function Battle.ceaseFire()
+    for _, building in pairs(Scene.buildings) do
+        if building.towerLogic then building.towerLogic:pause() end
+    end
+    for _, unit in ipairs(Battle.units) do
+        if unit.health > 0 then unit.path:clear() end
+    end
+end
+
 -- One fixed step of the units' blows; the reason the battle ends, or nil.
 function Battle.step()
     for _, unit in ipairs(Battle.units) do stepUnit(unit) end
@@ -296,12 +307,14 @@ function Battle.onUpdate(dt)
             if attack and attack:inBattle() then
                 local reason = Battle.step()
                 if reason then
+                    Battle.ceaseFire()
                     Battle.victory = Battle.won()
                     Battle.phase = "finishing"
                     if not StarBaseHelper:finishBattle(reason) then Battle.showResult(Battle.victory) end
                 end
             else
                 -- The model ended the battle itself: its time is over.
+                Battle.ceaseFire()
                 Battle.victory = Battle.won()
                 Battle.phase = "finishing"
                 if not attack or attack:getStatus() ~= AttackInfo.sFinishing then
