@@ -520,6 +520,18 @@ const BattleCase kBattles[] = {
      .towerFires = false,
      .fallen = 0,
      .fallenBuildings = {}},
+    // The clock ends it while the tower is killing weak marines beside the storage.
+    {.name = "TheClockStopsTheTowerMidFight",
+     .marines = 5,
+     .marineHealth = 20,
+     .battleTime = "5s",
+     .endReason = "time_out",
+     .shown = "Victory",
+     .notShown = "Defeat",
+     .destroyedPercent = 50,
+     .towerFires = true,
+     .fallen = 1,
+     .fallenBuildings = {21, 23, 25}},
 };
 
 // What the battle's attack log holds, played back: the records by name, and the building damage
@@ -668,7 +680,18 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
     EXPECT_EQ(attack->isHQDestroyed(), c.fallenBuildings.count(21) != 0);
     UIElement* result = element("result");
     ASSERT_NE(result, nullptr);
+    std::vector<math::Vec2> standing;
+    for (int i = 0; i < c.marines; ++i)
+        standing.push_back(
+            UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i)->getCenterPosition());
     ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    // Over is over: the tower shoots no more and the marines stand where the end found them.
+    frameFor(2.0f);
+    EXPECT_EQ(spritesByFrame()["unit"], c.marines - c.fallen);
+    for (int i = 0; i < c.marines; ++i)
+        EXPECT_EQ(UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i)->getCenterPosition(),
+                  standing[size_t(i)])
+            << "marine " << i;
     EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
     EXPECT_TRUE(textShown(c.shown));
     EXPECT_FALSE(textShown(c.notShown));
