@@ -90,9 +90,17 @@ end
 
 local function standing(building) return building.api ~= nil and building.api:getHealth() > 0 end
 
+-- The scene's buildings in the order of their UIDs, so that each run of a battle is the same.
+local function buildingsInOrder()
+    local list = {}
+    for _, building in pairs(Scene.buildings) do list[#list + 1] = building end
+    table.sort(list, function(a, b) return a.uid < b.uid end)
+    return list
+end
+
 local function nearestBuilding(cell)
     local best, bestDistance = nil, nil
-    for _, building in pairs(Scene.buildings) do
+    for _, building in ipairs(buildingsInOrder()) do
         if standing(building) then
             local d = distance(cell, building.object:getCenterPosition()) - building.kind.size / 2
             if not best or d < bestDistance then best, bestDistance = building, d end
@@ -133,7 +141,8 @@ function onAnalyticsReceiveDamage() end
 
 -- Every building of the target gets its logic on the star base's building of its UID.
 function Battle.armBuildings()
-    for uid, building in pairs(Scene.buildings) do
+    for _, building in ipairs(buildingsInOrder()) do
+        local uid = building.uid
         for name, call in pairs(BuildingCalls) do building[name] = call end
         if TOWER_KINDS[building.typeName] then
             local logic = building.object:createGatlingUpdateLogic()
