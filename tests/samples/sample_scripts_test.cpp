@@ -648,6 +648,10 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
         ASSERT_NE(unit, nullptr) << "marine " << i;
         EXPECT_TRUE(unit->isEnemy());
         alive += unit->isAlive() ? 1 : 0;
+        // A living marine's sprite goes with it.
+        if (unit->isAlive()) {
+            EXPECT_GE(spritesAt("unit", map::cellToPos(unit->getCenterPosition())), 1) << "marine " << i;
+        }
         EXPECT_GT(unit->getCenterPosition().x, 37.0f) << "marine " << i << " did not walk";
     }
     EXPECT_EQ(alive, c.marines - c.fallen);
