@@ -577,7 +577,7 @@ double stoppedClock() {
     return 0.0;
 }
 
-class SampleBattleTest : public SampleScriptsTest, public ::testing::WithParamInterface<BattleCase> {
+class SampleBattleFixture : public SampleScriptsTest {
 protected:
     void SetUp() override {
         SampleScriptsTest::SetUp();
@@ -587,22 +587,31 @@ protected:
         pathfinder::setSearchClock(nullptr);
         SampleScriptsTest::TearDown();
     }
+
+    // The target base with the attacker's marines.
+    static pd::ProfileData target(int marines) {
+        pd::ProfileData profile = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
+        if (marines > 0) {
+            auto* group = profile.mutable_attack_mode_data()->add_units();
+            group->set_type(game_logic::units::SPACE_MARINE);
+            group->set_count(uint32_t(marines));
+            group->set_level(0);
+            group->set_star_port_uid(11);
+        }
+        return profile;
+    }
 };
+
+class SampleBattleTest : public SampleBattleFixture, public ::testing::WithParamInterface<BattleCase> {};
 
 TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
     const BattleCase& c = GetParam();
     installUnits(c.marineHealth);
     installAttack(c.battleTime);
     test::installBuildingLevels(10, c.buildingHealth);
-    pd::ProfileData target = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
-    if (c.marines > 0) {
-        auto* marines = target.mutable_attack_mode_data()->add_units();
-        marines->set_type(game_logic::units::SPACE_MARINE);
-        marines->set_count(uint32_t(c.marines));
-        marines->set_level(0);
-        marines->set_star_port_uid(11);
-    }
-    server().setHandler(kSearchPath, [target](const test::GameRequest&) { return profileAnswer(target); });
+    server().setHandler(kSearchPath, [marines = c.marines](const test::GameRequest&) {
+        return profileAnswer(target(marines));
+    });
     enterHome();
     if (HasFatalFailure()) return;
 
