@@ -19,11 +19,17 @@
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/attack/attack_log.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameplay/camera/cameraorl.h"
 #include "sources/gameplay/map/map.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
+#include "sources/gameplay/towers_logic/tower_logic_base.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/pages/gui_page.h"
+#include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/lua_script_file.h"
 #include "tests/support/text_rasteriser_stub.h"
@@ -36,6 +42,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,17 +205,13 @@ protected:
             "configs/map.plist",
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>idles</key><array/></dict></plist>");
         // The attacker's marines and the battle's length.
-        plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
-        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
-            unitsConfig.addArray(gameAPI::units::getUnitTypeName(type))
-                .addDict(nullptr)
-                .addInt("health", 100);
-        plist::Elem attackConfig = install(config::getIndexByName("attack"));
-        attackConfig.addString("battle_time", "3m");
-        attackConfig.addString("preview_time", "30s");
-        plist::Elem loot = attackConfig.addDict("resource_loot_percent");
-        for (const char* kind : {"titan_mine", "titan_storage", "headquarters"})
-            loot.addInt(kind, 10);
+        installUnits(100);
+        // The towers' levels: no favourite unit.
+        plist::Elem towersConfig = install(config::getIndexByName("towers"));
+        plist::Elem gattling = towersConfig.addArray("gattling_tower");
+        for (int level = 0; level <= 4; ++level)
+            gattling.addDict(nullptr).addString("favorite_unit", "none");
+        installAttack("3m");
         gameAPI::AttackInfo::resetLastStarPort();
 
         // The game clock's queue, as the root makes it.
@@ -248,6 +252,25 @@ protected:
         app::setRunState(0, false);
         dx9::recorder::reset();
         ProfileServerFixture::TearDown();
+    }
+
+    // Every unit kind with the health at every level.
+    void installUnits(int health) {
+        plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
+        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+            unitsConfig.addArray(gameAPI::units::getUnitTypeName(type))
+                .addDict(nullptr)
+                .addInt("health", health);
+    }
+
+    // The attack's length and loot.
+    void installAttack(const char* battleTime) {
+        plist::Elem attackConfig = install(config::getIndexByName("attack"));
+        attackConfig.addString("battle_time", battleTime);
+        attackConfig.addString("preview_time", "30s");
+        plist::Elem loot = attackConfig.addDict("resource_loot_percent");
+        for (const char* kind : {"titan_mine", "titan_storage", "headquarters"})
+            loot.addInt(kind, 10);
     }
 
     // Frames of the program's loop (queues, then pages) until pred holds.
@@ -435,36 +458,160 @@ TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 
-// A battle of the sample: the attacker's marines, how it ends and what the result page says.
+// A battle of the sample: the attacker's marines and their health, the buildings' health and
+// the battle's length; how it ends, what the result page says, the destroyed share of the base,
+// whether the tower fired, the marines it killed and the buildings that fell.
 struct BattleCase {
     const char* name;
     int marines;
+    int marineHealth = 100;
+    int buildingHealth = 100;
+    const char* battleTime = "3m";
     const char* endReason;
     const char* shown;
     const char* notShown;
     int destroyedPercent;
+    bool towerFires;
+    int fallen;
+    std::set<int> fallenBuildings;
 };
 void PrintTo(const BattleCase& c, std::ostream* os) {
     *os << c.name;
 }
 const BattleCase kBattles[] = {
-    {"FiveMarinesRazeTheBase", 5, "all_destroyed", "Victory", "Defeat", 100},
-    {"NoArmyLoses", 0, "all_units_dead", "Defeat", "Victory", 0},
+    {.name = "FiveMarinesRazeTheBase",
+     .marines = 5,
+     .endReason = "all_destroyed",
+     .shown = "Victory",
+     .notShown = "Defeat",
+     .destroyedPercent = 100,
+     .towerFires = true,
+     .fallen = 0,
+     .fallenBuildings = {21, 22, 23, 24, 25}},
+    {.name = "NoArmyLoses",
+     .marines = 0,
+     .endReason = "all_units_dead",
+     .shown = "Defeat",
+     .notShown = "Victory",
+     .destroyedPercent = 0,
+     .towerFires = false,
+     .fallen = 0,
+     .fallenBuildings = {}},
+    // The headquarters and the wall before them fall; then the tower kills every marine.
+    {.name = "FragileMarinesFallToTheTower",
+     .marines = 3,
+     .marineHealth = 5,
+     .endReason = "all_units_dead",
+     .shown = "Victory",
+     .notShown = "Defeat",
+     .destroyedPercent = 25,
+     .towerFires = true,
+     .fallen = 3,
+     .fallenBuildings = {21, 25}},
+    // The marines strike the headquarters out of the tower's range until the model's clock ends it.
+    {.name = "TheBattleTimeRunsOut",
+     .marines = 2,
+     .buildingHealth = 10000,
+     .battleTime = "5s",
+     .endReason = "time_out",
+     .shown = "Defeat",
+     .notShown = "Victory",
+     .destroyedPercent = 0,
+     .towerFires = false,
+     .fallen = 0,
+     .fallenBuildings = {}},
+    // The clock ends it while the tower is killing weak marines beside the storage.
+    {.name = "TheClockStopsTheTowerMidFight",
+     .marines = 5,
+     .marineHealth = 20,
+     .battleTime = "5s",
+     .endReason = "time_out",
+     .shown = "Victory",
+     .notShown = "Defeat",
+     .destroyedPercent = 50,
+     .towerFires = true,
+     .fallen = 1,
+     .fallenBuildings = {21, 23, 25}},
 };
 
-class SampleBattleTest : public SampleScriptsTest, public ::testing::WithParamInterface<BattleCase> {};
+// What the battle's attack log holds, played back: the records by name, and the building damage
+// percents added up per building.
+struct LogSummary {
+    std::map<std::string, int> records;
+    std::map<int, int> buildingDamage;
+    std::set<int> movedUnits;
+    std::set<int> shootingTowers;
+    std::vector<int> unitDamage; // the percents added up per unit
+};
+LogSummary playBack(gameAPI::AttackLog& recorded) {
+    LogSummary summary;
+    gameAPI::AttackLog player;
+    test::RecordingReplayListener listener(&player);
+    const std::vector<uint8_t> bytes(recorded.getData(), recorded.getData() + recorded.getDataSize());
+    EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    EXPECT_TRUE(player.startReplay(180));
+    player.setReplayListener(&listener);
+    for (int step = 0; step < 30 * 200 && player.getStatus() == gameAPI::AttackLog::sPlaying; ++step)
+        player.update(1.0f / 30.0f);
+    for (const std::string& call : listener.calls) {
+        std::istringstream in(call);
+        std::string name;
+        int id = 0, percent = 0;
+        in >> name >> id >> percent;
+        ++summary.records[name];
+        if (name == "onBuildingDamage") summary.buildingDamage[id] += percent;
+        if (name == "onUnitDamage") {
+            const size_t index = size_t(id - UnitUpdateLogic::getFirstUID());
+            if (summary.unitDamage.size() <= index) summary.unitDamage.resize(index + 1);
+            summary.unitDamage[index] += percent;
+        }
+        if (name == "onUnitMove") summary.movedUnits.insert(id);
+        if (name == "onTowerShoot") summary.shootingTowers.insert(id);
+    }
+    return summary;
+}
+
+// The pathfinder's search budget on a stopped clock: every search is answered in the step that
+// asks, however slow the build, so the battle plays the same each run.
+double stoppedClock() {
+    return 0.0;
+}
+
+class SampleBattleFixture : public SampleScriptsTest {
+protected:
+    void SetUp() override {
+        SampleScriptsTest::SetUp();
+        pathfinder::setSearchClock(&stoppedClock);
+    }
+    void TearDown() override {
+        pathfinder::setSearchClock(nullptr);
+        SampleScriptsTest::TearDown();
+    }
+
+    // The target base with the attacker's marines.
+    static pd::ProfileData target(int marines) {
+        pd::ProfileData profile = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
+        if (marines > 0) {
+            auto* group = profile.mutable_attack_mode_data()->add_units();
+            group->set_type(game_logic::units::SPACE_MARINE);
+            group->set_count(uint32_t(marines));
+            group->set_level(0);
+            group->set_star_port_uid(11);
+        }
+        return profile;
+    }
+};
+
+class SampleBattleTest : public SampleBattleFixture, public ::testing::WithParamInterface<BattleCase> {};
 
 TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome) {
     const BattleCase& c = GetParam();
-    pd::ProfileData target = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
-    if (c.marines > 0) {
-        auto* marines = target.mutable_attack_mode_data()->add_units();
-        marines->set_type(game_logic::units::SPACE_MARINE);
-        marines->set_count(uint32_t(c.marines));
-        marines->set_level(0);
-        marines->set_star_port_uid(11);
-    }
-    server().setHandler(kSearchPath, [target](const test::GameRequest&) { return profileAnswer(target); });
+    installUnits(c.marineHealth);
+    installAttack(c.battleTime);
+    test::installBuildingLevels(10, c.buildingHealth);
+    server().setHandler(kSearchPath, [marines = c.marines](const test::GameRequest&) {
+        return profileAnswer(target(marines));
+    });
     enterHome();
     if (HasFatalFailure()) return;
 
@@ -487,15 +634,77 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
     gameAPI::AttackInfo* attack = base->getAttackInfo();
     if (c.marines > 0) {
         EXPECT_EQ(attack->getUnitGroupNumSpawned(gameAPI::AttackInfo::atOwn, 0), c.marines);
+        EXPECT_EQ(attack->getUnitGroupNumKilled(gameAPI::AttackInfo::atOwn, 0), c.fallen);
     }
-    EXPECT_EQ(spritesByFrame()["unit"], c.marines); // every marine landed and lived
+    EXPECT_EQ(spritesByFrame()["unit"], c.marines - c.fallen); // the living marines
+
+    // The game's logics played it: each target building has its building logic on its star-base
+    // building and the tower its tower logic; each marine is a unit logic of the attacker that
+    // walked from its landing cell (the column 4 cells left of the base) to the buildings.
+    EXPECT_EQ(BuildingUpdateLogic::getBuildingsCount(), int(std::size(kTargetBase)));
+    for (const Placed& p : kTargetBase) {
+        BuildingUpdateLogic* logic = BuildingUpdateLogic::findByUID(int(p.uid));
+        ASSERT_NE(logic, nullptr) << "building " << p.uid;
+        EXPECT_TRUE(logic->hasGameAPIBuilding()) << "building " << p.uid;
+    }
+    ASSERT_EQ(towers_logic::TowerLogicBase::getTowersCount(), 1);
+    towers_logic::TowerLogicBase* tower = towers_logic::TowerLogicBase::getTower(0);
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->getBaseTowerUid(), 24);
+    int alive = 0;
+    for (int i = 0; i < c.marines; ++i) {
+        UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i);
+        ASSERT_NE(unit, nullptr) << "marine " << i;
+        EXPECT_TRUE(unit->isEnemy());
+        alive += unit->isAlive() ? 1 : 0;
+        // A living marine's sprite goes with it.
+        if (unit->isAlive()) {
+            EXPECT_GE(spritesAt("unit", map::cellToPos(unit->getCenterPosition())), 1) << "marine " << i;
+        }
+        EXPECT_GT(unit->getCenterPosition().x, 37.0f) << "marine " << i << " did not walk";
+    }
+    EXPECT_EQ(alive, c.marines - c.fallen);
+    EXPECT_EQ(UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + c.marines), nullptr);
+
+    // The attack log: the landings, the pathfinder's ways, the tower's shots and hits on the
+    // marines (the whole health of each fallen one), and the health the buildings lost through
+    // their building logics: all of it for each fallen building, whose sprite is gone.
+    const LogSummary log = playBack(attack->getAttackLog());
+    std::map<std::string, int> records = log.records;
+    EXPECT_EQ(records["onSpawnOwnUnit"], c.marines);
+    EXPECT_EQ(int(log.movedUnits.size()), c.marines);
+    EXPECT_EQ(log.shootingTowers, c.towerFires ? std::set<int>{24} : std::set<int>{});
+    EXPECT_EQ(records["onUnitDamage"] > 0, c.towerFires);
+    EXPECT_EQ(std::count(log.unitDamage.begin(), log.unitDamage.end(), 100), c.fallen);
+    for (const Placed& p : kTargetBase) {
+        SCOPED_TRACE(p.uid);
+        const auto damage = log.buildingDamage.find(int(p.uid));
+        const int lost = damage == log.buildingDamage.end() ? 0 : damage->second;
+        const bool fallen = c.fallenBuildings.count(int(p.uid)) != 0;
+        EXPECT_EQ(lost == 100, fallen);
+        Building* building = base->getBuildingByUID(int(p.uid));
+        ASSERT_NE(building, nullptr);
+        EXPECT_EQ(building->getHealth() <= 0.0f, fallen);
+        EXPECT_NEAR(building->getHealth(), building->getMaxHealth() * float(100 - lost) / 100.0f,
+                    building->getMaxHealth() / 100.0f);
+        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), fallen ? 0 : 1);
+    }
     EXPECT_EQ(attack->getDestroyedPercent(), c.destroyedPercent);
-    EXPECT_EQ(attack->isHQDestroyed(), c.destroyedPercent == 100);
-    for (const Placed& p : kTargetBase)
-        EXPECT_EQ(spritesAt(p.frame, pointOf(p)), c.destroyedPercent == 100 ? 0 : 1) << "building " << p.uid;
+    EXPECT_EQ(attack->isHQDestroyed(), c.fallenBuildings.count(21) != 0);
     UIElement* result = element("result");
     ASSERT_NE(result, nullptr);
+    std::vector<math::Vec2> standing;
+    for (int i = 0; i < c.marines; ++i)
+        standing.push_back(
+            UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i)->getCenterPosition());
     ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+    // Over is over: the tower shoots no more and the marines stand where the end found them.
+    frameFor(2.0f);
+    EXPECT_EQ(spritesByFrame()["unit"], c.marines - c.fallen);
+    for (int i = 0; i < c.marines; ++i)
+        EXPECT_EQ(UnitUpdateLogic::findByUID(UnitUpdateLogic::getFirstUID() + i)->getCenterPosition(),
+                  standing[size_t(i)])
+            << "marine " << i;
     EXPECT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
     EXPECT_TRUE(textShown(c.shown));
     EXPECT_FALSE(textShown(c.notShown));

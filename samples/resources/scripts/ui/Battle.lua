@@ -1,8 +1,11 @@
 -- The battle page: asks the server for a base to attack, and when its scene stands, starts the
--- attack, lands a few units of the attacker's army beside the base and plays the battle on a fixed
--- step: units walk to the nearest building and damage it through the star base's model, towers
--- shoot the units in their range. When the battle is over the page shows "Victory" or "Defeat"
--- and a button that goes back home.
+-- attack and gives the battle to the game's logics: every building gets its building logic (towers
+-- a tower logic that finds and shoots the units in its range), and a few units of the attacker's
+-- army land beside the base, each a map object with its unit logic walking a pathfinder's way to
+-- the nearest building. The page strikes the units' blows through the buildings' logics, keeps
+-- the units' health for the towers' hits and reports both to the star base's model. When the
+-- base is down, the army is down or the model's battle time is over, the page shows "Victory" or
+-- "Defeat" and a button that goes back home.
 
 Battle = {}
 
@@ -10,16 +13,23 @@ local FONT = "Bender"
 local WHITE = 0xFFFFFFFF
 local STEP = 1 / 30
 
--- The sample's battle figures.
+-- The sample's battle figures (cells, seconds, health points).
 local MAX_UNITS = 5
 local UNIT_SPEED = 3          -- cells a second
-local UNIT_DAMAGE = 60        -- health points a second
-local UNIT_HEALTH = 100
+local UNIT_DAMAGE = 60        -- health points a second, struck once a blow time
+local UNIT_BLOW_TIME = 0.5
 local UNIT_REACH = 1          -- cells beyond a building's edge
 local TOWER_RANGE = 7         -- cells from the tower's centre
-local TOWER_DAMAGE = 12       -- unit health a second
+local TOWER_DPS = 12
+local TOWER_CYCLE_TIME = 0.5
 local LANDING_DISTANCE = 4    -- cells outside the base's buildings
 local VICTORY_PERCENT = 50    -- destroyed share of the base that wins without its headquarters
+
+-- The tower kinds' logics: the sample's towers all hit at once, without bullets to draw.
+local TOWER_KINDS = {
+    gattling_tower = true, rocket_launcher = true, multi_rocket = true, anti_aircraft_tower = true,
+    tesla_tower = true, plasma_tower = true,
+}
 
 local function attackInfo() return StarBaseHelper:getAttackInfoPtr() end
 
@@ -78,6 +88,109 @@ function Battle.onSceneReady()
     resource_loader_processResourcesAsync()
 end
 
+local function standing(building) return building.api ~= nil and building.api:getHealth() > 0 end
+
+-- The scene's buildings in the order of their UIDs, so that each run of a battle is the same.
+local function buildingsInOrder()
+    local list = {}
+    for _, building in pairs(Scene.buildings) do list[#list + 1] = building end
+    table.sort(list, function(a, b) return a.uid < b.uid end)
+    return list
+end
+
+local function nearestBuilding(cell)
+    local best, bestDistance = nil, nil
+    for _, building in ipairs(buildingsInOrder()) do
+        if standing(building) then
+            local d = distance(cell, building.object:getCenterPosition()) - building.kind.size / 2
+            if not best or d < bestDistance then best, bestDistance = building, d end
+        end
+    end
+    return best
+end
+
+-- Buildings -------------------------------------------------------------------------------------
+
+-- What the building and tower logics call on a building's script object in the battle.
+local BuildingCalls = {}
+
+-- A hit passes to the star base's building through the building's logic; a building that falls
+-- leaves the map: its tower stops, its sprite and its cells go.
+function BuildingCalls:receiveDamage(damage)
+    if not self.logic or not standing(self) then return false end
+    local hit = self.logic:makeDamage(damage)
+    if not standing(self) then
+        if self.towerLogic then self.towerLogic:setDestroyed() end
+        releaseCellsWithObject(self.object:getPosition(), self.kind.size)
+        self:destroy()
+    end
+    return hit
+end
+function BuildingCalls:canDeactivateShield() return false end
+function BuildingCalls:getVisualLevel() return self.api and self.api:getLevel() or 1 end
+-- The sample draws no shots, plates or effects.
+local function nothing() end
+for _, name in ipairs({"startHitAnimation", "spawnBulletEffects", "startShootFx", "onCritDamage",
+                       "createPlateIfEmpty", "updatePlatePosition", "destroyPlate", "startDurability",
+                       "onHealEffect", "removeEmpBlock", "removeHacking"}) do
+    BuildingCalls[name] = nothing
+end
+
+-- The towers report each hit for the game's analytics; the sample keeps none.
+function onAnalyticsReceiveDamage() end
+
+-- Every building of the target gets its logic on the star base's building of its UID.
+function Battle.armBuildings()
+    for _, building in ipairs(buildingsInOrder()) do
+        local uid = building.uid
+        for name, call in pairs(BuildingCalls) do building[name] = call end
+        if TOWER_KINDS[building.typeName] then
+            local logic = building.object:createGatlingUpdateLogic()
+            logic:setGameAPIBaseObjectUniqueID(uid)
+            logic:setDPS(TOWER_DPS)
+            logic:setAttackRange(TOWER_RANGE)
+            logic:setAttackCycleTime(TOWER_CYCLE_TIME)
+            building.towerLogic = logic
+            building.logic = logic:asBuildingUpdateLogic()
+            building.logic:setBuildingUID(uid)
+        else
+            building.logic = building.object:createBuildingUpdateLogic()
+            building.logic:setBuildingUID(uid)
+        end
+    end
+end
+
+-- Units ----------------------------------------------------------------------------------------
+
+-- What the unit logic and the towers call on a unit's script object.
+local UnitCalls = {}
+function UnitCalls:getHealth() return self.health end
+function UnitCalls:getMaxHealth() return self.maxHealth end
+function UnitCalls:getUnitCType() return self.unitType end
+function UnitCalls:isBuilding() return false end
+function UnitCalls:onDestinationReached() self.arrived = true end
+function UnitCalls:onDestinationFailed() self.target = nil end
+function UnitCalls:onRotationIndexChanged() end
+
+-- A hit in the battle: the unit's health, and the star base's record of it in whole percents of
+-- the full health, so that the model counts the unit killed when it falls.
+function UnitCalls:receiveDamage(damage)
+    local attack = attackInfo()
+    if self.health <= 0 or damage <= 0 or not (attack and attack:inBattle()) then return false end
+    local before = math.ceil(self.health * 100 / self.maxHealth)
+    self.health = math.max(0, self.health - damage)
+    local after = math.ceil(self.health * 100 / self.maxHealth)
+    if before > after then StarBaseHelper:hitUnit(self.uid, before - after) end
+    if self.health <= 0 then
+        self.logic:setState(UnitUpdateLogic.stateDead)
+        self.logic:removeAllSpritesFromUpdateList()
+        self.path:clear()
+        if self.sprite then tools_destroySprite(self.sprite) end
+        self.sprite = nil
+    end
+    return true
+end
+
 -- The landing cell: left of the leftmost building, level with the headquarters.
 local function landingCell()
     local left, row = nil, 40
@@ -89,99 +202,103 @@ local function landingCell()
     return Vec2(math.max(0, (left or 40) - LANDING_DISTANCE), row)
 end
 
--- Lands up to MAX_UNITS units of the attacker's own army.
+-- A landed unit: a map object with its unit logic on a way of its own, its sprite kept on it.
+local function makeUnit(unitType, level, cell)
+    local object = createGameObject("battle_unit")
+    if not object then return nil end
+    local unit = object:getLuaObj()
+    for name, call in pairs(UnitCalls) do unit[name] = call end
+    object:getGamePosition():setSize(1)
+    object:getGamePosition():setPosFromCenter(cell)
+    unit.unitType = unitType
+    unit.maxHealth = math.max(1, UnitsHelper:getUnitHealth(unitType, level))
+    unit.health = unit.maxHealth
+    unit.path = createPath(cell, UNIT_SPEED, UNIT_REACH, pathFinder.kDefaulWalker, object)
+    unit.logic = object:createUnitUpdateLogic(unit.path, true)
+    unit.logic:setIsEnemy(true)
+    unit.uid = unit.logic:getUID()
+    unit.path:setUnitID(unit.uid)
+    unit.cooldown = 0
+    unit.sprite = tools_createSprite("unit", UNIT_LAYER, cellToPos(cell))
+    if unit.sprite then unit.logic:addSpriteToUpdateList(unit.sprite, Vec2(0, 0), 0, true, false) end
+    return unit
+end
+
+-- Lands up to MAX_UNITS units of the attacker's own army, in a column.
 function Battle.landUnits()
     local attack = attackInfo()
     local cell = landingCell()
     local groups = attack:getNumUnitGroups(units.atOwn)
     for group = 0, groups - 1 do
         local unitType = attack:getUnitGroupType(units.atOwn, group)
-        while #Battle.units < MAX_UNITS and StarBaseHelper:spawnUnitAll(unitType, cell, false) do
-            local offset = Vec2(cell.x, cell.y + #Battle.units - MAX_UNITS / 2)
-            local unit = {cell = offset, health = UNIT_HEALTH}
-            unit.sprite = tools_createSprite("unit", UNIT_LAYER, cellToPos(offset))
-            if unit.sprite then unit.sprite:setPosFromCenter(cellToPos(offset)) end
+        local level = attack:getUnitGroupLevel(units.atOwn, group)
+        while #Battle.units < MAX_UNITS do
+            local at = Vec2(cell.x, cell.y + #Battle.units - math.floor(MAX_UNITS / 2))
+            if not StarBaseHelper:spawnUnitAll(unitType, at, false) then break end
+            local unit = makeUnit(unitType, level, at)
+            if not unit then break end
             Battle.units[#Battle.units + 1] = unit
         end
     end
 end
 
--- Simulation -----------------------------------------------------------------------------------
-
-local function standing(building) return building.api and building.api:getHealth() > 0 end
-
-local function nearestBuilding(cell)
-    local best, bestDistance = nil, nil
-    for _, building in pairs(Scene.buildings) do
-        if standing(building) then
-            local d = distance(cell, building.object:getCenterPosition()) - building.kind.size / 2
-            if not best or d < bestDistance then best, bestDistance = building, d end
-        end
-    end
-    return best, bestDistance
-end
-
--- A destroyed building leaves the map: its sprite and its cells.
-local function knockDown(building)
-    Battle.destroyed = Battle.destroyed or {}
-    Battle.destroyed[building.kind.frame] = (Battle.destroyed[building.kind.frame] or 0) + 1
-    releaseCellsWithObject(building.object:getPosition(), building.kind.size)
-    building:destroy()
-end
-
+-- A unit without a standing target walks to the nearest building; one that reached it strikes.
 local function stepUnit(unit)
-    local target, gap = nearestBuilding(unit.cell)
-    if not target then return end
-    if gap > UNIT_REACH then
-        local centre = target.object:getCenterPosition()
-        local d = distance(unit.cell, centre)
-        local move = math.min(UNIT_SPEED * STEP, d)
-        unit.cell = Vec2(unit.cell.x + (centre.x - unit.cell.x) / d * move, unit.cell.y + (centre.y - unit.cell.y) / d * move)
-        if unit.sprite then unit.sprite:setPosFromCenter(cellToPos(unit.cell)) end
-    else
-        target.api:makeDamage(UNIT_DAMAGE * STEP)
-        if not standing(target) then knockDown(target) end
+    if unit.health <= 0 then return end
+    if not unit.target or not standing(unit.target) then
+        unit.target = nearestBuilding(unit.object:getCenterPosition())
+        unit.arrived = false
+        if unit.target and not unit.path:gotoTarget(unit.target.object) then unit.target = nil end
+        return
     end
+    if not unit.arrived then return end
+    unit.cooldown = unit.cooldown - STEP
+    if unit.cooldown > 0 then return end
+    unit.cooldown = unit.cooldown + UNIT_BLOW_TIME
+    unit.target.logic:receiveDamage(UNIT_DAMAGE * UNIT_BLOW_TIME, unit)
 end
 
-local function stepTower(tower)
-    local centre = tower.object:getCenterPosition()
-    local best, bestDistance = nil, nil
-    for _, unit in ipairs(Battle.units) do
-        local d = distance(unit.cell, centre)
-        if d <= TOWER_RANGE and (not best or d < bestDistance) then best, bestDistance = unit, d end
-    end
-    if best then best.health = best.health - TOWER_DAMAGE * STEP end
-end
-
-local function removeFallen()
-    local alive = {}
-    for _, unit in ipairs(Battle.units) do
-        if unit.health > 0 then
-            alive[#alive + 1] = unit
-        elseif unit.sprite then
-            tools_destroySprite(unit.sprite)
+-- Whether every unit of the attacker that landed has fallen, as the star base counts them.
+local function armyDown()
+    local attack = attackInfo()
+    local counted = {}
+    for group = 0, attack:getNumUnitGroups(units.atOwn) - 1 do
+        local unitType = attack:getUnitGroupType(units.atOwn, group)
+        if not counted[unitType] then
+            counted[unitType] = true
+            if StarBaseHelper:getAllUnitNumKilled(unitType) < StarBaseHelper:getAllUnitNumSpawned(unitType) then
+                return false
+            end
         end
     end
-    Battle.units = alive
+    return true
 end
 
--- One fixed step of the battle; the reason the battle ends, or nil.
+-- The battle is over: the towers stop and the units stand where they are.
+function Battle.ceaseFire()
+    for _, building in pairs(Scene.buildings) do
+        if building.towerLogic then building.towerLogic:pause() end
+    end
+    for _, unit in ipairs(Battle.units) do
+        if unit.health > 0 then unit.path:clear() end
+    end
+end
+
+-- One fixed step of the units' blows; the reason the battle ends, or nil.
 function Battle.step()
     for _, unit in ipairs(Battle.units) do stepUnit(unit) end
-    for _, building in pairs(Scene.buildings) do
-        if building.kind.frame == "tower" and standing(building) then stepTower(building) end
-    end
-    removeFallen()
     if not nearestBuilding(Vec2(0, 0)) then return "all_destroyed" end
-    if #Battle.units == 0 then return "all_units_dead" end
+    if armyDown() then return "all_units_dead" end
     return nil
 end
 
 function Battle.won()
     local attack = attackInfo()
-    local hq = Battle.destroyed and Battle.destroyed.hq
-    return (hq and hq > 0) or (attack and attack:getDestroyedPercent() >= VICTORY_PERCENT) or false
+    local hq = false
+    for _, building in pairs(Scene.buildings) do
+        if building.kind.frame == "hq" then hq = true end
+    end
+    return not hq or (attack and attack:getDestroyedPercent() >= VICTORY_PERCENT) or false
 end
 
 function Battle.onUpdate(dt)
@@ -189,18 +306,27 @@ function Battle.onUpdate(dt)
     if Battle.phase == "searching" or Battle.phase == "over" then return end
     local attack = attackInfo()
     if Battle.phase == "starting" and attack and attack:inBattle() then
+        Battle.armBuildings()
         Battle.landUnits()
         Battle.phase = "fighting"
     elseif Battle.phase == "fighting" then
         Battle.clock = Battle.clock + dt
         while Battle.phase == "fighting" and Battle.clock >= STEP do
             Battle.clock = Battle.clock - STEP
-            local reason = "time_out"
-            if attack and attack:inBattle() then reason = Battle.step() end
-            if reason then
+            if attack and attack:inBattle() then
+                local reason = Battle.step()
+                if reason then
+                    Battle.ceaseFire()
+                    Battle.victory = Battle.won()
+                    Battle.phase = "finishing"
+                    if not StarBaseHelper:finishBattle(reason) then Battle.showResult(Battle.victory) end
+                end
+            else
+                -- The model ended the battle itself: its time is over.
+                Battle.ceaseFire()
                 Battle.victory = Battle.won()
                 Battle.phase = "finishing"
-                if not (attack and attack:inBattle() and StarBaseHelper:finishBattle(reason)) then
+                if not attack or attack:getStatus() ~= AttackInfo.sFinishing then
                     Battle.showResult(Battle.victory)
                 end
             end
@@ -235,6 +361,7 @@ function Battle.onDestroy()
     if Scene and Scene.ready then gameShutdown() end
     for _, unit in ipairs(Battle.units or {}) do
         if unit.sprite then tools_destroySprite(unit.sprite) end
+        unit.path:destroy()
     end
     Battle.units = {}
 end
