@@ -50,6 +50,8 @@ struct Rgb {
     int r, g, b;
 };
 constexpr Rgb kHqColour = {230, 40, 40};
+constexpr Rgb kPanelColour = {20, 20, 40};    // the resources' background
+constexpr Rgb kButtonColour = {40, 160, 200}; // the attack button's frame
 struct Box {
     int left, top, right, bottom; // right and bottom outside
     int centreX() const { return (left + right) / 2; }
@@ -254,10 +256,13 @@ bool hqShown(const WindowPicture& window) {
 }
 
 // The own base as the sample draws it: the headquarters in the window's middle, the resources'
-// text at the top left (below the frame-rate line at the window's corner) and the attack
-// button's label at the bottom right.
+// text on its panel at the top left (below the frame-rate line at the window's corner) and the
+// attack button's label on its frame at the bottom right.
 bool homeShown(const WindowPicture& window) {
-    return hqShown(window) && whiteIn(window, kResourcesText) >= 40 && whiteIn(window, kAttackButton) >= 30;
+    return hqShown(window) && whiteIn(window, kResourcesText) >= 40 &&
+           colourIn(window, kResourcesText, kPanelColour) > area(kResourcesText) / 3 &&
+           whiteIn(window, kAttackButton) >= 30 &&
+           colourIn(window, kAttackButton, kButtonColour) > area(kAttackButton) / 2;
 }
 
 TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {

@@ -427,7 +427,7 @@ TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel
     UIElement* resources = element("resources");
     ASSERT_NE(resources, nullptr);
     EXPECT_EQ(resources->getGlobalPositionLT(), math::Vec2(8.0f, 8.0f));
-    EXPECT_EQ(resources->getSize(), math::Vec2(200.0f, 48.0f));
+    EXPECT_EQ(resources->getSize(), math::Vec2(260.0f, 48.0f));
     EXPECT_EQ(materialOf(resources->image()->getImageSprite()), "panel");
     UIElement* attack = element("attack");
     ASSERT_NE(attack, nullptr);

@@ -2,10 +2,6 @@
 -- atlas, lays the ground tiles around the middle of the grid, gives every building of the base a
 -- map object with its sprite, and puts the camera on the headquarters.
 
--- The atlas every sample sprite comes from, and where the program's data keeps it.
-SAMPLE_ATLAS = "sample"
-SAMPLE_ATLAS_FOLDER = "textures"
-
 -- The ground is drawn for the cells within this distance of the grid's middle.
 local GRID_SIZE = 84
 local GROUND_MIDDLE = 40

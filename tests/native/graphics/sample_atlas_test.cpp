@@ -33,6 +33,9 @@ const Frame kFrames[] = {
     {"button", 128, 48, kRounded, 40, 160, 200},    {"button_down", 128, 48, kRounded, 20, 110, 150},
     {"panel", 64, 64, kSquare, 20, 20, 40},         {"icon_gold", 24, 24, kCircle, 250, 210, 60},
     {"icon_energy", 24, 24, kCircle, 90, 220, 250}, {"white", 8, 8, kSquare, 255, 255, 255},
+    {"map_tile_0", 8, 8, kSquare, 10, 20, 30},      {"map_tile_1", 8, 8, kSquare, 10, 20, 30},
+    {"map_tile_2", 8, 8, kSquare, 10, 20, 30},      {"map_tile_3", 8, 8, kSquare, 10, 20, 30},
+    {"map_tile_4", 8, 8, kSquare, 10, 20, 30},      {"map_tile_5", 8, 8, kSquare, 10, 20, 30},
 };
 
 // Files as the program has them: shaders in the data storage, the generated art in another

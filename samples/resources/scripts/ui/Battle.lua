@@ -50,6 +50,7 @@ end
 -- Page -----------------------------------------------------------------------------------------
 
 function Battle.onCreate(size)
+    loadSampleAtlas()
     Battle.units = {}
     Battle.phase = "searching"
     Battle.clock = 0

@@ -49,9 +49,10 @@ function HUD.layout(size)
 end
 
 function HUD.onCreate(size)
+    loadSampleAtlas()
     HUD.shown = nil
     HUD.root = UIElement_create("HUDRoot", true)
-    HUD.resources = addElement(HUD.root, "resources", 8, 8, 200, 48)
+    HUD.resources = addElement(HUD.root, "resources", 8, 8, 260, 48)
     addPanel(HUD.resources)
     HUD.resourcesLine = addText(HUD.resources, "text", "", 18, 2)
 
