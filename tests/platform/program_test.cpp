@@ -3,6 +3,7 @@
 // the window layer turns into a close), twice in the same folder.
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "tests/platform/child_environment.h"
 #include "tests/platform/window_capture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
@@ -34,7 +35,7 @@ namespace program_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Env = std::vector<std::pair<std::string, std::string>>;
+using Env = platform_test::Settings;
 
 constexpr const char* kStartPath = "/proto_gs_api/application/start";
 constexpr const char* kRefusedURL = "https://127.0.0.1:1/"; // nothing listens on port 1
@@ -105,11 +106,7 @@ protected:
             ADD_FAILURE() << "build the program first: " << program;
             return 0;
         }
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
-        for (const auto& [name, value] : settings)
-            env.push_back(name + "=" + value);
+        std::vector<std::string> env = platform_test::childEnvironment(settings);
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());

@@ -4,6 +4,7 @@
 // through X and clicked through X events.
 #include "native/tools/simple_string.h"
 #include "native/tools/tools.h"
+#include "tests/platform/child_environment.h"
 #include "tests/platform/window_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,7 +31,7 @@ namespace sample_game_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Env = std::vector<std::pair<std::string, std::string>>;
+using Env = platform_test::Settings;
 using platform_test::WindowPicture;
 
 constexpr int kWidth = 960;
@@ -112,11 +113,7 @@ public:
 
     bool start(const std::string& program, const std::vector<std::string>& args, const Env& settings,
                const std::string& folder, const std::string& output) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
-        for (const auto& [name, value] : settings)
-            env.push_back(name + "=" + value);
+        std::vector<std::string> env = platform_test::childEnvironment(settings);
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());
@@ -218,12 +215,22 @@ protected:
     std::string log() const { return mDir.read("run/log.txt"); }
 
     // Waits until the window shows what shows() looks for; the last picture stays in mWindow.
-    bool waitForWindow(const std::function<bool(const WindowPicture&)>& shows) {
-        return waitFor([&] {
-            platform_test::focusWindowOf(mProgram.pid());
-            return platform_test::captureWindowOf(mProgram.pid(), mWindow) && mWindow.width == kWidth &&
-                   mWindow.height == kHeight && shows(mWindow);
-        });
+    bool waitForWindow(const std::function<bool(const WindowPicture&)>& shows, int seconds = kStepSeconds) {
+        return waitFor(
+            [&] {
+                platform_test::focusWindowOf(mProgram.pid());
+                return platform_test::captureWindowOf(mProgram.pid(), mWindow) && mWindow.width == kWidth &&
+                       mWindow.height == kHeight && shows(mWindow);
+            },
+            seconds);
+    }
+
+    // Taps until the window shows what the tap brings: a tap the program took while another
+    // test's window held the display's focus is lost, and is given again.
+    bool tapUntil(int x, int y, const std::function<bool(const WindowPicture&)>& shows) {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (click(x, y) && waitForWindow(shows, kStepSeconds / 3)) return true;
+        return false;
     }
 
     // Waits while the program's window keeps the focus, which the program needs to run its game.
@@ -234,7 +241,12 @@ protected:
         });
     }
 
-    bool click(int x, int y) { return platform_test::clickWindowOf(mProgram.pid(), x, y); }
+    // The window takes the focus first: without it the program does not run its game, and a tap
+    // would wait for a frame that does not come.
+    bool click(int x, int y) {
+        platform_test::focusWindowOf(mProgram.pid());
+        return platform_test::clickWindowOf(mProgram.pid(), x, y);
+    }
 
     std::string report() const {
         std::ostringstream out;
@@ -278,9 +290,9 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
               std::string::npos);
 
     // A tap on the headquarters shows its name and level at the top centre.
-    ASSERT_TRUE(click(kHq.centreX(), kHq.centreY()));
-    ASSERT_TRUE(waitForWindow([](const WindowPicture& window) { return whiteIn(window, kInfo) >= 60; }))
-        << report();
+    ASSERT_TRUE(tapUntil(kHq.centreX(), kHq.centreY(), [](const WindowPicture& window) {
+        return whiteIn(window, kInfo) >= 60;
+    })) << report();
 
     // The attack: the target comes from the stand-in, the battle runs to its end, the result shows.
     ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
