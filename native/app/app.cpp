@@ -455,6 +455,10 @@ void setPauseBeforeContentDownload(bool pause) {
     gPauseBeforeContentDownload = pause;
 }
 
+bool isPauseBeforeContentDownload() {
+    return gPauseBeforeContentDownload;
+}
+
 void onEvent(uint8_t eventId, void* data) {
     switch (eventId) {
     case EVENT_APPLICATION_STARTED:

@@ -68,6 +68,7 @@ void onInitialLoadingComplete();
 
 void setScales(float screenScale, float inputScale); // both above 0
 void setPauseBeforeContentDownload(bool pause);      // stop the start-up chain before the download
+bool isPauseBeforeContentDownload();
 
 // The core's event callback: follows the start-up chain (application started, content download).
 void onEvent(uint8_t eventId, void* data);

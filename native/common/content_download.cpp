@@ -33,6 +33,7 @@ int64_t gStartTime = 0;
 uint32_t gBatchSize = 0;
 int64_t gLastDuration = 0;
 bool gContentChanged = false;
+bool gSpeedUp = false; // a host's mini game asked for the faster download
 SimpleString<512> gMessage;
 bool gBoxOpen = false;         // inside the show call of the storage message
 bool gBoxClosedAtOnce = false; // the platform closed it before anyone could read it
@@ -226,6 +227,14 @@ void postError(const char* name) {
 }
 
 } // namespace
+
+void setSpeedUp(bool on) {
+    gSpeedUp = on;
+}
+
+bool isSpeedUp() {
+    return gSpeedUp;
+}
 
 void initDownloads() {
     cancelRecheck();

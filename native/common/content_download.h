@@ -51,6 +51,10 @@ const char* getDownloadURL(const char* name);
 int getBatchSize();
 int64_t getDownloadDuration();
 const std::vector<DownloadInfo>& getDownloads();
+// The faster download a host asks for while it runs a mini game beside the download; kept for
+// such hosts (this platform runs no mini game and its downloads have no slower mode).
+void setSpeedUp(bool on);
+bool isSpeedUp();
 
 void onDownloadingData(const char* url, const char* data, int size, bool* cancel);
 void onDownloadingProgress(const char* url, int percent, int received, bool* cancel);

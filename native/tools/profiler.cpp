@@ -277,6 +277,10 @@ void setShowStats(bool show) {
     gShowStats = show;
 }
 
+bool isShowingStats() {
+    return gShowStats;
+}
+
 void setPosition(float x, float y) {
     gPosition = math::Vec2(x, y);
 }

@@ -85,6 +85,7 @@ using TextDisplay = float (*)(int display, const char* text, const math::Vec2& p
 void setTextDisplay(TextDisplay display); // null removes it
 
 void setShowStats(bool show);
+bool isShowingStats();
 void setPosition(float x, float y); // screen position of the table
 
 void beginFrame();

@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/core/vary.h"
+#include "native/tools/profiler.h"
 #include "native/tools/texture_cache.h"
 #include "native/ui/elems/uielement.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -21,6 +22,7 @@ const GameCalls kProgramGame = {
         const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
         return base && base->isStarted() ? base->getMode() : -1;
     },
+    &gameAPI::profile::keepStarBaseForRestart,
     &root::startGame,
     &gameAPI::protocol::isActionRequestActive,
     [] { gameAPI::protocol::sendActions(false); },
@@ -71,15 +73,21 @@ void onKey(int mode, int32_t key, int32_t modifiers) {
     case kKeyF1:
         if (shift)
             toggleUi();
-        else if (!(modifiers & (app::kModCtrl | app::kModAlt)) && mode == gameAPI::StarBase::modeOwn)
+        else if (!(modifiers & (app::kModCtrl | app::kModAlt)) && mode == gameAPI::StarBase::modeOwn) {
+            gGame->suspendStarBase();
             gGame->restartGame();
+        }
         break;
     case 0x71: // F2
         gInfoShown = !gInfoShown;
+        profiler::setShowStats(gInfoShown);
         root::setHomeInfoVisible(gInfoShown);
         break;
     case 0x72: // F3
         restartLater();
+        break;
+    case 0x73: // F4
+        if (gWindow && gWindow->clearConsole) gWindow->clearConsole();
         break;
     case 0x74: // F5
         if (shift) {
@@ -103,7 +111,7 @@ void onKey(int mode, int32_t key, int32_t modifiers) {
     case kKeyF12:
         texture_cache::clear();
         break;
-    default: // F4 cleared a console window this platform does not have
+    default:
         break;
     }
 }

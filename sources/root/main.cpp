@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
+#include "platform/console.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
 #include "sources/root/debug_hotkeys.h"
@@ -106,8 +107,9 @@ bool applySettings() {
     return true;
 }
 
-// The window operations of the developer hot keys.
-const debug_hotkeys::WindowCalls kWindowCalls = {&kiv_window::setWindowSize, &kiv_window::toggleTranslucency};
+// The window and console operations of the developer hot keys.
+const debug_hotkeys::WindowCalls kWindowCalls = {&kiv_window::setWindowSize, &kiv_window::toggleTranslucency,
+                                                 &kiv_console::clear};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "native/core/log.h"
 #include "native/core/vary.h"
+#include "native/game/effects/affector_buffer.h"
 #include "native/game/gamesprite/gamesprite.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "sources/ads/video_ads.h"
@@ -162,10 +163,13 @@ const Module kModules[] = {
     {"hooks", &installHooks, &removeHooks},
     {"first-run marker", &checkFirstRun, &noStop},
     {"config count", &checkConfigCount, &noStop},
+    // Before the queues and everything else that makes effects: the pools go last at the stop.
+    {"affector buffers", &affector_buffer::createBuffers, &affector_buffer::destroyBuffers},
     {"vary queues", &createVaryQueues, &destroyVaryQueues},
     {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
     {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
+    {"profiler overlay", &setupProfilerOverlay, &noStop},
     {"device statistics", &reportDeviceStatistics, &noStop},
     {"storage statistics", &logStorageStatistics, &noStop},
     {"performance manager", &startPerfManager, &stopPerfManager},
@@ -190,6 +194,7 @@ const Module kModules[] = {
     {"debug hot keys", &startHotKeys, &stopHotKeys},
     {"home build info", &noStop, &destroyHomeBuildInfo}, // built when the initial loading is complete
     {"update content", &noStop, &closeUpdateContent},    // opened when the initial loading is complete
+    {"web mini game", &applyWebMiniGameMode, &noStop},
 };
 
 } // namespace

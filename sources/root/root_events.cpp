@@ -167,7 +167,7 @@ void onEnterBackground() {
     gameAPI::StarBase* base = starBase();
     if (base && base->getMode() != gameAPI::StarBase::modeDeveloper) gameAPI::protocol::sendActions(false);
     const bool adShowing = video_ads::isShowingVideoAd();
-    if (adShowing || game_center::isLoginInProgress()) {
+    if (adShowing || game_center::isLoginInProgress() || purchase::isPurchaseInProgress()) {
         if (adShowing) gChatReconnectOnActivate = true;
         return;
     }
@@ -308,6 +308,14 @@ void unsubscribeEvents() {
         event::unregisterCallback(id, &onEvent);
 }
 
+void startSecondStage() {
+    if (isWebMiniGameRunning()) return;
+    gStarted = true;
+    initialLoadingComplete();
+    startGame();
+    updateHomeBuildInfo();
+}
+
 void onEvent(uint8_t eventId, void* data) {
     switch (eventId) {
     case EVENT_APP_ACTIVATED:
@@ -326,10 +334,7 @@ void onEvent(uint8_t eventId, void* data) {
         // The second stage runs once; the game starts, and the line joins the screen, once the
         // loading screen is gone.
         event::unregisterCallback(EVENT_INITIAL_LOADING_COMPLETE, &onEvent);
-        gStarted = true;
-        initialLoadingComplete();
-        startGame();
-        updateHomeBuildInfo();
+        startSecondStage();
         break;
     case kEventScreenSizeChanged:
     case EVENT_ACCOUNT_ID_CHANGED:

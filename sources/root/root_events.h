@@ -21,6 +21,11 @@ void subscribeEvents();
 void unsubscribeEvents();
 void onEvent(uint8_t eventId, void* data);
 
+// The second start-up stage: once the initial loading is complete (or a host's mini game ended)
+// the root's own steps run, the game starts and the home information line appears. Nothing while
+// a mini game still runs.
+void startSecondStage();
+
 // One modal error message at a time: later ones are dropped (logged) while it is open. With
 // resetGame the pages and the profile go down until the close action brings them back.
 void showErrorMessage(const char* title, const char* text, CloseAction onClose, bool resetGame);

@@ -1,7 +1,9 @@
 #include "sources/root/root_start.h"
 
+#include "native/app/app.h"
 #include "native/common/config.h"
 #include "native/common/content.h"
+#include "native/common/content_download.h"
 #include "native/core/assert.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
@@ -10,6 +12,7 @@
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloader.h"
 #include "native/network/analytics/game_analytics.h"
+#include "native/tools/profiler.h"
 #include "native/tools/simple_string.h"
 #include "native/tools/texture_cache.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -129,6 +132,34 @@ void reportDeviceStatistics() {
 void logStorageStatistics() {
     KIV_LOG_INFO("Stats: storage_size_mb: %d, docs_size_mb: %d\n", freeMegabytes(file::stPersistentStorage),
                  freeMegabytes(file::stDocuments));
+}
+
+void setupProfilerOverlay() {
+    profiler::setShowStats(true);
+    profiler::setPosition(3.0f, 120.0f);
+    profiler::setStatName(kSpritesStat);
+}
+
+bool isWebMiniGameRunning() {
+    return false;
+}
+
+void applyWebMiniGameMode() {
+    const bool miniGame = isWebMiniGameRunning();
+    if (miniGame) KIV_LOG_INFO("Mini game detected, speedup content donwloading...\n");
+    content::setSpeedUp(miniGame);
+    gameAPI::profile::setMiniGameMode(miniGame);
+}
+
+void _onWebMiniGameStarted() {
+    KIV_LOG_INFO("Web mini game started, continue app initialization...\n");
+    app::setPauseBeforeContentDownload(false);
+    content::startDownload();
+}
+
+void _onWebMiniGameFinished() {
+    KIV_LOG_INFO("Web mini game finished, call to root initial loading complete...\n");
+    startSecondStage();
 }
 
 void initialLoadingComplete() {

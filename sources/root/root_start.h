@@ -41,8 +41,20 @@ void reportDeviceStatistics();
 // The free space of the persistent storage and the documents in whole MiB, logged.
 void logStorageStatistics();
 
-// The second stage, run once when the application may start: the start funnel event (once per
-// process), the sounds config again, the update content and the click sound.
+// The profiler overlay shows the drawn-sprite statistic below its frame rate.
+void setupProfilerOverlay();
+
+// Hosts that run a web mini game while content downloads ask for the faster download and the
+// profile's mini-game mode; no mini game runs on this platform.
+bool isWebMiniGameRunning();
+void applyWebMiniGameMode();
+// A host's mini game started: the paused start-up goes on with the content download.
+void _onWebMiniGameStarted();
+// A host's mini game ended: the second stage runs.
+void _onWebMiniGameFinished();
+
+// The second stage's own steps, run once when the application may start: the start funnel event
+// (once per process), the sounds config again, the update content and the click sound.
 void initialLoadingComplete();
 // Closes the update content the second stage opened.
 void closeUpdateContent();

@@ -234,10 +234,12 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     const std::vector<std::string> modules = {"hooks",
                                               "first-run marker",
                                               "config count",
+                                              "affector buffers",
                                               "vary queues",
                                               "popup queue",
                                               "script requests",
                                               "root events",
+                                              "profiler overlay",
                                               "device statistics",
                                               "storage statistics",
                                               "performance manager",
@@ -261,7 +263,8 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                                               "pages",
                                               "debug hot keys",
                                               "home build info",
-                                              "update content"};
+                                              "update content",
+                                              "web mini game"};
     std::vector<std::string> rootSteps;
     for (const std::string& name : modules)
         rootSteps.push_back("Root start: " + name + "\n");
@@ -270,6 +273,9 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     rootSteps.push_back("Shutdowning...\n"); // the application core follows
     rootSteps.push_back("Good bye...\n");
     expectInOrder(firstLog, rootSteps);
+    // Effects come from their pools, and every pool is empty when it goes.
+    EXPECT_EQ(firstLog.find("is allocating dynamically"), std::string::npos) << firstLog;
+    EXPECT_EQ(firstLog.find("Affector buffer '"), std::string::npos) << firstLog;
     for (const char* folder : {"documents", "cache", "public_documents", "storage"})
         EXPECT_TRUE(std::filesystem::is_directory(mDir.file(folder))) << folder;
     // The first run of this version leaves its marker.
@@ -344,7 +350,12 @@ bool inLabel(int x, int y) {
     return x >= 825 && y >= 580;
 }
 
-// Pixels of the window outside the label that differ from the splash centred on black by more
+// The profiler overlay's frame rate and drawn-sprite lines at the left edge from (3, 120).
+bool inOverlay(int x, int y) {
+    return x < 320 && y >= 120 && y < 200;
+}
+
+// Pixels of the window outside the label and the overlay that differ from the splash centred on black by more
 // than a few steps in a channel.
 int splashMismatches(const platform_test::WindowPicture& window, const std::vector<uint32_t>& splash,
                      int width, int height) {
@@ -352,7 +363,7 @@ int splashMismatches(const platform_test::WindowPicture& window, const std::vect
     int mismatches = 0;
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x) {
-            if (inLabel(x, y)) continue;
+            if (inLabel(x, y) || inOverlay(x, y)) continue;
             const bool inside = x >= left && x < left + width && y >= top && y < top + height;
             const uint32_t expected = inside ? splash[size_t(y - top) * size_t(width) + size_t(x - left)] : 0;
             const uint32_t shown = window.at(x, y);

@@ -310,6 +310,9 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     ASSERT_TRUE(waitForWindow(&homeShown)) << report();
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
+    // Effects came from their pools, and every pool was empty when the program stopped.
+    EXPECT_EQ(log().find("is allocating dynamically"), std::string::npos);
+    EXPECT_EQ(log().find("Affector buffer '"), std::string::npos) << log();
     const std::string account = mDir.read("state/account");
     EXPECT_FALSE(account.empty());
     // The program stored its profile document with its digest.

@@ -244,6 +244,14 @@ void setPremium(bool premium) {
     state().premium = premium;
 }
 
+void setMiniGameMode(bool on) {
+    state().miniGameMode = on;
+}
+
+bool isMiniGameMode() {
+    return state().miniGameMode;
+}
+
 void setSourceAccountId(const char* sourceId) {
     if (!KIV_REPORT(sourceId && *sourceId)) return;
     state().sourceAccountId.assignTruncated(sourceId);

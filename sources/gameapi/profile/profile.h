@@ -85,6 +85,9 @@ void setAfterVideoAd();
 bool isAfterVideoAd(); // the next star-base request follows a watched video
 void setMatchTypeAfterVideoAd(const char* matchType);
 void setPremium(bool premium);
+// Set by the root when the host runs a mini game beside the content download (never here).
+void setMiniGameMode(bool on);
+bool isMiniGameMode();
 // The account a migration came from, sent with the next own-base request; "" when none.
 void setSourceAccountId(const char* sourceId);
 const char* getSourceAccountId();

@@ -28,6 +28,7 @@ struct State {
     SimpleString<64> matchType;
     bool afterVideoAd = false;
     bool premium = false;
+    bool miniGameMode = false;
     bool revengeAttack = false;
     bool warAttack = false;
     bool addReinforcementSquad = false;

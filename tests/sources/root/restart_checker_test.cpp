@@ -1,4 +1,6 @@
 #include "sources/root/debug_hotkeys.h"
+
+#include "native/tools/profiler.h"
 #include "sources/root/home_info.h"
 #include "sources/root/restart_checker.h"
 #include "native/core/event.h"
@@ -140,6 +142,7 @@ TEST_F(RestartCheckerTest, RestartedFlagAndFramesWhileNotArmed) {
 // The game side as the hot keys see it.
 struct Game {
     int mode = gameAPI::StarBase::modeOwn; // -1: no started base
+    std::vector<std::string> calls;        // "suspend", "restart" in order
     int restarts = 0;
     int sends = 0;
     bool sending = false;
@@ -150,7 +153,11 @@ Game gGame;
 
 const debug_hotkeys::GameCalls kGameCalls = {
     [] { return gGame.mode; },
-    [] { ++gGame.restarts; },
+    [] { gGame.calls.push_back("suspend"); },
+    [] {
+        gGame.calls.push_back("restart");
+        ++gGame.restarts;
+    },
     [] { return gGame.sending; },
     [] { ++gGame.sends; },
 };
@@ -158,6 +165,10 @@ const debug_hotkeys::WindowCalls kWindowCalls = {
     [](int w, int h) { gGame.window.push_back(std::to_string(w) + "x" + std::to_string(h)); },
     [](int percent) {
         gGame.window.push_back("transparent " + std::to_string(percent));
+        return true;
+    },
+    [] {
+        gGame.window.push_back("console cleared");
         return true;
     },
 };
@@ -198,36 +209,39 @@ TEST_F(DebugHotKeysTest, KeyTable) {
         const char* name;
         int mode;
         int32_t key, modifiers, type;
-        int restarts;
+        std::vector<std::string> calls;
         bool uiHidden, infoShown;
         std::vector<std::string> window;
         bool fullScreen;
     } cases[] = {
-        {"F1 restarts the own base", own, 0x70, 0, ieKeyUp, 1, false, true, {}, false},
-        {"F1 outside the own base", attack, 0x70, 0, ieKeyUp, 0, false, true, {}, false},
-        {"F1 with Ctrl does nothing", own, 0x70, kModCtrl, ieKeyUp, 0, false, true, {}, false},
-        {"F1 with Alt does nothing", own, 0x70, kModAlt, ieKeyUp, 0, false, true, {}, false},
-        {"F1 with Shift hides the interface", own, 0x70, kModShift, ieKeyUp, 0, true, true, {}, false},
-        {"F1 with Shift and Ctrl too", own, 0x70, kModShift | kModCtrl, ieKeyUp, 0, true, true, {}, false},
-        {"keys act on release only", own, 0x70, 0, ieKeyDown, 0, false, true, {}, false},
-        {"keys need a started base", -1, 0x70, 0, ieKeyUp, 0, false, true, {}, false},
-        {"F2 hides the information", own, 0x71, kModAlt, ieKeyUp, 0, false, false, {}, false},
-        {"F5", own, 0x74, 0, ieKeyUp, 0, false, true, {"960x640"}, false},
-        {"F5 with Shift", own, 0x74, kModShift, ieKeyUp, 0, false, true, {"transparent 50"}, false},
-        {"F6", own, 0x75, kModCtrl, ieKeyUp, 0, false, true, {"1136x640"}, false},
-        {"F7", own, 0x76, 0, ieKeyUp, 0, false, true, {"1334x750"}, false},
-        {"F8", own, 0x77, 0, ieKeyUp, 0, false, true, {"1024x768"}, false},
-        {"F9", own, 0x78, 0, ieKeyUp, 0, false, true, {}, true},
-        {"F10 is no hot key", own, 0x79, 0, ieKeyUp, 0, false, true, {}, false},
+        {"F1 in the own base", own, 0x70, 0, ieKeyUp, {"suspend", "restart"}, false, true, {}, false},
+        {"F1 outside the own base", attack, 0x70, 0, ieKeyUp, {}, false, true, {}, false},
+        {"F1 with Ctrl does nothing", own, 0x70, kModCtrl, ieKeyUp, {}, false, true, {}, false},
+        {"F1 with Alt does nothing", own, 0x70, kModAlt, ieKeyUp, {}, false, true, {}, false},
+        {"F1 with Shift hides the interface", own, 0x70, kModShift, ieKeyUp, {}, true, true, {}, false},
+        {"F1 with Shift and Ctrl too", own, 0x70, kModShift | kModCtrl, ieKeyUp, {}, true, true, {}, false},
+        {"keys act on release only", own, 0x70, 0, ieKeyDown, {}, false, true, {}, false},
+        {"keys need a started base", -1, 0x70, 0, ieKeyUp, {}, false, true, {}, false},
+        {"F2 hides the information", own, 0x71, kModAlt, ieKeyUp, {}, false, false, {}, false},
+        {"F4 clears the console", own, 0x73, 0, ieKeyUp, {}, false, true, {"console cleared"}, false},
+        {"F5", own, 0x74, 0, ieKeyUp, {}, false, true, {"960x640"}, false},
+        {"F5 with Shift", own, 0x74, kModShift, ieKeyUp, {}, false, true, {"transparent 50"}, false},
+        {"F6", own, 0x75, kModCtrl, ieKeyUp, {}, false, true, {"1136x640"}, false},
+        {"F7", own, 0x76, 0, ieKeyUp, {}, false, true, {"1334x750"}, false},
+        {"F8", own, 0x77, 0, ieKeyUp, {}, false, true, {"1024x768"}, false},
+        {"F9", own, 0x78, 0, ieKeyUp, {}, false, true, {}, true},
+        {"F10 is no hot key", own, 0x79, 0, ieKeyUp, {}, false, true, {}, false},
     };
     for (const Case& c : cases) {
         gGame = Game();
         gGame.mode = c.mode;
         debug_hotkeys::_reset();
+        profiler::setShowStats(true);
         key(c.key, c.modifiers, c.type);
-        EXPECT_EQ(gGame.restarts, c.restarts) << c.name;
+        EXPECT_EQ(gGame.calls, c.calls) << c.name;
         EXPECT_EQ(debug_hotkeys::isUiHidden(), c.uiHidden) << c.name;
         EXPECT_EQ(debug_hotkeys::isInfoShown(), c.infoShown) << c.name;
+        EXPECT_EQ(profiler::isShowingStats(), c.infoShown) << c.name;
         EXPECT_EQ(gGame.window, c.window) << c.name;
         EXPECT_EQ(gGame.fullScreen, c.fullScreen) << c.name;
     }

@@ -392,5 +392,20 @@ TEST_F(RootEventsTest, HomeInfoAndTheHudPageAfterTheInitialLoading) {
     page_manager::shutdown();
 }
 
+// A host's mini game that ends runs the second stage as the end of the initial loading does.
+TEST_F(RootEventsTest, TheEndOfAHostsMiniGameStartsTheGame) {
+    page_manager::init();
+    pages::init();
+    test::LogCapture log;
+    root::_onWebMiniGameFinished();
+    EXPECT_TRUE(log.contains("Web mini game finished, call to root initial loading complete...\n"));
+    EXPECT_EQ(log.countOf("Link to admin panel is"), 1u);
+    ASSERT_NE(page_manager::getPageNameToGo(), nullptr);
+    EXPECT_STREQ(page_manager::getPageNameToGo(), "GUIPage");
+    page_manager::update(0.0f);
+    pages::shutdown();
+    page_manager::shutdown();
+}
+
 } // namespace
 } // namespace root_events_test

@@ -1,8 +1,11 @@
 // The root's reactions that need a star base: the collection of forgotten purchases when the
 // scripts start to listen to input, the reload of the sounds config, and the fresh-start flag of
-// the restart checker as the star base takes it.
+// the restart checker as the star base takes it, and the restart checker armed on entering the
+// background.
 #include "native/common/config.h"
+#include "native/common/game_center.h"
 #include "native/common/purchase.h"
+#include "native/common/purchase_queue.h"
 #include "native/core/event.h"
 #include "native/core/platform.h"
 #include "native/core/vary.h"
@@ -187,6 +190,40 @@ TEST_F(RootStarBaseTest, TheNextBaseAfterAStartOrARestartIsANewSession) {
     GameRestartChecker::shutdown();
     EXPECT_FALSE(newSession());
     GameRestartChecker::setEnvironment(nullptr);
+}
+
+// Entering the background arms the restart checker, unless something the player started goes on
+// outside the game (a Game Center sign-in, a store purchase or restore).
+TEST_F(RootStarBaseTest, TheBackgroundArmsTheRestartUnlessTheStoreOrASignInRuns) {
+    platform::setGameCenterLoginCallback([] { return true; });
+    platform::setRestorePurchasesCallback([](platform::PurchaseCallback) { return true; });
+    const struct Case {
+        const char* name;
+        pd::ModeType mode;
+        bool signIn, restore;
+        bool armed;
+    } cases[] = {
+        {"own base", pd::MODE_OWN, false, false, true},
+        {"no base", pd::ModeType(0), false, false, true},
+        {"a sign-in runs", pd::MODE_OWN, true, false, false},
+        {"a restore runs", pd::MODE_OWN, false, true, false},
+    };
+    for (const Case& c : cases) {
+        GameRestartChecker::arm(false);
+        purchase::shutdown();
+        game_center::shutdown();
+        current(c.mode);
+        if (c.signIn) {
+            ASSERT_TRUE(game_center::login()) << c.name;
+        }
+        if (c.restore) {
+            ASSERT_TRUE(purchase::restorePurchases()) << c.name;
+        }
+        event::send(EVENT_APP_ENTERED_BACKGROUND, nullptr);
+        EXPECT_EQ(GameRestartChecker::isArmed(), c.armed) << c.name;
+    }
+    GameRestartChecker::arm(false);
+    game_center::shutdown();
 }
 
 } // namespace

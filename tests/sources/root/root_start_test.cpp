@@ -3,16 +3,21 @@
 #include "sources/root/root_start.h"
 
 #include "native/common/config.h"
+#include "native/app/app.h"
 #include "native/common/content.h"
+#include "native/common/content_download.h"
 #include "native/core/assert.h"
 #include "native/core/platform.h"
 #include "native/graphics/textureloader.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/tools/performance_tester.h"
+#include "native/tools/profiler.h"
 #include "native/tools/texture_cache.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/pages/base_page.h"
 #include "sources/root/perf_manager.h"
 #include "sources/root/restart_checker.h"
+#include "sources/root/root_events.h"
 #include "tests/native/common/content_harness.h"
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -343,6 +348,67 @@ TEST_F(RootStartTest, SecondStageOnceOnlySteps) {
         root::closeUpdateContent();
         EXPECT_EQ(pack->openCount, 0);
     }
+}
+
+// The overlay's table stands at (3, 120) with the statistics below it, and of the statistics the
+// drawn sprites are selected.
+TEST_F(RootStartTest, ProfilerOverlayShowsTheSpritesStatisticBelowItsTable) {
+    struct Shown {
+        int display;
+        float x, y;
+    };
+    static std::vector<Shown> shown;
+    shown.clear();
+    profiler::_reset();
+    profiler::setShowStats(false);
+    profiler::setTextDisplay([](int display, const char* text, const math::Vec2& at) {
+        if (*text) shown.push_back({display, at.x, at.y});
+        return 30.0f;
+    });
+    root::setupProfilerOverlay();
+    EXPECT_TRUE(profiler::isShowingStats());
+    const int16_t sprites = profiler::registerStat(root::kSpritesStat);
+    const int16_t other = profiler::registerStat("textures");
+    EXPECT_TRUE(profiler::isStatSelected(sprites));
+    EXPECT_FALSE(profiler::isStatSelected(other));
+    for (int frame = 0; frame < 32; ++frame) { // the table's first refresh
+        profiler::beginFrame();
+        profiler::printStat("numSprites =", int32_t(7));
+        profiler::_endFrame(16.0);
+    }
+    ASSERT_FALSE(shown.empty());
+    const auto last = [](int display) {
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->display == display) return *it;
+        return Shown{-1, 0.0f, 0.0f};
+    };
+    EXPECT_EQ(last(0).display, 0);
+    EXPECT_FLOAT_EQ(last(0).x, 3.0f);
+    EXPECT_FLOAT_EQ(last(0).y, 120.0f);
+    EXPECT_EQ(last(1).display, 1);
+    EXPECT_FLOAT_EQ(last(1).x, 3.0f);
+    EXPECT_FLOAT_EQ(last(1).y, 150.0f);
+    profiler::setTextDisplay(nullptr);
+    profiler::_reset();
+}
+
+// No mini game runs here: the switches a host's mini game sets stay off, and the two calls a
+// host makes go on with the content download and the second stage.
+TEST_F(RootStartTest, WebMiniGameStepLeavesTheFasterDownloadOff) {
+    test::LogCapture log;
+    content::setSpeedUp(true);
+    gameAPI::profile::setMiniGameMode(true);
+    root::applyWebMiniGameMode();
+    EXPECT_FALSE(root::isWebMiniGameRunning());
+    EXPECT_FALSE(content::isSpeedUp());
+    EXPECT_FALSE(gameAPI::profile::isMiniGameMode());
+    EXPECT_FALSE(log.contains("Mini game detected"));
+
+    app::setPauseBeforeContentDownload(true);
+    root::_onWebMiniGameStarted();
+    EXPECT_FALSE(app::isPauseBeforeContentDownload());
+    EXPECT_TRUE(log.contains("Web mini game started, continue app initialization...\n"));
+    EXPECT_TRUE(log.contains("Download complete with avg speed")); // nothing waited to download
 }
 
 // A Lua error is reported and counted every time; a box shows only while none is open.
