@@ -1,6 +1,7 @@
 // The application root's start and stop.
 #include "sources/root/root.h"
 
+#include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/vary.h"
 #include "native/game/effects/affector_buffer.h"
@@ -37,6 +38,7 @@
 #include "sources/tools/popup_queue.h"
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 namespace root {
@@ -159,43 +161,99 @@ void stopShell() {
 
 void noStop() {}
 
+size_t gNumStarted = 0; // modules started, in start order
+bool gStartRefused = false;
+
+// The texture test may refuse the start; it never does on this platform.
+void startTextureTest() {
+    gStartRefused = !texture_test::init();
+}
+
+// The start order. The modules the second stage or the game side would start later (profile,
+// shell, pages and their services) follow the root's own steps.
 const Module kModules[] = {
+    {"texture test", &startTextureTest, &texture_test::shutdown},
     {"hooks", &installHooks, &removeHooks},
     {"first-run marker", &checkFirstRun, &noStop},
     {"config count", &checkConfigCount, &noStop},
-    // Before the queues and everything else that makes effects: the pools go last at the stop.
-    {"affector buffers", &affector_buffer::createBuffers, &affector_buffer::destroyBuffers},
     {"vary queues", &createVaryQueues, &destroyVaryQueues},
-    {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
-    {"script requests", &startScriptRequests, &GSAsync::shutdown},
     {"root events", &startEvents, &stopEvents},
+    {"video ads", &video_ads::init, &video_ads::shutdown},
     {"profiler overlay", &setupProfilerOverlay, &noStop},
-    {"device statistics", &reportDeviceStatistics, &noStop},
-    {"storage statistics", &logStorageStatistics, &noStop},
-    {"performance manager", &startPerfManager, &stopPerfManager},
-    {"profile", &startProfile, &stopProfile},
+    {"script requests", &startScriptRequests, &GSAsync::shutdown},
+    {"music manager", &musicmanager::init, &musicmanager::shutdown},
+    {"game sprites", &startGameSprites, &stopGameSprites},
+    {"offline mode", &offline_mode::init, &offline_mode::shutdown},
     {"restart checker", &startRestartChecker, &GameRestartChecker::shutdown},
     {"game account", &game_account::init, &game_account::shutdown},
+    {"gdpr", &gdpr::init, &gdpr::shutdown},
+    {"device statistics", &reportDeviceStatistics, &noStop},
+    {"storage statistics", &logStorageStatistics, &noStop},
+    {"affector buffers", &affector_buffer::createBuffers, &affector_buffer::destroyBuffers},
+    {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
+    {"debug hot keys", &startHotKeys, &stopHotKeys},
+    {"web mini game", &applyWebMiniGameMode, &noStop},
+    {"popup queue", &gameAPI::popupQueue::init, &gameAPI::popupQueue::clear},
+    {"performance manager", &startPerfManager, &stopPerfManager},
+    {"profile", &startProfile, &stopProfile},
     {"game shell", &startShell, &stopShell},
     {"big request loader", &gameAPI::big_request_loader::init, &gameAPI::big_request_loader::shutdown},
-    {"video ads", &video_ads::init, &video_ads::shutdown},
-    {"gdpr", &gdpr::init, &gdpr::shutdown},
     {"account migration", &gameAPI::accMigration::init, &gameAPI::accMigration::shutdown},
     {"coupons", [] { gameAPI::coupons::init(); }, &gameAPI::coupons::shutdown},
     {"image loader", &gameAPI::image_loader::init, &gameAPI::image_loader::shutdown},
     {"news", &gameAPI::news::init, &gameAPI::news::shutdown},
-    {"music manager", &musicmanager::init, &musicmanager::shutdown},
-    {"game sprites", &startGameSprites, &stopGameSprites},
-    {"offline mode", &offline_mode::init, &offline_mode::shutdown},
-    {"server error checker", &server_error_checker::init, &server_error_checker::shutdown},
-    {"texture test", [] { texture_test::init(); }, &texture_test::shutdown},
     {"replay listener", &attack_listener::init, &attack_listener::shutdown},
     {"pages", &pages::init, &pages::shutdown},
-    {"debug hot keys", &startHotKeys, &stopHotKeys},
     {"home build info", &noStop, &destroyHomeBuildInfo}, // built when the initial loading is complete
     {"update content", &noStop, &closeUpdateContent},    // opened when the initial loading is complete
-    {"web mini game", &applyWebMiniGameMode, &noStop},
 };
+
+// The stop order, by name. The tools around the game side go first, then the pages, the game side
+// and its services, the events, the sprites with their queues and effect pools, and the root's
+// own hooks last.
+const char* const kStopOrder[] = {
+    "web mini game",
+    "home build info",
+    "restart checker",
+    "offline mode",
+    "texture test",
+    "game account",
+    "news",
+    "big request loader",
+    "update content",
+    "replay listener",
+    "pages",
+    "popup queue",
+    "game shell",
+    "profile",
+    "gdpr",
+    "account migration",
+    "coupons",
+    "performance manager",
+    "video ads",
+    "image loader",
+    "root events",
+    "music manager",
+    "game sprites",
+    "script requests",
+    "vary queues",
+    "affector buffers",
+    "server error checker",
+    "debug hot keys",
+    "profiler overlay",
+    "storage statistics",
+    "device statistics",
+    "config count",
+    "first-run marker",
+    "hooks",
+};
+static_assert(std::size(kStopOrder) == std::size(kModules), "every module stops once");
+
+const Module* findModule(const char* name) {
+    for (const Module& module : kModules)
+        if (std::strcmp(module.name, name) == 0) return &module;
+    return nullptr;
+}
 
 } // namespace
 
@@ -210,18 +268,27 @@ void destroyVaryQueues() {
 }
 
 bool init() {
+    gNumStarted = 0;
+    gStartRefused = false;
     for (const Module& module : kModules) {
         KIV_LOG_INFO("Root start: %s\n", module.name);
         module.init();
+        ++gNumStarted;
+        if (gStartRefused) return false;
     }
     return true;
 }
 
+// Only what started stops.
 void shutdown() {
-    for (size_t i = std::size(kModules); i-- > 0;) {
-        KIV_LOG_INFO("Root stop: %s\n", kModules[i].name);
-        kModules[i].shutdown();
+    for (const char* name : kStopOrder) {
+        const Module* module = findModule(name);
+        if (!KIV_REPORT_MSG(module, "module of the stop order") || size_t(module - kModules) >= gNumStarted)
+            continue;
+        KIV_LOG_INFO("Root stop: %s\n", module->name);
+        module->shutdown();
     }
+    gNumStarted = 0;
 }
 
 // The pages go, the profile stops and starts again (a base kept for the restart survives it), an

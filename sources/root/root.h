@@ -1,5 +1,5 @@
 // The application root: starts the game's modules in a fixed order when the platform layer is up
-// and stops them, in the reverse order, when its run loop ends.
+// and stops the started ones, in a stop order of its own, when its run loop ends.
 #pragma once
 
 namespace root {
@@ -17,6 +17,7 @@ struct Module {
     void (*shutdown)();
 };
 
+// False when the texture test refused the start (the modules after it did not start).
 bool init();
 void shutdown();
 
