@@ -20,6 +20,7 @@
 #include "sources/pages/base_page.h"
 #include "sources/root/perf_manager.h"
 #include "sources/root/root_events.h"
+#include "sources/tools/texture_test.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,6 +171,7 @@ void initialLoadingComplete() {
     reloadSounds();
     if (!gUpdateContentOpened && content::isDownloaded(kUpdateContent))
         gUpdateContentOpened = content::open(kUpdateContent);
+    texture_test::onInitialLoadingComplete();
     GameSoundTemplate::preloadByName("click", false);
 }
 
