@@ -42,97 +42,82 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
-} // namespace
-
-bool captureWindowOf(pid_t pid, WindowPicture& out) {
+// Opens the display, finds the program's mapped window and runs act(display, window) on it; false
+// without a display or window, else act's answer. Errors of windows that go meanwhile are ignored.
+template <class Act> bool withWindowOf(pid_t pid, Act act) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     const auto previousHandler = XSetErrorHandler(&ignoreError);
-    bool captured = false;
     const Atom property = XInternAtom(display, "_NET_WM_PID", True);
     const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
-    XWindowAttributes attributes;
-    if (window && XGetWindowAttributes(display, window, &attributes)) {
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                                  unsigned(attributes.height), AllPlanes, ZPixmap);
-        if (image) {
-            out.width = attributes.width;
-            out.height = attributes.height;
-            out.pixels.assign(size_t(out.width) * size_t(out.height), 0);
-            for (int y = 0; y < out.height; ++y)
-                for (int x = 0; x < out.width; ++x)
-                    out.pixels[size_t(y) * size_t(out.width) + size_t(x)] =
-                        uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
-            XDestroyImage(image);
-            captured = true;
-        }
-    }
+    const bool done = window && act(display, window);
     XSync(display, False); // errors still on their way arrive under this handler
     XCloseDisplay(display);
     XSetErrorHandler(previousHandler);
-    return captured;
+    return done;
+}
+
+// The fields pointer motion and button events share, aimed at (x, y) of the window.
+template <class Event> void aim(Event& event, int type, Display* display, Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    event.type = type;
+    event.display = display;
+    event.window = window;
+    event.root = DefaultRootWindow(display);
+    event.x = x;
+    event.y = y;
+    event.x_root = rootX;
+    event.y_root = rootY;
+    event.same_screen = True;
+    event.time = CurrentTime;
+}
+
+} // namespace
+
+bool captureWindowOf(pid_t pid, WindowPicture& out) {
+    return withWindowOf(pid, [&](Display* display, Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)) return false;
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        out.width = attributes.width;
+        out.height = attributes.height;
+        out.pixels.assign(size_t(out.width) * size_t(out.height), 0);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                out.pixels[size_t(y) * size_t(out.width) + size_t(x)] =
+                    uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return true;
+    });
 }
 
 bool focusWindowOf(pid_t pid) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const auto previousHandler = XSetErrorHandler(&ignoreError);
-    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
-    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
-    if (window) {
+    return withWindowOf(pid, [](Display* display, Window window) {
         XRaiseWindow(display, window);
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
-    XSetErrorHandler(previousHandler);
-    return window != 0;
+        return true;
+    });
 }
 
 bool clickWindowOf(pid_t pid, int x, int y) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const auto previousHandler = XSetErrorHandler(&ignoreError);
-    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
-    const Window window = property ? findWindow(display, DefaultRootWindow(display), property, pid) : 0;
-    if (window) {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    return withWindowOf(pid, [&](Display* display, Window window) {
         XEvent event = {};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = display;
-        event.xmotion.window = window;
-        event.xmotion.root = DefaultRootWindow(display);
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-        event.xmotion.x_root = rootX;
-        event.xmotion.y_root = rootY;
-        event.xmotion.same_screen = True;
-        event.xmotion.time = CurrentTime;
+        aim(event.xmotion, MotionNotify, display, window, x, y);
         XSendEvent(display, window, True, PointerMotionMask, &event);
         for (const int type : {ButtonPress, ButtonRelease}) {
             event = {};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.x_root = rootX;
-            event.xbutton.y_root = rootY;
+            aim(event.xbutton, type, display, window, x, y);
             event.xbutton.button = Button1;
             event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            event.xbutton.time = CurrentTime;
             XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
                        &event);
         }
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
-    XSetErrorHandler(previousHandler);
-    return window != 0;
+        return true;
+    });
 }
 
 } // namespace platform_test
