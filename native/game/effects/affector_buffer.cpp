@@ -105,11 +105,13 @@ void destroyBuffers() {
     for (const Creator& creator : kCreators) {
         MemoryPool& pool = creator.pool();
         if (!pool.isCreated()) continue;
-        // Live affectors keep their memory: freeing it under them would corrupt the heap later.
+        // Live affectors keep their memory: freeing it under them would corrupt the heap later. A
+        // script's effect left on a long-lived element keeps a block at the exit: reported, not
+        // fatal, since the memory stays valid.
         if (!pool.empty()) {
             KIV_LOG_ERROR("Affector buffer '%s' still has %u blocks in use\n", creator.kindName,
                           pool.getNumUsed());
-            KIV_ASSERT_MSG(false, "empty()");
+            KIV_REPORT_MSG(false, "empty()");
             continue;
         }
         pool.destroy();
