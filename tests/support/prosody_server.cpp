@@ -94,9 +94,10 @@ bool ProsodyServer::writeConfig() {
     std::filesystem::create_directories(dir + "/certs");
     std::string host = "VirtualHost \"localhost\"\n";
     if (mTls == Tls::required) {
-        const int rc = runToEnd({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                 "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
-                                 "-keyout", dir + "/localhost.key", "-out", dir + "/localhost.crt"},
+        const int rc = runToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                                 "/CN=localhost", "-addext", "subjectAltName=DNS:localhost", "-keyout",
+                                 dir + "/localhost.key", "-out", dir + "/localhost.crt"},
                                 dir + "/openssl.txt");
         if (rc != 0) return false;
         mCaFile = dir + "/localhost.crt";
