@@ -26,7 +26,10 @@ run: deps build/release/CMakeCache.txt
 
 # Three suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
 # the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer.
-CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+# Most tests wait on servers, workers and windows rather than compute, so at least eight run at
+# once even on a machine with fewer cores.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && echo $$n || echo 8)
+CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Every suite runs even when an earlier one fails; the target fails when any did.
 # The failed tests of every suite are listed again at the end, with the end of their output.

@@ -1,4 +1,8 @@
 # Compiler flags shared by every target of the project.
+# The optimised build keeps line tables only: profiles and backtraces need no more, and full debug
+# information makes it much slower to build.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 add_compile_options(-Wall -Wextra -ffp-contract=off)
 # Source paths in log lines and assertion reports are relative to the project root.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
