@@ -251,12 +251,12 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
 void pathSearchIntoTheBase(benchmark::State& state) {
     runSet(state, base().reachable);
 }
-BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 void pathSearchUnreachable(benchmark::State& state) {
     runSet(state, base().unreachable);
 }
-BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 bool checkPathSearch(const bench::RecordingReporter& reporter) {
     bool met = true;
