@@ -52,9 +52,14 @@ test-tsan: deps build/tsan/CMakeCache.txt
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench
-	cd build/release && ./bench/kiv_bench && ./bench/kiv_http_bench && ./bench/kiv_lua_bench && ./bench/kiv_sound_bench && ./bench/kiv_texture_bench && ./bench/kiv_effects_bench && ./bench/kiv_text_bench
-	cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/kiv_sprite_bench
-	cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/kiv_ui_bench
+	cd build/release && failed=""; \
+	for b in kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_effects_bench kiv_text_bench; do \
+		./bench/$$b || failed="$$failed $$b"; \
+	done; \
+	for b in kiv_sprite_bench kiv_ui_bench; do \
+		xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/$$b || failed="$$failed $$b"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "benchmarks that missed a target:$$failed"; exit 1; fi
 
 # libFuzzer targets are built with clang; each runs for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 30

@@ -1,8 +1,11 @@
 #include "bench/allocation_count.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -15,9 +18,34 @@ void __libc_free(void* memory);
 namespace {
 
 std::atomic<uint64_t> gAllocations{0};
+std::atomic<uint64_t> gProgramAllocations{0};
+std::atomic<bool> gCounting{true};
 
 void count() {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void countProgram() {
+    if (gCounting.load(std::memory_order_relaxed))
+        gProgramAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* newBlock(std::size_t size) {
+    countProgram();
+    for (;;) {
+        if (void* block = malloc(size ? size : 1)) return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* newAlignedBlock(std::size_t size, std::align_val_t alignment) {
+    countProgram();
+    void* block = nullptr;
+    if (posix_memalign(&block, std::max(sizeof(void*), std::size_t(alignment)), size ? size : 1) != 0)
+        throw std::bad_alloc();
+    return block;
 }
 
 } // namespace
@@ -64,10 +92,79 @@ int posix_memalign(void** memory, size_t alignment, size_t size) {
 
 } // extern "C"
 
+// The engine's allocator, wrapped at link time under its C++ names (see kiv_count_allocations).
+void* realKivMalloc(uint32_t size) asm("__real__Z10kiv_mallocj");
+void* realKivRealloc(void* memory, uint32_t size) asm("__real__Z11kiv_reallocPvj");
+void* wrapKivMalloc(uint32_t size) asm("__wrap__Z10kiv_mallocj");
+void* wrapKivRealloc(void* memory, uint32_t size) asm("__wrap__Z11kiv_reallocPvj");
+
+void* wrapKivMalloc(uint32_t size) {
+    countProgram();
+    return realKivMalloc(size);
+}
+
+void* wrapKivRealloc(void* memory, uint32_t size) {
+    countProgram();
+    return realKivRealloc(memory, size);
+}
+
+void* operator new(std::size_t size) {
+    return newBlock(size);
+}
+void* operator new[](std::size_t size) {
+    return newBlock(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    countProgram();
+    return malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    countProgram();
+    return malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return newAlignedBlock(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return newAlignedBlock(size, alignment);
+}
+void operator delete(void* block) noexcept {
+    free(block);
+}
+void operator delete[](void* block) noexcept {
+    free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    free(block);
+}
+
 namespace bench {
 
 uint64_t allocationCount() {
     return gAllocations.load(std::memory_order_relaxed);
+}
+
+uint64_t programAllocationCount() {
+    return gProgramAllocations.load(std::memory_order_relaxed);
+}
+
+void setCounting(bool on) {
+    gCounting.store(on, std::memory_order_relaxed);
 }
 
 } // namespace bench

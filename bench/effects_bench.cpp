@@ -1,15 +1,21 @@
-// Sprite effects: 1k and 10k game sprites, each keeping 1 to 4 short effects (alpha, position,
-// scale, layer) that are replaced when they finish, over 300 frames of 1/30 s. The same effects
-// run from their pools and, in the same run, allocated with plain new and delete. Prints the
-// nanoseconds per effect update (the update, the end of a finished effect and the start of its
-// successor), the milliseconds per frame, the ratio and the heap allocations after the first frame;
-// then the cost of ending and starting an effect alone, and of its memory alone.
-// Runs on the recording Direct3D 9 device: no display needed.
+// Sprite effects at the load their pools are made for: 6,144 game sprites with an alpha effect,
+// the first 4,096 also with a position effect, the first 2,048 with a scale effect and the first
+// 1,536 with a layer effect, so every kind keeps its pool at its capacity (6,144, 4,096, 2,048 and
+// 1,536 blocks): an effect that finishes is replaced at once by a fresh one of its kind, over 300
+// frames of 1/30 s. Prints the frame time of that load from the pools and, as the reference, with
+// the same effects on the heap (they share the update code, so only the memory differs), and the
+// allocations of the frames after the first, counted in a run of their own so the timed runs pay
+// nothing for the counter. Then the cost of ending and starting an effect, and of its memory
+// alone. The run fails when a frame after the first allocates, when a pool is not full at the
+// load, or when a frame of it takes more than 4 ms. Info lines are off: a pool's overflow notice
+// is written once per allocation. Runs on the recording Direct3D 9 device: no display needed.
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "native/core/event.h"
+#include "native/core/log.h"
 #include "native/core/vary.h"
+#include "native/game/effects/affector_buffer.h"
 #include "native/game/effects/fade_affectors.h"
 #include "native/game/effects/move_affectors.h"
 #include "native/game/effects/transform_affectors.h"
@@ -31,7 +37,9 @@ namespace {
 constexpr int kFrames = 300;
 constexpr float kFrameTime = 1.0f / 30.0f;
 constexpr int kQueue = 12;
-constexpr uint32_t kMaxSprites = 10000;
+constexpr int kKinds = 4; // alpha, position, scale, layer
+constexpr double kMaxFrameMs = 4.0;
+constexpr int kAttempts = 5; // timed runs of each side, the fastest counts
 
 // The same effect allocated with the global heap instead of its pool.
 template <class Kind> class HeapTwin : public Kind {
@@ -53,11 +61,38 @@ public:
 };
 
 struct Run {
-    double nsPerUpdate = 0;
-    double msPerFrame = 0;
+    double msPerFrame = 0; // the frames after the first
     uint64_t updates = 0;
     uint64_t allocationsAfterFirstFrame = 0;
+    uint32_t used[kKinds] = {}; // blocks in use of each kind's pool at the end
 };
+
+// The pools' capacities, one sprite per alpha block.
+uint32_t capacity(int kind) {
+    switch (kind) {
+    case 0:
+        return affector_buffer::poolOf<AlphaAffector>().getCapacity();
+    case 1:
+        return affector_buffer::poolOf<PositionAffector>().getCapacity();
+    case 2:
+        return affector_buffer::poolOf<ScaleAffector>().getCapacity();
+    default:
+        return affector_buffer::poolOf<UpdateLayerAffector>().getCapacity();
+    }
+}
+
+uint32_t used(int kind) {
+    switch (kind) {
+    case 0:
+        return affector_buffer::poolOf<AlphaAffector>().getNumUsed();
+    case 1:
+        return affector_buffer::poolOf<PositionAffector>().getNumUsed();
+    case 2:
+        return affector_buffer::poolOf<ScaleAffector>().getNumUsed();
+    default:
+        return affector_buffer::poolOf<UpdateLayerAffector>().getNumUsed();
+    }
+}
 
 // A short effect of the kind (0 alpha, 1 position, 2 scale, 3 layer), 0.2 to 1 s long.
 template <bool kPooled> GameSprite::Affector* makeEffect(int kind, bench::Lcg& lcg) {
@@ -91,22 +126,23 @@ template <bool kPooled> GameSprite::Affector* makeEffect(int kind, bench::Lcg& l
     }
 }
 
-// Each game sprite keeps its 1 to 4 effects, the first of the kinds alpha, position, scale and
-// layer: an effect that finished is replaced at once by a fresh one of its kind.
-template <bool kPooled> Run run(Material* material, uint32_t numSprites, int minEffects, int maxEffects) {
+// Sprite i keeps an effect of each kind whose pool has more than i blocks: an effect that
+// finished is replaced at once by a fresh one of its kind.
+template <bool kPooled> Run run(Material* material) {
     bench::Lcg lcg(1234);
     std::vector<GameSprite*> sprites;
     std::vector<uint32_t> pending; // kinds to start, one bit each
-    for (uint32_t i = 0; i < numSprites; ++i) {
+    for (uint32_t i = 0; i < capacity(0); ++i) {
         Sprite* sprite = Sprite::create(material, 0);
         sprites.push_back(GameSprite::createFromSprite(sprite, gsfOwnsSprite, nullptr, kQueue));
-        const int count = minEffects + int(lcg.below(uint32_t(maxEffects - minEffects + 1)));
-        pending.push_back((1u << count) - 1);
+        uint32_t kinds = 0;
+        for (int kind = 0; kind < kKinds; ++kind)
+            if (i < capacity(kind)) kinds |= 1u << kind;
+        pending.push_back(kinds);
     }
     Run result;
     uint64_t allocationsBefore = 0;
-    const auto start = std::chrono::steady_clock::now();
-    auto firstFrameEnd = start;
+    auto firstFrameEnd = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
         for (size_t i = 0; i < sprites.size(); ++i) {
             GameSprite* g = sprites[i];
@@ -115,7 +151,7 @@ template <bool kPooled> Run run(Material* material, uint32_t numSprites, int min
             g->update(kFrameTime);
             const uint32_t missing = pending[i] | gEnded;
             gEnded = 0;
-            for (int kind = 0; kind < 4; ++kind) {
+            for (int kind = 0; kind < kKinds; ++kind) {
                 if (!(missing & (1u << kind))) continue;
                 g->addAffector(makeEffect<kPooled>(kind, lcg));
                 ++result.updates; // the first update is made by addAffector
@@ -129,11 +165,11 @@ template <bool kPooled> Run run(Material* material, uint32_t numSprites, int min
     }
     const auto end = std::chrono::steady_clock::now();
     result.allocationsAfterFirstFrame = bench::allocationCount() - allocationsBefore;
-    const double ns = std::chrono::duration<double, std::nano>(end - start).count();
-    result.nsPerUpdate = ns / double(result.updates);
     result.msPerFrame =
         std::chrono::duration<double, std::milli>(end - firstFrameEnd).count() / (kFrames - 1);
-    vary::clearQueue(kQueue);
+    for (int kind = 0; kind < kKinds; ++kind)
+        result.used[kind] = used(kind);
+    vary::clearQueue(kQueue); // the sprites with their effects
     return result;
 }
 
@@ -189,11 +225,13 @@ template <bool kPooled> double blockChurn(uint32_t live, uint32_t replacements) 
 } // namespace
 
 int main() {
+    kiv_log_setThreshold(elInfo);
     static const std::string data = std::string(KIV_SOURCE_DIR) + "/resources.src";
     test::startDataFiles(data.c_str());
     event::init();
     vary::init();
-    vary::QueueInfo info = {int(kMaxSprites), 0.0f, 1.0f, "effects"};
+    affector_buffer::createBuffers();
+    vary::QueueInfo info = {int(capacity(0)), 0.0f, 1.0f, "effects"};
     if (!Render::init(raDirectX9) || !vary::createQueue(kQueue, info)) {
         std::fprintf(stderr, "no renderer or queue\n");
         return 1;
@@ -203,63 +241,61 @@ int main() {
     Material* material = Material::create(texture, "white", nullptr);
     texture->release();
 
-    // Pools large enough for 10k sprites with 4 effects of any one kind.
-    affector_buffer::poolOf<AlphaAffector>().create(4 * kMaxSprites);
-    affector_buffer::poolOf<PositionAffector>().create(4 * kMaxSprites);
-    affector_buffer::poolOf<ScaleAffector>().create(4 * kMaxSprites);
-    affector_buffer::poolOf<UpdateLayerAffector>().create(4 * kMaxSprites);
-
-    struct Config {
-        uint32_t sprites;
-        int minEffects, maxEffects;
-    } configs[] = {{1000, 1, 4}, {10000, 1, 4}, {10000, 4, 4}};
-    std::printf("%-24s %10s %12s %12s %8s %12s %12s %10s %10s\n", "sprites x effects", "updates", "pooled ns",
-                "heap ns", "ratio", "pooled ms/f", "heap ms/f", "pool allocs", "heap allocs");
-    bool ok = true;
-    for (const Config& c : configs) {
-        // Alternating runs, the best of three each, so neither side gains from the order.
-        Run pooled, heap;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const Run p = run<true>(material, c.sprites, c.minEffects, c.maxEffects);
-            const Run h = run<false>(material, c.sprites, c.minEffects, c.maxEffects);
-            if (attempt == 0 || p.nsPerUpdate < pooled.nsPerUpdate) pooled = p;
-            if (attempt == 0 || h.nsPerUpdate < heap.nsPerUpdate) heap = h;
-        }
-        char label[32];
-        std::snprintf(label, sizeof(label), "%u x %d-%d", c.sprites, c.minEffects, c.maxEffects);
-        std::printf("%-24s %10llu %12.1f %12.1f %7.2fx %12.3f %12.3f %10llu %10llu\n", label,
-                    (unsigned long long)pooled.updates, pooled.nsPerUpdate, heap.nsPerUpdate,
-                    heap.nsPerUpdate / pooled.nsPerUpdate, pooled.msPerFrame, heap.msPerFrame,
-                    (unsigned long long)pooled.allocationsAfterFirstFrame,
-                    (unsigned long long)heap.allocationsAfterFirstFrame);
-        ok = ok && pooled.allocationsAfterFirstFrame == 0;
+    // The allocations in a run of their own; the timed runs below count nothing.
+    const Run counted = run<true>(material);
+    const Run countedHeap = run<false>(material);
+    bench::setCounting(false);
+    // Alternating runs, so neither side gains from the order.
+    Run pooled, heap;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Run p = run<true>(material);
+        const Run h = run<false>(material);
+        if (attempt == 0 || p.msPerFrame < pooled.msPerFrame) pooled = p;
+        if (attempt == 0 || h.msPerFrame < heap.msPerFrame) heap = h;
     }
+    bool ok = true;
+    const char* const kindNames[kKinds] = {"alpha", "position", "scale", "layer"};
+    std::printf("pools at capacity:");
+    for (int kind = 0; kind < kKinds; ++kind) {
+        std::printf(" %s %u/%u", kindNames[kind], counted.used[kind], capacity(kind));
+        ok = ok && counted.used[kind] == capacity(kind) && capacity(kind) > 0;
+    }
+    std::printf(" (%s)\n", ok ? "full" : "NOT FULL");
+    std::printf("effect updates per frame: %.0f\n", double(pooled.updates) / kFrames);
+    std::printf("ms per frame, fastest of %d runs: pooled %.3f, heap %.3f (heap / pooled %.2fx)\n", kAttempts,
+                pooled.msPerFrame, heap.msPerFrame, heap.msPerFrame / pooled.msPerFrame);
+    const bool frameMet = pooled.msPerFrame <= kMaxFrameMs;
+    std::printf("frame time of the load: %.3f ms (target <= %.1f ms): %s\n", pooled.msPerFrame, kMaxFrameMs,
+                frameMet ? "met" : "MISSED");
+    const bool allocationsMet = counted.allocationsAfterFirstFrame == 0;
+    std::printf("allocations in %d frames after the first: pooled %llu (target 0): %s; heap %llu\n",
+                kFrames - 1, (unsigned long long)counted.allocationsAfterFirstFrame,
+                allocationsMet ? "met" : "MISSED",
+                (unsigned long long)countedHeap.allocationsAfterFirstFrame);
+    ok = ok && frameMet && allocationsMet;
+
     std::printf("\n%-24s %12s %12s %8s\n", "end and start only", "pooled ns", "heap ns", "ratio");
-    for (uint32_t live : {4000u, 40000u}) {
+    for (uint32_t live : {1024u, capacity(2)}) {
         churn<true>(live, 1000000); // warm-up
-        const double pooled = churn<true>(live, 4000000);
-        const double heap = churn<false>(live, 4000000);
+        const double p = churn<true>(live, 4000000);
+        const double h = churn<false>(live, 4000000);
         char label[32];
         std::snprintf(label, sizeof(label), "%u live", live);
-        std::printf("%-24s %12.1f %12.1f %7.2fx\n", label, pooled, heap, heap / pooled);
+        std::printf("%-24s %12.1f %12.1f %7.2fx\n", label, p, h, h / p);
     }
-    for (uint32_t live : {4000u, 40000u}) {
+    for (uint32_t live : {1024u, capacity(0)}) {
         blockChurn<true>(live, 1000000); // warm-up
-        const double pooled = blockChurn<true>(live, 4000000);
-        const double heap = blockChurn<false>(live, 4000000);
+        const double p = blockChurn<true>(live, 4000000);
+        const double h = blockChurn<false>(live, 4000000);
         char label[32];
         std::snprintf(label, sizeof(label), "%u live, memory only", live);
-        std::printf("%-24s %12.1f %12.1f %7.2fx\n", label, pooled, heap, heap / pooled);
+        std::printf("%-24s %12.1f %12.1f %7.2fx\n", label, p, h, h / p);
     }
-    std::printf("targets: pooled at least 2x the heap, no allocation after the first frame, 10000 x 4 under "
-                "4 ms a frame on one core\n");
+    bench::setCounting(true);
 
-    affector_buffer::poolOf<AlphaAffector>().destroy();
-    affector_buffer::poolOf<PositionAffector>().destroy();
-    affector_buffer::poolOf<ScaleAffector>().destroy();
-    affector_buffer::poolOf<UpdateLayerAffector>().destroy();
     material->release();
     GameSprite::shutdown();
+    affector_buffer::destroyBuffers();
     vary::shutdown();
     Render::shutdown();
     event::shutdown();

@@ -2,10 +2,12 @@
 // step and wall costs and heuristic: 2,000 queries from the margin into the base and 200 to an
 // enclosed cell, which expand the whole grid. Each set runs both searches in one benchmark, timed
 // apart (ours without summing its way's cost); they must find ways of equal cost. Counters:
-// queries per second of each overall and in the fastest passes, their ratios (target: at least 2),
-// nodes expanded and heap allocations per query of ours (target: 0).
+// queries per second of each overall and in the fastest passes, their ratios, nodes expanded and
+// heap allocations per query of ours. Targets, checked after the run: ours at least 2 times
+// Boost's rate in the fastest passes (the least disturbed on a busy machine), no allocation.
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
+#include "bench/targets.h"
 #include "native/core/vary.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -248,11 +251,26 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
 void pathSearchIntoTheBase(benchmark::State& state) {
     runSet(state, base().reachable);
 }
-BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 void pathSearchUnreachable(benchmark::State& state) {
     runSet(state, base().unreachable);
 }
-BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+
+bool checkPathSearch(const bench::RecordingReporter& reporter) {
+    bool met = true;
+    for (const char* set : {"pathSearchIntoTheBase", "pathSearchUnreachable"}) {
+        const std::string name = set;
+        met = bench::checkAtLeast((name + ": ours over Boost's astar_search, fastest passes").c_str(),
+                                  reporter.counter(name, "best_ours_over_boost"), 2.0) &&
+              met;
+        met = bench::checkAtMost((name + ": allocations per query").c_str(),
+                                 reporter.counter(name, "allocs_per_query"), 0.0) &&
+              met;
+    }
+    return met;
+}
+const bench::TargetRegistration kTargets(&checkPathSearch);
 
 } // namespace

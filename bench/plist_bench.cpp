@@ -12,6 +12,7 @@
 #include <string>
 #include "bench/lcg.h"
 #include "bench/recording_reporter.h"
+#include "bench/targets.h"
 
 namespace {
 
@@ -156,7 +157,9 @@ int main(int argc, char** argv) {
         const double ratio = ours / binary;
         printf("our load, XML / binary:    %.2f (target >= 5): %s\n", ratio, ratio >= 5.0 ? "met" : "MISSED");
     }
+    const bool met = bench::checkTargets(reporter);
+    if (reporter.anyError()) printf("a benchmark stopped with an error\n");
     benchmark::Shutdown();
     plist::Element::release(const_cast<plist::Element*>(docs.tree));
-    return 0;
+    return met && !reporter.anyError() ? 0 : 1;
 }

@@ -3,10 +3,13 @@
 // serialised and handed to the worker that writes its file, against serialising the server
 // document and hashing it with OpenSSL's MD5 alone. The frame does not wait for the disk; the file
 // is checked once the run is over. Both run in turn in one benchmark per size, timed apart, and the
-// counters give their ratio (target: at most 1.5; a 1 MB profile within one 33 ms frame).
+// counters give their ratio. Targets, checked after the run: the submit at most 1.5 times the
+// serialising and hashing alone at every size (their fastest iterations, the least disturbed on
+// a busy machine), and a 1 MB profile submitted within one 33 ms frame on average.
 // The requests go to a stand-in that keeps them, so no network time is measured.
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
+#include "bench/targets.h"
 #include "native/core/file.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -94,8 +98,8 @@ void submitOverHash(benchmark::State& state) {
     if (file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
         file::remove(file::stDocuments, game::ProfileDocuments::kFileName); // this run writes it anew
 
-    Clock::duration hashOnly{};
-    Clock::duration submit{};
+    Clock::duration hashOnly{}, hashBest = Clock::duration::max();
+    Clock::duration submit{}, submitBest = Clock::duration::max();
     int32_t change = 0;
     for (auto _ : state) {
         docs.getServer().addInt("change", ++change); // each submit has a new document to send
@@ -106,6 +110,8 @@ void submitOverHash(benchmark::State& state) {
         const Clock::time_point end = Clock::now();
         hashOnly += middle - start;
         submit += end - middle;
+        hashBest = std::min(hashBest, middle - start);
+        submitBest = std::min(submitBest, end - middle);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     docs.waitForLocalFile();
@@ -118,14 +124,36 @@ void submitOverHash(benchmark::State& state) {
     state.counters["hash_ms"] = hashMs;
     state.counters["submit_ms"] = submitMs;
     state.counters["submit_over_hash"] = hashMs > 0 ? submitMs / hashMs : 0.0;
+    const double best = std::chrono::duration<double>(hashBest).count();
+    state.counters["best_submit_over_hash"] =
+        best > 0 ? std::chrono::duration<double>(submitBest).count() / best : 0.0;
 }
 
+constexpr int kSizes[] = {10 << 10, 1 << 20, 16 << 20};
+constexpr double kFrameMs = 33.0;
+
 BENCHMARK(submitOverHash)
-    ->Arg(10 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int size : kSizes)
+            b->Arg(size);
+    })
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseManualTime();
+
+bool checkSubmit(const bench::RecordingReporter& reporter) {
+    bool met = true;
+    for (int size : kSizes) {
+        const std::string name = "submitOverHash/" + std::to_string(size);
+        met = bench::checkAtMost((name + ": submit over serialising and hashing, fastest iterations").c_str(),
+                                 reporter.counter(name, "best_submit_over_hash"), 1.5) &&
+              met;
+    }
+    const std::string oneMegabyte = "submitOverHash/" + std::to_string(1 << 20);
+    return bench::checkAtMost((oneMegabyte + ": submit ms").c_str(),
+                              reporter.counter(oneMegabyte, "submit_ms"), kFrameMs) &&
+           met;
+}
+const bench::TargetRegistration kTargets(&checkSubmit);
 
 } // namespace

@@ -1,8 +1,12 @@
 // Sprite frames: 1k, 5k and 20k sprites of 16 x 16 pixels over ten layers, cut from one atlas or
-// from eight textures, drawn by the renderer (sorted list, grid batching, one draw per batch) and
-// by a naive path (one draw per sprite with its own texture bind and uniforms) in one run. Prints
-// draw calls, CPU time per frame, their ratios and the allocations of a frame after the first.
-// Needs a display (make bench runs it under Xvfb).
+// from eight textures, drawn by the renderer with the GL calls recorded but not executed, so that
+// only the renderer's own work is timed (a software GL driver would do the vertex work on this
+// thread). Prints the nanoseconds per sprite of the whole frame and of each pass (sorting,
+// visibility, batching with the vertex building, the batches' submission), the draw and GL calls
+// of a frame, the same frame with one draw per sprite as the reference, and the allocations of
+// frames after the first. The run fails when a one-atlas frame makes more than 4 draw calls or
+// when a frame after the first allocates. Needs a display for the context the renderer starts
+// with (make bench runs it under Xvfb).
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
@@ -19,12 +23,13 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -35,17 +40,30 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kLayers = 10;
+constexpr int kMaxAtlasDraws = 4;
+constexpr int kCountedFrames = 10;
+constexpr int kRepetitions = 9;       // timings are the fastest repetition
+constexpr double kRepetitionNs = 2e7; // each repetition runs frames for about 20 ms
 const int kCounts[] = {1000, 5000, 20000};
 
-int gDraws = 0;
-GLApi gRealGL{};
+// The recorded GL: every entry of the table counts its call and does nothing; a draw is counted
+// apart. Queries answer zero (no error, no value).
+uint64_t gCalls = 0, gDraws = 0;
 
-// Counts the draws of the GL table.
-void countDraws() {
-    gRealGL = gGL;
-    gGL.drawArrays = [](GLenum mode, GLint first, GLsizei count) {
-        ++gDraws, gRealGL.drawArrays(mode, first, count);
-    };
+template <class F> struct Recorded;
+template <class R, class... A> struct Recorded<R (*)(A...)> {
+    static R call(A...) {
+        ++gCalls;
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+};
+
+void recordGL() {
+#define KIV_RECORD(member, function) gGL.member = &Recorded<decltype(gGL.member)>::call;
+    KIV_GL_FUNCTIONS(KIV_RECORD)
+#undef KIV_RECORD
+    gGL.drawArrays = [](GLenum, GLint, GLsizei) { ++gCalls, ++gDraws; };
+    gGL.drawElements = [](GLenum, GLsizei, GLenum, const void*) { ++gCalls, ++gDraws; };
 }
 
 bool openContext() {
@@ -61,12 +79,7 @@ bool openContext() {
     return true;
 }
 
-struct Scene {
-    std::vector<Material*> materials; // 0: the atlas's cells; 1..8: the eight textures
-    std::vector<Sprite*> sprites;
-};
-
-Scene gScene;
+std::vector<Sprite*> gSprites;
 Material* gAtlasCells[16];
 Material* gEight[8];
 
@@ -93,9 +106,9 @@ void makeMaterials() {
 }
 
 void clearSprites() {
-    for (Sprite* s : gScene.sprites)
+    for (Sprite* s : gSprites)
         s->destroy();
-    gScene.sprites.clear();
+    gSprites.clear();
 }
 
 void makeSprites(int count, bool atlas) {
@@ -106,7 +119,7 @@ void makeSprites(int count, bool atlas) {
         Sprite* s = Sprite::create(m, int(lcg.below(kLayers)));
         s->setSize(glm::vec2(16, 16));
         s->setPosition(glm::vec2(float(lcg.below(kWidth - 16)), float(lcg.below(kHeight - 16))));
-        gScene.sprites.push_back(s);
+        gSprites.push_back(s);
     }
     Sprite::sortLayers();
 }
@@ -118,79 +131,118 @@ void rendererFrame() {
     render->endFrame();
 }
 
-// One draw per sprite in list order: its texture bound through the renderer (with the filters,
-// as every bind of the engine), the program's uniforms set, its six vertices built and drawn.
-void naiveFrame(Shader* shader, int projHandle, int textureHandle, std::vector<SpriteVertex>& vertices) {
-    Render* render = Render::getInstance();
-    render->beginFrame();
-    glm::mat4 projection;
-    render->getCamera()->getViewProjection(projection);
-    vertices.resize(6);
-    for (Sprite* s = Sprite::getRoot(); s; s = s->getNext()) {
-        SpriteVertex q[4];
-        buildSpriteQuad(*s, s->getCenterPosition(), 1.0f, q);
-        const int order[] = {0, 1, 2, 2, 1, 3};
-        for (int i = 0; i < 6; ++i)
-            vertices[size_t(i)] = q[order[i]];
-        render->setTexture(s->getMaterial()->getTexture(), 0);
-        render->setTextureFilter(0, 0);
-        shader->bind(vertices.data());
-        const int unit = 0;
-        shader->setUniformParam(projHandle, &projection, uvtMat4, 1, false);
-        shader->setUniformParam(textureHandle, &unit, uvtSampler, 1, false);
-        Mesh::drawVertices(vertices.data(), 6, ptTriangles);
+// The reference: one draw per sprite in list order, its texture bound through the renderer (with
+// the filters, as every bind of the engine), the program's uniforms set, its six vertices built.
+struct Naive {
+    Shader* shader = nullptr;
+    int projHandle = -1, textureHandle = -1;
+    std::vector<SpriteVertex> vertices = std::vector<SpriteVertex>(6);
+
+    void frame() {
+        Render* render = Render::getInstance();
+        render->beginFrame();
+        glm::mat4 projection;
+        render->getCamera()->getViewProjection(projection);
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext()) {
+            SpriteVertex q[4];
+            buildSpriteQuad(*s, s->getCenterPosition(), 1.0f, q);
+            const int order[] = {0, 1, 2, 2, 1, 3};
+            for (int i = 0; i < 6; ++i)
+                vertices[size_t(i)] = q[order[i]];
+            render->setTexture(s->getMaterial()->getTexture(), 0);
+            render->setTextureFilter(0, 0);
+            shader->bind(vertices.data());
+            const int unit = 0;
+            shader->setUniformParam(projHandle, &projection, uvtMat4, 1, false);
+            shader->setUniformParam(textureHandle, &unit, uvtSampler, 1, false);
+            Mesh::drawVertices(vertices.data(), 6, ptTriangles);
+        }
+        shader->unbind();
+        render->setTexture(nullptr, 0);
+        render->endFrame();
     }
-    shader->unbind();
-    render->setTexture(nullptr, 0);
-    render->endFrame();
+};
+
+using Clock = std::chrono::steady_clock;
+
+double nsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-std::string name(const char* path, int count, bool atlas) {
-    return std::string(path) + "/" + std::to_string(count) + (atlas ? "/atlas" : "/eight");
+// The renderer's passes as renderSprites runs them over every layer, each timed; ns per sprite.
+enum Pass { kSort, kVisibility, kBatching, kSubmission, kPasses };
+const char* const kPassNames[kPasses] = {"sort", "visibility", "batching", "submission"};
+
+struct Figures {
+    double frameNs = 0, naiveNs = 0; // per sprite
+    double passNs[kPasses] = {};     // per sprite
+    uint64_t draws = 0, calls = 0, naiveDraws = 0;
+    uint64_t allocations = 0; // of kCountedFrames frames after the first
+};
+
+// The fastest repetition of frames, in ns per frame.
+template <class F> double bestNsPerFrame(F&& frame) {
+    const Clock::time_point probe = Clock::now();
+    frame();
+    const int frames = std::max(1, int(kRepetitionNs / std::max(1.0, nsSince(probe))));
+    double best = 0;
+    for (int r = 0; r < kRepetitions; ++r) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < frames; ++i)
+            frame();
+        const double ns = nsSince(start) / frames;
+        if (r == 0 || ns < best) best = ns;
+    }
+    return best;
 }
 
-// Allocations of a frame after the first: the whole frame with the GL driver, and the renderer's
-// own passes alone (sorting, visibility and batching).
-void measureAllocations(int count, bool atlas, std::map<std::string, uint64_t>& allocations) {
+Figures measure(int count, bool atlas, Naive& naive) {
+    makeSprites(count, atlas);
+    Figures f;
     rendererFrame(); // the first frame sizes the arrays
-    uint64_t before = bench::allocationCount();
+    const uint64_t before = bench::allocationCount();
+    for (int i = 0; i < kCountedFrames; ++i)
+        rendererFrame();
+    f.allocations = bench::allocationCount() - before;
+    gDraws = gCalls = 0;
     rendererFrame();
-    allocations[name("frame", count, atlas)] = bench::allocationCount() - before;
+    f.draws = gDraws, f.calls = gCalls;
+    f.frameNs = bestNsPerFrame(&rendererFrame) / count;
+
     Render* render = Render::getInstance();
     const glm::vec2 view = render->getCamera()->getPosition() * render->getContentScale();
-    before = bench::allocationCount();
-    Sprite::sortLayers();
-    render->updateSprVisibility(INT_MIN, INT_MAX, view);
-    render->drawSprites(INT_MIN, INT_MAX, view);
-    allocations[name("passes", count, atlas)] = bench::allocationCount() - before;
-    render->drawBatches();
-}
-
-struct Result {
-    double cpuSeconds = 0.0;
-    double draws = 0.0;
-};
-std::map<std::string, Result> gResults;
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            Result& r = gResults[run.run_name.function_name];
-            const double cpu = run.cpu_accumulated_time / double(run.iterations);
-            if (r.cpuSeconds == 0.0 || cpu < r.cpuSeconds) r.cpuSeconds = cpu;
-            auto it = run.counters.find("draws");
-            if (it != run.counters.end()) r.draws = it->second.value;
+    double best[kPasses] = {};
+    for (int r = 0; r < kRepetitions; ++r) {
+        double ns[kPasses] = {};
+        for (int i = 0; i < 4; ++i) {
+            render->beginFrame();
+            Clock::time_point t = Clock::now();
+            Sprite::sortLayers();
+            ns[kSort] += nsSince(t), t = Clock::now();
+            render->updateSprVisibility(INT_MIN, INT_MAX, view);
+            ns[kVisibility] += nsSince(t), t = Clock::now();
+            render->drawSprites(INT_MIN, INT_MAX, view);
+            ns[kBatching] += nsSince(t), t = Clock::now();
+            render->drawBatches();
+            ns[kSubmission] += nsSince(t);
+            render->endFrame();
         }
-        ConsoleReporter::ReportRuns(runs);
+        for (int p = 0; p < kPasses; ++p)
+            if (r == 0 || ns[p] < best[p]) best[p] = ns[p];
     }
-};
+    for (int p = 0; p < kPasses; ++p)
+        f.passNs[p] = best[p] / 4 / count;
+
+    gDraws = 0;
+    naive.frame();
+    f.naiveDraws = gDraws;
+    f.naiveNs = bestNsPerFrame([&naive] { naive.frame(); }) / count;
+    return f;
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+int main() {
     if (!openContext()) {
         std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
         return 1;
@@ -200,67 +252,51 @@ int main(int argc, char** argv) {
     event::init();
     if (!Render::init(raOpenGL)) return 1;
     Render::getInstance()->setViewport(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    countDraws();
     makeMaterials();
-    Shader* shader = Shader::get("sprite");
-    if (!shader) {
+    Naive naive;
+    naive.shader = Shader::get("sprite");
+    if (!naive.shader) {
         std::fprintf(stderr, "the sprite program did not load\n");
         return 1;
     }
-    const int projHandle = shader->getUniformParamHandle("projMat");
-    const int textureHandle = shader->getUniformParamHandle("texture");
-    std::vector<SpriteVertex> naiveVertices;
+    naive.projHandle = naive.shader->getUniformParamHandle("projMat");
+    naive.textureHandle = naive.shader->getUniformParamHandle("texture");
+    recordGL(); // from here on no call reaches the driver
 
-    std::map<std::string, uint64_t> allocations;
+    bool ok = true;
+    std::printf("ns per sprite, fastest of %d repetitions, GL calls recorded and not executed\n",
+                kRepetitions);
+    std::printf("%-12s %8s %8s %10s %10s %12s %10s %12s %10s %10s %8s\n", "sprites", "frame", "sort",
+                "visibility", "batching", "submission", "draws", "GL calls", "1/sprite", "1/spr draws",
+                "allocs");
     for (int count : kCounts)
         for (bool atlas : {true, false}) {
-            benchmark::RegisterBenchmark(name("renderer", count, atlas).c_str(),
-                                         [=, &allocations](benchmark::State& st) {
-                                             makeSprites(count, atlas);
-                                             measureAllocations(count, atlas, allocations);
-                                             for (auto _ : st) {
-                                                 gDraws = 0;
-                                                 rendererFrame();
-                                                 glFinish();
-                                                 st.counters["draws"] = double(gDraws);
-                                             }
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3);
-            benchmark::RegisterBenchmark(name("naive", count, atlas).c_str(),
-                                         [=, &naiveVertices](benchmark::State& st) {
-                                             makeSprites(count, atlas);
-                                             for (auto _ : st) {
-                                                 gDraws = 0;
-                                                 naiveFrame(shader, projHandle, textureHandle, naiveVertices);
-                                                 glFinish();
-                                                 st.counters["draws"] = double(gDraws);
-                                             }
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3);
+            const Figures f = measure(count, atlas, naive);
+            char label[32];
+            std::snprintf(label, sizeof(label), "%d %s", count, atlas ? "atlas" : "eight");
+            std::printf("%-12s %8.1f %8.1f %10.1f %10.1f %12.1f %10llu %12llu %10.1f %10llu %8llu\n", label,
+                        f.frameNs, f.passNs[kSort], f.passNs[kVisibility], f.passNs[kBatching],
+                        f.passNs[kSubmission], (unsigned long long)f.draws, (unsigned long long)f.calls,
+                        f.naiveNs, (unsigned long long)f.naiveDraws, (unsigned long long)f.allocations);
+            if (atlas && f.draws > uint64_t(kMaxAtlasDraws)) {
+                std::printf("  MISSED: a one-atlas frame makes %llu draw calls (target <= %d)\n",
+                            (unsigned long long)f.draws, kMaxAtlasDraws);
+                ok = false;
+            }
+            if (f.allocations != 0) {
+                std::printf("  MISSED: %llu allocations in %d frames after the first (target 0)\n",
+                            (unsigned long long)f.allocations, kCountedFrames);
+                ok = false;
+            }
         }
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("columns: the whole frame and its passes (%s, %s, %s, %s); 1/sprite: the reference frame "
+                "with one draw per sprite\n",
+                kPassNames[kSort], kPassNames[kVisibility], kPassNames[kBatching], kPassNames[kSubmission]);
+    std::printf("targets: at most %d draw calls for a one-atlas frame, no allocation after the first frame: "
+                "%s\n",
+                kMaxAtlasDraws, ok ? "met" : "MISSED");
 
-    std::printf("\n%-22s %10s %10s %12s %12s %10s %8s\n", "frame", "draws", "naive", "draw ratio", "CPU ms",
-                "naive ms", "CPU ratio");
-    for (int count : kCounts)
-        for (bool atlas : {true, false}) {
-            const Result ours = gResults[name("renderer", count, atlas)];
-            const Result naive = gResults[name("naive", count, atlas)];
-            if (naive.draws == 0.0 || naive.cpuSeconds == 0.0) continue;
-            std::printf("%-22s %10.0f %10.0f %11.2f%% %12.3f %10.3f %7.2f%%\n",
-                        name("", count, atlas).c_str() + 1, ours.draws, naive.draws,
-                        100.0 * ours.draws / naive.draws, ours.cpuSeconds * 1e3, naive.cpuSeconds * 1e3,
-                        100.0 * ours.cpuSeconds / naive.cpuSeconds);
-        }
-    std::printf("\nallocations after the first frame (frame: with the GL driver; passes: sorting, visibility "
-                "and batching alone):\n");
-    for (const auto& [frame, count] : allocations)
-        std::printf("  %-20s %llu\n", frame.c_str(), (unsigned long long)count);
-    benchmark::Shutdown();
+    if (!loadGLApi()) return 1; // the real entry points again for the release of the GL objects
     clearSprites();
     for (Material* m : gAtlasCells)
         m->release();
@@ -269,5 +305,5 @@ int main(int argc, char** argv) {
     Render::shutdown();
     event::shutdown();
     file::shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

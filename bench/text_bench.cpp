@@ -1,7 +1,11 @@
-// Text rendering: a 200-character Latin paragraph, a 200-character Arabic paragraph and a
-// 50-character Chinese line rendered into fitted boxes by the text rasteriser, with a cold glyph
-// cache and with a warm one, against FreeType's bare FT_Load_Char / FT_Render_Glyph loop over the
-// same code points into the same buffer. Prints the ratios.
+// Text rendering by the text rasteriser into fitted boxes, against FreeType's bare FT_Load_Char /
+// FT_Render_Glyph loop over the same code points into the same buffer:
+// - warm: a 200-character Latin paragraph, a 200-character Arabic paragraph and a 50-character
+//   Chinese line, the glyph cache filled; target at most 0.5 times the bare loop over them;
+// - cold: a Latin text and a Chinese text of 300 and 200 distinct code points (in runs of 8
+//   between spaces), the glyph cache emptied and the fonts' cached size reset before each run (as
+//   the bare loop sets the size for each text); target at most 1.5 times the bare loop over them.
+// Prints the fastest repetition of each and the ratios; the run fails when a target is missed.
 #include "bench/recording_reporter.h"
 #include "native/graphics/text/details/fontinfo.h"
 #include "native/graphics/text/kiv_freetype.h"
@@ -19,6 +23,8 @@ constexpr const char* kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 constexpr uint32_t kSize = 16;
 constexpr uint32_t kBoxWidth = 320;
 constexpr uint32_t kMaxRows = 400; // the bare loop's buffer rows
+constexpr size_t kDistinctLatin = 300, kDistinctCjk = 200;
+constexpr int kDistinctRun = 8; // distinct characters between two spaces, so lines can break
 
 struct Text {
     std::string utf8;
@@ -26,7 +32,8 @@ struct Text {
     std::vector<uint32_t> codePoints;
     FT_Face face = nullptr; // the bare loop's face
 };
-std::vector<Text> gTexts;
+std::vector<Text> gParagraphs; // the warm case
+std::vector<Text> gDistinct;   // the cold case
 // The engine lends the rasteriser a buffer of 512 KiB.
 std::vector<uint32_t> gBuffer(512 * 1024 / 4);
 FT_Library gLibrary = nullptr;
@@ -49,8 +56,8 @@ std::string paragraph(const std::vector<std::string>& words, size_t count) {
     return out;
 }
 
-bool renderAll() {
-    for (const Text& text : gTexts) {
+bool renderAll(const std::vector<Text>& texts) {
+    for (const Text& text : texts) {
         kiv_freetype::TextRenderParams params;
         params.text = text.utf8.c_str();
         params.fontName = text.font;
@@ -67,23 +74,28 @@ bool renderAll() {
 }
 
 void oursWarm(benchmark::State& state) {
-    if (!renderAll()) state.SkipWithError("render failed");
+    if (!renderAll(gParagraphs)) state.SkipWithError("render failed");
     for (auto _ : state)
-        if (!renderAll()) state.SkipWithError("render failed");
+        if (!renderAll(gParagraphs)) state.SkipWithError("render failed");
 }
 
+// Each run starts with nothing of the texts' glyphs cached and the fonts at another size.
 void oursCold(benchmark::State& state) {
     for (auto _ : state) {
+        state.PauseTiming();
         kiv_freetype::GlyphInfo::clearCache();
-        if (!renderAll()) state.SkipWithError("render failed");
+        for (const Text& text : gDistinct)
+            kiv_freetype::FontInfo::find(text.font)->setCharSize(kSize + 1);
+        state.ResumeTiming();
+        if (!renderAll(gDistinct)) state.SkipWithError("render failed");
     }
 }
 
 // Every code point loaded and rendered by FreeType and ORed into the buffer, lines wrapped at the
 // box width.
-void bareFreeType(benchmark::State& state) {
+void bareFreeType(benchmark::State& state, const std::vector<Text>* texts) {
     for (auto _ : state) {
-        for (const Text& text : gTexts) {
+        for (const Text& text : *texts) {
             FT_Set_Char_Size(text.face, 0, kSize * 64, 0, 0);
             int32_t penX = 0, lineTop = 0;
             const int32_t lineHeight = int32_t(text.face->size->metrics.height >> 6);
@@ -112,16 +124,41 @@ void bareFreeType(benchmark::State& state) {
     }
 }
 
-void printRatio(const bench::RecordingReporter& reporter, const char* what, const char* ours, double target) {
+// True when the target is met.
+bool checkRatio(const bench::RecordingReporter& reporter, const char* what, const char* ours,
+                const char* bare, double target) {
     const double a = reporter.seconds(ours);
-    const double b = reporter.seconds("freetype/bare");
+    const double b = reporter.seconds(bare);
     if (a <= 0 || b <= 0) {
-        printf("%-10s not measured\n", what);
-        return;
+        printf("%-6s not measured: MISSED\n", what);
+        return false;
     }
     const double ratio = a / b;
-    printf("%-10s %.3f ms against %.3f ms: %.2f times the bare loop (target <= %.2f): %s\n", what, a * 1e3,
+    printf("%-6s %.3f ms against %.3f ms: %.2f times the bare loop (target <= %.2f): %s\n", what, a * 1e3,
            b * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
+    return ratio <= target;
+}
+
+// The code points from first to last that the font file has a glyph for, in runs of kDistinctRun
+// separated by spaces, until count distinct ones are taken.
+std::string distinctText(FT_Face face, uint32_t first, uint32_t last, size_t count) {
+    std::string out;
+    size_t taken = 0;
+    for (uint32_t cp = first; cp <= last && taken < count; ++cp) {
+        if (cp == '[' || cp == ']' || cp == 0xAD || !FT_Get_Char_Index(face, cp)) continue;
+        if (taken > 0 && taken % kDistinctRun == 0) out += ' ';
+        char bytes[5] = {};
+        if (cp < 0x80)
+            bytes[0] = char(cp);
+        else if (cp < 0x800)
+            bytes[0] = char(0xC0 | cp >> 6), bytes[1] = char(0x80 | (cp & 0x3F));
+        else
+            bytes[0] = char(0xE0 | cp >> 12), bytes[1] = char(0x80 | ((cp >> 6) & 0x3F)),
+            bytes[2] = char(0x80 | (cp & 0x3F));
+        out += bytes;
+        ++taken;
+    }
+    return out;
 }
 
 } // namespace
@@ -138,12 +175,12 @@ int main(int argc, char** argv) {
         printf("the fonts could not be loaded\n");
         return 1;
     }
-    gTexts.push_back({paragraph({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,",
-                                 "while", "five", "boxing", "wizards", "jump", "quickly."},
-                                200),
-                      "Sans",
-                      {}});
-    gTexts.push_back(
+    gParagraphs.push_back({paragraph({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,",
+                                      "while", "five", "boxing", "wizards", "jump", "quickly."},
+                                     200),
+                           "Sans",
+                           {}});
+    gParagraphs.push_back(
         {paragraph({"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "\xD8\xA8\xD9\x83\xD9\x85",
                     "\xD9\x81\xD9\x8A", "\xD9\x82\xD8\xA7\xD8\xB9\xD8\xAF\xD8\xAA\xD9\x86\xD8\xA7",
                     "\xD8\xA7\xD9\x84\xD9\x81\xD8\xB6\xD8\xA7\xD8\xA6\xD9\x8A\xD8\xA9",
@@ -156,33 +193,38 @@ int main(int argc, char** argv) {
                            "\xE7\xA9\xBA", "\xE5\x9F\xBA", "\xE5\x9C\xB0", "\xE6\x88\x98", "\xE6\x96\x97"};
     for (int k = 0; k < 50; ++k)
         cjk += hanzi[(k * 7) % 10];
-    gTexts.push_back({cjk, "Cjk", {}});
-    for (Text& text : gTexts) {
-        kiv_freetype::decodeText(text.utf8.c_str(), false, text.codePoints);
-        const char* file = std::string(text.font) == "Cjk" ? kCjkFile : kSansFile;
-        if (FT_New_Face(gLibrary, file, 0, &text.face)) return 1;
-        printf("%s text: %zu code points\n", text.font, text.codePoints.size());
-    }
+    gParagraphs.push_back({cjk, "Cjk", {}});
+    gDistinct.push_back({"", "Sans", {}});
+    gDistinct.push_back({"", "Cjk", {}});
+    for (std::vector<Text>* texts : {&gParagraphs, &gDistinct})
+        for (Text& text : *texts) {
+            const bool isCjk = std::string(text.font) == "Cjk";
+            if (FT_New_Face(gLibrary, isCjk ? kCjkFile : kSansFile, 0, &text.face)) return 1;
+            if (text.utf8.empty())
+                text.utf8 = isCjk ? distinctText(text.face, 0x4E00, 0x9FFF, kDistinctCjk)
+                                  : distinctText(text.face, 0x21, 0x24F, kDistinctLatin);
+            kiv_freetype::decodeText(text.utf8.c_str(), false, text.codePoints);
+            printf("%s %s text: %zu code points\n", texts == &gParagraphs ? "warm" : "cold", text.font,
+                   text.codePoints.size());
+        }
 
     constexpr int kRepetitions = 5;
-    const struct {
-        const char* name;
-        void (*run)(benchmark::State&);
-    } benches[] = {{"ours/warm", &oursWarm}, {"ours/cold", &oursCold}, {"freetype/bare", &bareFreeType}};
-    for (const auto& b : benches)
-        benchmark::RegisterBenchmark(b.name, b.run)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.3)
-            ->Repetitions(kRepetitions);
+    for (benchmark::internal::Benchmark* b :
+         {benchmark::RegisterBenchmark("ours/warm", &oursWarm),
+          benchmark::RegisterBenchmark("freetype/warm texts", &bareFreeType, &gParagraphs),
+          benchmark::RegisterBenchmark("ours/cold", &oursCold),
+          benchmark::RegisterBenchmark("freetype/cold texts", &bareFreeType, &gDistinct)})
+        b->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(kRepetitions);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "warm", "ours/warm", 0.5);
-    printRatio(reporter, "cold", "ours/cold", 1.5);
+    const bool warm = checkRatio(reporter, "warm", "ours/warm", "freetype/warm texts", 0.5);
+    const bool cold = checkRatio(reporter, "cold", "ours/cold", "freetype/cold texts", 1.5);
     benchmark::Shutdown();
 
-    for (Text& text : gTexts)
-        FT_Done_Face(text.face);
+    for (std::vector<Text>* texts : {&gParagraphs, &gDistinct})
+        for (Text& text : *texts)
+            FT_Done_Face(text.face);
     FT_Done_FreeType(gLibrary);
     kiv_freetype::shutdown();
-    return 0;
+    return warm && cold ? 0 : 1;
 }

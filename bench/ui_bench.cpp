@@ -1,9 +1,12 @@
-// The interface tree's frame: a page of 2,000 elements (500 buttons, 500 images, 250 bars, 250
-// nine-part panels and a clipped list of 500 button rows) updated, tapped at a row of the list
-// (the deepest element, reached after every other element has been asked) and drawn, against the
-// same sprites drawn without the tree, in one run on OpenGL. Prints the time per frame of both,
-// the ratio (target: the tree at most 25 % over its sprites) and the allocations of a frame after
-// the first (target: none). Needs a display (make bench runs it under Xvfb).
+// The interface tree's frame: a page of 2,000 elements (500 buttons, 500 images, 250 bars, 247
+// nine-part panels and a vertical scroller of 500 button rows) updated, its list moved by the
+// wheel, tapped at a row of the list (the deepest element, reached after every other element has
+// been asked) and drawn, against the same sprites drawn without the tree, in one run on OpenGL.
+// Prints the main thread's time per frame of both (the fastest repetition) and the allocations of
+// frames after the first. The run fails when the tree costs more than 1.25 times its sprites,
+// when a frame allocates through operator new or the engine's allocator (the GL driver's own
+// mallocs are shown apart), or when the tap does not reach its row. Needs a display (make bench
+// runs it under Xvfb).
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
 #include "native/core/event.h"
@@ -16,6 +19,7 @@
 #include "native/ui/elems/props/uipbutton.h"
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/props/uipscaledbg.h"
+#include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/uielement.h"
 
@@ -35,6 +39,11 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr float kFrameTime = 1.0f / 30.0f;
+constexpr double kMaxRatio = 1.25; // the tree's frame over its sprites drawn bare
+constexpr int kCountedFrames = 20;
+constexpr int kRows = 500, kRowPitch = 24;
+constexpr float kListTop = 16.0f, kListScroll = 100.0f * kRowPitch; // row 100 at the list's top
+constexpr int kTappedRow = 110;
 
 bool openContext() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
@@ -73,9 +82,11 @@ public:
 
 struct Tree {
     UIElement* root = nullptr;
+    UIElement* list = nullptr; // the scroller
     Page page;
     math::Vec2 target{0.0f, 0.0f}; // the tapped row
     int elements = 0;
+    int frames = 0;
 };
 
 void build(Tree& tree) {
@@ -85,16 +96,24 @@ void build(Tree& tree) {
     page->addListener(&tree.page);
     int count = 2;
     // The list: lowest layer, so a tap on it is offered to every other element first.
-    UIElement* list = add(page, "list", {16, 16}, {200, 700}, 1);
-    list->clipRect()->setup(2);
-    UIElement* content = add(list, "content", {0, 0}, {200, 500 * 24}, 1);
-    count += 2;
-    for (int i = 0; i < 500; ++i, ++count) {
-        UIElement* row = add(content, "row", {0, float(i * 24)}, {200, 22}, 1);
+    UIElement* list = add(page, "list", {16, kListTop}, {200, 700}, 1);
+    UIPScroller* scroller = list->scroller();
+    scroller->setup(UIPScroller::stVert, 2);
+    count += 2; // the list and its container
+    for (int i = 0; i < kRows; ++i, ++count) {
+        UIElement* row = UIElement::create("row", true);
+        row->setLayer(1);
+        row->setSize({200, float(kRowPitch - 2)});
+        row->setPosition({0, float(i * kRowPitch)}, true);
+        scroller->add(row);
         row->button()->setStateInfo(0, "btn", {0, 0}, {1, 1}, 0xFFFFFFFF);
         row->button()->setStateInfo(1, "btn_on", {0, 0}, {1, 1}, 0xFFFFFFFF);
     }
-    tree.target = {60.0f, 16.0f + 10.0f * 24.0f + 10.0f};
+    scroller->flush();
+    scroller->setScrollPosition({0.0f, kListScroll});
+    tree.list = list;
+    // The middle of the row; the wheel moves the list by 2 pixels and back, so it stays there.
+    tree.target = {60.0f, kListTop + float(kTappedRow * kRowPitch) - kListScroll + 10.0f};
     UIElement* grid = add(page, "grid", {240, 16}, {760, 736}, 5);
     ++count;
     for (int i = 0; i < 500; ++i, ++count) {
@@ -133,8 +152,17 @@ void draw() {
     render->endFrame();
 }
 
+app::InputEvent wheel(math::Vec2 at, float delta) {
+    app::InputEvent event;
+    event.type = app::ieWheel;
+    event.scrollPos = at;
+    event.scrollDelta = {delta, delta};
+    return event;
+}
+
 void treeFrame(Tree& tree) {
     tree.root->update(kFrameTime);
+    tree.root->handleInput(wheel(tree.target, ++tree.frames % 2 ? 2.0f : -2.0f));
     tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
     tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
     draw();
@@ -142,6 +170,17 @@ void treeFrame(Tree& tree) {
 }
 
 std::map<std::string, double> gSeconds;
+
+struct Allocations {
+    uint64_t program = 0, all = 0;
+};
+
+// The allocations of the call: the program's own and all of them (the GL driver's included).
+template <class F> Allocations allocationsOf(F&& call) {
+    const uint64_t program = bench::programAllocationCount(), all = bench::allocationCount();
+    call();
+    return {bench::programAllocationCount() - program, bench::allocationCount() - all};
+}
 
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -184,21 +223,19 @@ int main(int argc, char** argv) {
 
     treeFrame(tree); // the first frame sizes the arrays
     const int clicksBefore = tree.page.clicks;
-    const uint64_t before = bench::allocationCount();
-    treeFrame(tree);
-    const uint64_t treeAllocations = bench::allocationCount() - before;
-    const bool reached = tree.page.clicks == clicksBefore + 1;
+    const Allocations frames = allocationsOf([&tree] {
+        for (int i = 0; i < kCountedFrames; ++i)
+            treeFrame(tree);
+    });
+    const bool reached = tree.page.clicks == clicksBefore + kCountedFrames;
     // The same frame by parts.
-    uint64_t mark = bench::allocationCount();
-    tree.root->update(kFrameTime);
-    const uint64_t updateAllocations = bench::allocationCount() - mark;
-    mark = bench::allocationCount();
-    tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
-    tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
-    const uint64_t tapAllocations = bench::allocationCount() - mark;
-    mark = bench::allocationCount();
-    draw();
-    const uint64_t drawAllocations = bench::allocationCount() - mark;
+    const Allocations update = allocationsOf([&tree] { tree.root->update(kFrameTime); });
+    const Allocations input = allocationsOf([&tree] {
+        tree.root->handleInput(wheel(tree.target, ++tree.frames % 2 ? 2.0f : -2.0f));
+        tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
+        tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
+    });
+    const Allocations drawn = allocationsOf(&draw);
 
     benchmark::RegisterBenchmark("tree",
                                  [&tree](benchmark::State& st) {
@@ -208,17 +245,21 @@ int main(int argc, char** argv) {
                                      }
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+        ->MinTime(0.5)
+        ->Repetitions(5);
     benchmark::RegisterBenchmark("update and tap",
                                  [&tree](benchmark::State& st) {
                                      for (auto _ : st) {
                                          tree.root->update(kFrameTime);
+                                         tree.root->handleInput(
+                                             wheel(tree.target, ++tree.frames % 2 ? 2.0f : -2.0f));
                                          tree.root->handleInput(touch(app::ieTouchBegan, tree.target));
                                          tree.root->handleInput(touch(app::ieTouchEnded, tree.target));
                                      }
                                  })
         ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.5);
+        ->MinTime(0.5)
+        ->Repetitions(5);
     benchmark::RegisterBenchmark("sprites",
                                  [](benchmark::State& st) {
                                      for (auto _ : st) {
@@ -227,24 +268,31 @@ int main(int argc, char** argv) {
                                      }
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+        ->MinTime(0.5)
+        ->Repetitions(5);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double ours = gSeconds["tree"], plain = gSeconds["sprites"];
-    std::printf("\n%d elements, %d sprites; the tap reached the deepest row: %s\n", tree.elements, sprites,
-                reached ? "yes" : "NO");
-    std::printf("%-28s %10s %10s %10s\n", "frame (update, tap, draw)", "tree ms", "sprites ms", "ratio");
-    if (plain > 0.0)
-        std::printf("%-28s %10.3f %10.3f %9.2f%%\n", "", ours * 1e3, plain * 1e3, 100.0 * ours / plain);
     const double walk = gSeconds["update and tap"];
-    if (plain > 0.0)
-        std::printf("%-28s %10.3f %10s %9.2f%%\n", "update and tap alone", walk * 1e3, "",
-                    100.0 * walk / plain);
-    std::printf("allocations of a tree frame after the first: %llu (update %llu, tap %llu, draw with the GL "
-                "driver %llu)\n",
-                (unsigned long long)treeAllocations, (unsigned long long)updateAllocations,
-                (unsigned long long)tapAllocations, (unsigned long long)drawAllocations);
+    std::printf("\n%d elements, %d sprites; the tap reached the deepest row in each of %d frames: %s\n",
+                tree.elements, sprites, kCountedFrames, reached ? "yes" : "NO");
+    std::printf("main thread per frame, fastest repetition: tree (update, wheel, tap, draw) %.3f ms, sprites "
+                "alone %.3f ms, update and input alone %.3f ms\n",
+                ours * 1e3, plain * 1e3, walk * 1e3);
+    const double ratio = plain > 0.0 ? ours / plain : 0.0;
+    const bool ratioMet = plain > 0.0 && ours > 0.0 && ratio <= kMaxRatio;
+    std::printf("tree over its sprites: %.3f (target <= %.2f): %s\n", ratio, kMaxRatio,
+                ratioMet ? "met" : "MISSED");
+    const bool allocationsMet = frames.program == 0;
+    std::printf("allocations of %d tree frames after the first, the program's own: %llu (target 0): %s\n",
+                kCountedFrames, (unsigned long long)frames.program, allocationsMet ? "met" : "MISSED");
+    std::printf("  by part, own / all with the GL driver: update %llu / %llu, input %llu / %llu, draw %llu / "
+                "%llu; whole frames %llu / %llu\n",
+                (unsigned long long)update.program, (unsigned long long)update.all,
+                (unsigned long long)input.program, (unsigned long long)input.all,
+                (unsigned long long)drawn.program, (unsigned long long)drawn.all,
+                (unsigned long long)frames.program, (unsigned long long)frames.all);
 
     benchmark::Shutdown();
     UIElement::remove(tree.root);
@@ -254,5 +302,5 @@ int main(int argc, char** argv) {
     Render::shutdown();
     event::shutdown();
     file::shutdown();
-    return 0;
+    return reached && ratioMet && allocationsMet ? 0 : 1;
 }

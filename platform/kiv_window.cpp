@@ -39,6 +39,7 @@ Placement gSavedPlacement = {};
 MessageHandler gHandler = nullptr;
 FullScreenSwitch gSwitchFullScreen = &SDL_SetWindowFullscreen;
 std::thread::id gMainThread; // the thread that made the window
+int gSwapInterval = 1;       // asked of the driver when the window is made
 
 constexpr Uint32 kNoEventType = (Uint32)-1;
 std::atomic<Uint32> gQuitEventType{kNoEventType};
@@ -112,6 +113,18 @@ bool enterStartupFullScreen(int width, int height, int colorBits, bool& fullScre
     }
     kiv_win32::showSystemBox("ERROR", "Program Will Now Close.", kiv_win32::mbiError, nullptr);
     return false;
+}
+
+// A buffer swap waits for the display's next refresh (interval 1), so a frame loop that draws
+// the same picture does not keep the processor busy; 0 lets frames run as fast as they can.
+void applySwapInterval() {
+    // A driver without swap control refuses every interval and keeps 0: only a different result
+    // is worth a line.
+    const bool refused = SDL_GL_SetSwapInterval(gSwapInterval) != 0;
+    const int applied = SDL_GL_GetSwapInterval();
+    if (refused && applied != gSwapInterval)
+        KIV_LOG_WARNING("Swap interval %d refused by the driver: %s\n", gSwapInterval, SDL_GetError());
+    KIV_LOG_INFO("Swap interval is %d\n", applied);
 }
 
 // The window's background until something draws: black.
@@ -198,6 +211,7 @@ bool createWindow(const char* title, SDL_Surface* icon, int width, int height, i
         creationError("Can't Activate The GL Rendering Context.");
         return false;
     }
+    applySwapInterval();
     SDL_ShowWindow(gWindow);
     SDL_RaiseWindow(gWindow);
     clearToBackground();
@@ -341,6 +355,14 @@ bool makeContextCurrent(bool current) {
 
 void swapBuffers() {
     if (gWindow) SDL_GL_SwapWindow(gWindow);
+}
+
+void setSwapInterval(int interval) {
+    gSwapInterval = interval;
+}
+
+int getSwapInterval() {
+    return gRenderContext ? SDL_GL_GetSwapInterval() : 0;
 }
 
 void windowProc(const SDL_Event& event) {

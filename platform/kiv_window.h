@@ -34,6 +34,11 @@ void centerWindow(SDL_Window* window);
 // Binds the loader context on the calling thread (true) or releases the thread's context (false).
 bool makeContextCurrent(bool current);
 void swapBuffers();
+// The swap interval the next window asks the driver for (1 unless set: a swap waits for the
+// display's refresh); a driver that refuses it is logged. Frame-timing tests set 0.
+void setSwapInterval(int interval);
+// The interval the driver applies to the window's render context, read back (0 without a window).
+int getSwapInterval();
 
 // The window's own reactions (minimising, Alt+Enter), then the installed handler.
 void windowProc(const SDL_Event& event);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kThreshold = 6;
+std::atomic<int> gThreshold{numLogLevels}; // lines of a lower level are written
 const char* const kTags[numLogLevels] = {"", "", "", "", "", ""};
 // ANSI forms of the console attributes: red background, intense red, intense yellow, grey,
 // intense cyan, red background.
@@ -144,7 +144,7 @@ void kiv_logV(int level, const char* file, const char* function, int line, const
     task::ScopedLock lock(gLogLock);
     fetchConsole();
     setConsoleColour(level);
-    if (level < kThreshold) {
+    if (level < gThreshold.load(std::memory_order_relaxed)) {
         writePrefix(level, file, function, line);
         writeV(format, args);
         if (level == elCriticalError) __kiv_assert(__FILE__, __LINE__, "lvl != elCriticalError", true);
@@ -175,6 +175,13 @@ void kiv_clearConsole() {
     // The terminal's own clear sequence: no shell is started for it.
     fputs("\x1b[H\x1b[2J", stdout);
     fflush(stdout);
+}
+
+void kiv_log_setThreshold(int level) {
+    gThreshold.store(level < elInfo         ? elInfo
+                     : level > numLogLevels ? numLogLevels
+                                            : level,
+                     std::memory_order_relaxed);
 }
 
 void kiv_log_setDebugOutput(KivLogSink sink) {

@@ -27,6 +27,10 @@ void kiv_log_endLine();
 // Clears the terminal (a debug hot key).
 void kiv_clearConsole();
 
+// Lines of this level and above are not written (every level is written unless set; errors and
+// warnings always are); a benchmark turns info lines off so that writing them is not timed.
+void kiv_log_setThreshold(int level);
+
 // The debugger output of this platform: a sink that receives each written text. None by default.
 typedef void (*KivLogSink)(const char* text);
 void kiv_log_setDebugOutput(KivLogSink sink);

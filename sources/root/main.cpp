@@ -81,6 +81,17 @@ bool applyOfflineStateKey(const char* value) {
     return true;
 }
 
+// 1 lets a buffer swap wait for the display's refresh (the default); 0 lets frames run unpaced.
+bool applySwapInterval(const char* value) {
+    if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0) {
+        KIV_LOG_ERROR("ORLQ_SWAP_INTERVAL is not 0 or 1!\n");
+        return false;
+    }
+    kiv_window::setSwapInterval(value[0] - '0');
+    KIV_LOG_INFO("Swap interval set by ORLQ_SWAP_INTERVAL to %s\n", value);
+    return true;
+}
+
 struct Setting {
     const char* name;
     bool (*apply)(const char* value);
@@ -90,6 +101,7 @@ const Setting kSettings[] = {
     {"ORLQ_SERVER_URL", &applyServerURL},
     {"ORLQ_CA_FILE", &applyCaFile},
     {"ORLQ_OFFLINE_STATE_KEY", &applyOfflineStateKey},
+    {"ORLQ_SWAP_INTERVAL", &applySwapInterval},
 };
 
 // Applied before the engine starts: its start already asks the define service and the game

@@ -87,8 +87,10 @@ protected:
         kiv_log_reset(); // log.txt of this folder
         kiv_win32::_resetLoadingWindow();
         kiv_win32::_resetWindowMessages();
+        kiv_window::setSwapInterval(0); // the frame times are measured: no wait for the display
     }
     void TearDown() override {
+        kiv_window::setSwapInterval(1);
         kiv_window::destroy();
         platform_test::drainEvents();
         kiv_log_reset();

@@ -9,6 +9,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <thread>
 
 namespace kiv_window_test {
@@ -188,6 +190,47 @@ TEST_F(WindowTest, TheLoaderContextSharesObjectsAcrossThreads) {
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(glIsTexture(texture), GL_TRUE);
     glDeleteTextures(1, &texture);
+}
+
+// Whether the test display's screen offers a swap-control extension to the current GLX context (SDL
+// asks for the same ones). Declared here: the X11 headers' macros clash with the batched sources.
+extern "C" {
+struct _XDisplay;
+_XDisplay* glXGetCurrentDisplay();
+const char* glXQueryExtensionsString(_XDisplay* display, int screen);
+}
+
+bool driverHasSwapControl() {
+    _XDisplay* display = glXGetCurrentDisplay();
+    const char* extensions = display ? glXQueryExtensionsString(display, 0) : nullptr; // Xvfb's one screen
+    if (!extensions) return false;
+    const std::string list = std::string(" ") + extensions + " ";
+    for (const char* name : {"GLX_EXT_swap_control", "GLX_MESA_swap_control", "GLX_SGI_swap_control"})
+        if (list.find(std::string(" ") + name + " ") != std::string::npos) return true;
+    return false;
+}
+
+// The interval is asked for when the window is made and read back from the driver: 1 by default
+// where the driver offers swap control, 0 for the frame-timing tests. A driver without swap
+// control (Mesa 22's software GLX under Xvfb) refuses 1, which is logged, and reads back 0.
+TEST(WindowSwapInterval, TheWindowAsksForItsIntervalAndReadsItBack) {
+    for (int interval : {1, 0, 1}) {
+        kiv_window::setSwapInterval(interval);
+        test::LogCapture log;
+        ASSERT_TRUE(kiv_window::init("test", nullptr, 960, 640, 32, false));
+        const bool supported = driverHasSwapControl();
+        const int expected = supported ? interval : 0;
+        EXPECT_EQ(kiv_window::getSwapInterval(), expected) << interval;
+        EXPECT_EQ(SDL_GL_GetSwapInterval(), expected) << interval;
+        EXPECT_TRUE(log.contains("Swap interval is " + std::to_string(expected) + "\n")) << log.text();
+        EXPECT_EQ(log.contains("Swap interval 1 refused by the driver: "), interval == 1 && !supported)
+            << log.text();
+        EXPECT_FALSE(log.contains("Swap interval 0 refused")) << "0 is what the driver keeps anyway";
+        kiv_window::destroy();
+        platform_test::drainEvents();
+    }
+    kiv_window::setSwapInterval(1);
+    EXPECT_EQ(kiv_window::getSwapInterval(), 0) << "no window";
 }
 
 TEST(WindowWithoutDisplay, CreationFailsWithTheBoxTextLogged) {

@@ -227,7 +227,7 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     expectInOrder(firstLog,
                   {"Define service address set by ORLQ_DEFINE_URL to 'https://127.0.0.1:",
                    "Game server address set by ORLQ_SERVER_URL to 'https://127.0.0.1:",
-                   "Certificate bundle set by ORLQ_CA_FILE to '", "Use OpenGL GAPI!\n",
+                   "Certificate bundle set by ORLQ_CA_FILE to '", "Use OpenGL GAPI!\n", "Swap interval is ",
                    "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
                    "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
     // The root starts its modules in order and stops them in its stop order.
@@ -348,15 +348,18 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     mGame.reset();
     mFiles.setFile("acc-2", dictionary({{"create_country_code", "DE"}}));
     answerStartWith("acc-3");
-    ASSERT_EQ(runUntil(loopbackSettings(mGame.baseURL()), "KIV Account ID is 'acc-3'\n"), 0)
-        << mDir.read("output.txt");
+    Env unpaced = loopbackSettings(mGame.baseURL());
+    unpaced.push_back({"ORLQ_SWAP_INTERVAL", "0"});
+    ASSERT_EQ(runUntil(unpaced, "KIV Account ID is 'acc-3'\n"), 0) << mDir.read("output.txt");
     starts = startRequests();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_TRUE(starts[0].signatureValid);
     EXPECT_EQ(starts[0].clientInfo.account().id(), "acc-2");
     EXPECT_EQ(starts[0].clientInfo.location().country_code(), "DE");
     EXPECT_EQ(deviceIdIn(mDir.read("log.txt")), firstId);
-    expectInOrder(mDir.read("log.txt"), {"Hello world!\n", "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
+    expectInOrder(mDir.read("log.txt"),
+                  {"Swap interval set by ORLQ_SWAP_INTERVAL to 0\n", "Swap interval is 0\n", "Hello world!\n",
+                   "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
 }
 
 // The splash picture over black, as the window shows it: 0xRRGGBB, rows from the top.
@@ -474,6 +477,8 @@ TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
         {"ORLQ_OFFLINE_STATE_KEY", "0x100000000", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
         {"ORLQ_OFFLINE_STATE_KEY", "-1", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
         {"ORLQ_OFFLINE_STATE_KEY", "12ab", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_SWAP_INTERVAL", "2", "ORLQ_SWAP_INTERVAL is not 0 or 1"},
+        {"ORLQ_SWAP_INTERVAL", "1x", "ORLQ_SWAP_INTERVAL is not 0 or 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,9 +66,32 @@ struct Widget {
 TEST_F(LogTest, MacroWritesTheQualifiedFunctionName) {
     test::LogCapture debugger;
     qualified::Widget::report();
-    EXPECT_NE(debugger.text().find(" > log_test::qualified::Widget::report() ["), std::string::npos) << debugger.text();
+    EXPECT_NE(debugger.text().find(" > log_test::qualified::Widget::report() ["), std::string::npos)
+        << debugger.text();
     EXPECT_NE(debugger.text().find("tests/native/core/log_test.cpp > "), std::string::npos)
         << debugger.text();
+}
+
+// A threshold leaves out the lower levels' lines; errors and warnings are always written.
+TEST_F(LogTest, AThresholdLeavesOutInfoLinesButNeverErrorsOrWarnings) {
+    struct Case {
+        int threshold;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {elInfo, "## f > g() [1]:  error\n * f > g() [2]:  warning\n"},
+        {elError, "## f > g() [1]:  error\n * f > g() [2]:  warning\n"}, // no lower than info
+        {numLogLevels, "## f > g() [1]:  error\n * f > g() [2]:  warning\n * f > g() [3]:  info\n"},
+    };
+    for (const Case& c : cases) {
+        kiv_log_setThreshold(c.threshold);
+        test::LogCapture debugger;
+        kiv_log(elError, "f", "g", 1, "error\n");
+        kiv_log(elWarning, "f", "g", 2, "warning\n");
+        kiv_log(elInfo, "f", "g", 3, "info\n");
+        EXPECT_EQ(debugger.text(), c.expected) << "threshold " << c.threshold;
+    }
+    kiv_log_setThreshold(numLogLevels);
 }
 
 TEST_F(LogTest, FirstLineOfARunEmptiesTheFile) {
