@@ -67,31 +67,27 @@ struct Run {
     uint32_t used[kKinds] = {}; // blocks in use of each kind's pool at the end
 };
 
-// The pools' capacities, one sprite per alpha block.
-uint32_t capacity(int kind) {
+// The pool of the kind (0 alpha, 1 position, 2 scale, 3 layer).
+MemoryPool& pool(int kind) {
     switch (kind) {
     case 0:
-        return affector_buffer::poolOf<AlphaAffector>().getCapacity();
+        return affector_buffer::poolOf<AlphaAffector>();
     case 1:
-        return affector_buffer::poolOf<PositionAffector>().getCapacity();
+        return affector_buffer::poolOf<PositionAffector>();
     case 2:
-        return affector_buffer::poolOf<ScaleAffector>().getCapacity();
+        return affector_buffer::poolOf<ScaleAffector>();
     default:
-        return affector_buffer::poolOf<UpdateLayerAffector>().getCapacity();
+        return affector_buffer::poolOf<UpdateLayerAffector>();
     }
 }
 
+// The pools' capacities, one sprite per alpha block.
+uint32_t capacity(int kind) {
+    return pool(kind).getCapacity();
+}
+
 uint32_t used(int kind) {
-    switch (kind) {
-    case 0:
-        return affector_buffer::poolOf<AlphaAffector>().getNumUsed();
-    case 1:
-        return affector_buffer::poolOf<PositionAffector>().getNumUsed();
-    case 2:
-        return affector_buffer::poolOf<ScaleAffector>().getNumUsed();
-    default:
-        return affector_buffer::poolOf<UpdateLayerAffector>().getNumUsed();
-    }
+    return pool(kind).getNumUsed();
 }
 
 // A short effect of the kind (0 alpha, 1 position, 2 scale, 3 layer), 0.2 to 1 s long.
