@@ -282,7 +282,8 @@ TEST_F(Templates, PreloadKeepsAndUnloadGoesThroughTheResourceLoader) {
     resource_loader::shutdown();
 }
 
-// The resource loader's worker preloads a sound while another one plays on the main thread.
+// The resource loader's worker preloads a sound while another one plays on the main thread. The
+// playing sound loops, so it still plays however long the loading takes.
 TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
     resource_loader::init();
     SoundsDocument doc(key("sounds") + dict(key("music") + dict(key("single") + str("long"))));
@@ -291,13 +292,16 @@ TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
     loaded = 0;
     auto onLoaded = [](uint8_t, void*) { ++loaded; };
     event::registerCallback(EVENT_RESOURCES_LOADED, onLoaded);
+    GameSoundTemplate::get("music")->setLoop(true);
     ASSERT_TRUE(GameSound::play("music", nullptr));
     for (const char* name : {"b", "c", "d"})
         resource_loader::wantLoaded(resource_loader::rtSound, name, "", file::stData);
     resource_loader::wantLoaded(resource_loader::rtSound, "../escape", "", file::stData);
     test::LogCapture log;
     resource_loader::processResourcesAsync();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Frames until the loader announces its end; the bound only keeps a hung loader from hanging
+    // the run.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (loaded == 0 && std::chrono::steady_clock::now() < end)
         runFor(0.02f);
     EXPECT_EQ(loaded, 1);
