@@ -192,12 +192,14 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     looped->setLoop(true);
     looped->play();
     int reached = 0; // 1: on the second member, 2: back on the first after it
-    for (int i = 0; i < 60 && reached < 2; ++i) {
-        runFor(0.01f);
-        ASSERT_TRUE(looped->isPlaying()) << i;
+    bool playing = true;
+    EXPECT_TRUE(runUntil([&] {
+        playing = playing && looped->isPlaying();
         if (looped->getCurrent() == 1) reached = 1;
         if (reached == 1 && looped->getCurrent() == 0) reached = 2;
-    }
+        return reached == 2 || !playing;
+    }));
+    EXPECT_TRUE(playing);
     EXPECT_EQ(reached, 2);
     looped->stop();
     EXPECT_EQ(looped->getCurrent(), 0);
@@ -207,8 +209,7 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     GameSound* once = GameSound::create("looped", nullptr);
     once->play();
     once->release();
-    runFor(0.5f);
-    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+    EXPECT_TRUE(runUntil([] { return GameSound::getNumPlaying() == 0u; }));
 }
 
 // Nested lists that name the next level 16 times: each walk stays within its cap.
