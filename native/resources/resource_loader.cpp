@@ -260,7 +260,11 @@ bool rendererExists() {
 }
 
 void* runTask(void*) {
-    tIsWorker = true;
+    // Task threads are reused: the mark lasts as long as this run.
+    struct WorkerMark {
+        WorkerMark() { tIsWorker = true; }
+        ~WorkerMark() { tIsWorker = false; }
+    } mark;
     const int generation = gGeneration;
     const bool useContext = rendererExists();
     if (useContext && !platform::acquireLoaderContext()) return reinterpret_cast<void*>(kRunNoContext);
@@ -279,7 +283,6 @@ void* runTask(void*) {
         if (generation != gGeneration) break;
     }
     if (useContext) platform::releaseLoaderContext();
-    tIsWorker = false;
     return reinterpret_cast<void*>(kRunDone);
 }
 
