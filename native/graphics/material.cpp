@@ -11,6 +11,7 @@
 #include "native/graphics/render/texture.h"
 #include "native/graphics/text/kiv_freetype.h"
 #include "native/graphics/textureloader.h"
+#include "native/resources/resource_loader.h"
 #include "native/tools/simple_array.h"
 #include "native/tools/tools.h"
 
@@ -80,10 +81,12 @@ Material* findWithPng(const char* name) {
     return find(withPng);
 }
 
+// Sent by the resource loader's worker too, which holds the atlas record's lock: the loader sends
+// it once the record is left.
 void sendAtlasError(uint32_t code, const char* text) {
     Material::AtlasError error{code, SimpleString<128>()};
     error.text.assignTruncated(text ? text : "");
-    event::send(EVENT_ATLAS_LOAD_ERROR, &error);
+    resource_loader::sendEvent(EVENT_ATLAS_LOAD_ERROR, &error, sizeof(error));
 }
 
 // A float span of texels as a pixel count; negative and non-finite spans give 0.
@@ -370,29 +373,39 @@ bool Material::loadAtlas(const char* name, const char* folder, int storage) {
         return false;
     }
     const float scale = is2x ? 0.5f : 1.0f;
-    Lock lock(gMaterialsLock);
-    for (const atlas_info::Frame& frame : info.frames) {
-        if (frame.nameTooLong) {
-            sendAtlasError(aeNameTooLong, frame.key);
-            KIV_LOG_ERROR("Material name '%s' in atlas '%s' is too long!\n", frame.key, name);
-            continue;
+    // The frames' errors are sent after the materials' lock is released: receivers look materials up.
+    std::vector<AtlasError> errors;
+    auto addError = [&errors](uint32_t code, const char* text) {
+        errors.push_back({code, SimpleString<128>()});
+        errors.back().text.assignTruncated(text);
+    };
+    {
+        Lock lock(gMaterialsLock);
+        for (const atlas_info::Frame& frame : info.frames) {
+            if (frame.nameTooLong) {
+                addError(aeNameTooLong, frame.key);
+                KIV_LOG_ERROR("Material name '%s' in atlas '%s' is too long!\n", frame.key, name);
+                continue;
+            }
+            Material* material = create(texture, frame.name, nullptr);
+            // A name held by another texture's material is not taken over.
+            if (!material || material->mTexture != texture) {
+                addError(aeMaterialCreate, frame.name);
+                continue;
+            }
+            material->mTexCoordX1 = float(frame.x) / float(info.width);
+            material->mTexCoordY1 = float(frame.y) / float(info.height);
+            material->mTexCoordX2 = material->mTexCoordX1 + float(frame.w) / float(info.width);
+            material->mTexCoordY2 = material->mTexCoordY1 + float(frame.h) / float(info.height);
+            material->mTexOffsetX = frame.offsetX * scale;
+            material->mTexOffsetY = frame.offsetY * scale;
+            material->mFromAtlas = true;
         }
-        Material* material = create(texture, frame.name, nullptr);
-        // A name held by another texture's material is not taken over.
-        if (!material || material->mTexture != texture) {
-            sendAtlasError(aeMaterialCreate, frame.name);
-            continue;
-        }
-        material->mTexCoordX1 = float(frame.x) / float(info.width);
-        material->mTexCoordY1 = float(frame.y) / float(info.height);
-        material->mTexCoordX2 = material->mTexCoordX1 + float(frame.w) / float(info.width);
-        material->mTexCoordY2 = material->mTexCoordY1 + float(frame.h) / float(info.height);
-        material->mTexOffsetX = frame.offsetX * scale;
-        material->mTexOffsetY = frame.offsetY * scale;
-        material->mFromAtlas = true;
+        countAtlasLoad(texture);
     }
-    countAtlasLoad(texture);
     plist::Element::release(root);
+    for (AtlasError& error : errors)
+        resource_loader::sendEvent(EVENT_ATLAS_LOAD_ERROR, &error, sizeof(error));
     return true;
 }
 

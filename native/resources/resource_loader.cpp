@@ -12,7 +12,9 @@
 #include "native/tools/simple_string.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace resource_loader {
 
@@ -53,6 +55,49 @@ int gContextFailures = 0; // consecutive runs that could not bind the graphics c
 // Changes with every init and shutdown, so a processing that outlives its start commits nothing.
 std::atomic<int> gGeneration{0};
 std::atomic<bool> gInBackground{false};
+
+// An event sent from inside a load or unload, held until the record's lock is released.
+struct HeldEvent {
+    uint8_t id;
+    void* value; // the data when size is 0
+    uint32_t size;
+    alignas(std::max_align_t) unsigned char bytes[kMaxEventData];
+};
+
+thread_local int tInRecord = 0;      // loads and unloads this thread is inside (they may nest)
+thread_local bool tIsWorker = false; // the loader's worker
+thread_local std::vector<HeldEvent> tHeld;
+std::vector<HeldEvent> gPosted; // held by the worker, for the main thread; under gLock
+
+void deliver(std::vector<HeldEvent>& events) {
+    for (HeldEvent& held : events)
+        event::send(held.id, held.size ? static_cast<void*>(held.bytes) : held.value);
+    events.clear();
+}
+
+// Called when this thread has left a record's lock: the held events go out, from the worker
+// through the main thread.
+void releaseHeld() {
+    if (tInRecord > 0 || tHeld.empty()) return;
+    std::vector<HeldEvent> events;
+    events.swap(tHeld);
+    if (!tIsWorker) {
+        deliver(events);
+        return;
+    }
+    task::ScopedLock lock(gLock);
+    gPosted.insert(gPosted.end(), events.begin(), events.end());
+}
+
+// The worker's held events, on the main thread.
+void deliverPosted() {
+    std::vector<HeldEvent> events;
+    {
+        task::ScopedLock lock(gLock);
+        events.swap(gPosted);
+    }
+    deliver(events);
+}
 
 std::atomic_ref<int> atomicCurrent(Record& record) {
     return std::atomic_ref<int>(record.current);
@@ -181,10 +226,13 @@ bool processResource(uint32_t index) {
         task::ScopedLock recordLock(record->lock);
         if (atomicCurrent(*record).load() != target) {
             performed = true;
+            ++tInRecord;
             ok = perform(*record, target, handlers);
+            --tInRecord;
             if (ok) atomicCurrent(*record).store(target);
         }
     }
+    releaseHeld();
     if (generation != gGeneration) return false;
     task::ScopedLock lock(gLock);
     if (gResources.empty()) return false;
@@ -212,6 +260,11 @@ bool rendererExists() {
 }
 
 void* runTask(void*) {
+    // Task threads are reused: the mark lasts as long as this run.
+    struct WorkerMark {
+        WorkerMark() { tIsWorker = true; }
+        ~WorkerMark() { tIsWorker = false; }
+    } mark;
     const int generation = gGeneration;
     const bool useContext = rendererExists();
     if (useContext && !platform::acquireLoaderContext()) return reinterpret_cast<void*>(kRunNoContext);
@@ -234,6 +287,7 @@ void* runTask(void*) {
 }
 
 void onFrame(float) {
+    deliverPosted();
     task::ScopedLock lock(gLock);
     if (!gProgressChanged) return;
     const int percent = gTotal == 0 ? 100 : gDone * 100 / gTotal;
@@ -253,6 +307,7 @@ void onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_TASK_FINISHED || !result || !gTask || result->task != gTask) return;
     stopWatching();
     gTask = nullptr;
+    deliverPosted(); // before the retries and the end event
 
     bool fallBack = false;
     if (reinterpret_cast<intptr_t>(result->result) == kRunNoContext) {
@@ -335,12 +390,14 @@ void init() {
     gProgressChanged = false;
     gContextFailures = 0;
     gInBackground = false;
+    gPosted.clear();
     event::registerCallback(EVENT_APP_ENTERED_BACKGROUND, &onEvent);
     event::registerCallback(EVENT_APP_ENTERED_FOREGROUND, &onEvent);
 }
 
 void shutdown() {
     joinTask();
+    deliverPosted();
     {
         task::ScopedLock lock(gLock);
         for (Record& record : gResources)
@@ -446,6 +503,19 @@ bool cancelAsyncProcess() {
 bool isProcessingAsync() {
     task::ScopedLock lock(gLock);
     return gTask != nullptr;
+}
+
+void sendEvent(uint8_t eventId, void* data, uint32_t size) {
+    if (tInRecord == 0) {
+        event::send(eventId, data);
+        return;
+    }
+    if (!KIV_REPORT_MSG(size <= kMaxEventData, "size <= kMaxEventData")) return;
+    HeldEvent& held = tHeld.emplace_back();
+    held.id = eventId;
+    held.value = size ? nullptr : data;
+    held.size = size;
+    if (size) std::memcpy(held.bytes, data, size);
 }
 
 } // namespace resource_loader

@@ -65,4 +65,13 @@ void processResourcesAsync();    // starts the worker; EVENT_RESOURCES_LOADED wh
 bool cancelAsyncProcess();       // true when a run was active and is now asked to stop
 bool isProcessingAsync();
 
+// Sends an event from inside a load or unload. Outside one it goes out at once. Inside one it waits
+// until the record's lock is released: on the main thread it goes out then, from the loader's
+// worker on the main thread (at the loader's next frame, or before its end event), so the worker
+// never takes the event lock while it holds a record's. With size 0, data is the event's value and
+// passed as it is; otherwise size bytes at data (up to kMaxEventData) are copied and the receivers
+// get a pointer to the copy, valid during the call.
+constexpr uint32_t kMaxEventData = 256;
+void sendEvent(uint8_t eventId, void* data, uint32_t size);
+
 } // namespace resource_loader

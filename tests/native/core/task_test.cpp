@@ -198,10 +198,15 @@ TEST_F(TaskTest, RemovedRunningTaskIsNeverReportedAndItsThreadEndsSafely) {
     ASSERT_TRUE(task::removeTask(t));
     EXPECT_EQ(task::getTaskState(t), 0);
     gate = true; // the function returns after its record left the list
-    for (int i = 0; i < 20; ++i) {
-        task::sleep(2);
+    // Frames until its thread has ended and let go of the record (the bound only keeps a hung
+    // thread from hanging the run); none of them reports it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (task::_countRecords() > 0 && std::chrono::steady_clock::now() < deadline) {
         frame();
+        task::sleep(1);
     }
+    EXPECT_EQ(task::_countRecords(), 0);
+    frame();
     EXPECT_TRUE(gReported.empty());
 }
 

@@ -64,19 +64,18 @@ TEST_F(KivCurlTest, SecondInitChangesNothingAndHandlesAreReusedLastFreedFirst) {
     kiv_curl::freeHandle(d);
 }
 
+// A handle the pool never lent. (One freed twice would stay on the free list twice, or counted as
+// lent after being lent again, and a later test would be lent it twice.)
 TEST_F(KivCurlTest, FreeingAHandleThatIsNotLentIsLogged) {
-    CURL* h = kiv_curl::obtainHandle();
-    ASSERT_TRUE(h);
-    kiv_curl::freeHandle(h);
+    CURL* stranger = curl_easy_init();
+    ASSERT_TRUE(stranger);
     test::LogCapture log;
-    kiv_curl::freeHandle(h);
+    kiv_curl::freeHandle(stranger);
     EXPECT_TRUE(log.contains("Curl handle is not active, WTF?!"));
-    // It went onto the free list twice; take both copies off so the pool stays consistent.
-    CURL* x = kiv_curl::obtainHandle();
-    CURL* y = kiv_curl::obtainHandle();
-    EXPECT_EQ(x, h);
-    EXPECT_EQ(y, h);
-    kiv_curl::freeHandle(x);
+    // It went onto the free list all the same: the next handle lent.
+    CURL* next = kiv_curl::obtainHandle();
+    EXPECT_EQ(next, stranger);
+    kiv_curl::freeHandle(next);
 }
 
 TEST_F(KivCurlTest, ReusedHandleHasNoHeadersBodyOrProgressLeft) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 using namespace resource_loader;
 using loader_test::Call;
 using loader_test::kinds;
+using loader_test::LoaderEvents;
 using loader_test::LoaderTest;
 using Strings = std::vector<std::string>;
 
@@ -181,6 +183,77 @@ TEST_F(LoaderTest, FailedLoadIsTriedOnceMoreOnTheMainThreadAfterTheRun) {
     EXPECT_EQ(calls[2].name, "flaky");
     EXPECT_TRUE(calls[2].onMainThread);
     EXPECT_TRUE(hasState(rtSound, "flaky", rsLoaded));
+}
+
+// Events a load sends: what each receiver saw.
+struct SentDuringLoad {
+    uint8_t id;
+    std::string text; // the copied bytes, or the value as a number
+    bool onMainThread;
+    int state;         // the sending record's state when the event came
+    size_t loadedEnds; // EVENT_RESOURCES_LOADED events before it
+};
+std::vector<SentDuringLoad> gSent;
+std::thread::id gMainThread;
+LoaderEvents* gLoaderEvents = nullptr;
+
+void onSentDuringLoad(uint8_t id, void* data) {
+    const std::string text = id == 201 ? std::string(static_cast<const char*>(data))
+                                       : std::to_string(reinterpret_cast<intptr_t>(data));
+    gSent.push_back({id, text, std::this_thread::get_id() == gMainThread,
+                     getResourceState(rtSound, text == "7" ? "valued" : text.c_str(), "dir", kData),
+                     gLoaderEvents->loaded.size()});
+}
+
+// A load that sends an event holds its record's lock: the event goes out after the record is left,
+// on the main thread, and a worker's before the end of the run.
+TEST_F(LoaderTest, EventsOfALoadGoOutOnTheMainThreadAfterItsRecord) {
+    gSent.clear();
+    gMainThread = std::this_thread::get_id();
+    gLoaderEvents = &events;
+    kinds().loadResult = [](const std::string& name, bool) {
+        if (name == "valued") {
+            sendEvent(200, reinterpret_cast<void*>(intptr_t(7)), 0);
+        } else {
+            char text[16] = {};
+            name.copy(text, sizeof(text) - 1);
+            sendEvent(201, text, sizeof(text)); // the bytes are copied: text is gone when it goes out
+        }
+        return true;
+    };
+    event::registerCallback(200, &onSentDuringLoad);
+    event::registerCallback(201, &onSentDuringLoad);
+    for (bool worker : {true, false}) {
+        gSent.clear();
+        events.loaded.clear();
+        wantLoaded(rtSound, "valued", "dir", kData);
+        wantLoaded(rtSound, "copied", "dir", kData);
+        if (worker) {
+            processResourcesAsync();
+            ASSERT_TRUE(runUntilLoaded());
+        } else {
+            processResourcesBlocking();
+        }
+        ASSERT_EQ(gSent.size(), 2u) << worker;
+        std::sort(gSent.begin(), gSent.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        EXPECT_EQ(gSent[0].text, "7") << worker;
+        EXPECT_EQ(gSent[1].text, "copied") << worker;
+        for (const SentDuringLoad& sent : gSent) {
+            EXPECT_TRUE(sent.onMainThread) << worker << " " << sent.text;
+            EXPECT_EQ(sent.state, rsLoaded) << worker << " " << sent.text;
+            EXPECT_EQ(sent.loadedEnds, 0u) << worker << " " << sent.text;
+        }
+        wantAllUnloaded();
+        processResourcesBlocking();
+    }
+    // Outside a load an event goes out at once.
+    gSent.clear();
+    sendEvent(200, reinterpret_cast<void*>(intptr_t(7)), 0);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].state, rsUnloaded);
+    event::unregisterCallback(200, &onSentDuringLoad);
+    event::unregisterCallback(201, &onSentDuringLoad);
+    gLoaderEvents = nullptr;
 }
 
 TEST_F(LoaderTest, LoadThatKeepsFailingStaysFailedUntilANewWish) {

@@ -3,7 +3,8 @@
 #include "native/core/file.h"
 #include "native/core/memory.h"
 #include "native/core/task.h"
-#include "tests/native/lua/lua_fixture.h"
+#include "tests/support/data_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,18 @@
 
 namespace profile_file_writer_test {
 
-class ProfileFileWriterTest : public test::LuaFixture {
+// The file module with its storages in a fresh folder, and the tasks. Built by the
+// thread-sanitizer build too: it needs nothing of the game.
+class ProfileFileWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LuaFixture::SetUp();
+        std::filesystem::create_directories(mDirs.file("documents"));
+        test::startFilesAt(mDirs.file("documents").c_str());
         task::init();
     }
     void TearDown() override {
         task::shutdown();
-        LuaFixture::TearDown();
+        file::shutdown();
     }
 
     // Version i: its number, then filler of a size that changes with i, so that a file mixing two
@@ -50,6 +54,8 @@ protected:
             names.push_back(entry.path().filename().string());
         return names;
     }
+
+    test::TempDir mDirs;
 };
 
 TEST_F(ProfileFileWriterTest, TheLastBytesHandedOverStayOnDisk) {

@@ -2,6 +2,7 @@
 
 #include "native/core/event.h"
 #include "native/graphics/render/es/gl_api.h"
+#include "native/resources/resource_loader.h"
 
 #include <cstdint>
 
@@ -70,7 +71,8 @@ bool MeshES::upload(GLenum target, GLuint& buffer, const void* data, size_t size
     const GLenum error = gGL.getError();
     if (error == GL_NO_ERROR) return true;
     if (error == GL_OUT_OF_MEMORY) {
-        event::send(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)-1);
+        // Made by the resource loader's worker too: sent once its record is left.
+        resource_loader::sendEvent(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)-1, 0);
         setError(meOutOfMemory);
     } else {
         setError(meDeviceError);

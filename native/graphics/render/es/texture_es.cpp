@@ -3,6 +3,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/graphics/render/es/gl_api.h"
+#include "native/resources/resource_loader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -110,7 +111,8 @@ void TextureES::createImpl(int format, unsigned width, unsigned height, const vo
     const GLenum error = gGL.getError();
     if (error == GL_NO_ERROR) return;
     if (error == GL_OUT_OF_MEMORY) {
-        event::send(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)-1);
+        // Made by the resource loader's worker too: sent once its record is left.
+        resource_loader::sendEvent(EVENT_OUT_OF_MEMORY, (void*)(intptr_t)-1, 0);
         mError = teNotEnoughMemory;
     } else {
         KIV_LOG_ERROR("Fail to create texture, API Error code is '%d'\n", int(error));

@@ -199,6 +199,11 @@ bool XMPPImpl_native::popMessage(AbstractMessageResponse& out) {
     return true;
 }
 
+size_t XMPPImpl_native::_countIncomingMessages() {
+    task::ScopedLock lock(mCriticalSection);
+    return mIncomingMessages.size();
+}
+
 void* XMPPImpl_native::threadFunc(void* instance) {
     if (!KIV_ASSERT(instance)) return nullptr;
     XMPPImpl_native* self = static_cast<XMPPImpl_native*>(instance);

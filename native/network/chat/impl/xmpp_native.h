@@ -33,6 +33,7 @@ public:
     void setDisplayName(const char* name) override;
     void setCustomInfo(const char* info) override;
     bool popMessage(AbstractMessageResponse& out) override;
+    size_t _countIncomingMessages(); // received and not yet taken. Tests only.
 
     static void* threadFunc(void* instance); // the chat thread; deletes the object at its end
     bool process();                          // one step of the chat thread; false when destroyed

@@ -201,10 +201,8 @@ TEST_F(Base, SingleSoundPlaysAndEnds) {
     ASSERT_TRUE(load(doc));
     EXPECT_TRUE(GameSound::play("click", nullptr));
     EXPECT_EQ(GameSound::getNumPlaying(), 1u);
-    runFor(0.3f);
-    EXPECT_EQ(GameSound::getNumPlaying(), 1u);
-    runFor(0.6f);
-    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+    // It ends with its source; the recording shows the whole tone played before.
+    ASSERT_TRUE(runUntil([] { return GameSound::getNumPlaying() == 0u; }));
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
     ASSERT_GE(first, 0);

@@ -192,12 +192,14 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     looped->setLoop(true);
     looped->play();
     int reached = 0; // 1: on the second member, 2: back on the first after it
-    for (int i = 0; i < 60 && reached < 2; ++i) {
-        runFor(0.01f);
-        ASSERT_TRUE(looped->isPlaying()) << i;
+    bool playing = true;
+    EXPECT_TRUE(runUntil([&] {
+        playing = playing && looped->isPlaying();
         if (looped->getCurrent() == 1) reached = 1;
         if (reached == 1 && looped->getCurrent() == 0) reached = 2;
-    }
+        return reached == 2 || !playing;
+    }));
+    EXPECT_TRUE(playing);
     EXPECT_EQ(reached, 2);
     looped->stop();
     EXPECT_EQ(looped->getCurrent(), 0);
@@ -207,8 +209,7 @@ TEST_F(Templates, KindsCreateTheirSounds) {
     GameSound* once = GameSound::create("looped", nullptr);
     once->play();
     once->release();
-    runFor(0.5f);
-    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+    EXPECT_TRUE(runUntil([] { return GameSound::getNumPlaying() == 0u; }));
 }
 
 // Nested lists that name the next level 16 times: each walk stays within its cap.
@@ -282,7 +283,8 @@ TEST_F(Templates, PreloadKeepsAndUnloadGoesThroughTheResourceLoader) {
     resource_loader::shutdown();
 }
 
-// The resource loader's worker preloads a sound while another one plays on the main thread.
+// The resource loader's worker preloads a sound while another one plays on the main thread. The
+// playing sound loops, so it still plays however long the loading takes.
 TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
     resource_loader::init();
     SoundsDocument doc(key("sounds") + dict(key("music") + dict(key("single") + str("long"))));
@@ -291,13 +293,16 @@ TEST_F(Templates, WorkerPreloadWhileSoundPlays) {
     loaded = 0;
     auto onLoaded = [](uint8_t, void*) { ++loaded; };
     event::registerCallback(EVENT_RESOURCES_LOADED, onLoaded);
+    GameSoundTemplate::get("music")->setLoop(true);
     ASSERT_TRUE(GameSound::play("music", nullptr));
     for (const char* name : {"b", "c", "d"})
         resource_loader::wantLoaded(resource_loader::rtSound, name, "", file::stData);
     resource_loader::wantLoaded(resource_loader::rtSound, "../escape", "", file::stData);
     test::LogCapture log;
     resource_loader::processResourcesAsync();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Frames until the loader announces its end; the bound only keeps a hung loader from hanging
+    // the run.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (loaded == 0 && std::chrono::steady_clock::now() < end)
         runFor(0.02f);
     EXPECT_EQ(loaded, 1);

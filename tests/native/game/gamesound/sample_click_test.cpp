@@ -66,8 +66,7 @@ TEST_F(SampleClick, FileIsAShortMonoPcmTone) {
 TEST_F(SampleClick, PlayingTheTemplateSoundsTheClick) {
     ASSERT_TRUE(GameSound::loadAll(config().getElement("sounds"), config().getElement("groups")));
     ASSERT_TRUE(GameSound::play("click", nullptr));
-    runFor(0.4f);
-    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+    ASSERT_TRUE(runUntil([] { return GameSound::getNumPlaying() == 0u; }));
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
     ASSERT_GE(first, 0);

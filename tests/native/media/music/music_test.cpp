@@ -49,13 +49,13 @@ TEST_F(Music, CrossfadeIsRecordedAndTheEndAnnounced) {
     runFor(0.4f);
     ASSERT_TRUE(music::play("short.wav", "media/music", false, 0.3f));
     EXPECT_STREQ(next().mName.c_str(), "media/music/short.wav");
-    runFor(0.1f);
-    EXPECT_GT(next().mFade, 0.1f);
-    EXPECT_LT(current().mFade, 0.9f);
-    runFor(0.4f);
+    // A third of the fade, on the fade's own clock.
+    music::update(0.1f);
+    EXPECT_NEAR(next().mFade, 1.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(current().mFade, 2.0f / 3.0f, 1e-4f);
+    ASSERT_TRUE(runUntil([&] { return !next().mSource; }));
     EXPECT_STREQ(current().mName.c_str(), "media/music/short.wav");
-    EXPECT_FALSE(next().mSource);
-    runFor(0.9f);
+    ASSERT_TRUE(runUntil([] { return !finished.empty(); }));
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], "media/music/short.wav");
     EXPECT_FALSE(music::isPlaying());
@@ -70,7 +70,7 @@ TEST_F(Music, CrossfadeIsRecordedAndTheEndAnnounced) {
 TEST_F(Music, ANonLoopingTrackEndingWhileFadingInIsAnnounced) {
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
     ASSERT_TRUE(music::play("short.wav", "media/music", false, 60.0f));
-    runFor(1.4f);
+    ASSERT_TRUE(runUntil([] { return !finished.empty(); }));
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], "media/music/short.wav");
     EXPECT_FALSE(next().mSource);
@@ -80,11 +80,11 @@ TEST_F(Music, ANonLoopingTrackEndingWhileFadingInIsAnnounced) {
 TEST_F(Music, TheTrackFadingOutComesBackWhenTheOneFadingInEnds) {
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
     ASSERT_TRUE(music::play("short.wav", "media/music", false, 2.0f));
-    runFor(1.4f);
+    ASSERT_TRUE(runUntil([] { return !finished.empty(); }));
     ASSERT_EQ(finished.size(), 1u);
     // The playlist asks again for the track that was fading out.
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 2.0f));
-    runFor(1.5f);
+    ASSERT_TRUE(runUntil([&] { return current().mFade >= 1.0f; }));
     EXPECT_STREQ(current().mName.c_str(), "media/music/a.wav");
     EXPECT_FALSE(next().mSource);
     ASSERT_TRUE(current().mSource != nullptr);
@@ -95,7 +95,7 @@ TEST_F(Music, TheTrackFadingOutComesBackWhenTheOneFadingInEnds) {
 TEST_F(Music, ChangesDuringACrossfade) {
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
     ASSERT_TRUE(music::play("b.wav", "media/music", true, 1.0f));
-    runFor(0.3f);
+    music::update(0.3f); // the fade's own clock: the crossfade is still under way
     const float bFade = next().mFade;
     // A third path drops the one fading out; the one fading in now fades out from where it was.
     ASSERT_TRUE(music::play("c.wav", "media/music", true, 1.0f));

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,17 @@ protected:
             vary::update(std::chrono::duration<float>(now - last).count());
             last = now;
         }
+    }
+    // Runs frames in real time until done() holds: for what ends when the device has played it.
+    // The bound only keeps a sound that never ends from hanging the run.
+    bool runUntil(const std::function<bool()>& done, float boundSeconds = 120.0f) {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(boundSeconds * 1e6f));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            runFor(0.01f);
+        }
+        return true;
     }
     // Closes the device and returns what it played: interleaved stereo 16-bit at 44,100 Hz.
     std::vector<int16_t> closeAndRecord() {

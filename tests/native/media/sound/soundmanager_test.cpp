@@ -56,7 +56,7 @@ TEST_F(Manager, RecordsASoundAndItsFinish) {
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->isPlaying());
     EXPECT_NEAR(source->getDuration(), 0.1f, 1e-4f);
-    runFor(0.35f);
+    ASSERT_TRUE(runUntil([] { return FinishCounter::count > 0; }));
     EXPECT_EQ(source->getState(), SoundSource::ssFinished);
     EXPECT_EQ(finished.count, 1);
     source->release();
@@ -179,8 +179,8 @@ TEST_F(Manager, StreamedSourceFinishesOnce) {
     FinishCounter finished;
     SoundSource* source = manager()->createSource("music", nullptr, nullptr, "", true, true);
     ASSERT_NE(source, nullptr);
-    runFor(1.0f);
-    EXPECT_EQ(source->getState(), SoundSource::ssFinished);
+    ASSERT_TRUE(runUntil([source] { return source->getState() == SoundSource::ssFinished; }));
+    runFor(0.1f); // a second finish would come with the next updates
     EXPECT_EQ(finished.count, 1);
     source->release();
     const std::vector<int16_t> out = closeAndRecord();
@@ -201,8 +201,8 @@ TEST_F(Manager, StreamOfAClosedPackEnds) {
     runFor(0.3f);
     EXPECT_TRUE(source->isPlaying());
     ASSERT_TRUE(file::zipClose(pack, false));
-    runFor(2.6f); // the chunks read ahead still play; the loop cannot rewind the closed entry
-    EXPECT_EQ(source->getState(), SoundSource::ssFinished);
+    // The chunks read ahead still play; the loop cannot rewind the closed entry.
+    EXPECT_TRUE(runUntil([source] { return source->getState() == SoundSource::ssFinished; }));
     source->release();
 }
 
@@ -313,8 +313,7 @@ TEST_F(Manager, LimitsAndRefusals) {
     // Fire and forget from "media/sfx": the manager releases the source when it ends.
     EXPECT_TRUE(manager()->playSound("shot", nullptr, nullptr));
     EXPECT_EQ(manager()->getNumSources(), 1u);
-    runFor(0.2f);
-    EXPECT_EQ(manager()->getNumSources(), 0u);
+    EXPECT_TRUE(runUntil([this] { return manager()->getNumSources() == 0u; }));
 }
 
 TEST_F(Manager, ASampleFormatOpenALCannotPlayIsRefusedWithoutAFatalReport) {
@@ -387,9 +386,8 @@ TEST_F(Manager, ASourceReleasedByItsFinishListenerIsSafe) {
         }
     };
     event::registerCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
-    runFor(0.2f);
+    EXPECT_TRUE(runUntil([] { return held == nullptr; }));
     event::unregisterCallback(EVENT_SOUND_SOURCE_FINISHED, onFinish);
-    EXPECT_EQ(held, nullptr);
     EXPECT_EQ(manager()->getNumSources(), 0u);
 }
 

@@ -264,7 +264,9 @@ TEST_F(XmppTransportTest, MessagesReceivedBeforeADisconnectAreKept) {
         return true;
     }));
     ASSERT_TRUE(alice->sendMessage("bob@localhost", "text", "and me", 6, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto* bobImpl = dynamic_cast<chat::XMPPImpl_native*>(bob);
+    ASSERT_NE(bobImpl, nullptr);
+    ASSERT_TRUE(waitFor([bobImpl] { return bobImpl->_countIncomingMessages() == 1; }));
     ASSERT_TRUE(bob->disconnect());
     ASSERT_TRUE(waitFor([bob] { return bob->getState() == Xmpp::xsDisconnected; }));
     chat::AbstractMessageResponse m;
