@@ -1,3 +1,4 @@
+#include "native/core/object_handles.h"
 #include "native/core/platform.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/ui/elems/props/uipscroller.h"
@@ -289,6 +290,56 @@ TEST_F(TextEditTest, ListenerRemovingTheElementOnCloseGetsNoEnterEvent) {
     EXPECT_EQ(remover.codes(), (std::vector<int>{1, 3}));
     EXPECT_TRUE(owner->isRemoved());
     root->removeListener(&remover);
+}
+
+// Removes the panel when it hears a field close: through the panel's script handle, as a page
+// script does, or by pointer.
+struct RemovePanelOnClose : test::EventRecorder {
+    bool onCustomPropEvent(UIElement* source, const char* path, int type, int code, int value) override {
+        test::EventRecorder::onCustomPropEvent(source, path, type, code, value);
+        if (type != UIProp::kTextEdit || code != 3) return false;
+        if (byHandle) {
+            if (auto* found = static_cast<UIElement*>(luaKiv::resolveHandle(handle)))
+                UIElement::remove(found);
+        } else {
+            UIElement::remove(panel);
+        }
+        return false;
+    }
+    bool byHandle = true;
+    luaKiv::ObjectHandle handle;
+    UIElement* panel = nullptr;
+};
+
+TEST_F(TextEditTest, RemovingAPanelWhoseOpenFieldsCloseRemovesItAgainRetiresItOnce) {
+    const struct {
+        const char* name;
+        bool byHandle;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {"a script's handle is dead from the removal on", true, {}},
+        {"a second removal by pointer is refused", false, {"!mAlreadyRemoved"}},
+    };
+    for (const auto& c : cases) {
+        UIElement* panel = child(root, "panel", {0, 0}, {64, 40});
+        UIPTextEdit* edit = field(panel, {0, 0});
+        RemovePanelOnClose remover;
+        remover.byHandle = c.byHandle;
+        remover.handle = luaKiv::attachObject(panel);
+        remover.panel = panel;
+        root->addListener(&remover);
+        ASSERT_TRUE(edit->startEdit());
+        test::AssertCapture asserts;
+        UIElement::remove(panel);
+        EXPECT_EQ(asserts.expressions(), c.asserts) << c.name;
+        EXPECT_EQ(remover.codes(), (std::vector<int>{1, 3})) << c.name << ": the close reaches the listeners";
+        EXPECT_FALSE(gField.open);
+        EXPECT_TRUE(panel->isRemoved());
+        // The panel, the field's element and its two properties, each once.
+        EXPECT_EQ(UIElement::getNumRetired(), 4) << c.name;
+        root->removeListener(&remover);
+        UIElement::flushRemoved();
+    }
 }
 
 TEST_F(TextEditTest, SetTextAndHolderLeaveTheShownText) {
