@@ -237,9 +237,10 @@ void UIElement::removeChild(UIElement* child) {
 
 void UIElement::removeChildren(bool destroy) {
     if (!assertNotRemoved()) return;
+    // A child whose removal is under way (its listener got here) only leaves the tree.
     while (UIElement* child = mFirstChild) {
-        if (destroy)
-            remove(child);
+        if (destroy && !child->mAlreadyRemoved)
+            child->retire();
         else
             removeChild(child);
     }
