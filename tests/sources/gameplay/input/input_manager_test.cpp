@@ -3,6 +3,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
@@ -234,6 +235,23 @@ TEST_F(InputTest, ThePrebuilderFollowsTheFingerOnEvenCellsInsideTheBase) {
         EXPECT_FALSE(input_manager::editorIsPrebuilderMode()) << "until the lift";
         EXPECT_EQ(input_manager::editorGetBuildingCell(), math::Vec2(-1, -1));
     }
+}
+
+TEST_F(InputTest, TheStarBaseEditorReadsThePrebuilderCellThroughTheMap) {
+    const gameAPI::EditorMapQueries* queries = gameAPI::StarBaseEditor::getMapQueries();
+    ASSERT_NE(queries, nullptr);
+    ASSERT_NE(queries->isPrebuilderMode, nullptr);
+    ASSERT_NE(queries->getBuildingCell, nullptr);
+    EXPECT_FALSE(queries->isPrebuilderMode());
+    EXPECT_EQ(queries->getBuildingCell(), math::Vec2(-1, -1));
+    input_manager::editorSetPrebuilderMode();
+    const math::Vec2 p = screenOf({20.2f, 30.7f});
+    input_manager::onInput(touchEvent(app::ieTouchBegan, {p}));
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {p}, {p}));
+    EXPECT_TRUE(queries->isPrebuilderMode());
+    EXPECT_EQ(queries->getBuildingCell(), math::Vec2(20, 30));
+    input_manager::onInput(touchEvent(app::ieTouchEnded, {p}));
+    EXPECT_FALSE(queries->isPrebuilderMode());
 }
 
 TEST_F(InputTest, ScriptFunctionsSetTheModes) {
