@@ -120,6 +120,7 @@ GameSprite* createFromSprite(Sprite* sprite) {
         KIV_LOG_WARNING("GameSprite_createFromSprite: no sprite\n");
         return nullptr;
     }
+    if (!luaKiv::isScriptSprite(sprite, "GameSprite_createFromSprite")) return nullptr;
     return GameSprite::createFromSprite(sprite, gsfOwnsSprite, nullptr, -1);
 }
 

@@ -46,15 +46,8 @@ Sprite* root() { return Sprite::getRoot(); }
 void setSBatchingEnabled(Sprite& s, bool on) { s.setSBatchingEnabled(on); }
 // clang-format on
 
-// A sprite that a game sprite or the engine holds stays with its owner.
-bool destroyable(Sprite* sprite, const char* function) {
-    if (!sprite || !sprite->isOwned()) return sprite != nullptr;
-    KIV_LOG_WARNING("%s: the sprite belongs to a game sprite or the engine\n", function);
-    return false;
-}
-
 void destroy(Sprite& s) {
-    if (destroyable(&s, "Sprite:destroy")) s.destroy();
+    if (luaKiv::scriptMayDestroy(&s, "Sprite:destroy")) s.destroy();
 }
 
 glm::vec2 getMaterialOffset(Sprite& s) {
@@ -77,11 +70,11 @@ Sprite* createSprite(Material* material, int layer) {
         KIV_LOG_WARNING("Sprite.create: no material\n");
         return nullptr;
     }
-    return Sprite::create(material, layer);
+    return luaKiv::scriptSprite(Sprite::create(material, layer));
 }
 
 void removeSprite(Sprite* sprite) {
-    if (destroyable(sprite, "Sprite.remove")) Sprite::remove(sprite);
+    if (luaKiv::scriptMayDestroy(sprite, "Sprite.remove")) Sprite::remove(sprite);
 }
 
 void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) {
@@ -91,8 +84,8 @@ void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) 
 // AnimSprite
 
 // clang-format off
-AnimSprite* createAnim(int storageId, int layer) { return AnimSprite::create(storageId, layer); }
-void removeAnim(AnimSprite* s) { if (destroyable(s, "AnimSprite.remove")) AnimSprite::remove(s); }
+AnimSprite* createAnim(int storageId, int layer) { return luaKiv::scriptSprite(AnimSprite::create(storageId, layer)); }
+void removeAnim(AnimSprite* s) { if (luaKiv::scriptMayDestroy(s, "AnimSprite.remove")) AnimSprite::remove(s); }
 void changeFrames(AnimSprite& s, int id, bool force) { s.changeFrames(id, force); }
 int getFrameStorageId(AnimSprite& s) { return s.getFrameStorageId(); }
 short getNumFrames(AnimSprite& s) { return short(s.getNumFrames()); }
@@ -107,6 +100,24 @@ void removeFramesStorage(int id) { AnimSprite::removeFramesStorage(id); }
 // clang-format on
 
 } // namespace
+
+namespace {
+
+bool refuse(const char* function) {
+    KIV_LOG_WARNING("%s: the sprite belongs to a game sprite or the engine\n", function);
+    return false;
+}
+
+} // namespace
+
+bool luaKiv::isScriptSprite(Sprite* sprite, const char* function) {
+    if (!sprite) return false;
+    return sprite->isForScripts() || refuse(function);
+}
+
+bool luaKiv::scriptMayDestroy(Sprite* sprite, const char* function) {
+    return isScriptSprite(sprite, function) && (!sprite->isOwned() || refuse(function));
+}
 
 // The methods both classes share.
 #define KIV_SPRITE_METHODS(T)                                                                                \

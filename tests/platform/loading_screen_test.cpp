@@ -4,11 +4,15 @@
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
 #include "native/graphics/render.h"
+#include "native/graphics/render/texture.h"
+#include "native/lua/luakivprivate.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/loading_window.h"
 #include "tests/platform/platform_test_util.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sprite_walk.h"
 #include "tests/support/text_rasteriser_stub.h"
 
 #include <climits>
@@ -105,6 +109,31 @@ TEST_F(LoadingScreen, WaitBoxAndTextField) {
     sprites = topSprites();
     EXPECT_EQ(sprites.count(4), 1u) << "the hint";
     EXPECT_EQ(sprites.count(3), 1u) << "the caret of an empty field";
+}
+
+TEST_F(LoadingScreen, AScriptWalkingTheSpritesDestroysOnlyItsOwn) {
+    kiv_win32::showLoadingWindow();
+    kiv_win32::showWaitBox(true);
+    kiv_win32::updateLoadingScreen();
+    const auto shown = topSprites();
+    ASSERT_EQ(shown.size(), 4u) << "splash, label, box and its text";
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 4, 4, 0xFFFFFFFFu, "probe");
+    ASSERT_NE(Material::create(texture, "probe", nullptr), nullptr);
+    luaKiv::create(nullptr);
+    ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), "mine = Sprite:create(Material:get('probe'), 0)"), 0);
+    const int reachable = test::countScriptReachableSprites();
+    const int before = Sprite::getNumObtained();
+    EXPECT_EQ(test::destroyEverySpriteFromScript(), reachable);
+    EXPECT_EQ(Sprite::getNumObtained(), before - 1) << "only the script's own sprite goes";
+    EXPECT_EQ(topSprites(), shown);
+    // The screen goes on with its sprites and takes them away: nothing freed is touched.
+    kiv_win32::setLoadingProgress(5000);
+    kiv_win32::showWaitBox(false);
+    kiv_win32::updateLoadingScreen();
+    kiv_win32::closeLoadingWindow();
+    kiv_win32::updateLoadingScreen();
+    EXPECT_TRUE(topSprites().empty());
+    luaKiv::destroy();
 }
 
 TEST_F(LoadingScreen, ShutdownTakesTheSpritesAway) {

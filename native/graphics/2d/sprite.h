@@ -106,11 +106,15 @@ public:
     bool canBeSBatched() const;
     // A colour-matrix shader item for the sprite with that hue (radians), saturation, brightness.
     void adjustColor(float hue, float saturation, float brightness);
-    // The native object that holds the sprite (a game sprite, the engine): scripts may not destroy an
-    // owned sprite. False, with the owner kept, when another owner holds it; null gives it up.
+    // The native object that holds the sprite for a while (a game sprite, a tower): scripts may not
+    // destroy an owned sprite. False, with the owner kept, when another owner holds it; null gives it up.
     bool setOwner(const void* owner);
     const void* getOwner() const { return mOwner; }
     bool isOwned() const { return mOwner != nullptr; }
+    // A sprite a script made, or native code handed to scripts: the only kind a script may destroy
+    // or give to an owner, and only while no owner holds it. Every other sprite is the engine's.
+    void handToScripts() { mForScripts = true; }
+    bool isForScripts() const { return mForScripts; }
     Entity* getAttachedEntities() const { return mAttachedEntities; }
     void setAttachedEntities(Entity* entities) { mAttachedEntities = entities; }
     static_batching::SpriteInfo* getStaticBatchInfo() const { return mStaticBatchInfo; }
@@ -143,6 +147,7 @@ private:
     Sprite* mNext = nullptr;
     bool mNeedsSort = true;
     bool mValid = false;
+    bool mForScripts = false;
 
     static Sprite* msRoot;
     static Sprite* msTail;

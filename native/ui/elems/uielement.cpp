@@ -66,6 +66,11 @@ void flushHandler(float) {
 
 } // namespace
 
+UIElement::Listener::~Listener() {
+    for (UIElement* element : mElements)
+        element->dropListener(this);
+}
+
 bool UIElement::Listener::onButtonClicked(UIElement*, const char*) {
     return false;
 }
@@ -131,6 +136,7 @@ UIElement::UIElement(const char* name, bool inScreenSpace) : mInScreenSpace(inSc
 
 UIElement::~UIElement() {
     mAlreadyRemoved = true;
+    dropListeners();
     luaKiv::detachObject(this);
 }
 
@@ -151,40 +157,40 @@ bool UIElement::assertNotRemoved() const {
 }
 
 void UIElement::remove(UIElement* element) {
-    if (!element) return;
+    if (!element || !element->assertNotRemoved()) return;
     element->retire();
 }
 
+// Releasing a property may call listeners (an open text field reports its close), which may
+// remove this element or an ancestor again: the element counts as removed, and is gone for
+// scripts, from the first step on, so every element is retired and queued once.
 void UIElement::retire() {
-    if (!assertNotRemoved()) return;
+    if (mAlreadyRemoved) return;
     if (this == gRoot && !gShuttingDown) {
         KIV_LOG_ERROR("The root UI element can not be removed\n");
         return;
     }
+    mAlreadyRemoved = true;
+    luaKiv::detachObject(this);
     if (gCapturedInputElem == this) gCapturedInputElem = nullptr;
-    for (UIProp* prop = mProps; prop;) {
-        UIProp* next = prop->getNext();
+    while (UIProp* prop = mProps) {
+        mProps = prop->getNext();
         luaKiv::detachObject(prop);
         prop->detach();
         gRetiredProps.push_back(prop);
-        prop = next;
     }
-    mProps = nullptr;
-    for (UIElement* child = mFirstChild; child;) {
-        UIElement* next = child->mNext;
-        child->retire();
-        child = next;
+    // A child whose own retirement is under way (it called the listener that got here) only
+    // leaves the tree; it finishes by itself.
+    while (UIElement* child = mFirstChild) {
+        if (child->mAlreadyRemoved)
+            removeChild(child);
+        else
+            child->retire();
     }
-    mFirstChild = nullptr;
-    mLastChild = nullptr;
     if (mParent) mParent->removeChild(this);
-    for (Listener*& listener : mListeners)
-        listener = nullptr;
-    mNumListeners = 0;
+    dropListeners();
     mName.appendTruncated("__deleted");
     gRetiredElements.push_back(this);
-    mAlreadyRemoved = true;
-    luaKiv::detachObject(this);
 }
 
 void UIElement::addChild(UIElement* child) {
@@ -231,9 +237,10 @@ void UIElement::removeChild(UIElement* child) {
 
 void UIElement::removeChildren(bool destroy) {
     if (!assertNotRemoved()) return;
+    // A child whose removal is under way (its listener got here) only leaves the tree.
     while (UIElement* child = mFirstChild) {
-        if (destroy)
-            remove(child);
+        if (destroy && !child->mAlreadyRemoved)
+            child->retire();
         else
             removeChild(child);
     }
@@ -566,19 +573,40 @@ void UIElement::setInputScale(const math::Vec2& scale, bool recursive) {
 
 void UIElement::addListener(Listener* listener) {
     if (!assertNotRemoved() || !listener) return;
-    for (int i = 0; i < mNumListeners; ++i)
-        if (!KIV_REPORT_MSG(mListeners[i] != listener, "index < 0")) return;
+    if (!KIV_REPORT_MSG(!hasListener(listener), "index < 0")) return;
     if (!KIV_REPORT_MSG(mNumListeners < kMaxListeners, "canAdd()")) return;
     mListeners[mNumListeners++] = listener;
+    listener->mElements.push_back(this);
 }
 
 void UIElement::removeListener(Listener* listener) {
-    if (!assertNotRemoved()) return;
+    if (!assertNotRemoved() || !hasListener(listener)) return;
+    dropListener(listener);
+    std::erase(listener->mElements, this);
+}
+
+bool UIElement::hasListener(const Listener* listener) const {
+    for (int i = 0; i < mNumListeners; ++i)
+        if (mListeners[i] == listener) return true;
+    return false;
+}
+
+// The order stays, so a dispatch running over the list neither skips nor repeats a listener.
+void UIElement::dropListener(Listener* listener) {
     for (int i = 0; i < mNumListeners; ++i) {
         if (mListeners[i] != listener) continue;
-        mListeners[i] = mListeners[mNumListeners - 1];
+        for (int j = i + 1; j < mNumListeners; ++j)
+            mListeners[j - 1] = mListeners[j];
         mListeners[--mNumListeners] = nullptr;
         return;
+    }
+}
+
+void UIElement::dropListeners() {
+    while (mNumListeners > 0) {
+        Listener* listener = mListeners[0];
+        dropListener(listener);
+        std::erase(listener->mElements, this);
     }
 }
 
@@ -594,11 +622,14 @@ bool UIElement::sendPropEvent(UIElement* source, int type, int code, int value) 
     if (mNumListeners > 0) {
         Path path;
         source->getPath(path, this);
-        for (int i = 0; i < mNumListeners && !handled; ++i) {
+        // A listener may remove itself, another listener or the element, or go away altogether:
+        // each call goes only to a listener still on the list.
+        for (int i = 0; i < mNumListeners && !handled;) {
             Listener* listener = mListeners[i];
             handled = listener->onCustomPropEvent(source, path.c_str(), type, code, value);
-            if (type == UIProp::kButton && code == 1)
+            if (type == UIProp::kButton && code == 1 && hasListener(listener))
                 handled = listener->onButtonClicked(source, path.c_str());
+            if (i < mNumListeners && mListeners[i] == listener) ++i; // else the next one moved up
         }
     }
     if (!handled && mParent) handled = mParent->sendPropEvent(source, type, code, value);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class UIProp;
 class UIPImage;
@@ -35,12 +36,20 @@ public:
     enum AnchorH : uint8_t { anhLeft = 0, anhCenter = 1, anhRight = 2, numAnchorsH = 3 };
     enum AnchorV : uint8_t { anvTop = 0, anvCenter = 1, anvBottom = 2, numAnchorsV = 3 };
 
-    // Receiver of property events; both answer whether the event was handled.
+    // Receiver of property events; both answer whether the event was handled. A listener that
+    // goes away leaves the list of every element it listens to; a copy listens to nothing.
     class Listener {
     public:
-        virtual ~Listener() = default;
+        Listener() = default;
+        Listener(const Listener&) : Listener() {}
+        Listener& operator=(const Listener&) { return *this; }
+        virtual ~Listener();
         virtual bool onButtonClicked(UIElement* source, const char* path);
         virtual bool onCustomPropEvent(UIElement* source, const char* path, int type, int code, int value);
+
+    private:
+        friend class UIElement;
+        std::vector<UIElement*> mElements; // the elements whose lists hold it
     };
 
     using PropEventCallback = std::function<bool(int type, int code, int value)>;
@@ -174,6 +183,9 @@ private:
     void updateGlobalPosition(bool withChildren);
     void updateLayers();
     void retire();
+    bool hasListener(const Listener* listener) const;
+    void dropListener(Listener* listener); // from this list only
+    void dropListeners();                  // every listener, each forgetting this element
 
     UIElement* mParent = nullptr;
     UIElement* mFirstChild = nullptr;

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 #include "native/core/time.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
@@ -45,7 +46,8 @@ struct Editor {
     math::Vec2 buildingCell{-1.0f, -1.0f};
 };
 
-GameLuaObject* gSelectedObject = nullptr;
+// The selection and the last tapped object by checked handle: scripts may end either at any time.
+luaKiv::ObjectHandle gSelectedObject;
 bool gTouchActive = false;
 float gHoldTime = 0.0f;
 bool gRobomineShown = false;
@@ -57,7 +59,7 @@ bool gEmptyTechShown = false;
 int gSpawnType = -1;
 int gTechType = -1;
 int64_t gLastUntouchTime = 0;
-GameLuaObject* gLastTapped = nullptr;
+luaKiv::ObjectHandle gLastTapped;
 Drag gDrag;
 std::vector<math::Vec2> gTouchCells;
 math::Vec2 gTechTouchStart{0.0f, 0.0f};
@@ -65,40 +67,49 @@ Editor gEditor;
 TeleportUse gTeleportUse = nullptr;
 
 void reset() {
-    gSelectedObject = nullptr;
+    gSelectedObject = {};
     gTouchActive = false;
     gHoldTime = 0.0f;
     gRobomineShown = gHoldSpawn = gTechPending = false;
     gSpawnErrorShown = gEmptyUnitsShown = gEmptyTechShown = false;
     gSpawnType = gTechType = -1;
     gLastUntouchTime = 0;
-    gLastTapped = nullptr;
+    gLastTapped = {};
     gDrag = Drag();
     gTouchCells.clear();
     gEditor = Editor();
 }
 
-// A map object pointer held between events is used only while the object is still on the map.
-bool onMap(const GameLuaObject* object) {
-    if (!object) return false;
-    unsigned count = 0;
-    Vary** items = map::getGameObjects(&count);
-    for (unsigned i = 0; items && i < count; ++i)
-        if (map::toGameObject(items[i]) == object) return true;
-    return false;
+// The map object a handle names while it stays on the map: null once it is removed or gone. Every
+// script call may end it, so it is resolved again after each one.
+GameLuaObject* alive(luaKiv::ObjectHandle handle) {
+    auto* object = static_cast<GameLuaObject*>(luaKiv::resolveHandle(handle));
+    return object && !object->isRemoved() ? object : nullptr;
+}
+
+luaKiv::ObjectHandle handleOf(GameLuaObject* object) {
+    return object ? luaKiv::findObjectHandle(object) : luaKiv::ObjectHandle{};
+}
+
+bool sameObject(luaKiv::ObjectHandle a, luaKiv::ObjectHandle b) {
+    return a.isSet() && a.slot == b.slot && a.generation == b.generation;
 }
 
 GameLuaObject* selected() {
-    if (gSelectedObject && !onMap(gSelectedObject)) gSelectedObject = nullptr;
-    return gSelectedObject;
+    return alive(gSelectedObject);
 }
 
-bool ask(GameLuaObject* object, const char* method) {
-    return luaKiv::callLuaObjFunc<bool>(object->getLuaObj(), method);
+// A question or a request to the object a handle names, through the object's own guarded method
+// (it holds the object across the script call); false or nothing once the object is gone.
+template <class... P, class... A>
+bool ask(luaKiv::ObjectHandle handle, bool (GameLuaObject::*question)(P...), A... args) {
+    GameLuaObject* object = alive(handle);
+    return object && (object->*question)(args...);
 }
 
-bool ask(GameLuaObject* object, const char* method, math::Vec2 argument) {
-    return luaKiv::callLuaObjFunc<bool>(object->getLuaObj(), method, argument);
+template <class... P, class... A>
+void tell(luaKiv::ObjectHandle handle, void (GameLuaObject::*request)(P...), A... args) {
+    if (GameLuaObject* object = alive(handle)) (object->*request)(args...);
 }
 
 gameAPI::StarBase* starBase() {
@@ -277,9 +288,12 @@ void onTouch(const app::InputEvent& e) {
     const math::Vec2 first = firstPoint(e);
     const math::Vec2 tap = cameraorl::convertScreenToWorld(first);
     gDrag.touchStartScreen = first;
-    if (GameLuaObject* s = selected(); s && ask(s, "getInside", tap) && ask(s, "canDrag")) {
-        gDrag.offset = map::cellToPos(s->getPosition()) - tap;
-        gDrag.dragging = true;
+    const luaKiv::ObjectHandle s = gSelectedObject;
+    if (ask(s, &GameLuaObject::getInside, tap) && ask(s, &GameLuaObject::canDrag)) {
+        if (GameLuaObject* object = alive(s)) {
+            gDrag.offset = map::cellToPos(object->getPosition()) - tap;
+            gDrag.dragging = true;
+        }
     }
     if (!attackMode()) return;
     collectCells(e);
@@ -303,8 +317,7 @@ void onMove(const app::InputEvent& e, bool& canMoveCamera) {
         const math::Vec2 c = map::posToCell(tap + gDrag.offset) + math::Vec2(0.5f, 0.5f);
         gEditor.buildingCell = math::Vec2(evenCell(c.x, 6.0f, 74.0f), evenCell(c.y, 6.0f, 74.0f));
         canMoveCamera = false;
-        if (GameLuaObject* s = selected())
-            luaKiv::callLuaObjProc(s->getLuaObj(), "setPosition", gEditor.buildingCell);
+        tell(gSelectedObject, &GameLuaObject::setPosition, gEditor.buildingCell);
     }
     if (GameLuaObject* s = selected(); s && gDrag.dragging) {
         canMoveCamera = false;
@@ -316,7 +329,7 @@ void onMove(const app::InputEvent& e, bool& canMoveCamera) {
             const math::Vec2 c = map::posToCell(tap + gDrag.offset) + math::Vec2(0.5f, 0.5f);
             const float high = float(78 - s->getSize());
             const math::Vec2 cell(evenCell(c.x, 6.0f, high), evenCell(c.y, 6.0f, high));
-            luaKiv::callLuaObjProc(s->getLuaObj(), "setPosition", cell);
+            s->setPosition(cell);
             starbase_border::hide();
         }
     }
@@ -348,45 +361,51 @@ void onMove(const app::InputEvent& e, bool& canMoveCamera) {
     }
 }
 
-GameLuaObject* pickObject(math::Vec2 tap) {
-    GameLuaObject* best = nullptr;
+// The tapped object: an unset handle when none is.
+luaKiv::ObjectHandle pickObject(math::Vec2 tap) {
+    luaKiv::ObjectHandle best;
     float bestDistance = 0.0f;
     unsigned count = 0;
     Vary** items = map::getGameObjects(&count);
     // Script calls may change the queue: the candidates are taken first.
-    std::vector<GameLuaObject*> objects;
+    std::vector<luaKiv::ObjectHandle> candidates;
     for (unsigned i = 0; items && i < count; ++i)
-        if (GameLuaObject* o = map::toGameObject(items[i])) objects.push_back(o);
-    for (GameLuaObject* o : objects) {
-        if (!onMap(o) || !ask(o, "getInside", tap)) continue;
+        if (GameLuaObject* o = map::toGameObject(items[i]); o && !o->isRemoved())
+            candidates.push_back(handleOf(o));
+    for (luaKiv::ObjectHandle h : candidates) {
+        if (!ask(h, &GameLuaObject::getInside, tap)) continue;
+        const GameLuaObject* o = alive(h);
+        if (!o) continue;
         const math::Vec2 d = tap - map::cellToPos(o->getCenterPosition());
         float distance = d.x * d.x + d.y * d.y;
         if (o->isSpacePlatform()) distance += 10.0f;
-        if (!best || distance < bestDistance) {
-            best = o;
+        if (!best.isSet() || distance < bestDistance) {
+            best = h;
             bestDistance = distance;
         }
     }
-    return onMap(best) ? best : nullptr;
+    return alive(best) ? best : luaKiv::ObjectHandle{};
 }
 
 void onUntouch(const app::InputEvent& e) {
-    GameLuaObject* s = selected();
-    const bool skip = gEditor.prebuilderMode || cameraorl::isMoving() || (s && ask(s, "isProxy"));
+    const bool skip =
+        gEditor.prebuilderMode || cameraorl::isMoving() || ask(gSelectedObject, &GameLuaObject::isProxy);
     if (!skip) {
         int64_t now = 0;
         const double elapsed = kiv_time::getElapsedMsSince(gLastUntouchTime, &now);
         gLastUntouchTime = now;
         const math::Vec2 tap = cameraorl::convertScreenToWorld(firstPoint(e));
         if (!gDrag.dragStarted) {
-            if (GameLuaObject* p = pickObject(tap)) {
-                const bool twice = p == gLastTapped && elapsed <= kDoubleTapMs && ask(p, "doubleTapped");
-                const bool single = !twice && onMap(p) && ask(p, "singleTapped");
-                gLastTapped = twice ? nullptr : p;
-                if (single && !inBattle() && onMap(p)) selectObject(p == selected() ? nullptr : p);
+            if (const luaKiv::ObjectHandle p = pickObject(tap); p.isSet()) {
+                const bool twice = sameObject(p, gLastTapped) && elapsed <= kDoubleTapMs &&
+                                   ask(p, &GameLuaObject::doubleTapped);
+                const bool single = !twice && ask(p, &GameLuaObject::singleTapped);
+                gLastTapped = twice ? luaKiv::ObjectHandle{} : p;
+                GameLuaObject* picked = alive(p);
+                if (single && !inBattle() && picked) selectObject(picked == selected() ? nullptr : picked);
             } else {
                 selectObject(nullptr);
-                gLastTapped = nullptr;
+                gLastTapped = {};
             }
         }
         if (attackMode()) {
@@ -494,8 +513,9 @@ void update(float dt) {
 }
 
 void onObjectDestroyed(GameLuaObject* object) {
-    if (gSelectedObject == object) gSelectedObject = nullptr;
-    if (gLastTapped == object) gLastTapped = nullptr;
+    const luaKiv::ObjectHandle handle = handleOf(object);
+    if (sameObject(handle, gSelectedObject)) gSelectedObject = {};
+    if (sameObject(handle, gLastTapped)) gLastTapped = {};
 }
 
 bool editorIsPrebuilderMode() {
@@ -546,24 +566,27 @@ int getArmyPlaces(int armyType) {
 }
 
 void selectObject(GameLuaObject* object) {
-    // Any script call may take the object off the map: it is checked again before the next one.
-    if (GameLuaObject* s = selected()) {
-        if (ask(s, "canDrag") && onMap(s) && s->getPosition() != gDrag.startPosition &&
-            !ask(s, "canEstablishHere") && onMap(s)) {
-            luaKiv::callLuaObjProc(s->getLuaObj(), "setPosition", gDrag.startPosition);
+    // Any script call may end either object: both are named by handle from here on.
+    const luaKiv::ObjectHandle next =
+        object && !object->isRemoved() ? handleOf(object) : luaKiv::ObjectHandle{};
+    if (const luaKiv::ObjectHandle s = gSelectedObject; alive(s)) {
+        const GameLuaObject* o = nullptr;
+        if (ask(s, &GameLuaObject::canDrag) && (o = alive(s)) && o->getPosition() != gDrag.startPosition &&
+            !ask(s, &GameLuaObject::canEstablishHere) && alive(s)) {
+            tell(s, &GameLuaObject::setPosition, gDrag.startPosition);
             starbase_border::show();
         }
         gameAPI::StarBase* base = starBase();
         const int mode = base ? base->getMode() : -1;
-        if (onMap(s) && (mode == gameAPI::StarBase::modeOwn || mode == gameAPI::StarBase::modeDeveloper ||
-                         mode == gameAPI::StarBase::modeEditor))
-            luaKiv::callLuaObjProc(s->getLuaObj(), "establishHere");
-        if (onMap(s)) luaKiv::callLuaObjProc(s->getLuaObj(), "setSelected", false);
+        if (mode == gameAPI::StarBase::modeOwn || mode == gameAPI::StarBase::modeDeveloper ||
+            mode == gameAPI::StarBase::modeEditor)
+            tell(s, &GameLuaObject::establishHere);
+        tell(s, &GameLuaObject::setSelected, false);
     }
-    gSelectedObject = onMap(object) ? object : nullptr;
-    if (gSelectedObject) {
-        gDrag.startPosition = gSelectedObject->getPosition();
-        luaKiv::callLuaObjProc(gSelectedObject->getLuaObj(), "setSelected", true);
+    gSelectedObject = alive(next) ? next : luaKiv::ObjectHandle{};
+    if (GameLuaObject* o = selected()) {
+        gDrag.startPosition = o->getPosition();
+        o->setSelected(true);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "native/core/object_handles.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_gamesprite.h"
+#include "sources/gameplay/input/input_manager.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/update_logic/update_logic.h"
@@ -47,6 +48,7 @@ GameLuaObject::GameLuaObject() {
 }
 
 GameLuaObject::~GameLuaObject() {
+    input_manager::onObjectDestroyed(this);
     // The script object's "destroy" may still read the object (to release its cells), but not
     // remove it a second time.
     mRemoved = true;

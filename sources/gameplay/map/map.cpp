@@ -16,6 +16,7 @@
 #include "sources/gameplay/map/walls_host.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/input/input_manager.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
 #include "sources/gameplay/techs_logic/unit_tech_world.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
@@ -62,9 +63,11 @@ bool editorCheckEstablishHere(const math::Vec2& cell, int size) {
     return checkEstablishHere(cell, size);
 }
 
-// The map's side of the editor's queries; the prebuilder and screen cells belong to the input
-// manager and the camera.
-const gameAPI::EditorMapQueries kEditorQueries = {nullptr, nullptr, nullptr, &editorCheckEstablishHere};
+// The map's side of the editor's queries, with the input manager's prebuilder; the screen's cell
+// belongs to the camera.
+const gameAPI::EditorMapQueries kEditorQueries = {&input_manager::editorIsPrebuilderMode,
+                                                  &input_manager::editorGetBuildingCell, nullptr,
+                                                  &editorCheckEstablishHere};
 
 // The health of a unit's or hero's map object, from its script.
 bool unitHealth(const GameLuaObject* object, double* hp) {

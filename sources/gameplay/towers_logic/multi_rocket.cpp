@@ -4,7 +4,11 @@
 #include "native/core/log.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/logic_handle.h"
 #include "sources/gameplay/update_logic/unit_target.h"
+
+#include <algorithm>
+#include <vector>
 
 using battle::ScriptArg;
 
@@ -77,6 +81,8 @@ void MultiRocketUpdateLogic::setPrepareForAttackState(int prepareState) {
     mPreparedForAttackState = prepareState;
 }
 
+// Every victim in range is chosen before any is hit: a hit runs scripts, which may end units or
+// buildings and so reorder the registry. A victim that a script ended meanwhile is skipped.
 void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
     if (!canAct() || !struck) return;
     const int artifact = getArtifact(battle::kArtTowersDestruction);
@@ -84,13 +90,18 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
     const float factor = crit ? getCritFactor() : 1.0f;
     const math::Vec2 center = struck->getCenterPosition();
     const LogicHandle struckHandle = struck->getHandle();
+    std::vector<LogicHandle> victims;
     for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
         UnitTarget* victim = UnitTarget::getUnit(i);
         if (!victim || victim->getHandle() == struckHandle) continue;
-        if (!Target::isValidUnitTarget(center, mSplashRange, 0.0f, victim, mTarget.getTargetType())) continue;
+        if (Target::isValidUnitTarget(center, mSplashRange, 0.0f, victim, mTarget.getTargetType()))
+            victims.push_back(victim->getHandle());
+    }
+    for (const LogicHandle handle : victims) {
+        auto* victim = static_cast<UnitTarget*>(logic_handles::resolve(handle));
+        if (!victim) continue;
         const float damage = getDamagePerShot(victim->getUnitType()) * factor;
         reportAnalytics(damage);
-        const LogicHandle handle = victim->getHandle();
         const int id = victim->getUID();
         victim->receiveDamage(damage, getLuaObject());
         ++mTargetsHit;
@@ -107,10 +118,16 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
 void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
     if (!canAct() || !struck) return;
     const math::Vec2 center = struck->getCenterPosition();
+    std::vector<LogicHandle> victims;
     for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i) {
         BuildingUpdateLogic* victim = BuildingUpdateLogic::getBuilding(i);
         if (!victim || victim == struck) continue;
-        if (!Target::isValidBuildingTarget(center, mSplashRange, 0.0f, victim, mTarget.getMode())) continue;
+        if (Target::isValidBuildingTarget(center, mSplashRange, 0.0f, victim, mTarget.getMode()))
+            victims.push_back(victim->getHandle());
+    }
+    for (const LogicHandle handle : victims) {
+        auto* victim = static_cast<BuildingUpdateLogic*>(logic_handles::resolve(handle));
+        if (!victim) continue;
         const float damage = getDamagePerShot();
         reportAnalytics(damage);
         victim->receiveDamage(damage, getLuaObject());

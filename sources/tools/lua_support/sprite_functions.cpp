@@ -30,6 +30,8 @@ GameSprite* fromSprite(Sprite* sprite, unsigned flags, const char* function) {
         KIV_LOG_WARNING("%s: no sprite\n", function);
         return nullptr;
     }
+    // A game sprite moves and may destroy its sprite: only the scripts' own are given to one.
+    if (!luaKiv::isScriptSprite(sprite, function)) return nullptr;
     return GameSprite::createFromSprite(sprite, flags, nullptr, -1);
 }
 
@@ -69,7 +71,7 @@ AnimSprite* createAnimSprite(int storageId, int layer, glm::vec2 position) {
     Sprite* sprite =
         tools::createAnimSprite(storageId, layer, math::Vec2{position.x, position.y}, 0, 0, true);
     KIV_REPORT_MSG(sprite, "sprite || ignoreAssert");
-    return static_cast<AnimSprite*>(sprite);
+    return luaKiv::scriptSprite(static_cast<AnimSprite*>(sprite));
 }
 
 GameSpriteTemplate* createTemplate(const char* name, short layer, int queue) {
@@ -98,7 +100,7 @@ void removeAllParticles() { vary::clearQueue(kParticlesQueue); }
 Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
     if (!materialName) return nullptr; // the converter has warned
     Sprite* sp = tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
-    if (KIV_REPORT(sp)) return sp;
+    if (KIV_REPORT(sp)) return luaKiv::scriptSprite(sp);
     luaKiv::TracebackText text;
     text.appendTruncated("createSprite failed: ");
     text.appendTruncated(materialName);
@@ -120,17 +122,11 @@ Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 po
         tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y}, uint16_t(spriteFlags),
                           fontName, fontSize, uint32_t(color), 1, maxHeight, centred);
     if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
-    return sprite;
+    return luaKiv::scriptSprite(sprite);
 }
 
-// A sprite that a game sprite or the engine holds stays with its owner.
 void destroySprite(Sprite* sprite) {
-    if (!sprite) return;
-    if (sprite->isOwned()) {
-        KIV_LOG_WARNING("tools_destroySprite: the sprite belongs to a game sprite or the engine\n");
-        return;
-    }
-    Sprite::remove(sprite);
+    if (luaKiv::scriptMayDestroy(sprite, "tools_destroySprite")) Sprite::remove(sprite);
 }
 
 } // namespace

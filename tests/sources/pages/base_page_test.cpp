@@ -2,9 +2,13 @@
 // fader into a fresh Lua state, unloading out of the interface tree, the forced element, touches to
 // the map and the screen-size change.
 #include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
 #include "native/lua/converters.h"
+#include "native/ui/elems/props/uipimage.h"
 #include "tests/sources/pages/page_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/sprite_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,36 @@ TEST_F(BasePageTest, FirstPageRunsItsScriptHangsItsRootAndShowsFromBlack) {
     frame(0.31f);
     EXPECT_FALSE(pages::isCurrentPageBusy());
     EXPECT_FALSE(page->getFader()->getOverlay()->isVisible());
+}
+
+TEST_F(BasePageTest, APageScriptWalkingTheSpritesDestroysOnlyItsOwn) {
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 4, 4, 0xFFFFFFFFu, "probe");
+    ASSERT_NE(Material::create(texture, "probe", nullptr), nullptr);
+    writePage("HUD");
+    BasePage* page = openPage("HUD");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(run(R"(
+        local picture = UIElement_create('picture', true)
+        picture:setSize({x = 8, y = 8})
+        HUD.root:addChild(picture)
+        picture:image():setMaterial('probe', false)
+        mine = tools_createSprite('probe', 0, {x = 0, y = 0})
+    )")) << mLastError;
+    UIElement* picture = page->getRootElement()->getChild("picture");
+    ASSERT_NE(picture, nullptr);
+    const Sprite* image = picture->image()->getImageSprite();
+    ASSERT_NE(image, nullptr);
+    const int reachable = test::countScriptReachableSprites();
+    const int before = Sprite::getNumObtained();
+    EXPECT_EQ(test::destroyEverySpriteFromScript(), reachable) << "the fader, the image and the script's own";
+    EXPECT_EQ(Sprite::getNumObtained(), before - 1) << "only the script's own sprite goes";
+    EXPECT_EQ(picture->image()->getImageSprite(), image);
+    // The page fades and moves its image, and its unload at the end takes its sprites: nothing
+    // freed is touched.
+    frame(0.31f);
+    picture->setPosition({4, 4}, true);
+    page->fadeIn(0.1f);
+    frame(0.2f);
 }
 
 TEST_F(BasePageTest, ScriptSwitchFadesToBlackThenStartsTheNextPageInAFreshLuaState) {

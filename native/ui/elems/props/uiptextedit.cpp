@@ -12,7 +12,8 @@ UIPTextEdit::~UIPTextEdit() {
 }
 
 UIPText* UIPTextEdit::textProp() const {
-    if (!mOwner || !mOwner->hasProp<UIPText>()) return nullptr;
+    // An element being removed has released its text already.
+    if (!mOwner || mOwner->isRemoved() || !mOwner->hasProp<UIPText>()) return nullptr;
     return mOwner->obtainProp<UIPText>();
 }
 

@@ -469,6 +469,41 @@ TEST_F(UITree, ListenersAtMostTwoAndOnce) {
     root->removeListener(&b);
 }
 
+// Goes away inside its own call, before the click that would follow.
+struct GoesOnEvent : test::EventRecorder {
+    bool onCustomPropEvent(UIElement*, const char*, int, int, int) override {
+        delete this;
+        return false;
+    }
+};
+
+TEST_F(UITree, AListenerThatGoesAwayLeavesEveryElementsList) {
+    Material* m = scene.fill("m", rgba(255, 0, 0));
+    (void)m;
+    UIElement* panel = child(root, "panel", {0, 0}, {64, 64});
+    UIElement* ok = child(panel, "ok", {0, 0}, {20, 20});
+    ok->button()->setStateInfo(0, "m", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    const struct {
+        const char* name;
+        bool insideItsCall;
+    } cases[] = {{"deleted between events", false}, {"deleted inside its own call", true}};
+    for (const auto& c : cases) {
+        test::EventRecorder* listener = c.insideItsCall ? new GoesOnEvent : new test::EventRecorder;
+        test::EventRecorder after; // listens after it on the same element
+        panel->addListener(listener);
+        panel->addListener(&after);
+        root->addListener(listener);
+        if (!c.insideItsCall) delete listener;
+        root->handleInput(input(app::ieTouchBegan, {1, 1}));
+        root->handleInput(input(app::ieTouchEnded, {1, 1}));
+        EXPECT_EQ(panel->getNumListeners(), 1) << c.name;
+        EXPECT_EQ(root->getNumListeners(), 0) << c.name;
+        EXPECT_EQ(after.clicks, std::vector<std::string>{"ok"})
+            << c.name << ": the next listener still hears it";
+        panel->removeListener(&after);
+    }
+}
+
 TEST_F(UITree, ObtainPropCreatesOncePerKindInOrder) {
     UIElement* e = child(root, "e", {0, 0}, {1, 1});
     UIPButton* button = e->button();

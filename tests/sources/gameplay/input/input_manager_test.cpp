@@ -3,6 +3,7 @@
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/lua/luakivprivate.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
@@ -21,11 +22,15 @@ constexpr const char* kScript = R"(
 function Vec2(x, y) return {x = x, y = y} end
 journal = {}
 local function note(text) journal[#journal + 1] = text end
+-- An object whose field removeOn names one of its methods removes itself from inside that call.
 function LuaCreateGameObject(typeName, native)
     local o = {name = typeName, native = native, inside = false, drag = false, establish = true,
                single = true, double = true, proxy = false}
-    function o:getInside(tap) return self.inside end
-    function o:canDrag() return self.drag end
+    local function maybeRemove(self, method)
+        if self.removeOn == method then self.native:removeSelf() end
+    end
+    function o:getInside(tap) maybeRemove(self, "getInside") return self.inside end
+    function o:canDrag() maybeRemove(self, "canDrag") return self.drag end
     function o:canEstablishHere() return self.establish end
     function o:isProxy() return self.proxy end
     function o:singleTapped() note(self.name .. ":single") return self.single end
@@ -35,7 +40,9 @@ function LuaCreateGameObject(typeName, native)
     function o:setPosition(cell)
         note(string.format("%s:position %g %g", self.name, cell.x, cell.y))
     end
-    function o:destroy() end
+    function o:destroy()
+        if self.onDestroy then self.onDestroy(self) end
+    end
     return o
 end
 function setField(object, key, value) object[key] = value end
@@ -81,6 +88,25 @@ protected:
         lua_pushstring(L, key);
         lua_pushboolean(L, value);
         ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0);
+    }
+    // A string field, or a function field given as Lua source ("function(self) ... end").
+    static void set(GameLuaObject* o, const char* key, const char* value, bool isCode = false) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "setField");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, o->getLuaObj().ref);
+        lua_pushstring(L, key);
+        if (isCode)
+            ASSERT_EQ(luaL_dostring(L, (std::string("return ") + value).c_str()), 0);
+        else
+            lua_pushstring(L, value);
+        ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0);
+    }
+    static bool isOnMap(const GameLuaObject* o) {
+        unsigned count = 0;
+        Vary** items = map::getGameObjects(&count);
+        for (unsigned i = 0; items && i < count; ++i)
+            if (map::toGameObject(items[i]) == o) return true;
+        return false;
     }
     static std::string journal() {
         lua_State* L = luaKiv::getLuaState();
@@ -211,6 +237,23 @@ TEST_F(InputTest, ThePrebuilderFollowsTheFingerOnEvenCellsInsideTheBase) {
     }
 }
 
+TEST_F(InputTest, TheStarBaseEditorReadsThePrebuilderCellThroughTheMap) {
+    const gameAPI::EditorMapQueries* queries = gameAPI::StarBaseEditor::getMapQueries();
+    ASSERT_NE(queries, nullptr);
+    ASSERT_NE(queries->isPrebuilderMode, nullptr);
+    ASSERT_NE(queries->getBuildingCell, nullptr);
+    EXPECT_FALSE(queries->isPrebuilderMode());
+    EXPECT_EQ(queries->getBuildingCell(), math::Vec2(-1, -1));
+    input_manager::editorSetPrebuilderMode();
+    const math::Vec2 p = screenOf({20.2f, 30.7f});
+    input_manager::onInput(touchEvent(app::ieTouchBegan, {p}));
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {p}, {p}));
+    EXPECT_TRUE(queries->isPrebuilderMode());
+    EXPECT_EQ(queries->getBuildingCell(), math::Vec2(20, 30));
+    input_manager::onInput(touchEvent(app::ieTouchEnded, {p}));
+    EXPECT_FALSE(queries->isPrebuilderMode());
+}
+
 TEST_F(InputTest, ScriptFunctionsSetTheModes) {
     GameLuaObject* a = object("a", {20, 20});
     ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), R"(
@@ -242,6 +285,42 @@ TEST_F(InputTest, ADestroyedSelectionIsForgotten) {
     journal();
     tap({10, 10});
     EXPECT_EQ(journal(), "");
+}
+
+TEST_F(InputTest, ASelectionThatRemovesItselfOnTouchIsAskedNothingMore) {
+    GameLuaObject* a = object("a", {20, 20});
+    set(a, "inside", true);
+    set(a, "drag", true);
+    input_manager::selectObject(a);
+    journal();
+    set(a, "removeOn", "getInside");
+    const math::Vec2 start = screenOf({21, 21});
+    input_manager::onInput(touchEvent(app::ieTouchBegan, {start}));
+    EXPECT_TRUE(a->isRemoved());
+    EXPECT_EQ(input_manager::getSelectedObject(), nullptr) << "a removed object is no longer selected";
+    // No drag was armed: the move pans the camera.
+    input_manager::onInput(touchEvent(app::ieTouchMoved, {start + math::Vec2(60, 0)}, {start}));
+    input_manager::onInput(touchEvent(app::ieTouchEnded, {start + math::Vec2(60, 0)}));
+    EXPECT_EQ(journal(), "");
+    // The object was in use during its call: the queue ends it at its next step.
+    vary::update(0.02f);
+    EXPECT_FALSE(isOnMap(a));
+}
+
+TEST_F(InputTest, TheEndOfTheMapForgetsTheSelectionBeforeAnyScriptHearsOfIt) {
+    GameLuaObject* a = object("a", {20, 20});
+    GameLuaObject* b = object("b", {30, 30});
+    input_manager::selectObject(a);
+    journal();
+    set(a, "onDestroy", R"(function(self)
+            journal[#journal + 1] = "a:destroy, selected " .. tostring(input_getSelectedObject() ~= nil)
+        end)",
+        true);
+    // A later object's script unselects while the queue ends its objects one by one.
+    set(b, "onDestroy", "function(self) input_unselectObject() end", true);
+    map::shutdown();
+    EXPECT_EQ(journal(), "a:destroy, selected false");
+    EXPECT_EQ(input_manager::getSelectedObject(), nullptr);
 }
 
 } // namespace input_manager_test

@@ -12,9 +12,11 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
+#include "sources/gameplay/map/base_border.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/support/data_files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sprite_walk.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -165,6 +167,54 @@ TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
     )"));
     vary::update(0.1f);
     EXPECT_EQ(journal(), "shot:destroy finish:true");
+    GameSprite::shutdown();
+}
+
+// A battle's scene: the map's tiles, the base border around a building whose logic steps, and the
+// effects of game sprites. A script that walks the sprites and destroys each takes only its own.
+TEST_F(TilesFixture, ABattleScriptWalkingTheSpritesDestroysOnlyItsOwn) {
+    ASSERT_TRUE(vary::createQueue(5, vary::QueueInfo{16, 0.0f, 1.0f, "effects"}));
+    GameSprite::init(5);
+    loadConfig();
+    makeTiles("");
+    ASSERT_TRUE(map::createSprites(0));
+    ASSERT_TRUE(run(R"(
+        local make = LuaCreateGameObject
+        function LuaCreateGameObject(typeName, native)
+            local o = make(typeName, native)
+            o.isBuilding = function() return true end
+            o.isHidden = function() return false end
+            return o
+        end
+        createGameObject("tower")
+        mine = tools_createSprite('map_tile_0', 1500, Vec2(0, 0))
+        effect = GameSprite_createFromSprite(tools_createSprite('map_tile_1', 1500, Vec2(0, 0)))
+    )"));
+    unsigned count = 0;
+    GameLuaObject* tower = map::toGameObject(map::getGameObjects(&count)[0]);
+    tower->getGamePosition()->setSize(2);
+    tower->getGamePosition()->setPosition({20, 20});
+    std::vector<float> steps;
+    tower->setUpdateLogic(new test::JournalLogic(&steps));
+    starbase_border::create(false);
+    starbase_border::recreate();
+    auto* border = static_cast<StarBaseBorderVisualizator*>(starbase_border::get());
+    ASSERT_NE(border->getMeshSprite(1), nullptr);
+    vary::update(1.0f / 30.0f);
+    const int reachable = test::countScriptReachableSprites();
+    const int before = Sprite::getNumObtained();
+    EXPECT_EQ(test::destroyEverySpriteFromScript(), reachable);
+    EXPECT_EQ(Sprite::getNumObtained(), before - 1) << "only the script's own free sprite goes";
+    EXPECT_EQ(map::getTileCount(), 6);
+    // The battle goes on: the border shows and fades, the effect ends, the logic steps; then the
+    // scene takes its sprites away. Nothing freed is touched.
+    starbase_border::show();
+    for (int i = 0; i < 90; ++i)
+        vary::update(1.0f / 30.0f);
+    EXPECT_GT(steps.size(), 90u);
+    starbase_border::destroy();
+    map::destroySprites();
+    vary::clearQueue(5);
     GameSprite::shutdown();
 }
 

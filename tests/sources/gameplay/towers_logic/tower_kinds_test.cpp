@@ -5,6 +5,7 @@
 #include "tests/sources/gameplay/towers_logic/tower_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tower_kinds_test {
 
@@ -181,6 +182,105 @@ TEST_F(TowerKindsTest, AMultiRocketThatCannotActStillHitsButDoesNotSplash) {
     EXPECT_EQ(struck->damages.size(), 1u);
     EXPECT_TRUE(near->damages.empty());
     EXPECT_EQ(tower->getShotsFired(), 0);
+}
+
+// A unit whose script may end a unit (itself or another) when it is hit; every hit is noted.
+class ScriptedUnit : public test::FakeUnit {
+public:
+    ScriptedUnit(int uid, math::Vec2 center, std::vector<int>* hits) : FakeUnit(uid, center), mHits(hits) {}
+    bool receiveDamage(float, luaKiv::LuaRef) override {
+        mHits->push_back(uid);
+        if (const std::function<void()> script = onHit) script(); // may delete this unit
+        return true;
+    }
+    std::function<void()> onHit;
+
+private:
+    std::vector<int>* mHits;
+};
+
+TEST_F(TowerKindsTest, AMultiRocketSplashHitsEveryVictimOnceWhateverTheirScriptsEnd) {
+    // Units 1 (struck), 2, 3 and 4 stand in the splash; unit 2's script ends one unit.
+    const struct {
+        const char* name;
+        int ended;
+        std::vector<int> hits;
+    } cases[] = {
+        {"the victim ends itself", 2, {1, 2, 3, 4}},
+        {"the victim ends the next victim", 3, {1, 2, 4}},
+        {"the victim ends the struck unit", 1, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        auto tower = makeTower<MultiRocketUpdateLogic>(100, 18, {20.0f, 20.0f});
+        tower->setTimeToTarget(0.05f);
+        tower->setSplashRange(2.0f);
+        std::vector<int> hits;
+        const math::Vec2 centers[] = {{24, 20}, {25, 20}, {24, 21}, {23, 20}};
+        std::vector<ScriptedUnit*> made;
+        for (int i = 0; i < 4; ++i) {
+            units.push_back(std::make_unique<ScriptedUnit>(i + 1, centers[i], &hits));
+            made.push_back(static_cast<ScriptedUnit*>(units.back().get()));
+        }
+        test::FakeUnit* ended = made[size_t(c.ended - 1)];
+        made[1]->onHit = [this, ended] { removeUnit(ended); };
+        tower->getTarget().setUnit(made[0]);
+        tower->shoot();
+        tower->updateBullets(kStep);
+        tower->updateBullets(kStep);
+        std::sort(hits.begin(), hits.end());
+        EXPECT_EQ(hits, c.hits) << c.name;
+        units.clear();
+    }
+}
+
+// A building whose script may end a building when it is hit; every hit is noted by uid.
+class ScriptedBuilding : public BuildingUpdateLogic {
+public:
+    ScriptedBuilding(GamePosition* position, int uid, std::vector<int>* hits)
+        : BuildingUpdateLogic(position), mUid(uid), mHits(hits) {}
+    bool receiveDamage(float, luaKiv::LuaRef) override {
+        mHits->push_back(mUid);
+        if (const std::function<void()> script = onHit) script(); // may delete this building
+        return true;
+    }
+    std::function<void()> onHit;
+
+private:
+    int mUid;
+    std::vector<int>* mHits;
+};
+
+TEST_F(TowerKindsTest, AMultiRocketSplashHitsEveryBuildingOnceWhateverTheirScriptsEnd) {
+    // Buildings 1 (struck), 2, 3 and 4 stand in the splash; building 2's script ends one of them.
+    const struct {
+        const char* name;
+        int ended;
+        std::vector<int> hits;
+    } cases[] = {
+        {"the victim ends itself", 2, {1, 2, 3, 4}},
+        {"the victim ends a later victim", 4, {1, 2, 3}},
+        {"the victim ends the struck building", 1, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        auto tower = makeTower<MultiRocketUpdateLogic>(100, 18, {20.0f, 20.0f});
+        tower->setTimeToTarget(0.05f);
+        tower->setSplashRange(2.0f);
+        std::vector<int> hits;
+        const math::Vec2 centers[] = {{24, 20}, {25, 20}, {24, 21}, {23, 20}};
+        std::vector<std::unique_ptr<ScriptedBuilding>> buildings;
+        for (int i = 0; i < 4; ++i) {
+            model.addBuilding(i + 1, 5);
+            buildings.push_back(std::make_unique<ScriptedBuilding>(place(centers[i]), i + 1, &hits));
+            buildings.back()->setBuildingUID(unsigned(i + 1));
+        }
+        buildings[1]->onHit = [&buildings, &c] { buildings[size_t(c.ended - 1)].reset(); };
+        tower->getTarget().setBuilding(buildings[0].get());
+        tower->shoot();
+        tower->updateBullets(kStep);
+        tower->updateBullets(kStep);
+        std::sort(hits.begin(), hits.end());
+        EXPECT_EQ(hits, c.hits) << c.name;
+    }
 }
 
 TEST_F(TowerKindsTest, TheTeslaChainsToEveryEnemyNearTheStruckUnitWithItsDamage) {

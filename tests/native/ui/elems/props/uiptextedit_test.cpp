@@ -1,3 +1,4 @@
+#include "native/core/object_handles.h"
 #include "native/core/platform.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/ui/elems/props/uipscroller.h"
@@ -289,6 +290,70 @@ TEST_F(TextEditTest, ListenerRemovingTheElementOnCloseGetsNoEnterEvent) {
     EXPECT_EQ(remover.codes(), (std::vector<int>{1, 3}));
     EXPECT_TRUE(owner->isRemoved());
     root->removeListener(&remover);
+}
+
+// What a listener does to the panel when it hears the field close: remove it through its script
+// handle, as a page script does, remove it by pointer, or empty it.
+enum class OnClose { RemoveByHandle, RemoveByPointer, EmptyPanel };
+
+struct PanelOnClose : test::EventRecorder {
+    bool onCustomPropEvent(UIElement* source, const char* path, int type, int code, int value) override {
+        test::EventRecorder::onCustomPropEvent(source, path, type, code, value);
+        if (type != UIProp::kTextEdit || code != 3) return false;
+        if (action == OnClose::RemoveByHandle) {
+            if (auto* found = static_cast<UIElement*>(luaKiv::resolveHandle(handle)))
+                UIElement::remove(found);
+        } else if (action == OnClose::RemoveByPointer) {
+            UIElement::remove(panel);
+        } else {
+            panel->removeChildren(true);
+        }
+        return false;
+    }
+    OnClose action = OnClose::RemoveByHandle;
+    luaKiv::ObjectHandle handle;
+    UIElement* panel = nullptr;
+};
+
+// Removing an element releases its open field, whose close reaches the listeners while the
+// removal runs; whatever they remove then, every element and property is retired once.
+TEST_F(TextEditTest, AListenerHearingAFieldCloseDuringItsRemovalRemovesNothingTwice) {
+    const struct {
+        const char* name;
+        bool removePanel; // else the field's own element
+        OnClose action;
+        std::vector<std::string> asserts;
+        int retired;
+    } cases[] = {
+        {"the panel again, through a script's dead handle", true, OnClose::RemoveByHandle, {}, 4},
+        {"the panel again by pointer: refused", true, OnClose::RemoveByPointer, {"!mAlreadyRemoved"}, 4},
+        {"the panel around the field", false, OnClose::RemoveByHandle, {}, 4},
+        {"the field's element, emptying its panel", false, OnClose::EmptyPanel, {}, 3},
+    };
+    for (const auto& c : cases) {
+        UIElement* panel = child(root, "panel", {0, 0}, {64, 40});
+        UIPTextEdit* edit = field(panel, {0, 0});
+        UIElement* owner = edit->getOwner();
+        PanelOnClose listener;
+        listener.action = c.action;
+        listener.handle = luaKiv::attachObject(panel);
+        listener.panel = panel;
+        root->addListener(&listener);
+        ASSERT_TRUE(edit->startEdit());
+        test::AssertCapture asserts;
+        UIElement::remove(c.removePanel ? panel : owner);
+        EXPECT_EQ(asserts.expressions(), c.asserts) << c.name;
+        EXPECT_EQ(listener.codes(), (std::vector<int>{1, 3}))
+            << c.name << ": the close reaches the listeners";
+        EXPECT_FALSE(gField.open);
+        EXPECT_TRUE(owner->isRemoved());
+        EXPECT_EQ(panel->getFirstChild(), nullptr) << c.name;
+        // The field's element and its two properties, and the panel when it went too.
+        EXPECT_EQ(UIElement::getNumRetired(), c.retired) << c.name;
+        root->removeListener(&listener);
+        if (!panel->isRemoved()) UIElement::remove(panel);
+        UIElement::flushRemoved();
+    }
 }
 
 TEST_F(TextEditTest, SetTextAndHolderLeaveTheShownText) {
