@@ -365,9 +365,12 @@ protected:
         int furiousBlows = 0; // the units' blows with the fury's buff on them
     };
 
-    // The scenario for steps of the fixed step; the same seed gives the same battle.
-    static Run runBattle(uint32_t seed, int steps = kSteps) {
-        math::seedRandom(seed);
+    // The scenario for steps of the fixed step; the same seed gives the same battle. Cosmetic
+    // draws stand in for the effects, sprites and sounds of the program: that many more draws of
+    // the engine's source each step, from a source seeded apart.
+    static Run runBattle(uint32_t seed, int steps = kSteps, int cosmeticDraws = 0) {
+        math::logicRandom().seed(seed);
+        math::seedRandom(seed + uint32_t(cosmeticDraws));
         AttackLog log;
         EXPECT_TRUE(log.initRecorder());
         EXPECT_TRUE(log.startRecord(180));
@@ -509,6 +512,8 @@ protected:
         Run run;
         for (int step = 1; step <= steps; ++step) {
             model.step = step;
+            for (int i = 0; i < cosmeticDraws * (step % 5); ++i)
+                math::random15();
             log.update(kStep);
             if (step == 1) drop(static_cast<techs_logic::FuryUpdateLogic*>(nullptr), {42, 42}, {});
             if (step == 90)
@@ -609,6 +614,17 @@ TEST_F(BattleScenarioTest, TheBattleRunTwiceWritesTheSameLogAndDestroysTheSame) 
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.events, second.events);
     EXPECT_EQ(first.outcome, second.outcome);
+}
+
+// The logic draws from its own stream: however many cosmetic draws come between, the log is
+// the same.
+TEST_F(BattleScenarioTest, TheCosmeticDrawsChangeNothingInTheLog) {
+    const Run plain = runBattle(11);
+    for (int draws : {1, 7}) {
+        const Run dressed = runBattle(11, kSteps, draws);
+        EXPECT_EQ(dressed.log, plain.log) << draws;
+        EXPECT_EQ(dressed.outcome, plain.outcome) << draws;
+    }
 }
 
 TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesTheHeroesAndTheStrikeInOrder) {

@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "native/math/random.h"
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
@@ -313,6 +314,9 @@ bool AttackInfo::startBattle() {
                                                                               : getInfo_battleTime();
     mBattleTimeLimit = limit;
     setTimer(float(limit));
+    // Every battle's logic draws the same sequence, whatever was drawn for effects before; the
+    // seed is written nowhere, since a replay takes each decision from its record.
+    math::logicRandom().seed(math::kBattleSeed);
     if (isModeAttack()) {
         if (mTimerEnabled || heroesTutorial) mAttackLog.startRecord(int(getTimerSeconds()));
     } else if (isModeReplay()) {
