@@ -529,7 +529,8 @@ const BattleCase kBattles[] = {
      .towerFires = false,
      .fallen = 0,
      .fallenBuildings = {}},
-    // The clock ends it while the tower is killing weak marines beside the storage.
+    // The clock ends it, five seconds after the start, while the tower is killing weak marines
+    // beside the storage.
     {.name = "TheClockStopsTheTowerMidFight",
      .marines = 5,
      .marineHealth = 20,
@@ -537,10 +538,10 @@ const BattleCase kBattles[] = {
      .endReason = "time_out",
      .shown = "Victory",
      .notShown = "Defeat",
-     .destroyedPercent = 50,
+     .destroyedPercent = 75,
      .towerFires = true,
      .fallen = 1,
-     .fallenBuildings = {21, 23, 25}},
+     .fallenBuildings = {21, 22, 23, 25}},
 };
 
 // What the battle's attack log holds, played back: the records by name, and the building damage

@@ -94,8 +94,8 @@ bool LightningBullet::update(float dt) {
     if (!tesla) return false;
     if (hadUnit) {
         tesla->playAttackSound();
-        UnitTarget* struck = getUnit();
-        battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(objectOf(struck))});
+        battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(objectOf(getUnit()))});
+        UnitTarget* struck = getUnit(); // after the effect's script, which may end it too
         const LogicHandle struckHandle = mUnit;
         for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
             UnitTarget* victim = UnitTarget::getUnit(i);
