@@ -292,6 +292,11 @@ void setPaused(int index, bool paused) {
     if (Queue* queue = findQueue(index)) queue->paused = paused;
 }
 
+void restartStep(int index) {
+    task::ScopedLock lock(gVaryLock);
+    if (Queue* queue = findQueue(index)) queue->accumulated = 0;
+}
+
 void setSpeed(int index, float speed) {
     // The speed counts the passes of a frame: a non-finite one would run none or never stop.
     if (!std::isfinite(speed)) {

@@ -74,6 +74,7 @@ void update(float dt);
 
 // Setters do nothing and getters give 0 for a missing queue.
 void setPaused(int index, bool paused);
+void restartStep(int index);           // drops the time gathered toward the next step: steps count from now
 void setSpeed(int index, float speed); // update passes per frame, fractions allowed
 float getSpeed(int index);
 void setTimeScale(int index, float scale); // factor on every step

@@ -1,19 +1,33 @@
 #include "native/math/random.h"
 
+#include "native/core/assert.h"
+
 namespace math {
 
 namespace {
-// Linear congruential generator; the high bits of the state are the well-mixed ones.
-uint32_t gState = 1;
+RandomStream gEngine;
+RandomStream gLogic(kBattleSeed);
 } // namespace
 
+// Linear congruential generator; the high bits of the state are the well-mixed ones.
+int RandomStream::next15() {
+    mState = mState * 214013u + 2531011u;
+    return (int)((mState >> 16) & 0x7FFFu);
+}
+
+int RandomStream::nextInt(int min, int max) {
+    if (!KIV_ASSERT(max >= min)) return min;
+    // 64-bit, so the full int range does not overflow the span.
+    const int64_t span = (int64_t)max - min + 1;
+    return (int)(min + next15() % span);
+}
+
 void seedRandom(uint32_t seed) {
-    gState = seed;
+    gEngine.seed(seed);
 }
 
 int random15() {
-    gState = gState * 214013u + 2531011u;
-    return (int)((gState >> 16) & 0x7FFFu);
+    return gEngine.next15();
 }
 
 float random01() {
@@ -26,6 +40,10 @@ float randomFloat(float min, float max) {
 
 bool randomBool() {
     return (random15() & 1) != 0;
+}
+
+RandomStream& logicRandom() {
+    return gLogic;
 }
 
 } // namespace math

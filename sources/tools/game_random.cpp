@@ -46,7 +46,7 @@ void GameRandom::drawRun() {
         mSlots[size_t(i)] = true;
     KIV_LOG_INFO("Initial attempts is '%s'\n", slotsText(mSlots).c_str());
     for (int i = mAttempts - 1; i > 0; --i) {
-        const int j = math::random15() % (i + 1);
+        const int j = math::logicRandom().next15() % (i + 1);
         const bool held = mSlots[size_t(i)];
         mSlots[size_t(i)] = mSlots[size_t(j)];
         mSlots[size_t(j)] = held;

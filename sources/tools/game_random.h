@@ -1,7 +1,8 @@
 // A success generator over runs of a fixed number of attempts: each run marks exactly numActions
-// of its numAttempts slots as successes at shuffled places (drawn with math::random15), and each
-// roll takes the next slot. With a delay, a success that comes sooner than the delay after the
-// previous success (on the game clock all generators share) moves to the next free slot of the run.
+// of its numAttempts slots as successes at shuffled places (drawn from the battle logic's stream,
+// math::logicRandom), and each roll takes the next slot. With a delay, a success that comes sooner than the
+// delay after the previous success (on the game clock all generators share) moves to the next free slot of
+// the run.
 #pragma once
 
 #include <vector>

@@ -12,6 +12,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
+#include "native/math/random.h"
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
 #include "native/ui/elems/props/uipbutton.h"
@@ -214,9 +215,11 @@ protected:
         installAttack("3m");
         gameAPI::AttackInfo::resetLastStarPort();
 
-        // The game clock's queue, as the root makes it.
+        // The game clock's queue and the attack log's, as the root makes them.
         ASSERT_TRUE(
             vary::createQueue(game::kGameToolsQueue, vary::QueueInfo{16, 0.0f, 1.0f, "GAME_TOOLS_QUEUE"}));
+        ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue,
+                                      vary::QueueInfo{1, 0.01f, 0.25f, "GAME_ATTACK_LOG_QUEUE"}));
         // The heads-up display makes the script state, as in the program, and so runs init.lua.
         luaKiv::destroy();
         UIElement::initUI();
@@ -273,25 +276,31 @@ protected:
             loot.addInt(kind, 10);
     }
 
-    // Frames of the program's loop (queues, then pages) until pred holds.
+    // One frame of the program's loop: queues, then pages; the cosmetic draws of the frame's
+    // effects, sprites and sounds on the engine's source.
+    void frame() {
+        for (int i = 0; i < mCosmeticDraws; ++i)
+            math::random15();
+        vary::update(mFrame);
+        page_manager::update(mFrame);
+        game::update(mFrame);
+    }
+    // Frames until pred holds.
     bool frames(const std::function<bool()>& pred, int seconds = 30) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            vary::update(0.05f);
-            page_manager::update(0.05f);
-            game::update(0.05f);
+            frame();
             if (pred()) return true;
             std::this_thread::yield();
         }
         return false;
     }
     void frameFor(float seconds) {
-        for (float t = 0.0f; t < seconds; t += 0.05f) {
-            vary::update(0.05f);
-            page_manager::update(0.05f);
-            game::update(0.05f);
-        }
+        for (float t = 0.0f; t < seconds; t += mFrame)
+            frame();
     }
+    float mFrame = 0.05f;
+    int mCosmeticDraws = 0;
 
     // What the root's start does: the heads-up display as the first page.
     void openHud() {
@@ -520,7 +529,8 @@ const BattleCase kBattles[] = {
      .towerFires = false,
      .fallen = 0,
      .fallenBuildings = {}},
-    // The clock ends it while the tower is killing weak marines beside the storage.
+    // The clock ends it, five seconds after the start, while the tower is killing weak marines
+    // beside the storage.
     {.name = "TheClockStopsTheTowerMidFight",
      .marines = 5,
      .marineHealth = 20,
@@ -528,10 +538,10 @@ const BattleCase kBattles[] = {
      .endReason = "time_out",
      .shown = "Victory",
      .notShown = "Defeat",
-     .destroyedPercent = 50,
+     .destroyedPercent = 75,
      .towerFires = true,
      .fallen = 1,
-     .fallenBuildings = {21, 23, 25}},
+     .fallenBuildings = {21, 22, 23, 25}},
 };
 
 // What the battle's attack log holds, played back: the records by name, and the building damage
@@ -569,6 +579,23 @@ LogSummary playBack(gameAPI::AttackLog& recorded) {
         if (name == "onTowerShoot") summary.shootingTowers.insert(id);
     }
     return summary;
+}
+
+// A log's records in order, each with the step of 1/30 s it was played in.
+std::vector<std::string> recordsOf(const std::vector<uint8_t>& bytes) {
+    gameAPI::AttackLog player;
+    test::RecordingReplayListener listener(&player);
+    EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    EXPECT_TRUE(player.startReplay(180));
+    player.setReplayListener(&listener);
+    for (int step = 0; step < 30 * 200 && player.getStatus() == gameAPI::AttackLog::sPlaying; ++step) {
+        listener.now = step;
+        player.update(1.0f / 30.0f);
+    }
+    std::vector<std::string> records;
+    for (size_t i = 0; i < listener.calls.size(); ++i)
+        records.push_back(std::to_string(int(listener.times[i])) + " " + listener.calls[i]);
+    return records;
 }
 
 // The pathfinder's search budget on a stopped clock: every search is answered in the step that
@@ -721,6 +748,50 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
         return own && own->getMode() == gameAPI::StarBase::modeOwn && game::isInited();
     })) << "the own base did not come back";
     EXPECT_EQ(requestsTo(kOwnPath), 2u);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+// The same battle played twice through the program's scene on frames of 1/30 s, the path search
+// on its node budget, the engine's cosmetic source seeded and drawn differently each time: both
+// attack logs are the same bytes.
+TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
+    installUnits(20);
+    installAttack("5s");
+    test::installBuildingLevels(10, 100);
+    server().setHandler(kSearchPath, [](const test::GameRequest&) { return profileAnswer(target(5)); });
+    mFrame = 1.0f / 30.0f;
+    enterHome();
+    if (HasFatalFailure()) return;
+    std::vector<uint8_t> logs[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        math::seedRandom(run == 0 ? 1u : 987654321u);
+        mCosmeticDraws = run * 7;
+        UIElement* button = element("attack");
+        ASSERT_NE(button, nullptr);
+        tap(centreOf(button));
+        ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no battle page";
+        ASSERT_TRUE(frames([run] { return requestsTo(kFinishPath) == size_t(run + 1); })) << "no end";
+        gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+        ASSERT_NE(base, nullptr);
+        gameAPI::AttackLog& log = base->getAttackInfo()->getAttackLog();
+        logs[run].assign(log.getData(), log.getData() + log.getDataSize());
+        UIElement* result = element("result");
+        ASSERT_NE(result, nullptr);
+        ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
+        frameFor(0.5f);
+        tap(centreOf(element("result.home")));
+        ASSERT_TRUE(frames([this] { return currentScript() == "HUD"; })) << "not home";
+        ASSERT_TRUE(frames([] {
+            gameAPI::StarBase* own = gameAPI::profile::getStarBase();
+            return own && own->getMode() == gameAPI::StarBase::modeOwn && game::isInited();
+        })) << "the own base did not come back";
+        ASSERT_TRUE(frames([this] { return eval("Scene and Scene.ready") == "true"; })) << "no scene";
+        frameFor(0.5f);
+    }
+    ASSERT_GT(logs[0].size(), 100u);
+    EXPECT_EQ(recordsOf(logs[0]), recordsOf(logs[1]));
+    EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 

@@ -119,7 +119,7 @@ public:
     bool artifactTryToUse(int uid) override {
         Artifact& a = artifacts[uid];
         if (a.percent >= 0)
-            a.using_ = math::random15() % 100 < a.percent;
+            a.using_ = math::logicRandom().next15() % 100 < a.percent;
         else
             a.using_ = a.rolls.empty() ? false : a.rolls[std::min(a.next, a.rolls.size() - 1)];
         ++a.next;

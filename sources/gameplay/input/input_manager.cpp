@@ -7,6 +7,7 @@
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
 #include "native/math/math.h"
+#include "native/math/random.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
@@ -234,8 +235,8 @@ void trySpawnArmy(math::Vec2 cell, int armyType) {
     if (!battleStartCheck()) return;
     for (int g = 0; g < ai->getNumUnitGroups(armyType); ++g)
         for (int u = 0; u < ai->getUnitGroupCount(armyType, g); ++u) {
-            const int dy = math::randomInt(-1, 1);
-            const int dx = math::randomInt(-1, 1);
+            const int dy = math::logicRandom().nextInt(-1, 1);
+            const int dx = math::logicRandom().nextInt(-1, 1);
             math::Vec2 c = cell + math::Vec2(float(dx), float(dy));
             if (!map::isCellPassable(c) || map::isBaseCell(c, places)) c = cell;
             if (armyType >= AttackInfo::atReinf && armyType <= AttackInfo::atDailyUnits)
@@ -503,8 +504,8 @@ void update(float dt) {
     gHoldSpawn = true;
     const std::vector<math::Vec2> cells = gTouchCells;
     for (const math::Vec2& cell : cells) {
-        const int dy = math::randomInt(-1, 1);
-        const int dx = math::randomInt(-1, 1);
+        const int dy = math::logicRandom().nextInt(-1, 1);
+        const int dx = math::logicRandom().nextInt(-1, 1);
         const math::Vec2 c(std::clamp(cell.x + float(dx), 0.0f, 83.0f),
                            std::clamp(cell.y + float(dy), 0.0f, 83.0f));
         trySpawnUnit(gSpawnType, c, false);

@@ -133,12 +133,15 @@ void TechUpdateLogicForAttackers::setUnitMarked(int uid, bool marked) {
 }
 
 void TechUpdateLogicForAttackers::releaseUnits(int buffType) {
-    const std::vector<int> marked = mUnits.take();
+    mReleasing.clear();
+    mReleasing.swap(mUnits);
     TechWorld& w = world();
-    for (int uid : marked) {
+    for (int i = 0; i < mReleasing.size(); ++i) {
+        const int uid = mReleasing.at(i);
         TechUnit unit;
         if (w.findUnit(uid, &unit) && unit.isAlive()) w.removeBuff(uid, buffType);
     }
+    mReleasing.clear();
 }
 
 bool TechUpdateLogicForDefensers::canAffect(const BuildingUpdateLogic* building) const {

@@ -109,8 +109,10 @@ public:
         if (it != mUids.end() && *it == uid) mUids.erase(it);
     }
     int size() const { return int(mUids.size()); }
-    // The UIDs, handed over; the set is empty afterwards.
-    std::vector<int> take() { return std::exchange(mUids, {}); }
+    int at(int i) const { return mUids[size_t(i)]; }
+    void clear() { mUids.clear(); }
+    // Exchanges the contents; both sets keep their blocks, so nothing is allocated.
+    void swap(UidSet& other) { mUids.swap(other.mUids); }
 
 private:
     std::vector<int> mUids;
@@ -150,6 +152,7 @@ protected:
 
 private:
     UidSet mUnits;
+    UidSet mReleasing; // the marks a release is handing back; apart, as the release may mark anew
 };
 
 // Technologies that strike the defender's buildings and defending heroes the script names.

@@ -73,20 +73,29 @@ bool TeslaUpdateLogic::setAdditionalAttackRange(float range) {
     return true;
 }
 
+namespace {
+
+// The script object of a logic that may be gone; nil then, never the reference it held, whose
+// registry slot is freed with it and may hold another object by now.
+luaKiv::LuaRef objectOf(const UpdateLogic* logic) {
+    return logic ? logic->getLuaObject() : luaKiv::LuaRef{};
+}
+
+} // namespace
+
 bool LightningBullet::update(float dt) {
     // The struck unit's place and type are taken before the hit, which may end it.
     UnitTarget* unit = getUnit();
     const math::Vec2 center = unit ? unit->getCenterPosition() : math::Vec2(0.0f, 0.0f);
     const int unitType = unit ? unit->getUnitType() : 0;
-    const luaKiv::LuaRef unitObject = unit ? unit->getLuaObject() : luaKiv::LuaRef{};
     const bool hadUnit = unit != nullptr;
     if (LogicalBullet::update(dt)) return true;
     auto* tesla = static_cast<TeslaUpdateLogic*>(getTower());
     if (!tesla) return false;
     if (hadUnit) {
         tesla->playAttackSound();
-        battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(unitObject)});
-        UnitTarget* struck = getUnit();
+        battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(objectOf(getUnit()))});
+        UnitTarget* struck = getUnit(); // after the effect's script, which may end it too
         const LogicHandle struckHandle = mUnit;
         for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
             UnitTarget* victim = UnitTarget::getUnit(i);
@@ -108,19 +117,17 @@ bool LightningBullet::update(float dt) {
 ChildLightningBullet::ChildLightningBullet(float flightTime, float damage, UnitTarget* unit,
                                            UnitTarget* parent, TowerLogicBase* tower)
     : LogicalBullet(flightTime, damage, unit, tower) {
-    if (parent) {
-        mParentUnit = parent->getHandle();
-        mParentObject = parent->getLuaObject();
-    }
+    if (parent) mParentUnit = parent->getHandle();
 }
 
+// Both ends are resolved after the delay and the hit: either may be gone by then.
 bool ChildLightningBullet::update(float dt) {
-    const UnitTarget* unit = getUnit();
-    const luaKiv::LuaRef object = unit ? unit->getLuaObject() : luaKiv::LuaRef{};
     if (LogicalBullet::update(dt)) return true;
-    if (TowerLogicBase* tesla = getTower())
+    if (TowerLogicBase* tesla = getTower()) {
+        const auto* parent = static_cast<const UnitTarget*>(logic_handles::resolve(mParentUnit));
         battle::call(tesla->getLuaObject(), "startSmallChildLightningFx",
-                     {ScriptArg::obj(mParentObject), ScriptArg::obj(object)});
+                     {ScriptArg::obj(objectOf(parent)), ScriptArg::obj(objectOf(getUnit()))});
+    }
     return false;
 }
 

@@ -13,6 +13,7 @@ public:
     using TowerLogicBase::TowerLogicBase;
     bool update(float dt) override;
     void shoot() override;
+    bool soundsAtShot() const override { return false; }
 
     bool setLightningsDelays(float first, float child);
     bool setAdditionalAttackRange(float range);
@@ -38,8 +39,7 @@ public:
     bool update(float dt) override;
 
 private:
-    LogicHandle mParentUnit;
-    luaKiv::LuaRef mParentObject; // the parent's script object, kept for the effect
+    LogicHandle mParentUnit; // the unit the chain comes from, drawn from by the effect
 };
 
 } // namespace towers_logic

@@ -320,7 +320,7 @@ void TowerLogicBase::setRotation(float angle) {
 // A shot record without a target record before it fires nothing.
 void TowerLogicBase::shootAtTarget() {
     if (!KIV_REPORT_MSG(mTarget.hasTarget(), "mTarget.hasTarget()")) return;
-    playAttackSound();
+    if (soundsAtShot()) playAttackSound();
     shoot();
 }
 

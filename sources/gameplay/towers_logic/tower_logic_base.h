@@ -112,6 +112,8 @@ public:
     void updateAttack(float dt);
     // Whether the kind may shoot at its tracked target now (a multi-rocket must unfold first).
     virtual bool isReadyToShoot() const { return true; }
+    // Whether the attack sound plays as a shot leaves (the tesla's plays as its lightning strikes).
+    virtual bool soundsAtShot() const { return true; }
     void updateIdleRotation(float dt);
     void updateBullets(float dt);
     void setRotation(float angle);

@@ -154,8 +154,14 @@ void Healing::onStart(float performance) {
             if (distance2(unit->getCenterPosition(), centre) < radius2 && unit->heal(amount))
                 unit->onHealEffect();
         };
-        // Handles, not pointers: a script may end a logic from inside a heal call.
-        std::vector<LogicHandle> targets;
+        // Handles, not pointers: a script may end a logic from inside a heal call. The ability's
+        // own list keeps its block between activations; a heal that starts this one again inside
+        // a script call takes a list of its own.
+        std::vector<LogicHandle> nested;
+        std::vector<LogicHandle>& targets = mCollecting ? nested : mTargets;
+        const bool outer = !mCollecting;
+        mCollecting = true;
+        targets.clear();
         for (int i = 0; i < UnitTarget::getUnitsCount(); ++i)
             if (UnitTarget* unit = UnitTarget::getUnit(i)) targets.push_back(unit->getHandle());
         for (int i = 0; i < HeroUpdateLogic::getHeroesCount(); ++i)
@@ -173,6 +179,8 @@ void Healing::onStart(float performance) {
                 if (distance2(b->getCenterPosition(), centre) < radius2 && b->heal(amount)) b->onHealEffect();
             }
         }
+        targets.clear();
+        if (outer) mCollecting = false;
         hero_battle::model().playSound("tech_heal_drop");
     }
     battle::call(

@@ -3,6 +3,11 @@
 // hacking performance. The hero owns its abilities and steps them. Main thread only.
 #pragma once
 
+#include "sources/gameplay/update_logic/logic_handle.h"
+
+#include <cstddef>
+#include <vector>
+
 class HeroUpdateLogic;
 namespace hero_battle {
 struct AbilityConfig;
@@ -89,7 +94,7 @@ private:
 
 class Healing : public HeroAbility {
 public:
-    explicit Healing(HeroUpdateLogic* owner) : HeroAbility(healing, owner) {}
+    explicit Healing(HeroUpdateLogic* owner) : HeroAbility(healing, owner) { mTargets.reserve(kReserved); }
     float getRadius() const { return mRadius; }
     float getHpRecover() const { return mHpRecover; }
 
@@ -98,6 +103,9 @@ protected:
     void readConfig(const hero_battle::AbilityConfig& config) override;
 
 private:
-    float mRadius = 1.0f; // cells
+    static constexpr size_t kReserved = 256; // logics an activation visits without allocating
+    float mRadius = 1.0f;                    // cells
     float mHpRecover = 0.0f;
+    std::vector<LogicHandle> mTargets; // the logics of the current activation
+    bool mCollecting = false;
 };

@@ -157,7 +157,7 @@ math::Vec2 UnitUpdateLogic::getFreePosNearInRange(float maxRange, float minRange
             mCandidates.push_back(c);
         }
     if (mCandidates.empty()) return p;
-    return mCandidates[size_t(math::randomInt(0, int(mCandidates.size()) - 1))];
+    return mCandidates[size_t(math::logicRandom().nextInt(0, int(mCandidates.size()) - 1))];
 }
 
 math::Vec2 UnitUpdateLogic::gotoAnotherPointNearTarget(math::Vec2 point, GameLuaObject* target, float range) {
@@ -182,7 +182,8 @@ math::Vec2 UnitUpdateLogic::gotoAnotherPointNearTarget(math::Vec2 point, GameLua
             }
         }
     if (bestDist == -1.0f) return none;
-    math::random15(); // the draw picks from a list holding best alone; it is kept for the sequence
+    math::logicRandom()
+        .next15(); // the draw picks from a list holding best alone; it is kept for the sequence
     const luaKiv::ObjectHandle handle = unit_search::handleOf(target);
     if (!unit_search::sameHandle(mNearTarget, handle) || !mNearTarget.isSet()) {
         mNearTarget = handle;

@@ -192,6 +192,21 @@ TEST_F(VaryTest, ZeroSpeedDropsTheGatheredTime) {
     EXPECT_TRUE(gSteps.empty());
 }
 
+// A restart drops what the queue gathered toward its next step: its steps count from then.
+TEST_F(VaryTest, ARestartedQueueGathersItsNextStepAfresh) {
+    vary::destroyQueue(kQueue);
+    ASSERT_TRUE(vary::createQueue(kQueue, info(8, 1.0f, 1.0f)));
+    addAll({&a});
+    vary::update(0.75f);
+    vary::restartStep(kQueue);
+    vary::update(0.5f);
+    EXPECT_TRUE(gSteps.empty()); // 1.25 s passed, 0.5 s since the restart
+    vary::update(0.5f);
+    ASSERT_EQ(gSteps.size(), 1u);
+    EXPECT_FLOAT_EQ(gSteps[0], 1.0f);
+    vary::restartStep(99); // a missing queue: nothing
+}
+
 TEST_F(VaryTest, TimeScaleMultipliesTheCappedStep) {
     vary::setTimeScale(kQueue, 2.0f);
     EXPECT_FLOAT_EQ(vary::getTimeScale(kQueue), 2.0f);

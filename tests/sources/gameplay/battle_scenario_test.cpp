@@ -22,6 +22,7 @@
 #include "sources/gameplay/update_logic/hero_update_logic.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
+#include "sources/root/attack_listener.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameplay/techs_logic/tech_fixture.h"
 #include "tests/support/fake_hero_model.h"
@@ -46,6 +47,7 @@ constexpr int kPad = 300;
 // What a battle left: the buildings, units and heroes destroyed, the shots of each tower, the
 // heroes' abilities ("hero type"), the heroes out of pads and the critical blows.
 struct Outcome {
+    std::map<int, int> buildingPercent; // the health left in whole percents, as the log counts it
     std::set<int> buildings;
     std::set<int> units;
     std::set<int> heroes;
@@ -133,11 +135,17 @@ public:
         bool hero = false;
         int critShots = 0; // blows left of a critical-damage activation
         float critCoef = 1.0f;
+        int replayPercent = 100; // in a replay: the health the records left
     };
     std::map<int, Unit> units; // by UID, which is also the script object
     towers_logic::MultiRocketUpdateLogic* multi = nullptr;
     bool unfold = false;
     std::function<bool()> spawnDefender; // the pad's script: brings out its hero
+    // In a replay the records decide: the battle's own blows and hits count for nothing, and the
+    // army lands through the scripts' spawn functions.
+    bool replaying = false;
+    std::function<void(int type, math::Vec2 cell)> spawnUnit, spawnHero;
+    std::map<int, int> replayedBuildingPercent; // by UID, from 100
 
     void hitBuilding(int uid, float damage) {
         if (!mModel->makeDamage(uid, double(damage))) return;
@@ -221,6 +229,7 @@ public:
         }
         if (object.ref == kPad)
             return std::strcmp(method, "spawnHero") == 0 && spawnDefender && spawnDefender();
+        if (replaying) return replayMethod(object.ref, method, args, count);
         if (mModel->buildings.count(object.ref)) {
             // The healing ability's heal arrives as a negative damage.
             if (std::strcmp(method, "receiveDamage") != 0 || count < 1 || !(args[0].number < 0.0))
@@ -253,6 +262,10 @@ public:
         return std::strcmp(method, "getHealth") == 0 ? it->second.health : it->second.maxHealth;
     }
     void callGlobal(const char* function, const battle::ScriptArg* args, int count) override {
+        if (replaying) {
+            replayGlobal(function, args, count);
+            return;
+        }
         if (std::strcmp(function, "inflictDamageToDefenser") != 0 || count != 2) return;
         auto it = units.find(args[0].object.ref);
         if (it != units.end())
@@ -262,66 +275,52 @@ public:
     }
 
 private:
+    // A unit's or hero's health as the records set it.
+    bool replayMethod(int ref, const char* method, const battle::ScriptArg* args, int count) {
+        auto it = units.find(ref);
+        if (it == units.end() || count < 1) return false;
+        Unit& unit = it->second;
+        if (std::strcmp(method, "replay_receiveDamage") == 0)
+            unit.replayPercent -= int(args[0].number);
+        else if (std::strcmp(method, "replay_setHealthPercent") == 0)
+            unit.replayPercent = int(args[0].number);
+        else
+            return false;
+        if (unit.replayPercent <= 0 && unit.logic->isAlive()) {
+            unit.health = 0.0f;
+            unit.logic->setState(UnitTarget::stateDead);
+        }
+        return true;
+    }
+    void replayGlobal(const char* function, const battle::ScriptArg* args, int count) {
+        if (std::strcmp(function, "spawnUnit") == 0 && count == 3 && spawnUnit)
+            spawnUnit(int(args[0].number), args[1].point);
+        else if (std::strcmp(function, "spawnHero") == 0 && count == 2 && spawnHero)
+            spawnHero(int(args[0].number), args[1].point);
+        else if (std::strcmp(function, "replay_inflictDamageToBuildingByUID") == 0 && count == 2)
+            replayedBuildingPercent[int(args[0].number)] -= int(args[1].number);
+    }
+
     ScenarioModel* mModel;
     AttackLog* mLog;
 };
 
-// The replay's side: the percentages the log hands out, added up per building and unit.
-class OutcomeListener : public test::RecordingReplayListener {
+// The attack being replayed: its groups are the unit and technology types themselves; its end
+// ends the replay, as the star base's attack does.
+class ScenarioReplayAttack final : public gameAPI::ReplayAttackState {
 public:
-    using RecordingReplayListener::RecordingReplayListener;
-    std::map<int, int> buildingPercent;
-    std::map<int, int> unitPercent;
-    std::map<int, int> heroPercent;
-    std::map<int, int> shots;
-    std::vector<std::string> abilities;
-    int padSpawns = 0;
-    int crits = 0;
+    explicit ScenarioReplayAttack(AttackLog* player) : mPlayer(player) {}
+    int getUnitGroupType(int, int group) override { return group; }
+    int getTechGroupType(int, int group) override { return group; }
+    void setBattleTimerSeconds(float) override {}
+    void finishBattle() override {
+        ++finished;
+        mPlayer->finishReplay();
+    }
+    int finished = 0;
 
-    void onBuildingDamage(int uid, int percent) override {
-        RecordingReplayListener::onBuildingDamage(uid, percent);
-        buildingPercent.try_emplace(uid, 100);
-        buildingPercent[uid] -= percent;
-    }
-    void onUnitDamage(int unitId, int percent) override {
-        RecordingReplayListener::onUnitDamage(unitId, percent);
-        unitPercent.try_emplace(unitId, 100);
-        unitPercent[unitId] -= percent;
-    }
-    void onTowerShoot(int towerUid) override {
-        RecordingReplayListener::onTowerShoot(towerUid);
-        ++shots[towerUid];
-    }
-    void onHeroHealth(int heroId, int percent) override {
-        RecordingReplayListener::onHeroHealth(heroId, percent);
-        heroPercent[heroId] = percent;
-    }
-    void onHeroAbility(int heroId, uint8_t ability, float p1, float p2, float p3) override {
-        RecordingReplayListener::onHeroAbility(heroId, ability, p1, p2, p3);
-        abilities.push_back(std::to_string(heroId) + " " + std::to_string(ability));
-    }
-    void onHeroSpawnAtPad(int heroType) override {
-        RecordingReplayListener::onHeroSpawnAtPad(heroType);
-        ++padSpawns;
-    }
-    void onUnitTargetCrit(int unitId) override {
-        RecordingReplayListener::onUnitTargetCrit(unitId);
-        ++crits;
-    }
-    Outcome outcome() const {
-        Outcome out;
-        for (auto [uid, percent] : buildingPercent)
-            if (percent <= 0) out.buildings.insert(uid);
-        for (auto [uid, percent] : unitPercent)
-            if (percent <= 0) out.units.insert(uid);
-        for (auto [uid, percent] : heroPercent)
-            if (percent <= 0) out.heroes.insert(uid);
-        out.shots = shots;
-        out.abilities = abilities;
-        out.padSpawns = padSpawns;
-        out.crits = crits;
-        return out;
-    }
+private:
+    AttackLog* mPlayer;
 };
 
 double stoppedClock() {
@@ -363,17 +362,29 @@ protected:
         Lines events;             // the tower events in order, with their step
         Outcome outcome;
         int furiousBlows = 0; // the units' blows with the fury's buff on them
+        int replayEnded = 0;  // the replay's battle-end records heard
     };
 
-    // The scenario for steps of the fixed step; the same seed gives the same battle.
-    static Run runBattle(uint32_t seed, int steps = kSteps) {
-        math::seedRandom(seed);
+    // The scenario for steps of the fixed step; the same seed gives the same battle. Cosmetic
+    // draws stand in for the effects, sprites and sounds of the program: that many more draws of
+    // the engine's source each step, from a source seeded apart.
+    // With a log to replay, the same base is played by that log as the program replays a battle:
+    // the attack-log player, the game's replay listener and the logics in replay mode; the army
+    // lands through the scripts' spawn functions and the records decide every hit.
+    static Run runBattle(uint32_t seed, int steps = kSteps, int cosmeticDraws = 0,
+                         const std::vector<uint8_t>* replayOf = nullptr) {
+        math::logicRandom().seed(seed);
+        math::seedRandom(seed + uint32_t(cosmeticDraws));
+        const bool replaying = replayOf != nullptr;
+        // In a replay the fakes' own records go to this log, which nobody reads.
         AttackLog log;
         EXPECT_TRUE(log.initRecorder());
         EXPECT_TRUE(log.startRecord(180));
         ScenarioModel model(&log);
         ScenarioScripts scripts(&model, &log);
+        scripts.replaying = replaying;
         ScenarioHeroModel heroes(&log);
+        if (replaying) heroes.mode = hero_battle::kModeReplay;
         techs_logic::TechUpdateLogic::resetUIDs();
         UnitUpdateLogic::resetUIDs();
         techs_logic::installWorld(&techs_logic::unitTechWorld());
@@ -462,11 +473,8 @@ protected:
             ++padSpawns;
             return true;
         };
-        for (int i = 0; i < kUnits; ++i) {
-            const float a = float(i) * 0.314159f;
-            const math::Vec2 start(std::trunc(42.0f + 26.0f * std::cos(a)),
-                                   std::trunc(42.0f + 26.0f * std::sin(a)));
-            const int type = i % 3 == 0 ? 5 : i % 3; // helicopter, grenadier, rider
+        // A unit of a type landed at a cell, on a map object of its own.
+        auto makeUnit = [&](int type, math::Vec2 start) {
             owners.push_back(std::make_unique<GameLuaObject>());
             GameLuaObject* owner = owners.back().get();
             owner->getGamePosition()->setSize(1);
@@ -481,17 +489,44 @@ protected:
             unit->setIsEnemy(true);
             unit->setIsFlying(type == 5);
             scripts.units[unit->getUID()] = {unit, type, 500.0f, 500.0f, 0.0f};
+            return unit;
+        };
+        // The attacker's killer: critical shots and a shield on their timers.
+        auto makeKiller = [&](math::Vec2 start) {
+            return makeHero(start, {47, 40}, pathfinder::kDefaulWalker, true, 1, 600.0f);
+        };
+        scripts.spawnUnit = [&](int type, math::Vec2 cell) { makeUnit(type, cell); };
+        scripts.spawnHero = [&](int type, math::Vec2 cell) {
+            if (type == 1) makeKiller(cell);
+        };
+        for (int i = 0; i < kUnits && !replaying; ++i) {
+            const float a = float(i) * 0.314159f;
+            const math::Vec2 start(std::trunc(42.0f + 26.0f * std::cos(a)),
+                                   std::trunc(42.0f + 26.0f * std::sin(a)));
+            const int type = i % 3 == 0 ? 5 : i % 3; // helicopter, grenadier, rider
+            UnitUpdateLogic* unit = makeUnit(type, start);
             if (i % 3 == 1) unit->addBuff(BuffType::kineticArmor, 100.0f, 30.0f);
             log.spawnUnit(0, type, start, false);
             paths.back()->gotoPos(
                 math::Vec2(std::trunc(42.0f + 4.0f * std::cos(a)), std::trunc(42.0f + 4.0f * std::sin(a))));
         }
-        // The attacker's killer: critical shots and a shield on their timers.
-        HeroUpdateLogic* killer = makeHero({68, 42}, {47, 40}, pathfinder::kDefaulWalker, true, 1, 600.0f);
-        log.heroSpawn(1, {68, 42});
-        killer->addAbility(HeroAbility::criticalDamage, 1);
-        killer->addAbility(HeroAbility::fullShield, 1);
+        if (!replaying) {
+            HeroUpdateLogic* killer = makeKiller({68, 42});
+            log.heroSpawn(1, {68, 42});
+            killer->addAbility(HeroAbility::criticalDamage, 1);
+            killer->addAbility(HeroAbility::fullShield, 1);
+        }
         herospawn::init();
+        AttackLog player;
+        ScenarioReplayAttack attack(&player);
+        gameAPI::AttackListener listener(attack);
+        if (replaying) {
+            towers_logic::TowerLogicBase::setReplayMode(true);
+            EXPECT_TRUE(
+                player.initPlayer(reinterpret_cast<const char*>(replayOf->data()), int(replayOf->size())));
+            EXPECT_TRUE(player.startReplay(180));
+            player.setReplayListener(&listener);
+        }
 
         std::vector<std::unique_ptr<techs_logic::TechUpdateLogic>> techs;
         auto drop = [&]<class T>(T*, math::Vec2 centre, std::vector<int> targets) {
@@ -509,24 +544,28 @@ protected:
         Run run;
         for (int step = 1; step <= steps; ++step) {
             model.step = step;
-            log.update(kStep);
-            if (step == 1) drop(static_cast<techs_logic::FuryUpdateLogic*>(nullptr), {42, 42}, {});
-            if (step == 90)
+            for (int i = 0; i < cosmeticDraws * (step % 5); ++i)
+                math::random15();
+            if (replaying && player.getStatus() != AttackLog::sPlaying) break;
+            (replaying ? player : log).update(kStep);
+            if (!replaying && step == 1)
+                drop(static_cast<techs_logic::FuryUpdateLogic*>(nullptr), {42, 42}, {});
+            if (!replaying && step == 90)
                 drop(static_cast<techs_logic::AirStrikeUpdateLogic*>(nullptr), {42, 42}, {kHq, 200, 201});
-            if (step == 150) {
+            if (!replaying && step == 150) {
                 std::vector<int> targets = {100, 101, 102, 103, 104, 105};
                 if (healer) targets.push_back(healer->getUID());
                 drop(static_cast<techs_logic::EmpStrikeUpdateLogic*>(nullptr), {42, 42}, targets);
             }
             pathfinder::resetSearchBudget();
-            herospawn::update(kStep);
+            if (herospawn::isActive()) herospawn::update(kStep); // the program's handler, in an attack only
             for (auto& owner : owners)
                 owner->update(kStep);
             for (auto& logic : buildings)
                 logic->update(kStep);
             for (auto& tech : techs)
                 tech->update(kStep);
-            scripts.unitBlows(kStep);
+            if (!replaying) scripts.unitBlows(kStep);
             if (scripts.unfold) {
                 scripts.unfold = false;
                 multi->setPrepareForAttackState(towers_logic::MultiRocketUpdateLogic::kPreparing);
@@ -536,7 +575,11 @@ protected:
                 run.events.push_back(std::to_string(step) + " " + line);
         }
         for (const auto& [uid, b] : model.buildings)
-            if (b.health <= 0.0f) run.outcome.buildings.insert(uid);
+            run.outcome.buildingPercent[uid] =
+                replaying ? 100 + scripts.replayedBuildingPercent[uid] : percentOf(b.health, b.maxHealth);
+        for (const auto& [uid, percent] : run.outcome.buildingPercent)
+            if (percent <= 0) run.outcome.buildings.insert(uid);
+        run.replayEnded = attack.finished;
         for (const auto& [uid, unit] : scripts.units)
             if (unit.health <= 0.0f) (unit.hero ? run.outcome.heroes : run.outcome.units).insert(uid);
         for (const std::string& line : heroes.log) { // "ability uid type first duration reload"
@@ -551,8 +594,12 @@ protected:
             if (std::sscanf(line.c_str(), "%d shot %d", &step, &uid) == 2) ++run.outcome.shots[uid];
         }
         run.furiousBlows = scripts.furiousBlows;
-        EXPECT_TRUE(log.finishRecord());
-        run.log.assign(log.getData(), log.getData() + log.getDataSize());
+        if (!replaying) {
+            EXPECT_TRUE(log.finishRecord());
+            run.log.assign(log.getData(), log.getData() + log.getDataSize());
+        }
+        if (replaying) player.setReplayListener(nullptr);
+        towers_logic::TowerLogicBase::setReplayMode(false);
 
         herospawn::shutdown();
         techs.clear();
@@ -566,10 +613,10 @@ protected:
     }
 };
 
-// Plays a log back on the fixed step until the replay ends; the calls heard come with the step.
-Outcome replay(const std::vector<uint8_t>& bytes, Lines* calls = nullptr) {
+// Plays a log back on the fixed step until the replay ends: the records heard, with their step.
+Lines recordsOf(const std::vector<uint8_t>& bytes) {
     AttackLog player;
-    OutcomeListener listener(&player);
+    test::RecordingReplayListener listener(&player);
     EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
     EXPECT_TRUE(player.startReplay(180));
     player.setReplayListener(&listener);
@@ -578,10 +625,10 @@ Outcome replay(const std::vector<uint8_t>& bytes, Lines* calls = nullptr) {
         player.update(kStep);
     }
     EXPECT_EQ(player.getStatus(), AttackLog::sFinished);
-    if (calls)
-        for (size_t i = 0; i < listener.calls.size(); ++i)
-            calls->push_back(std::to_string(int(listener.times[i])) + " " + listener.calls[i]);
-    return listener.outcome();
+    Lines calls;
+    for (size_t i = 0; i < listener.calls.size(); ++i)
+        calls.push_back(std::to_string(int(listener.times[i])) + " " + listener.calls[i]);
+    return calls;
 }
 
 TEST_F(BattleScenarioTest, TheBattleRunTwiceWritesTheSameLogAndDestroysTheSame) {
@@ -613,8 +660,7 @@ TEST_F(BattleScenarioTest, TheBattleRunTwiceWritesTheSameLogAndDestroysTheSame) 
 
 TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesTheHeroesAndTheStrikeInOrder) {
     const Run run = runBattle(11);
-    Lines calls;
-    replay(run.log, &calls);
+    const Lines calls = recordsOf(run.log);
     // The player holds the records back by a lead; steps are counted from the spawns, which were
     // recorded before the first step.
     ASSERT_FALSE(calls.empty());
@@ -658,13 +704,24 @@ TEST_F(BattleScenarioTest, TheLogHoldsTheSpawnsTheTechnologiesTheHeroesAndTheStr
     }
 }
 
+// The recorded log played as the program replays a battle (the attack-log player, the game's
+// replay listener, the logics in replay mode) reaches the recorded outcome: each building's health
+// to the log's whole percents, the buildings, units and heroes destroyed, the healer out of its
+// pad. A shorter battle is another outcome, and its log replays into that one.
 TEST_F(BattleScenarioTest, TheRecordedLogReplaysIntoTheSameOutcome) {
-    const Run run = runBattle(11);
-    EXPECT_EQ(replay(run.log), run.outcome);
-    // A shorter battle is another outcome, and its log replays into that one.
+    const Run whole = runBattle(11);
     const Run shorter = runBattle(11, 30 * 20);
-    EXPECT_NE(shorter.outcome, run.outcome);
-    EXPECT_EQ(replay(shorter.log), shorter.outcome);
+    EXPECT_NE(shorter.outcome.buildingPercent, whole.outcome.buildingPercent);
+    for (const Run* run : {&whole, &shorter}) {
+        SCOPED_TRACE(run == &whole ? "whole" : "shorter");
+        const Run replayed = runBattle(99, 30 * 200, 3, &run->log);
+        EXPECT_EQ(replayed.replayEnded, 1);
+        EXPECT_EQ(replayed.outcome.buildingPercent, run->outcome.buildingPercent);
+        EXPECT_EQ(replayed.outcome.buildings, run->outcome.buildings);
+        EXPECT_EQ(replayed.outcome.units, run->outcome.units);
+        EXPECT_EQ(replayed.outcome.heroes, run->outcome.heroes);
+        EXPECT_EQ(replayed.outcome.padSpawns, run->outcome.padSpawns);
+    }
 }
 
 } // namespace battle_scenario_test

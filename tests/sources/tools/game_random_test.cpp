@@ -35,7 +35,7 @@ TEST(GameRandomSetUp, RefusesRunsItCannotHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.actions) + " of " + std::to_string(c.attempts));
         test::AssertCapture asserts;
-        math::seedRandom(5);
+        math::logicRandom().seed(5);
         GameRandom random;
         EXPECT_EQ(random.init(c.actions, c.attempts, 0.0), c.accepted);
         EXPECT_EQ(random.isReady(), c.accepted);

@@ -6,7 +6,9 @@
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
+#include "native/math/random.h"
 #include "native/core/object_handles.h"
+#include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
@@ -313,6 +315,12 @@ bool AttackInfo::startBattle() {
                                                                               : getInfo_battleTime();
     mBattleTimeLimit = limit;
     setTimer(float(limit));
+    // Every battle's logic draws the same sequence, whatever was drawn for effects before; the
+    // seed is written nowhere, since a replay takes each decision from its record.
+    math::logicRandom().seed(math::kBattleSeed);
+    // The battle's timer ticks with the star base's queue, whose steps gather a second: they
+    // count from the battle's start, not from whenever the queue began gathering before it.
+    vary::restartStep(profile::kGameAPIVaryQueue);
     if (isModeAttack()) {
         if (mTimerEnabled || heroesTutorial) mAttackLog.startRecord(int(getTimerSeconds()));
     } else if (isModeReplay()) {

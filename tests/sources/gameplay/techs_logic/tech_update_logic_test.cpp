@@ -284,7 +284,12 @@ TEST(UidSet, KeepsEachUidOnceInOrder) {
             EXPECT_TRUE(set.contains(uid)) << uid;
         for (int uid : c.erase)
             EXPECT_FALSE(set.contains(uid)) << uid;
-        EXPECT_EQ(set.take(), left);
+        techs_logic::UidSet other;
+        other.swap(set);
+        std::vector<int> held;
+        for (int i = 0; i < other.size(); ++i)
+            held.push_back(other.at(i));
+        EXPECT_EQ(held, left);
         EXPECT_EQ(set.size(), 0);
     }
 }

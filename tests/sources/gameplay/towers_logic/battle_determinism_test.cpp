@@ -36,6 +36,7 @@ public:
 // With sprites, every tower is dressed as the client's scripts do (the renderer must run).
 std::vector<uint8_t> runBattle(uint32_t seed, std::vector<std::string>* lines = nullptr,
                                bool sprites = false) {
+    math::logicRandom().seed(seed);
     math::seedRandom(seed);
     test::FakeBattleModel model;
     test::FakeScripts scripts;

@@ -21,7 +21,10 @@ constexpr float kStep = 1.0f / 30.0f;
 
 class TowerFixture : public ::testing::Test {
 protected:
-    void SetUp() override { math::seedRandom(7); }
+    void SetUp() override {
+        math::seedRandom(7);
+        math::logicRandom().seed(7);
+    }
     void TearDown() override { towers_logic::TowerLogicBase::setReplayMode(false); }
 
     GamePosition* place(math::Vec2 center, int size = 2) {

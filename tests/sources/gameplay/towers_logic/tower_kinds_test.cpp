@@ -309,6 +309,59 @@ TEST_F(TowerKindsTest, TheTeslaChainsToEveryEnemyNearTheStruckUnitWithItsDamage)
     EXPECT_TRUE(far->damages.empty());
 }
 
+// A unit whose script ends it when it is hit: its logic, and with it its script object's
+// reference, are gone when the hit returns.
+class SelfEndingUnit : public test::FakeUnit {
+public:
+    using FakeUnit::FakeUnit;
+    bool receiveDamage(float damage, luaKiv::LuaRef attacker) override {
+        FakeUnit::receiveDamage(damage, attacker);
+        const std::function<void()> end = onHit;
+        end(); // nothing of this unit is touched afterwards
+        return true;
+    }
+    std::function<void()> onHit;
+};
+
+// The lightning's effects are handed the units that are still there after the hit and the
+// chain's delay; a unit that is gone is nil (#-1), never the reference it held. The lightning
+// strikes in the 3rd step, its child in the 5th.
+TEST_F(TowerKindsTest, ATeslaLightningsEffectsTakeOnlyTheUnitsStillThere) {
+    struct Case {
+        const char* name;
+        bool endsInTheHit; // else it goes after the strike, before the child's
+        const char* first;
+        const char* child;
+    };
+    const Case cases[] = {
+        {"the struck unit ends in the hit", true, "100:startFirstLightningFx(#-1)",
+         "100:startSmallChildLightningFx(#-1,#10002)"},
+        {"the struck unit goes during the chain's delay", false, "100:startFirstLightningFx(#10001)",
+         "100:startSmallChildLightningFx(#-1,#10002)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        units.clear();
+        auto tower = makeTower<TeslaUpdateLogic>(100, 20, {20.0f, 20.0f});
+        tower->setAttackCycleTime(5.0f);
+        ASSERT_TRUE(tower->setLightningsDelays(0.05f, 0.05f));
+        tower->setAdditionalAttackRange(2.0f);
+        units.push_back(std::make_unique<SelfEndingUnit>(10001, math::Vec2(24.0f, 20.0f)));
+        auto* struck = static_cast<SelfEndingUnit*>(units.back().get());
+        struck->onHit = c.endsInTheHit ? std::function<void()>([this, struck] { removeUnit(struck); })
+                                       : std::function<void()>([] {});
+        test::FakeUnit* next = addUnit(10002, {25.0f, 20.0f});
+        scripts.take();
+        Lines calls = timeline(tower.get(), 3);
+        if (!c.endsInTheHit) removeUnit(struck);
+        for (std::string& call : timeline(tower.get(), 2))
+            calls.push_back(std::to_string(std::stoi(call) + 3) + call.substr(call.find(' ')));
+        EXPECT_NE(std::find(calls.begin(), calls.end(), std::string("3 ") + c.first), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), std::string("5 ") + c.child), calls.end());
+        EXPECT_EQ(next->damages.size(), 1u);
+    }
+}
+
 TEST_F(TowerKindsTest, ATeslaLightningAtABuildingDoesNotChain) {
     auto tower = makeTower<TeslaUpdateLogic>(100, 20, {20.0f, 20.0f});
     tower->setLightningsDelays(0.05f, 0.05f);

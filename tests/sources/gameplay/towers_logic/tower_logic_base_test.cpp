@@ -1,4 +1,5 @@
 #include "sources/gameplay/towers_logic/tower_kinds.h"
+#include "sources/gameplay/towers_logic/tesla.h"
 
 #include "native/core/plist/elem.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
@@ -330,6 +331,35 @@ TEST_F(TowerSoundTest, AOneShotSoundPlaysPerShotAndALoopingOneWhileTheTowerHasAT
     test::AssertCapture capture;
     tower->configureAttackSound(nullptr, false);
     EXPECT_TRUE(capture.has("soundTemplName"));
+}
+
+// The tesla's sound plays as its lightning strikes, once per shot, whether the tower fired by
+// itself or the replay fired it.
+TEST_F(TowerSoundTest, ATeslaSoundsOncePerShotInAnAttackAndInAReplay) {
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "attack");
+        ProbeTemplate::made = 0;
+        auto tesla = makeTower<towers_logic::TeslaUpdateLogic>(100, 20, {20.0f, 20.0f});
+        tesla->setAttackCycleTime(0.5f);
+        ASSERT_TRUE(tesla->setLightningsDelays(0.05f, 0.05f));
+        tesla->configureAttackSound("shot", false);
+        test::FakeUnit* unit = addUnit(10001, {23.0f, 20.0f});
+        int shots = 0;
+        if (replay) {
+            towers_logic::TowerLogicBase::setReplayMode(true);
+            tesla->getTarget().setUnit(unit);
+            for (shots = 0; shots < 3; ++shots) {
+                tesla->shootAtTarget();
+                run(10, tesla.get());
+            }
+        } else {
+            shots = int(test::shotSteps(model, tesla.get(), 44).size()); // the last strikes in step 33
+        }
+        EXPECT_EQ(shots, 3);
+        EXPECT_EQ(ProbeTemplate::made, 3);
+        towers_logic::TowerLogicBase::setReplayMode(false);
+        removeUnit(unit);
+    }
 }
 
 TEST_F(TowerSoundTest, IdleTowersTurnNowAndThenByAtMostATenthOfATurn) {

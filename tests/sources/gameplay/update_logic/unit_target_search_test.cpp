@@ -14,6 +14,7 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,7 @@ class PlaceSearchTest : public test::PathFixture {
 protected:
     void SetUp() override {
         test::PathFixture::SetUp();
-        math::seedRandom(11);
+        math::logicRandom().seed(11);
     }
     UnitUpdateLogic* unitAt(math::Vec2 cell) {
         GameLuaObject* owner = object("unit", true);
@@ -261,6 +262,32 @@ TEST_F(PlaceSearchTest, AFreePlaceIsPassableOutsideTheMinimumAndNotBehindAWall) 
         EXPECT_EQ(asserts.has("maxRange > minRange"), c.rangeAssert) << c.name;
         EXPECT_EQ(log.contains("refused the step"), c.refused) << c.name;
     }
+}
+
+// The place is drawn from the battle logic's stream: the draws of effects, sprites and sounds
+// from the engine's source, however many, change nothing.
+TEST_F(PlaceSearchTest, AFreePlaceIsDrawnApartFromTheCosmeticDraws) {
+    std::vector<std::string> rows(9, std::string(9, '.'));
+    grid(rows);
+    UnitUpdateLogic* unit = unitAt({4.0f, 4.0f});
+    auto places = [&](int cosmeticDraws) {
+        math::logicRandom().seed(11);
+        math::seedRandom(uint32_t(cosmeticDraws));
+        std::vector<math::Vec2> out;
+        for (int i = 0; i < 8; ++i) {
+            for (int d = 0; d < cosmeticDraws * (i + 1); ++d)
+                math::random15();
+            out.push_back(unit->getFreePosNearInRange(3.0f, 1.0f, 1.0f));
+        }
+        return out;
+    };
+    const std::vector<math::Vec2> plain = places(0);
+    std::set<std::pair<float, float>> cells;
+    for (math::Vec2 p : plain)
+        cells.insert({p.x, p.y});
+    EXPECT_GT(cells.size(), 1u); // the draws do choose
+    EXPECT_EQ(places(1), plain);
+    EXPECT_EQ(places(5), plain);
 }
 
 TEST_F(PlaceSearchTest, PlacesNearATargetAlternateAndAreForgottenForAnotherTarget) {

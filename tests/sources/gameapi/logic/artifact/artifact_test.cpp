@@ -239,7 +239,7 @@ TEST_F(ArtifactTest, TowerArtifactsRollTheirLevelsProbability) {
 
 TEST(GameRandomTest, RunsHoldExactlyTheirActions) {
     test::AssertCapture asserts;
-    math::seedRandom(11);
+    math::logicRandom().seed(11);
     GameRandom random;
     ASSERT_TRUE(random.init(3, 8, 0.0));
     for (int run = 0; run < 3; ++run) {
