@@ -7,6 +7,7 @@
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
 #include "native/graphics/material.h"
+#include "native/lua/call_gate.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
@@ -602,6 +603,31 @@ TEST_F(GameShellServerTest, TheHeroSpawnRunsWithTheSceneOfAnAttackedBase) {
     EXPECT_EQ(herospawn::getSpawnedCount(), 0);
     game::shutdown();
     EXPECT_FALSE(herospawn::isActive());
+}
+
+// A script called while the scene is built may ask for another base, which releases this one:
+// the scene of the released base is built no further and not announced.
+TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
+    const char* const globals[] = {"onResourcesLoaded", "luaCreateGameAPIEventHandler", "onAfterSceneLoaded"};
+    for (const char* global : globals) {
+        SCOPED_TRACE(global);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        vary::update(0.016f);
+        ASSERT_TRUE(game::isInited());
+        const std::string name = global;
+        ASSERT_TRUE(run("local f = " + name + "; " + name +
+                        " = function(...) requestGuestStarBase('p2'); return f(...) end"))
+            << mLastError;
+        mShell.events.clear();
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(mShell.events, std::vector<std::string>{});
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        ASSERT_TRUE(settle());
+        game::shutdown();
+        ASSERT_TRUE(settle());
+        gameAPI::profile::releaseStarBase();
+    }
 }
 
 } // namespace game_shell_server_test

@@ -1,6 +1,7 @@
 // The economy of a building's levels: purchase, upgrade start, cancel and completion, finishing a
 // process for crystals, the instant upgrade and the speed-up.
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include "native/core/assert.h"
 #include "native/tools/simple_string.h"
@@ -183,9 +184,10 @@ bool Building::abortUpgrade() {
     StarBase* starBase = mStarBase;
     const uint32_t uid = getUID();
     if (GameAPIEventHandler* handler = starBase ? starBase->getEventHandler() : nullptr) {
+        profile::BaseWatch watch;
         handler->onUpgradeCancel(uid);
-        // The script told may have deleted the building.
-        if (!isOn(starBase, this, uid)) return true;
+        // The script told may have released the base or deleted the building.
+        if (!watch.holds() || !isOn(starBase, this, uid)) return true;
     }
     if (mLevel == 0) destroy(this);
     return true;
