@@ -630,4 +630,33 @@ TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
     }
 }
 
+// A map object's script may shut the game down or switch to the space base from its own event:
+// the scene's teardown frees every map object, that one only once its call is through.
+TEST_F(GameShellServerTest, AMapObjectsCallbackMayTearTheSceneDown) {
+    const char* const calls[] = {"gameShutdown()", "requestSpaceStarBase('')"};
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) {
+            event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+            event::send(EVENT_STAR_BASE_READY, base);
+        } else {
+            ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        }
+        startGame();
+        ASSERT_TRUE(run(std::string("local native = createGameObject('ender')\n"
+                                    "local script = native:getLuaObj()\n"
+                                    "function script:onEvent(id) ") +
+                        call + " end\nnative:regEvent(220)"))
+            << mLastError;
+        unsigned count = 0;
+        map::getGameObjects(&count);
+        ASSERT_EQ(count, 1u);
+        event::send(220, nullptr);
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        EXPECT_FALSE(map::getGameObjects(&count) && count > 0);
+        ASSERT_TRUE(settle());
+        game::shutdown();
+    }
+}
+
 } // namespace game_shell_server_test
