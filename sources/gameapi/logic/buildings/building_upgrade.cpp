@@ -33,11 +33,16 @@ struct Raised {
 };
 
 // Experience for the step's time, the scripts, the quests.
-void tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
+// False when a handler told released the base: the caller stops there.
+bool tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
+    const profile::BaseWatch watch;
     raised.starBase->addExpForTime(expSeconds);
+    if (!watch.holds()) return false;
     if (GameAPIEventHandler* handler = raised.starBase->getEventHandler(); handler && notify)
         handler->onUpgradeComplete(raised.uid);
+    if (!watch.holds()) return false;
     raised.starBase->getQuests()->updateActions(raised.level == 1 ? 0 : 1);
+    return watch.holds();
 }
 
 void reportLevelToMissions(const Raised& raised) {
@@ -201,7 +206,7 @@ bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
     if (!setLevel(mLevel + 1)) return false;
     if (!mStarBase) return true;
     const Raised raised{mStarBase, getUID(), getBuildingType(), mLevel};
-    tellLevelRaised(raised, expSeconds, true);
+    if (!tellLevelRaised(raised, expSeconds, true)) return true;
     reportLevelToMissions(raised);
     if (raised.type == btHelicopterPlatform) raised.starBase->getMiniBoosts()->buy({1, -1}, true);
     return true;
@@ -283,7 +288,7 @@ bool Building::upgradeInstantly(bool notify) {
     const int expSeconds = getInfo_buildTime(type, mLevel);
     if (!setLevel(mLevel + 1)) return false;
     const Raised raised{mStarBase, getUID(), type, mLevel};
-    tellLevelRaised(raised, expSeconds, notify);
+    if (!tellLevelRaised(raised, expSeconds, notify)) return true;
     protocol::starBaseAction(
         protocol::sbaBuildingUpgradeInstantly,
         {protocol::Param("objUID", int(raised.uid)), protocol::Param("crystals", crystals)});

@@ -79,6 +79,18 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatReleasedTheBaseStops) {
              Decoration* decoration = base->createDecoration(kFlagUSA, {30, 30});
              return [decoration] { decoration->sell(); };
          }},
+        {"a construction finishing in the base's step", "onUpgradeComplete",
+         [this](StarBase* base) -> std::function<void()> {
+             base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false);
+             advanceSeconds(20);
+             return [base] { base->update(0.1f); };
+         }},
+        {"an instant upgrade", "onUpgradeComplete",
+         [](StarBase* base) -> std::function<void()> {
+             Building* storage = base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false);
+             storage->finishUpgradeFree();
+             return [storage] { storage->upgradeInstantly(true); };
+         }},
         {"a sold decoration, on the sale", "onDecorationSold",
          [](StarBase* base) -> std::function<void()> {
              Decoration* decoration = base->createDecoration(kFlagUSA, {30, 30});
