@@ -23,6 +23,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/lua/call_gate.h"
 #include "native/lua/converters.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/registrator.h"
@@ -313,6 +314,10 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
         const int pushed = [&]<size_t... I>(std::index_sequence<I...>)->int {
             // The later argument is read (and warned about) first.
             ((std::get<kCount - 1 - I>(args) = readArg<kCount - 1 - I>(L, first)), ...);
+            // Every bound call counts as a script call: what the native code ends meanwhile (its
+            // own object included) is freed only after the call and its result are through. Made
+            // after the argument checks; pushing a result raises only when memory runs out.
+            const CallScope hold;
             if constexpr (std::is_void_v<LR>) {
                 fn(static_cast<A>(std::get<I>(args))...);
                 return 0;

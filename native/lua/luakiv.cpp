@@ -4,6 +4,7 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/lua/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"
@@ -288,6 +289,8 @@ int luaErrorHandler(lua_State* L) {
 }
 
 int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
+    // What the script ends meanwhile is freed when the outermost call returns.
+    CallScope scope;
     const int handler = lua_gettop(L) - numArgs;
     lua_pushcfunction(L, luaErrorHandler);
     lua_insert(L, handler);

@@ -89,8 +89,10 @@ function Building:singleTapped() return self.api ~= nil end
 function Building:establishHere()
     if not self.api then return end
     local corner = self.api:getPosition()
+    self:releaseCells()
     self.object:getGamePosition():setPosition(corner)
     fillCellsWithObject(corner, self.kind.size, self.object)
+    self.cells = corner
     local centre = cellToPos(self.object:getCenterPosition())
     if not self.sprite then
         self.sprite = tools_createSprite(self.kind.frame, toGameLayer(self.object:getZ()), centre)
@@ -128,7 +130,14 @@ function Building:setSelected(selected)
     end
 end
 
+-- Gives back the cells the building took, so that none names its map object once it is gone.
+function Building:releaseCells()
+    if self.cells then releaseCellsWithObject(self.cells, self.kind.size) end
+    self.cells = nil
+end
+
 function Building:destroy()
+    self:releaseCells()
     if self.sprite then tools_destroySprite(self.sprite) end
     self.sprite = nil
     if self.uid and Scene.buildings[self.uid] == self then Scene.buildings[self.uid] = nil end

@@ -6,6 +6,7 @@
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/vary.h"
+#include "native/lua/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"
@@ -147,13 +148,25 @@ void releaseStarBase(const StarBase* starBase) {
     if (s.keptStarBase == starBase) s.keptStarBase = nullptr;
 }
 
+namespace {
+uint64_t gReleases = 0; // bases released or dropped so far, in this run
+} // namespace
+
+BaseWatch::BaseWatch() : mCurrent(state().starBase), mReleases(gReleases) {}
+
+bool BaseWatch::holds() const {
+    return mReleases == gReleases && state().starBase == mCurrent;
+}
+
 void releaseStarBase() {
     detail::State& s = state();
+    ++gReleases;
     event::send(EVENT_STAR_BASE_RELEASE, s.starBase);
     StarBase* base = s.starBase;
     s.starBase = nullptr;
-    // A kept base stays with the keeper; any other current base goes.
-    if (base && base != s.keptStarBase) delete base;
+    // A kept base stays with the keeper; any other current base goes, once no script call that
+    // may still hold it is on the stack. From here on it is no longer the current one.
+    if (base && base != s.keptStarBase) luaKiv::deleteLater(base);
     protocol::reset();
     s.requestAttackHandle = nullptr;
     s.requestSetPlayerNameHandle = nullptr;
@@ -192,7 +205,7 @@ bool switchOwnBaseUrl() {
 void keepStarBaseForRestart() {
     detail::State& s = state();
     if (!KIV_REPORT_MSG(s.starBase != nullptr, "gStarBase != nullptr")) return;
-    if (s.keptStarBase && s.keptStarBase != s.starBase) delete s.keptStarBase;
+    if (s.keptStarBase && s.keptStarBase != s.starBase) luaKiv::deleteLater(s.keptStarBase);
     if (s.starBase->isStarted()) s.starBase->stop();
     s.keptStarBase = s.starBase;
     s.keptSendActionsInterval = int32_t(protocol::getSendDelay());
@@ -202,9 +215,10 @@ void keepStarBaseForRestart() {
 void dropKeptStarBase() {
     detail::State& s = state();
     StarBase* kept = s.keptStarBase;
+    ++gReleases;
     s.keptStarBase = nullptr;
     if (kept == s.starBase) s.starBase = nullptr;
-    delete kept;
+    luaKiv::deleteLater(kept);
 }
 
 bool hasKeptStarBase() {

@@ -49,8 +49,22 @@ void setStarBase(StarBase* starBase);
 // Forgets the base when it is the current one (called as a base is destroyed).
 void releaseStarBase(const StarBase* starBase);
 // Posts EVENT_STAR_BASE_RELEASE, deletes the current base (unless one is kept for a restart),
-// stops the action protocol and forgets the attack and set-name requests.
+// stops the action protocol and forgets the attack and set-name requests. Inside a script call
+// the delete waits until the outermost call returns; the rest happens at once.
 void releaseStarBase();
+
+// Taken before calling a script that may release the base (any handler of a base event): afterwards
+// holds() says whether the current base is still the one it was and none was released meanwhile.
+// When not, the caller stops without touching the base or its objects and sends no action.
+class BaseWatch {
+public:
+    BaseWatch();
+    bool holds() const;
+
+private:
+    const StarBase* mCurrent;
+    uint64_t mReleases;
+};
 
 const char* getRequestBaseUrl(); // the path of the last star-base request, without its action
 bool isStarBaseRequesting();     // a star-base request or a player search is in flight

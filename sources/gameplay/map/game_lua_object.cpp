@@ -2,9 +2,11 @@
 
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/lua/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_gamesprite.h"
 #include "sources/gameplay/input/input_manager.h"
+#include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/update_logic/update_logic.h"
@@ -48,29 +50,40 @@ GameLuaObject::GameLuaObject() {
 }
 
 GameLuaObject::~GameLuaObject() {
+    // The one place that tells the modules holding map objects that this one goes.
     input_manager::onObjectDestroyed(this);
     // The script object's "destroy" may still read the object (to release its cells), but not
-    // remove it a second time.
+    // remove it a second time: what it ends waits until this destructor is done.
     mRemoved = true;
-    if (mLuaObj.isValid()) {
-        Busy busy(this);
-        luaKiv::callLuaObjProc(mLuaObj, "destroy");
-    }
+    mEnding = true;
+    luaKiv::CallScope hold;
+    if (mLuaObj.isValid()) luaKiv::callLuaObjProc(mLuaObj, "destroy");
     dropEvents();
+    // Cells the script object did not release name nothing any more.
+    pathfinder::forgetObject(this);
     // A sprite that outlives its listener must not call it.
     for (luaKiv::ObjectHandle handle : mSprites)
         if (auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle)))
             if (sprite->getListener() == this) sprite->setListener(nullptr);
     luaKiv::detachObject(this);
     luaKiv::detachObject(&mPosition);
-    mBusy = 0;
-    setUpdateLogic(nullptr);
+    if (UpdateLogic* logic = mUpdateLogic) {
+        luaKiv::detachObject(logic);
+        mUpdateLogic = nullptr;
+        delete logic;
+    }
     deleteRetiredLogics();
     luaKiv::unref(mLuaObj);
 }
 
 void GameLuaObject::destroy() {
-    delete this;
+    if (mEnding) return; // already waiting for the safe point
+    mEnding = true;
+    // Inside a script call the object may be on the stack below: it leaves its events at once
+    // and is deleted when the outermost call returns.
+    mRemoved = true;
+    dropEvents();
+    luaKiv::deleteLater(this);
 }
 
 void GameLuaObject::dropEvents() {
@@ -100,15 +113,17 @@ void GameLuaObject::setUpdateLogic(UpdateLogic* logic) {
     if (UpdateLogic* old = mUpdateLogic) {
         luaKiv::detachObject(old);
         mUpdateLogic = nullptr;
-        // A logic replaced inside its own step is still running: it goes after the step.
-        if (mBusy > 0)
+        // A logic replaced inside a script call or its own step may still be running: it goes at
+        // the safe point, before its owner (a removed owner deletes it itself).
+        if (mEnding)
             mRetiredLogics.push_back(old);
         else
-            delete old;
+            luaKiv::deleteLater(old);
     }
     mUpdateLogic = logic;
     if (logic) {
         logic->setLuaObject(mLuaObj);
+        logic->setOwner(luaKiv::findObjectHandle(this));
         luaKiv::attachObject(logic);
     }
 }
@@ -121,7 +136,8 @@ bool GameLuaObject::destroyUpdateLogic() {
 bool GameLuaObject::update(float dt) {
     if (mRemoved) return false;
     if (!mUpdateLogic) return true;
-    ++mBusy;
+    // Whatever the steps end (this object included) waits until they are done.
+    luaKiv::CallScope hold;
     // One step of the logic installed now; a removal or a failed step ends the pass.
     auto step = [this](float length) {
         UpdateLogic* logic = mUpdateLogic;
@@ -138,8 +154,8 @@ bool GameLuaObject::update(float dt) {
             ok = step(kStep);
         if (ok) ok = step(dt - float(n) * kStep);
     }
-    if (--mBusy == 0) deleteRetiredLogics();
-    return ok;
+    // Removed meanwhile, the object has left its queue already and goes as the hold ends.
+    return ok || mRemoved;
 }
 
 bool GameLuaObject::isSpacePlatform() const {
@@ -149,13 +165,11 @@ bool GameLuaObject::isSpacePlatform() const {
 
 void GameLuaObject::onEvent(uint8_t eventId, void*) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "onEvent", int(eventId));
 }
 
 void GameLuaObject::onGameSpriteFinish(GameSprite* sprite) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "onGameSpriteFinish", sprite);
 }
 
@@ -192,18 +206,12 @@ void GameLuaObject::unregEvent(int eventId) {
 
 void GameLuaObject::removeSelf() {
     if (mRemoved) return;
-    mRemoved = true;
-    dropEvents();
-    // Inside its own step or a call into its script object the object is still in use: the
-    // queue destroys it at its next step.
-    if (mBusy > 0) return;
     vary::remove(this);
     destroy();
 }
 
 bool GameLuaObject::ask(const char* method) {
     if (mRemoved) return false;
-    Busy busy(this);
     return luaKiv::callLuaObjFunc<bool>(mLuaObj, method);
 }
 
@@ -233,42 +241,35 @@ bool GameLuaObject::isWalkable() {
 
 bool GameLuaObject::getInside(math::Vec2 point) {
     if (mRemoved) return false;
-    Busy busy(this);
     return luaKiv::callLuaObjFunc<bool>(mLuaObj, "getInside", point);
 }
 
 void GameLuaObject::setupWithAPI() {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setupWithAPI");
 }
 
 void GameLuaObject::establishHere() {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "establishHere");
 }
 
 void GameLuaObject::setSelected(bool selected) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setSelected", selected);
 }
 
 void GameLuaObject::setPosition(math::Vec2 cell) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setPosition", cell);
 }
 
 void GameLuaObject::setPosFromCenter(math::Vec2 cell) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setPosFromCenter", cell);
 }
 
 void GameLuaObject::setSize(int size) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setSize", size);
 }

@@ -134,7 +134,7 @@ public:
     GameLuaObject& operator=(const GameLuaObject&) = delete;
 
     bool update(float dt) override; // steps the logic; false ends the object
-    void destroy() override;
+    void destroy() override;        // deleted at once, or when the outermost script call returns
     void onEvent(uint8_t eventId, void* data) override; // the script object's "onEvent"(id)
     // The script object's "onGameSpriteFinish"(sprite).
     void onGameSpriteFinish(GameSprite* sprite) override;
@@ -209,8 +209,8 @@ public:
 
     void regEvent(int eventId);
     void unregEvent(int eventId);
-    // Drops the event registrations at once; the object goes at once, or with the queue's next
-    // step when called inside its own step or a call into its script object.
+    // Leaves the queue and drops the event registrations at once; the object is deleted at once,
+    // or when the outermost script call (or its own step) returns.
     void removeSelf();
     bool isRemoved() const {
         return mRemoved;
@@ -232,16 +232,6 @@ public:
     void setPosFromCenter(math::Vec2 cell);
     void setSize(int size);
 
-    // Marks the object in use for a scope: a removal or a replaced logic meanwhile waits until
-    // the queue's next step.
-    struct Busy {
-        explicit Busy(GameLuaObject* object) : mObject(object) { ++object->mBusy; }
-        ~Busy() { --mObject->mBusy; }
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-        GameLuaObject* mObject;
-    };
-
 private:
     bool ask(const char* method);
     template <class T> void giveAPI(T* api); // defined beside the setAPI overloads
@@ -251,9 +241,9 @@ private:
     luaKiv::LuaRef mLuaObj;
     GamePosition mPosition;
     UpdateLogic* mUpdateLogic = nullptr;
-    std::vector<UpdateLogic*> mRetiredLogics;   // replaced during a step, deleted after it
+    std::vector<UpdateLogic*> mRetiredLogics;   // replaced once the object is ending; go with it
     std::vector<uint8_t> mEvents;               // one entry per registration
     std::vector<luaKiv::ObjectHandle> mSprites; // game sprites it was made the listener of
-    int mBusy = 0;                              // steps and script calls running on the object
-    bool mRemoved = false;
+    bool mRemoved = false;                      // out of play: no more steps, events or script calls
+    bool mEnding = false; // destroyed: deleted at once or at the script host's safe point
 };

@@ -112,7 +112,6 @@ HeropadUpdateLogic* GameLuaObject::createHeropadUpdateLogic() {
 
 template <class T> void GameLuaObject::giveAPI(T* api) {
     if (mRemoved) return;
-    Busy busy(this);
     luaKiv::callLuaObjProc(mLuaObj, "setStarbaseObjectAPI", api);
 }
 

@@ -7,6 +7,7 @@
 #include "native/core/plist/document.h"
 #include "native/core/vary.h"
 #include "native/game/effects/map_objects.h"
+#include "native/lua/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -148,9 +149,13 @@ void shutdown() {
 
 GameLuaObject* createGameObject(const char* typeName) {
     auto* object = new GameLuaObject();
+    // The hook may remove the object it is handed: it then goes as the hold ends, with its
+    // script object told, and the caller gets null.
+    luaKiv::CallScope hold;
     const luaKiv::LuaRef ref =
         luaKiv::callLuaFunc<luaKiv::LuaRef>(nullptr, "LuaCreateGameObject", typeName ? typeName : "", object);
     object->setLuaObj(ref);
+    if (object->isRemoved()) return nullptr;
     if (!KIV_REPORT_MSG(vary::add(object, kQueue), "res")) {
         object->destroy();
         return nullptr;

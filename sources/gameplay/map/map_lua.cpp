@@ -94,17 +94,6 @@ void setGameLuaObjectAsListener(GameSprite* sprite, GameLuaObject* object) {
 
 } // namespace
 
-map::LogicCallHold::LogicCallHold(const UpdateLogic* logic) {
-    unsigned count = 0;
-    Vary** items = map::getGameObjects(&count);
-    for (unsigned i = 0; i < count && logic; ++i)
-        if (GameLuaObject* object = map::toGameObject(items[i]);
-            object && object->getUpdateLogic() == logic) {
-            mBusy.emplace(object);
-            return;
-        }
-}
-
 KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);
 KIV_LUA_FUNCTION(cellToPos, &map::cellToPos);
 KIV_LUA_FUNCTION(posToCell, &map::posToCell);

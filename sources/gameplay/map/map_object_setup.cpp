@@ -1,6 +1,7 @@
 #include "sources/gameplay/map/map_object_setup.h"
 
 #include "native/core/log.h"
+#include "native/lua/call_gate.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/map/game_lua_object.h"
@@ -29,7 +30,9 @@ bool setupLuaMapObject(GameLuaObject* object, const char* typeName, math::Vec2 c
         destroyGameObject(object);
         return false;
     }
-    // A script object that removes itself during its set-up is destroyed after the call.
+    // A script object that removes itself during its set-up is not established; it is deleted
+    // once this call is done.
+    luaKiv::CallScope hold;
     object->setupWithAPI();
     object->establishHere();
     return true;

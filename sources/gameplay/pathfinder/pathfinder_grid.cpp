@@ -216,6 +216,27 @@ bool setSpacePlatform(int x, int y, GameLuaObject* platform) {
     return true;
 }
 
+void forgetObject(const GameLuaObject* object) {
+    PathFinder* pf = gPathFinder.get();
+    if (!pf || !object) return;
+    for (GridNode& n : pf->nodes) {
+        // Released as the map's release operations would have done it.
+        if (n.object == object) {
+            n.object = nullptr;
+            n.free = true;
+            n.walkable = true;
+            pf->weights[at(&n)] = 0.0f;
+            refresh(&n);
+        }
+        if (n.spacePlatform == object) {
+            n.spacePlatform = nullptr;
+            n.free = false;
+            n.walkable = false;
+            refresh(&n);
+        }
+    }
+}
+
 GameLuaObject* getSpacePlatform(int x, int y) {
     const GridNode* n = node(x, y);
     if (!KIV_REPORT_MSG(n, "Try to get space platform from invalid coords!")) return nullptr;

@@ -43,6 +43,9 @@ void setObject(int x, int y, GameLuaObject* object); // a space platform is not 
 GameLuaObject* getObjectAt(int x, int y);
 bool setSpacePlatform(int x, int y, GameLuaObject* platform); // false: refused (reported)
 GameLuaObject* getSpacePlatform(int x, int y);
+// Releases every cell that names the object (as its object or its space platform): a destroyed
+// object leaves no cell naming it.
+void forgetObject(const GameLuaObject* object);
 void setObjectType(int x, int y, int code); // the low 8 bits
 int getObjectType(int x, int y);
 void setWeight(int x, int y, float weight);

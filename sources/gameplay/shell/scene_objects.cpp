@@ -1,6 +1,7 @@
 #include "sources/gameplay/shell/scene_objects.h"
 
 #include "native/core/log.h"
+#include "native/lua/call_gate.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
@@ -25,6 +26,8 @@ using gameAPI::Building;
 template <class T, class Bind>
 bool createMapObject(T* object, const char* typeName, math::Vec2 cell, Bind bind) {
     if (!object || !typeName) return false;
+    // A script called on the way may remove the map object: it goes once this is done.
+    luaKiv::CallScope hold;
     GameLuaObject* mapObject = map::createGameObject(typeName);
     const bool established =
         mapObject && (bind(mapObject), map::setupLuaMapObject(mapObject, typeName, cell));

@@ -77,7 +77,8 @@ public:
     bool isAppActive() const { return mServices.isAppActive ? mServices.isAppActive() : app::isActive(); }
     void onResourcesLoaded();
     void buildScene(gameAPI::StarBase* base);
-    void createSceneObjects(gameAPI::StarBase* base);
+    // False when a script called meanwhile released the base.
+    bool createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::BaseWatch& watch);
     void onContentInfo();
     void onContentDownloaded(void* data);
     void onChatConnectResult();
@@ -193,11 +194,17 @@ void Shell::buildScene(gameAPI::StarBase* base) {
         idle::create(placements.getElementAt(i));
 }
 
-void Shell::createSceneObjects(gameAPI::StarBase* base) {
+bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::BaseWatch& watch) {
+    luaKiv::LuaRef ref = luaKiv::callLuaFunc<luaKiv::LuaRef>(nullptr, "luaCreateGameAPIEventHandler");
+    if (!watch.holds()) {
+        luaKiv::unref(ref);
+        return false;
+    }
     auto* handler = new GameAPIEventHandler();
-    handler->setHandlerRef(luaKiv::callLuaFunc<luaKiv::LuaRef>(nullptr, "luaCreateGameAPIEventHandler"));
+    handler->setHandlerRef(ref);
     base->setEventHandler(handler);
     if (mServices.createMapObjects) mServices.createMapObjects();
+    return watch.holds();
 }
 
 void Shell::onResourcesLoaded() {
@@ -220,10 +227,16 @@ void Shell::onResourcesLoaded() {
         }
     }
     buildScene(base);
+    // Each script called from here on may release the base (a star-base request) or shut the
+    // game down: the scene is then built no further.
+    const gameAPI::profile::BaseWatch watch;
+    const auto stopped = [&] { return !watch.holds() || !mInited; };
     luaKiv::callLuaProc(nullptr, "onResourcesLoaded");
+    if (stopped()) return;
     mDocuments.load();
+    if (stopped()) return;
     battle::installModel(&mBattleModel);
-    createSceneObjects(base);
+    if (!createSceneObjects(base, watch) || stopped()) return;
     input_manager::init();
     if (base->getState() == gameAPI::StarBase::stateSpace &&
         (base->getMode() == gameAPI::StarBase::modeAttack ||
@@ -231,6 +244,7 @@ void Shell::onResourcesLoaded() {
         map::openSpacePlatformApproaches();
     if (!base->isStarted()) base->start();
     luaKiv::callLuaProc(nullptr, "onAfterSceneLoaded");
+    if (stopped()) return;
     if (!mGameObjectsCreatedReported) {
         SimpleString<16> errors;
         errors.appendFormatTruncated("%u", mServices.luaErrorCount ? mServices.luaErrorCount() : 0u);

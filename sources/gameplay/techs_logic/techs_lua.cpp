@@ -6,24 +6,18 @@ namespace {
 
 using techs_logic::TechUpdateLogic;
 
-// Starting and ending hit other objects, whose scripts may end this one: the map object stays in
-// use for the call (map::LogicCallHold).
 void techStart(TechUpdateLogic& tech) {
-    const map::LogicCallHold hold(&tech);
     tech.start();
 }
 void techEnd(TechUpdateLogic& tech) {
-    const map::LogicCallHold hold(&tech);
     tech.end();
 }
 void techForceEnd(TechUpdateLogic& tech) {
-    const map::LogicCallHold hold(&tech);
     tech.forceEnd();
 }
 
 // The script keeps its reference to the object it names.
 void techAddTarget(techs_logic::TechUpdateLogicForDefensers& tech, luaKiv::LuaRef object) {
-    const map::LogicCallHold hold(&tech);
     tech.addTarget(object);
     luaKiv::unref(object);
 }

@@ -1,5 +1,6 @@
 #include "sources/gameplay/towers_logic/target.h"
 
+#include "native/lua/call_gate.h"
 #include "native/core/assert.h"
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "sources/gameplay/update_logic/battle_model.h"
@@ -166,6 +167,9 @@ float Target::getAngleFrom(math::Vec2 position) const {
 
 void Target::hit(float damage, TowerLogicBase* tower) {
     if (!hasTarget() || !tower) return;
+    // The victim's scripts may end the victim or the tower: both stay until the hit is through,
+    // and the victim is looked up again by its handle after each call into it.
+    luaKiv::CallScope hold;
     float dealt = damage;
     const bool crit = tower->rollCritical(damage, &dealt);
     tower->reportAnalytics(damage);

@@ -1,5 +1,6 @@
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 
+#include "native/lua/call_gate.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/game/gamesound/gamesound.h"
@@ -229,6 +230,9 @@ bool TowerLogicBase::isUsingArtifact(int artifactType) {
 }
 
 bool TowerLogicBase::receiveDamage(float damage, luaKiv::LuaRef attacker) {
+    // A script called below may end this tower: nothing is freed before the hit is through, and
+    // the hit stops once the tower is out of play.
+    luaKiv::CallScope hold;
     if (mArtifactsEnabled) {
         battle::BattleModel& model = battle::model();
         const int absorption = getArtifact(battle::kArtTowersAbsorption);
@@ -236,12 +240,14 @@ bool TowerLogicBase::receiveDamage(float damage, luaKiv::LuaRef attacker) {
             const double amount = model.getArtifactValue(absorption, "restore_coef") * 0.01 * mDPS * 0.01;
             battle::call(getLuaObject(), "absorbDamageFromTarget",
                          {ScriptArg::obj(attacker), ScriptArg::num(amount)});
+            if (!isInPlay()) return false;
         }
         const int reflection = getArtifact(battle::kArtTowersReflection);
         if (reflection >= 0 && model.artifactTryToUse(reflection)) {
             const double amount = double(damage) * model.getArtifactValue(reflection, "damage_coef") * 0.01;
             battle::call(getLuaObject(), "tryToUseReflectionArtifact",
                          {ScriptArg::obj(attacker), ScriptArg::num(amount)});
+            if (!isInPlay()) return false;
         }
         const int quantum = getArtifact(battle::kArtTowersQuantum);
         if (mHasQuantum && damage > 0.0f && quantum >= 0 && model.artifactTryToUse(quantum)) {

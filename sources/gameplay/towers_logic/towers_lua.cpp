@@ -11,9 +11,7 @@ using towers_logic::TowerLogicBase;
 BuildingUpdateLogic* towerAsBuildingUpdateLogic(TowerLogicBase& tower) {
     return &tower;
 }
-// The operations that call the script object keep the map object in use (map::LogicCallHold).
 bool towerHeal(TowerLogicBase& tower, int amount) {
-    const map::LogicCallHold hold(&tower);
     return tower.heal(float(amount));
 }
 void towerSetGameAPIBaseObjectUniqueID(TowerLogicBase& tower, int uid) {
@@ -55,11 +53,9 @@ void towerSetSpriteNames(TowerLogicBase& tower, const char* towerFormat, const c
     tower.setSpriteNames(towerFormat, shadowFormat);
 }
 void towerCreateSprites(TowerLogicBase& tower) {
-    const map::LogicCallHold hold(&tower);
     tower.createSprites();
 }
 void towerDestroySprites(TowerLogicBase& tower) {
-    const map::LogicCallHold hold(&tower);
     tower.destroySprites();
 }
 AnimSprite* towerGetSprite(TowerLogicBase& tower) {

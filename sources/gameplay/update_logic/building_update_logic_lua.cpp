@@ -5,22 +5,18 @@
 
 namespace {
 
-// The operations that call the script object keep the map object in use (map::LogicCallHold).
 void buildingHeal(BuildingUpdateLogic& logic, float amount) {
-    const map::LogicCallHold hold(&logic);
     logic.heal(amount);
 }
 
 // The attacker's share of the registry reference goes back once the hit is through.
 bool buildingReceiveDamage(BuildingUpdateLogic& logic, float damage, luaKiv::LuaRef attacker) {
-    const map::LogicCallHold hold(&logic);
     const bool result = logic.receiveDamage(damage, attacker);
     luaKiv::unref(attacker);
     return result;
 }
 
 bool buildingMakeDamage(BuildingUpdateLogic& logic, double damage) {
-    const map::LogicCallHold hold(&logic);
     return logic.makeDamage(damage);
 }
 

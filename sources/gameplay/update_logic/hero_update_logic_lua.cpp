@@ -19,7 +19,6 @@ UnitUpdateLogic* heroAsUnit(HeroUpdateLogic& hero) {
 
 // The attacker's share of the registry reference goes back once the hit is through.
 bool padReceiveDamage(HeropadUpdateLogic& pad, float damage, luaKiv::LuaRef attacker) {
-    const map::LogicCallHold hold(&pad);
     const bool result = pad.receiveDamage(damage, attacker);
     luaKiv::unref(attacker);
     return result;
@@ -42,7 +41,6 @@ bool padIsUsingArtifact(HeropadUpdateLogic& pad, int type) {
 }
 
 bool padMakeDamage(HeropadUpdateLogic& pad, double damage) {
-    const map::LogicCallHold hold(&pad);
     return pad.makeDamage(damage);
 }
 

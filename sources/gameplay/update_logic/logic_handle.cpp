@@ -1,5 +1,8 @@
 #include "sources/gameplay/update_logic/logic_handle.h"
 
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/update_logic/update_logic.h"
+
 #include <vector>
 
 namespace logic_handles {
@@ -51,3 +54,9 @@ int getAttachedCount() {
 }
 
 } // namespace logic_handles
+
+bool UpdateLogic::isInPlay() const {
+    if (!mOwner.isSet()) return true;
+    const auto* owner = static_cast<const GameLuaObject*>(luaKiv::resolveHandle(mOwner));
+    return owner && !owner->isRemoved() && owner->getUpdateLogic() == this;
+}

@@ -1,5 +1,6 @@
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
+#include "native/lua/call_gate.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -237,17 +238,24 @@ bool UnitUpdateLogic::receiveDamage(float damage, luaKiv::LuaRef attacker) {
         KIV_LOG_WARNING("UnitUpdateLogic::receiveDamage: refused a damage that is not a number\n");
         return false;
     }
+    // Any script called below may end this unit (or the attacker): nothing is freed before the
+    // hit is through, and the hit stops once the unit is out of play.
+    luaKiv::CallScope hold;
     const bool byObject = attacker.isValid();
     bool breaker = false;
     if (byObject && debug_logic::getTowerShieldAttackType() == 2 && battle::call(attacker, "isBuilding")) {
         breaker = debug_logic::canUseTowerShieldAttackFor(
             battle::scripts().callMethodInt(attacker, "getBuildingType"));
+        if (!isInPlay()) return false;
         if (breaker && mHasShield && mUseShield) setShieldActive(false);
     }
-    if (mHasShield && mUseShield && byObject && battle::call(attacker, "isBuilding") &&
-        battle::call(attacker, "canDeactivateShield"))
+    if (!isInPlay()) return false;
+    if (mHasShield && mUseShield && byObject && battle::call(attacker, "isBuilding") && isInPlay() &&
+        battle::call(attacker, "canDeactivateShield") && isInPlay())
         setShieldActive(false);
+    if (!isInPlay()) return false;
     if (mHasShield && !mUseShield && !mIsReplay && !breaker) setShieldActive(true);
+    if (!isInPlay()) return false;
     if (hasBuff(BuffType::invulnerability) && damage > 0.0f) return false;
 
     bool quantum = mHasQuantumArtifact && !mUseShield && byObject && mState != stateDurability;
@@ -257,11 +265,12 @@ bool UnitUpdateLogic::receiveDamage(float damage, luaKiv::LuaRef attacker) {
         if (!buff.isActive()) continue;
         if (quantum && damage > 0.0f) {
             quantum = false;
-            if (battle::call(getLuaObject(), "tryToUseQuantumArtifact")) return false;
+            if (battle::call(getLuaObject(), "tryToUseQuantumArtifact") || !isInPlay()) return false;
         }
         if (reflection && damage > 0.0f) {
             battle::call(getLuaObject(), "tryToUseReflectionArtifact",
                          {battle::ScriptArg::num(damage), battle::ScriptArg::obj(attacker)});
+            if (!isInPlay()) return false;
             reflection = false;
         }
         if (buff.getValue() > damage) {
@@ -274,13 +283,16 @@ bool UnitUpdateLogic::receiveDamage(float damage, luaKiv::LuaRef attacker) {
         }
         damage -= buff.getValue();
         removeBuff(type);
+        if (!isInPlay()) return false;
     }
     if (quantum && damage > 0.0f) {
-        if (battle::call(getLuaObject(), "tryToUseQuantumArtifact")) return false;
+        if (battle::call(getLuaObject(), "tryToUseQuantumArtifact") || !isInPlay()) return false;
     }
-    if (reflection && damage > 0.0f)
+    if (reflection && damage > 0.0f) {
         battle::call(getLuaObject(), "tryToUseReflectionArtifact",
                      {battle::ScriptArg::num(damage), battle::ScriptArg::obj(attacker)});
+        if (!isInPlay()) return false;
+    }
     if (double(damage) > 0.001)
         return battle::call(getLuaObject(), "receiveDamage",
                             {battle::ScriptArg::num(damage), battle::ScriptArg::obj(attacker)});

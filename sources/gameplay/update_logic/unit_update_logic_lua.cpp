@@ -17,7 +17,6 @@ void unitRemoveSprite(UnitUpdateLogic& unit, Sprite* sprite) {
 
 // The attacker's share of the registry reference goes back once the hit is through.
 bool unitReceiveDamage(UnitUpdateLogic& unit, float damage, luaKiv::LuaRef attacker) {
-    const map::LogicCallHold hold(&unit);
     const bool result = unit.receiveDamage(damage, attacker);
     luaKiv::unref(attacker);
     return result;

@@ -2,6 +2,7 @@
 // reference of the map object's script object through which the logic talks to scripts.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/lua/converters.h"
 #include "sources/gameplay/update_logic/logic_handle.h"
 
@@ -29,7 +30,14 @@ public:
     // Set by the owning map object when it installs the logic; the map object holds the share.
     void setLuaObject(luaKiv::LuaRef ref) { mLuaObject = ref; }
 
+    // The map object that carries the logic, by its script handle; set when it installs the logic.
+    void setOwner(luaKiv::ObjectHandle owner) { mOwner = owner; }
+    // False once the owner is gone or removed, or carries another logic: code that goes on after
+    // a script call stops then. A logic that no map object carries stays in play.
+    bool isInPlay() const;
+
 private:
     LogicHandle mHandle;
-    luaKiv::LuaRef mLuaObject; // -1 until installed
+    luaKiv::LuaRef mLuaObject;   // -1 until installed
+    luaKiv::ObjectHandle mOwner; // unset until installed
 };

@@ -7,6 +7,7 @@
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
 #include "native/graphics/material.h"
+#include "native/lua/call_gate.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
@@ -602,6 +603,60 @@ TEST_F(GameShellServerTest, TheHeroSpawnRunsWithTheSceneOfAnAttackedBase) {
     EXPECT_EQ(herospawn::getSpawnedCount(), 0);
     game::shutdown();
     EXPECT_FALSE(herospawn::isActive());
+}
+
+// A script called while the scene is built may ask for another base, which releases this one:
+// the scene of the released base is built no further and not announced.
+TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
+    const char* const globals[] = {"onResourcesLoaded", "luaCreateGameAPIEventHandler", "onAfterSceneLoaded"};
+    for (const char* global : globals) {
+        SCOPED_TRACE(global);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        vary::update(0.016f);
+        ASSERT_TRUE(game::isInited());
+        const std::string name = global;
+        ASSERT_TRUE(run("local f = " + name + "; " + name +
+                        " = function(...) requestGuestStarBase('p2'); return f(...) end"))
+            << mLastError;
+        mShell.events.clear();
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(mShell.events, std::vector<std::string>{});
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        ASSERT_TRUE(settle());
+        game::shutdown();
+        ASSERT_TRUE(settle());
+        gameAPI::profile::releaseStarBase();
+    }
+}
+
+// A map object's script may shut the game down or switch to the space base from its own event:
+// the scene's teardown frees every map object, that one only once its call is through.
+TEST_F(GameShellServerTest, AMapObjectsCallbackMayTearTheSceneDown) {
+    const char* const calls[] = {"gameShutdown()", "requestSpaceStarBase('')"};
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) {
+            event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+            event::send(EVENT_STAR_BASE_READY, base);
+        } else {
+            ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        }
+        startGame();
+        ASSERT_TRUE(run(std::string("local native = createGameObject('ender')\n"
+                                    "local script = native:getLuaObj()\n"
+                                    "function script:onEvent(id) ") +
+                        call + " end\nnative:regEvent(220)"))
+            << mLastError;
+        unsigned count = 0;
+        map::getGameObjects(&count);
+        ASSERT_EQ(count, 1u);
+        event::send(220, nullptr);
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        EXPECT_FALSE(map::getGameObjects(&count) && count > 0);
+        ASSERT_TRUE(settle());
+        game::shutdown();
+    }
 }
 
 } // namespace game_shell_server_test

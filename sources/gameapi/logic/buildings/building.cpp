@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
@@ -202,9 +203,10 @@ bool Building::removeSelf() {
     StarBase* starBase = mStarBase;
     const uint32_t uid = getUID();
     if (GameAPIEventHandler* handler = starBase ? starBase->getEventHandler() : nullptr) {
+        profile::BaseWatch watch;
         handler->onBuildingExpired(uid);
-        // The script told may have deleted the building already.
-        if (!isOn(starBase, this, uid)) return true;
+        // The script told may have released the base or deleted the building already.
+        if (!watch.holds() || !isOn(starBase, this, uid)) return true;
     }
     destroy(this);
     return true;

@@ -1,6 +1,7 @@
 // The economy of a building's levels: purchase, upgrade start, cancel and completion, finishing a
 // process for crystals, the instant upgrade and the speed-up.
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include "native/core/assert.h"
 #include "native/tools/simple_string.h"
@@ -32,11 +33,16 @@ struct Raised {
 };
 
 // Experience for the step's time, the scripts, the quests.
-void tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
+// False when a handler told released the base: the caller stops there.
+bool tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
+    const profile::BaseWatch watch;
     raised.starBase->addExpForTime(expSeconds);
+    if (!watch.holds()) return false;
     if (GameAPIEventHandler* handler = raised.starBase->getEventHandler(); handler && notify)
         handler->onUpgradeComplete(raised.uid);
+    if (!watch.holds()) return false;
     raised.starBase->getQuests()->updateActions(raised.level == 1 ? 0 : 1);
+    return watch.holds();
 }
 
 void reportLevelToMissions(const Raised& raised) {
@@ -183,9 +189,10 @@ bool Building::abortUpgrade() {
     StarBase* starBase = mStarBase;
     const uint32_t uid = getUID();
     if (GameAPIEventHandler* handler = starBase ? starBase->getEventHandler() : nullptr) {
+        profile::BaseWatch watch;
         handler->onUpgradeCancel(uid);
-        // The script told may have deleted the building.
-        if (!isOn(starBase, this, uid)) return true;
+        // The script told may have released the base or deleted the building.
+        if (!watch.holds() || !isOn(starBase, this, uid)) return true;
     }
     if (mLevel == 0) destroy(this);
     return true;
@@ -199,7 +206,7 @@ bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
     if (!setLevel(mLevel + 1)) return false;
     if (!mStarBase) return true;
     const Raised raised{mStarBase, getUID(), getBuildingType(), mLevel};
-    tellLevelRaised(raised, expSeconds, true);
+    if (!tellLevelRaised(raised, expSeconds, true)) return true;
     reportLevelToMissions(raised);
     if (raised.type == btHelicopterPlatform) raised.starBase->getMiniBoosts()->buy({1, -1}, true);
     return true;
@@ -281,7 +288,7 @@ bool Building::upgradeInstantly(bool notify) {
     const int expSeconds = getInfo_buildTime(type, mLevel);
     if (!setLevel(mLevel + 1)) return false;
     const Raised raised{mStarBase, getUID(), type, mLevel};
-    tellLevelRaised(raised, expSeconds, notify);
+    if (!tellLevelRaised(raised, expSeconds, notify)) return true;
     protocol::starBaseAction(
         protocol::sbaBuildingUpgradeInstantly,
         {protocol::Param("objUID", int(raised.uid)), protocol::Param("crystals", crystals)});

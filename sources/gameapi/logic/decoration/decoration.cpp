@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include "native/lua/binding.h"
 #include "native/common/config.h"
@@ -139,9 +140,13 @@ void Decoration::leave(int action, int refund) {
     // again finds it gone instead of deleting it a second time.
     luaKiv::detachObject(this);
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
+    // Either handler may release the base; a released base takes its decorations with it.
+    profile::BaseWatch watch;
     if (refund > 0 && mStarBase) mStarBase->addCrystals(refund, "Decor sell");
+    if (!watch.holds()) return;
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
         handler->onDecorationSold(this);
+    if (!watch.holds()) return;
     destroy(this);
 }
 

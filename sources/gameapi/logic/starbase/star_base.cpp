@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
+#include "native/lua/call_gate.h"
 #include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -107,6 +108,10 @@ bool StarBase::updateProcess(Process* process, float seconds) {
 }
 
 bool StarBase::update(float dt) {
+    // A handler told of a change during the step may release this base: it is freed only after
+    // the step, which goes no further than that change.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     int64_t now = 0;
     const double elapsedMs = kiv_time::getElapsedMsSince(mLastUpdateCounter, &now);
     mLastUpdateCounter = now;
@@ -121,15 +126,22 @@ bool StarBase::update(float dt) {
         return serverNow;
     };
     mShield.update(seconds);
+    if (!watch.holds()) return true;
     if (mMode == modeOwn) {
         updateProcesses(seconds);
+        if (!watch.holds()) return true;
         mPremiumAdvisor.update(seconds);
+        if (!watch.holds()) return true;
         if (mDrones.canRetire() && mDrones.update(serverTime())) updateProcessDrones();
+        if (!watch.holds()) return true;
     }
     if (mAttackInfo.isValid()) mAttackInfo.update(dt);
+    if (!watch.holds()) return true;
     // The countdowns take the time that passed, not the scheduler's step, which is capped.
     if (mMissions.isLoaded()) mMissions.update(seconds);
+    if (!watch.holds()) return true;
     if (mDailyRewards.isLoaded()) mDailyRewards.update(seconds);
+    if (!watch.holds()) return true;
     if (mMiniBoosts.getNumBoosts() > 0) mMiniBoosts.removeEnded(serverTime());
     return true;
 }
@@ -140,7 +152,8 @@ void StarBase::updateProcesses(float seconds) {
     // (see removeProcess), also for a walk that a completion started inside this one.
     ProcessWalk walk{0, mProcesses.size(), mProcessWalk};
     mProcessWalk = &walk;
-    while (walk.next < walk.end)
+    const profile::BaseWatch watch;
+    while (walk.next < walk.end && watch.holds())
         updateProcess(mProcesses.begin()[walk.next++], seconds);
     mProcessWalk = walk.outer;
 }

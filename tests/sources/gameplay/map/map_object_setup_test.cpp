@@ -105,9 +105,7 @@ TEST_F(MapFixture, AScriptObjectRemovingItselfDuringItsSetUpIsNotEstablished) {
     )"));
     const unsigned before = objectCount();
     EXPECT_TRUE(map::setupLuaMapObject(object, "hq", math::Vec2(10, 10)));
-    // "establishHere" never reached the removed object, which goes with the queue's next step.
-    EXPECT_EQ(journal(), "setupWithAPI");
-    vary::update(0.01f);
+    // "establishHere" never reached the removed object, which went as the set-up returned.
     EXPECT_EQ(journal(), "setupWithAPI hq:destroy");
     EXPECT_EQ(objectCount(), before - 1);
 }

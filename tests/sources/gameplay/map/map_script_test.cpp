@@ -70,14 +70,12 @@ TEST_F(MapFixture, ScriptsRemovingTheirObjectInsideItsEventDeferTheDestruction) 
         o:regEvent(220)
     )"));
     event::send(220, nullptr);
-    EXPECT_EQ(journal(), "event220 1"); // still alive under its caller
-    unsigned count = 0;
-    map::getGameObjects(&count);
-    EXPECT_EQ(count, 1u); // until the queue's next pass
-    vary::update(0.02f);
+    // Still alive under its caller (its size read 1), out of the queue at once, deleted once the
+    // event's call returned.
+    EXPECT_EQ(journal(), "event220 1 mine:destroy");
+    unsigned count = 99;
     map::getGameObjects(&count);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(journal(), "event220 1 mine:destroy");
 }
 
 TEST_F(MapFixture, ScriptCellsThatAreNotFiniteOrTooLargeAreRefused) {

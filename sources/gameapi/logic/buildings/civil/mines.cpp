@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/buildings/civil/mines.h"
+#include "sources/gameapi/profile/profile.h"
 
 #include "native/core/assert.h"
 #include "proto/builds.pb.h"
@@ -112,7 +113,10 @@ bool BaseMine::boost() {
     const bool can = canBoost();
     if (!KIV_REPORT(can)) return false;
     const int cost = MineBoostHelper::getInfo_crystalCost(getBuildingType(), mLevel);
+    profile::BaseWatch watch;
     const bool res = mStarBase->addCrystals(-cost, "boost mine");
+    // The crystals' handler may have released the base: the boost stops there.
+    if (!watch.holds()) return false;
     if (!KIV_REPORT(res)) return false;
     protocol::starBaseAction(protocol::sbaEnableBoost, {protocol::Param("objUID", int(getUID()))});
     mBoosting = true;

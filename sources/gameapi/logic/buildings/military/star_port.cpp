@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 
+#include "sources/gameapi/profile/profile.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -182,9 +183,10 @@ bool StarPort::load(const game_logic::builds::Build& info) {
 bool StarPort::onUpgradeProcessFinished(Process* upgradeProcess) {
     StarBase* starBase = mStarBase;
     const uint32_t uid = getUID();
+    const profile::BaseWatch watch;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    // The scripts told of the new level may have removed the port.
-    if (starBase && !isOn(starBase, this, uid)) return true;
+    // The scripts told of the new level may have released the base or removed the port.
+    if (!watch.holds() || (starBase && !isOn(starBase, this, uid))) return true;
     if (mLevel == 1 && mShips.empty()) return addShip();
     return true;
 }
@@ -598,8 +600,9 @@ bool StarPort::finishMercenariesProcess() {
     const uint32_t uid = getUID();
     // The completion clears the pointer through onMercenariesTimeFinished, whose script may
     // remove the port.
+    const profile::BaseWatch watch;
     if (!process->finishNow()) return false;
-    if (starBase && !isOn(starBase, this, uid)) return true;
+    if (!watch.holds() || (starBase && !isOn(starBase, this, uid))) return true;
     if (mMercenariesProcess == process) mMercenariesProcess = nullptr;
     return true;
 }
