@@ -296,15 +296,13 @@ TEST_F(InputTest, ASelectionThatRemovesItselfOnTouchIsAskedNothingMore) {
     set(a, "removeOn", "getInside");
     const math::Vec2 start = screenOf({21, 21});
     input_manager::onInput(touchEvent(app::ieTouchBegan, {start}));
-    EXPECT_TRUE(a->isRemoved());
+    // The object ended when its script call returned.
+    EXPECT_FALSE(isOnMap(a));
     EXPECT_EQ(input_manager::getSelectedObject(), nullptr) << "a removed object is no longer selected";
     // No drag was armed: the move pans the camera.
     input_manager::onInput(touchEvent(app::ieTouchMoved, {start + math::Vec2(60, 0)}, {start}));
     input_manager::onInput(touchEvent(app::ieTouchEnded, {start + math::Vec2(60, 0)}));
     EXPECT_EQ(journal(), "");
-    // The object was in use during its call: the queue ends it at its next step.
-    vary::update(0.02f);
-    EXPECT_FALSE(isOnMap(a));
 }
 
 TEST_F(InputTest, TheEndOfTheMapForgetsTheSelectionBeforeAnyScriptHearsOfIt) {
