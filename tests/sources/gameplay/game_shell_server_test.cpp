@@ -310,6 +310,54 @@ TEST_F(GameShellServerTest, AFailedUploadIsSentAgainAndADamagedDownloadChangesNo
     EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
 }
 
+// The upload rides the default queue: the restart, which removes the game API's queue, does not
+// lose it. The exit gives an upload in flight a bounded time to reach the server.
+TEST_F(GameShellServerTest, AnUploadOutlivesARestartAndTheExitWaitsForIt) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 10)), nullptr);
+    startGame();
+    server().setHandler(kUploadPath,
+                        [](const test::GameRequest&) { return test::GameAnswer::served().after(200); });
+    game::ProfileDocuments* documents = game::getProfileDocuments();
+    const auto lastUploaded = [this] {
+        const std::vector<std::string> sent = uploads();
+        return sent.size() < 2 ? std::string()
+                               : sent[sent.size() - 2].substr(std::string("profileServer=").size());
+    };
+    // The scripts shut the game side down, which uploads; then the root restarts the game side.
+    game::shutdown();
+    ASSERT_TRUE(documents->isUploading());
+    gameAPI::profile::shutdown();
+    gameAPI::profile::init();
+    ASSERT_TRUE(pumpUploads(2));
+    EXPECT_EQ(documents->getServerDigest(), md5(lastUploaded()));
+
+    // The next game, then the exit as the root runs it, with a changed document.
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 20)), nullptr);
+    startGame();
+    game::shutdown();
+    game::submitProfile();
+    ASSERT_TRUE(documents->isUploading());
+    documents->finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_FALSE(documents->isUploading());
+    ASSERT_EQ(uploads().size(), 4u);
+    EXPECT_EQ(documents->getServer().getElement("coins").getInt(0), 25);
+    EXPECT_EQ(documents->getServerDigest(), md5(lastUploaded()));
+
+    // A server too slow for the wait: the exit goes on.
+    server().setHandler(kUploadPath,
+                        [](const test::GameRequest&) { return test::GameAnswer::served().after(1500); });
+    ASSERT_TRUE(run("coinsSeen = 70"));
+    game::saveProfile();
+    game::submitProfile();
+    ASSERT_TRUE(documents->isUploading());
+    documents->finishUpload(0.1f);
+    EXPECT_TRUE(documents->isUploading());
+    // With nothing in flight there is nothing to wait for.
+    ASSERT_TRUE(pumpUploads(6));
+    documents->finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_EQ(uploads().size(), 6u);
+}
+
 TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     game::stop();
     EXPECT_EQ(gameAPI::profile::detail::state().setProfile, nullptr);

@@ -37,6 +37,14 @@ GSProtocol::Request* fakeRequest(const char* path, const gs_protocol::KeyValues*
     return sent.handle;
 }
 
+// The requests the client dropped without an answer (their queue was removed).
+std::vector<const GSProtocol::Request*> gDropped;
+bool fakeHeld(const GSProtocol::Request* request, uint64_t) {
+    for (const GSProtocol::Request* dropped : gDropped)
+        if (dropped == request) return false;
+    return true;
+}
+
 std::string serverBytes(const char* key, int value) {
     return test::plistBytes(key, value);
 }
@@ -50,6 +58,7 @@ protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
         gSent.clear();
+        gDropped.clear();
         gRefuse = false;
         current(pd::MODE_OWN);
         docs.loadLocal();
@@ -80,7 +89,7 @@ protected:
         return bytes;
     }
 
-    game::ProfileDocuments docs{&fakeRequest};
+    game::ProfileDocuments docs{&fakeRequest, &fakeHeld};
 };
 
 TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDigest) {
@@ -167,6 +176,36 @@ TEST_F(ProfileDocumentsTest, RequestsThatCannotBeMadeAreRetried) {
     // Unchanged: the local file is written, nothing is sent.
     ASSERT_TRUE(docs.submit());
     EXPECT_EQ(gSent.size(), 2u);
+}
+
+// A request deleted without an answer leaves no handle behind: the upload counts as failed, an
+// answer at its address is another request's, and the same document goes out again.
+TEST_F(ProfileDocumentsTest, AnUploadDroppedWithoutAnAnswerIsSentAgain) {
+    for (int dropped : {0, 1}) {
+        SCOPED_TRACE(dropped);
+        gSent.clear();
+        gDropped.clear();
+        docs.getServer().removeElement("coins");
+        docs.getServer().addInt("coins", 200 + dropped);
+        ASSERT_TRUE(docs.submit());
+        ASSERT_EQ(gSent.size(), 2u);
+        gDropped.push_back(gSent[size_t(dropped)].handle);
+        docs.update(0.0f);
+        EXPECT_FALSE(docs.isUploading());
+        EXPECT_STREQ(docs.getServerDigest(), "");
+        EXPECT_FLOAT_EQ(docs.getSubmitTimer(), game::ProfileDocuments::kRetryDelay);
+        finish(gSent[0].handle, sCompleted);
+        finish(gSent[1].handle, sCompleted);
+        EXPECT_STREQ(docs.getServerDigest(), "");
+        // The same document again: not skipped as on its way.
+        gDropped.clear();
+        docs.update(game::ProfileDocuments::kRetryDelay);
+        ASSERT_EQ(gSent.size(), 4u);
+        EXPECT_EQ(gSent[3].value, gSent[1].value);
+        finish(gSent[2].handle, sCompleted);
+        finish(gSent[3].handle, sCompleted);
+        EXPECT_EQ(docs.getServerDigest(), gSent[1].value);
+    }
 }
 
 TEST_F(ProfileDocumentsTest, SavesWithinTheDelayMakeOneUpload) {
