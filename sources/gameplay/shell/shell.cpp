@@ -10,6 +10,7 @@
 #include "native/core/platform.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/graphics/2d/animsprite.h"
 #include "native/lua/luakivprivate.h"
 #include "native/network/chat/chat.h"
 #include "native/network/chat/chat_filter.h"
@@ -485,6 +486,8 @@ void tearDownScene(bool full) {
     vary::clearQueue(map::kQueue);
     input_manager::shutdown();
     vary::clearQueue(kGameEffectsQueue);
+    // The next base loads its own; the space switch keeps these for the same base.
+    if (full) AnimSprite::removeAllFramesStorages();
     battle::installModel(nullptr);
     setDefenderHeroDiedHook(nullptr);
     herospawn::shutdown();

@@ -6,6 +6,7 @@
 
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
+#include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
@@ -543,6 +544,23 @@ TEST_F(GameShellServerTest, TheSpaceSwitchRebuildsTheSceneForTheOtherState) {
         EXPECT_EQ(journal(), "init;check;finish downloading;load;loaded;local 0;server 3;handler;scene");
     }
     EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "scene", "scene"}));
+}
+
+// The animation frame groups the scripts made for a base go with the full shutdown only.
+TEST_F(GameShellServerTest, AFullShutdownReleasesTheFrameGroupsTheSpaceSwitchKeeps) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 4, 4, 0xFFFFFFFFu, "frame_0");
+    Material* frame = Material::create(texture, "frame_0", nullptr);
+    ASSERT_NE(frame, nullptr);
+    const int group = AnimSprite::addFramesStorage(&frame, 1);
+    ASSERT_GE(group, 0);
+    ASSERT_TRUE(game::requestSpaceStarBase(""));
+    vary::update(0.016f);
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(AnimSprite::getStorageNumFrames(group), 1);
+    game::shutdown();
+    EXPECT_TRUE(AnimSprite::areAllStoragesEmpty());
 }
 
 TEST_F(GameShellServerTest, StaticContentIsDownloadedBeforeTheResources) {
