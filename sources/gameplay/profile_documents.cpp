@@ -67,15 +67,11 @@ bool ProfileDocuments::modeAllowsProfiles() {
 
 void ProfileDocuments::loadLocal() {
     release();
+    mKeepLocalFile = false;
     mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments);
-    if (!mLocal && file::isExists(file::stDocuments, kFileName)) {
-        // The next save replaces the file: the player's damaged one is kept beside it.
-        KIV_LOG_ERROR("The local profile does not parse, it is kept as '%s'\n", kDamagedFileName);
-        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
-    }
+    if (!mLocal && file::isExists(file::stDocuments, kFileName)) keepDamagedFile("does not parse");
     if (mLocal && mLocal->getType() != plist::tDict) {
-        KIV_LOG_ERROR("The local profile is no dictionary, it is kept as '%s'\n", kDamagedFileName);
-        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
+        keepDamagedFile("is no dictionary");
         plist::Element::release(mLocal);
         mLocal = nullptr;
     }
@@ -161,7 +157,38 @@ void ProfileDocuments::update(float dt) {
     }
 }
 
+// The next save replaces the file: the player's damaged one is first copied aside, beside at most
+// two earlier copies.
+void ProfileDocuments::keepDamagedFile(const char* why) {
+    const auto copyName = [](int number) {
+        SimpleString<64> name;
+        name.appendFormatTruncated("%s.%d", kDamagedFileName, number);
+        return name;
+    };
+    int number = 1;
+    while (number <= kMaxDamagedCopies && file::isExists(file::stDocuments, copyName(number).c_str()))
+        ++number;
+    bool kept = true;
+    if (number > kMaxDamagedCopies) {
+        kept = file::remove(file::stDocuments, copyName(1).c_str());
+        for (int i = 2; kept && i <= kMaxDamagedCopies; ++i)
+            kept = file::rename(file::stDocuments, copyName(i).c_str(), file::stDocuments,
+                                copyName(i - 1).c_str());
+        number = kMaxDamagedCopies;
+    }
+    const SimpleString<64> name = copyName(number);
+    kept = kept && file::copy(file::stDocuments, kFileName, file::stDocuments, name.c_str());
+    if (kept) {
+        KIV_LOG_ERROR("The local profile %s, it is kept as '%s'\n", why, name.c_str());
+        return;
+    }
+    KIV_LOG_ERROR("The local profile %s and could not be copied aside: it is not replaced in this run\n",
+                  why);
+    mKeepLocalFile = true;
+}
+
 bool ProfileDocuments::writeLocal() {
+    if (mKeepLocalFile) return true; // the damaged file stays for the player
     uint32_t size = 0;
     void* xml = plist::save(mLocal, false, &size);
     if (!xml) {

@@ -29,7 +29,9 @@ public:
     using RequestCheck = bool (*)(const GSProtocol::Request* request, uint64_t serial);
 
     static constexpr const char* kFileName = "profile.plist";
-    static constexpr const char* kDamagedFileName = "profile.plist.damaged"; // a copy of a damaged file
+    // Copies of damaged files: this name with ".1" to ".3", the newest last; the oldest goes first.
+    static constexpr const char* kDamagedFileName = "profile.plist.damaged";
+    static constexpr int kMaxDamagedCopies = 3;
     static constexpr const char* kUploadPath = "/proto_gs_api/star_base/owner/set_key_value";
     static constexpr uint32_t kMaxServerSize = 32u << 20; // the binary form stays below it
     static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
@@ -44,7 +46,8 @@ public:
     ProfileDocuments& operator=(const ProfileDocuments&) = delete;
 
     // Loads the local document from the file (an empty one when it is missing or does not parse;
-    // a damaged file is first copied aside) and starts an empty server document.
+    // a damaged file is first copied aside, and when that fails this run leaves the file as it is)
+    // and starts an empty server document.
     void loadLocal();
     void release(); // both documents go; nothing is written
     // The interface language of the local document, else the system's.
@@ -86,6 +89,7 @@ public:
 private:
     static bool modeAllowsProfiles();
     bool writeLocal();
+    void keepDamagedFile(const char* why);
     void uploadFailed();
     void forgetUpload();
     void checkUploadHeld();
@@ -104,6 +108,7 @@ private:
     uint64_t mProfileSerial = 0;
     uint64_t mDigestSerial = 0;
     bool mUploadFailed = false;
+    bool mKeepLocalFile = false; // a damaged file that could not be copied aside is not replaced
 };
 
 } // namespace game
