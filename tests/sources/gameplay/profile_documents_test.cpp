@@ -272,6 +272,7 @@ TEST_F(ProfileDocumentsTest, DamagedFilesKeepTheirThreeNewestCopies) {
                                     uint32_t(bytes.size()), true, false));
         docs.loadLocal();
         ASSERT_TRUE(docs.submit()); // replaces the damaged file
+        docs.waitForLocalFile();
     }
     const struct {
         const char* name;

@@ -108,7 +108,7 @@ TEST_F(StarBaseBattleTest, AnAntiAirOnATowerFoundDestroyedAtTheLoadEndsAtOnce) {
     }
     model.setHealth(51, 0.0f);
     EXPECT_FALSE(model.isRuined(51));
-    gameAPI::profile::setStarBase(nullptr);
+    gameAPI::profile::releaseStarBase();
     takeAsserts();
 }
 
