@@ -117,7 +117,7 @@ Request* makeRequest(const char* pathOrURL, const char* text, Queue* queue); // 
 // Posts the completion with sCancelled and releases the request.
 bool cancelRequest(Request* request);
 // Whether the client still holds the request of that serial: not ended, its queue not removed.
-// Never reads through the handle, so a handle of an ended request may be asked about.
+// Reads the handle only once a queue lists it: an ended request's handle may be asked about.
 bool isRequestHeld(const Request* request, uint64_t serial);
 
 } // namespace GSProtocol
