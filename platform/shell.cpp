@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
@@ -52,6 +53,22 @@ int startOpener(const char* target) {
     return error;
 }
 
+// Everything but the unreserved characters as %XX: a subject or body can then neither add header
+// fields ("&cc=") nor end the link ("#").
+void appendEncoded(std::string& out, const char* text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char* c = text ? text : ""; *c; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            out += char(byte);
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+}
+
 } // namespace
 
 void openURL(const char* url) {
@@ -68,9 +85,9 @@ bool sendMail(const char* to, const char* subject, const char* body) {
     std::string link = "mailto:";
     link += to ? to : "";
     link += "?Subject=";
-    link += subject ? subject : "";
+    appendEncoded(link, subject);
     link += "&body=";
-    link += body ? body : "";
+    appendEncoded(link, body);
     const int error = startOpener(link.c_str());
     if (error == 0) return true;
     KIV_LOG_ERROR("Fail to send email, error code is '%d'\n", error);

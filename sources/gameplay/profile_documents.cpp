@@ -6,6 +6,8 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/core/task.h"
+#include "native/core/time.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_elem.h"
 #include "native/network/analytics/game_analytics.h"
@@ -24,8 +26,10 @@
 namespace game {
 namespace {
 
+constexpr int kExitPollMs = 5; // between looks at the upload while the exit waits for it
+
 GSProtocol::Request* protocolRequest(const char* path, const gs_protocol::KeyValues* args) {
-    return gameAPI::protocol::makeRequest(path, args, gameAPI::profile::getGameAPIQueue());
+    return gameAPI::protocol::makeRequest(path, args, GSProtocol::getDefaultQueue());
 }
 
 plist::Element* newDict() {
@@ -47,8 +51,9 @@ struct SavedBytes {
 
 } // namespace
 
-ProfileDocuments::ProfileDocuments(RequestMaker makeRequest)
-    : mMakeRequest(makeRequest ? makeRequest : &protocolRequest), mLocalFile(file::stDocuments, kFileName) {}
+ProfileDocuments::ProfileDocuments(RequestMaker makeRequest, RequestCheck isHeld)
+    : mMakeRequest(makeRequest ? makeRequest : &protocolRequest),
+      mIsHeld(isHeld ? isHeld : &GSProtocol::isRequestHeld), mLocalFile(file::stDocuments, kFileName) {}
 
 ProfileDocuments::~ProfileDocuments() {
     release();
@@ -62,15 +67,11 @@ bool ProfileDocuments::modeAllowsProfiles() {
 
 void ProfileDocuments::loadLocal() {
     release();
+    mKeepLocalFile = false;
     mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments);
-    if (!mLocal && file::isExists(file::stDocuments, kFileName)) {
-        // The next save replaces the file: the player's damaged one is kept beside it.
-        KIV_LOG_ERROR("The local profile does not parse, it is kept as '%s'\n", kDamagedFileName);
-        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
-    }
+    if (!mLocal && file::isExists(file::stDocuments, kFileName)) keepDamagedFile("does not parse");
     if (mLocal && mLocal->getType() != plist::tDict) {
-        KIV_LOG_ERROR("The local profile is no dictionary, it is kept as '%s'\n", kDamagedFileName);
-        file::copy(file::stDocuments, kFileName, file::stDocuments, kDamagedFileName);
+        keepDamagedFile("is no dictionary");
         plist::Element::release(mLocal);
         mLocal = nullptr;
     }
@@ -147,6 +148,7 @@ bool ProfileDocuments::save() {
 }
 
 void ProfileDocuments::update(float dt) {
+    checkUploadHeld();
     if (mSubmitTimer <= 0.0f) return;
     mSubmitTimer -= dt;
     if (mSubmitTimer <= 0.0f) {
@@ -155,7 +157,38 @@ void ProfileDocuments::update(float dt) {
     }
 }
 
+// The next save replaces the file: the player's damaged one is first copied aside, beside at most
+// two earlier copies.
+void ProfileDocuments::keepDamagedFile(const char* why) {
+    const auto copyName = [](int number) {
+        SimpleString<64> name;
+        name.appendFormatTruncated("%s.%d", kDamagedFileName, number);
+        return name;
+    };
+    int number = 1;
+    while (number <= kMaxDamagedCopies && file::isExists(file::stDocuments, copyName(number).c_str()))
+        ++number;
+    bool kept = true;
+    if (number > kMaxDamagedCopies) {
+        kept = file::remove(file::stDocuments, copyName(1).c_str());
+        for (int i = 2; kept && i <= kMaxDamagedCopies; ++i)
+            kept = file::rename(file::stDocuments, copyName(i).c_str(), file::stDocuments,
+                                copyName(i - 1).c_str());
+        number = kMaxDamagedCopies;
+    }
+    const SimpleString<64> name = copyName(number);
+    kept = kept && file::copy(file::stDocuments, kFileName, file::stDocuments, name.c_str());
+    if (kept) {
+        KIV_LOG_ERROR("The local profile %s, it is kept as '%s'\n", why, name.c_str());
+        return;
+    }
+    KIV_LOG_ERROR("The local profile %s and could not be copied aside: it is not replaced in this run\n",
+                  why);
+    mKeepLocalFile = true;
+}
+
 bool ProfileDocuments::writeLocal() {
+    if (mKeepLocalFile) return true; // the damaged file stays for the player
     uint32_t size = 0;
     void* xml = plist::save(mLocal, false, &size);
     if (!xml) {
@@ -188,6 +221,7 @@ bool ProfileDocuments::submit() {
     SimpleString<33> digest;
     tools::getMD5Hex(binary.data, int32_t(binary.size), digest);
     if (digest == mServerDigest.c_str()) return true;
+    checkUploadHeld();
     if (isUploading() && digest == mUploadDigest.c_str()) return true; // on its way already
 
     // A new upload replaces one in flight: the queue sends them in order, the last one wins.
@@ -196,6 +230,7 @@ bool ProfileDocuments::submit() {
     addValue(args, "key", "profileServer", std::strlen("profileServer"));
     addValue(args, "value", binary.data, binary.size);
     mProfileRequest = mMakeRequest(kUploadPath, &args);
+    if (mProfileRequest) mProfileSerial = mProfileRequest->serial;
     if (!mProfileRequest) {
         KIV_LOG_INFO("Couldn't send profile to server.\n");
         uploadFailed();
@@ -205,6 +240,7 @@ bool ProfileDocuments::submit() {
     addValue(args, "key", "profileServerMD5", std::strlen("profileServerMD5"));
     addValue(args, "value", digest.c_str(), digest.length());
     mDigestRequest = mMakeRequest(kUploadPath, &args);
+    if (mDigestRequest) mDigestSerial = mDigestRequest->serial;
     if (!mDigestRequest) {
         KIV_LOG_INFO("Couldn't send profileMD5 to server.\n");
         uploadFailed();
@@ -216,6 +252,9 @@ bool ProfileDocuments::submit() {
 
 void ProfileDocuments::onRequestFinished(const GSProtocol::Response& response) {
     if (!response.request) return;
+    // A request of the upload dropped meanwhile must not take the answer of a later one that the
+    // client made at its address.
+    checkUploadHeld();
     const bool ok = response.status == sCompleted;
     if (response.request == mProfileRequest) {
         mProfileRequest = nullptr;
@@ -235,6 +274,37 @@ void ProfileDocuments::onRequestFinished(const GSProtocol::Response& response) {
     forgetUpload();
 }
 
+// A request deleted without an answer (its queue removed) is a failed upload: sent again.
+void ProfileDocuments::checkUploadHeld() {
+    if (!isUploading()) return;
+    if ((!mProfileRequest || mIsHeld(mProfileRequest, mProfileSerial)) &&
+        (!mDigestRequest || mIsHeld(mDigestRequest, mDigestSerial)))
+        return;
+    KIV_LOG_WARNING("The server profile upload was dropped without an answer, it is sent again\n");
+    uploadFailed();
+}
+
+void ProfileDocuments::finishUpload(float maxSeconds) {
+    if (!isUploading()) return;
+    KIV_LOG_INFO("Waiting for the server profile upload\n");
+    const int64_t start = kiv_time::getPerformanceCounter();
+    int64_t last = start;
+    while (isUploading()) {
+        int64_t now = 0;
+        if (kiv_time::getElapsedMsSince(start, &now) >= double(maxSeconds) * 1000.0) {
+            KIV_LOG_WARNING("The server profile upload did not end in time\n");
+            return;
+        }
+        const float dt = float(kiv_time::getElapsedMs(last, now) / 1000.0);
+        last = now;
+        // The transfers hand their ends over as task results; the client turns them into answers.
+        task::update(dt);
+        GSProtocol::update(dt);
+        checkUploadHeld();
+        if (isUploading()) task::sleep(kExitPollMs);
+    }
+}
+
 void ProfileDocuments::uploadFailed() {
     // What the server holds is unknown now: the next submit uploads whatever the digest.
     forgetUpload();
@@ -244,6 +314,7 @@ void ProfileDocuments::uploadFailed() {
 
 void ProfileDocuments::forgetUpload() {
     mProfileRequest = mDigestRequest = nullptr;
+    mProfileSerial = mDigestSerial = 0;
     mUploadDigest.clear();
     mUploadFailed = false;
 }

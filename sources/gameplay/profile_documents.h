@@ -25,22 +25,29 @@ class ProfileDocuments {
 public:
     // Sends one game-server request; null when it could not be made.
     using RequestMaker = GSProtocol::Request* (*)(const char* path, const gs_protocol::KeyValues* args);
+    // Whether the client still holds a request made by the maker (see GSProtocol::isRequestHeld).
+    using RequestCheck = bool (*)(const GSProtocol::Request* request, uint64_t serial);
 
     static constexpr const char* kFileName = "profile.plist";
-    static constexpr const char* kDamagedFileName = "profile.plist.damaged"; // a copy of a damaged file
+    // Copies of damaged files: this name with ".1" to ".3", the newest last; the oldest goes first.
+    static constexpr const char* kDamagedFileName = "profile.plist.damaged";
+    static constexpr int kMaxDamagedCopies = 3;
     static constexpr const char* kUploadPath = "/proto_gs_api/star_base/owner/set_key_value";
     static constexpr uint32_t kMaxServerSize = 32u << 20; // the binary form stays below it
     static constexpr float kSubmitDelay = 1.0f;           // seconds from the last save to the upload
     static constexpr float kRetryDelay = 10.0f;           // seconds from a failed upload to the next
+    static constexpr float kExitWait = 2.0f;              // longest wait for an upload at the exit
 
-    // Null maker: the star-base action protocol's request on the game API's queue.
-    explicit ProfileDocuments(RequestMaker makeRequest = nullptr);
+    // Null maker: the star-base action protocol's request on the default game-server queue, which
+    // outlives the game restarts. Null check: the client's.
+    explicit ProfileDocuments(RequestMaker makeRequest = nullptr, RequestCheck isHeld = nullptr);
     ~ProfileDocuments();
     ProfileDocuments(const ProfileDocuments&) = delete;
     ProfileDocuments& operator=(const ProfileDocuments&) = delete;
 
     // Loads the local document from the file (an empty one when it is missing or does not parse;
-    // a damaged file is first copied aside) and starts an empty server document.
+    // a damaged file is first copied aside, and when that fails this run leaves the file as it is)
+    // and starts an empty server document.
     void loadLocal();
     void release(); // both documents go; nothing is written
     // The interface language of the local document, else the system's.
@@ -62,9 +69,14 @@ public:
     // Returns once the local file holds the last document submitted. Loading and releasing the
     // documents wait for it too.
     void waitForLocalFile() { mLocalFile.wait(); }
-    void update(float dt); // counts the deferred upload down
+    // Counts the deferred upload down; an upload whose request the client dropped without an
+    // answer counts as failed.
+    void update(float dt);
     // The completion of a game-server request; the upload's own are taken, others ignored.
     void onRequestFinished(const GSProtocol::Response& response);
+    // Runs the request client until the upload in flight has its answers or maxSeconds have
+    // passed; returns at once when none is in flight. For the exit, when no frames run any more.
+    void finishUpload(float maxSeconds);
 
     plist::Elem getLocal() const { return plist::Elem(mLocal); }
     plist::Elem getServer() const { return plist::Elem(mServer); }
@@ -77,10 +89,13 @@ public:
 private:
     static bool modeAllowsProfiles();
     bool writeLocal();
+    void keepDamagedFile(const char* why);
     void uploadFailed();
     void forgetUpload();
+    void checkUploadHeld();
 
     RequestMaker mMakeRequest;
+    RequestCheck mIsHeld;
     ProfileFileWriter mLocalFile;
     plist::Element* mLocal = nullptr;
     plist::Element* mServer = nullptr;
@@ -90,7 +105,10 @@ private:
     SimpleString<33> mUploadDigest;
     GSProtocol::Request* mProfileRequest = nullptr;
     GSProtocol::Request* mDigestRequest = nullptr;
+    uint64_t mProfileSerial = 0;
+    uint64_t mDigestSerial = 0;
     bool mUploadFailed = false;
+    bool mKeepLocalFile = false; // a damaged file that could not be copied aside is not replaced
 };
 
 } // namespace game

@@ -24,7 +24,7 @@ struct PendingRequest {
     uint64_t id;
     FinishCallback callback;
     GSProtocol::Request* request;
-    GSProtocol::Queue* queue;
+    uint64_t serial; // the client's serial of the request: a later one at the same address differs
 };
 
 GSProtocol::Queue* gQueue = nullptr;
@@ -44,19 +44,11 @@ void removeAt(uint32_t index) {
     gRequests[index] = gRequests[--gNumRequests];
 }
 
-// Whether the client still holds the request: its queue exists, is not being removed, and
-// lists it. Requests of a removed queue end without an event, so their entries go here.
-bool isLive(const PendingRequest& entry) {
-    GSProtocol::Queue* queue = entry.queue;
-    if (!GSProtocol::hasQueue(queue) || queue->removeRequested) return false;
-    for (uint32_t i = 0; i < queue->numRequests; ++i)
-        if (queue->requests[i] == entry.request) return true;
-    return false;
-}
-
+// Requests of a removed queue end without an event: their entries go here, before their handles
+// can be taken for those of later requests.
 void purge() {
     for (uint32_t i = 0; i < gNumRequests;) {
-        if (isLive(gRequests[i]))
+        if (GSProtocol::isRequestHeld(gRequests[i].request, gRequests[i].serial))
             ++i;
         else
             removeAt(i);
@@ -131,7 +123,7 @@ uint64_t makeRequest(const char* path, const gs_protocol::KeyValues* args, Finis
         GSProtocol::cancelRequest(request);
         return 0;
     }
-    gRequests[gNumRequests++] = {++gLastId, callback, request, request->queue};
+    gRequests[gNumRequests++] = {++gLastId, callback, request, request->serial};
     return gLastId;
 }
 
@@ -158,6 +150,7 @@ uint32_t getNumPending() {
 void onEvent(uint8_t eventId, void* data) {
     if (eventId != EVENT_GS_REQUEST_FINISHED || !data) return;
     GSProtocol::Response* response = static_cast<GSProtocol::Response*>(data);
+    purge(); // an entry of an ended request must not take another component's answer
     const int index = findByRequest(response->request);
     if (index < 0) return;
     const uint64_t id = gRequests[index].id;

@@ -295,7 +295,9 @@ const char* getNameByLevel(int level) {
 }
 
 bool queryContent() {
-    if (gState != stIdle && gState != stQuerying && gState != stDownloaded && gState != stDownloadFailed)
+    // A failed or cancelled query is followed by a restart of the game side, which asks again.
+    if (gState != stIdle && gState != stQuerying && gState != stDownloaded && gState != stDownloadFailed &&
+        gState != stQueryFailed && gState != stCancelled)
         return false;
     content::cancelCheck();
     gCancelRequested = false;
@@ -383,11 +385,15 @@ void onEvent(uint8_t eventId, void* data) {
         if (gState == stDownloading) onProgress(reinterpret_cast<intptr_t>(data));
         break;
     case EVENT_GAME_SERVER_ERROR:
-        // A download cut short ends as failed with event 140, so nobody waits for it.
-        if (gState == stDownloading)
+        // A download cut short ends as failed with event 140 and a query as failed with event 139,
+        // so nobody waits for either (a cancelled query ends as cancelled).
+        if (gState == stDownloading) {
             downloadFailed();
-        else
-            gState = stIdle;
+        } else {
+            gState = gCancelRequested ? stCancelled : stQueryFailed;
+            gCancelRequested = false;
+            event::send(EVENT_STATIC_CONTENT_INFO, nullptr);
+        }
         break;
     default:
         break;

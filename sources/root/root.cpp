@@ -152,10 +152,12 @@ void startShell() {
 }
 
 // The game side saves on its shutdown; the local profile is written before the shell goes, so
-// the last changes survive the exit.
+// the last changes survive the exit. An upload in flight is given a short time to reach the server.
 void stopShell() {
     game::shutdown();
     game::submitProfile();
+    if (game::ProfileDocuments* documents = game::getProfileDocuments())
+        documents->finishUpload(game::ProfileDocuments::kExitWait);
     game::stop();
 }
 

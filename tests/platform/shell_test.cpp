@@ -66,13 +66,27 @@ TEST_F(ShellTest, OtherTextsAreRefused) {
     EXPECT_EQ(opened(), "");
 }
 
-TEST_F(ShellTest, MailLinkKeepsItsPartsUnescaped) {
+// Subject and body are percent-encoded: a reported name can neither add recipients nor cut the
+// body short.
+TEST_F(ShellTest, MailLinkEncodesSubjectAndBody) {
     // Openers run concurrently: wait for each before starting the next so the lines keep their order.
-    EXPECT_TRUE(kiv_win32::sendMail("support@example.org", "Bug & more", "line one\nfish&chips=1"));
-    EXPECT_EQ(opened(), "1|mailto:support@example.org?Subject=Bug & more&body=line one\nfish&chips=1|\n");
+    const struct {
+        const char *subject, *body, *link;
+    } cases[] = {
+        {"Bug & more", "line one\nfish&chips=1",
+         "mailto:support@example.org?Subject=Bug%20%26%20more&body=line%20one%0Afish%26chips%3D1"},
+        {"Report", "name: x&cc=a@b.c #1 100%",
+         "mailto:support@example.org?Subject=Report&body=name%3A%20x%26cc%3Da%40b.c%20%231%20100%25"},
+        {"\xC3\xA9t\xC3\xA9", "a+b", "mailto:support@example.org?Subject=%C3%A9t%C3%A9&body=a%2Bb"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(kiv_win32::sendMail("support@example.org", c.subject, c.body));
+        expected += std::string("1|") + c.link + "|\n";
+        EXPECT_EQ(opened(), expected) << c.subject;
+    }
     EXPECT_TRUE(kiv_win32::sendMail(nullptr, nullptr, nullptr));
-    EXPECT_EQ(opened(), "1|mailto:support@example.org?Subject=Bug & more&body=line one\nfish&chips=1|\n"
-                        "1|mailto:?Subject=&body=|\n");
+    EXPECT_EQ(opened(), expected + "1|mailto:?Subject=&body=|\n");
 }
 
 TEST_F(ShellTest, AMissingHandlerFailsTheMail) {

@@ -30,6 +30,7 @@ plist::Allocator* gInfoArena = nullptr;
 // The request whose notices are being sent: its listeners must not cancel it, since the client
 // releases or retries it right after.
 Request* gAnnouncing = nullptr;
+uint64_t gLastSerial = 0;
 
 struct AnnouncingScope {
     explicit AnnouncingScope(Request* request) : previous(gAnnouncing) { gAnnouncing = request; }
@@ -311,6 +312,7 @@ Request* makeRequestImpl(const char* pathOrURL, const char* text, const gs_proto
     if (!request) return nullptr;
     request->url = url;
     request->queue = queue;
+    request->serial = ++gLastSerial;
     if (!fillRequestBuffers(request, getRequestEnvelope())) {
         KIV_LOG_ERROR("Couldn't fill GS request buffers, url is '%s'\n", url.c_str());
         delete request;
@@ -486,6 +488,16 @@ bool cancelAllQueues() {
     for (uint32_t i = 0; i < gQueues.size(); ++i)
         cancelQueue(gQueues[i]);
     return true;
+}
+
+bool isRequestHeld(const Request* request, uint64_t serial) {
+    if (!request) return false;
+    for (const Queue* queue : gQueues) {
+        if (queue->removeRequested) continue;
+        for (uint32_t i = 0; i < queue->numRequests; ++i)
+            if (queue->requests[i] == request) return request->serial == serial;
+    }
+    return false;
 }
 
 bool hasQueue(Queue* queue) {

@@ -61,6 +61,7 @@ struct Request {
     int32_t attempts = 0;  // transfers started so far
     int32_t startTime = 0; // seconds since 1970 when the current transfer started
     float delay = 0.0f;    // seconds to wait before the next start
+    uint64_t serial = 0;   // unique in the run: tells this request from a later one at its address
 };
 
 // The completion record: built for one event dispatch, valid while its listeners run.
@@ -115,5 +116,8 @@ Request* makeRequest(const char* pathOrURL, const gs_protocol::KeyValues* params
 Request* makeRequest(const char* pathOrURL, const char* text, Queue* queue); // text goes to data
 // Posts the completion with sCancelled and releases the request.
 bool cancelRequest(Request* request);
+// Whether the client still holds the request of that serial: not ended, its queue not removed.
+// Reads the handle only once a queue lists it: an ended request's handle may be asked about.
+bool isRequestHeld(const Request* request, uint64_t serial);
 
 } // namespace GSProtocol

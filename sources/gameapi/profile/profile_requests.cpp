@@ -267,7 +267,8 @@ bool requestStarBaseForAttack(const char* playerId, bool afterDownloadContent, b
     if (afterDownloadContent) addFlag(args, "after_download_content");
     const bool sent = requestStarBaseImpl(
         event ? "proto_gs_api/star_base/event_attack" : "proto_gs_api/star_base/attack", action, &args);
-    s.addReinforcementSquad = sent && addReinforcementSquad;
+    // A refused request leaves the running one's flag alone.
+    if (sent) s.addReinforcementSquad = addReinforcementSquad;
     if (sent && withSession) s.retrySearchHandle = s.requestStarBaseHandle;
     return sent;
 }
@@ -313,8 +314,12 @@ bool requestStarBaseForWarAttack(int32_t starBaseId, int32_t starPortBuildId) {
     args.addValue("star_port_build_id", starPortBuildId);
     if (starBaseId >= 0) args.addValue("star_base_id", starBaseId);
     const bool sent = requestStarBaseImpl("proto_gs_api/corporation_war_v2_attack", "preview", &args);
-    state().warAttack = true;
-    CorporateWars::setCorpWarAttack(true);
+    // Only the request that went out makes the coming base a war target: a refused one leaves the
+    // running request's base an ordinary one.
+    if (sent) {
+        state().warAttack = true;
+        CorporateWars::setCorpWarAttack(true);
+    }
     return sent;
 }
 

@@ -10,10 +10,12 @@
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/news.h"
 
 #include <cctype>
 #include <memory>
 #include <set>
+#include <strings.h>
 
 namespace gameAPI {
 namespace image_loader {
@@ -38,9 +40,26 @@ bool isChecked(const std::string& path) {
     return file::getCheckedFullPath(file::stDocuments, path.c_str(), full);
 }
 
-// Deletes a picture's file (only a path the checked helper accepts) and its converted copy.
+// The loader's own files: a picture file type in one folder of the documents that is not the
+// news pictures' one. Whatever the index says, nothing else is written or deleted here.
+bool isOwnFile(const std::string& path) {
+    static const char* const kPictureTypes[] = {"png", "jpg", "jpeg", "gif", "webp",
+                                                "bmp", "tga", "pvr",  "ktx", "dds"};
+    const size_t slash = path.find('/');
+    if (slash == std::string::npos || slash == 0 || path.find('/', slash + 1) != std::string::npos)
+        return false;
+    if (news::picturePath("x").compare(0, slash + 1, path, 0, slash + 1) == 0) return false;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < slash) return false;
+    const char* type = path.c_str() + dot + 1;
+    for (const char* picture : kPictureTypes)
+        if (strcasecmp(type, picture) == 0) return isChecked(path);
+    return false;
+}
+
+// Deletes a picture's file (only one of the loader's own) and its converted copy.
 void removeFile(const std::string& path) {
-    if (path.empty() || !isChecked(path)) return;
+    if (path.empty() || !isOwnFile(path)) return;
     if (file::isExists(file::stDocuments, path.c_str())) file::remove(file::stDocuments, path.c_str());
     texture_cache::remove(file::stDocuments, path.c_str());
 }
@@ -91,7 +110,11 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
         return false;
     }
     const std::string path = savedPath(image->dir, image->name, image->url);
-    if (!isChecked(image->dir) || !isChecked(path)) return false;
+    if (!isChecked(image->dir) || !isOwnFile(path)) {
+        KIV_LOG_ERROR("Picture '%s' would not be saved as a picture of its own: '%s'\n", image->name.c_str(),
+                      path.c_str());
+        return false;
+    }
     if (!file::isDirectoryExists(file::stDocuments, image->dir.c_str()) &&
         !file::createDirectotyAtPath(file::stDocuments, image->dir.c_str()))
         return false;
@@ -151,7 +174,7 @@ void restore() {
         // Only the path save() would have written for the entry is ever touched: a changed index
         // names no other file.
         const bool own = !name.empty() && !dir.empty() && path == savedPath(dir, name, url) &&
-                         isChecked(dir) && isChecked(path);
+                         isChecked(dir) && isOwnFile(path);
         const bool kept = own && file::isExists(file::stDocuments, path.c_str()) && !findImage(name.c_str());
         if (!kept) {
             if (own && !findImage(name.c_str())) removeFile(path);

@@ -160,9 +160,14 @@ void onStateAnswer(const GSProtocol::Response& response) {
         return;
     }
     ensureFolder();
-    if (!file::writeData(file::stDocuments, kDataFile, response.data ? response.data : "", response.dataSize,
-                         true, false))
+    if (!response.data || response.dataSize == 0) {
+        // No news: an older cache must not bring its news back at the next start.
+        if (file::isExists(file::stDocuments, kDataFile) && !file::remove(file::stDocuments, kDataFile))
+            KIV_LOG_ERROR("News cache could not be removed\n");
+    } else if (!file::writeData(file::stDocuments, kDataFile, response.data, response.dataSize, true,
+                                false)) {
         KIV_LOG_ERROR("News cache could not be written\n");
+    }
     gLastAnswerHour = wallNow() / 3600;
 }
 

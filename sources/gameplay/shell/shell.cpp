@@ -10,6 +10,7 @@
 #include "native/core/platform.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/graphics/2d/animsprite.h"
 #include "native/lua/luakivprivate.h"
 #include "native/network/chat/chat.h"
 #include "native/network/chat/chat_filter.h"
@@ -21,6 +22,7 @@
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/starbase/star_base_lua.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameplay/camera/cameraorl.h"
@@ -377,15 +379,15 @@ void init(int mode) {
 void startLoadingResources() {
     if (!gShell) return;
     registerContentEvents();
-    // The star base has no script class yet: the scripts reach it through their own globals.
-    if (luaKiv::callLuaFunc<bool>(nullptr, "luaCheckNeedDownloadResources")) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase(); // nil to the scripts when none
+    if (luaKiv::callLuaFunc<bool>(nullptr, "luaCheckNeedDownloadResources", base)) {
         luaKiv::callLuaProc(nullptr, "luaShowDownloadResourcesConfirmationDialog");
         return;
     }
     luaKiv::callLuaProc("Loading", "finishDownloading");
     reregister(EVENT_RESOURCES_LOADED);
     reregister(EVENT_RESOURCES_LOADING_PROGRESS);
-    luaKiv::callLuaProc(nullptr, "luaUnloadUnneededAndLoad");
+    luaKiv::callLuaProc(nullptr, "luaUnloadUnneededAndLoad", gameAPI::profile::getStarBase());
 }
 
 void registerContentEvents() {
@@ -498,6 +500,8 @@ void tearDownScene(bool full) {
     vary::clearQueue(map::kQueue);
     input_manager::shutdown();
     vary::clearQueue(kGameEffectsQueue);
+    // The next base loads its own; the space switch keeps these for the same base.
+    if (full) AnimSprite::removeAllFramesStorages();
     battle::installModel(nullptr);
     setDefenderHeroDiedHook(nullptr);
     herospawn::shutdown();

@@ -14,8 +14,8 @@ BuildingUpdateLogic* towerAsBuildingUpdateLogic(TowerLogicBase& tower) {
 bool towerHeal(TowerLogicBase& tower, int amount) {
     return tower.heal(float(amount));
 }
-void towerSetGameAPIBaseObjectUniqueID(TowerLogicBase& tower, int uid) {
-    tower.setGameAPIBaseObjectUniqueID(unsigned(uid));
+void towerSetGameAPIBaseObjectUniqueID(TowerLogicBase& tower, unsigned uid) {
+    tower.setGameAPIBaseObjectUniqueID(uid);
 }
 // Values from scripts are checked by the setters, which log a refusal; scripts get no result.
 void towerSetDPS(TowerLogicBase& tower, float value) {

@@ -20,8 +20,9 @@ bool buildingMakeDamage(BuildingUpdateLogic& logic, double damage) {
     return logic.makeDamage(damage);
 }
 
-void buildingSetUID(BuildingUpdateLogic& logic, int uid) {
-    logic.setBuildingUID(unsigned(uid));
+// Read as unsigned: every UID of 32 bits reaches the logic as those bits.
+void buildingSetUID(BuildingUpdateLogic& logic, unsigned uid) {
+    logic.setBuildingUID(uid);
 }
 
 void buildingAddSprite(BuildingUpdateLogic& logic, Sprite* sprite, glm::vec2 offset, short layerOffset,

@@ -71,8 +71,9 @@ bool StarBaseBattleModel::isUpgrading(int uid) {
     return b && b->isUpgrading();
 }
 
-bool StarBaseBattleModel::isRuined(int) {
-    return false;
+bool StarBaseBattleModel::isRuined(int uid) {
+    gameAPI::Building* b = building(uid);
+    return b && b->isRuined();
 }
 
 bool StarBaseBattleModel::makeDamage(int uid, double damage) {

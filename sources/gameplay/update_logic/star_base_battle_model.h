@@ -25,7 +25,7 @@ public:
     void setHealth(int uid, float health) override;
     void setMaxHealth(int uid, int health) override;
     bool isUpgrading(int uid) override;
-    bool isRuined(int uid) override; // the star base keeps no such mark: false
+    bool isRuined(int uid) override; // destroyed already when the base was loaded
     bool makeDamage(int uid, double damage) override;
     int getLastHitPercent(int uid) override;
     int typeToProto(int buildingType) override;

@@ -6,6 +6,7 @@
 
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
+#include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/lua/call_gate.h"
 #include "native/graphics/render.h"
@@ -311,6 +312,54 @@ TEST_F(GameShellServerTest, AFailedUploadIsSentAgainAndADamagedDownloadChangesNo
     EXPECT_EQ(game::getProfileDocuments()->getServerDigest(), md5(uploaded));
 }
 
+// The upload rides the default queue: the restart, which removes the game API's queue, does not
+// lose it. The exit gives an upload in flight a bounded time to reach the server.
+TEST_F(GameShellServerTest, AnUploadOutlivesARestartAndTheExitWaitsForIt) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 10)), nullptr);
+    startGame();
+    server().setHandler(kUploadPath,
+                        [](const test::GameRequest&) { return test::GameAnswer::served().after(200); });
+    game::ProfileDocuments* documents = game::getProfileDocuments();
+    const auto lastUploaded = [this] {
+        const std::vector<std::string> sent = uploads();
+        return sent.size() < 2 ? std::string()
+                               : sent[sent.size() - 2].substr(std::string("profileServer=").size());
+    };
+    // The scripts shut the game side down, which uploads; then the root restarts the game side.
+    game::shutdown();
+    ASSERT_TRUE(documents->isUploading());
+    gameAPI::profile::shutdown();
+    gameAPI::profile::init();
+    ASSERT_TRUE(pumpUploads(2));
+    EXPECT_EQ(documents->getServerDigest(), md5(lastUploaded()));
+
+    // The next game, then the exit as the root runs it, with a changed document.
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 20)), nullptr);
+    startGame();
+    game::shutdown();
+    game::submitProfile();
+    ASSERT_TRUE(documents->isUploading());
+    documents->finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_FALSE(documents->isUploading());
+    ASSERT_EQ(uploads().size(), 4u);
+    EXPECT_EQ(documents->getServer().getElement("coins").getInt(0), 25);
+    EXPECT_EQ(documents->getServerDigest(), md5(lastUploaded()));
+
+    // A server too slow for the wait: the exit goes on.
+    server().setHandler(kUploadPath,
+                        [](const test::GameRequest&) { return test::GameAnswer::served().after(1500); });
+    ASSERT_TRUE(run("coinsSeen = 70"));
+    game::saveProfile();
+    game::submitProfile();
+    ASSERT_TRUE(documents->isUploading());
+    documents->finishUpload(0.1f);
+    EXPECT_TRUE(documents->isUploading());
+    // With nothing in flight there is nothing to wait for.
+    ASSERT_TRUE(pumpUploads(6));
+    documents->finishUpload(game::ProfileDocuments::kExitWait);
+    EXPECT_EQ(uploads().size(), 6u);
+}
+
 TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     game::stop();
     EXPECT_EQ(gameAPI::profile::detail::state().setProfile, nullptr);
@@ -496,6 +545,23 @@ TEST_F(GameShellServerTest, TheSpaceSwitchRebuildsTheSceneForTheOtherState) {
         EXPECT_EQ(journal(), "init;check;finish downloading;load;loaded;local 0;server 3;handler;scene");
     }
     EXPECT_EQ(mShell.events, (std::vector<std::string>{"scene", "scene", "scene"}));
+}
+
+// The animation frame groups the scripts made for a base go with the full shutdown only.
+TEST_F(GameShellServerTest, AFullShutdownReleasesTheFrameGroupsTheSpaceSwitchKeeps) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    Texture* texture = Texture::create(Texture::tfRGBA8888, 4, 4, 0xFFFFFFFFu, "frame_0");
+    Material* frame = Material::create(texture, "frame_0", nullptr);
+    ASSERT_NE(frame, nullptr);
+    const int group = AnimSprite::addFramesStorage(&frame, 1);
+    ASSERT_GE(group, 0);
+    ASSERT_TRUE(game::requestSpaceStarBase(""));
+    vary::update(0.016f);
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(AnimSprite::getStorageNumFrames(group), 1);
+    game::shutdown();
+    EXPECT_TRUE(AnimSprite::areAllStoragesEmpty());
 }
 
 TEST_F(GameShellServerTest, StaticContentIsDownloadedBeforeTheResources) {

@@ -7,6 +7,7 @@
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/profile/profile.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
@@ -37,6 +38,14 @@ GSProtocol::Request* fakeRequest(const char* path, const gs_protocol::KeyValues*
     return sent.handle;
 }
 
+// The requests the client dropped without an answer (their queue was removed).
+std::vector<const GSProtocol::Request*> gDropped;
+bool fakeHeld(const GSProtocol::Request* request, uint64_t) {
+    for (const GSProtocol::Request* dropped : gDropped)
+        if (dropped == request) return false;
+    return true;
+}
+
 std::string serverBytes(const char* key, int value) {
     return test::plistBytes(key, value);
 }
@@ -50,6 +59,7 @@ protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
         gSent.clear();
+        gDropped.clear();
         gRefuse = false;
         current(pd::MODE_OWN);
         docs.loadLocal();
@@ -80,7 +90,7 @@ protected:
         return bytes;
     }
 
-    game::ProfileDocuments docs{&fakeRequest};
+    game::ProfileDocuments docs{&fakeRequest, &fakeHeld};
 };
 
 TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDigest) {
@@ -169,6 +179,36 @@ TEST_F(ProfileDocumentsTest, RequestsThatCannotBeMadeAreRetried) {
     EXPECT_EQ(gSent.size(), 2u);
 }
 
+// A request deleted without an answer leaves no handle behind: the upload counts as failed, an
+// answer at its address is another request's, and the same document goes out again.
+TEST_F(ProfileDocumentsTest, AnUploadDroppedWithoutAnAnswerIsSentAgain) {
+    for (int dropped : {0, 1}) {
+        SCOPED_TRACE(dropped);
+        gSent.clear();
+        gDropped.clear();
+        docs.getServer().removeElement("coins");
+        docs.getServer().addInt("coins", 200 + dropped);
+        ASSERT_TRUE(docs.submit());
+        ASSERT_EQ(gSent.size(), 2u);
+        gDropped.push_back(gSent[size_t(dropped)].handle);
+        docs.update(0.0f);
+        EXPECT_FALSE(docs.isUploading());
+        EXPECT_STREQ(docs.getServerDigest(), "");
+        EXPECT_FLOAT_EQ(docs.getSubmitTimer(), game::ProfileDocuments::kRetryDelay);
+        finish(gSent[0].handle, sCompleted);
+        finish(gSent[1].handle, sCompleted);
+        EXPECT_STREQ(docs.getServerDigest(), "");
+        // The same document again: not skipped as on its way.
+        gDropped.clear();
+        docs.update(game::ProfileDocuments::kRetryDelay);
+        ASSERT_EQ(gSent.size(), 4u);
+        EXPECT_EQ(gSent[3].value, gSent[1].value);
+        finish(gSent[2].handle, sCompleted);
+        finish(gSent[3].handle, sCompleted);
+        EXPECT_EQ(docs.getServerDigest(), gSent[1].value);
+    }
+}
+
 TEST_F(ProfileDocumentsTest, SavesWithinTheDelayMakeOneUpload) {
     ASSERT_TRUE(docs.save());
     docs.update(0.5f);
@@ -214,13 +254,60 @@ TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyO
     docs.loadLocal();
     ASSERT_TRUE(docs.getLocal().isValid());
     EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
-    EXPECT_EQ(documentsFile(game::ProfileDocuments::kDamagedFileName), damaged);
+    EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
 
     docs.getLocal().addInt("launches", 3);
     ASSERT_TRUE(docs.submit());
     docs.loadLocal();
     EXPECT_EQ(docs.getLocal().getElement("launches").getInt(0), 3);
-    EXPECT_EQ(documentsFile(game::ProfileDocuments::kDamagedFileName), damaged);
+    EXPECT_EQ(documentsFile("profile.plist.damaged.1"), damaged);
+}
+
+// Each damage is kept, the three newest at most; the next damage does not overwrite the last.
+TEST_F(ProfileDocumentsTest, DamagedFilesKeepTheirThreeNewestCopies) {
+    for (int damage = 1; damage <= 5; ++damage) {
+        const std::string bytes =
+            "<plist version=\"1.0\"><dict><key>damage" + std::to_string(damage) + "</key>";
+        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, bytes.data(),
+                                    uint32_t(bytes.size()), true, false));
+        docs.loadLocal();
+        ASSERT_TRUE(docs.submit()); // replaces the damaged file
+        docs.waitForLocalFile();
+    }
+    const struct {
+        const char* name;
+        const char* damage;
+    } copies[] = {
+        {"profile.plist.damaged.1", "damage3"},
+        {"profile.plist.damaged.2", "damage4"},
+        {"profile.plist.damaged.3", "damage5"},
+        {"profile.plist.damaged.4", "<none>"},
+    };
+    for (const auto& c : copies) {
+        const std::string bytes = documentsFile(c.name);
+        EXPECT_NE(bytes.find(c.damage), std::string::npos) << c.name << ": " << bytes;
+    }
+}
+
+// A damaged file that cannot be copied aside is reported and stays as it is for this run.
+TEST_F(ProfileDocumentsTest, ADamagedFileThatCannotBeCopiedIsNotReplaced) {
+    for (int i = 1; i <= game::ProfileDocuments::kMaxDamagedCopies; ++i) {
+        // Folders in the copies' places, not empty: none of them can go.
+        const std::string folder = "profile.plist.damaged." + std::to_string(i);
+        ASSERT_TRUE(file::createDirectory(file::stDocuments, folder.c_str()));
+        ASSERT_TRUE(file::writeData(file::stDocuments, (folder + "/x").c_str(), "x", 1, true, false));
+    }
+    const std::string damaged = "<plist version=\"1.0\"><dict><key>launches</key>";
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, damaged.data(),
+                                uint32_t(damaged.size()), true, false));
+    {
+        test::LogCapture log;
+        docs.loadLocal();
+        EXPECT_TRUE(log.contains("could not be copied aside")) << log.text();
+    }
+    docs.getLocal().addInt("launches", 1);
+    ASSERT_TRUE(docs.submit());
+    EXPECT_EQ(documentsFile(game::ProfileDocuments::kFileName), damaged);
 }
 
 TEST_F(ProfileDocumentsTest, ASubmitRightAfterAnotherLeavesTheSecondDocumentOnDisk) {

@@ -180,6 +180,26 @@ TEST_F(GSAsyncTest, RequestsOfARemovedQueueAreForgotten) {
         EXPECT_FALSE(GSAsync::isRequestPending(id));
 }
 
+// A request of a removed queue ends without an event; another component's request that the client
+// makes later at the same address is not the script's, and neither is its answer.
+TEST_F(GSAsyncTest, AnotherRequestAtTheAddressOfAForgottenOneIsNotTheScripts) {
+    server().setDefaultAnswer(test::GameAnswer::served().after(1000));
+    const uint64_t id = make(true);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(GSProtocol::getQueueNumRequests(profile::getGameAPIQueue()), 1u);
+    const GSProtocol::Request* freed = profile::getGameAPIQueue()->requests[0];
+    profile::shutdown(); // the game restarts: the request goes without an event
+    profile::init();
+    frame();
+    // The answer of a request that took the freed address: only its address is read.
+    GSProtocol::Response other(const_cast<GSProtocol::Request*>(freed), GSProtocol::getDefaultQueue(), "", 0,
+                               nullptr);
+    other.status = sCompleted;
+    event::send(EVENT_GS_REQUEST_FINISHED, &other);
+    EXPECT_TRUE(gFinished.empty());
+    EXPECT_FALSE(GSAsync::isRequestPending(id));
+}
+
 // Scripts: shared arguments, the id as text, and the handler in force when a request ends.
 TEST_F(GSAsyncTest, ScriptsReceiveTheirRequestsById) {
     server().setDefaultAnswer(test::GameAnswer::served().after(300));

@@ -331,8 +331,16 @@ TEST_F(PerfManagerTest, ContentEventTable) {
          1,
          129,
          [] { onEvent(129, nullptr); },
-         stIdle,
-         {}},
+         stQueryFailed,
+         {"139"}},
+        {"server error during a cancelled query",
+         stQuerying,
+         true,
+         1,
+         129,
+         [] { onEvent(129, nullptr); },
+         stCancelled,
+         {"139"}},
         {"server error when done",
          stDownloaded,
          false,
@@ -404,6 +412,34 @@ TEST_F(PerfManagerTest, ServerErrorDuringTheDownloadEndsIt) {
     EXPECT_FALSE(perf_manager::needDownload());
     pumpUntil([] { return !content::isDownloading(); }, 5);
     EXPECT_TRUE(perf_manager::queryContent()); // a new query is accepted after the failure
+}
+
+// A game-server error while the content is queried ends the query as failed with event 139: the
+// shell restarts the game side, whose query is accepted again.
+TEST_F(PerfManagerTest, ServerErrorDuringTheQueryEndsItAndTheRestartAsksAgain) {
+    const std::string bytes = archive("textures/big.bin");
+    files().setFile("pack.zip", bytes);
+    serve({{"pack", bytes}});
+    ASSERT_TRUE(perf_manager::wantZip("pack"));
+    ASSERT_TRUE(perf_manager::queryContent());
+    GSProtocol::Response response(nullptr, nullptr, "https://gs/x", -1, nullptr);
+    response.errorCode = 503;
+    event::send(EVENT_GAME_SERVER_ERROR, &response);
+    EXPECT_EQ(perf_manager::getState(), perf_manager::stQueryFailed);
+    EXPECT_EQ(gSent, std::vector<std::string>{"139"});
+    gSent.clear();
+    ASSERT_TRUE(perf_manager::queryContent());
+    ASSERT_TRUE(pumpUntil([] { return !gSent.empty(); }));
+    EXPECT_EQ(gSent, std::vector<std::string>{"139"});
+    EXPECT_EQ(perf_manager::getState(), perf_manager::stDownloadNeeded);
+    // A cancelled query is asked again too.
+    perf_manager::cancelDownload();
+    ASSERT_TRUE(perf_manager::wantZip("pack"));
+    ASSERT_TRUE(perf_manager::queryContent());
+    perf_manager::cancelDownload();
+    event::send(EVENT_GAME_SERVER_ERROR, &response);
+    EXPECT_EQ(perf_manager::getState(), perf_manager::stCancelled);
+    EXPECT_TRUE(perf_manager::queryContent());
 }
 
 // A pack the server names but nobody serves fails for good after the retries.

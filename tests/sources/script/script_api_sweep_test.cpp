@@ -2,6 +2,7 @@
 // none, nils, wrong types, negative, out-of-range, NaN and odd texts; on no object, on the class
 // table, on an object of another class and on a live object. No call may crash, raise a fatal
 // assertion or raise a Lua error other than the self check.
+#include "native/graphics/2d/animsprite.h"
 #include "native/ui/elems/uielement.h"
 #include "native/core/vary.h"
 #include "sources/gameapi/logic/advisors/advisor_lua.h"
@@ -166,7 +167,9 @@ protected:
         freeOwned();
         sForeignObject = LUA_NOREF;
         GameSpriteTemplate::removeAll(); // the templates the calls registered
-        if (mModel) {                    // the renderer goes after the elements and sprites the calls made
+        // The frame groups the calls made hold materials: they go before the renderer frees those.
+        AnimSprite::removeAllFramesStorages();
+        if (mModel) { // the renderer goes after the elements and sprites the calls made
             Entity::remove(mEntity);
             mModel->release();
             Render::shutdown();

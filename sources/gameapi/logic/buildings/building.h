@@ -146,6 +146,14 @@ public:
     void setDestroyed(bool destroyed) {
         mDestroyed = destroyed;
     }
+    // Found destroyed when the base was loaded for an attack or a replay: a mark taken at load,
+    // whatever the health does later.
+    bool isRuined() const {
+        return mRuined;
+    }
+    void markRuined() {
+        mRuined = true;
+    }
 
     // Cell.
     const math::Vec2& getPosition() const {
@@ -260,6 +268,7 @@ protected:
     Process* mLimitedTimeProcess = nullptr;
     int mMaxHealth = 0;
     bool mDestroyed = false;
+    bool mRuined = false;
     int mLastHitPercent = 0;
     // What the running step charged, for its cancel; restored steps charged nothing here.
     Price mCharged;

@@ -242,6 +242,7 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
         if (recordedHealth && building->getHealth() < 0.001f) {
             mAttackInfo.markDestroyedBuilding(building);
             building->setDestroyed(true);
+            building->markRuined();
         }
     }
     if (mMode != modeEditor) {

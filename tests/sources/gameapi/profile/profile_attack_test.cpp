@@ -71,6 +71,25 @@ TEST_F(ProfileAttackTest, AttackStartSendsWhatTheLoadedTargetNeeds) {
     EXPECT_TRUE(takeAsserts().empty());
 }
 
+// Requests refused while a search runs change nothing of it: its base stays an ordinary target
+// that brings the reinforcement squad.
+TEST_F(ProfileAttackTest, RefusedRequestsLeaveTheRunningSearchsFlags) {
+    gameAPI::StarBase* base = loadVia(
+        [] {
+            const bool sent = profile::requestStarBaseForAttack("", false, true, false);
+            EXPECT_FALSE(profile::requestStarBaseForWarAttack(2, 9));
+            EXPECT_FALSE(profile::requestStarBaseForAttack("p2", false, false, false));
+            return sent;
+        },
+        pd::MODE_ATTACK);
+    EXPECT_EQ(takeAsserts(), (Texts{"!isStarBaseRequesting()", "!isStarBaseRequesting()"}));
+    ASSERT_NE(base, nullptr);
+    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sGoingToBattle);
+    EXPECT_EQ(sent([] { return profile::requestAttackStart(5); }),
+              "/proto_gs_api/star_base/attack/enter player_id=player add_reinforcment_squad=true "
+              "star_port_build_id=5");
+}
+
 TEST_F(ProfileAttackTest, DeveloperAttackGroupsGoWithTheStart) {
     const struct {
         bool company;

@@ -166,7 +166,8 @@ TEST_F(ImageLoaderTest, IndexIsCleanedAtStart) {
 // index cannot make the start or the own-base clean-up delete another document.
 TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
     loader::shutdown();
-    const char* victims[] = {"profile", "news/last.info", "offers/other.png", "offers/mine.png"};
+    const char* victims[] = {"profile",     "news/last.info", "offers/other.png", "offers/mine.png",
+                             "news/n1.png", "save/data.bin",  "offers/deep/x.png"};
     for (const char* victim : victims)
         writeFile(std::string("documents/") + victim, "V");
     const struct {
@@ -181,6 +182,11 @@ TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
         {"another", "offers", "https://127.0.0.1/x.png", "offers/other.png"},
         {"mine", "offers", "https://127.0.0.1/x.png", "offers/mine.png"},
         {"ext", "offers", "https://127.0.0.1/x.jpg", "offers/ext.png"},
+        // Entries that name a file the way a save would, but no picture of the loader's own.
+        {"last", "news", "https://127.0.0.1/x.info", "news/last.info"},
+        {"n1", "news", "https://127.0.0.1/x.png", "news/n1.png"},
+        {"data", "save", "https://127.0.0.1/x.bin", "save/data.bin"},
+        {"x", "offers/deep", "https://127.0.0.1/x.png", "offers/deep/x.png"},
     };
     const std::string index = test::plistBytes([&entries](plist::Elem d) {
         for (const auto& e : entries) {
@@ -198,7 +204,8 @@ TEST_F(ImageLoaderTest, AChangedIndexDeletesNoOtherDocument) {
     event::send(EVENT_GAME_START_LISTEN_INPUT, nullptr); // "mine" unused: its own file goes
     EXPECT_EQ(loader::getNumImages(), 0);
     EXPECT_FALSE(fs::exists(documents("offers/mine.png")));
-    for (const char* victim : {"profile", "news/last.info", "offers/other.png"})
+    for (const char* victim : {"profile", "news/last.info", "offers/other.png", "news/n1.png",
+                               "save/data.bin", "offers/deep/x.png"})
         EXPECT_TRUE(fs::exists(documents(victim))) << victim;
 }
 

@@ -300,6 +300,27 @@ TEST_F(NewsTest, ScriptsReadTheNews) {
     takeAsserts();
 }
 
+// An empty answer means no news: the cache goes, quietly, and the next start shows nothing.
+TEST_F(NewsTest, AnEmptyAnswerRemovesTheCacheQuietly) {
+    serve(AnswerBuilder().item("n1", 100, picture("p1.png", "P1")).bytes());
+    news::init();
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(picturesDone());
+    ASSERT_TRUE(fs::exists(documents("news/last.data")));
+    serve(AnswerBuilder().bytes());
+    {
+        test::LogCapture log;
+        event::send(EVENT_ACCOUNT_ID_CHANGED, nullptr);
+        ASSERT_TRUE(answered());
+        EXPECT_FALSE(log.contains("News cache")) << log.text();
+        EXPECT_FALSE(log.contains("Error has occurred while writing")) << log.text();
+    }
+    EXPECT_FALSE(fs::exists(documents("news/last.data")));
+    news::shutdown();
+    news::loadCache();
+    EXPECT_TRUE(news::getNews().empty());
+}
+
 // A damaged cache leaves the lists empty.
 TEST_F(NewsTest, DamagedCacheIsIgnored) {
     mDirs.write("documents/news/last.data", std::string("\xff\xff\xff garbage", 11));

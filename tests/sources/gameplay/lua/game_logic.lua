@@ -9,9 +9,17 @@ coinsSeen = nil
 launches = 0
 
 function GameLogicInit() note("init") end
-function luaCheckNeedDownloadResources() note("check") return needDownload end
+-- The loading hooks get the current star base.
+local function isCurrentBase(base)
+    local current = StarBaseHelper:getStarBase()
+    return type(base) == "userdata" and current ~= nil and base:getPlayerName() == current:getPlayerName()
+end
+function luaCheckNeedDownloadResources(base)
+    note(isCurrentBase(base) and "check" or "check without the base")
+    return needDownload
+end
 function luaShowDownloadResourcesConfirmationDialog() note("confirm") end
-function luaUnloadUnneededAndLoad() note("load") end
+function luaUnloadUnneededAndLoad(base) note(isCurrentBase(base) and "load" or "load without the base") end
 function onLoadingProgressChanged(percent) note("progress " .. percent) end
 function onResourcesLoaded() note("loaded") end
 function onResourcesLoadingFailed() note("load failed") end

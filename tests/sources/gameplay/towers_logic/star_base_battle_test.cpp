@@ -73,4 +73,43 @@ TEST_F(StarBaseBattleTest, ATowerOnTheStarBaseWritesItsTargetAndShotsIntoTheAtta
     takeAsserts();
 }
 
+// An anti-air on a tower that an event base was loaded with destroyed ends at once; the mark is
+// what the load found, so a tower that loses its health in the battle is no ruin.
+TEST_F(StarBaseBattleTest, AnAntiAirOnATowerFoundDestroyedAtTheLoadEndsAtOnce) {
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    profile.set_player_id("EpicBase1");
+    const auto antiAir = [](uint32_t uid, float healthPercent) {
+        auto build =
+            records::build(uid, game_logic::builds::BuildType(gameAPI::builds::buildingTypeToWire(19)));
+        build.set_health_percent(healthPercent);
+        return build;
+    };
+    *profile.mutable_star_base()->add_builds() = antiAir(50, 0.0f);
+    *profile.mutable_star_base()->add_builds() = antiAir(51, 100.0f);
+    gameAPI::profile::setStarBase(new gameAPI::StarBase(&profile));
+    battle::StarBaseBattleModel model;
+    battle::installModel(&model);
+    test::FakeScripts scripts;
+    const struct {
+        int uid;
+        bool ruined;
+    } cases[] = {{50, true}, {51, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid);
+        GamePosition position;
+        position.setSize(2);
+        position.setPosFromCenter({20.0f, 20.0f});
+        towers_logic::AntiAirUpdateLogic tower(&position);
+        tower.setLuaObject(luaKiv::LuaRef{c.uid});
+        tower.setBuildingUID(c.uid);
+        tower.setGameAPIBaseObjectUniqueID(c.uid);
+        EXPECT_EQ(model.isRuined(c.uid), c.ruined);
+        EXPECT_EQ(tower.update(1.0f / 30.0f), !c.ruined);
+    }
+    model.setHealth(51, 0.0f);
+    EXPECT_FALSE(model.isRuined(51));
+    gameAPI::profile::releaseStarBase();
+    takeAsserts();
+}
+
 } // namespace star_base_battle_test

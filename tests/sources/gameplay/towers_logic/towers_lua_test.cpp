@@ -5,6 +5,8 @@
 #include "tests/support/fake_battle.h"
 #include "tests/support/log_capture.h"
 
+#include <cstdint>
+
 namespace towers_lua_test {
 
 class TowersLuaTest : public test::MapFixture {
@@ -49,6 +51,29 @@ TEST_F(TowersLuaTest, ScriptsConfigureATowerAndValuesItCannotUseAreRefused) {
     EXPECT_EQ(tower->getAttackCycleTime(), 1.0f);
     EXPECT_EQ(tower->getTarget().getTargetType(), 1);
     EXPECT_EQ(log.countOf("refused attack cycle time"), 2u);
+}
+
+// The UIDs arrive as unsigned numbers: all 32 bits reach the logics, which keep them as int.
+TEST_F(TowersLuaTest, UidsFromScriptsKeepTheirThirtyTwoBits) {
+    towers_logic::GatlingUpdateLogic* tower = makeTower<towers_logic::GatlingUpdateLogic>("gatling");
+    test::FakeBattleModel model;
+    const struct {
+        const char* uid;
+        int bits;
+    } cases[] = {
+        {"7", 7},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MIN},
+        {"4294967295", -1},
+    };
+    for (const auto& c : cases) {
+        model.addBuilding(c.bits, 16);
+        const std::string code = std::string("tower:setGameAPIBaseObjectUniqueID(") + c.uid + ")\n" +
+                                 "tower:asBuildingUpdateLogic():setBuildingUID(" + c.uid + ")";
+        ASSERT_TRUE(run(code.c_str())) << c.uid;
+        EXPECT_EQ(tower->getBaseTowerUid(), c.bits) << c.uid;
+        EXPECT_EQ(tower->getBuildingUID(), c.bits) << c.uid;
+    }
 }
 
 TEST_F(TowersLuaTest, TheBuildingSideReachesTheScriptObjectThroughProtectedCalls) {
