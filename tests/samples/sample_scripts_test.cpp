@@ -30,6 +30,7 @@
 #include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "sources/pages/gui_page.h"
+#include "sources/root/attack_listener.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/lua_script_file.h"
@@ -60,6 +61,7 @@ constexpr const char* kSearchPath = "/proto_gs_api/star_base/attack/search";
 constexpr const char* kStartPath = "/proto_gs_api/star_base/attack/enter";
 constexpr const char* kFinishPath = "/proto_gs_api/star_base/attack/finish";
 constexpr const char* kOwnPath = "/proto_gs_api/star_base/owner/enter";
+constexpr const char* kReplayPath = "/proto_gs_api/star_base/attack/replay";
 
 // The frames of the sample atlas the scripts draw, at their sizes in the atlas.
 struct Frame {
@@ -553,11 +555,10 @@ struct LogSummary {
     std::set<int> shootingTowers;
     std::vector<int> unitDamage; // the percents added up per unit
 };
-LogSummary playBack(gameAPI::AttackLog& recorded) {
+LogSummary playBack(const std::vector<uint8_t>& bytes) {
     LogSummary summary;
     gameAPI::AttackLog player;
     test::RecordingReplayListener listener(&player);
-    const std::vector<uint8_t> bytes(recorded.getData(), recorded.getData() + recorded.getDataSize());
     EXPECT_TRUE(player.initPlayer(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
     EXPECT_TRUE(player.startReplay(180));
     player.setReplayListener(&listener);
@@ -580,6 +581,9 @@ LogSummary playBack(gameAPI::AttackLog& recorded) {
     }
     return summary;
 }
+LogSummary playBack(gameAPI::AttackLog& recorded) {
+    return playBack(std::vector<uint8_t>(recorded.getData(), recorded.getData() + recorded.getDataSize()));
+}
 
 // A log's records in order, each with the step of 1/30 s it was played in.
 std::vector<std::string> recordsOf(const std::vector<uint8_t>& bytes) {
@@ -598,6 +602,22 @@ std::vector<std::string> recordsOf(const std::vector<uint8_t>& bytes) {
     return records;
 }
 
+// What a battle left on the target: each building's health in whole percents, the destroyed
+// share, the headquarters, the marines killed and the result shown.
+struct Outcome {
+    std::map<int, int> healthPercent;
+    int destroyedPercent = -1;
+    bool hqDestroyed = false;
+    int killed = -1;
+    bool victory = false;
+    bool operator==(const Outcome&) const = default;
+};
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "destroyed " << o.destroyedPercent << "% hq " << o.hqDestroyed << " killed " << o.killed
+        << (o.victory ? " victory" : " defeat") << " health";
+    for (const auto& [uid, percent] : o.healthPercent)
+        *os << " " << uid << ":" << percent;
+}
 // The pathfinder's search budget on a stopped clock: every search is answered in the step that
 // asks, however slow the build, so the battle plays the same each run.
 double stoppedClock() {
@@ -609,15 +629,32 @@ protected:
     void SetUp() override {
         SampleScriptsTest::SetUp();
         pathfinder::setSearchClock(&stoppedClock);
+        attack_listener::init(); // as the root's start does
     }
     void TearDown() override {
+        attack_listener::shutdown();
         pathfinder::setSearchClock(nullptr);
         SampleScriptsTest::TearDown();
     }
 
-    // The target base with the attacker's marines.
-    static pd::ProfileData target(int marines) {
-        pd::ProfileData profile = baseProfile(pd::MODE_ATTACK, "target", kTargetBase, std::size(kTargetBase));
+    Outcome outcomeOf(gameAPI::StarBase& base) {
+        Outcome outcome;
+        for (const Placed& p : kTargetBase)
+            if (Building* building = base.getBuildingByUID(int(p.uid)))
+                outcome.healthPercent[int(p.uid)] = building->getHealthPercent();
+        gameAPI::AttackInfo* attack = base.getAttackInfo();
+        outcome.destroyedPercent = attack->getDestroyedPercent();
+        outcome.hqDestroyed = attack->isHQDestroyed();
+        outcome.killed = attack->getUnitGroupNumKilled(gameAPI::AttackInfo::atOwn, 0);
+        outcome.victory = textShown("Victory") && !textShown("Defeat");
+        return outcome;
+    }
+
+    // The target base with the attacker's marines; in a replay, with the recorded log.
+    static pd::ProfileData target(int marines, const std::vector<uint8_t>* replay = nullptr) {
+        pd::ProfileData profile = baseProfile(replay ? pd::MODE_REPLAY : pd::MODE_ATTACK, "target",
+                                              kTargetBase, std::size(kTargetBase));
+        if (replay) profile.mutable_replay_mode_data()->set_replay(replay->data(), replay->size());
         if (marines > 0) {
             auto* group = profile.mutable_attack_mode_data()->add_units();
             group->set_type(game_logic::units::SPACE_MARINE);
@@ -753,7 +790,10 @@ TEST_P(SampleBattleTest, TheAttackButtonLeadsThroughTheBattleToItsResultAndHome)
 
 // The same battle played twice through the program's scene on frames of 1/30 s, the path search
 // on its node budget, the engine's cosmetic source seeded and drawn differently each time: both
-// attack logs are the same bytes.
+// attack logs are the same bytes. The first log, replayed as the program replays a battle (the
+// battle page opened for a replay asks the server for it, the attack-log player drives the game's
+// replay listener and the logics in replay mode on the target built afresh), reaches the same
+// outcome.
 TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
     installUnits(20);
     installAttack("5s");
@@ -763,6 +803,7 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
     enterHome();
     if (HasFatalFailure()) return;
     std::vector<uint8_t> logs[2];
+    Outcome outcomes[2];
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         math::seedRandom(run == 0 ? 1u : 987654321u);
@@ -780,6 +821,8 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
         ASSERT_NE(result, nullptr);
         ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "no result";
         frameFor(0.5f);
+        outcomes[run] = outcomeOf(*base);
+        forgetTexts();
         tap(centreOf(element("result.home")));
         ASSERT_TRUE(frames([this] { return currentScript() == "HUD"; })) << "not home";
         ASSERT_TRUE(frames([] {
@@ -792,6 +835,41 @@ TEST_F(SampleBattleFixture, TheSameBattleTwiceWritesTheSameAttackLog) {
     ASSERT_GT(logs[0].size(), 100u);
     EXPECT_EQ(recordsOf(logs[0]), recordsOf(logs[1]));
     EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+    // Some buildings fell, some stand damaged, some marines fell: the replay has all to show.
+    EXPECT_GT(outcomes[0].destroyedPercent, 0);
+    EXPECT_LT(outcomes[0].destroyedPercent, 100);
+    EXPECT_GT(outcomes[0].killed, 0);
+
+    server().setHandler(kReplayPath,
+                        [&logs](const test::GameRequest&) { return profileAnswer(target(5, &logs[0])); });
+    math::seedRandom(55u);
+    mCosmeticDraws = 3;
+    ASSERT_TRUE(run("gotoPageFromLUAWithParam('scripts/ui/Battle.lua', InitPageType.tStarBaseForReplay, "
+                    "'match-1', 0, nil)"));
+    ASSERT_TRUE(frames([this] { return currentScript() == "Battle"; })) << "no replay page";
+    ASSERT_TRUE(frames([] { return requestsTo(kReplayPath) == 1; })) << "no replay asked";
+    EXPECT_EQ(requestTo(kReplayPath).param("match_id"), "match-1");
+    UIElement* result = element("result");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(frames([&] { return result->isVisible(); })) << "the replay did not end";
+    frameFor(0.5f);
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getMode(), gameAPI::StarBase::modeReplay);
+    EXPECT_EQ(base->getAttackInfo()->getStatus(), gameAPI::AttackInfo::sFinished);
+    // The end record took the listener away and the towers out of replay mode; no battle was sent.
+    EXPECT_FALSE(towers_logic::TowerLogicBase::isReplayMode());
+    EXPECT_EQ(requestsTo(kFinishPath), 2u);
+    EXPECT_EQ(outcomeOf(*base), outcomes[0]);
+    // Each building's health is what the log's whole percents left of it.
+    const LogSummary summary = playBack(logs[0]);
+    for (const Placed& p : kTargetBase) {
+        const auto lost = summary.buildingDamage.find(int(p.uid));
+        EXPECT_EQ(outcomes[0].healthPercent[int(p.uid)],
+                  100 - (lost == summary.buildingDamage.end() ? 0 : lost->second))
+            << "building " << p.uid;
+    }
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 

@@ -6,6 +6,11 @@
 -- the units' health for the towers' hits and reports both to the star base's model. When the
 -- base is down, the army is down or the model's battle time is over, the page shows "Victory" or
 -- "Defeat" and a button that goes back home.
+--
+-- Opened for a replay (the page type tStarBaseForReplay, the match id as its first text), the page
+-- asks for the recorded battle instead and lets the attack log's player drive the same logics
+-- through the game's replay listener: the units land and take their hits, the towers aim and fire
+-- and the buildings lose health as the records say; nothing is decided here.
 
 Battle = {}
 
@@ -49,10 +54,11 @@ end
 
 -- Page -----------------------------------------------------------------------------------------
 
-function Battle.onCreate(size)
+function Battle.onCreate(size, pageType, matchId)
     loadSampleAtlas()
     Battle.units = {}
     Battle.phase = "searching"
+    Battle.replay = pageType == InitPageType.tStarBaseForReplay
     Battle.clock = 0
     Battle.root = UIElement_create("BattleRoot", true)
     Battle.root:setSize(size)
@@ -70,15 +76,24 @@ function Battle.onCreate(size)
     label:text():setup(tr("IDS_SAMPLE_HOME"), FONT, 20, WHITE, Vec2(128, 48), 3, true, false)
     Battle.result:setVisible(false)
 
-    -- An empty search: the server picks the base.
-    if not requestStarBaseForAttack("", false, false) then Battle.showResult(false) end
+    -- An attack searches without a filter (the server picks the base); a replay asks for its match.
+    local asked
+    if Battle.replay then
+        asked = requestStarBaseForReplay(matchId or "", false)
+    else
+        asked = requestStarBaseForAttack("", false, false)
+    end
+    if not asked then Battle.showResult(false) end
     return Battle.root
 end
 
 -- Called by the game logic when the target's scene stands: the preview, then the start of the
--- battle, which the model begins once the resources are loaded and the server agreed.
+-- battle, which the model begins once the resources are loaded and the server agreed (a replay's
+-- at once).
 function Battle.onSceneReady()
-    if sceneMode() ~= StarBase.modeAttack or Battle.phase ~= "searching" then return end
+    if Battle.phase ~= "searching" then return end
+    if sceneMode() == StarBase.modeReplay then return Battle.startReplay() end
+    if sceneMode() ~= StarBase.modeAttack then return end
     local attack = attackInfo()
     if not attack or not attack:startPreview() or not attack:goToBattle() then
         Battle.showResult(false)
@@ -117,15 +132,33 @@ local BuildingCalls = {}
 
 -- A hit passes to the star base's building through the building's logic; a building that falls
 -- leaves the map: its tower stops, its sprite and its cells go.
-function BuildingCalls:receiveDamage(damage)
-    if not self.logic or not standing(self) then return false end
-    local hit = self.logic:makeDamage(damage)
-    if not standing(self) then
-        if self.towerLogic then self.towerLogic:setDestroyed() end
-        releaseCellsWithObject(self.object:getPosition(), self.kind.size)
-        self:destroy()
+local function damageBuilding(building, damage)
+    if not building.logic or not standing(building) then return false end
+    local hit = building.logic:makeDamage(damage)
+    if not standing(building) then
+        if building.towerLogic then building.towerLogic:setDestroyed() end
+        releaseCellsWithObject(building.object:getPosition(), building.kind.size)
+        building:destroy()
     end
     return hit
+end
+BuildingCalls.receiveDamage = damageBuilding
+
+-- A replayed hit: the whole percents of the full health the log recorded, counted from the percent
+-- the star base counts the building at. The health lands in the middle of the percent it reaches,
+-- so that rounding cannot take it to the one below.
+function replay_inflictDamageToBuildingByUID(uid, percent)
+    local building = Scene.buildings[uid]
+    if not building or not standing(building) then return end
+    local health, maxHealth = building.api:getHealth(), building.api:getMaxHealth()
+    local left = math.max(1, math.floor(health * 100 / maxHealth)) - percent
+    local target = 0
+    if left >= 100 then
+        target = maxHealth
+    elseif left > 0 then
+        target = maxHealth * (left + 0.5) / 100
+    end
+    damageBuilding(building, health - target)
 end
 function BuildingCalls:canDeactivateShield() return false end
 function BuildingCalls:getVisualLevel() return self.api and self.api:getLevel() or 1 end
@@ -173,24 +206,43 @@ function UnitCalls:onDestinationReached() self.arrived = true end
 function UnitCalls:onDestinationFailed() self.target = nil end
 function UnitCalls:onRotationIndexChanged() end
 
+local function fall(unit)
+    unit.logic:setState(UnitUpdateLogic.stateDead)
+    unit.logic:removeAllSpritesFromUpdateList()
+    unit.path:clear()
+    if unit.sprite then tools_destroySprite(unit.sprite) end
+    unit.sprite = nil
+end
+
 -- A hit in the battle: the unit's health, and the star base's record of it in whole percents of
--- the full health, so that the model counts the unit killed when it falls.
+-- the full health, so that the model counts the unit killed when it falls. In a replay the
+-- towers' shots hit nothing: the log's records do.
 function UnitCalls:receiveDamage(damage)
     local attack = attackInfo()
-    if self.health <= 0 or damage <= 0 or not (attack and attack:inBattle()) then return false end
+    if Battle.replay or self.health <= 0 or damage <= 0 or not (attack and attack:inBattle()) then
+        return false
+    end
     local before = math.ceil(self.health * 100 / self.maxHealth)
     self.health = math.max(0, self.health - damage)
     local after = math.ceil(self.health * 100 / self.maxHealth)
     if before > after then StarBaseHelper:hitUnit(self.uid, before - after) end
-    if self.health <= 0 then
-        self.logic:setState(UnitUpdateLogic.stateDead)
-        self.logic:removeAllSpritesFromUpdateList()
-        self.path:clear()
-        if self.sprite then tools_destroySprite(self.sprite) end
-        self.sprite = nil
-    end
+    if self.health <= 0 then fall(self) end
     return true
 end
+
+-- A replayed hit, in whole percents of the full health; the last of them fells the unit.
+function UnitCalls:replay_receiveDamage(percent)
+    if self.health <= 0 then return end
+    StarBaseHelper:hitUnit(self.uid, percent)
+    self.percent = (self.percent or 100) - percent
+    self.health = math.max(0, self.maxHealth * self.percent / 100)
+    if self.percent <= 0 then
+        self.health = 0
+        fall(self)
+    end
+end
+-- A replayed way: the unit logic has set it on the unit's path already.
+function UnitCalls:gotoNewDestination() self.arrived = false end
 
 -- The landing cell: left of the leftmost building, level with the headquarters.
 local function landingCell()
@@ -223,6 +275,24 @@ local function makeUnit(unitType, level, cell)
     unit.sprite = tools_createSprite("unit", UNIT_LAYER, cellToPos(cell))
     if unit.sprite then unit.logic:addSpriteToUpdateList(unit.sprite, Vec2(0, 0), 0, true, false) end
     return unit
+end
+
+-- The level of the attacker's first group of a unit kind.
+local function unitLevel(attack, unitType)
+    for group = 0, attack:getNumUnitGroups(units.atOwn) - 1 do
+        if attack:getUnitGroupType(units.atOwn, group) == unitType then
+            return attack:getUnitGroupLevel(units.atOwn, group)
+        end
+    end
+    return 0
+end
+
+-- A replayed landing (the replay listener calls it by name): the recorded kind at its cell.
+function spawnUnit(unitType, cell)
+    local attack = attackInfo()
+    if not attack or not StarBaseHelper:spawnUnitAll(unitType, cell, false) then return end
+    local unit = makeUnit(unitType, unitLevel(attack, unitType), cell)
+    if unit then Battle.units[#Battle.units + 1] = unit end
 end
 
 -- Lands up to MAX_UNITS units of the attacker's own army, in a column.
@@ -293,6 +363,19 @@ function Battle.step()
     return nil
 end
 
+-- A replay starts the battle at once: the buildings get their logics before the first record, then
+-- the replay listener takes the log's records (and switches the towers to replay mode).
+function Battle.startReplay()
+    local attack = attackInfo()
+    if not attack or not attack:startPreview() or not attack:goToBattle() then
+        Battle.showResult(false)
+        return
+    end
+    Battle.armBuildings()
+    setupReplayListener()
+    Battle.phase = "replaying"
+end
+
 function Battle.won()
     local attack = attackInfo()
     local hq = false
@@ -334,6 +417,10 @@ function Battle.onUpdate(dt)
         end
     elseif Battle.phase == "finishing" and attack and attack:getStatus() == AttackInfo.sFinished then
         Battle.showResult(Battle.victory)
+    elseif Battle.phase == "replaying" and (not attack or attack:getStatus() == AttackInfo.sFinished) then
+        -- The log's end record finished the battle and removed the listener.
+        Battle.ceaseFire()
+        Battle.showResult(Battle.won())
     end
 end
 
@@ -359,6 +446,8 @@ function Battle.onTouchMap() end
 function Battle.onCustomPropEvent() return false end
 -- The game side runs on this page's scripts: it stops before they go.
 function Battle.onDestroy()
+    -- A replay left before its end leaves no listener behind, nor the towers in replay mode.
+    shutdownReplayListener()
     if Scene and Scene.ready then gameShutdown() end
     for _, unit in ipairs(Battle.units or {}) do
         if unit.sprite then tools_destroySprite(unit.sprite) end
