@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -117,6 +118,12 @@ TEST_F(Composites, RefusedBuildsLeaveTheEffectsWithTheCaller) {
     EXPECT_EQ(LoopAnotherAffector::create(1, 0, 0, a), nullptr) << "a copy on every frame";
     EXPECT_EQ(LoopAnotherAffector::create(0, 0, -1, a), nullptr);
     EXPECT_TRUE(capture.contains("must be positive"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(LoopAnotherAffector::create(0, -1, 0.5f, a), nullptr) << "a copy on every frame";
+    EXPECT_EQ(LoopAnotherAffector::create(0, 0.5f, -1, a), nullptr) << "a copy on about every other frame";
+    EXPECT_EQ(LoopAnotherAffector::create(nan, 1, 0, a), nullptr);
+    EXPECT_EQ(LoopAnotherAffector::create(0, nan, 1, a), nullptr);
+    EXPECT_EQ(SequenceAffector::create(nan, a, 1, nullptr), nullptr);
     EXPECT_EQ(SequenceAffector::create(1, a, 1, a), nullptr) << "one effect cannot be owned twice";
     EXPECT_TRUE(capture.contains("the same affector given twice"));
     EXPECT_FALSE(a->isAdopted());
