@@ -229,6 +229,11 @@ bool TowerLogicBase::isUsingArtifact(int artifactType) {
 }
 
 bool TowerLogicBase::receiveDamage(float damage, luaKiv::LuaRef attacker) {
+    // Damage out of range never heals nor reaches the artifacts' scripts.
+    if (!battle::isUsableAmount(damage)) {
+        KIV_LOG_ERROR("TowerLogicBase::receiveDamage: refused damage %f\n", double(damage));
+        return false;
+    }
     if (mArtifactsEnabled) {
         battle::BattleModel& model = battle::model();
         const int absorption = getArtifact(battle::kArtTowersAbsorption);
