@@ -25,6 +25,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/protocol/rules/tutorial_rules.h"
 #include "sources/gameapi/services/account_migration.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
@@ -34,6 +35,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace offline_mode {
@@ -200,14 +204,29 @@ void writeOfflineBase(StarBase* base) {
     resources.addInt("energy", base->getResource(1));
 }
 
+// The finished themes of the state marked complete in the base's tutorial, missing ones added. The
+// file is outside input: names the tutorial cannot hold are refused, a name met again is skipped,
+// and no more than kMaxRestoredThemes entries are read.
 void restoreThemes(StarBase* base) {
     const plist::Elem themes = member(document(), "completed_tutorial", plist::tDict);
     gameAPI::Tutorial* tutorial = base->getTutorial();
-    for (uint32_t i = 0; i < themes.getNumElems(); ++i) {
+    std::unordered_map<std::string, int> known;
+    for (int i = 0; i < tutorial->getNumThemes(); ++i)
+        known.emplace(tutorial->getThemeName(i), i);
+    std::unordered_set<std::string> seen;
+    const uint32_t count = std::min(themes.getNumElems(), kMaxRestoredThemes);
+    if (themes.getNumElems() > count)
+        KIV_LOG_WARNING("Offline mode: %u finished themes, the first %u restored\n", themes.getNumElems(),
+                        count);
+    for (uint32_t i = 0; i < count; ++i) {
         const char* name = themes.getElementAt(i).getName();
-        if (!name || !*name) continue;
-        int index = tutorial->getThemeIndex(name);
-        if (index < 0) index = tutorial->addNewTheme(name);
+        if (!name || !gameAPI::isThemeNameHeld(name)) {
+            KIV_LOG_WARNING("Offline mode: finished theme '%.31s' refused\n", name ? name : "");
+            continue;
+        }
+        if (!seen.emplace(name).second) continue;
+        const auto found = known.find(name);
+        const int index = found != known.end() ? found->second : tutorial->addNewTheme(name);
         if (index >= 0 && !tutorial->isThemeComplete(index)) tutorial->setThemeComplete(index, true);
     }
 }

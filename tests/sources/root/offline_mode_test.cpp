@@ -443,11 +443,11 @@ protected:
         pathfinder::shutdown();
         StarBaseFixture::TearDown();
     }
-    gameAPI::StarBase* ownBase(int crystals) {
+    gameAPI::StarBase* ownBase(int crystals, int titan = 1000) {
         return make(test::ProfileBuilder(pd::MODE_OWN)
                         .tutorial(true)
                         .crystals(uint32_t(crystals))
-                        .storage(1, gameAPI::Building::btHeadquarters, {5000, 1000, 1000, 0, 0, 1})
+                        .storage(1, gameAPI::Building::btHeadquarters, {5000, titan, 1000, 0, 0, 1})
                         .build());
     }
     static void startWith(const Doc& state) {
@@ -528,6 +528,48 @@ TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
     mAsserts->clear();
+}
+
+// The finished themes of an edited state: names the tutorial cannot hold are refused, a name met
+// again is skipped, and a file of 50,000 names adds no more themes than the cap, each with its
+// two reports (added, complete).
+TEST_F(OfflineBaseTest, FinishedThemesOfAnEditedStateAreCheckedAndLimited) {
+    const std::string tooLong(40, 'T');
+    const struct {
+        const char* name;
+        Lines themes; // "#n": n generated names
+        int added;
+    } cases[] = {
+        {"checked names", {"Fresh", "Fresh", tooLong, "Other"}, 2},
+        {"fifty thousand names", {"#50000"}, int(offline_mode::kMaxRestoredThemes)},
+    };
+    for (const auto& c : cases) {
+        Doc state;
+        state.root().addBool("completed", true);
+        plist::Elem themes = state.root().addDict("completed_tutorial");
+        for (const std::string& theme : c.themes) {
+            if (theme[0] != '#') {
+                themes.addBool(theme.c_str(), true);
+                continue;
+            }
+            for (int i = 0; i < std::stoi(theme.substr(1)); ++i)
+                themes.addBool(("Theme" + std::to_string(i)).c_str(), true);
+        }
+        startWith(state);
+        gameAPI::StarBase* base = ownBase(10);
+        ASSERT_NE(base, nullptr) << c.name;
+        gameAPI::Tutorial* tutorial = base->getTutorial();
+        const int before = tutorial->getNumThemes();
+        mRecorder.clear();
+        offline_mode::onEvent(EVENT_STAR_BASE_READY, base);
+        EXPECT_EQ(tutorial->getNumThemes() - before, c.added) << c.name;
+        for (int i = before; i < tutorial->getNumThemes(); ++i)
+            EXPECT_TRUE(tutorial->isThemeComplete(i)) << c.name << " " << tutorial->getThemeName(i);
+        EXPECT_EQ(mRecorder.actions().size(), size_t(2 * c.added)) << c.name;
+        EXPECT_EQ(mAsserts->count(), 0u) << c.name;
+        offline_mode::shutdown();
+        mAsserts->clear();
+    }
 }
 
 } // namespace offline_mode_test
