@@ -239,17 +239,20 @@ bool baseTakes(StarBase* base, int type) {
            hqLevel >= Building::getInfo_hqMinLevel(type, 0);
 }
 
-int deficit(int count) {
-    return count < 0 ? -count : 0;
-}
+// What a resource still lacks after the grants so far: each building's shortfall is paid once.
+struct Shortfall {
+    int64_t count = 0;   // the base's amount less the costs so far
+    int64_t granted = 0; // what the grants added so far
+    int owed() const { return int(std::clamp<int64_t>(-count - granted, 0, INT32_MAX)); }
+};
 
 // The offline base rebuilt in the real one; false when nothing could be placed.
 bool rebuild(StarBase* base) {
     const SavedBase saved = readSavedBase(document());
     gameAPI::Tutorial* tutorial = base->getTutorial();
-    int titan = base->getResource(0);
-    int energy = base->getResource(1);
-    int crystals = base->getCrystals();
+    Shortfall titan{base->getResource(0)};
+    Shortfall energy{base->getResource(1)};
+    Shortfall crystals{base->getCrystals()};
     bool placed = false;
     for (const SavedBuilding& entry : saved.builds) {
         const math::Vec2 position(float(entry.x), float(entry.y));
@@ -259,11 +262,16 @@ bool rebuild(StarBase* base) {
                      Building::getTypeName(entry.type), entry.x, entry.y);
         const int cost = std::max(0, Building::getInfo_upgradeCost(entry.type, 0));
         const int costResource = Building::getInfo_upgradeCostResource(entry.type, 0);
-        if (costResource == 0) titan -= cost;
-        if (costResource == 1) energy -= cost;
+        if (costResource == 0) titan.count -= cost;
+        if (costResource == 1) energy.count -= cost;
         if (Building::getInfo_needCrystalsForBuild(entry.type))
-            crystals -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
-        tutorial->addNecessaryResources(deficit(crystals), deficit(titan), deficit(energy));
+            crystals.count -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
+        const int owed[] = {crystals.owed(), titan.owed(), energy.owed()};
+        if (tutorial->addNecessaryResources(owed[0], owed[1], owed[2])) {
+            crystals.granted += owed[0];
+            titan.granted += owed[1];
+            energy.granted += owed[2];
+        }
         Building* building = base->createBuilding(entry.type, position, false);
         if (!building) continue;
         placed = true;

@@ -530,6 +530,64 @@ TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
     mAsserts->clear();
 }
 
+// The rebuild pays each building's shortfall once, whatever the running deficit before it: an
+// unedited state ends with exactly its saved amounts.
+TEST_F(OfflineBaseTest, TheRebuildPaysEachShortfallOnce) {
+    // Energy storages bought with 50 crystals each, ten of them allowed; titan storages cost 100 titan.
+    plist::Element* crystalCosts = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem perBuilding = plist::Elem(crystalCosts).addArray("energy_storage");
+    for (int i = 0; i < 10; ++i)
+        perBuilding.addDict(nullptr).addInt("crystal_cost", 50);
+    plist::Elem free =
+        config::get(config::getIndexByName("buildings")).getElement("energy_storage").getElementAt(0);
+    free.addInt("cost", 0);
+    free.addString("cost_resource", "titan");
+    config::set(config::getIndexByName("buildings_crystals"), crystalCosts, "");
+    plist::Element* limits = plist::Element::create(plist::tDict, nullptr, nullptr);
+    for (const char* kind : {"titan_storage", "energy_storage"}) {
+        plist::Elem byHq = plist::Elem(limits).addArray(kind);
+        for (int count : {0, 10})
+            byHq.addInt(nullptr, count);
+    }
+    config::set(config::getIndexByName("building_limits"), limits, "");
+    const struct {
+        const char* name;
+        const char* kind;
+        int count;
+        int crystals, titan;           // the base's before the rebuild
+        int savedCrystals, savedTitan; // the state's
+    } cases[] = {
+        {"two titan storages from no titan", "titan_storage", 2, 0, 0, 0, 0},
+        {"ten 50-crystal buildings from no crystals", "energy_storage", 10, 0, 0, 0, 0},
+        {"saved amounts above the costs", "titan_storage", 2, 0, 0, 30, 300},
+        {"some titan to begin with", "titan_storage", 3, 0, 150, 0, 50},
+    };
+    for (const auto& c : cases) {
+        Doc state;
+        state.root().addBool("completed", true);
+        plist::Elem saved = state.root().addDict("starbase");
+        plist::Elem first = saved.addDict("builds").addDict(c.kind);
+        plist::Elem others = first.addArray("others");
+        for (int i = 0; i < c.count; ++i) {
+            plist::Elem position = i == 0 ? first : others.addDict(nullptr);
+            position.addInt("x", 10 + 8 * (i % 5));
+            position.addInt("y", 10 + 8 * (i / 5));
+        }
+        plist::Elem resources = saved.addDict("resources");
+        resources.addInt("crystals", c.savedCrystals);
+        resources.addInt("titan", c.savedTitan);
+        startWith(state);
+        gameAPI::StarBase* base = ownBase(c.crystals, c.titan);
+        ASSERT_NE(base, nullptr) << c.name;
+        offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+        EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::getTypeByName(c.kind)), c.count) << c.name;
+        EXPECT_EQ(base->getCrystals(), c.savedCrystals) << c.name;
+        EXPECT_EQ(base->getResource(0), c.savedTitan) << c.name;
+        offline_mode::shutdown();
+        mAsserts->clear();
+    }
+}
+
 // The finished themes of an edited state: names the tutorial cannot hold are refused, a name met
 // again is skipped, and a file of 50,000 names adds no more themes than the cap, each with its
 // two reports (added, complete).
