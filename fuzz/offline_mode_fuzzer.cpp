@@ -97,13 +97,13 @@ std::string themeName(FuzzedDataProvider& in) {
 }
 
 void addThemes(plist::Elem root, FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange(0, 7) == 0) return addAnything(root, "completed_tutorial", in);
+    if (in.ConsumeIntegralInRange(0, 7) == 7) return addAnything(root, "completed_tutorial", in);
     plist::Elem themes = root.addDict("completed_tutorial");
     const int count = in.ConsumeIntegralInRange(0, 40);
     for (int i = 0; i < count; ++i)
         themes.addBool(memberName(themeName(in)).c_str(), in.ConsumeBool());
     // Now and then a file of thousands of names.
-    if (in.ConsumeIntegralInRange(0, 15) == 0) {
+    if (in.ConsumeIntegralInRange(0, 15) == 15) {
         const int many = in.ConsumeIntegralInRange(0, 5000);
         for (int i = 0; i < many; ++i)
             themes.addBool(("Theme" + std::to_string(i % 97)).c_str(), true);
@@ -112,25 +112,41 @@ void addThemes(plist::Elem root, FuzzedDataProvider& in) {
 
 void addPosition(plist::Elem position, FuzzedDataProvider& in) {
     for (const char* axis : {"x", "y"}) {
-        if (in.ConsumeIntegralInRange(0, 7) == 0)
+        if (in.ConsumeIntegralInRange(0, 7) == 7)
             addAnything(position, axis, in);
         else
-            position.addInt(axis, in.ConsumeBool() ? in.ConsumeIntegralInRange(0, map::kGridSize)
-                                                   : in.ConsumeIntegral<int32_t>());
+            position.addInt(axis, in.ConsumeBool()
+                                      ? in.ConsumeIntegral<int32_t>()
+                                      : map::kBaseFirst +
+                                            in.ConsumeIntegralInRange(0, map::kBaseLast - map::kBaseFirst));
+    }
+}
+
+// Mostly a kind the sample's base holds (the ones a rebuild can place), else any kind or no kind.
+std::string kindName(FuzzedDataProvider& in) {
+    static constexpr int kSampleKinds[] = {Building::btTitanStorage, Building::btEnergyStorage,
+                                           Building::btTitanMine,    Building::btEnergyGenerator,
+                                           Building::btStarPort,     Building::btCommandCenter};
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 6:
+        return in.ConsumeRandomLengthString(24);
+    case 7:
+        return gameAPI::builds::buildingTypeName(
+            in.ConsumeIntegralInRange(0, Building::numBuildingTypes - 1));
+    default:
+        return gameAPI::builds::buildingTypeName(
+            kSampleKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kSampleKinds) - 1)]);
     }
 }
 
 void addBase(plist::Elem root, FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange(0, 7) == 0) return addAnything(root, "starbase", in);
+    if (in.ConsumeIntegralInRange(0, 7) == 7) return addAnything(root, "starbase", in);
     plist::Elem saved = root.addDict("starbase");
     plist::Elem builds = saved.addDict("builds");
-    const int kinds = in.ConsumeIntegralInRange(0, 24);
+    const int kinds = in.ConsumeIntegralInRange(1, 24);
     for (int i = 0; i < kinds; ++i) {
-        const std::string name = memberName(in.ConsumeIntegralInRange(0, 7) == 0
-                                                ? in.ConsumeRandomLengthString(24)
-                                                : gameAPI::builds::buildingTypeName(in.ConsumeIntegralInRange(
-                                                      0, Building::numBuildingTypes - 1)));
-        if (in.ConsumeIntegralInRange(0, 7) == 0) {
+        const std::string name = memberName(kindName(in));
+        if (in.ConsumeIntegralInRange(0, 7) == 7) {
             addAnything(builds, name.c_str(), in);
             continue;
         }
@@ -140,7 +156,7 @@ void addBase(plist::Elem root, FuzzedDataProvider& in) {
         if (others == 0) continue;
         plist::Elem list = entry.addArray("others");
         for (int j = 0; j < others; ++j) {
-            if (in.ConsumeIntegralInRange(0, 7) == 0)
+            if (in.ConsumeIntegralInRange(0, 7) == 7)
                 list.addInt(nullptr, in.ConsumeIntegral<int32_t>());
             else
                 addPosition(list.addDict(nullptr), in);
@@ -148,19 +164,21 @@ void addBase(plist::Elem root, FuzzedDataProvider& in) {
     }
     plist::Elem resources = saved.addDict("resources");
     for (const char* name : {"crystals", "titan", "energy"}) {
-        if (in.ConsumeIntegralInRange(0, 7) == 0)
+        if (in.ConsumeIntegralInRange(0, 7) == 7)
             addAnything(resources, name, in);
         else
             resources.addInt(name, in.ConsumeIntegral<int32_t>());
     }
 }
 
-// The plain state document: the input's own bytes, or a document built from them.
+// The plain state document: the input's own bytes, or a document built from them. The choices
+// are ordered so that a short input, read past its end, still makes a completed state with a
+// building to rebuild.
 std::string stateDocument(FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange(0, 3) == 0) return in.ConsumeRemainingBytesAsString();
+    if (in.ConsumeIntegralInRange(0, 3) == 3) return in.ConsumeRemainingBytesAsString();
     plist::Element* document = plist::Element::create(plist::tDict, nullptr, nullptr);
     plist::Elem root(document);
-    if (in.ConsumeBool()) root.addBool("completed", in.ConsumeBool());
+    if (!in.ConsumeBool()) root.addBool("completed", !in.ConsumeBool());
     addThemes(root, in);
     addBase(root, in);
     uint32_t size = 0;
@@ -223,7 +241,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     test::startStarBaseEngine("/tmp/offline_mode_fuzzer_XXXXXX");
     test::registerTestBuildingKinds(true);
     loadSample();
-    pathfinder::init(map::kGridSize, map::kGridSize, false);
     gameAPI::protocol::setRequestProxy(&fuzz::dropSend);
     return 0;
 }
@@ -233,6 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool tutorialActive = data[0] & 1;
     const bool readBack = data[0] & 2;
     FuzzedDataProvider in(data + 1, size - 1);
+    // A fresh grid each run: what an earlier run placed holds no cell.
+    pathfinder::shutdown();
+    pathfinder::init(map::kGridSize, map::kGridSize, false);
     writeStateFile(stateDocument(in));
     offline_mode::init();
     if (offline_mode::isActive()) {
