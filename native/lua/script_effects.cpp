@@ -3,6 +3,7 @@
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace luaKiv {
@@ -41,6 +42,15 @@ void installEffectsSentinel() {
     lua_setfield(L, LUA_REGISTRYINDEX, "kiv.scriptEffects");
 }
 
+// A sound effect that ended on its sound can be used no more: the script's reference goes.
+void onSoundEffectEnded(GameSound::Affector* affector) {
+    auto it = std::find_if(gSoundEffects.begin(), gSoundEffects.end(),
+                           [affector](ObjectHandle h) { return resolveHandle(h) == affector; });
+    if (it == gSoundEffects.end()) return;
+    gSoundEffects.erase(it);
+    affector->release();
+}
+
 void keep(std::vector<ObjectHandle>& list, ObjectHandle handle) {
     if (!handle.isSet()) return;
     installEffectsSentinel();
@@ -57,7 +67,9 @@ GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector) {
 }
 
 GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector) {
-    if (affector) keep(gSoundEffects, attachObject(affector));
+    if (!affector) return nullptr;
+    GameSound::setAffectorEndObserver(&onSoundEffectEnded);
+    keep(gSoundEffects, attachObject(affector));
     return affector;
 }
 

@@ -25,6 +25,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
+#include "sources/gameapi/protocol/rules/tutorial_rules.h"
 #include "sources/gameapi/services/account_migration.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
@@ -34,6 +35,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace offline_mode {
@@ -200,14 +204,29 @@ void writeOfflineBase(StarBase* base) {
     resources.addInt("energy", base->getResource(1));
 }
 
+// The finished themes of the state marked complete in the base's tutorial, missing ones added. The
+// file is outside input: names the tutorial cannot hold are refused, a name met again is skipped,
+// and no more than kMaxRestoredThemes entries are read.
 void restoreThemes(StarBase* base) {
     const plist::Elem themes = member(document(), "completed_tutorial", plist::tDict);
     gameAPI::Tutorial* tutorial = base->getTutorial();
-    for (uint32_t i = 0; i < themes.getNumElems(); ++i) {
+    std::unordered_map<std::string, int> known;
+    for (int i = 0; i < tutorial->getNumThemes(); ++i)
+        known.emplace(tutorial->getThemeName(i), i);
+    std::unordered_set<std::string> seen;
+    const uint32_t count = std::min(themes.getNumElems(), kMaxRestoredThemes);
+    if (themes.getNumElems() > count)
+        KIV_LOG_WARNING("Offline mode: %u finished themes, the first %u restored\n", themes.getNumElems(),
+                        count);
+    for (uint32_t i = 0; i < count; ++i) {
         const char* name = themes.getElementAt(i).getName();
-        if (!name || !*name) continue;
-        int index = tutorial->getThemeIndex(name);
-        if (index < 0) index = tutorial->addNewTheme(name);
+        if (!name || !gameAPI::isThemeNameHeld(name)) {
+            KIV_LOG_WARNING("Offline mode: finished theme '%.31s' refused\n", name ? name : "");
+            continue;
+        }
+        if (!seen.emplace(name).second) continue;
+        const auto found = known.find(name);
+        const int index = found != known.end() ? found->second : tutorial->addNewTheme(name);
         if (index >= 0 && !tutorial->isThemeComplete(index)) tutorial->setThemeComplete(index, true);
     }
 }
@@ -220,17 +239,20 @@ bool baseTakes(StarBase* base, int type) {
            hqLevel >= Building::getInfo_hqMinLevel(type, 0);
 }
 
-int deficit(int count) {
-    return count < 0 ? -count : 0;
-}
+// What a resource still lacks after the grants so far: each building's shortfall is paid once.
+struct Shortfall {
+    int64_t count = 0;   // the base's amount less the costs so far
+    int64_t granted = 0; // what the grants added so far
+    int owed() const { return int(std::clamp<int64_t>(-count - granted, 0, INT32_MAX)); }
+};
 
 // The offline base rebuilt in the real one; false when nothing could be placed.
 bool rebuild(StarBase* base) {
     const SavedBase saved = readSavedBase(document());
     gameAPI::Tutorial* tutorial = base->getTutorial();
-    int titan = base->getResource(0);
-    int energy = base->getResource(1);
-    int crystals = base->getCrystals();
+    Shortfall titan{base->getResource(0)};
+    Shortfall energy{base->getResource(1)};
+    Shortfall crystals{base->getCrystals()};
     bool placed = false;
     for (const SavedBuilding& entry : saved.builds) {
         const math::Vec2 position(float(entry.x), float(entry.y));
@@ -240,11 +262,16 @@ bool rebuild(StarBase* base) {
                      Building::getTypeName(entry.type), entry.x, entry.y);
         const int cost = std::max(0, Building::getInfo_upgradeCost(entry.type, 0));
         const int costResource = Building::getInfo_upgradeCostResource(entry.type, 0);
-        if (costResource == 0) titan -= cost;
-        if (costResource == 1) energy -= cost;
+        if (costResource == 0) titan.count -= cost;
+        if (costResource == 1) energy.count -= cost;
         if (Building::getInfo_needCrystalsForBuild(entry.type))
-            crystals -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
-        tutorial->addNecessaryResources(deficit(crystals), deficit(titan), deficit(energy));
+            crystals.count -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
+        const int owed[] = {crystals.owed(), titan.owed(), energy.owed()};
+        if (tutorial->addNecessaryResources(owed[0], owed[1], owed[2])) {
+            crystals.granted += owed[0];
+            titan.granted += owed[1];
+            energy.granted += owed[2];
+        }
         Building* building = base->createBuilding(entry.type, position, false);
         if (!building) continue;
         placed = true;

@@ -42,6 +42,7 @@ constexpr const char* kEmptyAnswerPaths[] = {
 constexpr int kMaxSavedBuildings = 64;
 constexpr int kMaxRestoredCrystals = 1000;
 constexpr int kMaxRestoredResource = 100000;
+constexpr uint32_t kMaxRestoredThemes = 128; // entries of "completed_tutorial" read
 
 void init();     // loads the state ("om"); a new account starts with a fresh one
 void shutdown(); // drops what is installed; the state file stays

@@ -31,6 +31,12 @@ namespace {
 
 constexpr int64_t kBytesPerMb = 1048576;
 
+#ifndef KIV_ERROR_BOXES
+#define KIV_ERROR_BOXES 0
+#endif
+constexpr bool kErrorBoxesByDefault = KIV_ERROR_BOXES != 0;
+
+bool gErrorBoxes = kErrorBoxesByDefault;
 int gLuaErrorCount = 0;
 bool gLuaErrorShown = false;
 bool gFunnelInitSent = false;
@@ -69,7 +75,8 @@ void removeHooks() {
 
 // The texts are data: they go through "%s" only, and the whole is cut at the box's bound.
 void showAssertion(const char* file, int line, const char* expression, const char* luaTraceback) {
-    if (!kiv_isMainThread()) return;
+    // The report and its traceback are in the log already; a box would stop the main thread.
+    if (!gErrorBoxes || !kiv_isMainThread()) return;
     SimpleString<kAssertionTextSize> text;
     text.formatTruncated("file %s at line %d with expresion '%s'...\n Lua: '%s'.\n", file ? file : "", line,
                          expression ? expression : "", luaTraceback ? luaTraceback : "");
@@ -90,13 +97,22 @@ void onLuaError(const char* text) {
     const char* message = text ? text : "";
     game_analytics::trackException("Lua Error", message, true);
     if (gLuaErrorCount < INT32_MAX) ++gLuaErrorCount;
-    if (gLuaErrorShown) return;
+    KIV_LOG_ERROR("Lua error: %s\n", message);
+    if (!gErrorBoxes || gLuaErrorShown) return;
     gLuaErrorShown = true;
     platform::showMessageBox("Lua error", message, &onLuaErrorBoxClosed);
 }
 
 int getLuaErrorCount() {
     return gLuaErrorCount;
+}
+
+void setErrorBoxes(bool on) {
+    gErrorBoxes = on;
+}
+
+bool getErrorBoxes() {
+    return gErrorBoxes;
 }
 
 void checkFirstRun() {
@@ -182,6 +198,7 @@ void closeUpdateContent() {
 }
 
 void _resetStartState() {
+    gErrorBoxes = kErrorBoxesByDefault;
     gLuaErrorCount = 0;
     gLuaErrorShown = false;
     gFunnelInitSent = false;

@@ -17,8 +17,14 @@ constexpr int kNumConfigs = 51;          // 4 engine and 47 game configs
 void installHooks();
 void removeHooks();
 
-// Shows an engine assertion in a message box "Assertion fault"; off the main thread only the log
-// (written by the assertion itself) has it.
+// The blocking boxes of assertion reports and Lua errors show only while this switch is on. It
+// starts as the build's KIV_ERROR_BOXES option (off unless asked for, whatever NDEBUG says); off,
+// a report stays in the log with its script traceback and play goes on.
+void setErrorBoxes(bool on);
+bool getErrorBoxes();
+
+// Shows an engine assertion in a message box "Assertion fault" while the boxes are on; off the main
+// thread only the log (written by the assertion itself) has it.
 void showAssertion(const char* file, int line, const char* expression, const char* luaTraceback);
 // Seconds the application may keep running in the background: 0 without a star base, else the
 // star base's answer.
@@ -26,7 +32,8 @@ int getBackgroundLifetime();
 // The main config's "network.run_in_bg", 0 when absent.
 int getRunInBackgroundTime();
 
-// A script error: reported to the analytics, counted, and shown unless a Lua error box is open.
+// A script error: reported to the analytics, counted, logged, and shown while the boxes are on
+// unless a Lua error box is open.
 void onLuaError(const char* text);
 int getLuaErrorCount();
 

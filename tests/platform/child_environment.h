@@ -1,8 +1,9 @@
 // The environment of a program a test starts: this process's own without the program's settings
-// (ORLQ_*), then the given settings.
+// (ORLQ_*), then the given settings; and the assertion reports its log holds.
 #pragma once
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -19,6 +20,16 @@ inline std::vector<std::string> childEnvironment(const Settings& settings) {
     for (const auto& [name, value] : settings)
         env.push_back(name + "=" + value);
     return env;
+}
+
+// The lines of a program's log that report an assertion, "" when there are none: a run the test
+// drives must raise none.
+inline std::string assertionReports(const std::string& log) {
+    std::istringstream lines(log);
+    std::string reports;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("!!!!!assertion fault in file") != std::string::npos) reports += line + "\n";
+    return reports;
 }
 
 } // namespace platform_test

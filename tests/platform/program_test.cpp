@@ -308,6 +308,7 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     rootSteps.push_back("Shutdowning...\n"); // the application core follows
     rootSteps.push_back("Good bye...\n");
     expectInOrder(firstLog, rootSteps);
+    EXPECT_EQ(platform_test::assertionReports(firstLog), "");
     // Effects come from their pools, and every pool is empty when it goes.
     EXPECT_EQ(firstLog.find("is allocating dynamically"), std::string::npos) << firstLog;
     EXPECT_EQ(firstLog.find("Affector buffer '"), std::string::npos) << firstLog;
@@ -332,6 +333,7 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     ASSERT_EQ(runUntil(loopbackSettings(kRefusedURL), "KIV Account ID is 'acc-2'\n"), 0)
         << mDir.read("output.txt");
     const std::string secondLog = mDir.read("log.txt");
+    EXPECT_EQ(platform_test::assertionReports(secondLog), "");
     EXPECT_EQ(secondLog.find("No device ID found"), std::string::npos) << secondLog;
     EXPECT_EQ(deviceIdIn(secondLog), firstId);
     EXPECT_EQ(mDir.read("documents/x"), deviceFile);
@@ -360,6 +362,7 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
     expectInOrder(mDir.read("log.txt"),
                   {"Swap interval set by ORLQ_SWAP_INTERVAL to 0\n", "Swap interval is 0\n", "Hello world!\n",
                    "KIV Account ID is 'acc-3'\n", "Good bye...\n"});
+    EXPECT_EQ(platform_test::assertionReports(mDir.read("log.txt")), "");
 }
 
 // The splash picture over black, as the window shows it: 0xRRGGBB, rows from the top.

@@ -313,6 +313,8 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     // Effects came from their pools, and every pool was empty when the program stopped.
     EXPECT_EQ(log().find("is allocating dynamically"), std::string::npos);
     EXPECT_EQ(log().find("Affector buffer '"), std::string::npos) << log();
+    // The whole play (base, tap, attack, result, home) raised no assertion report.
+    EXPECT_EQ(platform_test::assertionReports(log()), "");
     const std::string account = mDir.read("state/account");
     EXPECT_FALSE(account.empty());
     // The program stored its profile document with its digest.
@@ -342,6 +344,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_EQ(mDir.read("state/values/profileServer"), profile);
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
+    EXPECT_EQ(platform_test::assertionReports(log()), "");
 }
 
 } // namespace

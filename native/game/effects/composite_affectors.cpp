@@ -3,6 +3,8 @@
 #include "native/core/log.h"
 #include "native/math/random.h"
 
+#include <cmath>
+
 namespace {
 
 bool takeable(const GameSprite::Affector* affector, const char* kind) {
@@ -42,6 +44,11 @@ void attachCloneOf(const GameSprite::Affector* prototype, GameSprite* sprite, co
 SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, float secondDelay,
                                            Affector* second) {
     if (!takeable(first, "SequenceAffector") || !takeable(second, "SequenceAffector")) return nullptr;
+    if (!std::isfinite(firstDelay) || !std::isfinite(secondDelay)) {
+        KIV_LOG_WARNING("SequenceAffector: the delays (%f, %f) must be numbers\n", double(firstDelay),
+                        double(secondDelay));
+        return nullptr;
+    }
     if (first && first == second) {
         KIV_LOG_WARNING("SequenceAffector: the same affector given twice\n");
         return nullptr;
@@ -93,10 +100,13 @@ LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, flo
         return nullptr;
     }
     if (!takeable(affector, "LoopAnotherAffector")) return nullptr;
-    if (!(interval > 0.0f) && !(randomInterval > 0.0f)) {
-        KIV_LOG_WARNING(
-            "LoopAnotherAffector: the interval (%f) or the random interval (%f) must be positive\n",
-            double(interval), double(randomInterval));
+    // A copy starts whenever the time left is not above 0: a negative part of the interval would
+    // start one on most frames.
+    if (!(interval >= 0.0f && randomInterval >= 0.0f && interval + randomInterval > 0.0f) ||
+        !std::isfinite(interval + randomInterval) || !std::isfinite(time)) {
+        KIV_LOG_WARNING("LoopAnotherAffector: the interval (%f) and the random interval (%f) must not be "
+                        "negative, and one of them must be positive; the time (%f) must be a number\n",
+                        double(interval), double(randomInterval), double(time));
         return nullptr;
     }
     auto* loop = new LoopAnotherAffector(time, interval, randomInterval, affector);

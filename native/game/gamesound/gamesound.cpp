@@ -13,6 +13,7 @@ constexpr int kAppQueue = 0;
 SimpleArray<GameSound*, GameSound::kMaxPlaying> msPlaying;
 bool msMute = false;
 GameSound::DestroyObserver gDestroyObserver = nullptr;
+GameSound::EndObserver gEndObserver = nullptr;
 
 void removeFromPlaying(GameSound* sound) {
     msPlaying.removeValue(sound, false);
@@ -26,6 +27,10 @@ GameSound::Affector::~Affector() {
 
 void GameSound::setDestroyObserver(DestroyObserver observer) {
     gDestroyObserver = observer;
+}
+
+void GameSound::setAffectorEndObserver(EndObserver observer) {
+    gEndObserver = observer;
 }
 
 void GameSound::init() {
@@ -163,6 +168,7 @@ bool GameSound::update(float dt) {
                 continue;
             }
             mAffectors.remove(i, false);
+            if (gEndObserver) gEndObserver(affector);
             affector->release();
         }
         if (bound && mAffectors.empty()) return false;

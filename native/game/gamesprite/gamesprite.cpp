@@ -106,16 +106,24 @@ void GameSprite::remove(GameSprite* gameSprite) {
 }
 
 bool GameSprite::addAffector(Affector* affector) {
-    const bool ok = KIV_ASSERT(affector) & KIV_ASSERT(mAffectors.canAdd()) & KIV_ASSERT(mSprite);
+    // A script can fill a sprite: a full list is reported, not fatal.
+    const bool ok = KIV_ASSERT(affector) & KIV_REPORT(mAffectors.canAdd()) & KIV_ASSERT(mSprite);
     if (!ok) {
         if (affector) affector->destroy();
         return false;
     }
     affector->adopt();
-    if (affector->update(this, 0.0f))
-        mAffectors.add(affector);
-    else
+    if (!affector->update(this, 0.0f)) {
         affector->destroy();
+        return true;
+    }
+    // A composite's first update may have started copies on this sprite and filled it.
+    if (!mAffectors.canAdd()) {
+        KIV_LOG_WARNING("GameSprite: the game sprite takes no more affectors\n");
+        affector->destroy();
+        return false;
+    }
+    mAffectors.add(affector);
     return true;
 }
 

@@ -177,6 +177,12 @@ GameSprite* GameSpriteTemplate::obtain() {
     GameSprite* gameSprite = GameSprite::createFromSprite(sprite, mGameSpriteFlags, nullptr, mQueue);
     if (!gameSprite) return nullptr;
     for (GameSprite::Affector* affector : mAffectors) {
+        // Copies a composite started can fill the sprite before the last prototypes.
+        if (gameSprite->getNumAffectors() >= kMaxGameSpriteAffectors) {
+            KIV_LOG_WARNING("Game Sprite Template '%s': the game sprite takes no more affectors\n",
+                            mName.c_str());
+            break;
+        }
         if (GameSprite::Affector* copy = affector->clone())
             gameSprite->addAffector(copy);
         else

@@ -12,6 +12,7 @@
 #include "sources/gameplay/map/map.h"
 #include "native/lua/luakivprivate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -171,11 +172,12 @@ void StarBaseBorderVisualizator::recreate() {
         const math::Vec2 corner = object->getPosition();
         if (!map::isSaneCoordinate(corner.x) || !map::isSaneCoordinate(corner.y)) continue;
         const int col0 = map::cellIndex(corner.x) / 2, row0 = map::cellIndex(corner.y) / 2;
+        // The footprint and its margin, clipped to the blocks of the grid.
         const int half = object->getSize() / 2;
-        for (int row = row0 - 1; row <= row0 + half; ++row)
-            for (int col = col0 - 1; col <= col0 + half; ++col)
-                if (col >= 0 && row >= 0 && col < mWidth && row < mHeight)
-                    mCells[size_t(row * mWidth + col)] = 1;
+        const int rowEnd = std::min(row0 + half, mHeight - 1), colEnd = std::min(col0 + half, mWidth - 1);
+        for (int row = std::max(row0 - 1, 0); row <= rowEnd; ++row)
+            for (int col = std::max(col0 - 1, 0); col <= colEnd; ++col)
+                mCells[size_t(row * mWidth + col)] = 1;
     }
     mCount = 0;
     for (int row = 0; row < mHeight; ++row)

@@ -28,6 +28,15 @@ void GamePosition::setPosition(math::Vec2 corner) {
     mCenter = corner + math::Vec2(offset(), offset());
 }
 
+void GamePosition::setSize(int size) {
+    // The footprint's scans run over its cells: no footprint is larger than the grid.
+    if (size < 0 || size > map::kGridSize) {
+        KIV_LOG_WARNING("GamePosition::setSize: refused size %d\n", size);
+        return;
+    }
+    mSize = size;
+}
+
 math::Vec2 GamePosition::getCenterPositionInPoints() const {
     return map::cellToPos(mCenter);
 }

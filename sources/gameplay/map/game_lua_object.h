@@ -111,7 +111,7 @@ public:
     math::Vec2 getPosition() const; // the corner cell
     void setPosition(math::Vec2 corner);
     int getSize() const { return mSize; }
-    void setSize(int size) { mSize = size; } // the centre stays
+    void setSize(int size); // the centre stays; a size below 0 or beyond the grid is refused
     math::Vec2 getCenterPositionInPoints() const;
     math::Vec2 getPositionInPoints() const;
     float getRadius() const { return float(mSize) / 2.0f; }

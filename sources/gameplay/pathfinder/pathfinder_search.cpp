@@ -31,6 +31,7 @@ constexpr float kMinWallCostDivisor = 0.001f;
 double gSpent = 0.0;
 SearchClock gClock = nullptr;
 uint64_t gExpanded = 0;
+uint64_t gFootprintCells = 0;
 
 double now() {
     if (gClock) return gClock();
@@ -361,6 +362,10 @@ uint64_t getExpandedNodeCount() {
     return gExpanded;
 }
 
+uint64_t getFootprintCellCount() {
+    return gFootprintCells;
+}
+
 void findPath(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
               float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
               float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
@@ -398,11 +403,16 @@ math::Vec2 getClosestPointToTarget(GameLuaObject* target, math::Vec2 from) {
     if (!(std::fabs(corner.x) < 1.0e6f && std::fabs(corner.y) < 1.0e6f) || n < 0 || n > 1000000) return from;
     math::Vec2 best(std::trunc(corner.x) + float(n / 2), std::trunc(corner.y) + float(n / 2));
     float bestDistance = 1000000.0f;
-    const int x0 = int(std::trunc(corner.x)), y0 = int(std::trunc(corner.y));
-    const int x1 = int(std::trunc(corner.x + float(n))), y1 = int(std::trunc(corner.y + float(n)));
+    // Only the footprint's cells on the grid can be blocked: the scan is clipped to it.
+    PathFinder* pf = instance();
+    const int width = pf ? pf->width : 0, height = pf ? pf->height : 0;
+    const int x0 = std::max(int(std::trunc(corner.x)), 0), y0 = std::max(int(std::trunc(corner.y)), 0);
+    const int x1 = std::min(int(std::trunc(corner.x + float(n))), width);
+    const int y1 = std::min(int(std::trunc(corner.y + float(n))), height);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const GridNode* node = nodeAt(instance(), x, y);
+            ++gFootprintCells;
+            const GridNode* node = nodeAt(pf, x, y);
             if (!node || (node->walkable && !isWall(x, y))) continue;
             const float dx = float(x) - from.x, dy = float(y) - from.y;
             const float d = dx * dx + dy * dy;

@@ -48,7 +48,8 @@ constexpr double kSearchBudget = 0.01;
 typedef double (*SearchClock)();
 void setSearchClock(SearchClock clock);
 double getSpentSearchTime();
-void resetSearchBudget();        // what each pass of the root queue does
-uint64_t getExpandedNodeCount(); // nodes taken off the open list since the program started
+void resetSearchBudget();         // what each pass of the root queue does
+uint64_t getExpandedNodeCount();  // nodes taken off the open list since the program started
+uint64_t getFootprintCellCount(); // footprint cells the closest-point scans looked at since then
 
 } // namespace pathfinder

@@ -195,8 +195,13 @@ bool AntiAirUpdateLogic::update(float dt) {
         if (mEmpBlockTime > 0.0f) mTarget.clear(mBaseTowerUid);
         if (mTarget.hasTarget() && !msReplayMode) {
             // One armed shot at a time, whatever the cycles owed: arming again would push an
-            // armed shot back for ever when the cycle is shorter than the launch delay.
-            while (mReloadTime < 0.0f) {
+            // armed shot back for ever when the cycle is shorter than the launch delay. The cycles
+            // a step counts stop at the shot cap: a cycle below the float step adds nothing.
+            for (int cycles = 0; mReloadTime < 0.0f; ++cycles) {
+                if (cycles == kMaxShotsPerStep) {
+                    mReloadTime = 0.0f;
+                    break;
+                }
                 if (mLaunchDelay <= 0.0f) mLaunchDelay = kLaunchDelay;
                 mReloadTime += mAttackCycleTime;
             }

@@ -230,6 +230,11 @@ bool TowerLogicBase::isUsingArtifact(int artifactType) {
 }
 
 bool TowerLogicBase::receiveDamage(float damage, luaKiv::LuaRef attacker) {
+    // Damage out of range never heals nor reaches the artifacts' scripts.
+    if (!battle::isUsableAmount(damage)) {
+        KIV_LOG_WARNING("TowerLogicBase::receiveDamage: refused damage %f\n", double(damage));
+        return false;
+    }
     // A script called below may end this tower: nothing is freed before the hit is through, and
     // the hit stops once the tower is out of play.
     luaKiv::CallScope hold;

@@ -234,8 +234,9 @@ void UnitUpdateLogic::onHealEffect() {
 // Damage intake
 
 bool UnitUpdateLogic::receiveDamage(float damage, luaKiv::LuaRef attacker) {
-    if (!std::isfinite(damage)) {
-        KIV_LOG_WARNING("UnitUpdateLogic::receiveDamage: refused a damage that is not a number\n");
+    // Damage out of range never heals (a negative hit would raise the armour) nor reaches a script.
+    if (!battle::isUsableAmount(damage)) {
+        KIV_LOG_WARNING("UnitUpdateLogic::receiveDamage: refused damage %f\n", double(damage));
         return false;
     }
     // Any script called below may end this unit (or the attacker): nothing is freed before the

@@ -68,8 +68,28 @@ template <> struct luaKiv::FromLua<PositionArg> {
 
 namespace {
 
-// The effect as the script gets it: reachable from scripts, and kept until the state closes.
+bool isTime(float seconds) {
+    return std::isfinite(seconds);
+}
+
+// Whether the effect's start, end or delay is a number: an end that is not would run the effect,
+// its sprite and an emitter's particles for ever.
+bool hasUsableTimes(const Affector* affector) {
+    if (const auto* ranged = dynamic_cast<const TimeRangeAffector*>(affector))
+        return isTime(ranged->getTimeRange().getStart()) && isTime(ranged->getTimeRange().getEnd());
+    if (const auto* delayed = dynamic_cast<const SetValueAffector*>(affector))
+        return isTime(delayed->getTimeLeft());
+    return true;
+}
+
+// The effect as the script gets it: reachable from scripts, and kept until the state closes. An
+// effect whose times are no numbers is refused.
 Affector* forScript(Affector* affector) {
+    if (affector && !hasUsableTimes(affector)) {
+        KIV_LOG_WARNING("Affector: refused an effect whose time is not a number\n");
+        affector->destroy();
+        return nullptr;
+    }
     return luaKiv::scriptSpriteEffect(affector);
 }
 
@@ -175,7 +195,13 @@ Affector* velocity(float s, float e, vec2 velocity, vec2 acceleration, float acc
 // clang-format on
 
 // Sound effects come from the heap; the script holds the new effect's reference.
-GameSound::Affector* scriptSoundAffector(GameSound::Affector* affector) {
+GameSound::Affector* scriptSoundAffector(SoundRampAffector* affector) {
+    if (affector &&
+        !(isTime(affector->getTimeRange().getStart()) && isTime(affector->getTimeRange().getEnd()))) {
+        KIV_LOG_WARNING("Affector: refused a sound effect whose time is not a number\n");
+        affector->release();
+        return nullptr;
+    }
     return luaKiv::scriptSoundEffect(affector);
 }
 GameSound::Affector* speed(float s, float e, float from, float to) {

@@ -42,6 +42,11 @@ Building* createBuilding(StarBase& base, int buildingType, glm::vec2 position, b
     return base.createBuilding(buildingType, position, withDiscount);
 }
 // A type without a list has no buildings (the model reports it).
+// Null for an index the kind has no building at, without a report.
+Building* getBuildingAtIndex(StarBase& base, int buildingType, int index) {
+    const StarBase::BuildingList* list = base.getBuildings(buildingType);
+    return list && index >= 0 && size_t(index) < list->size() ? (*list)[size_t(index)] : nullptr;
+}
 int getBuildingNum(StarBase& base, int buildingType) {
     const StarBase::BuildingList* list = base.getBuildings(buildingType);
     return list ? int(list->size()) : 0;
@@ -184,7 +189,7 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, createBuilding, &Strict<&sbh::createBuild
 
 // Buildings, decorations, garbage, star ports.
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuilding, &Strict<&StarBase::getBuildingByUID>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingAtIndex, &Strict<&StarBase::getBuildingOfType>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingAtIndex, &Strict<&sbh::getBuildingAtIndex>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingNum, &Strict<&sbh::getBuildingNum>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBuildingsCount, &Strict<&StarBase::getBuildingsCount>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCurrentHQ, &Strict<&sbh::getCurrentHQ>::call);

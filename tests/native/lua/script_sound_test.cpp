@@ -29,6 +29,16 @@ struct CountingAffector : GameSound::Affector {
     Affector* clone() const override { return new CountingAffector(); }
 };
 
+// Ends after the given number of updates; its copies live as long.
+struct EndingAffector : GameSound::Affector {
+    explicit EndingAffector(int life) : life(life) {}
+    void destroy() override { delete this; }
+    bool update(GameSound*, float) override { return ++updates < life; }
+    Affector* clone() const override { return new EndingAffector(life); }
+    int life;
+    int updates = 0;
+};
+
 class ScriptSound : public test::LuaFixture {
 protected:
     void SetUp() override {
@@ -112,6 +122,29 @@ TEST_F(ScriptSound, AffectorsAndClone) {
     ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
     // The affectors went with the sound: their values are dead too.
     EXPECT_EQ(eval("select('#', c:clone())"), "0");
+}
+
+// A script's sound effect that has ended on its sound is let go: its value goes dead, while one
+// that still runs stays the script's.
+TEST_F(ScriptSound, AScriptEffectThatEndedIsReleased) {
+    auto* original = new EndingAffector(2);
+    luaKiv::attachObject(original);
+    luaKiv::toLua(luaKiv::getLuaState(), static_cast<GameSound::Affector*>(original));
+    lua_setglobal(luaKiv::getLuaState(), "a");
+    ASSERT_TRUE(run(R"(
+        s = GameSound_create("click")
+        ending = a:clone()
+        idle = a:clone()
+        assert(s:addAffector(ending) == true)
+        assert(s:play() == true)
+    )")) << mLastError;
+    GameSound::updateAll(0.1f);
+    EXPECT_EQ(eval("select('#', ending:clone())"), "1") << "still running";
+    GameSound::updateAll(0.1f);
+    EXPECT_EQ(eval("select('#', ending:clone())"), "0") << "ended and released";
+    EXPECT_EQ(eval("select('#', idle:clone())"), "1") << "never added: the script's until the state closes";
+    original->release();
+    ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
 }
 
 } // namespace script_sound_test

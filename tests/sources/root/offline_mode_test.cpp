@@ -443,11 +443,11 @@ protected:
         pathfinder::shutdown();
         StarBaseFixture::TearDown();
     }
-    gameAPI::StarBase* ownBase(int crystals) {
+    gameAPI::StarBase* ownBase(int crystals, int titan = 1000) {
         return make(test::ProfileBuilder(pd::MODE_OWN)
                         .tutorial(true)
                         .crystals(uint32_t(crystals))
-                        .storage(1, gameAPI::Building::btHeadquarters, {5000, 1000, 1000, 0, 0, 1})
+                        .storage(1, gameAPI::Building::btHeadquarters, {5000, titan, 1000, 0, 0, 1})
                         .build());
     }
     static void startWith(const Doc& state) {
@@ -528,6 +528,106 @@ TEST_F(OfflineBaseTest, TheTeardownSavesTheBaseAndASkipRemovesTheMode) {
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(file::isExists(file::stDocuments, offline_mode::kStateFile));
     mAsserts->clear();
+}
+
+// The rebuild pays each building's shortfall once, whatever the running deficit before it: an
+// unedited state ends with exactly its saved amounts.
+TEST_F(OfflineBaseTest, TheRebuildPaysEachShortfallOnce) {
+    // Energy storages bought with 50 crystals each, ten of them allowed; titan storages cost 100 titan.
+    plist::Element* crystalCosts = plist::Element::create(plist::tDict, nullptr, nullptr);
+    plist::Elem perBuilding = plist::Elem(crystalCosts).addArray("energy_storage");
+    for (int i = 0; i < 10; ++i)
+        perBuilding.addDict(nullptr).addInt("crystal_cost", 50);
+    plist::Elem free =
+        config::get(config::getIndexByName("buildings")).getElement("energy_storage").getElementAt(0);
+    free.addInt("cost", 0);
+    free.addString("cost_resource", "titan");
+    config::set(config::getIndexByName("buildings_crystals"), crystalCosts, "");
+    plist::Element* limits = plist::Element::create(plist::tDict, nullptr, nullptr);
+    for (const char* kind : {"titan_storage", "energy_storage"}) {
+        plist::Elem byHq = plist::Elem(limits).addArray(kind);
+        for (int count : {0, 10})
+            byHq.addInt(nullptr, count);
+    }
+    config::set(config::getIndexByName("building_limits"), limits, "");
+    const struct {
+        const char* name;
+        const char* kind;
+        int count;
+        int crystals, titan;           // the base's before the rebuild
+        int savedCrystals, savedTitan; // the state's
+    } cases[] = {
+        {"two titan storages from no titan", "titan_storage", 2, 0, 0, 0, 0},
+        {"ten 50-crystal buildings from no crystals", "energy_storage", 10, 0, 0, 0, 0},
+        {"saved amounts above the costs", "titan_storage", 2, 0, 0, 30, 300},
+        {"some titan to begin with", "titan_storage", 3, 0, 150, 0, 50},
+    };
+    for (const auto& c : cases) {
+        Doc state;
+        state.root().addBool("completed", true);
+        plist::Elem saved = state.root().addDict("starbase");
+        plist::Elem first = saved.addDict("builds").addDict(c.kind);
+        plist::Elem others = first.addArray("others");
+        for (int i = 0; i < c.count; ++i) {
+            plist::Elem position = i == 0 ? first : others.addDict(nullptr);
+            position.addInt("x", 10 + 8 * (i % 5));
+            position.addInt("y", 10 + 8 * (i / 5));
+        }
+        plist::Elem resources = saved.addDict("resources");
+        resources.addInt("crystals", c.savedCrystals);
+        resources.addInt("titan", c.savedTitan);
+        startWith(state);
+        gameAPI::StarBase* base = ownBase(c.crystals, c.titan);
+        ASSERT_NE(base, nullptr) << c.name;
+        offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+        EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::getTypeByName(c.kind)), c.count) << c.name;
+        EXPECT_EQ(base->getCrystals(), c.savedCrystals) << c.name;
+        EXPECT_EQ(base->getResource(0), c.savedTitan) << c.name;
+        offline_mode::shutdown();
+        mAsserts->clear();
+    }
+}
+
+// The finished themes of an edited state: names the tutorial cannot hold are refused, a name met
+// again is skipped, and a file of 50,000 names adds no more themes than the cap, each with its
+// two reports (added, complete).
+TEST_F(OfflineBaseTest, FinishedThemesOfAnEditedStateAreCheckedAndLimited) {
+    const std::string tooLong(40, 'T');
+    const struct {
+        const char* name;
+        Lines themes; // "#n": n generated names
+        int added;
+    } cases[] = {
+        {"checked names", {"Fresh", "Fresh", tooLong, "Other"}, 2},
+        {"fifty thousand names", {"#50000"}, int(offline_mode::kMaxRestoredThemes)},
+    };
+    for (const auto& c : cases) {
+        Doc state;
+        state.root().addBool("completed", true);
+        plist::Elem themes = state.root().addDict("completed_tutorial");
+        for (const std::string& theme : c.themes) {
+            if (theme[0] != '#') {
+                themes.addBool(theme.c_str(), true);
+                continue;
+            }
+            for (int i = 0; i < std::stoi(theme.substr(1)); ++i)
+                themes.addBool(("Theme" + std::to_string(i)).c_str(), true);
+        }
+        startWith(state);
+        gameAPI::StarBase* base = ownBase(10);
+        ASSERT_NE(base, nullptr) << c.name;
+        gameAPI::Tutorial* tutorial = base->getTutorial();
+        const int before = tutorial->getNumThemes();
+        mRecorder.clear();
+        offline_mode::onEvent(EVENT_STAR_BASE_READY, base);
+        EXPECT_EQ(tutorial->getNumThemes() - before, c.added) << c.name;
+        for (int i = before; i < tutorial->getNumThemes(); ++i)
+            EXPECT_TRUE(tutorial->isThemeComplete(i)) << c.name << " " << tutorial->getThemeName(i);
+        EXPECT_EQ(mRecorder.actions().size(), size_t(2 * c.added)) << c.name;
+        EXPECT_EQ(mAsserts->count(), 0u) << c.name;
+        offline_mode::shutdown();
+        mAsserts->clear();
+    }
 }
 
 } // namespace offline_mode_test

@@ -251,6 +251,7 @@ TEST_F(RootStartTest, FreeSpaceInWholeMegabytes) {
 }
 
 TEST_F(RootStartTest, AssertionTextIsBoundedAndTakenAsData) {
+    root::setErrorBoxes(true);
     const std::string longTrace(5000, 'L');
     const std::string prefix = "file a.cpp at line 12 with expresion 'x < n'...\n Lua: '";
     const struct Case {
@@ -278,6 +279,7 @@ TEST_F(RootStartTest, AssertionTextIsBoundedAndTakenAsData) {
 // Installed, an engine assertion reaches the box; off the main thread only the log has it;
 // removed, nothing is shown.
 TEST_F(RootStartTest, AssertionHookInstalledAndRemoved) {
+    root::setErrorBoxes(true);
     root::installHooks();
     {
         test::AssertCapture asserts;
@@ -411,6 +413,25 @@ TEST_F(RootStartTest, WebMiniGameStepLeavesTheFasterDownloadOff) {
     EXPECT_TRUE(log.contains("Download complete with avg speed")); // nothing waited to download
 }
 
+// Unless the build asks for them, reports and script errors open no box: the report is logged
+// with its traceback, the script error is logged, counted and reported, and play goes on.
+TEST_F(RootStartTest, ErrorBoxesAreOffUnlessTheBuildAsksForThem) {
+    EXPECT_FALSE(root::getErrorBoxes());
+    root::installHooks();
+    test::LogCapture log;
+    {
+        test::AssertCapture asserts;
+        KIV_REPORT(1 + 1 == 3);
+    }
+    root::showAssertion("a.cpp", 12, "x < n", "stack");
+    root::onLuaError("boom\nstack traceback:\n\tscripts/a.lua:3");
+    EXPECT_TRUE(gPlatform.boxes.empty());
+    EXPECT_TRUE(log.contains("with expresion '1 + 1 == 3'")) << log.text();
+    EXPECT_TRUE(log.contains("Lua error: boom\nstack traceback:\n\tscripts/a.lua:3")) << log.text();
+    EXPECT_EQ(root::getLuaErrorCount(), 1);
+    root::removeHooks();
+}
+
 // A Lua error is reported and counted every time; a box shows only while none is open.
 class RootLuaErrorTest : public gs_test::GSProtocolFixture {
 protected:
@@ -427,6 +448,7 @@ protected:
         game_analytics::setHandleErrors(true);
         installPlatform();
         root::_resetStartState();
+        root::setErrorBoxes(true);
         root::installHooks();
     }
     void TearDown() override {

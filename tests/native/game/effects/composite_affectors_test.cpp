@@ -1,6 +1,7 @@
 #include "native/game/effects/composite_affectors.h"
 
 #include "native/game/effects/fade_affectors.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/sprite.h"
 #include "tests/native/game/effects/effects_fixture.h"
 #include "tests/support/assert_capture.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -116,6 +118,12 @@ TEST_F(Composites, RefusedBuildsLeaveTheEffectsWithTheCaller) {
     EXPECT_EQ(LoopAnotherAffector::create(1, 0, 0, a), nullptr) << "a copy on every frame";
     EXPECT_EQ(LoopAnotherAffector::create(0, 0, -1, a), nullptr);
     EXPECT_TRUE(capture.contains("must be positive"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(LoopAnotherAffector::create(0, -1, 0.5f, a), nullptr) << "a copy on every frame";
+    EXPECT_EQ(LoopAnotherAffector::create(0, 0.5f, -1, a), nullptr) << "a copy on about every other frame";
+    EXPECT_EQ(LoopAnotherAffector::create(nan, 1, 0, a), nullptr);
+    EXPECT_EQ(LoopAnotherAffector::create(0, nan, 1, a), nullptr);
+    EXPECT_EQ(SequenceAffector::create(nan, a, 1, nullptr), nullptr);
     EXPECT_EQ(SequenceAffector::create(1, a, 1, a), nullptr) << "one effect cannot be owned twice";
     EXPECT_TRUE(capture.contains("the same affector given twice"));
     EXPECT_FALSE(a->isAdopted());
@@ -202,6 +210,48 @@ TEST_F(Composites, AFullGameSpriteTakesNoCopyAndTheLoopGoesOn) {
     vary::clearQueue(test::kEffectsQueue);
     EXPECT_EQ(count("A destroy"), 1u);
     EXPECT_EQ(pool.getNumUsed(), 0u);
+}
+
+// A composite whose first update starts a copy takes the last place of a sprite with one place
+// left: the sprite refuses the composite, which goes back to its pool, and nothing is raised. The
+// same through a template that holds twelve effects.
+TEST_F(Composites, ACompositeThatFillsTheSpriteOnItsFirstUpdateIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<GameSprite::Affector*(GameSprite::Affector*)> make;
+        std::function<MemoryPool&()> pool;
+    } cases[] = {
+        {"sequence", [](GameSprite::Affector* a) { return SequenceAffector::create(0, a, 1, nullptr); },
+         [] { return std::ref(affector_buffer::poolOf<SequenceAffector>()); }},
+        {"loop", [](GameSprite::Affector* a) { return LoopAnotherAffector::create(0, 1, 0, a); },
+         [] { return std::ref(affector_buffer::poolOf<LoopAnotherAffector>()); }},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        test::AssertCapture asserts;
+        test::LogCapture capture;
+        GameSprite* g = gameSprite();
+        for (unsigned i = 1; i < kMaxGameSpriteAffectors; ++i)
+            g->addAffector(timed("keep", 100));
+        EXPECT_FALSE(g->addAffector(c.make(timed("A", 10)))) << c.name;
+        EXPECT_EQ(g->getNumAffectors(), kMaxGameSpriteAffectors) << c.name << ": the copy it started stays";
+        EXPECT_EQ(c.pool().getNumUsed(), 0u) << c.name;
+        EXPECT_EQ(count("A destroy"), 1u) << c.name;
+        EXPECT_TRUE(capture.contains("the game sprite takes no more affectors")) << c.name;
+
+        GameSpriteTemplate* recipe = GameSpriteTemplate::create(c.name, 0, gsfOwnsSprite, -1);
+        ASSERT_TRUE(recipe && recipe->addMaterial(material)) << c.name;
+        for (unsigned i = 1; i < kMaxGameSpriteAffectors; ++i)
+            recipe->addAffector(timed("keep", 100));
+        recipe->addAffector(c.make(timed("B", 10)));
+        GameSprite* made = recipe->obtain();
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->getNumAffectors(), kMaxGameSpriteAffectors) << c.name;
+        EXPECT_EQ(c.pool().getNumUsed(), 1u) << c.name << ": the template's own";
+        EXPECT_EQ(asserts.count(), 0u) << c.name;
+        GameSpriteTemplate::remove(recipe);
+        vary::clearQueue(test::kEffectsQueue);
+    }
 }
 
 } // namespace

@@ -536,4 +536,36 @@ TEST_F(PathSearchTest, EqualCostToDijkstraOnRandomGrids) {
     EXPECT_GT(found, 250);
 }
 
+// The closest point scans only the footprint's cells on the grid, whatever the footprint's size
+// and place; a size beyond the grid is refused where it is set.
+TEST_F(PathSearchTest, TheClosestPointScansOnlyTheFootprintOnTheGrid) {
+    grid({"S...TT", "....TT"});
+    const struct {
+        const char* name;
+        float x, y;
+        int size;
+        uint64_t cells;
+        math::Vec2 closest;
+    } cases[] = {
+        {"the target as drawn", 4, 0, 2, 4, {4, 0}},
+        {"as large as the grid", 4, 0, 84, 4, {4, 0}},
+        {"reaching in from outside", -40, -40, 84, 12, {4, 0}},
+        {"wholly outside: its centre", 1000, 1000, 84, 0, {1042, 1042}},
+    };
+    GamePosition* position = mTarget->getGamePosition();
+    for (const auto& c : cases) {
+        position->setSize(c.size);
+        position->setPosition(math::Vec2(c.x, c.y));
+        const uint64_t before = pathfinder::getFootprintCellCount();
+        EXPECT_EQ(pathfinder::getClosestPointToTarget(mTarget, math::Vec2(0, 0)), c.closest) << c.name;
+        EXPECT_EQ(pathfinder::getFootprintCellCount() - before, c.cells) << c.name;
+    }
+    for (int refused : {-1, 85, 100000}) {
+        position->setSize(refused);
+        EXPECT_EQ(position->getSize(), 84) << refused;
+    }
+    position->setSize(0);
+    EXPECT_EQ(position->getSize(), 0);
+}
+
 } // namespace pathfinder_search_test

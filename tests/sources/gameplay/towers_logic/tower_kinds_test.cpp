@@ -126,6 +126,18 @@ TEST_F(TowerKindsTest, TheAntiAirFiresAtMostOncePerStepAndWaitsArmedForAValidTar
     EXPECT_EQ(test::shotSteps(model, tower.get(), 2), std::vector<int>{2});
 }
 
+// A cycle the float step cannot add to the reload time: the cycles owed in one step stop at the
+// shot cap, one shot is armed and the reload time starts again from 0.
+TEST_F(TowerKindsTest, AnAntiAirCycleBelowTheFloatStepEndsItsStepAtTheShotCap) {
+    auto tower = makeTower<AntiAirUpdateLogic>(100, 19, {20.0f, 20.0f});
+    ASSERT_TRUE(tower->setAttackCycleTime(1.0e-9f));
+    addUnit(10001, {24.0f, 20.0f}, 5, true);
+    EXPECT_EQ(test::shotSteps(model, tower.get(), 1), std::vector<int>{});
+    EXPECT_FLOAT_EQ(tower->getLaunchDelay(), AntiAirUpdateLogic::kLaunchDelay);
+    EXPECT_EQ(tower->getReloadTime(), 0.0f);
+    EXPECT_EQ(test::shotSteps(model, tower.get(), 10), std::vector<int>{10});
+}
+
 TEST_F(TowerKindsTest, AnAntiAirOnARuinedTowerEndsAtOnce) {
     auto tower = makeTower<AntiAirUpdateLogic>(100, 19, {20.0f, 20.0f});
     model.buildings[100].ruined = true;

@@ -203,6 +203,10 @@ TEST_F(TowerBaseTest, ArtifactsActWhenTheTowerIsHit) {
          true,
          {"100:absorbDamageFromTarget(#55,0.06)"},
          {}},
+        // Damage out of range is refused before any artifact or script sees it.
+        {"a negative hit", true, {19, 21}, -10.0f, true, {}, {}},
+        {"not a number", true, {19, 21}, std::numeric_limits<float>::quiet_NaN(), true, {}, {}},
+        {"an infinite hit", true, {19, 21}, std::numeric_limits<float>::infinity(), true, {}, {}},
     };
     int uid = 500;
     for (const Case& c : cases) {

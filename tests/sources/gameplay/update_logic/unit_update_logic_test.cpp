@@ -452,6 +452,21 @@ TEST_F(UnitLogicTest, HitsPassShieldArtifactsAndArmoursInOrder) {
          {},
          false,
          25},
+        {"a negative hit is refused: it raises no armour",
+         25,
+         0,
+         1,
+         false,
+         false,
+         false,
+         true,
+         false,
+         true,
+         alive,
+         -10,
+         {},
+         false,
+         25},
     };
     for (const Case& c : cases) {
         auto unit = makeUnit();

@@ -94,6 +94,18 @@ local refused = {
     {"createSequenceAffector", {0, loose, 1, loose}},
     {"createLoopAnotherAffector", {1, 0, 0, loose}},
     {"createLoopAnotherAffector", {1, 1, 0, nil}},
+    -- a negative interval would start a copy on every frame
+    {"createLoopAnotherAffector", {1, -1, 0.5, loose}},
+    -- times that are no numbers would run the effect for ever
+    {"createAlphaAffector", {0, 0 / 0, 0, 1}},
+    {"createAlphaAffector", {0 / 0, 1, 0, 1}},
+    {"createEmitterAffector", {0, 0 / 0, recipe, 0.1, 0, 0}},
+    {"createRotateAffector", {0, 1 / 0, 0, 1}},
+    {"createSetColorAffector", {0 / 0, 0}},
+    {"createLoopAnotherAffector", {0 / 0, 1, 0, loose}},
+    {"createSequenceAffector", {0 / 0, loose, 1, nil}},
+    {"createSpeedAffector", {0, 0 / 0, 0.5, 1}},
+    {"createVolumeAffector", {0, 1 / 0, 0.5, 1}},
 }
 for i, row in ipairs(refused) do
     check(_G[row[1]](unpack(row[2])) == nil, row[1] .. " refused row " .. i)

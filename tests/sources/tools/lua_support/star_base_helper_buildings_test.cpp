@@ -214,19 +214,17 @@ TEST_F(StarBaseHelperBuildingsTest, CurrentHeadquartersKeepsItsOwnClass) {
     }
 }
 
-// Indices and types out of range answer their fallback with the model's report, in every mode.
+// Indices and types out of range answer their fallback, with the model's report where it makes
+// one, in every mode.
 TEST_F(StarBaseHelperBuildingsTest, RefusedIndicesAndTypes) {
     const struct {
         const char* call;
         const char* answer;
         Asserts reports;
     } cases[] = {
-        {"getBuildingAtIndex(Building.btStarPort, 2)",
-         "nil",
-         {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
-        {"getBuildingAtIndex(Building.btStarPort, -1)",
-         "nil",
-         {"index >= 0 && size_t(index) < mBuildings[buildingType].size()"}},
+        // An index past either end answers nil without a report.
+        {"getBuildingAtIndex(Building.btStarPort, 2)", "nil", {}},
+        {"getBuildingAtIndex(Building.btStarPort, -1)", "nil", {}},
         {"getBuildingAtIndex(57, 0)", "nil", {"validBuildingType(buildingType)"}},
         {"getBuildingAtIndex(-1, 0)", "nil", {"validBuildingType(buildingType)"}},
         {"getBuildingNum(57)", "0", {"validBuildingType(buildingType)"}},
