@@ -4,6 +4,13 @@
 // assertion or raise a Lua error other than the self check.
 #include "native/ui/elems/uielement.h"
 #include "native/core/vary.h"
+#include "native/graphics/2d/animsprite.h"
+#include "native/graphics/material.h"
+#include "native/lua/script_chat.h"
+#include "native/lua/script_response.h"
+#include "sources/gameapi/logic/playerrewards/player_reward_item_lua.h"
+#include "sources/tools/lua_support/editor_helpers.h"
+#include "sources/tools/lua_support/progress_helpers.h"
 #include "sources/gameapi/logic/advisors/advisor_lua.h"
 #include "sources/gameapi/logic/artifact/artifact_lua.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
@@ -16,6 +23,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
+#include "native/game/gamesprite/gamesprite.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "sources/gameapi/services/coupons.h"
 #include "sources/gameplay/map/map.h"
@@ -72,6 +80,54 @@ const std::set<std::string> kEndTheBattle = {"StarBaseHelper.finishBattle"};
 const std::map<std::string, const char*> kNotKept = {
     {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
 };
+
+// The classes whose objects the battle sweep holds, with the engine's that need its renderer; the
+// star-base sweep holds every other class with instance methods.
+const std::set<std::string> kBattleClasses = {
+    "GameLuaObject",
+    "GamePosition",
+    "Path",
+    "BuildingUpdateLogic",
+    "GatlingUpdateLogic",
+    "RocketLauncherUpdateLogic",
+    "PlasmaUpdateLogic",
+    "AntiAirUpdateLogic",
+    "MultiRocketUpdateLogic",
+    "TeslaUpdateLogic",
+    "HeropadUpdateLogic",
+    "AirStrikeUpdateLogic",
+    "DurtyBombUpdateLogic",
+    "EarthquakeUpdateLogic",
+    "EmpStrikeUpdateLogic",
+    "HackingUpdateLogic",
+    "EnergyShieldUpdateLogic",
+    "FuryUpdateLogic",
+    "KineticArmorUpdateLogic",
+    "NanoHealUpdateLogic",
+    "TeleportUpdateLogic",
+    "UnitUpdateLogic",
+    "DronUpdateLogic",
+    "HeroUpdateLogic",
+    "Entity",
+    "Sprite",
+    "AnimSprite",
+    "GameSprite",
+    "Material",
+};
+
+// Classes with instance methods that no sweep can hold an object of, each with its reason.
+const std::map<std::string, const char*> kNoObject = {
+    {"BaseUnitResearch", "an abstract base: every object is of a research building's own class"},
+    {"TechUpdateLogic", "an abstract base: every object is of a tech's own class"},
+    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
+    {"ProbeLogic", "a class of another test in this program"},
+    {"BasePage",
+     "a page is loaded only by the page manager over the UI root, which these sweeps do not start"},
+    {"GameSound", "needs the sound device and a sounds document, which this test program does not start"},
+};
+
+// Classes bound outside the game's manifest whose functions are all class-level.
+const std::set<std::string> kClassLevelOnly = {"Texture", "RenderHelper", "UIListener"};
 
 // Constructors whose results belong to the calling script, with the call that frees one.
 const std::map<std::string, const char*> kOwnedResults = {
@@ -166,7 +222,9 @@ protected:
         freeOwned();
         sForeignObject = LUA_NOREF;
         GameSpriteTemplate::removeAll(); // the templates the calls registered
-        if (mModel) {                    // the renderer goes after the elements and sprites the calls made
+        freeSprites();
+        mLent.clear();
+        if (mModel) { // the renderer goes after the elements and sprites the calls made
             Entity::remove(mEntity);
             mModel->release();
             Render::shutdown();
@@ -238,6 +296,55 @@ protected:
                 break;
             }
         }
+    }
+
+    // A copy of a value that scripts get as copies.
+    template <class T> void seedCopy(const char* className, const T& value) {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        luaKiv::toLua(L, value);
+        lua_setfield(L, -2, className);
+        lua_pop(L, 1);
+    }
+
+    // Sprites of every script class on one material, as a script makes them.
+    void seedSprites() {
+        // The game sprites' queue, as the engine's start makes it.
+        if (!vary::hasQueue(GameSprite::getDefaultQueue())) {
+            ASSERT_TRUE(vary::createQueue(GameSprite::getDefaultQueue(), {64, 0.0f, 1.0f, "SWEEP_SPRITES"}));
+        }
+        ASSERT_TRUE(run("Material_createWithColor('sweep_white', 0xffffffff)"));
+        Material* frame = Material::get("sweep_white");
+        ASSERT_NE(frame, nullptr);
+        mFrames = AnimSprite::addFramesStorage(&frame, 1);
+        ASSERT_GE(mFrames, 0);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, R"(
+            local material = Material:get('sweep_white')
+            sweepSprites = {material, Sprite:create(material, 0),
+                            GameSprite_createFromSprite(Sprite:create(material, 0)), AnimSprite:create(..., 0)}
+            return unpack(sweepSprites)
+        )"),
+                  0);
+        lua_pushinteger(L, mFrames);
+        ASSERT_EQ(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        harvest(L, top + 1, lua_gettop(L));
+        lua_settop(L, top);
+    }
+    // What the sweep left of them; a removed one is refused with a warning.
+    void freeSprites() {
+        if (mFrames < 0) return;
+        EXPECT_TRUE(run("local m, s, g, a = unpack(sweepSprites) Sprite:remove(s) GameSprite_remove(g) "
+                        "AnimSprite:remove(a) sweepSprites = nil"));
+        AnimSprite::removeFramesStorage(mFrames);
+        mFrames = -1;
+    }
+
+    // A record the program lends to scripts only during a callback, lent for the whole test.
+    template <class T> void seedLent(const char* className, T* object) {
+        mLent.emplace_back(std::make_unique<luaKiv::ScopedScriptObject>(object));
+        seed(className, object);
     }
 
     template <class T> void seed(const char* className, T* object) {
@@ -526,6 +633,31 @@ protected:
         return found;
     }
 
+    // Whether a script can call a method of the class on one of its objects.
+    bool hasInstanceMethods(const std::string& className) {
+        const auto rows = mManifest.classes.find(className);
+        if (rows != mManifest.classes.end())
+            return std::any_of(rows->second.begin(), rows->second.end(),
+                               [](const test::ManifestRow& row) { return !row.classLevel; });
+        const auto live = mLive.classes.find(className);
+        return !kClassLevelOnly.count(className) && live != mLive.classes.end() &&
+               std::any_of(live->second.begin(), live->second.end(),
+                           [](const std::string& method) { return method != "__index"; });
+    }
+
+    // The classes with instance methods, of the battle's or of the others, that the sweep holds no
+    // object of.
+    std::string unreached(bool battle) {
+        std::string text;
+        for (const auto& [className, methods] : mLive.classes) {
+            (void)methods;
+            if (kBattleClasses.count(className) == battle && !kNoObject.count(className) &&
+                hasInstanceMethods(className) && !reached(className.c_str()))
+                text += (text.empty() ? "" : " ") + className;
+        }
+        return text;
+    }
+
     std::string report() {
         std::string text = mFaults.str();
         if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
@@ -541,6 +673,15 @@ protected:
     int mCalls = 0;
     bool mWithBase = false;
     bool mKeepBattle = false;
+    // Records a script only ever gets handed during a call: kept here for the sweep's calls.
+    gameAPI::Quest mQuest;
+    gameAPI::PlayerRewardItem mRewardItem;
+    gameAPI::WarGames::AttackInfo mWarGamesAttack;
+    gameAPI::StarBaseEditor::BuildInfo mBuildInfo{};
+    GSProtocol::Response mResponse{nullptr, nullptr, "sweep", 0, nullptr};
+    chat::AbstractMessageResponse mChatMessage;
+    std::vector<std::unique_ptr<luaKiv::ScopedScriptObject>> mLent;
+    int mFrames = -1;        // the frame storage of the sweep's animated sprite
     Model* mModel = nullptr; // the battle's 3-D entity and its model, with the renderer
     Entity* mEntity = nullptr;
     std::ostringstream mFaults;
@@ -578,15 +719,15 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
     seed("Garbage", gameAPI::Garbage::createNew(gameAPI::garbage::gtShip1, base, {5, 5}));
     seed("Decoration", gameAPI::Decoration::tutor_create(gameAPI::decorations::dtFlagRus, base, {7, 7}));
     seedBuildings();
+    seed("Quest", &mQuest);
+    seed("PlayerRewardItem", &mRewardItem);
+    seedLent("WarGames_AttackInfo", &mWarGamesAttack);
+    seedCopy("StarBaseEditor_BuildInfo", mBuildInfo);
+    seedLent("Response", &mResponse);
+    seedLent("chat_AbstractMessageResponse", &mChatMessage);
     sweep();
     gameAPI::profile::setStarBase(nullptr);
-    for (const char* className :
-         {"AttackInfo", "CorporateWars",     "Inventory",   "LockedBox",    "Module",
-          "PlayerInfo", "PlayerLeague",      "PlayerRank",  "PlayerRating", "SpecialOffers",
-          "WarGames",   "Building",          "StarPort",    "TechCenter",   "SpaceAcademy",
-          "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor",
-          "Artifact",   "ArtifactList",      "Garbage",     "Decoration"})
-        EXPECT_TRUE(reached(className)) << className;
+    EXPECT_EQ(unreached(false), "");
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
 }
@@ -646,34 +787,10 @@ TEST_F(ScriptApiSweepTest, InABattle) {
     mEntity = Entity::create(mModel, "hero", kNoRenderList);
     seed("Entity", mEntity);
     seedBattle();
-    for (const char* className : {"GameLuaObject",
-                                  "GamePosition",
-                                  "Path",
-                                  "BuildingUpdateLogic",
-                                  "GatlingUpdateLogic",
-                                  "RocketLauncherUpdateLogic",
-                                  "PlasmaUpdateLogic",
-                                  "AntiAirUpdateLogic",
-                                  "MultiRocketUpdateLogic",
-                                  "TeslaUpdateLogic",
-                                  "HeropadUpdateLogic",
-                                  "AirStrikeUpdateLogic",
-                                  "DurtyBombUpdateLogic",
-                                  "EarthquakeUpdateLogic",
-                                  "EmpStrikeUpdateLogic",
-                                  "HackingUpdateLogic",
-                                  "EnergyShieldUpdateLogic",
-                                  "FuryUpdateLogic",
-                                  "KineticArmorUpdateLogic",
-                                  "NanoHealUpdateLogic",
-                                  "TeleportUpdateLogic",
-                                  "UnitUpdateLogic",
-                                  "DronUpdateLogic",
-                                  "HeroUpdateLogic",
-                                  "Entity"})
-        EXPECT_TRUE(reached(className)) << className;
+    seedSprites();
     // A step of the battle runs the logics in the states the calls left.
     sweep();
+    EXPECT_EQ(unreached(true), "");
     vary::update(1.0f / 30.0f);
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
