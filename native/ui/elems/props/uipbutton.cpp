@@ -105,7 +105,7 @@ void UIPButton::setVisible(bool visible) {
 void UIPButton::setLayer(int globalLayer) {
     if (!mSprite) return;
     mSprite->setLayer(globalLayer);
-    if (mHighlightSprite) mHighlightSprite->setLayer(globalLayer + 1);
+    if (mHighlightSprite) mHighlightSprite->setLayer(UIElement::addLayers(globalLayer, 1));
 }
 
 void UIPButton::setAlpha(float alpha) {

@@ -267,7 +267,7 @@ void UIPScroller::updateClipRect() {
     mClipId = -1;
     if (!mNeedClipRect || !render || !mOwner) return;
     const int layer = mOwner->getGlobalLayer();
-    mClipId = render->addClipRect(layer, layer + mClipLayers,
+    mClipId = render->addClipRect(layer, UIElement::addLayers(layer, mClipLayers),
                                   math::TRect(mOwner->getGlobalPositionLT(), mOwner->getSize()),
                                   mOwner->inScreenSpace());
 }
