@@ -346,7 +346,7 @@ void UIPButton::showState(int state, bool undoCurrent) {
         if (mWithAddImage && !mHighlightSprite && mSprite) {
             mHighlightSprite = makeSprite(info.material);
             if (mHighlightSprite) {
-                mHighlightSprite->setLayer(mSprite->getLayer() + 1);
+                mHighlightSprite->setLayer(UIElement::addLayers(mSprite->getLayer(), 1));
                 mHighlightSprite->setVisible(false);
                 mHighlightSprite->addFlag(sfAdditive);
             }

@@ -244,6 +244,14 @@ TEST_F(ButtonTest, AHighlightOfAnElementOnTheTopLayerStaysThere) {
     ASSERT_NE(b->getHighlightSprite(), nullptr);
     e->setLayer(INT32_MAX);
     EXPECT_EQ(b->getHighlightSprite()->getLayer(), INT32_MAX);
+    // Made on the top layer.
+    UIElement* top = child(root, "made on top", {0, 60}, {10, 10}, INT32_MAX);
+    UIPButton* made = top->button();
+    made->withAddImage(true);
+    made->setStateInfo(UIPButton::stNormal, "normal", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    made->setState(UIPButton::stNormal, true);
+    ASSERT_NE(made->getHighlightSprite(), nullptr);
+    EXPECT_EQ(made->getHighlightSprite()->getLayer(), INT32_MAX);
 }
 
 TEST_F(ButtonTest, BlinkFadesTheHighlightInAndOut) {

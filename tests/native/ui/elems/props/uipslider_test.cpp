@@ -40,6 +40,10 @@ TEST_F(SliderTest, PartsOfAnElementOnTheTopLayerStayThere) {
     element->setLayer(INT32_MAX);
     ASSERT_NE(slider->getThumb(), nullptr);
     EXPECT_EQ(slider->getThumb()->getLayer(), INT32_MAX);
+    // Made again on the top layer.
+    slider->setup(UIPSlider::sltHorizontal, "thumb", "thumbDown", "fill", "rest", 0, true);
+    ASSERT_NE(slider->getThumb(), nullptr);
+    EXPECT_EQ(slider->getThumb()->getLayer(), INT32_MAX);
 }
 
 TEST_F(SliderTest, ValuesPlaceTheThumb) {
