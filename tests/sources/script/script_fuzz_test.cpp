@@ -741,6 +741,19 @@ TEST_P(FixedSeed, RunsClean) {
 
 INSTANTIATE_TEST_SUITE_P(ScriptFuzz, FixedSeed, ::testing::ValuesIn(kFixedSeeds));
 
+// Script callbacks that never end their step stop the run, with the last calls, instead of hanging.
+TEST_F(ScriptFuzzTest, AStepWithoutEndIsStopped) {
+    buildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_DEATH(
+        {
+            Watchdog watchdog;
+            mWatchdog = &watchdog;
+            run("while true do fuzzCallback() end");
+        },
+        "script callbacks in one step: a hang");
+}
+
 // New seeds for `make fuzz`: skipped unless KIV_SCRIPT_FUZZ_SEEDS is set. Each seed is its own run
 // of this test (one process per seed: a crash names its seed).
 TEST_F(ScriptFuzzTest, NewSeed) {
