@@ -155,6 +155,7 @@ protected:
         AnimSprite::removeAllFramesStorages(); // the storages the calls made hold materials
         mLent.clear();
         if (mModel) { // the renderer goes after the elements and sprites the calls made
+            removeLeftSprites();
             Entity::remove(mEntity);
             mModel->release();
             Render::shutdown();
@@ -164,6 +165,20 @@ protected:
         gameAPI::Building::setIgnoreDamageRestrictions(false);
         gameAPI::coupons::shutdown();
         ModulesFixture::TearDown();
+    }
+
+    // The game sprites and sprites the calls made and left: a later test in this process walks the
+    // sprite list and must not meet them. Sprites a property or a game sprite holds go with it.
+    static void removeLeftSprites() {
+        if (vary::hasQueue(GameSprite::getDefaultQueue())) vary::clearQueue(GameSprite::getDefaultQueue());
+        // From the root again after each: a removal may take others with it.
+        for (int bound = 0; bound < 100000; ++bound) {
+            Sprite* left = Sprite::getRoot();
+            while (left && left->isOwned())
+                left = left->getNext();
+            if (!left) break;
+            Sprite::remove(left);
+        }
     }
 
     // Keeps what an owning constructor returned, to free it as its script would.
