@@ -27,6 +27,7 @@
 #include "native/game/gamesprite/gamesprite.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "sources/gameapi/services/coupons.h"
+#include "sources/tools/popup_queue.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "native/core/memory.h"
@@ -164,6 +165,7 @@ protected:
         // The buildings' damage rule the tutorial's row switched is global: later tests start without it.
         gameAPI::Building::setIgnoreDamageRestrictions(false);
         gameAPI::coupons::shutdown();
+        gameAPI::popupQueue::clear(); // the program's stop clears the queue the calls filled
         ModulesFixture::TearDown();
     }
 
