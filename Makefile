@@ -61,12 +61,18 @@ bench: deps build/release/CMakeCache.txt
 	done; \
 	if [ -n "$$failed" ]; then echo "benchmarks that missed a target:$$failed"; exit 1; fi
 
-# libFuzzer targets are built with clang; each runs for FUZZ_SECONDS.
+# libFuzzer targets are built with clang; each runs for FUZZ_SECONDS. Then the script fuzzer of the
+# game tests runs new seeds in the sanitizer build (KIV_SCRIPT_FUZZ_SEEDS, KIV_SCRIPT_FUZZ_STEPS and
+# KIV_SCRIPT_FUZZ_FIRST_SEED set how many, how long and from where; see fuzz/run-script-fuzzer.sh).
 FUZZ_SECONDS ?= 30
-fuzz: deps
+fuzz: deps build/test/CMakeCache.txt
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS) --target kiv_fuzzers
-	./fuzz/run-all.sh build/fuzz/fuzz $(FUZZ_SECONDS)
+	cmake --build build/test -j $(JOBS) --target kiv_game_tests
+	@status=0; \
+	./fuzz/run-all.sh build/fuzz/fuzz $(FUZZ_SECONDS) || status=1; \
+	./fuzz/run-script-fuzzer.sh build/test/tests/kiv_game_tests || status=1; \
+	exit $$status
 
 format:
 	find native sources platform tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i

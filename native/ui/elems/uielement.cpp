@@ -16,6 +16,7 @@
 #include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/props/uiptextedit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -299,7 +300,7 @@ void UIElement::updateGlobalPosition(bool withChildren) {
 }
 
 void UIElement::updateLayers() {
-    const int layer = (mParent ? mParent->getGlobalLayer() : 0) + mLayer;
+    const int layer = addLayers(mParent ? mParent->getGlobalLayer() : 0, mLayer);
     for (UIProp* prop = mProps; prop; prop = prop->getNext())
         prop->setLayer(layer);
     for (UIElement* child = mFirstChild; child; child = child->mNext)
@@ -408,8 +409,13 @@ void UIElement::setLayer(int layer) {
 int UIElement::getGlobalLayer() const {
     int layer = 0;
     for (const UIElement* e = this; e; e = e->mParent)
-        layer += e->mLayer;
+        layer = addLayers(layer, e->mLayer);
     return layer;
+}
+
+int UIElement::addLayers(int a, int b) {
+    const int64_t sum = int64_t(a) + int64_t(b);
+    return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // ---- appearance ----

@@ -110,7 +110,9 @@ public:
     void setGlobalPosition(const math::Vec2& positionLT, bool moveChildren);
     int getLayer() const { return mLayer; }
     void setLayer(int layer);
-    int getGlobalLayer() const;
+    int getGlobalLayer() const; // the sum of its own and its parents' layers, kept within int
+    // a + b kept within int: scripts set layers to any int, and sums of them must not overflow.
+    static int addLayers(int a, int b);
     void adjustSizeToFit(const math::Vec2&) { assertNotRemoved(); }
 
     // Appearance.

@@ -2,8 +2,9 @@
 // (StarBaseEditor_BuildInfo, handed out as copies), and the getters and casts of garbage,
 // decorations and heroes. The editor works on the current base, meant to be in the editor mode;
 // without a base it answers false, 0, nil or (0, 0) and logs a line.
+#include "sources/tools/lua_support/editor_helpers.h"
+
 #include "native/core/log.h"
-#include "native/lua/binding.h"
 #include "sources/gameapi/logic/decoration/decoration_lua.h"
 #include "sources/gameapi/logic/garbage/garbage_lua.h"
 #include "sources/gameapi/logic/heroes/hero_lua.h"
@@ -11,16 +12,12 @@
 #include "sources/gameapi/profile/profile.h"
 
 namespace lua_support {
-struct EditorHelper {};
 // An editor stock entry, or none (nil for scripts).
 struct EditorEntry {
     bool found;
     gameAPI::StarBaseEditor::BuildInfo info;
 };
 } // namespace lua_support
-
-KIV_LUA_CLASS(lua_support::EditorHelper, "EditorHelper");
-KIV_LUA_CLASS(gameAPI::StarBaseEditor::BuildInfo, "StarBaseEditor_BuildInfo");
 
 template <> struct luaKiv::ToLua<lua_support::EditorEntry> {
     static int push(lua_State* L, const lua_support::EditorEntry& entry) {

@@ -2,36 +2,12 @@
 // none, nils, wrong types, negative, out-of-range, NaN and odd texts; on no object, on the class
 // table, on an object of another class and on a live object. No call may crash, raise a fatal
 // assertion or raise a Lua error other than the self check.
-#include "native/graphics/2d/animsprite.h"
-#include "native/ui/elems/uielement.h"
+#include "tests/sources/script/script_objects_fixture.h"
+
 #include "native/core/vary.h"
-#include "sources/gameapi/logic/advisors/advisor_lua.h"
-#include "sources/gameapi/logic/artifact/artifact_lua.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
-#include "sources/gameapi/logic/buildings/building_lua.h"
-#include "sources/gameapi/logic/corporatewars/corporate_wars_lua.h"
-#include "sources/gameapi/logic/decoration/decoration_lua.h"
-#include "sources/gameapi/logic/garbage/garbage_lua.h"
-#include "sources/gameapi/logic/modules/inventory_lua.h"
-#include "sources/gameapi/logic/playerinfo/player_info_lua.h"
-#include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
-#include "sources/gameapi/logic/wargames/war_games_lua.h"
-#include "native/game/gamesprite/gamespritetemplate.h"
-#include "sources/gameapi/services/coupons.h"
-#include "sources/gameplay/map/map.h"
-#include "sources/gameplay/pathfinder/pathfinder_grid.h"
-#include "tests/sources/script/script_api_manifest.h"
-#include "native/core/memory.h"
-#include "native/graphics/3d/anim/anim.h"
-#include "native/graphics/3d/model.h"
-#include "native/graphics/render.h"
-#include "native/graphics/render/dx9/d3d9_recorder.h"
-#include "native/lua/script_entity.h"
 #include "tests/support/assert_capture.h"
-#include "tests/support/log_capture.h"
-#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
-#include "tests/support/star_base_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,42 +20,8 @@ namespace script_api_sweep_test {
 
 namespace pd = game_logic::profile_data;
 
-// Registrations the sweep leaves alone, each with its reason.
-const std::map<std::string, const char*> kSkipped = {
-    {"doCrash", "stops the process on purpose"},
-    {"setFullScreen", "switches the program's window"},
-    {"GameCenter_showAchievemntsUI", "opens the platform's window"},
-    {"news_openNewsForum", "opens a web page"},
-    {"news_openPrivateMessageForumAndPop", "opens a web page"},
-    {"news_openPrivateMessageSupportAndPop", "opens a web page"},
-};
-
-// Functions swept only without a star base: a star-base request ends the current base, which the
-// sweep's fixture owns.
-const std::set<std::string> kEndTheStarBase = {
-    "requestOwnStarBase",          "requestEventStarBase",
-    "requestGuestStarBase",        "requestMission",
-    "requestStarBaseForAttack",    "requestStarBaseForPVPAttack",
-    "requestStarBaseForPVPReplay", "requestStarBaseForReplay",
-    "requestStarBaseForRevenge",   "requestStarBaseForTutorialAttack",
-    "requestStarBaseForWarAttack", "dev_requestMission",
-    "dev_requestStarBase",         "dev_requestStarBaseForAttack",
-};
-
 // Methods swept only outside a battle: they end the battle the battle sweep keeps running.
 const std::set<std::string> kEndTheBattle = {"StarBaseHelper.finishBattle"};
-
-// Classes whose objects the sweep calls no methods on, each with its reason.
-const std::map<std::string, const char*> kNotKept = {
-    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
-};
-
-// Constructors whose results belong to the calling script, with the call that frees one.
-const std::map<std::string, const char*> kOwnedResults = {
-    {"createPath", "local p = ... p:destroy()"},
-    {"UIElement_create", "UIElement:remove(...)"},
-    {"UIElement.create", "UIElement:remove(...)"},
-};
 
 // One set of arguments after self: pushes them and gives their count.
 struct ArgumentSet {
@@ -105,7 +47,7 @@ const ArgumentSet kArgumentSets[] = {
              lua_newtable(L);
              lua_pushboolean(L, 1);
              lua_pushcfunction(L, [](lua_State*) { return 0; });
-             lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(&kSkipped)));
+             lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(&test::kSkipped)));
          }
          return 8;
      }},
@@ -140,175 +82,23 @@ const char* selfName(Self self) {
     return "";
 }
 
-class ScriptApiSweepTest : public test::ModulesFixture {
+class ScriptApiSweepTest : public test::ScriptObjectsFixture {
 protected:
     void SetUp() override {
-        ModulesFixture::SetUp();
-        // The services whose requests the sweep starts run as in the program, and are stopped
-        // again, so that no request outlives the test.
-        gameAPI::coupons::init();
-        mManifest = test::loadScriptApiManifest();
-        ASSERT_TRUE(mManifest.errors.empty()) << mManifest.errors.front();
+        ScriptObjectsFixture::SetUp();
+        if (HasFatalFailure()) return;
         for (const auto& [className, rows] : mManifest.classes)
             for (const test::ManifestRow& row : rows)
                 if (row.classLevel) mClassLevel.insert(className + "." + row.name);
         lua_State* L = luaKiv::getLuaState();
-        lua_newtable(L);
-        mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_newtable(L);
-        mOwned = luaL_ref(L, LUA_REGISTRYINDEX);
-        mLive = test::readLiveScriptApi(L);
         ASSERT_TRUE(run("sweepAction = createProtocolAction('sweep')"));
         lua_getglobal(L, "sweepAction");
         harvest(L, lua_gettop(L), lua_gettop(L));
         sForeignObject = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     void TearDown() override {
-        freeOwned();
         sForeignObject = LUA_NOREF;
-        GameSpriteTemplate::removeAll(); // the templates the calls registered
-        // The frame groups the calls made hold materials: they go before the renderer frees those.
-        AnimSprite::removeAllFramesStorages();
-        if (mModel) { // the renderer goes after the elements and sprites the calls made
-            Entity::remove(mEntity);
-            mModel->release();
-            Render::shutdown();
-            dx9::recorder::reset();
-        }
-        // The buildings' damage rule the tutorial's row switched is global: later tests start without it.
-        gameAPI::Building::setIgnoreDamageRestrictions(false);
-        gameAPI::coupons::shutdown();
-        ModulesFixture::TearDown();
-    }
-
-    // Keeps what an owning constructor returned, to free it as its script would.
-    void keepOwned(lua_State* L, const std::string& call, int first, int last) {
-        const auto owned = kOwnedResults.find(call);
-        if (owned == kOwnedResults.end()) return;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
-        for (int i = first; i <= last; ++i) {
-            if (lua_type(L, i) != LUA_TUSERDATA) continue;
-            lua_createtable(L, 2, 0);
-            lua_pushvalue(L, i);
-            lua_rawseti(L, -2, 1);
-            lua_pushstring(L, owned->second);
-            lua_rawseti(L, -2, 2);
-            lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
-        }
-        lua_pop(L, 1);
-    }
-
-    void freeOwned() {
-        lua_State* L = luaKiv::getLuaState();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
-        const int owned = lua_gettop(L);
-        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
-            lua_rawgeti(L, owned, i);
-            lua_rawgeti(L, -1, 2);
-            const char* code = lua_tostring(L, -1);
-            const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
-            EXPECT_TRUE(loaded) << code;
-            if (loaded) {
-                lua_rawgeti(L, owned + 1, 1);
-                EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
-            }
-            lua_settop(L, owned);
-        }
-        lua_settop(L, owned - 1);
-        UIElement::flushRemoved();
-    }
-
-    // Keeps one userdata per class from what the calls return, to call that class's methods on.
-    void harvest(lua_State* L, int first, int last) {
-        for (int i = first; i <= last; ++i) {
-            if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
-            lua_pop(L, 1);
-            for (const auto& [className, methods] : mLive.classes) {
-                (void)methods;
-                if (kNotKept.count(className)) continue;
-                luaL_getmetatable(L, ("luaL_" + className).c_str());
-                lua_getmetatable(L, i);
-                const bool same = lua_rawequal(L, -1, -2);
-                lua_pop(L, 2);
-                if (!same) continue;
-                lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-                lua_getfield(L, -1, className.c_str());
-                if (lua_isnil(L, -1)) {
-                    lua_pushvalue(L, i);
-                    lua_setfield(L, -3, className.c_str());
-                }
-                lua_pop(L, 2);
-                break;
-            }
-        }
-    }
-
-    template <class T> void seed(const char* className, T* object) {
-        lua_State* L = luaKiv::getLuaState();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        luaKiv::toLua(L, object);
-        lua_setfield(L, -2, className);
-        lua_pop(L, 1);
-    }
-
-    // One building of the class's kind, at level 1, kept as a value of that class.
-    template <class T> void seedBuilding(const char* className, int type) {
-        gameAPI::Building* building = gameAPI::Building::createByType(type, 0, mBase.get());
-        ASSERT_NE(building, nullptr) << className;
-        building->setLevel(1);
-        seed(className, static_cast<T*>(building));
-    }
-    void seedBuildings() {
-#define KIV_SWEEP_BUILDING(Name) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::bt##Name)
-        KIV_SWEEP_BUILDING(Academy);
-        KIV_SWEEP_BUILDING(AmplifyingTower);
-        KIV_SWEEP_BUILDING(AntiAircraftTower);
-        KIV_SWEEP_BUILDING(AntimatterStorage);
-        KIV_SWEEP_BUILDING(AtomicCavalry);
-        KIV_SWEEP_BUILDING(CommandCenter);
-        KIV_SWEEP_BUILDING(CorporateHQ);
-        KIV_SWEEP_BUILDING(DronPod);
-        KIV_SWEEP_BUILDING(EnergyGenerator);
-        KIV_SWEEP_BUILDING(EnergyStorage);
-        KIV_SWEEP_BUILDING(GattlingTower);
-        KIV_SWEEP_BUILDING(Headquarters);
-        KIV_SWEEP_BUILDING(HeavyVehicleFactory);
-        KIV_SWEEP_BUILDING(HelicopterPlatform);
-        KIV_SWEEP_BUILDING(HeroPad);
-        KIV_SWEEP_BUILDING(MachineShop);
-        KIV_SWEEP_BUILDING(MultiRocket);
-        KIV_SWEEP_BUILDING(PlasmaTower);
-        KIV_SWEEP_BUILDING(RocketLauncher);
-        KIV_SWEEP_BUILDING(ShellSquadron);
-        KIV_SWEEP_BUILDING(SpaceAcademy);
-        KIV_SWEEP_BUILDING(SpaceAmplifyingTower);
-        KIV_SWEEP_BUILDING(SpaceAntiAircraftTower);
-        KIV_SWEEP_BUILDING(SpaceCommandCenter);
-        KIV_SWEEP_BUILDING(SpaceDronPod);
-        KIV_SWEEP_BUILDING(SpaceGattlingTower);
-        KIV_SWEEP_BUILDING(SpaceHeadquarters);
-        KIV_SWEEP_BUILDING(SpaceHeavyVehicleFactory);
-        KIV_SWEEP_BUILDING(SpaceHeroPad);
-        KIV_SWEEP_BUILDING(SpaceMachineShop);
-        KIV_SWEEP_BUILDING(SpaceMultiRocket);
-        KIV_SWEEP_BUILDING(SpacePlasmaTower);
-        KIV_SWEEP_BUILDING(SpacePlatform);
-        KIV_SWEEP_BUILDING(SpaceRocketLauncher);
-        KIV_SWEEP_BUILDING(SpaceTechCenter);
-        KIV_SWEEP_BUILDING(SpaceTeslaTower);
-        KIV_SWEEP_BUILDING(SpaceWall);
-        KIV_SWEEP_BUILDING(StarPort);
-        KIV_SWEEP_BUILDING(TechCenter);
-        KIV_SWEEP_BUILDING(TechForceZeta);
-        KIV_SWEEP_BUILDING(TeslaTower);
-        KIV_SWEEP_BUILDING(TitanMine);
-        KIV_SWEEP_BUILDING(TitanStorage);
-        KIV_SWEEP_BUILDING(Wall);
-#undef KIV_SWEEP_BUILDING
-        seedBuilding<gameAPI::SpaceAntimatterEnergyGenerator>("SpaceAntimatterEnergyGenerator",
-                                                              gameAPI::Building::btGenerator_TE_am);
-        seedBuilding<gameAPI::SpaceAntimatterTitanGenerator>("SpaceAntimatterTitanGenerator",
-                                                             gameAPI::Building::btGenerator_TT_am);
+        ScriptObjectsFixture::TearDown();
     }
 
     // Pushes a value for self; false when there is none of that kind for the class.
@@ -444,11 +234,11 @@ protected:
     }
 
     bool skipped(const std::string& function) const {
-        return kSkipped.count(function) || (mWithBase && kEndTheStarBase.count(function));
+        return test::kSkipped.count(function) || (mWithBase && test::kEndTheStarBase.count(function));
     }
 
     bool skippedMethod(const std::string& row) const {
-        return kSkipped.count(row) || (mKeepBattle && kEndTheBattle.count(row));
+        return test::kSkipped.count(row) || (mKeepBattle && kEndTheBattle.count(row));
     }
 
     void sweep() {
@@ -478,74 +268,16 @@ protected:
         }
     }
 
-    // A battle scene on the map: map objects with a logic of every kind, a path and a walker on it,
-    // all kept as live objects of their classes.
-    void seedBattle() {
-        map::init();
-        pathfinder::init(84, 84, false);
-        lua_State* L = luaKiv::getLuaState();
-        const int top = lua_gettop(L);
-        ASSERT_EQ(luaL_loadstring(L, R"(
-            Vec2 = Vec2 or function(x, y) return {x = x, y = y} end
-            function LuaCreateGameObject(typeName, native) return {typeName = typeName, native = native} end
-            local n = 0
-            local function at(name)
-                n = n + 1
-                local o = createGameObject(name)
-                o:getGamePosition():setSize(2)
-                o:getGamePosition():setPosFromCenter(Vec2(4 + 4 * (n % 16), 4 + 4 * math.floor(n / 16)))
-                return o
-            end
-            local path = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil)
-            local kept = {at("object"), at("object"):getGamePosition(), path}
-            for _, factory in ipairs({"createBuildingUpdateLogic", "createGatlingUpdateLogic",
-                    "createRocketLauncherUpdateLogic", "createPlasmaUpdateLogic", "createAntiAirUpdateLogic",
-                    "createMultiRocketUpdateLogic", "createTeslaUpdateLogic", "createHeropadUpdateLogic",
-                    "createAirStrikeUpdateLogic", "createDurtyBombUpdateLogic", "createEarthquakeUpdateLogic",
-                    "createEmpStrikeUpdateLogic", "createHackingUpdateLogic", "createEnergyShieldUpdateLogic",
-                    "createFuryUpdateLogic", "createKineticArmorUpdateLogic", "createNanoHealUpdateLogic",
-                    "createTeleportUpdateLogic", "createTimedEventsUpdater"}) do
-                local o = at(factory)
-                kept[#kept + 1] = o[factory](o)
-            end
-            kept[#kept + 1] = at("unit"):createUnitUpdateLogic(path, true)
-            kept[#kept + 1] = at("drone"):createDronUpdateLogic(path)
-            kept[#kept + 1] = at("hero"):createHeroUpdateLogic(path)
-            return unpack(kept)
-        )"),
-                  0);
-        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-        harvest(L, top + 1, lua_gettop(L));
-        lua_settop(L, top);
-    }
-
-    // Whether the sweep kept an object of the class to call its methods on.
-    bool reached(const char* className) {
-        lua_State* L = luaKiv::getLuaState();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        lua_getfield(L, -1, className);
-        const bool found = !lua_isnil(L, -1);
-        lua_pop(L, 2);
-        return found;
-    }
-
     std::string report() {
         std::string text = mFaults.str();
         if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
         return text;
     }
 
-    test::LogCapture mLog;
-    test::ScriptApiManifest mManifest;
     std::set<std::string> mClassLevel;
-    test::LiveScriptApi mLive;
-    int mObjects = LUA_NOREF;
-    int mOwned = LUA_NOREF;
     int mCalls = 0;
     bool mWithBase = false;
     bool mKeepBattle = false;
-    Model* mModel = nullptr; // the battle's 3-D entity and its model, with the renderer
-    Entity* mEntity = nullptr;
     std::ostringstream mFaults;
 };
 
@@ -557,39 +289,10 @@ TEST_F(ScriptApiSweepTest, NoStarBase) {
 
 TEST_F(ScriptApiSweepTest, WithStarBase) {
     mWithBase = true;
-    // Two modules and a locked box, so that the inventory hands out objects of their classes.
-    gameAPI::Inventory* inventory = ownInventory(test::playerModules(
-        4,
-        {test::moduleRecord(1, gameAPI::Module::tUnitMarine, gameAPI::Module::tRare, 2, true),
-         test::moduleRecord(2, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1, false)},
-        {test::boxRecord(3, gameAPI::Module::tLegendary)}));
-    ASSERT_NE(inventory, nullptr);
-    gameAPI::StarBase* base = mBase.get();
-    gameAPI::profile::setStarBase(base);
-    seed("PlayerInfo", base->getPlayerInfo());
-    seed("PlayerRank", base->getPlayerInfo()->getPlayerRank());
-    seed("AttackInfo", base->getAttackInfo());
-    seed("Inventory", inventory);
-    seed("SpecialOffers", base->getSpecialOffers(0));
-    seed("WarGames", base->getWarGames());
-    seed("CorporateWars", base->getCorporateWars());
-    seed("PremiumAdvisor", base->getPremiumAdvisor());
-    // An artifact, garbage and a decoration, whose rows may destroy them.
-    ASSERT_TRUE(base->getArtifactList()->addArtifact(gameAPI::Artifact::tHeroesBerserk, 1));
-    seed("ArtifactList", base->getArtifactList());
-    seed("Artifact", base->getArtifactList()->getArtifactByIndex(0));
-    seed("Garbage", gameAPI::Garbage::createNew(gameAPI::garbage::gtShip1, base, {5, 5}));
-    seed("Decoration", gameAPI::Decoration::tutor_create(gameAPI::decorations::dtFlagRus, base, {7, 7}));
-    seedBuildings();
+    ASSERT_NE(seedStarBase(), nullptr);
     sweep();
     gameAPI::profile::setStarBase(nullptr);
-    for (const char* className :
-         {"AttackInfo", "CorporateWars",     "Inventory",   "LockedBox",    "Module",
-          "PlayerInfo", "PlayerLeague",      "PlayerRank",  "PlayerRating", "SpecialOffers",
-          "WarGames",   "Building",          "StarPort",    "TechCenter",   "SpaceAcademy",
-          "TitanMine",  "SpaceHeadquarters", "CorporateHQ", "StarBase",     "PremiumAdvisor",
-          "Artifact",   "ArtifactList",      "Garbage",     "Decoration"})
-        EXPECT_TRUE(reached(className)) << className;
+    EXPECT_EQ(unreached(false), "");
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
 }
@@ -637,46 +340,12 @@ TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
 }
 
 TEST_F(ScriptApiSweepTest, InABattle) {
-    // A 3-D entity of a one-joint model with one clip, as a hero's model gives the scripts.
-    ASSERT_TRUE(Render::init(raDirectX9));
-    Joint joint;
-    mModel = Model::create("hero", nullptr, &joint, 1);
-    auto* frames = static_cast<JointPose*>(kiv_malloc(sizeof(JointPose)));
-    frames[0] = JointPose{};
-    Anim* anim = Anim::create("idle", 1, 1, frames, 24);
-    mModel->addAnim(anim);
-    anim->release();
-    mEntity = Entity::create(mModel, "hero", kNoRenderList);
-    seed("Entity", mEntity);
+    seedEntity();
     seedBattle();
-    for (const char* className : {"GameLuaObject",
-                                  "GamePosition",
-                                  "Path",
-                                  "BuildingUpdateLogic",
-                                  "GatlingUpdateLogic",
-                                  "RocketLauncherUpdateLogic",
-                                  "PlasmaUpdateLogic",
-                                  "AntiAirUpdateLogic",
-                                  "MultiRocketUpdateLogic",
-                                  "TeslaUpdateLogic",
-                                  "HeropadUpdateLogic",
-                                  "AirStrikeUpdateLogic",
-                                  "DurtyBombUpdateLogic",
-                                  "EarthquakeUpdateLogic",
-                                  "EmpStrikeUpdateLogic",
-                                  "HackingUpdateLogic",
-                                  "EnergyShieldUpdateLogic",
-                                  "FuryUpdateLogic",
-                                  "KineticArmorUpdateLogic",
-                                  "NanoHealUpdateLogic",
-                                  "TeleportUpdateLogic",
-                                  "UnitUpdateLogic",
-                                  "DronUpdateLogic",
-                                  "HeroUpdateLogic",
-                                  "Entity"})
-        EXPECT_TRUE(reached(className)) << className;
+    seedSprites();
     // A step of the battle runs the logics in the states the calls left.
     sweep();
+    EXPECT_EQ(unreached(true), "");
     vary::update(1.0f / 30.0f);
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");

@@ -9,14 +9,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 // The shares are float quotients: a fill that reaches a pixel's edge must not lose the pixel.
 constexpr float kPixelTolerance = 1e-3f;
 
+// Whole pixels toward zero, kept within int: sizes and positions come from scripts.
+int pixels(float v) {
+    if (!(v > -2147483520.0f)) return std::isnan(v) ? 0 : INT32_MIN;
+    if (!(v < 2147483520.0f)) return INT32_MAX;
+    return int(v);
+}
+
 int filled(float fraction, float length) {
-    return int(fraction * length + kPixelTolerance);
+    return pixels(fraction * length + kPixelTolerance);
+}
+
+// The start of the filled end of a part: its far edge less the filled pixels.
+float filledStart(float layout, float full, float fraction) {
+    return float(int64_t(pixels(layout)) + pixels(full) - filled(fraction, full));
 }
 
 bool isHorizontal(int direction) {
@@ -277,8 +290,7 @@ void UIPBar::applyFill(Segment& part, float c) {
         if (material) material->setTexCoordX2(material->getTexCoordX1() + c * part.mTexRangeU);
         break;
     case bdRightToLeft:
-        part.sprite->setPositionX(
-            float(int(part.mLayoutX) + int(part.mFullWidth) - filled(c, part.mFullWidth)));
+        part.sprite->setPositionX(filledStart(part.mLayoutX, part.mFullWidth, c));
         part.sprite->setSizeX(float(filled(c, part.mFullWidth)));
         if (material) material->setTexCoordX1(material->getTexCoordX2() - c * part.mTexRangeU);
         break;
@@ -287,8 +299,7 @@ void UIPBar::applyFill(Segment& part, float c) {
         if (material) material->setTexCoordY2(material->getTexCoordY1() + c * part.mTexRangeV);
         break;
     case bdBottomToTop:
-        part.sprite->setPositionY(
-            float(int(part.mLayoutY) + int(part.mFullHeight) - filled(c, part.mFullHeight)));
+        part.sprite->setPositionY(filledStart(part.mLayoutY, part.mFullHeight, c));
         part.sprite->setSizeY(float(filled(c, part.mFullHeight)));
         if (material) material->setTexCoordY1(material->getTexCoordY2() - c * part.mTexRangeV);
         break;

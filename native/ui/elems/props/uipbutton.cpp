@@ -105,7 +105,7 @@ void UIPButton::setVisible(bool visible) {
 void UIPButton::setLayer(int globalLayer) {
     if (!mSprite) return;
     mSprite->setLayer(globalLayer);
-    if (mHighlightSprite) mHighlightSprite->setLayer(globalLayer + 1);
+    if (mHighlightSprite) mHighlightSprite->setLayer(UIElement::addLayers(globalLayer, 1));
 }
 
 void UIPButton::setAlpha(float alpha) {
@@ -346,7 +346,7 @@ void UIPButton::showState(int state, bool undoCurrent) {
         if (mWithAddImage && !mHighlightSprite && mSprite) {
             mHighlightSprite = makeSprite(info.material);
             if (mHighlightSprite) {
-                mHighlightSprite->setLayer(mSprite->getLayer() + 1);
+                mHighlightSprite->setLayer(UIElement::addLayers(mSprite->getLayer(), 1));
                 mHighlightSprite->setVisible(false);
                 mHighlightSprite->addFlag(sfAdditive);
             }

@@ -37,7 +37,7 @@ void UIProp::detach() {
 
 Sprite* UIProp::createSprite(Material* material, int layerOffset) {
     if (!KIV_REPORT(material) || !mOwner) return nullptr;
-    Sprite* sprite = Sprite::create(material, layerOffset + mOwner->getGlobalLayer());
+    Sprite* sprite = Sprite::create(material, UIElement::addLayers(mOwner->getGlobalLayer(), layerOffset));
     if (!sprite) return nullptr;
     if (mOwner->isColorAdjusted()) {
         if (SSISpriteColorMatrix* item = SSISpriteColorMatrix::obtainForSprite(sprite))

@@ -84,15 +84,16 @@ void UIPScroller::setDisabled(bool disabled) {
 }
 
 void UIPScroller::adjustColor(float hue, float saturation, float brightness) {
-    if (mContainer) mContainer->adjustColor(hue, saturation, brightness, true);
+    if (UIElement* container = getContainer()) container->adjustColor(hue, saturation, brightness, true);
 }
 
 void UIPScroller::releaseResources() {
     if (mClipId >= 0)
         if (Render* render = Render::getInstance()) render->removeClipRect(mClipId);
     mClipId = -1;
-    if (mContainer && !mContainer->isRemoved()) UIElement::remove(mContainer);
-    mContainer = nullptr;
+    if (UIElement* container = getContainer(); container && !container->isRemoved())
+        UIElement::remove(container);
+    mContainer = {};
     if (mTouched && mOwner) UIElement::resetCapturedInputFromElem(mOwner);
     mTouched = false;
 }
@@ -103,8 +104,12 @@ bool UIPScroller::send(int code, int value) {
     return mOwner == nullptr;
 }
 
+UIElement* UIPScroller::getContainer() const {
+    return mContainer.isSet() ? static_cast<UIElement*>(luaKiv::resolveHandle(mContainer)) : nullptr;
+}
+
 bool UIPScroller::hasContainer() const {
-    return KIV_REPORT(mContainer);
+    return KIV_REPORT_MSG(getContainer(), "mContainer");
 }
 
 void UIPScroller::setup(int scrollType, uint32_t clipLayers) {
@@ -114,47 +119,52 @@ void UIPScroller::setup(int scrollType, uint32_t clipLayers) {
         mScrollType = scrollType;
     mClipLayers = clipLayers > uint32_t(INT32_MAX / 2) ? INT32_MAX / 2 : int(clipLayers);
     updateClipRect();
-    if (!mContainer) {
-        mContainer = UIElement::create("_container", mOwner->inScreenSpace());
-        mOwner->addChild(mContainer);
+    if (!getContainer()) {
+        UIElement* container = UIElement::create("_container", mOwner->inScreenSpace());
+        mContainer = luaKiv::attachObject(container);
+        mOwner->addChild(container);
     }
 }
 
 void UIPScroller::add(UIElement* element) {
-    KIV_REPORT_MSG(element && mContainer && element->getParent() != mContainer,
+    UIElement* container = getContainer();
+    KIV_REPORT_MSG(element && container && element->getParent() != container,
                    "e && mContainer && e->getParent() != mContainer");
-    if (element && mContainer) mContainer->addChild(element);
+    if (element && container) container->addChild(element);
 }
 
 void UIPScroller::remove(UIElement* element) {
-    KIV_REPORT_MSG(element && mContainer && element->getParent() == mContainer,
+    UIElement* container = getContainer();
+    KIV_REPORT_MSG(element && container && element->getParent() == container,
                    "e && mContainer && e->getParent() == mContainer");
-    if (element && mContainer && element->getParent() == mContainer) mContainer->removeChild(element);
+    if (element && container && element->getParent() == container) container->removeChild(element);
 }
 
 void UIPScroller::removeAll(bool destroy) {
-    if (hasContainer()) mContainer->removeChildren(destroy);
+    if (hasContainer()) getContainer()->removeChildren(destroy);
 }
 
 UIElement* UIPScroller::getFirstChild() const {
-    return mContainer ? mContainer->getFirstChild() : nullptr;
+    UIElement* container = getContainer();
+    return container ? container->getFirstChild() : nullptr;
 }
 
 void UIPScroller::flush() {
     if (!hasContainer() || !mOwner) return;
     setScrollPosition(math::Vec2(0.0f, 0.0f));
-    if (!mOwner || !mContainer) return; // removed by a listener of the scroll event
+    UIElement* container = getContainer();
+    if (!mOwner || !container) return; // removed by a listener of the scroll event
     mVelocity = math::Vec2(0.0f, 0.0f);
     math::Vec2 lo(0.0f, 0.0f), hi(0.0f, 0.0f);
-    for (UIElement* child = mContainer->getFirstChild(); child; child = child->getNext()) {
+    for (UIElement* child = container->getFirstChild(); child; child = child->getNext()) {
         lo = glm::min(lo, child->getPosition());
         hi = glm::max(hi, child->getPosition() + child->getSize());
     }
     math::Vec2 size = hi + 2.0f * lo;
     if (mScrollType == stHorz) size.y = mOwner->getSize().y;
     if (mScrollType == stVert) size.x = mOwner->getSize().x;
-    mContainer->setPosition(math::Vec2(0.0f, 0.0f), true);
-    mContainer->setSize(size);
+    container->setPosition(math::Vec2(0.0f, 0.0f), true);
+    container->setSize(size);
 }
 
 void UIPScroller::flushAndArrange(const math::Vec2& spacing, bool reverse) {
@@ -169,7 +179,8 @@ void UIPScroller::flushAndArrange(const math::Vec2& spacing, bool reverse) {
     const int anchorV = vertical ? UIElement::anvTop : UIElement::anvCenter;
     const float half = (vertical ? spacing.y : spacing.x) * 0.5f;
     bool first = true;
-    for (UIElement* child = reverse ? mContainer->getLastChild() : mContainer->getFirstChild(); child;
+    UIElement* container = getContainer();
+    for (UIElement* child = reverse ? container->getLastChild() : container->getFirstChild(); child;
          child = reverse ? child->getPrev() : child->getNext()) {
         if (!first) (vertical ? p.y : p.x) += half;
         first = false;
@@ -182,8 +193,9 @@ void UIPScroller::flushAndArrange(const math::Vec2& spacing, bool reverse) {
 
 void UIPScroller::setScrollPosition(const math::Vec2& requested) {
     if (!hasContainer() || !mOwner) return;
-    const math::Vec2 current = mContainer->getPosition();
-    const math::Vec2 content = mContainer->getSize();
+    UIElement* container = getContainer();
+    const math::Vec2 current = container->getPosition();
+    const math::Vec2 content = container->getSize();
     const math::Vec2 view = mOwner->getSize();
     // A view or content without size has nothing to scroll: that axis stays at the start.
     math::Vec2 target(0.0f, 0.0f);
@@ -194,7 +206,7 @@ void UIPScroller::setScrollPosition(const math::Vec2& requested) {
     if (mScrollType == stHorz) next.y = current.y;
     if (std::fabs(-next.x - mScrollPos.x) >= kEpsilon || std::fabs(-next.y - mScrollPos.y) >= kEpsilon) {
         mScrollPos = -next;
-        mContainer->setPosition(next, true);
+        container->setPosition(next, true);
         if (send(3, getScrollPercent())) return;
     }
     const math::Vec2 overshoot = requested + next;
@@ -212,10 +224,10 @@ int UIPScroller::getScrollPercent() const {
     if (!hasContainer() || !mOwner) return 0;
     float f = 0.0f;
     if (mScrollType == stHorz) {
-        const float overflow = mContainer->getSize().x - mOwner->getSize().x;
+        const float overflow = getContainer()->getSize().x - mOwner->getSize().x;
         if (overflow > 0.0f) f = mScrollPos.x / overflow;
     } else if (mScrollType == stVert) {
-        const float overflow = mContainer->getSize().y - mOwner->getSize().y;
+        const float overflow = getContainer()->getSize().y - mOwner->getSize().y;
         if (overflow > 0.0f) f = mScrollPos.y / overflow;
     }
     return std::clamp(truncated(100.001f * f), 0, 100);
@@ -225,10 +237,10 @@ void UIPScroller::setScrollPercent(int percent) {
     if (!hasContainer() || !mOwner) return;
     const float f = std::clamp(0.01f * float(percent), 0.0f, 1.0f);
     if (mScrollType == stHorz) {
-        const float overflow = mContainer->getSize().x - mOwner->getSize().x;
+        const float overflow = getContainer()->getSize().x - mOwner->getSize().x;
         if (overflow > 0.0f) setScrollPosition(math::Vec2(f * overflow, 0.0f));
     } else if (mScrollType == stVert) {
-        const float overflow = mContainer->getSize().y - mOwner->getSize().y;
+        const float overflow = getContainer()->getSize().y - mOwner->getSize().y;
         if (overflow > 0.0f) setScrollPosition(math::Vec2(0.0f, f * overflow));
     }
 }
@@ -255,13 +267,13 @@ void UIPScroller::updateClipRect() {
     mClipId = -1;
     if (!mNeedClipRect || !render || !mOwner) return;
     const int layer = mOwner->getGlobalLayer();
-    mClipId = render->addClipRect(layer, layer + mClipLayers,
+    mClipId = render->addClipRect(layer, UIElement::addLayers(layer, mClipLayers),
                                   math::TRect(mOwner->getGlobalPositionLT(), mOwner->getSize()),
                                   mOwner->inScreenSpace());
 }
 
 bool UIPScroller::onTouch(const app::InputEvent& event) {
-    if (!(event.numTouches > 0 || event.type > app::ieTouchEnded) || !mContainer || !mOwner) return false;
+    if (!(event.numTouches > 0 || event.type > app::ieTouchEnded) || !getContainer() || !mOwner) return false;
     const math::TRect r = viewportRect(mOwner, mAdditionalSpace);
     const int count = std::clamp(event.numTouches, 0, app::kMaxTouches);
     switch (event.type) {
@@ -326,8 +338,9 @@ void UIPScroller::update(float) {
     if (!mOwner) return;
     mVelocity *= 0.95f;
     // Nothing can move (no size to scroll): the fling ends instead of reporting the end each frame.
-    if (mContainer &&
-        (mContainer->getSize().x <= 0.0f || mContainer->getSize().y <= 0.0f || mOwner->getSize().x <= 0.0f ||
+    const UIElement* container = getContainer();
+    if (container &&
+        (container->getSize().x <= 0.0f || container->getSize().y <= 0.0f || mOwner->getSize().x <= 0.0f ||
          mOwner->getSize().y <= 0.0f) &&
         before == mScrollPos)
         forceStop();

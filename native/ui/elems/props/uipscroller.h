@@ -5,6 +5,7 @@
 // 2 touch ended, 3 position changed (value: percent), 4 a request beyond the ends (overshoot).
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/math/rect.h"
 #include "native/ui/elems/props/uiprop.h"
 
@@ -34,7 +35,7 @@ public:
     void add(UIElement* element);
     void remove(UIElement* element);
     void removeAll(bool destroy);
-    UIElement* getContainer() const { return mContainer; }
+    UIElement* getContainer() const; // null once removed: scripts reach the container and may remove it
     UIElement* getFirstChild() const;
     void flush(); // recomputes the content size and scrolls to the start
     void flushAndArrange(const math::Vec2& spacing, bool reverse);
@@ -62,7 +63,7 @@ private:
     bool hasContainer() const;      // reports "mContainer"
 
     int mScrollType = stHorz;
-    UIElement* mContainer = nullptr;
+    luaKiv::ObjectHandle mContainer; // checked: the container is an element scripts may remove
     int mClipLayers = 0;
     int mClipId = -1;
     math::Vec2 mScrollPos{0.0f, 0.0f};

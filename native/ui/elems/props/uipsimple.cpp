@@ -64,7 +64,7 @@ void UIPClipRect::updateClipRect() {
     Render* render = Render::getInstance();
     if (!render || !mOwner) return;
     const int layer = mOwner->getGlobalLayer();
-    mClipId = render->addClipRect(layer, layer + mClipLayers,
+    mClipId = render->addClipRect(layer, UIElement::addLayers(layer, mClipLayers),
                                   math::TRect(mOwner->getGlobalPositionLT(), mOwner->getSize()),
                                   mOwner->inScreenSpace());
 }

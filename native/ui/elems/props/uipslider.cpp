@@ -49,9 +49,9 @@ void UIPSlider::setVisible(bool visible) {
 }
 
 void UIPSlider::setLayer(int globalLayer) {
-    if (mThumb) mThumb->setLayer(globalLayer + 2);
-    if (mFill.sprite) mFill.sprite->setLayer(globalLayer + 1);
-    if (mRest.sprite) mRest.sprite->setLayer(globalLayer + 1);
+    if (mThumb) mThumb->setLayer(UIElement::addLayers(globalLayer, 2));
+    if (mFill.sprite) mFill.sprite->setLayer(UIElement::addLayers(globalLayer, 1));
+    if (mRest.sprite) mRest.sprite->setLayer(UIElement::addLayers(globalLayer, 1));
 }
 
 void UIPSlider::setAlpha(float alpha) {

@@ -155,6 +155,31 @@ TEST_F(BarTest, SharesRealSizeAndProgressValues) {
     EXPECT_FLOAT_EQ(bar->getSegment(1).mShare, 0.8f);
 }
 
+// Scripts set any size and position: a bar beyond the range of int is laid out in whole pixels
+// kept within int, without overflow, in every direction.
+TEST_F(BarTest, AnElementBeyondTheRangeOfIntStaysWithinIt) {
+    const struct Case {
+        const char* name;
+        Vec2 position, size;
+    } cases[] = {
+        {"far below", {-3e9f, -3e9f}, {20, 20}},
+        {"huge", {0, 0}, {5e9f, 5e9f}},
+        {"far below and huge", {-3e9f, -3e9f}, {5e9f, 5e9f}},
+    };
+    for (const Case& c : cases)
+        for (int direction = 0; direction < 4; ++direction) {
+            UIElement* e = child(root, "bar", c.position, c.size);
+            UIPBar* bar = e->bar();
+            bar->setup("main", "cap", "cap", direction, 0, true);
+            bar->setProgress(50);
+            for (int i = 0; i < 3; ++i) {
+                const SegmentView v = view(bar, i);
+                EXPECT_TRUE(std::isfinite(v.pos) && std::isfinite(v.size)) << c.name << " " << direction;
+            }
+            UIElement::remove(e);
+        }
+}
+
 TEST_F(BarTest, SetupReportsBadArguments) {
     UIElement* e = child(root, "bar", {0, 0}, {100, 20});
     UIPBar* bar = e->bar();

@@ -234,6 +234,26 @@ TEST_F(ButtonTest, UnknownMaterialIsLoggedWithThePath) {
     EXPECT_TRUE(log.contains("material with name 'null' not found!"));
 }
 
+// A script may put the button on the top layer: its highlight above the element stays on it.
+TEST_F(ButtonTest, AHighlightOfAnElementOnTheTopLayerStaysThere) {
+    UIElement* e = child(root, "top", {0, 40}, {10, 10});
+    UIPButton* b = e->button();
+    b->withAddImage(true);
+    b->setStateInfo(UIPButton::stNormal, "normal", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    b->setState(UIPButton::stNormal, true);
+    ASSERT_NE(b->getHighlightSprite(), nullptr);
+    e->setLayer(INT32_MAX);
+    EXPECT_EQ(b->getHighlightSprite()->getLayer(), INT32_MAX);
+    // Made on the top layer.
+    UIElement* top = child(root, "made on top", {0, 60}, {10, 10}, INT32_MAX);
+    UIPButton* made = top->button();
+    made->withAddImage(true);
+    made->setStateInfo(UIPButton::stNormal, "normal", {0, 0}, {1, 1}, 0xFFFFFFFF);
+    made->setState(UIPButton::stNormal, true);
+    ASSERT_NE(made->getHighlightSprite(), nullptr);
+    EXPECT_EQ(made->getHighlightSprite()->getLayer(), INT32_MAX);
+}
+
 TEST_F(ButtonTest, BlinkFadesTheHighlightInAndOut) {
     UIElement* e = child(root, "blinker", {0, 40}, {10, 10});
     UIPButton* b = e->button();

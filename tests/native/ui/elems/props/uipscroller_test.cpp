@@ -201,6 +201,35 @@ TEST_F(ScrollerTest, ZeroSizeNeverMoves) {
     }
 }
 
+// The container is an element scripts reach: once one removes it, the scroller reaches it no more,
+// and a later setup makes a new one.
+TEST_F(ScrollerTest, ARemovedContainerIsNotTouched) {
+    UIPScroller* s = make(UIPScroller::stVert, {100, 100}, {100, 300});
+    child(s->getContainer(), "row", {0, 0}, {100, 30});
+    UIElement::remove(s->getContainer());
+    UIElement::flushRemoved();
+    EXPECT_EQ(s->getContainer(), nullptr);
+    EXPECT_EQ(s->getFirstChild(), nullptr);
+    test::AssertCapture asserts; // each call reports the missing container
+    s->setScrollPosition({0, 50});
+    s->setScrollPercent(50);
+    EXPECT_EQ(s->getScrollPercent(), 0);
+    s->flush();
+    s->flushAndArrange({2, 2}, false);
+    s->removeAll(true);
+    element->adjustColor(0.1f, 0.2f, 0.3f, true);
+    element->handleInput(input(app::ieTouchBegan, {50, 50}));
+    element->handleInput(input(app::ieTouchEnded, {50, 50}, {50, 50}));
+    root->update(1.0f / 30.0f);
+    for (const test::RaisedAssert& raised : asserts.raised())
+        EXPECT_FALSE(raised.fatal) << raised.expression;
+    EXPECT_EQ(s->getScrollPosition(), Vec2(0, 0));
+    s->setup(UIPScroller::stVert, 2);
+    ASSERT_NE(s->getContainer(), nullptr);
+    EXPECT_EQ(s->getContainer()->getParent(), element);
+    UIElement::remove(element);
+}
+
 TEST_F(ScrollerTest, HidingOrDisablingEndsADrag) {
     struct Case {
         const char* name;

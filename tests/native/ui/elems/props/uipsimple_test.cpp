@@ -1,4 +1,5 @@
 #include "native/ui/elems/props/uipimage.h"
+#include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
 #include "native/ui/elems/uielement.h"
 #include "tests/native/ui/ui_fixture.h"
@@ -86,6 +87,40 @@ TEST_F(SimplePropTest, ClipRectFollowsItsElement) {
     EXPECT_EQ(r.toLayer, 5);
     UIElement::remove(e);
     EXPECT_EQ(render->getNumClipRects(), 0u);
+}
+
+// Layers a script sets may be any int: the sums over the parents and the clipped ranges of a clip
+// rectangle and a scroller stop at the ends of int instead of overflowing.
+TEST_F(SimplePropTest, LayersAtTheEndsOfIntSaturate) {
+    const struct Case {
+        const char* name;
+        int parent, own;
+        uint32_t clip;
+        int from, to;
+    } cases[] = {
+        {"a clipped range above the top", 0, INT32_MAX, 133, INT32_MAX, INT32_MAX},
+        {"parent and child above the top", INT32_MAX, 5, 3, INT32_MAX, INT32_MAX},
+        {"parent and child below the bottom", INT32_MIN, -5, 3, INT32_MIN, INT32_MIN + 3},
+        {"in range", 100, 20, 3, 120, 123},
+    };
+    for (const Case& c : cases) {
+        UIElement* parent = child(root, "parent", {0, 0}, {40, 40}, c.parent);
+        UIElement* e = child(parent, "clip", {0, 0}, {20, 10}, c.own);
+        EXPECT_EQ(e->getGlobalLayer(), c.from) << c.name;
+        e->clipRect()->setup(c.clip);
+        UIElement* list = child(parent, "list", {0, 20}, {20, 10}, c.own);
+        UIPScroller* scroller = list->scroller();
+        scroller->setup(UIPScroller::stVert, c.clip);
+        scroller->setNeedClipRect(true);
+        ASSERT_EQ(render->getNumClipRects(), 2u) << c.name;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const ClipRect r = render->getClipRect(i);
+            EXPECT_EQ(r.fromLayer, c.from) << c.name << " " << i;
+            EXPECT_EQ(r.toLayer, c.to) << c.name << " " << i;
+        }
+        UIElement::remove(parent);
+        UIElement::flushRemoved();
+    }
 }
 
 TEST_F(SimplePropTest, ScreenResizableFollowsTheScreen) {

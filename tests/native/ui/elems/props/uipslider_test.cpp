@@ -35,6 +35,17 @@ protected:
     test::EventRecorder listener;
 };
 
+// A script may put the slider on the top layer: its parts above the element stay on it.
+TEST_F(SliderTest, PartsOfAnElementOnTheTopLayerStayThere) {
+    element->setLayer(INT32_MAX);
+    ASSERT_NE(slider->getThumb(), nullptr);
+    EXPECT_EQ(slider->getThumb()->getLayer(), INT32_MAX);
+    // Made again on the top layer.
+    slider->setup(UIPSlider::sltHorizontal, "thumb", "thumbDown", "fill", "rest", 0, true);
+    ASSERT_NE(slider->getThumb(), nullptr);
+    EXPECT_EQ(slider->getThumb()->getLayer(), INT32_MAX);
+}
+
 TEST_F(SliderTest, ValuesPlaceTheThumb) {
     struct Case {
         int value;
