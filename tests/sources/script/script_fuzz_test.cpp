@@ -70,11 +70,7 @@ constexpr const char* kRequestsInCallbacks = "requests from inside script callba
 
 // Calls with faults that are being mended apart from the fuzzer: the fixed seeds leave them out
 // until the mends land; new seeds (`make fuzz`) make them. "Class.method" or a function name.
-const std::map<std::string, const char*> kPendingMends = {
-    {"GamePosition.setSize", "a size out of the grid overflows the footprint arithmetic"},
-    {kRequestsInCallbacks,
-     "a request ends the star base that the native code around the callback still holds"},
-};
+const std::map<std::string, const char*> kPendingMends = {};
 
 // Method names that end their object (or one it owns).
 const char* const kEndingWords[] = {"destroy", "remove", "release", "sell", "leave", "kill",    "cancel",
