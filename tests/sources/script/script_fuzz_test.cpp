@@ -416,7 +416,25 @@ protected:
         static const std::string kLong(5000, 'x');
         static const char* const kTexts[] = {"a",    "energy", "titan",           "Wall",
                                              "idle", "fuzz1",  "scripts/none.lua"};
-        switch (random(26)) {
+        // The edge numbers: picks 3 to 9, and 20.
+        static const struct {
+            double value;
+            const char* text;
+        } kNumbers[] = {{0, "0"},
+                        {-1, "-1"},
+                        {2147483648.0, "2^31"},
+                        {9007199254740992.0, "2^53"},
+                        {std::numeric_limits<double>::quiet_NaN(), "0/0"},
+                        {HUGE_VAL, "1/0"},
+                        {-HUGE_VAL, "-1/0"},
+                        {-2147483649.0, "-2^31-1"}};
+        const uint32_t pick = random(26);
+        if ((pick >= 3 && pick <= 9) || pick == 20) {
+            const auto& number = kNumbers[pick == 20 ? 7 : pick - 3];
+            lua_pushnumber(L, number.value);
+            return number.text;
+        }
+        switch (pick) {
         case 0:
             lua_pushnil(L);
             return "nil";
@@ -426,27 +444,6 @@ protected:
         case 2:
             lua_pushboolean(L, 0);
             return "false";
-        case 3:
-            lua_pushnumber(L, 0);
-            return "0";
-        case 4:
-            lua_pushnumber(L, -1);
-            return "-1";
-        case 5:
-            lua_pushnumber(L, 2147483648.0);
-            return "2^31";
-        case 6:
-            lua_pushnumber(L, 9007199254740992.0);
-            return "2^53";
-        case 7:
-            lua_pushnumber(L, std::numeric_limits<double>::quiet_NaN());
-            return "0/0";
-        case 8:
-            lua_pushnumber(L, HUGE_VAL);
-            return "1/0";
-        case 9:
-            lua_pushnumber(L, -HUGE_VAL);
-            return "-1/0";
         case 10: {
             const int value = int(random(21));
             lua_pushnumber(L, value);
@@ -487,9 +484,6 @@ protected:
         case 19:
             lua_getglobal(L, "fuzzCallback");
             return "fuzzCallback";
-        case 20:
-            lua_pushnumber(L, -2147483649.0);
-            return "-2^31-1";
         case 24:
             if (!mUids.empty()) {
                 const double uid = mUids[random(uint32_t(mUids.size()))];
