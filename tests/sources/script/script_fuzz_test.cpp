@@ -72,9 +72,10 @@ constexpr const char* kRequestsInCallbacks = "requests from inside script callba
 // until the mends land; new seeds (`make fuzz`) make them. "Class.method" or a function name.
 const std::map<std::string, const char*> kPendingMends = {};
 
-// Method names that end their object (or one it owns).
-const char* const kEndingWords[] = {"destroy", "remove", "release", "sell", "leave", "kill",    "cancel",
-                                    "finish",  "clear",  "end",     "die",  "abort", "shutdown"};
+// Method and function names that end their object (or one it owns).
+const char* const kEndingWords[] = {"destroy", "remove", "release",  "sell",       "leave",
+                                    "kill",    "cancel", "finish",   "clear",      "end",
+                                    "die",     "abort",  "shutdown", "closepopup", "closeconcretepopup"};
 
 uint32_t envNumber(const char* name, uint32_t fallback) {
     const char* text = std::getenv(name);
@@ -178,6 +179,8 @@ protected:
         seedEntity();
         seedBattle();
         seedSprites();
+        seedPopup();
+        seedSound();
         ASSERT_TRUE(run(R"(
             fuzzHandler = setmetatable({}, fuzzAnswer)
             local elements = {}
@@ -219,7 +222,8 @@ protected:
             lua_getglobal(L, name.c_str());
             const bool native = lua_iscfunction(L, -1);
             lua_pop(L, 1);
-            if (native && !test::kSkipped.count(name) && !kRequests.count(name) && !pending(name))
+            if (native && !test::kSkipped.count(name) && !test::kSwitchThePage.count(name) &&
+                !kRequests.count(name) && !pending(name))
                 mFunctions.push_back(name);
         }
         for (const auto& [className, methods] : mLive.classes) {

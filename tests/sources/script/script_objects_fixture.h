@@ -4,6 +4,9 @@
 #pragma once
 
 #include "native/ui/elems/uielement.h"
+#include "native/ui/page_manager/page_manager.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
+#include "sources/pages/popup_page.h"
 #include "native/core/vary.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
@@ -36,6 +39,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/lua/script_entity.h"
+#include "tests/native/game/gamesound/gamesound_test_util.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
@@ -43,6 +47,7 @@
 #include "tests/sources/script/script_api_manifest.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -72,6 +77,11 @@ inline const std::set<std::string> kEndTheStarBase = {
     "requestStarBaseForWarAttack", "dev_requestMission",
     "dev_requestStarBase",         "dev_requestStarBaseForAttack",
 };
+
+// Functions that switch to a full-screen page: a started page manager carries the switch out, and
+// the page the switch ends takes the scripts' state with it. No test calls them while the pages run.
+inline const std::set<std::string> kSwitchThePage = {"gotoPageFromLUA", "gotoPageFromLUAWithParam",
+                                                     "gotoPageFromLUAWithParamWithPhantomArmy"};
 
 // Classes whose objects no test calls methods on, each with its reason.
 inline const std::map<std::string, const char*> kNotKept = {
@@ -118,9 +128,6 @@ inline const std::map<std::string, const char*> kNoObject = {
     {"TechUpdateLogic", "an abstract base: every object is of a tech's own class"},
     {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
     {"ProbeLogic", "a class of another test in this program"},
-    {"BasePage",
-     "a page is loaded only by the page manager over the UI root, which these tests do not start"},
-    {"GameSound", "needs the sound device and a sounds document, which this test program does not start"},
 };
 
 // Classes bound outside the game's manifest whose functions are all class-level.
@@ -131,6 +138,7 @@ inline const std::map<std::string, const char*> kOwnedResults = {
     {"createPath", "local p = ... p:destroy()"},
     {"UIElement_create", "UIElement:remove(...)"},
     {"UIElement.create", "UIElement:remove(...)"},
+    {"GameSound_create", "GameSound_remove(...)"},
 };
 
 class ScriptObjectsFixture : public ModulesFixture {
@@ -151,6 +159,17 @@ protected:
     }
     void TearDown() override {
         freeOwned();
+        if (mPages) { // the popups' scripts run as they close
+            page_manager::shutdown();
+            pages::shutdown();
+            UIElement::shutdownUI();
+        }
+        if (mSound) {
+            GameSound::shutdown();
+            GameSoundTemplate::unregisterAll();
+            SoundManager::shutdown();
+            SoundLoader::shutdown();
+        }
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         freeSprites();
         AnimSprite::removeAllFramesStorages(); // the storages the calls made hold materials
@@ -459,6 +478,62 @@ protected:
         lua_settop(L, top);
     }
 
+    // The application's queue, as the engine's start makes it: the interface, the page manager and
+    // the sound device run on it.
+    static void makeAppQueue() {
+        if (!vary::hasQueue(0)) ASSERT_TRUE(vary::createQueue(0, {24, 0.0f, 1.0f, "app"}));
+    }
+
+    // A popup on the page manager over the interface root, opened as showPopupFromLUA opens one;
+    // scripts get its page by its root element.
+    void seedPopup() {
+        ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+        UIElement::initUI();
+        page_manager::init();
+        pages::init();
+        mPages = true;
+        writeData("scripts/ui/ScriptPopup.lua", R"(
+            ScriptPopup = {}
+            function ScriptPopup.onCreate() ScriptPopup.root = UIElement_create('ScriptPopupRoot', true) return ScriptPopup.root end
+        )");
+        PageDesc desc;
+        PageDesc::setText(desc.scriptPath, "scripts/ui/ScriptPopup.lua");
+        desc.layer = 20000;
+        page_manager::pushPopup(PopupPage::kName, desc.toParams(), false, nullptr);
+        ASSERT_EQ(page_manager::getPopupCount(), 1);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, "return BasePage_getPopupByRoot(ScriptPopup.root)"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+        harvest(L, top + 1, top + 1);
+        lua_settop(L, top);
+    }
+
+    // A sound of a loaded "sounds" document on the sound device, made as a script makes one.
+    // OpenAL's null driver: nothing is listened to here.
+    void seedSound() {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+        SoundLoader::init();
+        mSound = true;
+        ASSERT_TRUE(SoundManager::init(SoundManager::apiOpenAL));
+        event::send(EVENT_APP_ACTIVATED, nullptr);
+        GameSound::init();
+        writeData("click.wav", gamesound_test::toneFile(0.1f));
+        using namespace gamesound_test;
+        const SoundsDocument sounds(key("sounds") + dict(key("click") + dict(key("single") + str("click"))));
+        ASSERT_TRUE(GameSound::loadAll(sounds.sounds(), sounds.groups()));
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, "return GameSound_create('click')"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+        keepOwned(L, "GameSound_create", top + 1, top + 1);
+        harvest(L, top + 1, top + 1);
+        lua_settop(L, top);
+    }
+
     // Whether the fixture kept an object of the class to call its methods on.
     bool reached(const char* className) {
         lua_State* L = luaKiv::getLuaState();
@@ -507,6 +582,8 @@ protected:
     GSProtocol::Response mResponse{nullptr, nullptr, "script", 0, nullptr};
     chat::AbstractMessageResponse mChatMessage;
     std::vector<std::unique_ptr<luaKiv::ScopedScriptObject>> mLent;
+    bool mPages = false;     // the interface root, the page manager and the pages are started
+    bool mSound = false;     // the sound device and the game sounds are started
     int mFrames = -1;        // the frame storage of the animated sprite
     Model* mModel = nullptr; // the battle's 3-D entity and its model, with the renderer
     Entity* mEntity = nullptr;
