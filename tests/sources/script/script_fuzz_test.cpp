@@ -244,7 +244,7 @@ protected:
         lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
         lua_pushnil(L);
         while (lua_next(L, -2)) {
-            addToPool(L, lua_gettop(L));
+            addToPool(L, lua_gettop(L), true);
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
@@ -371,9 +371,10 @@ protected:
         return found == mClassOf.end() ? std::string() : found->second;
     }
 
-    void addToPool(lua_State* L, int index) {
+    // The fixture's own objects are always taken; of the classes it lists as not kept, nothing else.
+    void addToPool(lua_State* L, int index, bool fixtures = false) {
         const std::string className = classOf(L, index);
-        if (className.empty() || test::kNotKept.count(className)) return;
+        if (className.empty() || (!fixtures && test::kNotKept.count(className))) return;
         std::vector<int>& slots = mSlotsOf[className];
         int slot;
         if (slots.size() >= kPerClass) {

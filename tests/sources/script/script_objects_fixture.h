@@ -24,6 +24,7 @@
 #include "sources/gameapi/logic/decoration/decoration_lua.h"
 #include "sources/gameapi/logic/garbage/garbage_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
+#include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
@@ -83,7 +84,8 @@ inline const std::set<std::string> kEndTheStarBase = {
 inline const std::set<std::string> kSwitchThePage = {"gotoPageFromLUA", "gotoPageFromLUAWithParam",
                                                      "gotoPageFromLUAWithParamWithPhantomArmy"};
 
-// Classes whose objects no test calls methods on, each with its reason.
+// Classes whose objects the calls hand out are never kept, each with its reason; the fixture holds
+// one of its own instead.
 inline const std::map<std::string, const char*> kNotKept = {
     {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
 };
@@ -126,7 +128,6 @@ inline const std::set<std::string> kBattleClasses = {
 inline const std::map<std::string, const char*> kNoObject = {
     {"BaseUnitResearch", "an abstract base: every object is of a research building's own class"},
     {"TechUpdateLogic", "an abstract base: every object is of a tech's own class"},
-    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
     {"ProbeLogic", "a class of another test in this program"},
 };
 
@@ -174,6 +175,7 @@ protected:
         freeSprites();
         AnimSprite::removeAllFramesStorages(); // the storages the calls made hold materials
         mLent.clear();
+        mOffer.reset();
         if (mModel) { // the renderer goes after the elements and sprites the calls made
             removeLeftSprites();
             Entity::remove(mEntity);
@@ -411,6 +413,8 @@ protected:
         seed("Garbage", gameAPI::Garbage::createNew(gameAPI::garbage::gtShip1, base, {5, 5}));
         seed("Decoration", gameAPI::Decoration::tutor_create(gameAPI::decorations::dtFlagRus, base, {7, 7}));
         seedBuildings();
+        mOffer = std::make_unique<gameAPI::OfferForAdvisor>();
+        seed("OfferForAdvisor", mOffer.get());
         seed("Quest", &mQuest);
         seed("PlayerRewardItem", &mRewardItem);
         seedLent("WarGames_AttackInfo", &mWarGamesAttack);
@@ -576,6 +580,7 @@ protected:
     int mOwned = LUA_NOREF;
     // Records a script only ever gets handed during a call: lent for the whole test.
     gameAPI::Quest mQuest;
+    std::unique_ptr<gameAPI::OfferForAdvisor> mOffer; // the test's own, in place of the program's
     gameAPI::PlayerRewardItem mRewardItem;
     gameAPI::WarGames::AttackInfo mWarGamesAttack;
     gameAPI::StarBaseEditor::BuildInfo mBuildInfo{};
