@@ -1,10 +1,10 @@
 // A seeded random script fuzzer. From a star base current for scripts (its records and a building
-// of every kind) and a battle on the map (map objects with their logics, an entity, sprites and
-// UI elements), each seed calls random global functions and methods with random arguments, mixes
-// in destroying calls, star-base and scene requests and battle steps, and answers every script
-// callback (event handler, map-object scripts, global hooks, functions handed as arguments) with
-// more such calls. A crash, a sanitizer report or a fatal assertion fails the seed; a hang is
-// caught by a bound on the work of one step and a wall bound on progress.
+// of every kind) and a battle on the map (map objects with their logics, an entity, sprites, UI
+// elements, a popup page and a game sound), each seed calls random global functions and methods
+// with random arguments, mixes in destroying calls, star-base and scene requests and battle steps,
+// and answers every script callback (event handler, map-object scripts, global hooks, functions
+// handed as arguments) with more such calls. A crash, a sanitizer report or a fatal assertion
+// fails the seed; a hang is caught by a bound on the work of one step and a wall bound on progress.
 //
 // `make test` runs the fixed seeds below. ScriptFuzzTest.NewSeed runs the seed in
 // KIV_SCRIPT_FUZZ_SEED for KIV_SCRIPT_FUZZ_STEPS steps, the calls of kPendingMends included;

@@ -1,6 +1,7 @@
 // A script host with objects of every script class a test can hold: a star base with its records
 // and a building of every kind, a battle on the map with a logic of every kind, an entity and
-// sprites over the recording renderer. The API sweep and the script fuzzer call into them.
+// sprites over the recording renderer, a popup page on the page manager and a game sound on the
+// sound device. The API sweep and the script fuzzer call into them.
 #pragma once
 
 #include "native/ui/elems/uielement.h"
