@@ -234,7 +234,8 @@ protected:
     }
 
     bool skipped(const std::string& function) const {
-        return test::kSkipped.count(function) || (mWithBase && test::kEndTheStarBase.count(function));
+        return test::kSkipped.count(function) || (mWithBase && test::kEndTheStarBase.count(function)) ||
+               (mPages && test::kSwitchThePage.count(function));
     }
 
     bool skippedMethod(const std::string& row) const {
@@ -290,6 +291,8 @@ TEST_F(ScriptApiSweepTest, NoStarBase) {
 TEST_F(ScriptApiSweepTest, WithStarBase) {
     mWithBase = true;
     ASSERT_NE(seedStarBase(), nullptr);
+    seedPopup();
+    seedSound();
     sweep();
     gameAPI::profile::setStarBase(nullptr);
     EXPECT_EQ(unreached(false), "");

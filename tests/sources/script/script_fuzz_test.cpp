@@ -1,10 +1,10 @@
 // A seeded random script fuzzer. From a star base current for scripts (its records and a building
-// of every kind) and a battle on the map (map objects with their logics, an entity, sprites and
-// UI elements), each seed calls random global functions and methods with random arguments, mixes
-// in destroying calls, star-base and scene requests and battle steps, and answers every script
-// callback (event handler, map-object scripts, global hooks, functions handed as arguments) with
-// more such calls. A crash, a sanitizer report or a fatal assertion fails the seed; a hang is
-// caught by a bound on the work of one step and a wall bound on progress.
+// of every kind) and a battle on the map (map objects with their logics, an entity, sprites, UI
+// elements, a popup page and a game sound), each seed calls random global functions and methods
+// with random arguments, mixes in destroying calls, star-base and scene requests and battle steps,
+// and answers every script callback (event handler, map-object scripts, global hooks, functions
+// handed as arguments) with more such calls. A crash, a sanitizer report or a fatal assertion
+// fails the seed; a hang is caught by a bound on the work of one step and a wall bound on progress.
 //
 // `make test` runs the fixed seeds below. ScriptFuzzTest.NewSeed runs the seed in
 // KIV_SCRIPT_FUZZ_SEED for KIV_SCRIPT_FUZZ_STEPS steps, the calls of kPendingMends included;
@@ -72,9 +72,10 @@ constexpr const char* kRequestsInCallbacks = "requests from inside script callba
 // until the mends land; new seeds (`make fuzz`) make them. "Class.method" or a function name.
 const std::map<std::string, const char*> kPendingMends = {};
 
-// Method names that end their object (or one it owns).
-const char* const kEndingWords[] = {"destroy", "remove", "release", "sell", "leave", "kill",    "cancel",
-                                    "finish",  "clear",  "end",     "die",  "abort", "shutdown"};
+// Method and function names that end their object (or one it owns).
+const char* const kEndingWords[] = {"destroy", "remove", "release",  "sell",       "leave",
+                                    "kill",    "cancel", "finish",   "clear",      "end",
+                                    "die",     "abort",  "shutdown", "closepopup", "closeconcretepopup"};
 
 uint32_t envNumber(const char* name, uint32_t fallback) {
     const char* text = std::getenv(name);
@@ -178,6 +179,8 @@ protected:
         seedEntity();
         seedBattle();
         seedSprites();
+        seedPopup();
+        seedSound();
         ASSERT_TRUE(run(R"(
             fuzzHandler = setmetatable({}, fuzzAnswer)
             local elements = {}
@@ -219,7 +222,8 @@ protected:
             lua_getglobal(L, name.c_str());
             const bool native = lua_iscfunction(L, -1);
             lua_pop(L, 1);
-            if (native && !test::kSkipped.count(name) && !kRequests.count(name) && !pending(name))
+            if (native && !test::kSkipped.count(name) && !test::kSwitchThePage.count(name) &&
+                !kRequests.count(name) && !pending(name))
                 mFunctions.push_back(name);
         }
         for (const auto& [className, methods] : mLive.classes) {
@@ -240,7 +244,7 @@ protected:
         lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
         lua_pushnil(L);
         while (lua_next(L, -2)) {
-            addToPool(L, lua_gettop(L));
+            addToPool(L, lua_gettop(L), true);
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
@@ -367,9 +371,10 @@ protected:
         return found == mClassOf.end() ? std::string() : found->second;
     }
 
-    void addToPool(lua_State* L, int index) {
+    // The fixture's own objects are always taken; of the classes it lists as not kept, nothing else.
+    void addToPool(lua_State* L, int index, bool fixtures = false) {
         const std::string className = classOf(L, index);
-        if (className.empty() || test::kNotKept.count(className)) return;
+        if (className.empty() || (!fixtures && test::kNotKept.count(className))) return;
         std::vector<int>& slots = mSlotsOf[className];
         int slot;
         if (slots.size() >= kPerClass) {

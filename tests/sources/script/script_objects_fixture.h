@@ -1,9 +1,13 @@
 // A script host with objects of every script class a test can hold: a star base with its records
 // and a building of every kind, a battle on the map with a logic of every kind, an entity and
-// sprites over the recording renderer. The API sweep and the script fuzzer call into them.
+// sprites over the recording renderer, a popup page on the page manager and a game sound on the
+// sound device. The API sweep and the script fuzzer call into them.
 #pragma once
 
 #include "native/ui/elems/uielement.h"
+#include "native/ui/page_manager/page_manager.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
+#include "sources/pages/popup_page.h"
 #include "native/core/vary.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
@@ -21,6 +25,7 @@
 #include "sources/gameapi/logic/decoration/decoration_lua.h"
 #include "sources/gameapi/logic/garbage/garbage_lua.h"
 #include "sources/gameapi/logic/modules/inventory_lua.h"
+#include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/specialoffers/special_offers_lua.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
@@ -36,6 +41,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/lua/script_entity.h"
+#include "tests/native/game/gamesound/gamesound_test_util.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
@@ -43,6 +49,7 @@
 #include "tests/sources/script/script_api_manifest.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,7 +80,13 @@ inline const std::set<std::string> kEndTheStarBase = {
     "dev_requestStarBase",         "dev_requestStarBaseForAttack",
 };
 
-// Classes whose objects no test calls methods on, each with its reason.
+// Functions that switch to a full-screen page: a started page manager carries the switch out, and
+// the page the switch ends takes the scripts' state with it. No test calls them while the pages run.
+inline const std::set<std::string> kSwitchThePage = {"gotoPageFromLUA", "gotoPageFromLUAWithParam",
+                                                     "gotoPageFromLUAWithParamWithPhantomArmy"};
+
+// Classes whose objects the calls hand out are never kept, each with its reason; the fixture holds
+// one of its own instead.
 inline const std::map<std::string, const char*> kNotKept = {
     {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
 };
@@ -116,11 +129,7 @@ inline const std::set<std::string> kBattleClasses = {
 inline const std::map<std::string, const char*> kNoObject = {
     {"BaseUnitResearch", "an abstract base: every object is of a research building's own class"},
     {"TechUpdateLogic", "an abstract base: every object is of a tech's own class"},
-    {"OfferForAdvisor", "the program's own offer outlives the test: its changes would reach later tests"},
     {"ProbeLogic", "a class of another test in this program"},
-    {"BasePage",
-     "a page is loaded only by the page manager over the UI root, which these tests do not start"},
-    {"GameSound", "needs the sound device and a sounds document, which this test program does not start"},
 };
 
 // Classes bound outside the game's manifest whose functions are all class-level.
@@ -131,6 +140,7 @@ inline const std::map<std::string, const char*> kOwnedResults = {
     {"createPath", "local p = ... p:destroy()"},
     {"UIElement_create", "UIElement:remove(...)"},
     {"UIElement.create", "UIElement:remove(...)"},
+    {"GameSound_create", "GameSound_remove(...)"},
 };
 
 class ScriptObjectsFixture : public ModulesFixture {
@@ -151,10 +161,22 @@ protected:
     }
     void TearDown() override {
         freeOwned();
+        if (mPages) { // the popups' scripts run as they close
+            page_manager::shutdown();
+            pages::shutdown();
+            UIElement::shutdownUI();
+        }
+        if (mSound) {
+            GameSound::shutdown();
+            GameSoundTemplate::unregisterAll();
+            SoundManager::shutdown();
+            SoundLoader::shutdown();
+        }
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         freeSprites();
         AnimSprite::removeAllFramesStorages(); // the storages the calls made hold materials
         mLent.clear();
+        mOffer.reset();
         if (mModel) { // the renderer goes after the elements and sprites the calls made
             removeLeftSprites();
             Entity::remove(mEntity);
@@ -392,6 +414,8 @@ protected:
         seed("Garbage", gameAPI::Garbage::createNew(gameAPI::garbage::gtShip1, base, {5, 5}));
         seed("Decoration", gameAPI::Decoration::tutor_create(gameAPI::decorations::dtFlagRus, base, {7, 7}));
         seedBuildings();
+        mOffer = std::make_unique<gameAPI::OfferForAdvisor>();
+        seed("OfferForAdvisor", mOffer.get());
         seed("Quest", &mQuest);
         seed("PlayerRewardItem", &mRewardItem);
         seedLent("WarGames_AttackInfo", &mWarGamesAttack);
@@ -459,6 +483,62 @@ protected:
         lua_settop(L, top);
     }
 
+    // The application's queue, as the engine's start makes it: the interface, the page manager and
+    // the sound device run on it.
+    static void makeAppQueue() {
+        if (!vary::hasQueue(0)) ASSERT_TRUE(vary::createQueue(0, {24, 0.0f, 1.0f, "app"}));
+    }
+
+    // A popup on the page manager over the interface root, opened as showPopupFromLUA opens one;
+    // scripts get its page by its root element.
+    void seedPopup() {
+        ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+        UIElement::initUI();
+        page_manager::init();
+        pages::init();
+        mPages = true;
+        writeData("scripts/ui/ScriptPopup.lua", R"(
+            ScriptPopup = {}
+            function ScriptPopup.onCreate() ScriptPopup.root = UIElement_create('ScriptPopupRoot', true) return ScriptPopup.root end
+        )");
+        PageDesc desc;
+        PageDesc::setText(desc.scriptPath, "scripts/ui/ScriptPopup.lua");
+        desc.layer = 20000;
+        page_manager::pushPopup(PopupPage::kName, desc.toParams(), false, nullptr);
+        ASSERT_EQ(page_manager::getPopupCount(), 1);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, "return BasePage_getPopupByRoot(ScriptPopup.root)"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+        harvest(L, top + 1, top + 1);
+        lua_settop(L, top);
+    }
+
+    // A sound of a loaded "sounds" document on the sound device, made as a script makes one.
+    // OpenAL's null driver: nothing is listened to here.
+    void seedSound() {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+        SoundLoader::init();
+        mSound = true;
+        ASSERT_TRUE(SoundManager::init(SoundManager::apiOpenAL));
+        event::send(EVENT_APP_ACTIVATED, nullptr);
+        GameSound::init();
+        writeData("click.wav", gamesound_test::toneFile(0.1f));
+        using namespace gamesound_test;
+        const SoundsDocument sounds(key("sounds") + dict(key("click") + dict(key("single") + str("click"))));
+        ASSERT_TRUE(GameSound::loadAll(sounds.sounds(), sounds.groups()));
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, "return GameSound_create('click')"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+        keepOwned(L, "GameSound_create", top + 1, top + 1);
+        harvest(L, top + 1, top + 1);
+        lua_settop(L, top);
+    }
+
     // Whether the fixture kept an object of the class to call its methods on.
     bool reached(const char* className) {
         lua_State* L = luaKiv::getLuaState();
@@ -501,12 +581,15 @@ protected:
     int mOwned = LUA_NOREF;
     // Records a script only ever gets handed during a call: lent for the whole test.
     gameAPI::Quest mQuest;
+    std::unique_ptr<gameAPI::OfferForAdvisor> mOffer; // the test's own, in place of the program's
     gameAPI::PlayerRewardItem mRewardItem;
     gameAPI::WarGames::AttackInfo mWarGamesAttack;
     gameAPI::StarBaseEditor::BuildInfo mBuildInfo{};
     GSProtocol::Response mResponse{nullptr, nullptr, "script", 0, nullptr};
     chat::AbstractMessageResponse mChatMessage;
     std::vector<std::unique_ptr<luaKiv::ScopedScriptObject>> mLent;
+    bool mPages = false;     // the interface root, the page manager and the pages are started
+    bool mSound = false;     // the sound device and the game sounds are started
     int mFrames = -1;        // the frame storage of the animated sprite
     Model* mModel = nullptr; // the battle's 3-D entity and its model, with the renderer
     Entity* mEntity = nullptr;
