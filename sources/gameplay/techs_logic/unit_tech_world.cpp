@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
 namespace techs_logic {
@@ -83,8 +84,10 @@ bool UnitTechWorld::removeBuff(int uid, int type) {
 }
 
 bool UnitTechWorld::heal(int uid, float amount) {
-    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
-    return unit && unit->heal(amount);
+    const UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
+    return unit && battle::callLogic<UnitUpdateLogic>({}, unit->getHandle(), [&](UnitUpdateLogic& target) {
+                       return target.heal(amount);
+                   }).answer;
 }
 
 float UnitTechWorld::getMaxHealth(int uid) {
@@ -93,11 +96,15 @@ float UnitTechWorld::getMaxHealth(int uid) {
 }
 
 void UnitTechWorld::addEmpBlock(int uid, float seconds) {
-    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addEmpBlock(seconds);
+    if (const HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid))
+        battle::callLogic<HeroUpdateLogic>({}, hero->getHandle(),
+                                           [&](HeroUpdateLogic& target) { target.addEmpBlock(seconds); });
 }
 
 void UnitTechWorld::addHacking(int uid, float seconds, float performance) {
-    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addHacking(seconds, performance);
+    if (const HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid))
+        battle::callLogic<HeroUpdateLogic>(
+            {}, hero->getHandle(), [&](HeroUpdateLogic& target) { target.addHacking(seconds, performance); });
 }
 
 UnitTechWorld& unitTechWorld() {

@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/logic_handle.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
@@ -98,16 +99,19 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
             victims.push_back(victim->getHandle());
     }
     for (const LogicHandle handle : victims) {
-        auto* victim = static_cast<UnitTarget*>(logic_handles::resolve(handle));
+        auto* victim = battle::resolveInPlay<UnitTarget>(handle);
         if (!victim) continue;
         const float damage = getDamagePerShot(victim->getUnitType()) * factor;
         reportAnalytics(damage);
         const int id = victim->getUID();
-        victim->receiveDamage(damage, getLuaObject());
+        const luaKiv::LuaRef self = getLuaObject();
+        const auto struck = battle::callLogic<UnitTarget>(
+            getHandle(), handle, [&](UnitTarget& target) { return target.receiveDamage(damage, self); });
+        if (!struck.callerInPlay) return; // the victim's scripts ended this tower
         ++mTargetsHit;
         if (crit) {
-            if (auto* alive = static_cast<UnitTarget*>(logic_handles::resolve(handle)))
-                battle::call(alive->getLuaObject(), "onCritDamage");
+            if (struck.targetInPlay)
+                battle::call(battle::resolveInPlay(handle)->getLuaObject(), "onCritDamage");
             battle::model().towerTargetCrit(std::max(mBaseTowerUid, 0), id);
         }
     }
@@ -126,11 +130,16 @@ void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
             victims.push_back(victim->getHandle());
     }
     for (const LogicHandle handle : victims) {
-        auto* victim = static_cast<BuildingUpdateLogic*>(logic_handles::resolve(handle));
+        auto* victim = battle::resolveInPlay<BuildingUpdateLogic>(handle);
         if (!victim) continue;
         const float damage = getDamagePerShot();
         reportAnalytics(damage);
-        victim->receiveDamage(damage, getLuaObject());
+        const luaKiv::LuaRef self = getLuaObject();
+        const auto struck =
+            battle::callLogic<BuildingUpdateLogic>(getHandle(), handle, [&](BuildingUpdateLogic& target) {
+                return target.receiveDamage(damage, self);
+            });
+        if (!struck.callerInPlay) return;
         ++mTargetsHit;
     }
     ++mTargetsHit;
