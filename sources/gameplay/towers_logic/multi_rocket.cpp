@@ -147,13 +147,15 @@ void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
 }
 
 bool MultiRocketBullet::update(float dt) {
+    // The tower owns this bullet: held, the bullet outlives a hit whose scripts end the tower.
+    luaKiv::CallScope hold;
     if (LogicalBullet::update(dt)) return true;
-    auto* tower = static_cast<MultiRocketUpdateLogic*>(getTower());
+    // A tower or a target that a script ended during the hit splashes nothing.
+    auto* tower = battle::resolveInPlay<MultiRocketUpdateLogic>(mTower);
     if (!tower) return false;
-    // A target that a script deleted during its hit leaves no point to splash around.
-    if (UnitTarget* unit = getUnit())
+    if (auto* unit = battle::resolveInPlay<UnitTarget>(mUnit))
         tower->splashUnits(unit);
-    else if (BuildingUpdateLogic* building = getBuilding())
+    else if (auto* building = battle::resolveInPlay<BuildingUpdateLogic>(mBuilding))
         tower->splashBuildings(building);
     return false;
 }
