@@ -9,6 +9,7 @@
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/buildings_damage_rates.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,13 +73,18 @@ bool EmpStrikeUpdateLogic::canAffect(const BuildingUpdateLogic* building) const 
 void EmpStrikeUpdateLogic::start() {
     TechWorld& w = world();
     if (w.isReplay()) return;
+    // A blocked object's scripts may end it or this strike: the strike stops once it is out of play.
+    const LogicHandle self = getHandle();
     for (size_t i = 0; i < mTargets.size(); ++i) {
         const Target target = mTargets[i];
+        const float time = mLiveTime;
         TechUnit hero;
         if (defendingHeroOf(target, &hero))
-            w.addEmpBlock(hero.uid, mLiveTime);
+            w.addEmpBlock(hero.uid, time);
         else if (auto* tower = dynamic_cast<towers_logic::TowerLogicBase*>(hittableBuildingOf(target)))
-            tower->addEmpBlock(mLiveTime);
+            battle::callLogic<towers_logic::TowerLogicBase>(
+                self, tower->getHandle(), [&](towers_logic::TowerLogicBase& t) { t.addEmpBlock(time); });
+        if (!battle::resolveInPlay(self)) return;
     }
     if (mTargets.empty()) return;
     GameSound::play("tech_emp_hit", nullptr);
@@ -147,6 +153,8 @@ void HackingUpdateLogic::start() {
     if (w.isReplay()) return;
     const float factor =
         mModule.present ? tech_values::percentFactor(mModule.get(TechModule::aPerfomance)) : 1.0f;
+    // A hacked object's scripts may end it or this hacking: the hacking stops once it is out of play.
+    const LogicHandle self = getHandle();
     for (size_t i = 0; i < mTargets.size(); ++i) {
         const Target target = mTargets[i];
         TechUnit hero;
@@ -154,6 +162,7 @@ void HackingUpdateLogic::start() {
             if (hero.isAlive())
                 w.addHacking(hero.uid, mLiveTime,
                              mPerformance * mRates[kFirstHeroRate + hero.heroKind] * factor);
+            if (!battle::resolveInPlay(self)) return;
             continue;
         }
         BuildingUpdateLogic* building = hittableBuildingOf(target);
@@ -165,7 +174,11 @@ void HackingUpdateLogic::start() {
             continue;
         const int type = building->getBuildingType();
         if (type < 0 || type >= kFirstHeroRate) continue;
-        tower->addHacking(mLiveTime, mPerformance * mRates[type] * factor);
+        const float time = mLiveTime;
+        const float coef = mPerformance * mRates[type] * factor;
+        battle::callLogic<towers_logic::TowerLogicBase>(
+            self, tower->getHandle(), [&](towers_logic::TowerLogicBase& t) { t.addHacking(time, coef); });
+        if (!battle::resolveInPlay(self)) return;
     }
     if (mTargets.empty()) return;
     GameSound::play("tech_hacking_hit", nullptr);

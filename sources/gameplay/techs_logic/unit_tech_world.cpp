@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
 namespace techs_logic {
@@ -13,6 +14,12 @@ bool validBuff(int type) {
     if (type >= 0 && type < int(::BuffType::NUM)) return true;
     KIV_LOG_ERROR("UnitTechWorld: refused the buff type %d\n", type);
     return false;
+}
+
+// A call into the logic of a unit or hero found by its UID, through the call helper: false when
+// there is none in play or the call answers false.
+template <class T, class Op> bool callUnit(T* found, Op&& op) {
+    return found && battle::callLogic<T>({}, found->getHandle(), op).answer;
 }
 
 } // namespace
@@ -66,8 +73,9 @@ bool UnitTechWorld::findUnit(int uid, TechUnit* unit) {
 }
 
 bool UnitTechWorld::addBuff(int uid, int type, float value, float time) {
-    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
-    return unit && validBuff(type) && unit->addBuff(::BuffType(type), value, time);
+    return callUnit(UnitUpdateLogic::findByUID(uid), [&](UnitUpdateLogic& unit) {
+        return validBuff(type) && unit.addBuff(::BuffType(type), value, time);
+    });
 }
 
 bool UnitTechWorld::hasBuff(int uid, int type) {
@@ -78,13 +86,14 @@ bool UnitTechWorld::hasBuff(int uid, int type) {
 // A unit that rises lets go of its heal marks itself; the technology that marked it lets go
 // afterwards, of a buff no longer held.
 bool UnitTechWorld::removeBuff(int uid, int type) {
-    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
-    return unit && validBuff(type) && unit->hasBuff(::BuffType(type)) && unit->removeBuff(::BuffType(type));
+    return callUnit(UnitUpdateLogic::findByUID(uid), [&](UnitUpdateLogic& unit) {
+        return validBuff(type) && unit.hasBuff(::BuffType(type)) && unit.removeBuff(::BuffType(type));
+    });
 }
 
 bool UnitTechWorld::heal(int uid, float amount) {
-    UnitUpdateLogic* unit = UnitUpdateLogic::findByUID(uid);
-    return unit && unit->heal(amount);
+    return callUnit(UnitUpdateLogic::findByUID(uid),
+                    [&](UnitUpdateLogic& unit) { return unit.heal(amount); });
 }
 
 float UnitTechWorld::getMaxHealth(int uid) {
@@ -93,11 +102,12 @@ float UnitTechWorld::getMaxHealth(int uid) {
 }
 
 void UnitTechWorld::addEmpBlock(int uid, float seconds) {
-    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addEmpBlock(seconds);
+    callUnit(HeroUpdateLogic::getHeroByUID(uid), [&](HeroUpdateLogic& hero) { hero.addEmpBlock(seconds); });
 }
 
 void UnitTechWorld::addHacking(int uid, float seconds, float performance) {
-    if (HeroUpdateLogic* hero = HeroUpdateLogic::getHeroByUID(uid)) hero->addHacking(seconds, performance);
+    callUnit(HeroUpdateLogic::getHeroByUID(uid),
+             [&](HeroUpdateLogic& hero) { hero.addHacking(seconds, performance); });
 }
 
 UnitTechWorld& unitTechWorld() {

@@ -5,6 +5,7 @@
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
 #include <algorithm>
@@ -95,6 +96,13 @@ bool LogicalBullet::update(float dt) {
     if (mTimeLeft > 0.0f) return true;
     TowerLogicBase* tower = getTower();
     if (!tower) return false;
+    // The victim's scripts may end the victim or the tower: each is reached after the hit only
+    // while in play.
+    const LogicHandle self = tower->getHandle();
+    const luaKiv::LuaRef attacker = tower->getLuaObject();
+    const int towerUid = std::max(tower->getBaseTowerUid(), 0);
+    const LogicHandle unitHandle = mUnit;
+    const LogicHandle buildingHandle = mBuilding;
     if (UnitTarget* unit = getUnit()) {
         if (unit->isAlive() && unit->isEnemy() && !(unit->isHero() && unit->isHacked()) &&
             battle::model().getAttackStatus() == battle::sBattle) {
@@ -102,10 +110,12 @@ bool LogicalBullet::update(float dt) {
             const bool crit = tower->rollCritical(mDamage, &dealt);
             tower->reportAnalytics(mDamage);
             const int id = unit->getUID();
-            unit->receiveDamage(dealt, tower->getLuaObject());
+            const auto struck = battle::callLogic<UnitTarget>(
+                self, unitHandle, [&](UnitTarget& victim) { return victim.receiveDamage(dealt, attacker); });
             if (crit) {
-                if ((unit = getUnit())) battle::call(unit->getLuaObject(), "onCritDamage");
-                battle::model().towerTargetCrit(std::max(tower->getBaseTowerUid(), 0), id);
+                if (struck.targetInPlay)
+                    battle::call(battle::resolveInPlay(unitHandle)->getLuaObject(), "onCritDamage");
+                battle::model().towerTargetCrit(towerUid, id);
             }
         }
     } else if (BuildingUpdateLogic* building = getBuilding()) {
@@ -114,10 +124,13 @@ bool LogicalBullet::update(float dt) {
             const bool crit = tower->rollCritical(mDamage, &dealt);
             tower->reportAnalytics(dealt);
             const int uid = building->getBuildingUID();
-            building->receiveDamage(dealt, tower->getLuaObject());
+            const auto struck = battle::callLogic<BuildingUpdateLogic>(
+                self, buildingHandle,
+                [&](BuildingUpdateLogic& victim) { return victim.receiveDamage(dealt, attacker); });
             if (crit) {
-                if ((building = getBuilding())) battle::call(building->getLuaObject(), "onCritDamage");
-                battle::model().towerTargetCrit(std::max(tower->getBaseTowerUid(), 0), uid);
+                if (struck.targetInPlay)
+                    battle::call(battle::resolveInPlay(buildingHandle)->getLuaObject(), "onCritDamage");
+                battle::model().towerTargetCrit(towerUid, uid);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/update_logic/battle_model.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/logic_handle.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
@@ -98,16 +99,19 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
             victims.push_back(victim->getHandle());
     }
     for (const LogicHandle handle : victims) {
-        auto* victim = static_cast<UnitTarget*>(logic_handles::resolve(handle));
+        auto* victim = battle::resolveInPlay<UnitTarget>(handle);
         if (!victim) continue;
         const float damage = getDamagePerShot(victim->getUnitType()) * factor;
         reportAnalytics(damage);
         const int id = victim->getUID();
-        victim->receiveDamage(damage, getLuaObject());
+        const luaKiv::LuaRef self = getLuaObject();
+        const auto struck = battle::callLogic<UnitTarget>(
+            getHandle(), handle, [&](UnitTarget& target) { return target.receiveDamage(damage, self); });
+        if (!struck.callerInPlay) return; // the victim's scripts ended this tower
         ++mTargetsHit;
         if (crit) {
-            if (auto* alive = static_cast<UnitTarget*>(logic_handles::resolve(handle)))
-                battle::call(alive->getLuaObject(), "onCritDamage");
+            if (struck.targetInPlay)
+                battle::call(battle::resolveInPlay(handle)->getLuaObject(), "onCritDamage");
             battle::model().towerTargetCrit(std::max(mBaseTowerUid, 0), id);
         }
     }
@@ -126,11 +130,16 @@ void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
             victims.push_back(victim->getHandle());
     }
     for (const LogicHandle handle : victims) {
-        auto* victim = static_cast<BuildingUpdateLogic*>(logic_handles::resolve(handle));
+        auto* victim = battle::resolveInPlay<BuildingUpdateLogic>(handle);
         if (!victim) continue;
         const float damage = getDamagePerShot();
         reportAnalytics(damage);
-        victim->receiveDamage(damage, getLuaObject());
+        const luaKiv::LuaRef self = getLuaObject();
+        const auto struck =
+            battle::callLogic<BuildingUpdateLogic>(getHandle(), handle, [&](BuildingUpdateLogic& target) {
+                return target.receiveDamage(damage, self);
+            });
+        if (!struck.callerInPlay) return;
         ++mTargetsHit;
     }
     ++mTargetsHit;
@@ -138,13 +147,15 @@ void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
 }
 
 bool MultiRocketBullet::update(float dt) {
+    // The tower owns this bullet: held, the bullet outlives a hit whose scripts end the tower.
+    luaKiv::CallScope hold;
     if (LogicalBullet::update(dt)) return true;
-    auto* tower = static_cast<MultiRocketUpdateLogic*>(getTower());
+    // A tower or a target that a script ended during the hit splashes nothing.
+    auto* tower = battle::resolveInPlay<MultiRocketUpdateLogic>(mTower);
     if (!tower) return false;
-    // A target that a script deleted during its hit leaves no point to splash around.
-    if (UnitTarget* unit = getUnit())
+    if (auto* unit = battle::resolveInPlay<UnitTarget>(mUnit))
         tower->splashUnits(unit);
-    else if (BuildingUpdateLogic* building = getBuilding())
+    else if (auto* building = battle::resolveInPlay<BuildingUpdateLogic>(mBuilding))
         tower->splashBuildings(building);
     return false;
 }

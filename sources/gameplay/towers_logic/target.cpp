@@ -5,6 +5,7 @@
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/unit_target.h"
 
 #include <algorithm>
@@ -167,25 +168,28 @@ float Target::getAngleFrom(math::Vec2 position) const {
 
 void Target::hit(float damage, TowerLogicBase* tower) {
     if (!hasTarget() || !tower) return;
-    // The victim's scripts may end the victim or the tower: both stay until the hit is through,
-    // and the victim is looked up again by its handle after each call into it.
+    // The analytics script and the victim's scripts may end the victim or the tower: neither is
+    // freed before the hit is through, and after the hit each is reached only while in play.
     luaKiv::CallScope hold;
+    const LogicHandle self = tower->getHandle();
+    const luaKiv::LuaRef attacker = tower->getLuaObject();
+    const int towerUid = std::max(tower->getBaseTowerUid(), 0);
     float dealt = damage;
     const bool crit = tower->rollCritical(damage, &dealt);
     tower->reportAnalytics(damage);
+    auto receive = [&](auto& victim) { return victim.receiveDamage(dealt, attacker); };
     if (mMode == kBuildingsMode) {
-        getBuilding()->receiveDamage(dealt, tower->getLuaObject());
-        if (crit) battle::call(tower->getLuaObject(), "onCritDamage");
+        const battle::LogicCallResult struck =
+            battle::callLogic<BuildingUpdateLogic>(self, mBuilding, receive);
+        if (crit && struck.callerInPlay) battle::call(attacker, "onCritDamage");
         return;
     }
-    UnitTarget* unit = getUnit();
-    const int id = unit->getUID();
-    unit->receiveDamage(dealt, tower->getLuaObject());
-    if (crit) {
-        // A script may have deleted the unit during its hit; its handle tells.
-        if ((unit = getUnit())) battle::call(unit->getLuaObject(), "onCritDamage");
-        battle::model().towerTargetCrit(std::max(tower->getBaseTowerUid(), 0), id);
-    }
+    const int id = getTargetId();
+    const LogicHandle victim = mUnit;
+    const battle::LogicCallResult struck = battle::callLogic<UnitTarget>(self, victim, receive);
+    if (!crit) return;
+    if (struck.targetInPlay) battle::call(battle::resolveInPlay(victim)->getLuaObject(), "onCritDamage");
+    battle::model().towerTargetCrit(towerUid, id);
 }
 
 } // namespace towers_logic

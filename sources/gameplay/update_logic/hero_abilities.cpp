@@ -6,6 +6,7 @@
 #include "sources/gameplay/update_logic/battle_model.h"
 #include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 
 #include <cmath>
 
@@ -145,14 +146,20 @@ void Healing::onStart(float performance) {
     if (!replay) {
         const float amount = mHpRecover * performance;
         const UnitUpdateLogic* healer = mOwner;
+        const LogicHandle self = healer->getHandle();
+        const bool enemy = healer->isEnemy();
         const math::Vec2 centre = healer->getCenterPosition();
         const float radius2 = mRadius * mRadius;
-        auto healUnit = [&](UnitUpdateLogic* unit) {
-            if (!unit || unit == healer || unit->getState() != UnitTarget::stateAlive ||
-                unit->isEnemy() != healer->isEnemy())
-                return;
-            if (distance2(unit->getCenterPosition(), centre) < radius2 && unit->heal(amount))
-                unit->onHealEffect();
+        // Each heal may run scripts that end the healed logic or the healer (and this ability with
+        // it): the heal effect plays only on a target still in play, and the heals stop once the
+        // healer is out of play.
+        auto healOne = [&](LogicHandle target, auto* typed) {
+            using T = std::remove_pointer_t<decltype(typed)>;
+            return battle::callLogic<T>(self, target,
+                                        [&](T& logic) {
+                                            if (logic.heal(amount) && logic.isInPlay()) logic.onHealEffect();
+                                        })
+                .callerInPlay;
         };
         // Handles, not pointers: a script may end a logic from inside a heal call. The ability's
         // own list keeps its block between activations; a heal that starts this one again inside
@@ -166,17 +173,24 @@ void Healing::onStart(float performance) {
             if (UnitTarget* unit = UnitTarget::getUnit(i)) targets.push_back(unit->getHandle());
         for (int i = 0; i < HeroUpdateLogic::getHeroesCount(); ++i)
             if (HeroUpdateLogic* hero = HeroUpdateLogic::getHero(i)) targets.push_back(hero->getHandle());
-        for (const LogicHandle& handle : targets)
-            healUnit(dynamic_cast<UnitUpdateLogic*>(logic_handles::resolve(handle)));
-        if (!healer->isEnemy()) {
+        for (const LogicHandle& handle : targets) {
+            auto* unit = battle::resolveInPlay<UnitUpdateLogic>(handle);
+            if (!unit || handle == self || unit->getState() != UnitTarget::stateAlive ||
+                unit->isEnemy() != enemy || !(distance2(unit->getCenterPosition(), centre) < radius2))
+                continue;
+            if (!healOne(handle, unit)) return;
+        }
+        if (!enemy) {
             targets.clear();
             for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i)
                 if (BuildingUpdateLogic* b = BuildingUpdateLogic::getBuilding(i))
                     targets.push_back(b->getHandle());
             for (const LogicHandle& handle : targets) {
-                auto* b = dynamic_cast<BuildingUpdateLogic*>(logic_handles::resolve(handle));
-                if (!b || b->isStateDestroyed() || b->isHacking()) continue;
-                if (distance2(b->getCenterPosition(), centre) < radius2 && b->heal(amount)) b->onHealEffect();
+                auto* b = battle::resolveInPlay<BuildingUpdateLogic>(handle);
+                if (!b || b->isStateDestroyed() || b->isHacking() ||
+                    !(distance2(b->getCenterPosition(), centre) < radius2))
+                    continue;
+                if (!healOne(handle, b)) return;
             }
         }
         targets.clear();

@@ -286,6 +286,7 @@ void HeroUpdateLogic::addEmpBlock(float seconds) {
     const math::Vec2 centre = mPosition ? mPosition->getCenterPositionInPoints() : math::Vec2(0.0f, 0.0f);
     battle::call(getLuaObject(), "addEmpBlock",
                  {battle::ScriptArg::pt(centre), battle::ScriptArg::boolean(already)});
+    if (!isInPlay()) return; // the script ended this hero
     if (mState == stateAlive && !mStopped)
         for (uint32_t i = 0; i < mAbilities.size(); ++i)
             mAbilities[i]->reset();
@@ -308,6 +309,7 @@ void HeroUpdateLogic::addHacking(float seconds, float performance) {
     const math::Vec2 centre = mPosition ? mPosition->getCenterPositionInPoints() : math::Vec2(0.0f, 0.0f);
     battle::call(getLuaObject(), "addHacking",
                  {battle::ScriptArg::pt(centre), battle::ScriptArg::boolean(already)});
+    if (!isInPlay()) return; // the script ended this hero
     if (mState == stateAlive && !mStopped)
         for (uint32_t i = 0; i < mAbilities.size(); ++i)
             mAbilities[i]->reset();
