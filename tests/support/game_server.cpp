@@ -1,6 +1,7 @@
 #include "tests/support/game_server.h"
 
 #include "native/network/gsprotocol/gsprotocol_info.h"
+#include "tests/support/running_servers.h"
 #include "tests/support/test_certificate.h"
 
 #include <httplib.h>
@@ -104,12 +105,19 @@ GameServer::GameServer() : mSalt(GSProtocol::kDefaultSignatureSalt), mDefault(Ga
     const int port = mServer->bind_to_any_port("127.0.0.1");
     if (port <= 0) return;
     mThread = std::thread([this] { mServer->listen_after_bind(); });
+    addRunningServer(this, [this] { stop(); });
     for (int i = 0; i < 500 && !mServer->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    answerFirstRequest(port, "/");
     mPort = port;
 }
 
 GameServer::~GameServer() {
+    stop();
+    removeRunningServer(this);
+}
+
+void GameServer::stop() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStopping = true;

@@ -75,6 +75,9 @@ public:
 
     GameServer(); // starts at once; running() tells whether it did
     ~GameServer();
+    // Stops serving and waits for the server's threads; the destructor does it too, and the test
+    // main does it for every server still running before it returns.
+    void stop();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 

@@ -1,5 +1,6 @@
 #include "tests/support/https_server.h"
 
+#include "tests/support/running_servers.h"
 #include "tests/support/test_certificate.h"
 
 #include <httplib.h>
@@ -43,12 +44,19 @@ HttpsServer::HttpsServer() {
     int port = mServer->bind_to_any_port("127.0.0.1");
     if (port <= 0) return;
     mThread = std::thread([this] { mServer->listen_after_bind(); });
+    addRunningServer(this, [this] { stop(); });
     for (int i = 0; i < 500 && !mServer->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    answerFirstRequest(port, "/empty");
     mPort = port;
 }
 
 HttpsServer::~HttpsServer() {
+    stop();
+    removeRunningServer(this);
+}
+
+void HttpsServer::stop() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStopping = true;

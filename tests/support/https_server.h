@@ -38,6 +38,9 @@ class HttpsServer {
 public:
     HttpsServer();
     ~HttpsServer();
+    // Stops serving and waits for the server's threads; the destructor does it too, and the test
+    // main does it for every server still running before it returns.
+    void stop();
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;
 

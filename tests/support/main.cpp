@@ -1,6 +1,7 @@
 // Test main: engine assertions outside an AssertCapture fail the test instead of aborting.
 // The log writes its log.txt into a temporary folder, not into the build tree.
 #include "tests/support/assert_capture.h"
+#include "tests/support/running_servers.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
     test::installUncapturedAssertGuard();
     test::TempDir workDir;
     test::ScopedChdir inWorkDir(workDir.path());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The servers the tests keep in statics stop here, before the working folder is removed and
+    // before static destruction, which destroys the statics made after them (cpp-httplib's) first.
+    test::stopRunningServers();
+    return result;
 }
