@@ -100,6 +100,11 @@ void updateHomeBuildInfo() {
     }
 }
 
+void _resetHomeInfo() {
+    gLastAccountId.clear();
+    gLastBaseUrl.clear();
+}
+
 void destroyHomeBuildInfo() {
     Sprite::remove(gSprite);
     gSprite = nullptr;

@@ -24,5 +24,7 @@ void destroyHomeBuildInfo();
 void setHomeInfoVisible(bool visible);
 // A Ctrl-click strictly inside the line opens the player's admin-panel page (developer builds).
 void onHomeInfoInput(const void* inputEvent);
+// Tests: forgets the account and server the admin link was last logged for.
+void _resetHomeInfo();
 
 } // namespace root

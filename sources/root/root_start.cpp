@@ -18,6 +18,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/pages/base_page.h"
+#include "sources/root/home_info.h"
 #include "sources/root/perf_manager.h"
 #include "sources/root/root_events.h"
 #include "sources/tools/texture_test.h"
@@ -203,6 +204,7 @@ void _resetStartState() {
     gLuaErrorShown = false;
     gFunnelInitSent = false;
     gUpdateContentOpened = false;
+    _resetHomeInfo();
 }
 
 } // namespace root

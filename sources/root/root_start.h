@@ -66,7 +66,8 @@ void initialLoadingComplete();
 // Closes the update content the second stage opened.
 void closeUpdateContent();
 
-// Tests: the Lua error count and box, and the funnel mark go back to their start values.
+// Tests: the Lua error count and box, the funnel mark and the admin link last logged go back to
+// their start values.
 void _resetStartState();
 
 } // namespace root

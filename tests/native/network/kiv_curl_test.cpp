@@ -213,6 +213,51 @@ TEST_F(KivCurlTest, PlainHttpIsRefusedDirectlyAndAfterARedirect) {
     EXPECT_EQ(plainRequests.load(), 0);
 }
 
+// The shutdown frees the handles not lent, which closes their idle connections (a server waits on
+// an open one when it stops); a lent handle keeps its connection. The server answers with the
+// client's port, so a request on a kept connection shows the port of the earlier one.
+TEST_F(KivCurlTest, ShutdownClosesTheConnectionsOfFreeHandlesAndKeepsTheLentOnes) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::makeLoopbackCertificate(dir.path()));
+    Running<httplib::SSLServer> tls(dir.file("cert.pem").c_str(), dir.file("key.pem").c_str());
+    tls.server.set_keep_alive_timeout(600); // no connection ends on the server's side in this test
+    tls.server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    ASSERT_TRUE(tls.start());
+    kiv_curl::setCaFile(dir.file("cert.pem").c_str());
+    const std::string url = "https://127.0.0.1:" + std::to_string(tls.port) + "/port";
+    auto portOf = [&](CURL* h) {
+        std::string body;
+        EXPECT_EQ(get(h, url, &body), CURLE_OK);
+        return body;
+    };
+    kiv_curl::shutdown(); // the handles earlier tests left are gone too
+
+    CURL* lent = kiv_curl::obtainHandle();
+    CURL* idle = kiv_curl::obtainHandle();
+    ASSERT_TRUE(lent && idle);
+    const std::string lentPort = portOf(lent), idlePort = portOf(idle);
+    ASSERT_FALSE(lentPort.empty());
+    ASSERT_NE(lentPort, idlePort);
+    kiv_curl::freeHandle(idle);
+    CURL* again = kiv_curl::obtainHandle(); // before the shutdown: the same handle and connection
+    EXPECT_EQ(portOf(again), idlePort);
+    kiv_curl::freeHandle(again);
+
+    kiv_curl::shutdown();
+    EXPECT_EQ(portOf(lent), lentPort);
+    CURL* fresh = kiv_curl::obtainHandle();
+    ASSERT_TRUE(fresh);
+    const std::string freshPort = portOf(fresh);
+    EXPECT_FALSE(freshPort.empty());
+    EXPECT_NE(freshPort, idlePort);
+    EXPECT_NE(freshPort, lentPort);
+    kiv_curl::freeHandle(fresh);
+    kiv_curl::freeHandle(lent);
+    kiv_curl::shutdown();
+}
+
 TEST_F(KivCurlTest, NoHandleIsLentWhenTheGlobalInitialisationFailed) {
     kiv_curl::_setGlobalInitFails(true);
     test::LogCapture log;

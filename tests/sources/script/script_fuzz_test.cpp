@@ -7,10 +7,9 @@
 // fails the seed; a hang is caught by a bound on the work of one step and a wall bound on progress.
 //
 // `make test` runs the fixed seeds below. ScriptFuzzTest.NewSeed runs the seed in
-// KIV_SCRIPT_FUZZ_SEED for KIV_SCRIPT_FUZZ_STEPS steps, the calls of kPendingMends included;
-// `make fuzz` runs it on new seeds (fuzz/run-script-fuzzer.sh). KIV_SCRIPT_FUZZ_TRACE=1 prints every
-// call before it is made: the repro of a failing seed; KIV_SCRIPT_FUZZ_PENDING=0 leaves the calls
-// of kPendingMends out there too. Every class with instance methods must be reached on a live
+// KIV_SCRIPT_FUZZ_SEED for KIV_SCRIPT_FUZZ_STEPS steps; `make fuzz` runs it on new seeds
+// (fuzz/run-script-fuzzer.sh). KIV_SCRIPT_FUZZ_TRACE=1 prints every call before it is made: the
+// repro of a failing seed. Every class with instance methods must be reached on a live
 // object of its own, except those the fixture lists as unable to exist here.
 #include "tests/sources/script/script_objects_fixture.h"
 
@@ -64,13 +63,6 @@ const std::map<std::string, const char*> kNotFuzzed = {
     {"AnimSprite.init", "starts the engine's animated-sprite module, which the renderer owns"},
     {"AnimSprite.shutdown", "stops the engine's animated-sprite module under the renderer that owns it"},
 };
-
-// Star-base and scene requests made from inside a script callback, as an entry of kPendingMends.
-constexpr const char* kRequestsInCallbacks = "requests from inside script callbacks";
-
-// Calls with faults that are being mended apart from the fuzzer: the fixed seeds leave them out
-// until the mends land; new seeds (`make fuzz`) make them. "Class.method" or a function name.
-const std::map<std::string, const char*> kPendingMends = {};
 
 // Method and function names that end their object (or one it owns).
 const char* const kEndingWords[] = {"destroy", "remove", "release",  "sell",       "leave",
@@ -223,7 +215,7 @@ protected:
             const bool native = lua_iscfunction(L, -1);
             lua_pop(L, 1);
             if (native && !test::kSkipped.count(name) && !test::kSwitchThePage.count(name) &&
-                !kRequests.count(name) && !pending(name))
+                !kRequests.count(name) && !skipped(name))
                 mFunctions.push_back(name);
         }
         for (const auto& [className, methods] : mLive.classes) {
@@ -233,7 +225,7 @@ protected:
             mClassNames.push_back(className);
             for (const std::string& method : methods) {
                 if (method == "__index" || test::kSkipped.count(className + "." + method) ||
-                    pending(className + "." + method))
+                    skipped(className + "." + method))
                     continue;
                 mMethods[className].push_back(method);
                 if (isEnding(method)) mEnding[className].push_back(method);
@@ -359,8 +351,8 @@ protected:
         return false;
     }
 
-    bool pending(const std::string& call) const {
-        return kNotFuzzed.count(call) || (!mWithPending && kPendingMends.count(call));
+    bool skipped(const std::string& call) const {
+        return kNotFuzzed.count(call) != 0;
     }
 
     // The class of a userdata of a bound class; empty for any other value.
@@ -614,7 +606,7 @@ protected:
             const auto ending = mEnding.find(className);
             if (ending != mEnding.end())
                 callMethod(L, className, ending->second[random(uint32_t(ending->second.size()))]);
-        } else if (pick < 96 && mStep > mSteps / 2 && !(nested && pending(kRequestsInCallbacks))) {
+        } else if (pick < 96 && mStep > mSteps / 2) {
             auto request = kRequests.begin();
             std::advance(request, random(uint32_t(kRequests.size())));
             callFunction(L, *request);
@@ -718,7 +710,6 @@ protected:
     std::map<std::string, std::vector<std::string>> mMethods;
     std::map<std::string, std::vector<std::string>> mEnding;
     std::set<std::string> mReached;
-    bool mWithPending = false; // the calls of kPendingMends too
     int mSteps = 0;
     int mStep = 0;
     int mStepCalls = 0;
@@ -754,7 +745,6 @@ TEST_F(ScriptFuzzTest, AStepWithoutEndIsStopped) {
 TEST_F(ScriptFuzzTest, NewSeed) {
     const char* seedText = std::getenv("KIV_SCRIPT_FUZZ_SEED");
     if (!seedText || !*seedText) GTEST_SKIP() << "KIV_SCRIPT_FUZZ_SEED is not set";
-    mWithPending = envNumber("KIV_SCRIPT_FUZZ_PENDING", 1) != 0;
     runAndCheck(envNumber("KIV_SCRIPT_FUZZ_SEED", 1), int(envNumber("KIV_SCRIPT_FUZZ_STEPS", 20000)));
 }
 

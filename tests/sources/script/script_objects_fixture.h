@@ -486,7 +486,9 @@ protected:
     // The application's queue, as the engine's start makes it: the interface, the page manager and
     // the sound device run on it.
     static void makeAppQueue() {
-        if (!vary::hasQueue(0)) ASSERT_TRUE(vary::createQueue(0, {24, 0.0f, 1.0f, "app"}));
+        if (!vary::hasQueue(0)) {
+            ASSERT_TRUE(vary::createQueue(0, {24, 0.0f, 1.0f, "app"}));
+        }
     }
 
     // A popup on the page manager over the interface root, opened as showPopupFromLUA opens one;

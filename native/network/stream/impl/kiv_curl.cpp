@@ -102,7 +102,17 @@ bool init() {
     return true;
 }
 
-void shutdown() {}
+void shutdown() {
+    if (!gLock) return;
+    // The free handles go with the idle connections they keep open; lent ones stay with their users.
+    std::vector<CURL*> handles;
+    {
+        task::ScopedLock lock(gLock);
+        handles.swap(gFree);
+    }
+    for (CURL* handle : handles)
+        curl_easy_cleanup(handle);
+}
 
 CURL* obtainHandle() {
     // No handle without libcurl's global state: the lock alone exists after a failed init too.

@@ -11,7 +11,7 @@ typedef network_stream::RequestStats NetworkStats;
 namespace kiv_curl {
 
 bool init();     // idempotent; false when libcurl or the lock table refuses
-void shutdown(); // handles and libcurl's global state stay until the process ends
+void shutdown(); // frees the handles not lent (and their idle connections); libcurl's state stays
 
 // A handle with the neutral option set (TLS verification on, https only, redirects included);
 // null when not initialised or libcurl's global initialisation failed.
