@@ -91,7 +91,8 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
     const float factor = crit ? getCritFactor() : 1.0f;
     const math::Vec2 center = struck->getCenterPosition();
     const LogicHandle struckHandle = struck->getHandle();
-    std::vector<LogicHandle> victims;
+    battle::HandleList::Pass pass(mVictims);
+    std::vector<LogicHandle>& victims = pass.list();
     for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {
         UnitTarget* victim = UnitTarget::getUnit(i);
         if (!victim || victim->getHandle() == struckHandle) continue;
@@ -122,7 +123,8 @@ void MultiRocketUpdateLogic::splashUnits(UnitTarget* struck) {
 void MultiRocketUpdateLogic::splashBuildings(BuildingUpdateLogic* struck) {
     if (!canAct() || !struck) return;
     const math::Vec2 center = struck->getCenterPosition();
-    std::vector<LogicHandle> victims;
+    battle::HandleList::Pass pass(mVictims);
+    std::vector<LogicHandle>& victims = pass.list();
     for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i) {
         BuildingUpdateLogic* victim = BuildingUpdateLogic::getBuilding(i);
         if (!victim || victim == struck) continue;

@@ -4,6 +4,7 @@
 
 #include "sources/gameplay/towers_logic/logical_bullet.h"
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
+#include "sources/gameplay/update_logic/logic_call.h"
 
 namespace towers_logic {
 
@@ -31,6 +32,7 @@ private:
     float mShootingAnimationTotalTime = 1.0f;
     float mSplashRange = 0.0f;
     int mPreparedForAttackState = kFolded;
+    battle::HandleList mVictims{256}; // the victims of the current splash
 };
 
 class MultiRocketBullet : public LogicalBullet {

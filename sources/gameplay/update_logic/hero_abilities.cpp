@@ -161,14 +161,9 @@ void Healing::onStart(float performance) {
                                         })
                 .callerInPlay;
         };
-        // Handles, not pointers: a script may end a logic from inside a heal call. The ability's
-        // own list keeps its block between activations; a heal that starts this one again inside
-        // a script call takes a list of its own.
-        std::vector<LogicHandle> nested;
-        std::vector<LogicHandle>& targets = mCollecting ? nested : mTargets;
-        const bool outer = !mCollecting;
-        mCollecting = true;
-        targets.clear();
+        // Handles, not pointers: a script may end a logic from inside a heal call.
+        battle::HandleList::Pass pass(mTargets);
+        std::vector<LogicHandle>& targets = pass.list();
         for (int i = 0; i < UnitTarget::getUnitsCount(); ++i)
             if (UnitTarget* unit = UnitTarget::getUnit(i)) targets.push_back(unit->getHandle());
         for (int i = 0; i < HeroUpdateLogic::getHeroesCount(); ++i)
@@ -193,8 +188,6 @@ void Healing::onStart(float performance) {
                 if (!healOne(handle, b)) return;
             }
         }
-        targets.clear();
-        if (outer) mCollecting = false;
         hero_battle::model().playSound("tech_heal_drop");
     }
     battle::call(

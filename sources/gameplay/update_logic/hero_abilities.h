@@ -3,6 +3,7 @@
 // hacking performance. The hero owns its abilities and steps them. Main thread only.
 #pragma once
 
+#include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/logic_handle.h"
 
 #include <cstddef>
@@ -94,7 +95,7 @@ private:
 
 class Healing : public HeroAbility {
 public:
-    explicit Healing(HeroUpdateLogic* owner) : HeroAbility(healing, owner) { mTargets.reserve(kReserved); }
+    explicit Healing(HeroUpdateLogic* owner) : HeroAbility(healing, owner), mTargets(kReserved) {}
     float getRadius() const { return mRadius; }
     float getHpRecover() const { return mHpRecover; }
 
@@ -106,6 +107,5 @@ private:
     static constexpr size_t kReserved = 256; // logics an activation visits without allocating
     float mRadius = 1.0f;                    // cells
     float mHpRecover = 0.0f;
-    std::vector<LogicHandle> mTargets; // the logics of the current activation
-    bool mCollecting = false;
+    battle::HandleList mTargets; // the logics of the current activation
 };

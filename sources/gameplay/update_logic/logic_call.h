@@ -9,6 +9,7 @@
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <type_traits>
+#include <vector>
 
 namespace battle {
 
@@ -49,5 +50,39 @@ template <class T, class Op> LogicCallResult callLogic(LogicHandle caller, Logic
     result.targetInPlay = resolveInPlay(target) != nullptr;
     return result;
 }
+
+// A logic's list of handles kept between passes, so that a pass in a battle step allocates
+// nothing. A pass holds the script host's depth, so the list's owner outlives the pass even when
+// a script ends it; a pass that starts inside another (from a script the other called) gets a list
+// of its own.
+class HandleList {
+public:
+    explicit HandleList(size_t reserve) { mKept.reserve(reserve); }
+
+    class Pass {
+    public:
+        explicit Pass(HandleList& owner) : mOwner(owner), mOuter(!owner.mInPass) {
+            owner.mInPass = true;
+            list().clear();
+        }
+        ~Pass() {
+            list().clear();
+            if (mOuter) mOwner.mInPass = false;
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        std::vector<LogicHandle>& list() { return mOuter ? mOwner.mKept : mNested; }
+
+    private:
+        luaKiv::CallScope mHold;
+        HandleList& mOwner;
+        const bool mOuter;
+        std::vector<LogicHandle> mNested;
+    };
+
+private:
+    std::vector<LogicHandle> mKept;
+    bool mInPass = false;
+};
 
 } // namespace battle
