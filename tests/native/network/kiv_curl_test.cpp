@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace kiv_curl_test {
 
@@ -233,29 +234,45 @@ TEST_F(KivCurlTest, ShutdownClosesTheConnectionsOfFreeHandlesAndKeepsTheLentOnes
         return body;
     };
     kiv_curl::shutdown(); // the handles earlier tests left are gone too
+    // Handles still lent when the test ends (an assertion returned early) are freed and closed
+    // before the server stops, which would otherwise wait out the long keep-alive.
+    struct LentHandles {
+        std::vector<CURL*> held;
+        CURL* obtain() {
+            CURL* h = kiv_curl::obtainHandle();
+            if (h) held.push_back(h);
+            return h;
+        }
+        void free(CURL* h) {
+            std::erase(held, h);
+            kiv_curl::freeHandle(h);
+        }
+        ~LentHandles() {
+            for (CURL* h : held)
+                kiv_curl::freeHandle(h);
+            kiv_curl::shutdown();
+        }
+    } handles;
 
-    CURL* lent = kiv_curl::obtainHandle();
-    CURL* idle = kiv_curl::obtainHandle();
+    CURL* lent = handles.obtain();
+    CURL* idle = handles.obtain();
     ASSERT_TRUE(lent && idle);
     const std::string lentPort = portOf(lent), idlePort = portOf(idle);
     ASSERT_FALSE(lentPort.empty());
     ASSERT_NE(lentPort, idlePort);
-    kiv_curl::freeHandle(idle);
-    CURL* again = kiv_curl::obtainHandle(); // before the shutdown: the same handle and connection
+    handles.free(idle);
+    CURL* again = handles.obtain(); // before the shutdown: the same handle and connection
     EXPECT_EQ(portOf(again), idlePort);
-    kiv_curl::freeHandle(again);
+    handles.free(again);
 
     kiv_curl::shutdown();
     EXPECT_EQ(portOf(lent), lentPort);
-    CURL* fresh = kiv_curl::obtainHandle();
+    CURL* fresh = handles.obtain();
     ASSERT_TRUE(fresh);
     const std::string freshPort = portOf(fresh);
     EXPECT_FALSE(freshPort.empty());
     EXPECT_NE(freshPort, idlePort);
     EXPECT_NE(freshPort, lentPort);
-    kiv_curl::freeHandle(fresh);
-    kiv_curl::freeHandle(lent);
-    kiv_curl::shutdown();
 }
 
 TEST_F(KivCurlTest, NoHandleIsLentWhenTheGlobalInitialisationFailed) {
