@@ -23,7 +23,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/converters.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/registrator.h"

@@ -4,7 +4,7 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"
@@ -291,10 +291,12 @@ int luaErrorHandler(lua_State* L) {
 int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
     // What the script ends meanwhile is freed when the outermost call returns.
     CallScope scope;
+    const int depth = getCallDepth();
     const int handler = lua_gettop(L) - numArgs;
     lua_pushcfunction(L, luaErrorHandler);
     lua_insert(L, handler);
     const int status = lua_pcall(L, numArgs, numResults, handler);
+    restoreCallDepth(depth); // an error longjmps past the scopes of the bound calls it unwound
     lua_remove(L, handler);
     if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
@@ -359,7 +361,11 @@ void pushFieldProtected(lua_State* L, int index, const char* name) {
     lua_pushcfunction(L, getField);
     lua_pushvalue(L, object);
     lua_pushstring(L, name);
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    CallScope scope; // an __index function is a script call
+    const int callDepth = getCallDepth();
+    const int status = lua_pcall(L, 2, 1, 0);
+    restoreCallDepth(callDepth);
+    if (status != 0) {
         KIV_LOG_WARNING("looking up '%s' failed: %s\n", name ? name : "", errorText(L));
         lua_pop(L, 1);
         lua_pushnil(L);

@@ -6,7 +6,7 @@
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/vary.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/recruiting/recruiting.h"

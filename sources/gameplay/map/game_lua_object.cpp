@@ -2,7 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_gamesprite.h"
 #include "sources/gameplay/input/input_manager.h"

@@ -7,7 +7,7 @@
 #include "native/core/plist/document.h"
 #include "native/core/vary.h"
 #include "native/game/effects/map_objects.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameapi/logic/buildings/building.h"

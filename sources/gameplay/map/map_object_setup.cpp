@@ -1,7 +1,7 @@
 #include "sources/gameplay/map/map_object_setup.h"
 
 #include "native/core/log.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/map/game_lua_object.h"

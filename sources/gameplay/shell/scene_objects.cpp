@@ -1,7 +1,7 @@
 #include "sources/gameplay/shell/scene_objects.h"
 
 #include "native/core/log.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"

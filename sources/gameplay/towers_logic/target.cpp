@@ -1,6 +1,6 @@
 #include "sources/gameplay/towers_logic/target.h"
 
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/core/assert.h"
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "sources/gameplay/update_logic/battle_model.h"

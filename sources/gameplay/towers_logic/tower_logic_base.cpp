@@ -1,6 +1,6 @@
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/game/gamesound/gamesound.h"

@@ -5,7 +5,7 @@
 // goes on after the call touches the caller only when the caller is still in play.
 #pragma once
 
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"

@@ -1,8 +1,10 @@
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/registrator.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace call_gate_test {
@@ -85,6 +87,74 @@ TEST_F(CallGateTest, AnEndThatCallsScriptsEndsWhatTheyQueueInTheSameWalk) {
     }
     EXPECT_EQ(gEnded, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(luaKiv::getCallDepth(), 0);
+}
+
+TEST_F(CallGateTest, AScriptErrorInsideABoundCallLeavesTheDepthAsItWas) {
+    // The error longjmps past the scope the bound call holds: the protected call puts it back.
+    lua_register(luaKiv::getLuaState(), "holdAndRaise", [](lua_State* L) -> int {
+        new (lua_newuserdata(L, sizeof(luaKiv::CallScope))) luaKiv::CallScope; // never ended
+        return luaL_error(L, "raised under a held scope");
+    });
+    ASSERT_TRUE(run("function raising() holdAndRaise() end\n"
+                    "function ending() endLaterForTest(0) end"));
+    {
+        test::AssertCapture capture; // the script error is reported
+        luaKiv::callLuaProc(nullptr, "raising");
+    }
+    EXPECT_EQ(luaKiv::getCallDepth(), 0);
+    luaKiv::callLuaProc(nullptr, "ending");
+    EXPECT_EQ(gEnded, std::vector<std::string>{"first"});
+}
+
+struct Owned {
+    static int freed;
+
+private:
+    friend class luaKiv::SafeDelete;
+    ~Owned() { ++freed; }
+};
+int Owned::freed = 0;
+
+TEST_F(CallGateTest, AnOwnersFreeUnderACallIsReportedAndPutOff) {
+    Owned::freed = 0;
+    luaKiv::freeOwned(new Owned, "owned"); // nothing on the stack: now
+    EXPECT_EQ(Owned::freed, 1);
+    {
+        luaKiv::CallScope hold;
+        test::AssertCapture capture;
+        luaKiv::freeOwned(new Owned, "owned");
+        EXPECT_EQ(Owned::freed, 1);
+#ifndef NDEBUG
+        EXPECT_EQ(capture.count(), 1u);
+#endif
+    }
+    EXPECT_EQ(Owned::freed, 2);
+    {
+        // Inside the walk an owner frees what it owns at once, unreported.
+        luaKiv::CallScope hold;
+        luaKiv::deleteLater(new Owned);
+        luaKiv::endLater(
+            [](void*) {
+                test::AssertCapture capture;
+                luaKiv::freeOwned(new Owned, "owned");
+                EXPECT_EQ(capture.count(), 0u);
+                EXPECT_EQ(Owned::freed, 4);
+            },
+            gFirst);
+    }
+    EXPECT_EQ(Owned::freed, 4);
+}
+
+TEST_F(CallGateTest, OffTheMainThreadScopesDoNothingAndEndsAreAtOnce) {
+    luaKiv::CallScope mainHold; // a hold on the main thread does not reach the worker
+    std::thread worker([] {
+        luaKiv::CallScope hold;
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        EXPECT_FALSE(luaKiv::endLater(endNamed, gSecond));
+    });
+    worker.join();
+    EXPECT_EQ(gEnded, std::vector<std::string>{"second"});
+    EXPECT_EQ(luaKiv::getCallDepth(), 1);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "native/core/memory.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"

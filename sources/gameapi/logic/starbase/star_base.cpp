@@ -1,6 +1,6 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/common/config.h"

@@ -2,7 +2,7 @@
 // a step may each remove the object or clear the whole queue (as the game's shutdown does). The
 // object is deleted only once no call into it is left on the stack, and no grid cell names it
 // afterwards.
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "tests/sources/gameplay/map/map_fixture.h"

@@ -1,7 +1,7 @@
 // A hit whose scripts end the unit it hits (an artifact, a buff or the attacker removing the
 // unit's map object): the hit stops there, calls no further script of the unit and touches
 // nothing freed; the object goes once the hit is through.
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "sources/gameplay/techs_logic/unit_tech_world.h"
 #include "sources/gameplay/towers_logic/tower_kinds.h"
 #include "sources/gameplay/towers_logic/target.h"

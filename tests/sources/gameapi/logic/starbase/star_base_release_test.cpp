@@ -1,7 +1,7 @@
 // A script told of a change may release the current base (a star-base request from its handler).
 // The code that raised the event stops there: it reads nothing of the released base or its
 // objects and sends no action, whether it was called from native code or from a script.
-#include "native/lua/call_gate.h"
+#include "native/core/call_gate.h"
 #include "sources/gameapi/logic/boost/mine_boost_helper.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/decoration/decoration.h"

@@ -1,0 +1,83 @@
+#include "native/core/call_gate.h"
+
+#include "native/core/assert.h"
+#include "native/core/log.h"
+
+#include <vector>
+
+namespace luaKiv {
+namespace {
+
+struct PendingEnd {
+    EndFunc end;
+    void* object;
+};
+
+// Main thread only.
+int gCallDepth = 0;
+bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
+std::vector<PendingEnd> gPending;
+std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
+
+void endPending() {
+    if (gEnding) return;
+    gEnding = true;
+    while (!gPending.empty()) {
+        gWalk.swap(gPending);
+        for (const PendingEnd& item : gWalk)
+            item.end(item.object);
+        gWalk.clear();
+    }
+    gEnding = false;
+}
+
+} // namespace
+
+CallScope::CallScope() : mHeld(kiv_isMainThread()) {
+    if (mHeld) ++gCallDepth;
+}
+
+CallScope::~CallScope() {
+    if (mHeld && --gCallDepth == 0 && !gPending.empty()) endPending();
+}
+
+int getCallDepth() {
+    return kiv_isMainThread() ? gCallDepth : 0;
+}
+
+void restoreCallDepth(int depth) {
+    if (kiv_isMainThread() && depth >= 0) gCallDepth = depth;
+}
+
+bool isFreeingPending() {
+    return gEnding;
+}
+
+bool endLater(EndFunc end, void* object) {
+    if (!end || !object) return false;
+    if (!kiv_isMainThread() || (gCallDepth == 0 && !gEnding)) {
+        end(object);
+        return false;
+    }
+    gPending.push_back({end, object});
+    return true;
+}
+
+bool isEndPending(const void* object) {
+    if (!kiv_isMainThread()) return false;
+    for (const PendingEnd& item : gPending)
+        if (item.object == object) return true;
+    return false;
+}
+
+bool reportFreeUnderCall(const char* what) {
+    if (!kiv_isMainThread() || gCallDepth == 0 || gEnding) return false;
+    KIV_LOG_WARNING("%s freed while a call is on the stack: put off to the safe point\n",
+                    what ? what : "object");
+#ifndef NDEBUG
+    KIV_ASSERT_MSG(false, "object freed under a call instead of ended");
+#endif
+    return true;
+}
+
+} // namespace luaKiv

@@ -1,0 +1,70 @@
+// The main thread's call depth and its end-later list. Any script callback may end any object a
+// script can reach; what it ends must not be freed while native code further up the stack still
+// holds it. Ending and freeing are two steps: the end happens at once (the object leaves its
+// lists, does its side effects, its script handle goes dead); the free waits for the safe point,
+// when the outermost CallScope ends, and touches only the object itself.
+//
+// Scopes: every protected call into Lua, every bound native call, each turn of the message loop,
+// vary::update and event::send on the main thread. Off the main thread a scope does nothing and
+// an end is immediate (the loader's worker frees its own materials and textures).
+//
+// Script-reachable classes keep their destructors non-public, with SafeDelete as friend: a
+// script's end goes through deleteLater, an owner's free of what it owns through freeOwned.
+#pragma once
+
+#include <cstdint>
+
+namespace luaKiv {
+
+// Raises the call depth for its scope; the outermost scope's end frees what was queued.
+class CallScope {
+public:
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    bool mHeld;
+};
+
+int getCallDepth(); // 0: no script call and no holder on the stack
+// A Lua error unwinds past the C++ frames of bound calls with longjmp: the protected call that
+// caught it puts the depth back to what it saw before the call.
+void restoreCallDepth(int depth);
+bool isFreeingPending(); // inside the walk that frees what was queued
+
+typedef void (*EndFunc)(void* object);
+// Calls end(object) now when the depth is 0 (or off the main thread), else once it is back to 0,
+// in the order queued. True when the end was put off.
+bool endLater(EndFunc end, void* object);
+// True while the object waits on the list.
+bool isEndPending(const void* object);
+
+// The one deleter of script-reachable objects: their destructors are private with this friend.
+class SafeDelete {
+public:
+    template <class T> static void now(T* object) { delete object; }
+};
+
+// Deletes an object a script or the server ended, now or at the safe point.
+template <class T> bool deleteLater(T* object) {
+    return endLater([](void* p) { SafeDelete::now(static_cast<T*>(p)); }, object);
+}
+
+// True when a free now would pull an object from under native code that may still hold it: the
+// depth is above 0 on the main thread and the walk is not running. Reports the site (fatal in
+// Debug builds) so a missed end is found, not read back from freed memory by chance.
+bool reportFreeUnderCall(const char* what);
+
+// An owner's free of what it owns: now at depth 0 or inside the walk; any other free is a missed
+// end, reported and put off to the safe point.
+template <class T> void freeOwned(T* object, const char* what) {
+    if (!object) return;
+    if (reportFreeUnderCall(what))
+        deleteLater(object);
+    else
+        SafeDelete::now(object);
+}
+
+} // namespace luaKiv
