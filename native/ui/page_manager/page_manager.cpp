@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/common/notification.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/vary.h"
@@ -31,16 +32,15 @@ PageParams gLastParams;
 Page* gPageToGo = nullptr;
 bool gInputLocked = false;
 page_manager::ActiveQuery gActiveQuery = nullptr;
-// Pages let go of, deleted when no page code is on the stack.
-std::vector<Page*> gClosedPages;
-int gDispatchDepth = 0;
+// Page code on the stack holds the script host's call depth: a page let go of meanwhile is
+// deleted at its safe point.
+using DispatchScope = luaKiv::CallScope;
+int gClosedPages = 0; // shut down, awaiting the safe point
 
-struct DispatchScope {
-    DispatchScope() { ++gDispatchDepth; }
-    ~DispatchScope() { --gDispatchDepth; }
-    DispatchScope(const DispatchScope&) = delete;
-    DispatchScope& operator=(const DispatchScope&) = delete;
-};
+void deleteClosedPage(void* page) {
+    --gClosedPages;
+    delete static_cast<Page*>(page);
+}
 
 void destroyPage(Page*& page) {
     if (!page) return;
@@ -51,17 +51,8 @@ void destroyPage(Page*& page) {
         closing->shutdown();
     }
     PageAccess::markClosed(closing);
-    gClosedPages.push_back(closing);
-}
-
-void deleteClosedPages() {
-    if (gDispatchDepth > 0) return;
-    while (!gClosedPages.empty()) {
-        std::vector<Page*> pages;
-        pages.swap(gClosedPages);
-        for (Page* page : pages)
-            delete page;
-    }
+    ++gClosedPages;
+    luaKiv::endLater(deleteClosedPage, closing);
 }
 
 // Takes the record out of the stack, lets go of its page and tells its listener.
@@ -109,8 +100,7 @@ void shutdown() {
     }
     destroyPage(gPage);
     destroyPage(gPageToGo);
-    deleteClosedPages();
-    Page::shutdownAtlases();
+    Page::shutdownAtlases(); // the pages let go of their atlases as they closed
 }
 
 void setActiveQuery(ActiveQuery query) {
@@ -230,7 +220,6 @@ void setInputLocked(bool locked) {
 }
 
 void update(float dt) {
-    deleteClosedPages();
     DispatchScope scope;
     if (!gPageNameToGo.empty()) {
         KIV_REPORT(!gPageToGo);
@@ -286,7 +275,7 @@ void onEvent(uint8_t eventId, void* data) {
 }
 
 int getNumClosedPages() {
-    return int(gClosedPages.size());
+    return gClosedPages;
 }
 
 } // namespace page_manager

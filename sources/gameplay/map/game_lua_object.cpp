@@ -59,14 +59,36 @@ GameLuaObject::GameLuaObject() {
 }
 
 GameLuaObject::~GameLuaObject() {
+    // Ended before (destroy): only the object's own memory is left. A direct delete ends it
+    // here; under a call that is a missed end, reported.
+    if (!mEnding) {
+        luaKiv::reportFreeUnderCall("map object");
+        end();
+    }
+    for (UpdateLogic* logic : mRetiredLogics)
+        luaKiv::freeOwned(logic, "map object logic");
+    luaKiv::unref(mLuaObj);
+}
+
+void GameLuaObject::destroy() {
+    if (mEnding) return; // already waiting for the safe point
+    // Inside a script call the object may be on the stack below: it ends at once and is deleted
+    // when the outermost call returns.
+    end();
+    luaKiv::deleteLater(this);
+}
+
+void GameLuaObject::end() {
+    mRemoved = true;
+    mEnding = true;
     // The one place that tells the modules holding map objects that this one goes.
     input_manager::onObjectDestroyed(this);
     // The script object's "destroy" may still read the object (to release its cells), but not
-    // remove it a second time: what it ends waits until this destructor is done.
-    mRemoved = true;
-    mEnding = true;
-    luaKiv::CallScope hold;
-    if (mLuaObj.isValid()) luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    // remove it a second time.
+    {
+        luaKiv::CallScope hold;
+        if (mLuaObj.isValid()) luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    }
     dropEvents();
     // Cells the script object did not release name nothing any more.
     pathfinder::forgetObject(this);
@@ -74,25 +96,19 @@ GameLuaObject::~GameLuaObject() {
     for (luaKiv::ObjectHandle handle : mSprites)
         if (auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle)))
             if (sprite->getListener() == this) sprite->setListener(nullptr);
+    mSprites.clear();
     luaKiv::detachObject(this);
     luaKiv::detachObject(&mPosition);
     if (UpdateLogic* logic = mUpdateLogic) {
-        luaKiv::detachObject(logic);
         mUpdateLogic = nullptr;
-        delete logic;
+        retireLogic(logic);
     }
-    deleteRetiredLogics();
-    luaKiv::unref(mLuaObj);
 }
 
-void GameLuaObject::destroy() {
-    if (mEnding) return; // already waiting for the safe point
-    mEnding = true;
-    // Inside a script call the object may be on the stack below: it leaves its events at once
-    // and is deleted when the outermost call returns.
-    mRemoved = true;
-    dropEvents();
-    luaKiv::deleteLater(this);
+void GameLuaObject::retireLogic(UpdateLogic* logic) {
+    luaKiv::detachObject(logic);
+    logic->leavePlay();
+    mRetiredLogics.push_back(logic);
 }
 
 void GameLuaObject::dropEvents() {
@@ -103,31 +119,32 @@ void GameLuaObject::dropEvents() {
     mEvents.clear();
 }
 
-void GameLuaObject::deleteRetiredLogics() {
-    std::vector<UpdateLogic*> retired;
-    retired.swap(mRetiredLogics);
-    for (UpdateLogic* logic : retired)
-        delete logic;
-}
-
 void GameLuaObject::setLuaObj(luaKiv::LuaRef ref) {
     if (ref == mLuaObj) return;
     luaKiv::unref(mLuaObj);
     mLuaObj = ref;
     if (mUpdateLogic) mUpdateLogic->setLuaObject(mLuaObj);
+    // Ended before it had its script object (its creation hook removed it): the script object
+    // hears it now.
+    if (mEnding && mLuaObj.isValid()) {
+        luaKiv::CallScope hold;
+        luaKiv::callLuaObjProc(mLuaObj, "destroy");
+    }
 }
 
 void GameLuaObject::setUpdateLogic(UpdateLogic* logic) {
     if (logic == mUpdateLogic) return;
     if (UpdateLogic* old = mUpdateLogic) {
-        luaKiv::detachObject(old);
         mUpdateLogic = nullptr;
-        // A logic replaced inside a script call or its own step may still be running: it goes at
-        // the safe point, before its owner (a removed owner deletes it itself).
-        if (mEnding)
-            mRetiredLogics.push_back(old);
-        else
+        // A logic replaced inside a script call or its own step may still be running: it leaves
+        // play now and is freed with its owner, or at the safe point.
+        if (mEnding) {
+            retireLogic(old);
+        } else {
+            luaKiv::detachObject(old);
+            old->leavePlay();
             luaKiv::deleteLater(old);
+        }
     }
     mUpdateLogic = logic;
     if (logic) {

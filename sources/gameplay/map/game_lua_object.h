@@ -236,12 +236,13 @@ private:
     bool ask(const char* method);
     template <class T> void giveAPI(T* api); // defined beside the setAPI overloads
     void dropEvents();                       // every registration left
-    void deleteRetiredLogics();
+    void end();                              // out of play at once: lists, script, cells, logic
+    void retireLogic(UpdateLogic* logic);    // out of play, freed with this object
 
     luaKiv::LuaRef mLuaObj;
     GamePosition mPosition;
     UpdateLogic* mUpdateLogic = nullptr;
-    std::vector<UpdateLogic*> mRetiredLogics;   // replaced once the object is ending; go with it
+    std::vector<UpdateLogic*> mRetiredLogics;   // out of play once the object ended; go with it
     std::vector<uint8_t> mEvents;               // one entry per registration
     std::vector<luaKiv::ObjectHandle> mSprites; // game sprites it was made the listener of
     bool mRemoved = false;                      // out of play: no more steps, events or script calls

@@ -31,11 +31,12 @@ bool setupLuaMapObject(GameLuaObject* object, const char* typeName, math::Vec2 c
         return false;
     }
     // A script object that removes itself during its set-up is not established; it is deleted
-    // once this call is done.
+    // once this call is done, and the caller hears it failed.
     luaKiv::CallScope hold;
     object->setupWithAPI();
+    if (object->isRemoved()) return false;
     object->establishHere();
-    return true;
+    return !object->isRemoved();
 }
 
 } // namespace map

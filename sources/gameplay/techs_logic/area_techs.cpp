@@ -7,7 +7,12 @@
 namespace techs_logic {
 
 EnergyShieldUpdateLogic::~EnergyShieldUpdateLogic() {
+    if (!hasLeftPlay()) EnergyShieldUpdateLogic::end();
+}
+
+void EnergyShieldUpdateLogic::onLeavePlay() {
     EnergyShieldUpdateLogic::end();
+    TechUpdateLogicForAttackers::onLeavePlay();
 }
 
 void EnergyShieldUpdateLogic::setLevel(int level) {
@@ -47,7 +52,12 @@ void EnergyShieldUpdateLogic::end() {
 }
 
 FuryUpdateLogic::~FuryUpdateLogic() {
+    if (!hasLeftPlay()) FuryUpdateLogic::end();
+}
+
+void FuryUpdateLogic::onLeavePlay() {
     FuryUpdateLogic::end();
+    TechUpdateLogicForAttackers::onLeavePlay();
 }
 
 void FuryUpdateLogic::setLevel(int level) {

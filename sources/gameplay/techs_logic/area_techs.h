@@ -19,6 +19,8 @@ public:
     int getTechType() const override { return ttEnergyShield; }
     int getCapacity() const { return mCapacity; }
 
+protected:
+    void onLeavePlay() override; // ends the effect on what it changed
 private:
     int mCapacity = 0;
 };
@@ -34,6 +36,8 @@ public:
     int getTechType() const override { return ttFury; }
     float getDps() const { return mDps; }
 
+protected:
+    void onLeavePlay() override; // ends the effect on what it changed
 private:
     float mDps = 0.0f;
 };

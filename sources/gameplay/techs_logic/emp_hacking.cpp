@@ -49,7 +49,18 @@ bool isAffectableTower(const BuildingUpdateLogic* building) {
 }
 
 EmpStrikeUpdateLogic::~EmpStrikeUpdateLogic() {
-    if (mInLoop) sLoop.leave(false);
+    if (!hasLeftPlay()) leaveLoop();
+}
+
+void EmpStrikeUpdateLogic::onLeavePlay() {
+    leaveLoop();
+    StrikeTechLogic::onLeavePlay();
+}
+
+void EmpStrikeUpdateLogic::leaveLoop() {
+    if (!mInLoop) return;
+    mInLoop = false;
+    sLoop.leave(false);
 }
 
 int EmpStrikeUpdateLogic::ticksOf(float duration) {
@@ -134,7 +145,18 @@ void EmpStrikeUpdateLogic::end() {
 }
 
 HackingUpdateLogic::~HackingUpdateLogic() {
-    if (mInLoop) sLoop.leave(false);
+    if (!hasLeftPlay()) leaveLoop();
+}
+
+void HackingUpdateLogic::onLeavePlay() {
+    leaveLoop();
+    TechUpdateLogicForDefensers::onLeavePlay();
+}
+
+void HackingUpdateLogic::leaveLoop() {
+    if (!mInLoop) return;
+    mInLoop = false;
+    sLoop.leave(false);
 }
 
 void HackingUpdateLogic::setLevel(int level) {

@@ -44,7 +44,11 @@ public:
     // The ticks of a duration: its whole seconds, one more up to 1 s; at least one.
     static int ticksOf(float duration);
 
+protected:
+    void onLeavePlay() override;
+
 private:
+    void leaveLoop(); // out of the shared sound loop, without its fade-out
     float mTicksLeft = 0.0f;
     int mTicks = 0;
     bool mInLoop = false;
@@ -64,7 +68,11 @@ public:
     float getPerformance() const { return mPerformance; }
     static const SharedLoop& loop() { return sLoop; }
 
+protected:
+    void onLeavePlay() override;
+
 private:
+    void leaveLoop(); // out of the shared sound loop, without its fade-out
     float mPerformance = 0.0f;
     float mRates[kNumRates] = {};
     bool mInLoop = false;

@@ -39,7 +39,12 @@ void KineticArmorUpdateLogic::start() {
 float NanoHealUpdateLogic::sTimer = 1.0f;
 
 NanoHealUpdateLogic::~NanoHealUpdateLogic() {
+    if (!hasLeftPlay()) NanoHealUpdateLogic::end();
+}
+
+void NanoHealUpdateLogic::onLeavePlay() {
     NanoHealUpdateLogic::end();
+    TechUpdateLogicForAttackers::onLeavePlay();
 }
 
 void NanoHealUpdateLogic::resetTimer() {
@@ -104,7 +109,12 @@ void useTeleport(map::TeleportZone* zone, int places) {
 } // namespace
 
 TeleportUpdateLogic::~TeleportUpdateLogic() {
+    if (!hasLeftPlay()) TeleportUpdateLogic::end();
+}
+
+void TeleportUpdateLogic::onLeavePlay() {
     TeleportUpdateLogic::end();
+    TechUpdateLogic::onLeavePlay();
 }
 
 void TeleportUpdateLogic::setLevel(int level) {

@@ -33,6 +33,8 @@ public:
     static void resetTimer();
     static float getTimer() { return sTimer; }
 
+protected:
+    void onLeavePlay() override; // ends the effect on what it changed
 private:
     void healTick();
 
@@ -62,6 +64,8 @@ public:
     float getZoneRange() const override { return mRadius; }
     int getPlacesLeft() const override { return mCapacityLeft; }
 
+protected:
+    void onLeavePlay() override; // ends the effect on what it changed
 private:
     int mCapacityLeft = 0;
     int mCapacity = 1;

@@ -22,6 +22,15 @@ TechUpdateLogic::TechUpdateLogic(GamePosition* position) : mUID(sNextUID++), mPo
 }
 
 TechUpdateLogic::~TechUpdateLogic() {
+    if (!hasLeftPlay()) leaveRegistry();
+}
+
+void TechUpdateLogic::onLeavePlay() {
+    leaveRegistry();
+    UpdateLogic::onLeavePlay();
+}
+
+void TechUpdateLogic::leaveRegistry() {
     auto it = std::find(msTechs.begin(), msTechs.end(), this);
     if (it != msTechs.end()) msTechs.erase(it);
 }

@@ -71,6 +71,7 @@ public:
     static bool hasAliveTech(int techType);
 
 protected:
+    void onLeavePlay() override;
     // The base part of setLevel; false (logged, nothing changed) for a negative level.
     bool setBaseLevel(int level);
     bool isInside(math::Vec2 center) const; // strictly inside the circle
@@ -85,6 +86,8 @@ protected:
     TechModule mModule; // the attacker's active module of this technology, looked up by setLevel
 
 private:
+    void leaveRegistry();
+
     int mUID;
     GamePosition* mPosition;
     int mTechType = numTechTypes;

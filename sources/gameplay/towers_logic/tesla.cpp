@@ -95,6 +95,7 @@ bool LightningBullet::update(float dt) {
     if (hadUnit) {
         tesla->playAttackSound();
         battle::call(tesla->getLuaObject(), "startFirstLightningFx", {ScriptArg::obj(objectOf(getUnit()))});
+        if (!tesla->isInPlay() || getTower() != tesla) return false; // the effect's script ended it
         UnitTarget* struck = getUnit(); // after the effect's script, which may end it too
         const LogicHandle struckHandle = mUnit;
         for (int i = 0; i < UnitTarget::getUnitsCount(); ++i) {

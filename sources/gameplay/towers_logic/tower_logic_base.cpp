@@ -52,6 +52,16 @@ TowerLogicBase::TowerLogicBase(GamePosition* position) : BuildingUpdateLogic(pos
 }
 
 TowerLogicBase::~TowerLogicBase() {
+    if (!hasLeftPlay()) leaveBattle();
+    deleteBullets(); // owned, and possibly running when the tower left play
+}
+
+void TowerLogicBase::onLeavePlay() {
+    leaveBattle();
+    BuildingUpdateLogic::onLeavePlay();
+}
+
+void TowerLogicBase::leaveBattle() {
     auto it = std::find(msTowers.begin(), msTowers.end(), this);
     if (it != msTowers.end()) {
         *it = msTowers.back();
@@ -59,7 +69,6 @@ TowerLogicBase::~TowerLogicBase() {
     }
     if (mAttackSound) GameSound::remove(mAttackSound);
     mAttackSound = nullptr;
-    deleteBullets();
     // The script object is going too: its plate goes with it.
     releaseSprites();
 }

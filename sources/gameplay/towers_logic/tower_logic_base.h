@@ -141,6 +141,7 @@ public:
     static bool isReplayMode() { return msReplayMode; }
 
 protected:
+    void onLeavePlay() override;
     void recordShot(); // a tower shot in the attack log
     // Sprite rule helpers; nothing without the tower sprite.
     void switchDirectionFrames(int* direction); // to the frames of getDirection when it changed
@@ -195,6 +196,8 @@ protected:
     static bool msReplayMode;
 
 private:
+    void leaveBattle(); // registry, sound and sprites let go
+
     static std::vector<TowerLogicBase*> msTowers;
 };
 

@@ -19,6 +19,15 @@ BuildingUpdateLogic::BuildingUpdateLogic(GamePosition* position) : mPosition(pos
 }
 
 BuildingUpdateLogic::~BuildingUpdateLogic() {
+    if (!hasLeftPlay()) leaveRegistry();
+}
+
+void BuildingUpdateLogic::onLeavePlay() {
+    leaveRegistry();
+    UpdateLogic::onLeavePlay();
+}
+
+void BuildingUpdateLogic::leaveRegistry() {
     auto it = std::find(mBuildings.begin(), mBuildings.end(), this);
     if (it == mBuildings.end()) return;
     *it = mBuildings.back();

@@ -80,9 +80,13 @@ public:
     static BuildingUpdateLogic* findByUID(int uid);
 
 protected:
+    void onLeavePlay() override;
+
     bool mArtifactsEnabled = false;
 
 private:
+    void leaveRegistry();
+
     struct ListedSprite {
         luaKiv::ObjectHandle sprite; // resolves to null once the sprite is destroyed
         math::Vec2 offset;

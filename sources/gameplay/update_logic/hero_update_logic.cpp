@@ -114,7 +114,16 @@ HeroUpdateLogic::HeroUpdateLogic(GamePosition* position, Path* path) : UnitUpdat
 }
 
 HeroUpdateLogic::~HeroUpdateLogic() {
-    destroyAbilities();
+    if (!hasLeftPlay()) leaveBattle();
+    destroyAbilities(); // owned, and possibly running when the hero left play
+}
+
+void HeroUpdateLogic::onLeavePlay() {
+    leaveBattle();
+    UnitUpdateLogic::onLeavePlay();
+}
+
+void HeroUpdateLogic::leaveBattle() {
     auto it = std::find(msHeroes.begin(), msHeroes.end(), this);
     if (it != msHeroes.end()) msHeroes.erase(it);
     destroyModel();

@@ -148,8 +148,10 @@ public:
 
 protected:
     int16_t listedSpriteLayer(int z, int16_t layerOffset) const override;
+    void onLeavePlay() override;
 
 private:
+    void leaveBattle(); // registry, model and event let go
     void destroyAbilities();
     void destroyModel();
     void updateModel(float dt);

@@ -20,6 +20,15 @@ HeropadUpdateLogic::HeropadUpdateLogic(GamePosition* position) : BuildingUpdateL
 }
 
 HeropadUpdateLogic::~HeropadUpdateLogic() {
+    if (!hasLeftPlay()) leaveRegistry();
+}
+
+void HeropadUpdateLogic::onLeavePlay() {
+    leaveRegistry();
+    BuildingUpdateLogic::onLeavePlay();
+}
+
+void HeropadUpdateLogic::leaveRegistry() {
     auto it = std::find(msHeroPads.begin(), msHeroPads.end(), this);
     if (KIV_REPORT_MSG(it != msHeroPads.end(), "it != msHeroPads.end()")) msHeroPads.erase(it);
 }

@@ -29,7 +29,12 @@ public:
     static HeropadUpdateLogic* getHeroPad(int index); // null (reported) outside the registry
     static HeropadUpdateLogic* getHeroPadByHeroType(int heroType);
 
+protected:
+    void onLeavePlay() override;
+
 private:
+    void leaveRegistry();
+
     static std::vector<HeropadUpdateLogic*> msHeroPads;
 
     int32_t mSpawnedHeroes = 0;

@@ -55,7 +55,15 @@ int getAttachedCount() {
 
 } // namespace logic_handles
 
+void UpdateLogic::leavePlay() {
+    if (mLeftPlay) return;
+    mLeftPlay = true;
+    logic_handles::detach(mHandle);
+    onLeavePlay();
+}
+
 bool UpdateLogic::isInPlay() const {
+    if (mLeftPlay) return false;
     if (!mOwner.isSet()) return true;
     const auto* owner = static_cast<const GameLuaObject*>(luaKiv::resolveHandle(mOwner));
     return owner && !owner->isRemoved() && owner->getUpdateLogic() == this;

@@ -9,6 +9,15 @@ UnitTarget::UnitTarget(bool registered) {
 }
 
 UnitTarget::~UnitTarget() {
+    if (!hasLeftPlay()) leaveRegistry();
+}
+
+void UnitTarget::onLeavePlay() {
+    leaveRegistry();
+    UpdateLogic::onLeavePlay();
+}
+
+void UnitTarget::leaveRegistry() {
     auto it = std::find(msUnits.begin(), msUnits.end(), this);
     if (it != msUnits.end()) msUnits.erase(it);
 }

@@ -36,6 +36,11 @@ public:
     static int getUnitsCount();
     static UnitTarget* getUnit(int index); // null outside the registry
 
+protected:
+    void onLeavePlay() override;
+
 private:
+    void leaveRegistry();
+
     static std::vector<UnitTarget*> msUnits;
 };

@@ -15,6 +15,13 @@ public:
     UpdateLogic& operator=(const UpdateLogic&) = delete;
     virtual ~UpdateLogic() { logic_handles::detach(mHandle); }
 
+    // Out of play at once when its map object ends or replaces it: the logic's handle goes dead,
+    // it leaves its registries and lets go of what it holds elsewhere (sprites, sounds, units it
+    // changed). Once only; the free then touches only the logic. A logic deleted without it
+    // (an owner's teardown, a test's logic) leaves in its destructors.
+    void leavePlay();
+    bool hasLeftPlay() const { return mLeftPlay; }
+
     // One step of dt seconds; false asks the owner to end its map object.
     virtual bool update(float dt) = 0;
     virtual LogicType getType() const { return ltOther; }
@@ -36,8 +43,13 @@ public:
     // a script call stops then. A logic that no map object carries stays in play.
     bool isInPlay() const;
 
+protected:
+    // Each class's share of leavePlay; an override calls its base's after its own.
+    virtual void onLeavePlay() {}
+
 private:
     LogicHandle mHandle;
     luaKiv::LuaRef mLuaObject;   // -1 until installed
     luaKiv::ObjectHandle mOwner; // unset until installed
+    bool mLeftPlay = false;
 };

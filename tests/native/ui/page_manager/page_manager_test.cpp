@@ -3,6 +3,7 @@
 #include "native/graphics/material.h"
 #include "native/ui/elems/uielement.h"
 #include "native/ui/page/page.h"
+#include "native/core/call_gate.h"
 #include "native/ui/page_manager/page_manager.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "tests/native/ui/ui_fixture.h"
@@ -291,25 +292,29 @@ TEST_F(PageManager, ClosingAPopupFromItsOwnHandlersDefersItsDeletion) {
         Popups listener;
         page_manager::pushPopup("TestPopup", params(11), false, nullptr);
         TestPage* page = popup(0);
-        if (c.where == 0) {
-            app::InputEvent event = test::input(app::ieTouchBegan, {1, 1});
-            event::send(EVENT_INPUT, &event);
-            EXPECT_EQ(page->touches, 1) << c.name;
-        } else if (c.where == 1) {
-            gCalls.clear();
-            page_manager::update(0.1f);
-            EXPECT_EQ(gCalls[0], "11 update") << c.name;
-            EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "11 after update"), 0) << c.name;
-        } else {
-            page_manager::pushPopup("TestPopup", params(12), false, &listener);
-            listener.onClosed = [page] { page_manager::closePopup(page); };
-            page_manager::closePopups(false);
+        {
+            // The frame's turn holds the call depth, as the message loop does.
+            const luaKiv::CallScope frame;
+            if (c.where == 0) {
+                app::InputEvent event = test::input(app::ieTouchBegan, {1, 1});
+                event::send(EVENT_INPUT, &event);
+                EXPECT_EQ(page->touches, 1) << c.name;
+            } else if (c.where == 1) {
+                gCalls.clear();
+                page_manager::update(0.1f);
+                EXPECT_EQ(gCalls[0], "11 update") << c.name;
+                EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "11 after update"), 0) << c.name;
+            } else {
+                page_manager::pushPopup("TestPopup", params(12), false, &listener);
+                listener.onClosed = [page] { page_manager::closePopup(page); };
+                page_manager::closePopups(false);
+            }
+            EXPECT_EQ(page_manager::getPopupCount(), 0) << c.name;
+            EXPECT_TRUE(page->isClosed()) << c.name;
+            EXPECT_EQ(page->root, nullptr) << c.name; // shut down at once
+            EXPECT_GT(page_manager::getNumClosedPages(), 0) << c.name;
         }
-        EXPECT_EQ(page_manager::getPopupCount(), 0) << c.name;
-        EXPECT_TRUE(page->isClosed()) << c.name;
-        EXPECT_EQ(page->root, nullptr) << c.name; // shut down at once
-        EXPECT_GT(page_manager::getNumClosedPages(), 0) << c.name;
-        page_manager::update(0.1f); // deleted here, outside its code
+        // Deleted at the safe point, outside its code.
         EXPECT_EQ(page_manager::getNumClosedPages(), 0) << c.name;
         EXPECT_EQ(gLivePages, 1) << c.name;
     }

@@ -1,4 +1,5 @@
 #include "sources/gameplay/map/game_lua_object.h"
+#include "native/core/call_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +159,12 @@ TEST_F(MapFixture, RemoveSelfInsideItsOwnStepIsDeferredAndDropsTheEvents) {
     auto* logic = new JournalLogic(&steps);
     logic->onStep = [&] {
         object->removeSelf();
-        // Still alive under its caller: the rest of the step may use it.
+        // Ended at once (its logic out of play), still in memory under its caller: the rest of
+        // the step may read it.
         EXPECT_TRUE(object->isRemoved());
-        EXPECT_EQ(object->getUpdateLogic(), logic);
+        EXPECT_EQ(object->getUpdateLogic(), nullptr);
+        EXPECT_TRUE(logic->hasLeftPlay());
+        EXPECT_TRUE(luaKiv::isEndPending(object));
     };
     object->setUpdateLogic(logic);
     {

@@ -104,8 +104,9 @@ TEST_F(MapFixture, AScriptObjectRemovingItselfDuringItsSetUpIsNotEstablished) {
         end
     )"));
     const unsigned before = objectCount();
-    EXPECT_TRUE(map::setupLuaMapObject(object, "hq", math::Vec2(10, 10)));
-    // "establishHere" never reached the removed object, which went as the set-up returned.
+    // Its caller hears the set-up failed; "establishHere" never reached the removed object, which
+    // went as the set-up returned.
+    EXPECT_FALSE(map::setupLuaMapObject(object, "hq", math::Vec2(10, 10)));
     EXPECT_EQ(journal(), "setupWithAPI hq:destroy");
     EXPECT_EQ(objectCount(), before - 1);
 }

@@ -70,9 +70,9 @@ TEST_F(MapFixture, ScriptsRemovingTheirObjectInsideItsEventDeferTheDestruction) 
         o:regEvent(220)
     )"));
     event::send(220, nullptr);
-    // Still alive under its caller (its size read 1), out of the queue at once, deleted once the
-    // event's call returned.
-    EXPECT_EQ(journal(), "event220 1 mine:destroy");
+    // Ended at once: its script object told, its handle dead (the size reads nil), out of the
+    // queue; deleted once the event's call returned.
+    EXPECT_EQ(journal(), "event220 mine:destroy nil");
     unsigned count = 99;
     map::getGameObjects(&count);
     EXPECT_EQ(count, 0u);

@@ -90,6 +90,29 @@ TEST_F(UnitDamageEndTest, AHitStopsWhenAScriptEndsTheUnit) {
     }
 }
 
+// Ending and freeing are two steps: a unit ended under a call leaves the registry and its handle
+// at once, so no tower finds it; its memory stays until the call is through.
+TEST_F(UnitDamageEndTest, AUnitEndedUnderACallLeavesPlayAtOnceAndIsFreedAtTheSafePoint) {
+    GameLuaObject* victim = map::createGameObject("victim");
+    ASSERT_NE(victim, nullptr);
+    UnitUpdateLogic* unit = victim->createUnitUpdateLogic(nullptr, true);
+    const LogicHandle handle = unit->getHandle();
+    ASSERT_EQ(UnitTarget::getUnitsCount(), 1);
+    ASSERT_TRUE(run("journal = {}"));
+    {
+        luaKiv::CallScope call;
+        map::destroyGameObject(victim);
+        EXPECT_EQ(UnitTarget::getUnitsCount(), 0);
+        EXPECT_EQ(logic_handles::resolve(handle), nullptr);
+        EXPECT_TRUE(unit->hasLeftPlay());
+        EXPECT_FALSE(unit->isInPlay());
+        EXPECT_EQ(journal(), "victim:destroy"); // the script object heard it at once
+        EXPECT_TRUE(luaKiv::isEndPending(victim));
+    }
+    EXPECT_FALSE(luaKiv::isEndPending(victim));
+    EXPECT_EQ(journal(), "victim:destroy");
+}
+
 // A hit, a heal and an EMP block from a tower, through the one call helper: whichever of the two
 // the target's script ends, nothing of it is called afterwards and the helper says who is left.
 TEST_F(UnitDamageEndTest, ACallIntoAnotherLogicSaysWhoIsLeft) {
@@ -163,7 +186,8 @@ TEST_F(UnitDamageEndTest, ACallDoesNotReachAnEndedTarget) {
     {
         luaKiv::CallScope outer;
         map::destroyGameObject(victim);
-        ASSERT_NE(logic_handles::resolve(target), nullptr); // still waiting to be freed
+        ASSERT_TRUE(luaKiv::isEndPending(victim)); // ended at once, its memory still there
+        EXPECT_EQ(logic_handles::resolve(target), nullptr);
         const battle::LogicCallResult result = battle::callLogic<UnitUpdateLogic>(
             {}, target, [](UnitUpdateLogic& u) { return u.receiveDamage(30, luaKiv::LuaRef{}); });
         EXPECT_FALSE(result.reached);
@@ -197,7 +221,7 @@ TEST_F(UnitDamageEndTest, TheBattlesCallsStopAtWhatAScriptEnded) {
          kHitUnit,
          "receiveDamage",
          "tower",
-         "victim:receiveDamage victim:onCritDamage tower:destroy",
+         "victim:receiveDamage tower:destroy victim:onCritDamage", // the tower's end is at once
          {"crit 100 10000"}},
         {"a critical hit on a building ending the tower",
          kHitBuilding,
