@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,6 +214,7 @@ public:
     bool callMethod(luaKiv::LuaRef object, const char* method, const battle::ScriptArg* args,
                     int count) override {
         calls.push_back(line(std::to_string(object.ref) + ":" + method, args, count));
+        if (onCall) onCall(method);
         auto it = answers.find(method);
         return it != answers.end() && it->second;
     }
@@ -237,6 +239,7 @@ public:
     std::map<std::string, bool> answers;
     std::map<std::string, int> ints;
     std::map<std::string, double> numbers;
+    std::function<void(const char* method)> onCall; // a script's doing inside a method call
 };
 
 // An enemy unit placed by hand; it notes the damage it receives.

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gsprotocol_game_server_test {
@@ -239,18 +243,28 @@ TEST_F(GSProtocolServerTest, SlowAnswerTimesOut) {
 }
 
 // The serial queue sends one request at a time; the parallel one lets a quick answer overtake.
+// In the parallel case the slow answer waits until the quick one was reported, however long that
+// takes on a loaded machine.
 TEST_F(GSProtocolServerTest, SerialQueueKeepsOrderParallelDoesNot) {
     for (bool parallel : {false, true}) {
         SCOPED_TRACE(parallel ? "parallel" : "serial");
         recorder.notices.clear();
         gameServer().reset();
-        gameServer().setHandler("/proto_gs_api/slow", [](const test::GameRequest&) {
-            return test::GameAnswer::served("slow").after(400);
+        auto quickReported = std::make_shared<std::atomic<bool>>(false); // outlives a failed wait
+        gameServer().setHandler("/proto_gs_api/slow", [parallel, quickReported](const test::GameRequest&) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (parallel && !*quickReported && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return test::GameAnswer::served("slow").after(parallel ? 0 : 400);
         });
         GSProtocol::Queue* queue = GSProtocol::createQueue(4, parallel, 5, 1, true);
         GSProtocol::Request* slow = GSProtocol::makeRequest("proto_gs_api/slow", "1", queue);
         GSProtocol::Request* quick = GSProtocol::makeRequest("proto_gs_api/quick", "2", queue);
-        ASSERT_TRUE(pumpUntil([&] { return recorder.of(EVENT_GS_REQUEST_FINISHED).size() == 2; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            const size_t finished = recorder.of(EVENT_GS_REQUEST_FINISHED).size();
+            if (finished >= 1) *quickReported = true;
+            return finished == 2;
+        }));
         const std::vector<gs_test::Notice> done = recorder.of(EVENT_GS_REQUEST_FINISHED);
         EXPECT_EQ(done[0].request, parallel ? quick : slow);
         EXPECT_EQ(done[1].request, parallel ? slow : quick);

@@ -394,7 +394,8 @@ TEST_F(NetworkApiTest, PlainHttpIsRefusedAndThePooledHandleStaysHttpsOnly) {
 
 TEST_F(NetworkApiTest, OversizedAnswerFailsTheTransfer) {
     const uint32_t size = NetworkAPICurl::kMaxResponseSize + 1;
-    Call call(server().url("/post/fill/" + std::to_string(size)));
+    // 32 MiB through TLS: the transfer's time limit only catches a hang, also on a loaded machine.
+    Call call(server().url("/post/fill/" + std::to_string(size)), "payload", 300);
     ASSERT_TRUE(api->createRequest(&call.request));
     ASSERT_TRUE(pumpReported(call));
     EXPECT_EQ(recorder.seen[&call.request].errorCode, NetworkAPI::ecNetworkError);

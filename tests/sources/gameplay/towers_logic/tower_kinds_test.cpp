@@ -374,6 +374,23 @@ TEST_F(TowerKindsTest, ATeslaLightningsEffectsTakeOnlyTheUnitsStillThere) {
     }
 }
 
+TEST_F(TowerKindsTest, ATeslaEndedByItsLightningsEffectStartsNoChain) {
+    auto tower = makeTower<TeslaUpdateLogic>(100, 20, {20.0f, 20.0f});
+    tower->setAttackCycleTime(5.0f);
+    ASSERT_TRUE(tower->setLightningsDelays(0.05f, 0.05f));
+    tower->setAdditionalAttackRange(2.0f);
+    addUnit(10001, {24.0f, 20.0f});
+    test::FakeUnit* next = addUnit(10002, {25.0f, 20.0f});
+    TeslaUpdateLogic* tesla = tower.get();
+    scripts.onCall = [tesla](const char* method) {
+        if (std::string(method) == "startFirstLightningFx") tesla->leavePlay();
+    };
+    timeline(tower.get(), 5);
+    scripts.onCall = nullptr;
+    EXPECT_TRUE(next->damages.empty());
+    EXPECT_EQ(tower->getBulletsCount(), 0);
+}
+
 TEST_F(TowerKindsTest, ATeslaLightningAtABuildingDoesNotChain) {
     auto tower = makeTower<TeslaUpdateLogic>(100, 20, {20.0f, 20.0f});
     tower->setLightningsDelays(0.05f, 0.05f);
