@@ -130,8 +130,13 @@ TEST_F(LoaderTest, WishesAddedDuringARunAreDoneBeforeTheOneEndEvent) {
     ASSERT_TRUE(runFramesUntil([] { return kinds().ops().size() == 1; }));
     wantLoaded(rtAtlas, "during", "dir", kData); // the running task finds it
     kinds().allowed = 2;
-    ASSERT_TRUE(runFramesUntil([] { return hasState(rtAtlas, "during", rsLoaded); }));
+    // Waited for without frames, which would deliver the run's end before the next wish.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hasState(rtAtlas, "during", rsLoaded) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hasState(rtAtlas, "during", rsLoaded));
     // Very likely after the worker found nothing more: the end of the run starts a second one.
+    // Otherwise the running worker finds the wish itself; either way one end event follows.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     wantLoaded(rtSound, "after", "dir", kData);
     kinds().allowed = 3;
