@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Expanded where a recipe uses it, after `deps` has installed ninja on a fresh machine.
+CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all deps run test test-sanitize test-release test-tsan fuzz bench format clean
 

@@ -3,7 +3,8 @@
 # process costs a sanitizer build most of a second, more than most cases take.
 # In: KIV_SUITES_EXE, KIV_SUITES_PREFIX (test names are <prefix>.<suite>), KIV_SUITES_OUT (the
 # list, made again when the program is newer), KIV_SUITES_DIR (working folder), KIV_SUITES_LOCK,
-# KIV_SUITES_ENVIRONMENT.
+# KIV_SUITES_ENVIRONMENT. A program that is missing or cannot list its tests gets one failing test
+# (<prefix>.NOT_BUILT, <prefix>.LISTING_FAILED) in place of its suites.
 if(NOT EXISTS "${KIV_SUITES_EXE}")
     add_test("${KIV_SUITES_PREFIX}.NOT_BUILT" "${KIV_SUITES_EXE}") # fails: the program is missing
     return()
@@ -13,7 +14,13 @@ if(NOT EXISTS "${KIV_SUITES_OUT}" OR "${KIV_SUITES_EXE}" IS_NEWER_THAN "${KIV_SU
         WORKING_DIRECTORY "${KIV_SUITES_DIR}" TIMEOUT 120
         OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Listing the tests of ${KIV_SUITES_EXE} failed (${result}):\n${listing}\n${errors}")
+        # One failing test names the program in place of its suites; the other programs still run
+        # and the list is made again next time.
+        set(report "Listing the tests of ${KIV_SUITES_EXE} failed (${result}):\n${listing}\n${errors}")
+        message(WARNING "${report}")
+        string(REPLACE ";" "," report "${report}") # one argument
+        add_test("${KIV_SUITES_PREFIX}.LISTING_FAILED" sh -c "printf '%s\\n' \"$1\"; exit 1" sh "${report}")
+        return()
     endif()
     # Suite lines start at the line's beginning ("Suite." or "Prefix/Suite/0.  # TypeParam = ...");
     # case lines are indented.

@@ -370,6 +370,7 @@ void shutdown() {
 }
 
 void update(float dt) {
+    deliverHeldOutOfMemory();
     vary::update(dt);
 }
 

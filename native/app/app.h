@@ -59,8 +59,11 @@ void onDeactivate();
 void onEnterBackground();
 void onEnterForeground();
 void onBackPressed();
-// Announces a failed allocation of size bytes (engine event EVENT_OUT_OF_MEMORY, size as data).
+// Announces a failed allocation of size bytes (engine event EVENT_OUT_OF_MEMORY, size as data),
+// on the main thread: from another thread it is held for the main thread's next update.
 void notifyOutOfMemory(int size);
+// Sends the announcements held from other threads (main thread; update does it each frame).
+void deliverHeldOutOfMemory();
 // Scales the touch points by the input scale and posts EVENT_INPUT with the scaled copy.
 void onInput(const InputEvent* event);
 // Posts EVENT_INITIAL_LOADING_COMPLETE and closes the loading window.

@@ -505,6 +505,11 @@ bool isProcessingAsync() {
     return gTask != nullptr;
 }
 
+bool isCancelRequested() {
+    task::ScopedLock lock(gLock);
+    return gCancel;
+}
+
 void sendEvent(uint8_t eventId, void* data, uint32_t size) {
     if (tInRecord == 0) {
         event::send(eventId, data);

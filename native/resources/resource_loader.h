@@ -64,6 +64,9 @@ void processResourcesBlocking(); // every record that needs it, on the calling t
 void processResourcesAsync();    // starts the worker; EVENT_RESOURCES_LOADED when all is done
 bool cancelAsyncProcess();       // true when a run was active and is now asked to stop
 bool isProcessingAsync();
+// True from a cancel or a shutdown's stop until the run ends (a running worker stops at its next
+// record). Safe on any thread.
+bool isCancelRequested();
 
 // Sends an event from inside a load or unload. Outside one it goes out at once. Inside one it waits
 // until the record's lock is released: on the main thread it goes out then, from the loader's

@@ -230,6 +230,12 @@ TEST_F(ProgramTest, OpensRunsAndClosesCleanlyThreeTimes) {
                    "Certificate bundle set by ORLQ_CA_FILE to '", "Use OpenGL GAPI!\n", "Swap interval is ",
                    "Device specific texture extension is '.dds'\n", "No device ID found, generate new...\n",
                    "DeviceID is '", "Hello world!\n", "Shutdowning...\n", "Good bye...\n"});
+    // With no setting the program asks for an interval of 1: the driver applies it, or refuses it
+    // and keeps 0, which the log says.
+    const bool applied = firstLog.find("Swap interval is 1\n") != std::string::npos;
+    const bool refused = firstLog.find("Swap interval 1 refused by the driver: ") != std::string::npos &&
+                         firstLog.find("Swap interval is 0\n") != std::string::npos;
+    EXPECT_TRUE(applied != refused) << firstLog;
     // The root starts its modules in order and stops them in its stop order.
     const std::vector<std::string> started = {"texture test",
                                               "hooks",

@@ -105,9 +105,12 @@ TEST_F(LoaderTest, CancelFinishesTheRecordInProgressAndKeepsTheRest) {
         wantLoaded(rtSound, name, "dir", kData);
     processResourcesAsync();
     ASSERT_TRUE(runFramesUntil([] { return kinds().ops().size() == 1; })); // s1 is in progress
+    EXPECT_FALSE(isCancelRequested());
     EXPECT_TRUE(cancelAsyncProcess());
+    EXPECT_TRUE(isCancelRequested());
     kinds().allowed = 1 << 30;
     ASSERT_TRUE(runUntilLoaded());
+    EXPECT_FALSE(isCancelRequested()); // the stopped run has ended
     EXPECT_EQ(events.loaded, std::vector<int>{1});
     EXPECT_TRUE(hasState(rtSound, "s1", rsLoaded));
     EXPECT_TRUE(hasState(rtSound, "s2", rsUnloaded));
@@ -127,8 +130,13 @@ TEST_F(LoaderTest, WishesAddedDuringARunAreDoneBeforeTheOneEndEvent) {
     ASSERT_TRUE(runFramesUntil([] { return kinds().ops().size() == 1; }));
     wantLoaded(rtAtlas, "during", "dir", kData); // the running task finds it
     kinds().allowed = 2;
-    ASSERT_TRUE(runFramesUntil([] { return hasState(rtAtlas, "during", rsLoaded); }));
+    // Waited for without frames, which would deliver the run's end before the next wish.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hasState(rtAtlas, "during", rsLoaded) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hasState(rtAtlas, "during", rsLoaded));
     // Very likely after the worker found nothing more: the end of the run starts a second one.
+    // Otherwise the running worker finds the wish itself; either way one end event follows.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     wantLoaded(rtSound, "after", "dir", kData);
     kinds().allowed = 3;
@@ -393,9 +401,12 @@ TEST_F(LoaderTest, ShutdownJoinsTheWorkerAndUnloadsEverything) {
     wantLoaded(rtMaterial, "m2", "dir", kData);
     processResourcesAsync();
     ASSERT_TRUE(runFramesUntil([] { return kinds().ops().size() == 1; }));
-    // The worker sits inside the load of m1 when the shutdown begins.
+    // The worker sits inside the load of m1 when the shutdown begins; it may go on once the
+    // shutdown has asked it to stop. The bound only keeps a shutdown that never asks from hanging.
     std::thread opener([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!isCancelRequested() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         kinds().allowed = 1 << 30;
     });
     shutdownLoader();

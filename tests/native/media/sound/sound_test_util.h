@@ -10,6 +10,9 @@
 #include "native/media/sound/soundmanager.h"
 #include "tests/support/temp_dir.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,7 +206,7 @@ protected:
     // Runs frames of the engine in real time for the given seconds.
     // Frames as the application runs them: each advances by the time that really passed, so the
     // fades keep pace with the device's playback on a loaded machine too.
-    void runFor(float seconds, float frame = 0.01f) {
+    virtual void runFor(float seconds, float frame = 0.01f) {
         using Clock = std::chrono::steady_clock;
         const auto end = Clock::now() + std::chrono::microseconds(int64_t(seconds * 1e6f));
         auto last = Clock::now();
@@ -226,10 +229,78 @@ protected:
         return true;
     }
     // Closes the device and returns what it played: interleaved stereo 16-bit at 44,100 Hz.
-    std::vector<int16_t> closeAndRecord() {
+    virtual std::vector<int16_t> closeAndRecord() {
         SoundManager::shutdown();
         return toSamples(wavData(readFile(dir.file("alsoft_out.wav"))));
     }
+};
+
+// The engine's sources mixed by a loopback device of the same OpenAL Soft, whose context the test
+// makes current in place of the manager's: the test renders the output itself, a frame's worth
+// after each frame's update. Played time then follows the frames run, not the wall clock, so a
+// stall of the test neither starves a stream nor moves a pause.
+class LoopbackFixture : public DeviceFixture {
+protected:
+    static constexpr int kRate = 44100;
+
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        ASSERT_TRUE(alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"));
+        const auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        mRender =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        ASSERT_TRUE(open && mRender);
+        mDevice = open(nullptr);
+        ASSERT_NE(mDevice, nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT,
+                                     ALC_FREQUENCY,
+                                     kRate,
+                                     0};
+        mContext = alcCreateContext(mDevice, attributes);
+        ASSERT_NE(mContext, nullptr);
+        ASSERT_TRUE(alcMakeContextCurrent(mContext));
+    }
+    void TearDown() override {
+        DeviceFixture::TearDown(); // the manager's sources and buffers go while the context is current
+        closeLoopback();
+    }
+    // Frames of the engine, each followed by its time's output: seconds and frame are rounded to
+    // whole samples.
+    void runFor(float seconds, float frame = 0.01f) override {
+        const long perFrame = std::max(1L, std::lround(frame * kRate));
+        for (long left = std::lround(seconds * kRate); left > 0; left -= perFrame) {
+            const long n = std::min(left, perFrame);
+            vary::update(float(n) / kRate);
+            const size_t at = mOut.size();
+            mOut.resize(at + size_t(2 * n));
+            mRender(mDevice, mOut.data() + at, ALCsizei(n));
+        }
+    }
+    // Samples rendered so far (per channel).
+    long rendered() const { return long(mOut.size() / 2); }
+    std::vector<int16_t> closeAndRecord() override {
+        SoundManager::shutdown();
+        closeLoopback();
+        return mOut;
+    }
+
+private:
+    void closeLoopback() {
+        if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
+        if (mContext) alcDestroyContext(mContext);
+        if (mDevice) alcCloseDevice(mDevice);
+        mContext = nullptr;
+        mDevice = nullptr;
+    }
+
+    LPALCRENDERSAMPLESSOFT mRender = nullptr;
+    ALCdevice* mDevice = nullptr;
+    ALCcontext* mContext = nullptr;
+    std::vector<int16_t> mOut;
 };
 
 // Root mean square of one channel of interleaved stereo frames [from, to).

@@ -117,32 +117,51 @@ TEST_F(Manager, GainsMultiplyMasterGroupAndDistance) {
             << i;
 }
 
-TEST_F(Manager, LoopPauseAndResume) {
+// The engine on the loopback device: the test renders what plays (see LoopbackFixture).
+class RenderedManager : public LoopbackFixture {
+protected:
+    void SetUp() override {
+        LoopbackFixture::SetUp();
+        writeData("tone.wav", toneWav(4410, 10000.0f));
+    }
+    SoundManager* manager() { return SoundManager::getInstance(); }
+};
+
+TEST_F(RenderedManager, LoopPauseAndResume) {
     SoundSource* source = manager()->createSource("tone", nullptr, nullptr, "", false, false);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getState(), SoundSource::ssNone);
     EXPECT_TRUE(source->update()); // alive before it starts
     source->setLoop(true);
+    // The output's position at each call: the pause and the play lengths between them.
+    const long played = rendered();
     source->play();
     runFor(0.35f);
     EXPECT_TRUE(source->isPlaying()); // a looping static source never finishes
+    const long paused = rendered();
     source->setPaused(true);
     runFor(0.3f);
+    const long resumed = rendered();
     source->setPaused(false);
     runFor(0.2f);
+    const long stopped = rendered();
     source->stop();
     source->release();
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
     ASSERT_GE(first, 0);
-    // Loud for about 0.35 s, silent while paused for about 0.3 s, loud again.
+    // Loud from the play to the pause, silent until the resume, loud again until the stop: each
+    // edge within one frame of its call (a frame renders 441 samples).
     long silentRun = 0, longest = 0;
     for (long f = first; f <= last; ++f) {
         silentRun = std::abs(out[2 * f]) <= 64 ? silentRun + 1 : 0;
         longest = std::max(longest, silentRun);
     }
-    EXPECT_NEAR(double(longest), 0.3 * 44100, 0.06 * 44100);
-    EXPECT_NEAR(double(last - first - longest), 0.55 * 44100, 0.08 * 44100);
+    const double frame = 441.0;
+    EXPECT_NEAR(double(first), double(played), frame);
+    EXPECT_NEAR(double(longest), double(resumed - paused), frame);
+    EXPECT_NEAR(double(last + 1 - first - longest), double((paused - played) + (stopped - resumed)),
+                2 * frame);
 }
 
 // The longest run of near-silent frames between the first and the last loud frame.
@@ -156,7 +175,9 @@ long longestGap(const std::vector<int16_t>& out) {
     return longest;
 }
 
-TEST_F(Manager, StreamedLoopIsGaplessAndFinishesWithoutLoop) {
+// A stream's refill runs in the frames' updates, which the rendered output waits for: a gap is the
+// stream's own.
+TEST_F(RenderedManager, StreamedLoopIsGaplessAndFinishesWithoutLoop) {
     writeData("music.wav", toneWav(44100, 9000.0f)); // 176,444 bytes: three reads
     SoundSource* looping = manager()->createSource("music", nullptr, nullptr, "", false, true);
     ASSERT_NE(looping, nullptr);
@@ -170,11 +191,11 @@ TEST_F(Manager, StreamedLoopIsGaplessAndFinishesWithoutLoop) {
     looping->release();
     const std::vector<int16_t> out = closeAndRecord();
     const auto [first, last] = signalSpan(out);
-    EXPECT_GT(double(last - first), 2.4 * 44100);
+    EXPECT_NEAR(double(last + 1 - first), 2.6 * 44100, 441.0); // played from the first frame to the stop
     EXPECT_LT(longestGap(out), 8);
 }
 
-TEST_F(Manager, StreamedSourceFinishesOnce) {
+TEST_F(RenderedManager, StreamedSourceFinishesOnce) {
     writeData("music.wav", toneWav(30000, 9000.0f));
     FinishCounter finished;
     SoundSource* source = manager()->createSource("music", nullptr, nullptr, "", true, true);

@@ -403,13 +403,15 @@ TEST_F(NetworkApiTest, OversizedAnswerFailsTheTransfer) {
 }
 
 TEST_F(NetworkApiTest, CancelledTransferIsNeverReported) {
-    Call call(server().url("/post/slow/3000"));
+    // The answer comes after 20 s and the request's own timeout is later still: a worker that
+    // waited for either would take 20 s, a cancelled one stops within curl's next progress call.
+    Call call(server().url("/post/slow/20000"), "payload", 60);
     ASSERT_TRUE(api->createRequest(&call.request));
     EXPECT_TRUE(api->cancelRequest(&call.request));
     // The worker stops without waiting for the answer, and its end is reported to nobody.
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpIdle());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(recorder.seen.count(&call.request), 0u);
     EXPECT_NE(call.request.api, nullptr); // kept until the owner releases it
     EXPECT_TRUE(api->releaseRequest(&call.request));
