@@ -103,8 +103,10 @@ pd::ProfileData loadAnswer(const char* path) {
 // piece does not parse.
 bool mergedAnswer(const pd::ProfileData& sample, FuzzedDataProvider& in, pd::ProfileData* answer) {
     const std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegral<uint16_t>());
+    pd::ProfileData piece;
+    if (!piece.ParsePartialFromString(bytes)) return false;
     *answer = sample;
-    if (!answer->MergePartialFromString(bytes)) return false;
+    answer->MergeFrom(piece);
     answer->clear_configs(); // the sample's configs hold
     return true;
 }
