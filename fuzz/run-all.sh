@@ -2,6 +2,8 @@
 # Runs every libFuzzer target in <dir> for <seconds> seconds each, starting from the seed corpus
 # fuzz/corpus/<target>/. New inputs go to <dir>/corpus/<target>/, crashing inputs to
 # <dir>/artifacts/. Fails when any target finds a crash, a leak, undefined behaviour or a hang.
+# A target's own libFuzzer flags, one a line, sit in fuzz/<target>.options and follow the common
+# ones, so they win (a short -timeout and an -rss_limit_mb for a target that measures work).
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -32,6 +34,11 @@ for fuzzer in "$dir"/*_fuzzer; do
     set -- -max_total_time="$seconds" -timeout=25 -max_len=16384 -close_fd_mask=1 \
         -artifact_prefix="$dir/artifacts/$name-" -print_final_stats=1
     [ -f "$here/$name.dict" ] && set -- "$@" -dict="$here/$name.dict"
+    if [ -f "$here/$name.options" ]; then
+        while read -r flag; do
+            case "$flag" in -*) set -- "$@" "$flag" ;; esac
+        done <"$here/$name.options"
+    fi
     echo "== $name: ${seconds}s"
     # New inputs go to the first folder; the seeds, when a target has any, are only read.
     seeds=""

@@ -156,9 +156,14 @@ void CorporationInfo::addExp(int exp) {
     if (!KIV_REPORT(exp >= 0) || !ownMode()) return;
     const int oldLevel = mLevel;
     int64_t total = int64_t(mExp) + exp;
-    while (mLevel < INT32_MAX) {
+    for (int climbed = 0; mLevel < INT32_MAX; ++climbed) {
         const int cost = getExpForLevel(mLevel + 1);
         if (cost <= 0 || total < cost) break; // a level that costs nothing ends the climb
+        if (climbed == kMaxLevelsPerGain) {
+            KIV_LOG_WARNING("CorporationInfo::addExp: the climb stops after %d levels at level %d\n",
+                            kMaxLevelsPerGain, mLevel);
+            break;
+        }
         ++mLevel;
         total -= cost;
     }

@@ -59,8 +59,12 @@ public:
 
     // N1 + (level - 2) * N2 from level 2 on, 0 below; within the int range.
     int getExpForLevel(int level) const;
-    // Raises the level while the experience covers the next one; stops at a level that costs 0.
+    // Raises the level while the experience covers the next one; stops at a level that costs 0,
+    // and after kMaxLevelsPerGain levels (logged): the rest stays experience.
     void addExp(int exp);
+    // Levels one gain climbs at most: with costs rising by N2 >= 1 a gain of below 2^32 climbs
+    // fewer than 92,682 levels; only a flat or falling formula (N2 <= 0) reaches the cap.
+    static constexpr int kMaxLevelsPerGain = 1 << 17;
     static int getInfo_expForDonateTroops();
 
     // Level bonuses ("corporation_bonuces"): capacity of the current level, the rest of the level

@@ -107,6 +107,9 @@ TEST_F(CorporationInfoTest, ExperienceRaisesTheLevelAndKeepsTheRemainder) {
         {"levels costing nothing stop the climb", 0, 0, 1, 0, 5, 1, 5, "onCorporationExpChanged"},
         {"a huge gain stays in range", 1, 1, 1, 0, INT32_MAX, 65536, 32767,
          "onCorporationExpChanged;onCorporationLevelChanged"},
+        {"a flat formula climbs no more than the cap in one gain", 1, 0, 1, INT32_MAX, INT32_MAX,
+         1 + CorporationInfo::kMaxLevelsPerGain, INT32_MAX,
+         "onCorporationExpChanged;onCorporationLevelChanged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
