@@ -44,9 +44,17 @@ bool isCellAttackable(int x, int y);
 
 // The search time budget, in seconds of the search clock.
 constexpr double kSearchBudget = 0.01;
-// Seconds from a monotonic source; null restores the engine's performance counter.
+// Seconds from a monotonic source; null restores the engine's performance counter. The spent
+// time starts again at 0 with the new clock.
 typedef double (*SearchClock)();
 void setSearchClock(SearchClock clock);
+SearchClock getSearchClock(); // null for the performance counter
+// The clock of a battle, where no wall-clock value may decide what a step does: it reads the nodes
+// the searches expanded, so the budget lets kBattleSearchNodes through per pass of the root queue,
+// about what an idle machine expands in kSearchBudget of its time (the optimised build's fastest
+// passes of the path-search benchmark: some 8,000 nodes in 10 ms on the reference machine).
+constexpr uint64_t kBattleSearchNodes = 8000;
+double nodeCountClock();
 double getSpentSearchTime();
 void resetSearchBudget();         // what each pass of the root queue does
 uint64_t getExpandedNodeCount();  // nodes taken off the open list since the program started
