@@ -352,6 +352,15 @@ void resetSearchBudget() {
 
 void setSearchClock(SearchClock clock) {
     gClock = clock;
+    gSpent = 0.0;
+}
+
+SearchClock getSearchClock() {
+    return gClock;
+}
+
+double nodeCountClock() {
+    return double(gExpanded) * (kSearchBudget / double(kBattleSearchNodes));
 }
 
 double getSpentSearchTime() {

@@ -44,9 +44,19 @@ bool isCellAttackable(int x, int y);
 
 // The search time budget, in seconds of the search clock.
 constexpr double kSearchBudget = 0.01;
-// Seconds from a monotonic source; null restores the engine's performance counter.
+// Seconds from a monotonic source; null restores the engine's performance counter. The spent
+// time starts again at 0 with the new clock.
 typedef double (*SearchClock)();
 void setSearchClock(SearchClock clock);
+SearchClock getSearchClock(); // null for the performance counter
+// The clock of a battle, where no wall-clock value may decide what a step does: it reads the nodes
+// the searches expanded, so the budget lets kBattleSearchNodes through per pass of the root queue,
+// about what an idle machine expands in kSearchBudget of its time. Measured with the optimised
+// build's path-search benchmark (kiv_bench --benchmark_filter=pathSearch), fastest passes,
+// best_ours_qps x nodes_per_query: 11.3 million nodes a second into the base, 16.2 million on
+// unreachable ends; the lower figure, for 10 ms.
+constexpr uint64_t kBattleSearchNodes = 110000;
+double nodeCountClock();
 double getSpentSearchTime();
 void resetSearchBudget();         // what each pass of the root queue does
 uint64_t getExpandedNodeCount();  // nodes taken off the open list since the program started

@@ -33,6 +33,7 @@
 #include "sources/gameplay/map/base_border.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/tools/game_random.h"
@@ -238,6 +239,11 @@ void Shell::onResourcesLoaded() {
     mDocuments.load();
     if (stopped()) return;
     battle::installModel(&mBattleModel);
+    // An attack's and a replay's searches spend a budget of nodes, not of time, so that a battle
+    // searches the same ways on any machine; the own base keeps the time budget.
+    const int mode = base->getMode();
+    if (mode == gameAPI::StarBase::modeAttack || mode == gameAPI::StarBase::modeReplay)
+        pathfinder::setSearchClock(&pathfinder::nodeCountClock);
     if (!createSceneObjects(base, watch) || stopped()) return;
     input_manager::init();
     if (base->getState() == gameAPI::StarBase::stateSpace &&
@@ -503,6 +509,7 @@ void tearDownScene(bool full) {
     // The next base loads its own; the space switch keeps these for the same base.
     if (full) AnimSprite::removeAllFramesStorages();
     battle::installModel(nullptr);
+    pathfinder::setSearchClock(nullptr);
     setDefenderHeroDiedHook(nullptr);
     herospawn::shutdown();
     for (uint8_t id : kShutdownEvents)

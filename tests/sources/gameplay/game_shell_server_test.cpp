@@ -17,6 +17,7 @@
 #include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
+#include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
 #include "tests/support/fake_battle.h"
@@ -669,6 +670,29 @@ TEST_F(GameShellServerTest, TheHeroSpawnRunsWithTheSceneOfAnAttackedBase) {
     EXPECT_EQ(herospawn::getSpawnedCount(), 0);
     game::shutdown();
     EXPECT_FALSE(herospawn::isActive());
+}
+
+// The scene of an attack or a replay budgets the path search in expanded nodes, the own base in
+// time; the shutdown gives the time budget back.
+TEST_F(GameShellServerTest, ABattlesSceneBudgetsThePathSearchInNodes) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        pathfinder::SearchClock clock;
+    } cases[] = {{"own", pd::MODE_OWN, nullptr},
+                 {"attack", pd::MODE_ATTACK, &pathfinder::nodeCountClock},
+                 {"replay", pd::MODE_REPLAY, &pathfinder::nodeCountClock}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), c.mode), nullptr);
+        ASSERT_EQ(pathfinder::getSearchClock(), nullptr);
+        startGame();
+        EXPECT_EQ(pathfinder::getSearchClock(), c.clock);
+        game::shutdown();
+        EXPECT_EQ(pathfinder::getSearchClock(), nullptr);
+        journal();
+        ASSERT_TRUE(settle());
+    }
 }
 
 // A script called while the scene is built may ask for another base, which releases this one:

@@ -405,6 +405,34 @@ TEST_F(PathSearchTest, NodeBudgetCutsAfterTheSearchThatCrossesIt) {
     EXPECT_EQ(find(Query()).status, pathfinder::kPathFound);
 }
 
+// The battle's clock: a pass of the root queue lets searches through until kBattleSearchNodes
+// nodes were expanded, whatever time they took; the search that crosses the count runs whole.
+TEST_F(PathSearchTest, TheBattleClockCountsExpandedNodes) {
+    std::vector<std::string> rows(84, std::string(84, '.'));
+    rows[0][0] = 'S';
+    rows[80][80] = 'E';
+    for (int x = 79; x <= 81; ++x)
+        rows[79][size_t(x)] = rows[81][size_t(x)] = 'x';
+    rows[80][79] = rows[80][81] = 'x';
+    grid(rows);
+    pathfinder::setSearchClock(&pathfinder::nodeCountClock);
+    constexpr uint64_t kPerSearch = 84 * 84 - 9; // every open cell of the unreachable end's grid
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        uint64_t searches = 0;
+        const uint64_t before = pathfinder::getExpandedNodeCount();
+        while (find(Query()).status == pathfinder::kNoPath && searches < 100)
+            ++searches;
+        EXPECT_EQ(searches, pathfinder::kBattleSearchNodes / kPerSearch + 1);
+        EXPECT_EQ(pathfinder::getExpandedNodeCount() - before, searches * kPerSearch);
+        EXPECT_NEAR(pathfinder::getSpentSearchTime(),
+                    double(searches * kPerSearch) * pathfinder::kSearchBudget /
+                        double(pathfinder::kBattleSearchNodes),
+                    1e-12);
+        vary::update(0.1f); // a pass of the root queue
+    }
+}
+
 // A plain Dijkstra over the same rules, written apart from the search.
 struct Reference {
     int w, h, kind;
