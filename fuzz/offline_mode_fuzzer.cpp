@@ -5,8 +5,8 @@
 // document built from them: the state's keys with values of any type, theme names known, random,
 // too long or repeated by the thousand, buildings of any kind at any place. Besides no sanitizer
 // report and no fatal assertion, the run holds the file's limits: no more themes than the cap, no
-// more buildings than the saved-building cap, titan and energy within the storages' capacity (or
-// what the base held), and a bounded number of star-base actions.
+// more buildings than the saved-building cap, crystals within the restored cap and titan and energy
+// within the storages' capacity (or what the base held), and a bounded number of star-base actions.
 #include "fuzz/fuzzed_config.h"
 #include "native/common/config.h"
 #include "native/core/file.h"
@@ -265,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int themes = base->getTutorial()->getNumThemes();
         const int buildings = buildingCount(*base);
         const int titan = base->getResource(0), energy = base->getResource(1);
+        const int crystals = base->getCrystals();
         const uint32_t actions = gameAPI::protocol::getActionNumber();
 
         send(EVENT_STAR_BASE_READY, base);
@@ -273,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "more themes restored than the cap");
         check(buildingCount(*base) - buildings <= offline_mode::kMaxSavedBuildings,
               "more buildings rebuilt than the cap");
+        check(base->getCrystals() <= std::max(crystals, offline_mode::kMaxRestoredCrystals),
+              "crystals beyond the restored cap");
         check(base->getResource(0) <= std::max(titan, base->getResourceCapacity(0)), "titan beyond capacity");
         check(base->getResource(1) <= std::max(energy, base->getResourceCapacity(1)),
               "energy beyond capacity");

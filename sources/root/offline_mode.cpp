@@ -128,6 +128,16 @@ bool isPlaceableKind(int type) {
            Building::getTableGroup(type) != Building::numBuildingGroups;
 }
 
+static_assert(kMaxReadBuildEntries >= uint32_t(gameAPI::builds::numBuildingTypes), "an entry for every kind");
+
+// How many members of a list are read: no more than the cap, the rest left with a log line.
+uint32_t readCount(plist::Elem list, uint32_t cap, const char* name) {
+    const uint32_t count = list.getNumElems();
+    if (count <= cap) return count;
+    KIV_LOG_WARNING("Offline mode: '%s' holds %u entries, the first %u are read\n", name, count, cap);
+    return cap;
+}
+
 void addBuildEntry(SavedBase& base, int type, plist::Elem position) {
     if (int(base.builds.size()) >= kMaxSavedBuildings) return;
     const int last = map::kGridSize - 1;
@@ -345,7 +355,8 @@ SavedBase readSavedBase(plist::Elem state) {
     if (!state.isValid() || state.getType() != plist::tDict) return base;
     const plist::Elem saved = member(state, "starbase", plist::tDict);
     const plist::Elem builds = member(saved, "builds", plist::tDict);
-    for (uint32_t i = 0; i < builds.getNumElems(); ++i) {
+    const uint32_t entries = readCount(builds, kMaxReadBuildEntries, "builds");
+    for (uint32_t i = 0; i < entries && int(base.builds.size()) < kMaxSavedBuildings; ++i) {
         const plist::Elem entry = builds.getElementAt(i);
         gameAPI::builds::BuildingType kind;
         if (entry.getType() != plist::tDict || !gameAPI::builds::buildingTypeByName(entry.getName(), &kind) ||
@@ -356,7 +367,8 @@ SavedBase readSavedBase(plist::Elem state) {
         }
         addBuildEntry(base, int(kind), entry);
         const plist::Elem others = member(entry, "others", plist::tArray);
-        for (uint32_t j = 0; j < others.getNumElems(); ++j)
+        const uint32_t more = readCount(others, uint32_t(kMaxSavedBuildings), "others");
+        for (uint32_t j = 0; j < more && int(base.builds.size()) < kMaxSavedBuildings; ++j)
             if (others.getElementAt(j).getType() == plist::tDict)
                 addBuildEntry(base, int(kind), others.getElementAt(j));
     }
@@ -423,9 +435,16 @@ bool isCompleted() {
 
 bool loadState() {
     destroyDocument();
+    const uint32_t fileSize = file::getFileSize(file::stDocuments, kStateFile);
+    if (fileSize == file::kInvalidSize) return false;
+    if (fileSize > kMaxStateFileSize) {
+        KIV_LOG_ERROR("Offline mode: the state file of %u bytes is refused (%u at most)\n", fileSize,
+                      kMaxStateFileSize);
+        return false;
+    }
     uint32_t size = 0;
     Buffer encrypted(file::readData(file::stDocuments, kStateFile, &size));
-    if (!encrypted) return false;
+    if (!encrypted || size > kMaxStateFileSize) return false; // grown since it was measured
     int32_t plainSize = 0;
     Buffer plain(encryption::xorDecryptCRC32(encrypted.get(), size, getStateKey(), &plainSize));
     if (!plain || plainSize <= 0) return false;

@@ -43,6 +43,12 @@ constexpr int kMaxSavedBuildings = 64;
 constexpr int kMaxRestoredCrystals = 1000;
 constexpr int kMaxRestoredResource = 100000;
 constexpr uint32_t kMaxRestoredThemes = 128; // entries of "completed_tutorial" read
+// Entries read of "builds", which holds one per building kind; each kind's "others" list is read
+// up to kMaxSavedBuildings. The rest of a longer list is left unread with a log line.
+constexpr uint32_t kMaxReadBuildEntries = 128;
+// A larger state file is refused unread: the program writes a few kilobytes, and a file that
+// names a theme more than the cap holds stays far below it.
+constexpr uint32_t kMaxStateFileSize = 4u << 20;
 
 void init();     // loads the state ("om"); a new account starts with a fresh one
 void shutdown(); // drops what is installed; the state file stays

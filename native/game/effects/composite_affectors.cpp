@@ -3,6 +3,7 @@
 #include "native/core/log.h"
 #include "native/math/random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,7 +40,20 @@ void attachCloneOf(const GameSprite::Affector* prototype, GameSprite* sprite, co
     sprite->addAffector(copy);
 }
 
+// False, after a log line, for a composite nested deeper than the limit.
+bool nestingAllowed(int nesting, const char* kind) {
+    if (nesting <= kMaxAffectorNesting) return true;
+    KIV_LOG_WARNING("%s: composites nest %d levels at most\n", kind, kMaxAffectorNesting);
+    return false;
+}
+
 } // namespace
+
+int affectorNesting(const GameSprite::Affector* affector) {
+    if (const auto* sequence = dynamic_cast<const SequenceAffector*>(affector)) return sequence->getNesting();
+    if (const auto* loop = dynamic_cast<const LoopAnotherAffector*>(affector)) return loop->getNesting();
+    return 0;
+}
 
 SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, float secondDelay,
                                            Affector* second) {
@@ -53,6 +67,8 @@ SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, fl
         KIV_LOG_WARNING("SequenceAffector: the same affector given twice\n");
         return nullptr;
     }
+    if (!nestingAllowed(1 + std::max(affectorNesting(first), affectorNesting(second)), "SequenceAffector"))
+        return nullptr;
     auto* sequence = new SequenceAffector(firstDelay, first, secondDelay, second);
     if (!sequence) return nullptr;
     if (first) first->adopt();
@@ -62,7 +78,7 @@ SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, fl
 
 SequenceAffector::SequenceAffector(float firstDelay, Affector* first, float secondDelay, Affector* second)
     : mRemaining(firstDelay), mFirstDelay(firstDelay), mSecondDelay(secondDelay), mFirst(first),
-      mSecond(second) {}
+      mSecond(second), mNesting(1 + std::max(affectorNesting(first), affectorNesting(second))) {}
 
 SequenceAffector::~SequenceAffector() {
     destroyIfAny(mFirst);
@@ -109,6 +125,7 @@ LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, flo
                         double(interval), double(randomInterval), double(time));
         return nullptr;
     }
+    if (!nestingAllowed(1 + affectorNesting(affector), "LoopAnotherAffector")) return nullptr;
     auto* loop = new LoopAnotherAffector(time, interval, randomInterval, affector);
     if (!loop) return nullptr;
     affector->adopt();
@@ -116,7 +133,8 @@ LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, flo
 }
 
 LoopAnotherAffector::LoopAnotherAffector(float time, float interval, float randomInterval, Affector* affector)
-    : SetValueAffector(time), mDellay(interval), mRandomDellay(randomInterval), mAffector(affector) {}
+    : SetValueAffector(time), mDellay(interval), mRandomDellay(randomInterval), mAffector(affector),
+      mNesting(1 + affectorNesting(affector)) {}
 
 LoopAnotherAffector::~LoopAnotherAffector() {
     destroyIfAny(mAffector);

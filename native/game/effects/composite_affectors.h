@@ -6,18 +6,27 @@
 #include "native/game/effects/affector_buffer.h"
 #include "native/game/effects/timerange.h"
 
+// How deeply composites may hold composites; clones and destruction recurse through the levels.
+// Content nests a few levels; a script that nests thousands would overflow the stack.
+constexpr int kMaxAffectorNesting = 32;
+
+// The composite levels of an effect: 0 for a plain effect, 1 + its deepest inner effect's for a
+// composite.
+int affectorNesting(const GameSprite::Affector* affector);
+
 // After the first delay attaches a clone of the first effect, after the second delay (counted from
 // then) a clone of the second, and finishes. Either effect may be null.
 class SequenceAffector : public GameSprite::Affector {
     KIV_POOLED_AFFECTOR(SequenceAffector)
 public:
     // Takes both effects. Null, after a log line, when an effect already belongs to a game sprite,
-    // a template or a composite, when both are the same effect, or without memory; the effects then
-    // stay with the caller.
+    // a template or a composite, when both are the same effect, when the sequence would nest deeper
+    // than kMaxAffectorNesting, or without memory; the effects then stay with the caller.
     static SequenceAffector* create(float firstDelay, Affector* first, float secondDelay, Affector* second);
     ~SequenceAffector() override;
     bool update(GameSprite* sprite, float dt) override;
     Affector* clone() const override; // starts again; null without memory
+    int getNesting() const { return mNesting; }
 
 private:
     SequenceAffector(float firstDelay, Affector* first, float secondDelay, Affector* second);
@@ -28,6 +37,7 @@ private:
     bool mSecondPhase = false;
     Affector* mFirst;
     Affector* mSecond;
+    int mNesting;
 };
 
 // Waits its time, then attaches a clone of its effect every interval + random01 x random interval,
@@ -36,12 +46,14 @@ class LoopAnotherAffector : public SetValueAffector {
     KIV_POOLED_AFFECTOR(LoopAnotherAffector)
 public:
     // Takes the effect. Null, after a log line, for a null or already owned effect, for an interval
-    // and random interval that are both 0 or less (a copy on every frame), or without memory.
+    // and random interval that are both 0 or less (a copy on every frame), for nesting deeper than
+    // kMaxAffectorNesting, or without memory.
     static LoopAnotherAffector* create(float time, float interval, float randomInterval, Affector* affector);
     ~LoopAnotherAffector() override;
     bool update(GameSprite* sprite, float dt) override;
     void apply(GameSprite* sprite) override;
     Affector* clone() const override; // waits its full time again; null without memory
+    int getNesting() const { return mNesting; }
 
 private:
     LoopAnotherAffector(float time, float interval, float randomInterval, Affector* affector);
@@ -49,4 +61,5 @@ private:
     float mDellay;
     float mRandomDellay;
     Affector* mAffector;
+    int mNesting;
 };

@@ -151,8 +151,11 @@ bool GameSound::setPosition(math::Vec2 position) {
 GameSound::~GameSound() {
     if (mGroup) mGroup->removeSound(this);
     mGroup = nullptr;
-    for (Affector* affector : mAffectors)
+    // Affectors end with their sound: the observer lets go of the script's reference too.
+    for (Affector* affector : mAffectors) {
+        if (gEndObserver) gEndObserver(affector);
         affector->release();
+    }
     mAffectors.clear();
     if (hasFlag(fInPlayList)) removeFromPlaying(this);
     if (gDestroyObserver) gDestroyObserver(this);

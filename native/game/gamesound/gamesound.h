@@ -43,8 +43,8 @@ public:
     // Told when a sound or an affector goes away (scripts drop their handles to it).
     using DestroyObserver = void (*)(void* object);
     static void setDestroyObserver(DestroyObserver observer);
-    // Told when an affector has ended on a sound, before the sound lets it go (scripts drop their
-    // own reference to an effect that has ended).
+    // Told when an affector has ended on a sound or the sound goes, before the sound lets it go
+    // (scripts drop their own reference to an effect that has ended).
     using EndObserver = void (*)(Affector* affector);
     static void setAffectorEndObserver(EndObserver observer);
 

@@ -3,6 +3,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/graphics/render.h"
+#include "native/graphics/render/texture.h"
 #include "native/graphics/text/details/bidi.h"
 #include "native/graphics/text/details/module.h"
 
@@ -255,15 +256,18 @@ bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capac
         KIV_LOG_ERROR("textRenderer: nothing to render\n");
         return false;
     }
+    // No back end takes a larger texture; the buffer kept for the next text stays within it.
+    static_assert((kMaxTextureSide & (kMaxTextureSide - 1)) == 0, "a side within it rounds up to it at most");
+    if (uint32_t(fit.width) > kMaxTextureSide || uint32_t(fit.height) > kMaxTextureSide) {
+        KIV_LOG_ERROR("textRenderer: text of %d x %d pixels is larger than a texture (%u)\n", fit.width,
+                      fit.height, kMaxTextureSide);
+        return false;
+    }
     const uint32_t textureWidth =
         params.powerOfTwoSize ? nextPowerOfTwo(uint32_t(fit.width)) : uint32_t(fit.width);
     const uint32_t textureHeight =
         params.powerOfTwoSize ? nextPowerOfTwo(uint32_t(fit.height)) : uint32_t(fit.height);
     const uint64_t needed = uint64_t(textureWidth) * textureHeight * 4;
-    if (needed > 0xFFFFFFFFull) {
-        KIV_LOG_ERROR("textRenderer: text of %d x %d pixels is too large\n", fit.width, fit.height);
-        return false;
-    }
     uint32_t* pixels = buffer;
     uint32_t bufferSize = capacity;
     if (!buffer || needed > capacity) {

@@ -194,10 +194,35 @@ void UIElement::retire() {
     gRetiredElements.push_back(this);
 }
 
+namespace {
+
+// The levels of an element's subtree, itself included. Every tree was built through addChild, so
+// the recursion stays within kMaxTreeDepth levels.
+int subtreeHeight(const UIElement* element) {
+    int height = 0;
+    for (const UIElement* child = element->getFirstChild(); child; child = child->getNext())
+        height = std::max(height, subtreeHeight(child));
+    return height + 1;
+}
+
+int levelsAbove(const UIElement* element) {
+    int levels = 0;
+    for (const UIElement* e = element->getParent(); e; e = e->getParent())
+        ++levels;
+    return levels;
+}
+
+} // namespace
+
 void UIElement::addChild(UIElement* child) {
     if (!assertNotRemoved()) return;
     if (!KIV_REPORT(child)) return;
     if (!KIV_REPORT_MSG(!child->mAlreadyRemoved, "!mAlreadyRemoved")) return;
+    if (levelsAbove(this) + subtreeHeight(child) > kMaxTreeDepth) {
+        KIV_LOG_WARNING("UI element '%s' not added to '%s': a tree is %d levels deep at most\n",
+                        child->getName(), getName(), kMaxTreeDepth);
+        return;
+    }
     if (child->mParent) child->mParent->removeChild(child);
     for (const UIElement* e = this; e; e = e->mParent)
         if (!KIV_REPORT_MSG(e != child, "parent != child")) return;

@@ -55,6 +55,9 @@ public:
     using PropEventCallback = std::function<bool(int type, int code, int value)>;
     using Path = SimpleString<256>;
     static constexpr int kMaxListeners = 2;
+    // Levels below a tree's top: the plist readers' depth limit, so every layout they accept fits;
+    // walks over the tree recurse once a level.
+    static constexpr int kMaxTreeDepth = 256;
 
     // Module: the root "screen", the screen-size follower and the per-frame flush (Vary queue 0).
     static void initUI();
@@ -71,6 +74,7 @@ public:
 
     virtual ~UIElement();
 
+    // Refused, with a log line, when the child's subtree would reach below kMaxTreeDepth.
     void addChild(UIElement* child);
     void removeChild(UIElement* child);
     void removeChildren(bool destroy);

@@ -155,8 +155,9 @@ void collectCells(const app::InputEvent& e) {
     }
 }
 
+// An object too large for the range (high below low) stays at its low end.
 float evenCell(float c, float low, float high) {
-    c = std::clamp(c, low, high);
+    c = std::clamp(c, low, std::max(low, high));
     return c - std::fmod(c, 2.0f);
 }
 
@@ -556,14 +557,14 @@ void setTechType(int type) {
 }
 
 int getArmyPlaces(int armyType) {
-    int sum = 0;
+    int64_t sum = 0; // counts are capped by the attack state, places by nothing: 64 bits
     AttackInfo* ai = attack();
     if (ai && armyType >= AttackInfo::atReinf && armyType <= AttackInfo::atDailyUnits)
         for (int g = 0; g < ai->getNumUnitGroups(armyType); ++g)
-            sum += ai->getUnitGroupCount(armyType, g) *
+            sum += int64_t(ai->getUnitGroupCount(armyType, g)) *
                    gameAPI::units::getInfo_placesCount(ai->getUnitGroupType(armyType, g), 1);
     if (!KIV_REPORT_MSG(sum != 0, "Logic error!!!")) return -1;
-    return sum;
+    return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 void selectObject(GameLuaObject* object) {

@@ -24,8 +24,23 @@ math::Vec2 GamePosition::getPosition() const {
     return mCenter - math::Vec2(offset(), offset());
 }
 
+namespace {
+
+bool inRange(math::Vec2 p, const char* function) {
+    if (std::fabs(p.x) < GamePosition::kMaxCoordinate && std::fabs(p.y) < GamePosition::kMaxCoordinate)
+        return true;
+    KIV_LOG_WARNING("GamePosition::%s: refused position (%g, %g)\n", function, double(p.x), double(p.y));
+    return false;
+}
+
+} // namespace
+
+void GamePosition::setPosFromCenter(math::Vec2 center) {
+    if (inRange(center, "setPosFromCenter")) mCenter = center;
+}
+
 void GamePosition::setPosition(math::Vec2 corner) {
-    mCenter = corner + math::Vec2(offset(), offset());
+    if (inRange(corner, "setPosition")) mCenter = corner + math::Vec2(offset(), offset());
 }
 
 void GamePosition::setSize(int size) {

@@ -106,8 +106,12 @@ KIV_MAP_OBJECT_API_CLASSES(KIV_MAP_OBJECT_DECLARE_API)
 // The centre and the square footprint of a map object, in cells.
 class GamePosition {
 public:
+    // The range the path search takes (|x| below it); a position outside it or not a number is
+    // refused with a log line.
+    static constexpr float kMaxCoordinate = 1.0e6f;
+
     math::Vec2 getCenterPosition() const { return mCenter; }
-    void setPosFromCenter(math::Vec2 center) { mCenter = center; }
+    void setPosFromCenter(math::Vec2 center);
     math::Vec2 getPosition() const; // the corner cell
     void setPosition(math::Vec2 corner);
     int getSize() const { return mSize; }

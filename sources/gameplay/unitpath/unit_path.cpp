@@ -76,9 +76,31 @@ void Path::setMoveLog(MoveLog* log) {
     gMoveLog = log;
 }
 
+namespace {
+
+bool finite(float value, const char* function) {
+    if (std::isfinite(value)) return true;
+    KIV_LOG_WARNING("Path::%s: refused %g\n", function, double(value));
+    return false;
+}
+
+} // namespace
+
+void Path::setSpeed(float speed) {
+    if (finite(speed, "setSpeed")) mSpeed = speed;
+}
+
+void Path::setDPS(float dps) {
+    if (finite(dps, "setDPS")) mDPS = dps;
+}
+
+void Path::setAttackRange(float range) {
+    if (finite(range, "setAttackRange")) mAttackRange = range;
+}
+
 Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner)
-    : mPosition(position), mSpeed(speed), mWalkerType(walkerType), mAttackRange(float(attackRange)),
-      mOwner(handleOf(owner)) {
+    : mPosition(position), mSpeed(finite(speed, "Path") ? speed : 0.0f), mWalkerType(walkerType),
+      mAttackRange(float(attackRange)), mOwner(handleOf(owner)) {
     luaKiv::attachObject(this);
     const plist::Elem pathfinding = pathfindingConfig();
     if (pathfinding.isValid()) {

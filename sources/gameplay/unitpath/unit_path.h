@@ -66,9 +66,10 @@ public:
     float getStepProgress() const { return mStepProgress; }
     float getStepSpeed() const { return mStepSpeed; }
 
-    void setSpeed(float speed) { mSpeed = speed; }
-    void setDPS(float dps) { mDPS = dps; }
-    void setAttackRange(float range) { mAttackRange = range; }
+    // Values that are not finite numbers are refused with a log line (the constructor's speed is then 0).
+    void setSpeed(float speed);
+    void setDPS(float dps);
+    void setAttackRange(float range);
     void setWalkerType(int type) { mWalkerType = type; }
     int getWalkerType() const { return mWalkerType; }
     void setShootOverWall(bool on) { mShootOverWall = on; }

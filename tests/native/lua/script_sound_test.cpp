@@ -109,7 +109,8 @@ TEST_F(ScriptSound, AffectorsAndClone) {
         assert(s:addAffector(a) == false)
         assert(s:addAffector(nil) == false)
     )")) << mLastError;
-    // Give up the references the test and the clone's script value held; the sound keeps the rest.
+    // Give up the test's reference to the original; the clone's script reference goes when the
+    // sound that runs it goes, and the sound keeps the rest.
     lua_State* L = luaKiv::getLuaState();
     lua_getglobal(L, "c");
     auto* copy = luaKiv::fromLua<GameSound::Affector*>(L, -1);
@@ -117,7 +118,6 @@ TEST_F(ScriptSound, AffectorsAndClone) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, original);
     EXPECT_EQ(copy->getRefCount(), 3);
-    copy->release();
     original->release();
     ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
     // The affectors went with the sound: their values are dead too.
@@ -145,6 +145,25 @@ TEST_F(ScriptSound, AScriptEffectThatEndedIsReleased) {
     EXPECT_EQ(eval("select('#', idle:clone())"), "1") << "never added: the script's until the state closes";
     original->release();
     ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
+}
+
+// A script's effect on a sound that goes first is let go with the sound.
+TEST_F(ScriptSound, AScriptEffectGoesWithItsSound) {
+    auto* original = new CountingAffector();
+    luaKiv::attachObject(original);
+    luaKiv::toLua(luaKiv::getLuaState(), static_cast<GameSound::Affector*>(original));
+    lua_setglobal(luaKiv::getLuaState(), "a");
+    ASSERT_TRUE(run(R"(
+        s = GameSound_create("click")
+        running = a:clone()
+        assert(s:addAffector(running) == true)
+        assert(s:play() == true)
+    )")) << mLastError;
+    GameSound::updateAll(0.1f);
+    EXPECT_EQ(eval("select('#', running:clone())"), "1") << "still running";
+    ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
+    EXPECT_EQ(eval("select('#', running:clone())"), "0") << "released with its sound";
+    original->release();
 }
 
 } // namespace script_sound_test

@@ -18,6 +18,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/shell/shell.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,9 @@ TEST_F(OfflineModeTest, DamagedStateFilesLeaveTheModeOff) {
     std::string flipped = encrypted(plain);
     flipped[flipped.size() / 2] ^= 0x10;
     Doc array;
+    Doc padded; // a sound state, larger than a state file may be
+    padded.root().addBool("completed", false);
+    padded.root().addString("pad", std::string(offline_mode::kMaxStateFileSize, 'p').c_str());
     const struct {
         const char* name;
         std::string bytes;
@@ -276,6 +280,7 @@ TEST_F(OfflineModeTest, DamagedStateFilesLeaveTheModeOff) {
         {"another key", encrypted(plain, offline_mode::kDefaultStateKey + 1), false},
         {"not encrypted", plain, false},
         {"one byte", "x", false},
+        {"larger than a state file may be", encrypted(padded.binary()), false},
         {"the header only", encrypted("").substr(0, 9), false},
         {"no plist inside", encrypted("just some text that is no plist"), false},
         {"an array for the state", encrypted([] {
@@ -414,6 +419,45 @@ TEST_F(OfflineModeTest, TheSavedBuildingsAreLimited) {
     for (int i = 0; i < 500; ++i)
         others.addDict(nullptr).addInt("x", i % 80);
     EXPECT_EQ(int(offline_mode::readSavedBase(state.root()).builds.size()), offline_mode::kMaxSavedBuildings);
+}
+
+// Long lists of the saved base are read up to their caps; what lies behind is not looked at.
+TEST_F(OfflineModeTest, LongListsOfTheSavedBaseAreReadUpToTheirCaps) {
+    const struct {
+        const char* name;
+        std::function<void(plist::Elem builds)> fill;
+        size_t buildings;
+        size_t skipped; // warnings of entries skipped
+    } cases[] = {
+        {"builds one entry above its cap",
+         [](plist::Elem builds) {
+             for (uint32_t i = 0; i <= offline_mode::kMaxReadBuildEntries; ++i)
+                 builds.addDict(("junk" + std::to_string(i)).c_str());
+         },
+         0, offline_mode::kMaxReadBuildEntries},
+        {"a building behind a full list of others",
+         [](plist::Elem builds) {
+             plist::Elem wall = builds.addDict("wall");
+             plist::Elem others = wall.addArray("others");
+             for (int i = 0; i < offline_mode::kMaxSavedBuildings; ++i)
+                 others.addInt(nullptr, i);
+             others.addDict(nullptr).addInt("x", 4);
+         },
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc state;
+        c.fill(state.root().addDict("starbase").addDict("builds"));
+        test::LogCapture log;
+        EXPECT_EQ(offline_mode::readSavedBase(state.root()).builds.size(), c.buildings);
+        size_t skipped = 0;
+        const std::string text = log.text();
+        for (size_t at = text.find("skipped"); at != std::string::npos; at = text.find("skipped", at + 1))
+            ++skipped;
+        EXPECT_EQ(skipped, c.skipped);
+        EXPECT_TRUE(log.contains("entries, the first")) << text;
+    }
 }
 
 // The offline base in a real own base: a titan storage costs 100 titan, three may stand, the

@@ -5,12 +5,14 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
 #include "native/graphics/text/kiv_freetype.h"
 #include "native/tools/ref_count.h"
 #include "native/tools/tools.h"
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/uielement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -138,8 +140,11 @@ bool UIPText::setupAny(const void* text, bool isWide, const char* fontName, int 
     KIV_REPORT_MSG(contentMode >= 0 && contentMode < numContentModes, "contentMode < numContentModes");
     mContentMode = contentMode;
     const math::Vec2 ownerSize = mOwner ? mOwner->getSize() : math::Vec2(0.0f, 0.0f);
-    mBoxSize.x = size.x > 0.0f ? size.x : ownerSize.x;
-    mBoxSize.y = size.y > 0.0f ? size.y : ownerSize.y;
+    // A text image is no larger than a texture: a box beyond it (or not a number) changes nothing
+    // but the conversion to whole pixels.
+    auto side = [](float value) { return value > 0.0f ? std::min(value, float(kMaxTextureSide)) : 0.0f; };
+    mBoxSize.x = side(size.x > 0.0f ? size.x : ownerSize.x);
+    mBoxSize.y = side(size.y > 0.0f ? size.y : ownerSize.y);
     return createText(text, isWide);
 }
 

@@ -48,7 +48,8 @@ public:
     enum ArmyType { atOwn = 0, atReinf, atMerc, atDailyUnits, numArmyTypes };
     static constexpr int kNumResourceTypes = 3;
     static constexpr int kMaxStarPorts = 5;
-    static constexpr int kFirstUnitId = 10000; // the battle simulation's first unit id
+    static constexpr int kMaxArmyUnits = 84 * 84; // one drop places no more units than the grid has cells
+    static constexpr int kFirstUnitId = 10000;    // the battle simulation's first unit id
     // Engine events.
     static constexpr uint8_t kEventResourcesLoaded = 76;
     static constexpr uint8_t kEventAttackFailure = 129;
@@ -123,7 +124,8 @@ public:
     float getRemainingBattleTime() const { return mTimeLeft; }
     void setRemainingBattleTime(float seconds) { mTimeLeft = seconds; }
 
-    // Unit groups (armies) and technology groups.
+    // Unit groups (armies) and technology groups. An army holds at most kMaxArmyUnits: a group
+    // beyond that is cut to what is left, or skipped when nothing is, with a log line.
     bool addUnitGroup(int armyType, int unitType, int level, int count, int starPortIndex);
     bool addUnitGroupTutorial(int armyType, int unitType, int level, int count);
     void clearUnitGroups(int armyType);

@@ -1,5 +1,6 @@
 // The attack state's armies, technologies, star ports and the units spawned in the battle.
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/technology/techs.h"
@@ -57,6 +58,16 @@ bool AttackInfo::addUnitGroup(int armyType, int unitType, int level, int count, 
                         "unitType < numUnitTypes && count > 0 && level >= 0 && level <= "
                         "getInfo_unitMaxLevel(unitType)"))
         return false;
+    int64_t held = 0;
+    for (const UnitGroup& group : *target)
+        held += group.count;
+    const int room = int(std::max<int64_t>(0, kMaxArmyUnits - held));
+    if (count > room) {
+        KIV_LOG_WARNING("Army %d holds %d units at most: a group of %d is cut to %d\n", armyType,
+                        kMaxArmyUnits, count, room);
+        if (room == 0) return true;
+        count = room;
+    }
     target->push_back({unitType, level, count, 0, 0, 0});
     return true;
 }

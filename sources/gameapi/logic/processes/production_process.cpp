@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/processes/production_process.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/processes.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -55,6 +56,13 @@ bool ProductionProcess::validIndex(int index) const {
 
 bool ProductionProcess::addToQueue(int type, int count) {
     if (!checkOrder(type, count)) return false;
+    const int room = int(std::max<int64_t>(0, int64_t(kMaxQueuedItems) - int64_t(getTotalCount())));
+    if (count > room) {
+        KIV_LOG_WARNING("A production queue holds %d items at most: an order of %d is cut to %d\n",
+                        kMaxQueuedItems, count, room);
+        if (room == 0) return false;
+        count = room;
+    }
     int index = findEntry(type);
     if (index < 0) {
         if (!KIV_REPORT(mProductionQueue.canAdd())) return false;
@@ -63,7 +71,7 @@ bool ProductionProcess::addToQueue(int type, int count) {
     }
     ProductionEntry& entry = mProductionQueue[uint32_t(index)];
     if (entry.count == 0) entry.elapsed = 0.0f;
-    entry.count = int(std::min<int64_t>(int64_t(entry.count) + count, INT32_MAX));
+    entry.count += count;
     entry.countMax = int(std::min<int64_t>(int64_t(entry.countMax) + count, INT32_MAX));
     return true;
 }

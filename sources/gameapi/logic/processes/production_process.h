@@ -37,6 +37,7 @@ struct ProductionKind {
 class ProductionProcess : public Process {
 public:
     static constexpr uint32_t kCapacity = 16;
+    static constexpr int kMaxQueuedItems = 84 * 84; // a queue's items, all entries: what one army drop places
 
     ProductionProcess(StarBase* starBase, BaseObject* owner, const ProductionKind& kind);
 
@@ -48,6 +49,7 @@ public:
     float getRemainingTime() const override;
     void complete() override {}
 
+    // An order beyond kMaxQueuedItems is cut to what is left (logged); with nothing left it is refused.
     bool addToQueue(int type, int count);
     // Takes items of a type out; asked for more than the entry holds it takes what it holds.
     // removed (optional) receives how many items were taken.

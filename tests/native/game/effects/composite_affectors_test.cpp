@@ -254,4 +254,43 @@ TEST_F(Composites, ACompositeThatFillsTheSpriteOnItsFirstUpdateIsRefused) {
     }
 }
 
+TEST_F(Composites, CompositesNestUpToTheLimitAndNoDeeper) {
+    using Wrap = std::function<GameSprite::Affector*(GameSprite::Affector*)>;
+    const struct {
+        const char* name;
+        Wrap wrap;
+    } cases[] = {
+        {"sequences, first",
+         [](GameSprite::Affector* a) { return SequenceAffector::create(0, a, 0, nullptr); }},
+        {"sequences, second",
+         [](GameSprite::Affector* a) { return SequenceAffector::create(0, nullptr, 0, a); }},
+        {"loops", [](GameSprite::Affector* a) { return LoopAnotherAffector::create(0, 1, 0, a); }},
+        {"both by turns",
+         [](GameSprite::Affector* a) -> GameSprite::Affector* {
+             if (affectorNesting(a) % 2) return LoopAnotherAffector::create(0, 1, 0, a);
+             return SequenceAffector::create(0, a, 0, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GameSprite::Affector* chain = timed("A");
+        for (int level = 1; level <= kMaxAffectorNesting; ++level) {
+            GameSprite::Affector* outer = c.wrap(chain);
+            ASSERT_NE(outer, nullptr) << "level " << level;
+            EXPECT_EQ(affectorNesting(outer), level);
+            chain = outer;
+        }
+        test::LogCapture capture;
+        EXPECT_EQ(c.wrap(chain), nullptr) << "one level above the limit";
+        EXPECT_TRUE(capture.contains("levels at most"));
+        EXPECT_FALSE(chain->isAdopted()) << "the refused chain stays with the caller";
+        GameSprite::Affector* copy = chain->clone();
+        ASSERT_NE(copy, nullptr) << "a chain at the limit copies";
+        copy->destroy();
+        chain->destroy();
+        EXPECT_EQ(count("A destroy"), 1u);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "native/core/memory.h"
 #include "native/graphics/text/details/bidi.h"
+#include "native/graphics/render/texture.h"
 #include "native/graphics/text/details/fontinfo.h"
 #include "tests/native/graphics/text/text_fixture.h"
 #include "tests/support/log_capture.h"
@@ -146,6 +147,40 @@ TEST_F(Renderer, BufferSizes) {
     ASSERT_TRUE(render(big.c_str(), 0, 0, 120));
     EXPECT_NE(mResult.pixels, mBuffer.data());
     EXPECT_EQ(mResult.bufferSize, mResult.textureWidth * mResult.textureHeight * 4);
+}
+
+TEST_F(Renderer, NoTextImageIsLargerThanATexture) {
+    ASSERT_TRUE(render("A"));
+    const uint32_t lineHeight = mResult.height;
+    const uint32_t perLine = kMaxTextureSide / uint32_t(advance('A'));
+    const uint32_t lines = kMaxTextureSide / lineHeight;
+    auto column = [](uint32_t n) {
+        std::string text;
+        for (uint32_t i = 0; i < n; ++i)
+            text += i ? "\nA" : "A";
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool drawn;
+    } cases[] = {
+        {"a line as wide as a texture takes", std::string(perLine, 'A'), true},
+        {"a line just wider", std::string(perLine + 1, 'A'), false},
+        {"a column as high as a texture takes", column(lines), true},
+        {"a column just higher", column(lines + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        // The box is twice the largest texture: only the image's own size decides.
+        EXPECT_EQ(render(c.text.c_str(), 2 * kMaxTextureSide, 2 * int32_t(kMaxTextureSide)), c.drawn);
+        EXPECT_EQ(log.contains("larger than a texture"), !c.drawn) << log.text();
+        if (c.drawn) {
+            EXPECT_LE(mResult.textureWidth, kMaxTextureSide);
+            EXPECT_LE(mResult.textureHeight, kMaxTextureSide);
+        }
+    }
 }
 
 // DejaVu Sans 16 in white: Latin, a wrapped paragraph with a coloured word, Arabic (shaped, right

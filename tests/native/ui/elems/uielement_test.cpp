@@ -6,6 +6,7 @@
 #include "native/ui/elems/uielement.h"
 #include "tests/native/ui/ui_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <string>
 #include <vector>
@@ -271,6 +272,43 @@ TEST_F(UITree, AddChildRefusesCycles) {
     EXPECT_TRUE(asserts.has("child && child->mParent == this"));
     root->addChild(a); // a detached element is adopted again
     EXPECT_EQ(a->getParent(), root);
+}
+
+TEST_F(UITree, TreesNestUpToTheDepthLimitBuiltEitherWay) {
+    constexpr int kLimit = UIElement::kMaxTreeDepth;
+    test::LogCapture capture;
+    // Top-down from the root: the limit is reached, one more level is refused.
+    UIElement* deepest = root;
+    UIElement* down = nullptr;
+    for (int level = 1; level <= kLimit; ++level) {
+        UIElement* e = UIElement::create("down", false);
+        deepest->addChild(e);
+        ASSERT_EQ(e->getParent(), deepest) << "level " << level;
+        deepest = e;
+        if (!down) down = e;
+    }
+    UIElement* extra = UIElement::create("extra", false);
+    deepest->addChild(extra);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    EXPECT_EQ(deepest->getFirstChild(), nullptr);
+    EXPECT_TRUE(capture.contains("levels deep at most"));
+    // Bottom-up, away from the root: a chain one level taller than the limit is refused whole;
+    // its lower part, at the limit, is taken.
+    UIElement* top = UIElement::create("up", false);
+    for (int level = 1; level <= kLimit; ++level) {
+        UIElement* parent = UIElement::create("up", false);
+        parent->addChild(top);
+        ASSERT_EQ(top->getParent(), parent) << "level " << level;
+        top = parent;
+    }
+    root->addChild(top);
+    EXPECT_EQ(top->getParent(), nullptr);
+    UIElement* lower = top->getFirstChild();
+    root->addChild(lower);
+    EXPECT_EQ(lower->getParent(), root);
+    for (UIElement* e : {down, extra, top, lower})
+        UIElement::remove(e);
+    UIElement::flushRemoved();
 }
 
 TEST_F(UITree, RemovalRetiresUntilTheFlush) {

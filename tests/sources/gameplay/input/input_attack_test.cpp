@@ -8,6 +8,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <string>
+#include <vector>
 
 namespace input_attack_test {
 
@@ -157,6 +158,54 @@ TEST_F(InputAttackTest, ATechnologyIsArmedOnTouchAndReleasedOnLift) {
     EXPECT_EQ(drops(), "untouch -1 -1");
     input_manager::onInput(touchEvent(app::ieTouchEnded, {p + math::Vec2(30, 0)}));
     EXPECT_EQ(drops(), "");
+}
+
+TEST_F(InputAttackTest, AnArmyDropPlacesNoMoreUnitsThanTheGridHasCells) {
+    constexpr int kCap = AttackInfo::kMaxArmyUnits;
+    ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(),
+                            "specials = 0 function spawnSpecialUnit() specials = specials + 1 end"),
+              0);
+    const struct {
+        const char* name;
+        std::vector<int> groups;   // unit counts as the answer or a script adds them
+        std::vector<int> expected; // the counts the army keeps
+    } cases[] = {
+        {"one group just above the cap", {kCap + 1}, {kCap}},
+        {"a second group cut to what is left", {kCap - 100, 101}, {kCap - 100, 100}},
+        {"a group after a full army is skipped", {kCap, 1}, {kCap}},
+        {"an army below the cap", {3, 4}, {3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ai->clearUnitGroups(AttackInfo::atMerc);
+        ai->setStatus(AttackInfo::sBattle);
+        for (const int count : c.groups)
+            EXPECT_TRUE(ai->addUnitGroup(AttackInfo::atMerc, 0, 1, count, -1));
+        std::vector<int> kept;
+        for (int g = 0; g < ai->getNumUnitGroups(AttackInfo::atMerc); ++g)
+            kept.push_back(ai->getUnitGroupCount(AttackInfo::atMerc, g));
+        EXPECT_EQ(kept, c.expected);
+        int total = 0;
+        for (const int count : c.expected)
+            total += count;
+        EXPECT_EQ(input_manager::getArmyPlaces(AttackInfo::atMerc), total);
+        ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), "specials = 0"), 0);
+        input_manager::setSpawnType(101);
+        tap({60, 60});
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "specials");
+        EXPECT_EQ(lua_tointeger(L, -1), total);
+        lua_pop(L, 1);
+        drops();
+    }
+}
+
+TEST_F(InputAttackTest, ArmyPlacesAreSummedWithoutOverflow) {
+    plist::Elem giant = install(gameAPI::units::kUnitsConfig).addArray("space_marine");
+    for (int level = 0; level < 2; ++level)
+        giant.addDict(nullptr).addInt("places_count", 1000000);
+    ASSERT_TRUE(ai->addUnitGroup(AttackInfo::atMerc, 0, 1, 5000, -1));
+    EXPECT_EQ(input_manager::getArmyPlaces(AttackInfo::atMerc), INT32_MAX);
 }
 
 } // namespace input_attack_test

@@ -203,6 +203,33 @@ TEST_F(InputTest, ADragMovesTheSelectedObjectToEvenCellsWithoutPanning) {
     EXPECT_EQ(journal(), "a:position 20 20, a:selected false");
 }
 
+TEST_F(InputTest, ADraggedObjectTooLargeForTheRangeStaysAtItsLowEnd) {
+    const struct {
+        int size;
+        const char* moved;
+    } cases[] = {{72, "a:position 6 6"}, {73, "a:position 6 6"}, {84, "a:position 6 6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        GameLuaObject* a = object("a", {20, 20});
+        a->getGamePosition()->setSize(c.size);
+        set(a, "inside", true);
+        set(a, "drag", true);
+        set(a, "establish", false);
+        const math::Vec2 start = screenOf({21, 21});
+        tap(start);
+        journal();
+        input_manager::onInput(touchEvent(app::ieTouchBegan, {start}));
+        input_manager::onInput(touchEvent(app::ieTouchMoved, {start + math::Vec2(30, 0)}, {start}));
+        const math::Vec2 to = screenOf({40.2f, 40.4f});
+        input_manager::onInput(touchEvent(app::ieTouchMoved, {to}, {start + math::Vec2(30, 0)}));
+        EXPECT_EQ(journal(), c.moved);
+        input_manager::onInput(touchEvent(app::ieTouchEnded, {to}));
+        input_manager::selectObject(nullptr);
+        journal();
+        a->removeSelf();
+    }
+}
+
 TEST_F(InputTest, APannedTouchNeitherSelectsNorTaps) {
     GameLuaObject* a = object("a", {20, 20});
     set(a, "inside", true);

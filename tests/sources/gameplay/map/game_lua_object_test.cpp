@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/support/log_capture.h"
 #include "native/game/effects/map_objects.h"
@@ -29,12 +31,51 @@ TEST(GamePositionTest, CentreCornerAndSize) {
     EXPECT_EQ(position.getPositionInPoints(), map::cellToPos(math::Vec2(9, 9)));
 }
 
+TEST(GamePositionTest, PositionsOutsideTheSearchRangeAreRefused) {
+    const float nan = std::nanf(""), inf = INFINITY, far = GamePosition::kMaxCoordinate;
+    const struct {
+        const char* name;
+        math::Vec2 to;
+        bool taken;
+    } cases[] = {
+        {"NaN x", {nan, 5}, false},
+        {"NaN y", {5, nan}, false},
+        {"infinite", {inf, 5}, false},
+        {"ten million", {1e7f, 5}, false},
+        {"minus ten million", {5, -1e7f}, false},
+        {"at the range", {far, 5}, false},
+        {"just inside the range", {5, -999999.9f}, true},
+        {"on the grid", {40, 41}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool fromCenter : {false, true}) {
+            GamePosition position;
+            position.setSize(3);
+            position.setPosFromCenter(math::Vec2(10, 10));
+            test::LogCapture log;
+            if (fromCenter)
+                position.setPosFromCenter(c.to);
+            else
+                position.setPosition(c.to);
+            const math::Vec2 moved = fromCenter ? position.getCenterPosition() : position.getPosition();
+            if (c.taken) {
+                EXPECT_EQ(moved, c.to) << fromCenter;
+            } else {
+                EXPECT_EQ(position.getCenterPosition(), math::Vec2(10, 10)) << fromCenter;
+                EXPECT_TRUE(log.contains("refused position")) << fromCenter;
+            }
+        }
+    }
+}
+
 TEST(GamePositionTest, DrawOrderFollowsTheCornersMapY) {
     struct Case {
         float x, y;
         int z;
     };
-    const Case cases[] = {{0, 0, 2784}, {83, 0, 1082}, {1e30f, 0, INT16_MIN}, {0, 1e30f, INT16_MAX}};
+    // The far corners are the farthest a position is taken (below GamePosition::kMaxCoordinate).
+    const Case cases[] = {{0, 0, 2784}, {83, 0, 1082}, {9.99e5f, 0, INT16_MIN}, {0, 9.99e5f, INT16_MAX}};
     for (const Case& c : cases) {
         GamePosition position;
         position.setPosFromCenter(math::Vec2(c.x, c.y));

@@ -7,6 +7,7 @@
 #include "native/core/plist/plist.h"
 #include "native/core/task.h"
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <cmath>
 #include <memory>
@@ -161,6 +162,37 @@ TEST_F(UnitPathTest, UpdateCarriesTheExcessIntoTheNextSegment) {
     EXPECT_TRUE(path.isFinished());
     EXPECT_EQ(path.getPosition(), math::Vec2(3, 0));
     EXPECT_EQ(path.update(1.0f), math::Vec2(3, 0));
+}
+
+TEST_F(UnitPathTest, NonFiniteValuesAreRefused) {
+    grid(std::vector<std::string>(5, std::string(5, '.')));
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* name;
+        void (Path::*set)(float);
+        float value;
+    } cases[] = {
+        {"speed NaN", &Path::setSpeed, nan},       {"speed infinite", &Path::setSpeed, -inf},
+        {"DPS NaN", &Path::setDPS, nan},           {"DPS infinite", &Path::setDPS, inf},
+        {"range NaN", &Path::setAttackRange, nan}, {"range infinite", &Path::setAttackRange, inf},
+    };
+    const int8_t data[] = {0, 0, 2, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path path(math::Vec2(0.0f, 0.0f), 2.0f, 1, 0, nullptr);
+        test::LogCapture log;
+        (path.*c.set)(c.value);
+        EXPECT_TRUE(log.contains("refused")) << log.text();
+        path.followRecordedPath(math::Vec2(0, 0), math::Vec2(2, 0), data, 2, 0.0f);
+        EXPECT_FLOAT_EQ(path.getStepSpeed(), 1.0f) << "the speed of 2 kept over a segment of 2";
+        path.update(1.0f);
+        EXPECT_TRUE(path.isFinished());
+    }
+    // A path made with a speed that is not a number stands.
+    Path standing(math::Vec2(0.0f, 0.0f), nan, 1, 0, nullptr);
+    standing.followRecordedPath(math::Vec2(0, 0), math::Vec2(2, 0), data, 2, 0.0f);
+    EXPECT_EQ(standing.getStepSpeed(), 0.0f);
+    EXPECT_EQ(standing.update(1.0f), math::Vec2(0, 0));
 }
 
 TEST_F(UnitPathTest, ReplayFollowsTheRecordedWay) {

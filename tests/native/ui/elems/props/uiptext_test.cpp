@@ -1,5 +1,6 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
 #include "native/ui/elems/props/uipimage.h"
 #include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/uielement.h"
@@ -8,6 +9,7 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -210,7 +212,13 @@ TEST_F(TextTest, ContentModesPlaceTheSprite) {
 TEST_F(TextTest, SetupTakesTheBoxFromTheElement) {
     struct Case {
         Vec2 size, box;
-    } cases[] = {{{0, 0}, {200, 50}}, {{300, 0}, {300, 50}}, {{0, 20}, {200, 20}}, {{-5, 7}, {200, 7}}};
+    } cases[] = {{{0, 0}, {200, 50}},
+                 {{300, 0}, {300, 50}},
+                 {{0, 20}, {200, 20}},
+                 {{-5, 7}, {200, 7}},
+                 // No text image is larger than a texture: a larger box is cut to that size.
+                 {{1e30f, 3e9f}, {float(kMaxTextureSide), float(kMaxTextureSide)}},
+                 {{std::nanf(""), 2049}, {200, float(kMaxTextureSide)}}};
     for (const Case& c : cases) {
         UIElement* e = child(root, "label", {0, 0}, {200, 50});
         ASSERT_TRUE(

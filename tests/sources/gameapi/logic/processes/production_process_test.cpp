@@ -148,6 +148,60 @@ TEST_F(ProductionProcessTest, GroupTimeOfThreeMinuteItemsWithHalfAMinuteLeft) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+TEST_F(ProductionProcessTest, AQueueHoldsNoMoreThanItsCapOfItems) {
+    constexpr int kCap = ProductionUnitProcess::kMaxQueuedItems;
+    struct Order {
+        int type, count;
+        bool accepted;
+    };
+    const struct {
+        const char* name;
+        uint32_t port;
+        std::vector<Order> orders;
+        std::vector<int> kept; // the entries' counts afterwards
+    } cases[] = {
+        {"one order just above the cap", kPortA, {{kMarine, kCap + 1, true}}, {kCap}},
+        {"a second order cut to what is left",
+         kPortB,
+         {{kMarine, kCap - 1, true}, {kGrenadier, 2, true}},
+         {kCap - 1, 1}},
+        {"an order to a full queue is refused",
+         kPortC,
+         {{kMarine, kCap, true}, {kGrenadier, 1, false}},
+         {kCap}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductionUnitProcess* queue = queueOf(c.port);
+        for (const Order& order : c.orders)
+            EXPECT_EQ(queue->addToQueue(order.type, order.count), order.accepted);
+        std::vector<int> kept;
+        for (int i = 0; i < queue->getQueueSize(); ++i)
+            kept.push_back(queue->getCountAt(i));
+        EXPECT_EQ(kept, c.kept);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+TEST_F(ProductionProcessTest, OneStepOfFreeItemsDeliversNoMoreThanTheCap) {
+    config::get(gameAPI::units::kUnitsConfig)
+        .getElement("space_marine")
+        .addDict(nullptr)
+        .addString("prod_time", "0s");
+    academy()->setUnitLevel(kMarine, 3);
+    ProductionUnitProcess* queue = queueOf(kPortA);
+    ASSERT_TRUE(queue->addToQueue(kMarine, ProductionUnitProcess::kMaxQueuedItems + 1));
+    clearCalls();
+    EXPECT_FALSE(base->updateProcess(queue, 1.0f));
+    const std::string told = calls();
+    int delivered = 0;
+    for (size_t at = told.find("onProductionTroopCompete"); at != std::string::npos;
+         at = told.find("onProductionTroopCompete", at + 1))
+        ++delivered;
+    EXPECT_EQ(delivered, ProductionUnitProcess::kMaxQueuedItems);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(ProductionProcessTest, ThreeStarPortsTakeTurns) {
     ProductionUnitProcess* first = queueOf(kPortA);
     ProductionUnitProcess* second = queueOf(kPortB);
