@@ -3,6 +3,7 @@
 // "building_hit" action per hit through the same action builder. Both run in turn in one
 // benchmark, timed apart; the counters give the time ratio (target: at least 5) and the bytes
 // each sends.
+#include "bench/targets.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -109,6 +110,12 @@ void buildingHits(benchmark::State& state) {
     state.counters["reference_actions"] = double(referenceActions) / n;
 }
 
-} // namespace
+BENCHMARK(buildingHits)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
-BENCHMARK(buildingHits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+bool checkHits(const bench::RecordingReporter& reporter) {
+    return bench::checkAtLeast("building hits: one action per hit over summed per building",
+                               reporter.counterSamples("buildingHits", "reference_over_aggregated"), 5.0);
+}
+const bench::TargetRegistration kTargets(&checkHits);
+
+} // namespace

@@ -3,7 +3,8 @@
 // records by hand into a std::vector (target: at most 3 times as long). Validation: playing a
 // 4 MB log of long path records to its end, which checks its digest, against OpenSSL's MD5 of the
 // same bytes (target: at most 1.5 times as long). The counters give the ratios.
-#include "native/core/vary.h"
+#include "bench/targets.h"
+#include "bench/vary_start.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
 
 #include <benchmark/benchmark.h>
@@ -26,12 +27,7 @@ constexpr int kUnits = 200;
 constexpr int kPathPoints = 20;
 
 void startVary() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    vary::init();
-    vary::QueueInfo info = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
-    vary::createQueue(AttackLog::kQueue, info);
+    bench::makeVaryQueue(AttackLog::kQueue, {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"});
 }
 
 math::Vec2 gPath[kPathPoints];
@@ -189,7 +185,17 @@ void validation(benchmark::State& state) {
     state.counters["log_bytes"] = double(log.size());
 }
 
-} // namespace
+BENCHMARK(recording)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
+BENCHMARK(validation)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
-BENCHMARK(recording)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
-BENCHMARK(validation)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+bool checkAttackLog(const bench::RecordingReporter& reporter) {
+    const bool recorder =
+        bench::checkAtMost("attack log: recording over a plain vector",
+                           reporter.counterSamples("recording", "recorder_over_vector"), 3.0);
+    const bool validate = bench::checkAtMost("attack log: validation over OpenSSL's MD5",
+                                             reporter.counterSamples("validation", "validate_over_md5"), 1.5);
+    return recorder && validate;
+}
+const bench::TargetRegistration kTargets(&checkAttackLog);
+
+} // namespace

@@ -9,11 +9,12 @@
 // (each building's and unit's health in the log's whole percents) compared with the battle's.
 // Counters: sim_over_real, simulated seconds per wall-clock second of the battle (target: at
 // least 200); replay_over_real, the same for the validating replay (target: at least 500);
-// allocs_per_step, heap allocations per step of the battle after the first second (0). A missed
-// target, a replay that differs or an allocation is an error of the run.
+// allocs_per_step, heap allocations per step of the battle after the first second (0). The speed
+// targets are checked after the run; a replay that differs or an allocation is an error of the run.
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
+#include "bench/targets.h"
 #include "native/common/config.h"
 #include "native/core/plist/plist.h"
 #include "native/core/vary.h"
@@ -578,15 +579,18 @@ void towerBattle(benchmark::State& state) {
     state.counters["sim_over_real"] = battleRatio;
     state.counters["replay_over_real"] = replayRatio;
     state.counters["allocs_per_step"] = allocsPerStep;
-    if (simulated > 0.0) {
-        std::printf("battle: %.0fx real time (target >= %.0f): %s\n", battleRatio, kBattleTarget,
-                    battleRatio >= kBattleTarget ? "met" : "MISSED");
-        std::printf("replay validation: %.0fx real time (target >= %.0f): %s\n", replayRatio, kReplayTarget,
-                    replayRatio >= kReplayTarget ? "met" : "MISSED");
-        if (battleRatio < kBattleTarget || replayRatio < kReplayTarget)
-            state.SkipWithError("the battle or its replay missed its speed target");
-    }
 }
 BENCHMARK(towerBattle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+bool checkBattle(const bench::RecordingReporter& reporter) {
+    const bool battle =
+        bench::checkAtLeast("battle: simulated over real time",
+                            reporter.counterSamples("towerBattle", "sim_over_real"), kBattleTarget);
+    const bool replay =
+        bench::checkAtLeast("battle: replay validation over real time",
+                            reporter.counterSamples("towerBattle", "replay_over_real"), kReplayTarget);
+    return battle && replay;
+}
+const bench::TargetRegistration kTargets(&checkBattle);
 
 } // namespace

@@ -6,6 +6,7 @@
 // the tabled one).
 #include "bench/profile_generator.h"
 #include "bench/star_base_bench_engine.h"
+#include "bench/targets.h"
 #include "native/common/config.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -171,6 +172,12 @@ void upgradeChecks(benchmark::State& state) {
     state.counters["afresh_over_tabled"] = tabledNs > 0 ? nsPerCheck(afreshTime) / tabledNs : 0.0;
 }
 
-BENCHMARK(upgradeChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(upgradeChecks)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
+
+bool checkUpgrades(const bench::RecordingReporter& reporter) {
+    return bench::checkAtMost("upgrade checks: the buildings' own over the tabled",
+                              reporter.counterSamples("upgradeChecks", "own_over_tabled"), 3.0);
+}
+const bench::TargetRegistration kTargets(&checkUpgrades);
 
 } // namespace

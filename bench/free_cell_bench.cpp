@@ -2,6 +2,7 @@
 // search reaches, against the search as first written, where every ring tries all smaller offsets
 // again. Both run in turn in one benchmark, timed apart, and must find the same cell; the counter
 // literal_over_search gives their ratio (target: at least 8).
+#include "bench/targets.h"
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,12 @@ void freeCellSearch(benchmark::State& state) {
     state.counters["search_us"] = searchUs;
     state.counters["literal_over_search"] = searchUs > 0 ? literalUs / searchUs : 0.0;
 }
-BENCHMARK(freeCellSearch)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(freeCellSearch)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseManualTime();
+
+bool checkFreeCell(const bench::RecordingReporter& reporter) {
+    return bench::checkAtLeast("free cell: the first search over ours",
+                               reporter.counterSamples("freeCellSearch", "literal_over_search"), 8.0);
+}
+const bench::TargetRegistration kTargets(&checkFreeCell);
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "native/network/stream/impl/kiv_curl.h"
 #include "native/network/stream/network_stream_api.h"
 #include "tests/support/https_server.h"
-#include "bench/recording_reporter.h"
+#include "bench/targets.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -202,23 +202,17 @@ void curlThreadPosts(benchmark::State& state) {
     postWithCurl(state, true);
 }
 
-BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(6)->UseRealTime();
-BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(6)->UseRealTime();
-BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
-BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
+// Each pass runs ours and libcurl's one after the other.
+BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions of the implementations run interleaved, so a burst of load from elsewhere on the
-    // machine falls on both rather than on whichever ran at the time. A later flag may turn it off.
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    args.push_back(nullptr);
-    int numArgs = int(args.size()) - 1;
-    benchmark::Initialize(&numArgs, args.data());
+    benchmark::Initialize(&argc, argv);
     event::init();
     vary::init();
     vary::QueueInfo info = {24, 0.0f, 0.05f, "ENGINE_VARY_APP_QUEUE"};
@@ -231,31 +225,20 @@ int main(int argc, char** argv) {
     kiv_curl::setCaFile(server().caFile().c_str());
 
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.seconds("ourDownload");
-    const double curl = reporter.seconds("curlDownload");
-    printf("fastest repetitions: ours %.1f ms, libcurl %.1f ms\n", ours * 1e3, curl * 1e3);
-    if (ours > 0 && curl > 0) {
-        const double ratio = ours / curl;
-        printf("200 MB download, ours / libcurl: %.3f (target <= 1.1): %s\n", ratio,
-               ratio <= 1.1 ? "met" : "MISSED");
-    }
-    const double oursPosts = reporter.seconds("ourPosts");
-    const double curlPosts = reporter.seconds("curlPosts");
-    const double curlThreadPosts = reporter.seconds("curlThreadPosts");
-    printf(
-        "POSTs, fastest repetitions: ours %.1f ms, libcurl %.1f ms, libcurl with a thread per call %.1f ms\n",
-        oursPosts * 1e3, curlPosts * 1e3, curlThreadPosts * 1e3);
-    if (oursPosts > 0 && curlPosts > 0) {
-        const double ratio = oursPosts / curlPosts;
-        printf("%d kept-alive POSTs, ours / libcurl: %.3f (target <= 1.2): %s\n", kNumPosts, ratio,
-               ratio <= 1.2 ? "met" : "MISSED");
-    }
-    if (oursPosts > 0 && curlThreadPosts > 0)
-        printf("%d kept-alive POSTs, ours / libcurl with a thread per call: %.3f\n", kNumPosts,
-               oursPosts / curlThreadPosts);
+    bench::runPasses(reporter, 5);
+    const bool posts = bench::checkAtMost("200 kept-alive POSTs, ours over libcurl",
+                                          bench::pairedRatios(reporter, "ourPosts", "curlPosts"), 1.2);
+    const bool download =
+        bench::checkAtMost("200 MB download, ours over libcurl",
+                           bench::pairedRatios(reporter, "ourDownload", "curlDownload"), 1.1);
+    const bench::Spread thread =
+        bench::spreadOf(bench::pairedRatios(reporter, "ourPosts", "curlThreadPosts"));
+    if (thread.count)
+        printf("200 kept-alive POSTs, ours over libcurl with a thread per call: median %.3f, spread "
+               "%.3f..%.3f\n",
+               thread.median, thread.low, thread.high);
     benchmark::Shutdown();
     task::shutdown();
     vary::shutdown();
-    return 0;
+    return bench::exitCode(reporter, posts && download);
 }

@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
-#include "bench/recording_reporter.h"
+#include "bench/targets.h"
 
 struct BenchCounter {
     double total = 0;
@@ -131,49 +131,43 @@ void bareObjProcPerFrame(benchmark::State& state) {
     }
 }
 
-// The fastest of `runs` starts of the script host (a fresh state, its libraries and the full
-// registration of everything linked in: the engine's and the game's API), in seconds. The host
-// logs every start; that output goes to /dev/null meanwhile.
-double fastestStart(int runs) {
+// The times of `runs` starts of the script host (a fresh state, its libraries and the full
+// registration of everything linked in: the engine's and the game's API), in seconds; none when
+// the host's output could not be put aside. The host logs every start; that output goes to
+// /dev/null meanwhile.
+bench::Samples startTimes(int runs) {
     fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
-    if (saved < 0 || null < 0) return 0;
+    if (saved < 0 || null < 0) {
+        if (saved >= 0) close(saved);
+        if (null >= 0) close(null);
+        return {};
+    }
     dup2(null, STDOUT_FILENO);
-    double best = 0;
+    bench::Samples times;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         luaKiv::create(nullptr);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         luaKiv::destroy();
-        if (best == 0 || seconds < best) best = seconds;
     }
     fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
     close(null);
-    return best;
+    return times;
 }
 
-constexpr int kRepetitions = 5;
-BENCHMARK(boundMethodCall)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(bareFunctionCall)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(boundVec2Call)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(bareVec2Call)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(boundObjectResult)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(bareObjectResult)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(objProcPerFrame)->MinTime(0.3)->Repetitions(kRepetitions);
-BENCHMARK(bareObjProcPerFrame)->MinTime(0.3)->Repetitions(kRepetitions);
-
-void printRatio(const bench::RecordingReporter& reporter, const char* what, const char* bound,
-                const char* bare, double perRun, double target) {
-    const double b = reporter.seconds(bound) / perRun;
-    const double r = reporter.seconds(bare) / perRun;
-    if (b <= 0 || r <= 0) return;
-    printf("%s: bound %.1f ns, hand-written %.1f ns, ratio %.3f (target <= %.1f): %s\n", what, b * 1e9,
-           r * 1e9, b / r, target, b / r <= target ? "met" : "MISSED");
-}
+// Each pass runs the bound and the hand-written loop of a pair one after the other.
+BENCHMARK(boundMethodCall)->MinTime(0.3);
+BENCHMARK(bareFunctionCall)->MinTime(0.3);
+BENCHMARK(boundVec2Call)->MinTime(0.3);
+BENCHMARK(bareVec2Call)->MinTime(0.3);
+BENCHMARK(boundObjectResult)->MinTime(0.3);
+BENCHMARK(bareObjectResult)->MinTime(0.3);
+BENCHMARK(objProcPerFrame)->MinTime(0.3);
+BENCHMARK(bareObjProcPerFrame)->MinTime(0.3);
 
 } // namespace
 
@@ -186,7 +180,9 @@ int main(int argc, char** argv) {
     setup.mainArchivePath = "";
     setup.patchArchivePath = "";
     file::init(setup);
-    const double start = fastestStart(50);
+    bench::Samples starts = startTimes(50);
+    for (double& seconds : starts)
+        seconds *= 1e3;
     luaKiv::create(nullptr);
     lua_State* L = luaKiv::getLuaState();
     luaKiv::ScopedScriptObject lent(&gCounter);
@@ -215,23 +211,31 @@ int main(int argc, char** argv) {
     lua_settop(L, 0);
 
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("fastest repetitions:\n");
-    printRatio(reporter, "one-argument method", "boundMethodCall", "bareFunctionCall", kCallsPerRun, 0.8);
-    printRatio(reporter, "three arguments with a vec2 table", "boundVec2Call", "bareVec2Call", kCallsPerRun,
-               1.5);
-    printRatio(reporter, "object result", "boundObjectResult", "bareObjectResult", kCallsPerRun, 1.5);
-    printRatio(reporter, "callLuaObjProc per object", "objProcPerFrame", "bareObjProcPerFrame", kObjects,
-               1.5);
-    if (start > 0)
-        printf("script host start with the full registration (%d funcs, %d classes, %d enums): %.3f ms "
-               "(target <= 5 ms): %s\n",
-               luaKiv::Registrator::funcs().getCount(), luaKiv::Registrator::classes().getCount(),
-               luaKiv::Registrator::enums().getCount(), start * 1e3, start <= 5e-3 ? "met" : "MISSED");
+    bench::runPasses(reporter, 5);
+    const struct {
+        const char* what;
+        const char* bound;
+        const char* bare;
+        double limit;
+    } pairs[] = {
+        {"one-argument method, bound over hand-written", "boundMethodCall", "bareFunctionCall", 0.8},
+        {"three arguments with a vec2 table, bound over hand-written", "boundVec2Call", "bareVec2Call", 1.5},
+        {"object result, bound over hand-written", "boundObjectResult", "bareObjectResult", 1.5},
+        {"callLuaObjProc per object over a hand-written call", "objProcPerFrame", "bareObjProcPerFrame",
+         1.5}};
+    bool met = true;
+    for (const auto& pair : pairs)
+        met =
+            bench::checkAtMost(pair.what, bench::pairedRatios(reporter, pair.bound, pair.bare), pair.limit) &&
+            met;
+    printf("script host start with the full registration: %d funcs, %d classes, %d enums, %zu starts\n",
+           luaKiv::Registrator::funcs().getCount(), luaKiv::Registrator::classes().getCount(),
+           luaKiv::Registrator::enums().getCount(), starts.size());
+    met = bench::checkAtMost("script host start, ms", starts, 5.0) && met;
     benchmark::Shutdown();
     for (luaKiv::LuaRef& object : gObjects)
         luaKiv::unref(object);
     luaKiv::destroy();
     file::shutdown();
-    return 0;
+    return bench::exitCode(reporter, met);
 }

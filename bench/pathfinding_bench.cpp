@@ -2,13 +2,13 @@
 // step and wall costs and heuristic: 2,000 queries from the margin into the base and 200 to an
 // enclosed cell, which expand the whole grid. Each set runs both searches in one benchmark, timed
 // apart (ours without summing its way's cost); they must find ways of equal cost. Counters:
-// queries per second of each overall and in the fastest passes, their ratios, nodes expanded and
-// heap allocations per query of ours. Targets, checked after the run: ours at least 2 times
-// Boost's rate in the fastest passes (the least disturbed on a busy machine), no allocation.
+// queries per second of each, their ratio, nodes expanded and heap allocations per query of ours.
+// Targets, checked after the run over the program's passes: the median of ours over Boost's rate
+// at least 2.2, no allocation in any pass.
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "bench/targets.h"
-#include "native/core/vary.h"
+#include "bench/vary_start.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
 
@@ -39,9 +39,7 @@ struct Base {
     std::vector<Query> reachable, unreachable;
 
     Base() {
-        vary::init();
-        vary::QueueInfo root = {16, 0.0f, 1.0f, "root"};
-        vary::createQueue(pathfinder::kRootQueue, root);
+        bench::makeVaryQueue(pathfinder::kRootQueue, {16, 0.0f, 1.0f, "root"});
         pathfinder::init(kSize, kSize, false);
         bench::Lcg random(2024);
         auto block = [](int x, int y, int size) {
@@ -205,7 +203,6 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     Clock::duration pass{};
     ourSearch(queries[0], points, pass); // the point buffer takes its room once
     Clock::duration oursTime{}, boostTime{};
-    Clock::duration oursBest = Clock::duration::max(), boostBest = Clock::duration::max();
     uint64_t allocations = 0, expanded = 0;
     for (auto _ : state) {
         const uint64_t nodes0 = pathfinder::getExpandedNodeCount();
@@ -228,8 +225,6 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
         const auto t2 = Clock::now();
         oursTime += pass;
         boostTime += t2 - t1;
-        oursBest = std::min(oursBest, pass);
-        boostBest = std::min(boostBest, t2 - t1);
         state.SetIterationTime(std::chrono::duration<double>(pass + (t2 - t1)).count());
     }
     const double n = double(state.iterations()) * double(queries.size());
@@ -238,12 +233,6 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     state.counters["ours_qps"] = oursQps;
     state.counters["boost_qps"] = boostQps;
     state.counters["ours_over_boost"] = oursQps / boostQps;
-    // The fastest pass of each: on a busy machine the least disturbed.
-    const double bestOursQps = double(queries.size()) / std::chrono::duration<double>(oursBest).count();
-    const double bestBoostQps = double(queries.size()) / std::chrono::duration<double>(boostBest).count();
-    state.counters["best_ours_qps"] = bestOursQps;
-    state.counters["best_boost_qps"] = bestBoostQps;
-    state.counters["best_ours_over_boost"] = bestOursQps / bestBoostQps;
     state.counters["nodes_per_query"] = double(expanded) / n;
     state.counters["allocs_per_query"] = double(allocations) / n;
 }
@@ -251,22 +240,22 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
 void pathSearchIntoTheBase(benchmark::State& state) {
     runSet(state, base().reachable);
 }
-BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+BENCHMARK(pathSearchIntoTheBase)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 
 void pathSearchUnreachable(benchmark::State& state) {
     runSet(state, base().unreachable);
 }
-BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+BENCHMARK(pathSearchUnreachable)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 
 bool checkPathSearch(const bench::RecordingReporter& reporter) {
     bool met = true;
     for (const char* set : {"pathSearchIntoTheBase", "pathSearchUnreachable"}) {
         const std::string name = set;
-        met = bench::checkAtLeast((name + ": ours over Boost's astar_search, fastest passes").c_str(),
-                                  reporter.counter(name, "best_ours_over_boost"), 2.0) &&
+        met = bench::checkAtLeast((name + ": ours over Boost's astar_search").c_str(),
+                                  reporter.counterSamples(name, "ours_over_boost"), 2.2) &&
               met;
-        met = bench::checkAtMost((name + ": allocations per query").c_str(),
-                                 reporter.counter(name, "allocs_per_query"), 0.0) &&
+        met = bench::checkEveryAtMost((name + ": allocations per query").c_str(),
+                                      reporter.counterSamples(name, "allocs_per_query"), 0.0) &&
               met;
     }
     return met;

@@ -2,6 +2,7 @@
 // module's merge, indexed by id, against a reference that scans the list for every reply record.
 // Both run in turn in one benchmark, timed apart; the counter gives the time ratio (target: at
 // least 20) and both lists must end equal.
+#include "bench/targets.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 
@@ -84,6 +85,12 @@ void eventsMerge(benchmark::State& state) {
     state.counters["reference_over_indexed"] = indexedMs > 0 ? referenceMs / indexedMs : 0.0;
 }
 
-} // namespace
+BENCHMARK(eventsMerge)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
-BENCHMARK(eventsMerge)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+bool checkMerge(const bench::RecordingReporter& reporter) {
+    return bench::checkAtLeast("rewards merge: the list scan over the index",
+                               reporter.counterSamples("eventsMerge", "reference_over_indexed"), 20.0);
+}
+const bench::TargetRegistration kTargets(&checkMerge);
+
+} // namespace

@@ -126,13 +126,21 @@ void ourTreeRelease(benchmark::State& state) {
     }
 }
 
-// Repeated, and compared by the fastest repetition of each, so that a burst of load from other
-// processes on the machine does not decide a ratio.
-constexpr int kRepetitions = 5;
-BENCHMARK(ourXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
-BENCHMARK(libplistXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
-BENCHMARK(ourBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
-BENCHMARK(ourTreeRelease)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+// Each pass runs the loads in turn; the ratios pair the loads of one pass.
+BENCHMARK(ourXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(libplistXmlLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ourBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ourTreeRelease)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+bool checkLoads(const bench::RecordingReporter& reporter) {
+    const bool xml = bench::checkAtMost("plist XML load, ours over libplist",
+                                        bench::pairedRatios(reporter, "ourXmlLoad", "libplistXmlLoad"), 1.0);
+    const bool binary =
+        bench::checkAtLeast("plist load, our XML over our binary",
+                            bench::pairedRatios(reporter, "ourXmlLoad", "ourBinaryLoad"), 5.0);
+    return xml && binary;
+}
+const bench::TargetRegistration kTargets(&checkLoads);
 
 } // namespace
 
@@ -143,23 +151,9 @@ int main(int argc, char** argv) {
     printf("document: %zu bytes of XML, %zu bytes binary\n", docs.xml.size(), docs.binary.size());
 
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.seconds("ourXmlLoad");
-    const double libplist = reporter.seconds("libplistXmlLoad");
-    const double binary = reporter.seconds("ourBinaryLoad");
-    printf("fastest repetitions: our XML %.3f ms, libplist XML %.3f ms, our binary %.3f ms\n", ours * 1e3,
-           libplist * 1e3, binary * 1e3);
-    if (ours > 0 && libplist > 0) {
-        const double ratio = ours / libplist;
-        printf("XML load, ours / libplist: %.3f (target <= 1): %s\n", ratio, ratio <= 1.0 ? "met" : "MISSED");
-    }
-    if (ours > 0 && binary > 0) {
-        const double ratio = ours / binary;
-        printf("our load, XML / binary:    %.2f (target >= 5): %s\n", ratio, ratio >= 5.0 ? "met" : "MISSED");
-    }
+    bench::runPasses(reporter, 5);
     const bool met = bench::checkTargets(reporter);
-    if (reporter.anyError()) printf("a benchmark stopped with an error\n");
     benchmark::Shutdown();
     plist::Element::release(const_cast<plist::Element*>(docs.tree));
-    return met && !reporter.anyError() ? 0 : 1;
+    return bench::exitCode(reporter, met);
 }

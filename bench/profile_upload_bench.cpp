@@ -3,9 +3,9 @@
 // serialised and handed to the worker that writes its file, against serialising the server
 // document and hashing it with OpenSSL's MD5 alone. The frame does not wait for the disk; the file
 // is checked once the run is over. Both run in turn in one benchmark per size, timed apart, and the
-// counters give their ratio. Targets, checked after the run: the submit at most 1.5 times the
-// serialising and hashing alone at every size (their fastest iterations, the least disturbed on
-// a busy machine), and a 1 MB profile submitted within one 33 ms frame on average.
+// counters give their ratio. Targets, checked after the run over the program's passes: the submit
+// at most 1.5 times the serialising and hashing alone at every size, and a 1 MB profile submitted
+// within one 33 ms frame on average.
 // The requests go to a stand-in that keeps them, so no network time is measured.
 #include "bench/lcg.h"
 #include "bench/star_base_bench_engine.h"
@@ -98,8 +98,8 @@ void submitOverHash(benchmark::State& state) {
     if (file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
         file::remove(file::stDocuments, game::ProfileDocuments::kFileName); // this run writes it anew
 
-    Clock::duration hashOnly{}, hashBest = Clock::duration::max();
-    Clock::duration submit{}, submitBest = Clock::duration::max();
+    Clock::duration hashOnly{};
+    Clock::duration submit{};
     int32_t change = 0;
     for (auto _ : state) {
         docs.getServer().addInt("change", ++change); // each submit has a new document to send
@@ -110,8 +110,6 @@ void submitOverHash(benchmark::State& state) {
         const Clock::time_point end = Clock::now();
         hashOnly += middle - start;
         submit += end - middle;
-        hashBest = std::min(hashBest, middle - start);
-        submitBest = std::min(submitBest, end - middle);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     docs.waitForLocalFile();
@@ -124,9 +122,6 @@ void submitOverHash(benchmark::State& state) {
     state.counters["hash_ms"] = hashMs;
     state.counters["submit_ms"] = submitMs;
     state.counters["submit_over_hash"] = hashMs > 0 ? submitMs / hashMs : 0.0;
-    const double best = std::chrono::duration<double>(hashBest).count();
-    state.counters["best_submit_over_hash"] =
-        best > 0 ? std::chrono::duration<double>(submitBest).count() / best : 0.0;
 }
 
 constexpr int kSizes[] = {10 << 10, 1 << 20, 16 << 20};
@@ -145,13 +140,13 @@ bool checkSubmit(const bench::RecordingReporter& reporter) {
     bool met = true;
     for (int size : kSizes) {
         const std::string name = "submitOverHash/" + std::to_string(size);
-        met = bench::checkAtMost((name + ": submit over serialising and hashing, fastest iterations").c_str(),
-                                 reporter.counter(name, "best_submit_over_hash"), 1.5) &&
+        met = bench::checkAtMost((name + ": submit over serialising and hashing").c_str(),
+                                 reporter.counterSamples(name, "submit_over_hash"), 1.5) &&
               met;
     }
     const std::string oneMegabyte = "submitOverHash/" + std::to_string(1 << 20);
     return bench::checkAtMost((oneMegabyte + ": submit ms").c_str(),
-                              reporter.counter(oneMegabyte, "submit_ms"), kFrameMs) &&
+                              reporter.counterSamples(oneMegabyte, "submit_ms"), kFrameMs) &&
            met;
 }
 const bench::TargetRegistration kTargets(&checkSubmit);

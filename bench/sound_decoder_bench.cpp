@@ -1,7 +1,7 @@
 // IMA ADPCM decoding: our WAV loader against libsndfile on the same files (mono 256-byte blocks,
 // stereo 512- and 2,048-byte blocks), both from memory to 16-bit samples. Reports MB/s of decoded
-// output and the speed ratio.
-#include "bench/recording_reporter.h"
+// output; target: ours at least 1.2 times as fast on every file.
+#include "bench/targets.h"
 #include "native/media/sound/soundloader.h"
 
 #include <benchmark/benchmark.h>
@@ -105,8 +105,9 @@ void ours(benchmark::State& state, Fixture* f) {
 void libsndfile(benchmark::State& state, Fixture* f) {
     std::vector<short> out;
     size_t decoded = 0;
+    Memory memory{f->wav, 0}; // read in place, as ours reads the file
     for (auto _ : state) {
-        Memory memory{f->wav, 0};
+        memory.position = 0;
         SF_INFO info = {};
         SNDFILE* file = sf_open_virtual(&gIo, SFM_READ, &info, &memory);
         out.resize(size_t(info.frames) * size_t(info.channels));
@@ -122,31 +123,28 @@ void libsndfile(benchmark::State& state, Fixture* f) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SoundLoader::init();
-    constexpr int kRepetitions = 5;
     for (Fixture& f : gFixtures) {
         f.wav = encode(f);
         printf("%s: %zu bytes, block align %u\n", f.name, f.wav.size(), blockAlign(f.wav));
         benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), ours, &f)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->Repetitions(kRepetitions);
+            ->MinTime(0.5);
         benchmark::RegisterBenchmark((std::string("libsndfile/") + f.name).c_str(), libsndfile, &f)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->Repetitions(kRepetitions);
+            ->MinTime(0.5);
     }
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runPasses(reporter, 5);
+    bool met = true;
     for (const Fixture& f : gFixtures) {
-        const double a = reporter.seconds(std::string("ours/") + f.name);
-        const double b = reporter.seconds(std::string("libsndfile/") + f.name);
-        if (a <= 0 || b <= 0) continue;
-        const double mb = double(f.decodedBytes) / 1e6;
-        const double ratio = b / a;
-        printf("%-10s ours %.0f MB/s, libsndfile %.0f MB/s, speed-up %.2f (target >= 1.2): %s\n", f.name,
-               mb / a, mb / b, ratio, ratio >= 1.2 ? "met" : "MISSED");
+        const std::string what = std::string(f.name) + ": speed-up over libsndfile";
+        met = bench::checkAtLeast(what.c_str(),
+                                  bench::pairedRatios(reporter, std::string("libsndfile/") + f.name,
+                                                      std::string("ours/") + f.name),
+                                  1.2) &&
+              met;
     }
     benchmark::Shutdown();
     SoundLoader::shutdown();
-    return 0;
+    return bench::exitCode(reporter, met);
 }

@@ -6,6 +6,7 @@
 #include "bench/allocation_count.h"
 #include "bench/profile_generator.h"
 #include "bench/star_base_bench_engine.h"
+#include "bench/targets.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/plist/elem.h"
@@ -144,7 +145,7 @@ void buildOverParse(benchmark::State& state) {
     state.counters["build_over_parse"] = parseMs > 0 ? baseMs / parseMs : 0.0;
 }
 
-BENCHMARK(buildOverParse)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(buildOverParse)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
 
 // The ticking base: 16 star ports (upgrade, unit queue), 8 tech centres (upgrade, research,
 // technology queue), 16 unit research buildings (upgrade, research) and 40 mines (output).
@@ -364,6 +365,18 @@ void tickOverLoop(benchmark::State& state) {
     state.counters["allocations_per_tick"] = ticks ? double(allocations) / double(ticks) : 0.0;
 }
 
-BENCHMARK(tickOverLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(tickOverLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
+
+bool checkStarBase(const bench::RecordingReporter& reporter) {
+    const bool build = bench::checkAtMost("star base: parse, build and destroy over parse",
+                                          reporter.counterSamples("buildOverParse", "build_over_parse"), 1.5);
+    const bool tick = bench::checkAtMost("star base: tick over the plain loop",
+                                         reporter.counterSamples("tickOverLoop", "base_over_loop"), 1.25);
+    const bool allocations =
+        bench::checkEveryAtMost("star base: allocations per tick",
+                                reporter.counterSamples("tickOverLoop", "allocations_per_tick"), 0.0);
+    return build && tick && allocations;
+}
+const bench::TargetRegistration kTargets(&checkStarBase);
 
 } // namespace

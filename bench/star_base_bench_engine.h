@@ -4,6 +4,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
+#include "bench/vary_start.h"
 
 namespace bench {
 
@@ -13,6 +14,7 @@ inline void startStarBaseEngine() {
     static bool started = false;
     if (started) return;
     started = true;
+    varyStarted() = true; // the engine starts it
     test::startStarBaseEngine("/tmp/star_base_bench_XXXXXX");
     gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
     // The storages, mines and centres of the tests record their figures by uid, so that

@@ -1,15 +1,43 @@
-// Targets of the benchmarks that share one program: each file registers a check that reads the
-// figures of its runs after all benchmarks ran, prints them and says whether the targets are met.
-// The program's exit code reports a miss.
+// The targets of a benchmark program. The program runs its benchmarks in passes, one after the
+// other, so that the two sides of a comparison registered apart run close in time in every pass;
+// a target is judged on the median of its figure over the passes (a ratio paired within a pass, or
+// a counter of each pass), and its median and spread are printed. A target whose figure was not
+// measured misses, unless the run was filtered to some benchmarks. The program exits non-zero,
+// naming each target it missed.
 #pragma once
 
 #include "bench/recording_reporter.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace bench {
+
+using Samples = std::vector<double>;
+
+struct Spread {
+    double median, low, high;
+    size_t count; // 0: nothing measured, the rest NaN
+};
+Spread spreadOf(Samples samples);
+
+// Per pass, the numerator's time per iteration over the denominator's in the same pass.
+Samples pairedRatios(const RecordingReporter& reporter, const std::string& numerator,
+                     const std::string& denominator);
+
+// Runs the selected benchmarks `passes` times in turn into the reporter.
+void runPasses(RecordingReporter& reporter, int passes);
+
+// Print "what: median M, spread L..H over N passes (target <= T): met/MISSED"; true when met.
+bool checkAtMost(const char* what, const Samples& samples, double limit);
+bool checkAtLeast(const char* what, const Samples& samples, double limit);
+// For counts that must hold in every pass (allocations): the largest sample is judged.
+bool checkEveryAtMost(const char* what, const Samples& samples, double limit);
 
 using TargetCheck = bool (*)(const RecordingReporter& reporter);
 
-// A file-scope object of a benchmark's file registers its check.
+// A file-scope object of a benchmark's file registers its check, for programs that gather several
+// benchmark files.
 struct TargetRegistration {
     explicit TargetRegistration(TargetCheck check);
 };
@@ -17,9 +45,8 @@ struct TargetRegistration {
 // Runs every registered check; false when one missed its target.
 bool checkTargets(const RecordingReporter& reporter);
 
-// Prints "what: value (target relation limit): met/MISSED"; true when met. A value that was not
-// measured (NaN, the benchmark was filtered out) is reported and passes.
-bool checkAtMost(const char* what, double value, double limit);
-bool checkAtLeast(const char* what, double value, double limit);
+// 0 when every target was met and no benchmark stopped with an error; otherwise prints the
+// targets missed and answers 1.
+int exitCode(const RecordingReporter& reporter, bool met);
 
 } // namespace bench

@@ -5,8 +5,9 @@
 // - cold: a Latin text and a Chinese text of 300 and 200 distinct code points (in runs of 8
 //   between spaces), the glyph cache emptied and the fonts' cached size reset before each run (as
 //   the bare loop sets the size for each text); target at most 1.5 times the bare loop over them.
-// Prints the fastest repetition of each and the ratios; the run fails when a target is missed.
-#include "bench/recording_reporter.h"
+// Runs in passes and judges the median of the ratios paired within a pass; the run fails when a
+// target is missed.
+#include "bench/targets.h"
 #include "native/graphics/text/details/fontinfo.h"
 #include "native/graphics/text/kiv_freetype.h"
 
@@ -124,21 +125,6 @@ void bareFreeType(benchmark::State& state, const std::vector<Text>* texts) {
     }
 }
 
-// True when the target is met.
-bool checkRatio(const bench::RecordingReporter& reporter, const char* what, const char* ours,
-                const char* bare, double target) {
-    const double a = reporter.seconds(ours);
-    const double b = reporter.seconds(bare);
-    if (a <= 0 || b <= 0) {
-        printf("%-6s not measured: MISSED\n", what);
-        return false;
-    }
-    const double ratio = a / b;
-    printf("%-6s %.3f ms against %.3f ms: %.2f times the bare loop (target <= %.2f): %s\n", what, a * 1e3,
-           b * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
-    return ratio <= target;
-}
-
 // The code points from first to last that the font file has a glyph for, in runs of kDistinctRun
 // separated by spaces, until count distinct ones are taken.
 std::string distinctText(FT_Face face, uint32_t first, uint32_t last, size_t count) {
@@ -164,11 +150,7 @@ std::string distinctText(FT_Face face, uint32_t first, uint32_t last, size_t cou
 } // namespace
 
 int main(int argc, char** argv) {
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
 
     if (!kiv_freetype::init() || !kiv_freetype::loadFont("Sans", kSansFile, -1) ||
         !kiv_freetype::loadFont("Cjk", kCjkFile, -1) || FT_Init_FreeType(&gLibrary)) {
@@ -208,17 +190,21 @@ int main(int argc, char** argv) {
                    text.codePoints.size());
         }
 
-    constexpr int kRepetitions = 5;
+    // Each pass runs ours and the bare loop one after the other.
     for (benchmark::internal::Benchmark* b :
          {benchmark::RegisterBenchmark("ours/warm", &oursWarm),
           benchmark::RegisterBenchmark("freetype/warm texts", &bareFreeType, &gParagraphs),
           benchmark::RegisterBenchmark("ours/cold", &oursCold),
           benchmark::RegisterBenchmark("freetype/cold texts", &bareFreeType, &gDistinct)})
-        b->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(kRepetitions);
+        b->Unit(benchmark::kMicrosecond)->MinTime(0.3);
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool warm = checkRatio(reporter, "warm", "ours/warm", "freetype/warm texts", 0.5);
-    const bool cold = checkRatio(reporter, "cold", "ours/cold", "freetype/cold texts", 1.5);
+    bench::runPasses(reporter, 5);
+    const bool warm =
+        bench::checkAtMost("warm glyph cache, ours over the bare loop",
+                           bench::pairedRatios(reporter, "ours/warm", "freetype/warm texts"), 0.5);
+    const bool cold =
+        bench::checkAtMost("cold glyph cache, ours over the bare loop",
+                           bench::pairedRatios(reporter, "ours/cold", "freetype/cold texts"), 1.5);
     benchmark::Shutdown();
 
     for (std::vector<Text>* texts : {&gParagraphs, &gDistinct})
@@ -226,5 +212,5 @@ int main(int argc, char** argv) {
             FT_Done_Face(text.face);
     FT_Done_FreeType(gLibrary);
     kiv_freetype::shutdown();
-    return warm && cold ? 0 : 1;
+    return bench::exitCode(reporter, warm && cold);
 }

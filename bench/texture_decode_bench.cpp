@@ -1,7 +1,8 @@
 // Texture decoding: a 1024 x 1024 RGBA PNG through our PNG loader against stb_image, a WebP of the
 // same pixels through our WebP loader against a direct WebPDecodeRGBA, all from memory; then a WebP
-// file loaded from the texture cache's record against decoding it again. Prints the ratios.
-#include "bench/recording_reporter.h"
+// file loaded from the texture cache's record against decoding it again. Targets: ours at most 1.25
+// times the reference for PNG and WebP, the cached load at least 3 times as fast as the decode.
+#include "bench/targets.h"
 #include "native/core/app_state.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
@@ -120,35 +121,10 @@ void initFiles(const std::string& root) {
     file::init(setup);
 }
 
-void printRatio(const bench::RecordingReporter& reporter, const char* what, const char* ours,
-                const char* reference, bool speedUp, double target) {
-    const double a = reporter.seconds(ours);
-    const double b = reporter.seconds(reference);
-    if (a <= 0 || b <= 0) {
-        printf("%-12s not measured\n", what);
-        return;
-    }
-    if (speedUp) {
-        const double ratio = b / a;
-        printf("%-12s %.2f ms against %.2f ms: %.2f times faster (target >= %.2f): %s\n", what, a * 1e3,
-               b * 1e3, ratio, target, ratio >= target ? "met" : "MISSED");
-    } else {
-        const double ratio = a / b;
-        printf("%-12s %.2f ms against %.2f ms: %.2f times the reference (target <= %.2f): %s\n", what,
-               a * 1e3, b * 1e3, ratio, target, ratio <= target ? "met" : "MISSED");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The repetitions of all benchmarks run shuffled, so a busy spell of the machine slows ours and
-    // the reference alike; a flag given on the command line still wins.
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
     const test::Bytes pixels = makePixels();
     gPng = test::makeRgbaPng(kSide, kSide, pixels);
     gWebp = test::makeWebp(kSide, kSide, pixels, true);
@@ -164,7 +140,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir.file("bench"));
     dir.write(kCachedPath, std::string(gWebp.begin(), gWebp.end()));
 
-    constexpr int kRepetitions = 5;
+    // Each pass runs ours and its reference one after the other.
     const struct {
         const char* name;
         void (*run)(benchmark::State&);
@@ -175,15 +151,15 @@ int main(int argc, char** argv) {
                    {"file/decoded", &fileDecoded},
                    {"file/cached", &fileCached}};
     for (const auto& b : benches)
-        benchmark::RegisterBenchmark(b.name, b.run)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->Repetitions(kRepetitions);
+        benchmark::RegisterBenchmark(b.name, b.run)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "PNG", "ours/png", "stb_image/png", false, 1.25);
-    printRatio(reporter, "WebP", "ours/webp", "libwebp/webp", false, 1.25);
-    printRatio(reporter, "cached WebP", "file/cached", "file/decoded", true, 3.0);
+    bench::runPasses(reporter, 5);
+    const bool png = bench::checkAtMost("PNG, ours over stb_image",
+                                        bench::pairedRatios(reporter, "ours/png", "stb_image/png"), 1.25);
+    const bool webp = bench::checkAtMost("WebP, ours over libwebp",
+                                         bench::pairedRatios(reporter, "ours/webp", "libwebp/webp"), 1.25);
+    const bool cached = bench::checkAtLeast(
+        "WebP file, decoded over cached", bench::pairedRatios(reporter, "file/decoded", "file/cached"), 3.0);
     benchmark::Shutdown();
 
     app::setRunState(0, false);
@@ -191,5 +167,5 @@ int main(int argc, char** argv) {
     TextureLoader::shutdown();
     event::shutdown();
     file::shutdown();
-    return 0;
+    return bench::exitCode(reporter, png && webp && cached);
 }

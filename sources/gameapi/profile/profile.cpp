@@ -152,10 +152,12 @@ namespace {
 uint64_t gReleases = 0; // bases released or dropped so far, in this run
 } // namespace
 
-BaseWatch::BaseWatch() : mCurrent(state().starBase), mReleases(gReleases) {}
+StarBase* const* detail::currentStarBaseSlot() {
+    return &state().starBase;
+}
 
-bool BaseWatch::holds() const {
-    return mReleases == gReleases && state().starBase == mCurrent;
+const uint64_t* detail::releaseCount() {
+    return &gReleases;
 }
 
 void releaseStarBase() {

@@ -53,15 +53,25 @@ void releaseStarBase(const StarBase* starBase);
 // the delete waits until the outermost call returns; the rest happens at once.
 void releaseStarBase();
 
+namespace detail {
+StarBase* const* currentStarBaseSlot(); // where the current base is kept
+const uint64_t* releaseCount();         // bases released or dropped so far, in this run
+} // namespace detail
+
 // Taken before calling a script that may release the base (any handler of a base event): afterwards
 // holds() says whether the current base is still the one it was and none was released meanwhile.
 // When not, the caller stops without touching the base or its objects and sends no action.
+// Inline and kept in registers: the star base's step asks it once per process.
 class BaseWatch {
 public:
-    BaseWatch();
-    bool holds() const;
+    BaseWatch()
+        : mSlot(detail::currentStarBaseSlot()), mReleaseCount(detail::releaseCount()), mCurrent(*mSlot),
+          mReleases(*mReleaseCount) {}
+    bool holds() const { return mReleases == *mReleaseCount && *mSlot == mCurrent; }
 
 private:
+    StarBase* const* mSlot;
+    const uint64_t* mReleaseCount;
     const StarBase* mCurrent;
     uint64_t mReleases;
 };

@@ -136,7 +136,9 @@ inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32
 // Closes node ci and relaxes its listed neighbours (bit k for kNeighbours[k]) in listing order.
 // Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
 // does not change, so all eight are decided first without a branch each (a closed node's cost to
-// beat is minus infinity), and only those that improve are updated.
+// beat is minus infinity), and only those that improve are updated. A node's g lives in its visit
+// alone (the reached node's is copied into it), its f in the open list alone, and its steps are
+// kept only when the way's progression coefficient reads them.
 // Inlined into the search loop: a call per expanded node costs more than its listing.
 template <bool kPaysWalls>
 [[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
@@ -144,8 +146,9 @@ template <bool kPaysWalls>
     Visit* const visits = q.visits;
     const float g = visits[ci].g;
     visits[ci].g = -INFINITY;
+    const bool countsSteps = kPaysWalls && q.wayProgressionCoef != 0.0f;
     float orthogonal = q.base, diagonal = q.diagonal;
-    if (kPaysWalls && q.wayProgressionCoef != 0.0f) {
+    if (countsSteps) {
         const float factor = 1.0f + c.steps * q.wayProgressionCoef;
         orthogonal *= factor;
         diagonal *= factor;
@@ -176,14 +179,14 @@ template <bool kPaysWalls>
             n.y = int16_t(y + kNeighbours[k].dy);
             n.h = q.lengths[std::abs(n.y - q.endY) * q.width + std::abs(n.x - q.endX)] * q.base;
         }
-        v.g = n.g = newG[k];
-        n.steps = nextSteps;
-        n.f = n.g + n.h;
+        v.g = newG[k];
+        if (countsSteps) n.steps = nextSteps;
         n.parent = ci;
+        const float f = newG[k] + n.h;
         if (opened)
-            heap.update(ni, n.f);
+            heap.update(ni, f);
         else
-            heap.push(ni, n.f); // one place per cell: never full
+            heap.push(ni, f); // one place per cell: never full
     }
 }
 
@@ -260,6 +263,7 @@ template <bool kPaysWalls> int32_t run(const Query q, Heap& heap, int32_t end, b
         }
         if (isReached) {
             reached = ci;
+            q.search[ci].g = q.visits[ci].g;
             break;
         }
         expand<kPaysWalls>(q, heap, ci);

@@ -21,14 +21,17 @@ struct GridNode {
     GameLuaObject* spacePlatform = nullptr;
 };
 
-// The search state of one cell, valid only while its visit carries the search's stamp.
+// The search state of one cell, valid only while its visit carries the search's stamp. The search
+// writes the fields it reads at every new way first; g only for the reached node (the way's cost),
+// steps only where the way's progression coefficient counts them, f not at all (the open list
+// keeps it).
 struct SearchNode {
-    float g = 0.0f;
-    float f = 0.0f;
     float h = 0.0f;
-    float steps = 0.0f;
     int32_t parent = -1; // cell index
     int16_t x = 0, y = 0;
+    float steps = 0.0f;
+    float g = 0.0f;
+    float f = 0.0f;
 };
 
 // A cell's visit in the search stamped in it: the cost a new way must beat, the node's g while it

@@ -128,7 +128,7 @@ bool StarBase::update(float dt) {
     mShield.update(seconds);
     if (!watch.holds()) return true;
     if (mMode == modeOwn) {
-        updateProcesses(seconds);
+        updateProcesses(seconds, watch);
         if (!watch.holds()) return true;
         mPremiumAdvisor.update(seconds);
         if (!watch.holds()) return true;
@@ -146,13 +146,12 @@ bool StarBase::update(float dt) {
     return true;
 }
 
-void StarBase::updateProcesses(float seconds) {
+void StarBase::updateProcesses(float seconds, const profile::BaseWatch& watch) {
     // The processes registered when the walk starts, each once, in the list's order: one that a
     // completion adds goes after them, and a removal moves the walk's place and end with the list
     // (see removeProcess), also for a walk that a completion started inside this one.
     ProcessWalk walk{0, mProcesses.size(), mProcessWalk};
     mProcessWalk = &walk;
-    const profile::BaseWatch watch;
     while (walk.next < walk.end && watch.holds())
         updateProcess(mProcesses.begin()[walk.next++], seconds);
     mProcessWalk = walk.outer;

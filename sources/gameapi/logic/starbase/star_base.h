@@ -48,6 +48,9 @@ class BaseStorage;
 class Decoration;
 class Garbage;
 class SpecialOffers;
+namespace profile {
+class BaseWatch;
+}
 
 class StarBase : public Vary {
 public:
@@ -384,7 +387,7 @@ private:
     void loadBuildings(const game_logic::profile_data::ProfileData& profile, int profileMode);
     void loadObjects(const game_logic::profile_data::ProfileData& profile);
     void loadDevAttackGroups(const game_logic::profile_data::ProfileData& profile);
-    void updateProcesses(float seconds);
+    void updateProcesses(float seconds, const profile::BaseWatch& watch);
     void updateProcessDrones();
     bool moveResource(int resourceType, int count, bool storing);
     void destroyObjects();
