@@ -9,6 +9,7 @@
 // `make test` runs the fixed seeds below; ScriptFuzzShellTest.NewSeed runs KIV_SCRIPT_FUZZ_SEED
 // as the scene fuzzer's NewSeed does, and `make fuzz` runs both on new seeds.
 #include "tests/sources/script/script_fuzzer.h"
+#include "tests/sources/script/script_objects_fixture.h"
 
 #include "native/common/purchase.h"
 #include "native/core/app_state.h"
@@ -133,7 +134,9 @@ protected:
     }
     void TearDown() override {
         ScriptFuzzer::unhookGlobals(luaKiv::getLuaState());
+        if (mOwned != LUA_NOREF) test::freeOwnedIn(luaKiv::getLuaState(), mOwned); // as their scripts would
         game::stop();
+        GameSpriteTemplate::removeAll(); // the templates the calls registered
         gameAPI::profile::releaseStarBase();
         settle();
         video_ads::shutdown();
@@ -256,7 +259,12 @@ protected:
 
     void runAndCheck(uint32_t seed, int steps, uint32_t answers) {
         ScriptFuzzer::Hooks hooks;
-        hooks.keepOwned = [](lua_State*, const std::string&, int, int) {};
+        lua_State* L = luaKiv::getLuaState();
+        lua_newtable(L);
+        mOwned = luaL_ref(L, LUA_REGISTRYINDEX);
+        hooks.keepOwned = [this](lua_State* L, const std::string& call, int first, int last) {
+            test::keepOwnedIn(L, mOwned, call, first, last);
+        };
         hooks.frame = [this] { frame(); };
         hooks.afterStep = [this] {
             settle();
@@ -267,7 +275,6 @@ protected:
         chosen.endWhatRuns = (answers & 1) != 0;
         chosen.requestStarBase = (answers & 2) != 0;
         mFuzzer = std::make_unique<ScriptFuzzer>(std::move(hooks), chosen);
-        lua_State* L = luaKiv::getLuaState();
         mFuzzer->installCallback(L);
         ASSERT_TRUE(run("fuzzHandler = setmetatable({}, fuzzAnswer)"));
         ASSERT_TRUE(ScriptFuzzer::hookGlobals(L));
@@ -289,6 +296,7 @@ protected:
     }
 
     test::LogCapture mLog;
+    int mOwned = LUA_NOREF; // what the calls' owning constructors returned
     std::unique_ptr<test::FakeStore> mStore;
     std::unique_ptr<test::FakeAds> mAds;
     std::unique_ptr<ScriptFuzzer> mFuzzer;
