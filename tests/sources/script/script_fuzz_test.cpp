@@ -13,6 +13,7 @@
 
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/profile/profile.h"
+#include "sources/gameplay/input/input_manager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +58,16 @@ protected:
         ScriptObjectsFixture::TearDown();
     }
 
+    // The process-wide state an earlier run or test left starts again, so that a seed is the same
+    // run wherever it runs.
+    static void startFromCleanState() {
+        gameAPI::Artifact::setUIDCounter(0); // a base that names no last artifact id continues it
+        input_manager::shutdown();           // the selected army and technology
+    }
+
     // The scene of one seed, with every callback answered by the fuzzer.
     void buildScene(ScriptFuzzer::Answers answers) {
+        startFromCleanState();
         ScriptFuzzer::Hooks hooks;
         hooks.keepOwned = [this](lua_State* L, const std::string& call, int first, int last) {
             keepOwned(L, call, first, last);
@@ -137,10 +146,17 @@ protected:
         std::string reached;
         for (const std::string& className : mFuzzer->reached())
             reached += " " + className;
-        std::printf(
-            "script fuzzer: seed %u, %d steps, %d calls, %ld callbacks; the %zu classes reached on a live "
-            "object:%s\n",
-            seed, steps, mFuzzer->calls(), mFuzzer->callbacks(), mFuzzer->reached().size(), reached.c_str());
+        std::printf("script fuzzer: seed %u, %d steps, %d calls, %ld callbacks, digest %016llx; the %zu "
+                    "classes reached "
+                    "on a live object:%s\n",
+                    seed, steps, mFuzzer->calls(), mFuzzer->callbacks(),
+                    (unsigned long long)mFuzzer->digest(), mFuzzer->reached().size(), reached.c_str());
+    }
+
+    // The end of this test and the start of a new one, as the next test in this process gets them.
+    void restart() {
+        TearDown();
+        SetUp();
     }
 
     std::unique_ptr<ScriptFuzzer> mFuzzer;
@@ -160,6 +176,37 @@ TEST_F(ScriptFuzzTest, AStepWithoutEndIsStopped) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_DEATH(mFuzzer->watch([this] { run("while true do fuzzCallback() end"); }),
                  "script callbacks in one step: a hang");
+}
+
+// A seed is the same run wherever it runs: after other seeds' runs in this process it makes the
+// same calls with the same arguments, in the same order, as when it ran first.
+TEST_F(ScriptFuzzTest, ASeedIsTheSameRunAfterOtherRuns) {
+    struct Run {
+        uint32_t seed;
+        int calls = 0;
+        long callbacks = 0;
+        uint64_t digest = 0;
+    };
+    // Seed 4 again after the runs that leave an artifact id counted on and an army selected.
+    Run runs[] = {{4}, {1}, {2}, {3}, {4}};
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        if (i) {
+            ASSERT_NO_FATAL_FAILURE(restart());
+        }
+        SCOPED_TRACE("run " + std::to_string(i) + ", seed " + std::to_string(runs[i].seed));
+        ASSERT_NO_FATAL_FAILURE(
+            runAndCheck("ScriptFuzzTest.NewSeed", runs[i].seed, kFixedSteps, kFixedAnswers));
+        runs[i].calls = mFuzzer->calls();
+        runs[i].callbacks = mFuzzer->callbacks();
+        runs[i].digest = mFuzzer->digest();
+    }
+    const Run& first = runs[0];
+    const Run& again = runs[std::size(runs) - 1];
+    EXPECT_EQ(again.calls, first.calls);
+    EXPECT_EQ(again.callbacks, first.callbacks);
+    EXPECT_EQ(again.digest, first.digest);
+    for (size_t i = 1; i + 1 < std::size(runs); ++i) // the digest tells seeds apart
+        EXPECT_NE(runs[i].digest, first.digest) << "seed " << runs[i].seed;
 }
 
 // New seeds for `make fuzz`: skipped unless KIV_SCRIPT_FUZZ_SEEDS is set. Each seed is its own run

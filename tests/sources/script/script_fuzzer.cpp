@@ -150,6 +150,9 @@ ScriptFuzzer::~ScriptFuzzer() {
 }
 
 void ScriptFuzzer::trace(const std::string& line) {
+    for (const char c : line) // FNV-1a over every line, each ended by a newline
+        mDigest = (mDigest ^ uint8_t(c)) * 0x100000001b3ull;
+    mDigest = (mDigest ^ uint8_t('\n')) * 0x100000001b3ull;
     if (sTrace.size() == kTraceLength) sTrace.pop_front();
     sTrace.push_back(line);
     if (sPrintTrace) std::fprintf(stderr, "fuzz %u: %s\n", sSeed, line.c_str());
@@ -649,6 +652,9 @@ int ScriptFuzzer::onCallback(lua_State* L) {
 
 std::string ScriptFuzzer::run(uint32_t seed, int steps) {
     sSeed = seed;
+    mDigest = kDigestStart;
+    mCalls = 0;
+    mCallbacks = 0;
     mRandom.seed(seed);
     // The engine's streams too: a seed makes the same run in any process, after any other run.
     math::seedRandom(seed);

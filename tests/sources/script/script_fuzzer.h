@@ -71,6 +71,9 @@ public:
     const std::set<std::string>& reached() const { return mReached; }
     int calls() const { return mCalls; }
     long callbacks() const { return mCallbacks; }
+    // A digest of every call, entry and frame of the last run, in their order: two runs with the
+    // same digest made the same calls with the same arguments.
+    uint64_t digest() const { return mDigest; }
     const LiveScriptApi& live() const { return mLive; }
 
     // While true (outside a run), callbacks answer nothing and draw nothing.
@@ -128,6 +131,8 @@ private:
     int mDepth = 0;
     int mCalls = 0;
     long mCallbacks = 0; // script callbacks answered
+    static constexpr uint64_t kDigestStart = 0xcbf29ce484222325ull;
+    uint64_t mDigest = kDigestStart;
 };
 
 } // namespace test

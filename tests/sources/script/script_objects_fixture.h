@@ -203,12 +203,14 @@ protected:
             page_manager::shutdown();
             pages::shutdown();
             UIElement::shutdownUI();
+            mPages = false;
         }
         if (mSound) {
             GameSound::shutdown();
             GameSoundTemplate::unregisterAll();
             SoundManager::shutdown();
             SoundLoader::shutdown();
+            mSound = false;
         }
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         freeSprites();
@@ -219,6 +221,8 @@ protected:
             removeLeftSprites();
             Entity::remove(mEntity);
             mModel->release();
+            mModel = nullptr;
+            mEntity = nullptr;
             Render::shutdown();
             dx9::recorder::reset();
         }
