@@ -258,6 +258,9 @@ protected:
     }
 
     void runAndCheck(uint32_t seed, int steps, uint32_t answers) {
+        // An earlier run's artifacts moved the id counter a loaded base without a last id goes on
+        // from; the shell's start has reset the input manager.
+        gameAPI::Artifact::setUIDCounter(0);
         ScriptFuzzer::Hooks hooks;
         lua_State* L = luaKiv::getLuaState();
         lua_newtable(L);
@@ -291,8 +294,9 @@ protected:
             << "repeat with KIV_SCRIPT_FUZZ_SEED=" << seed << " KIV_SCRIPT_FUZZ_STEPS=" << steps
             << " KIV_SCRIPT_FUZZ_ANSWERS=" << answers
             << " KIV_SCRIPT_FUZZ_TRACE=1 kiv_game_tests --gtest_filter=ScriptFuzzShellTest.NewSeed";
-        std::printf("script fuzzer on the shell: seed %u, %d steps, %d calls, %ld callbacks\n", seed, steps,
-                    mFuzzer->calls(), mFuzzer->callbacks());
+        std::printf(
+            "script fuzzer on the shell: seed %u, %d steps, %d calls, %ld callbacks, digest %016llx\n", seed,
+            steps, mFuzzer->calls(), mFuzzer->callbacks(), (unsigned long long)mFuzzer->digest());
     }
 
     test::LogCapture mLog;
