@@ -1,8 +1,10 @@
 #!/bin/sh
-# Runs the script fuzzer of the game tests (ScriptFuzzTest.NewSeed) on new seeds, one process per
-# seed: KIV_SCRIPT_FUZZ_SEEDS seeds (default 20) from KIV_SCRIPT_FUZZ_FIRST_SEED (default: the
-# clock), each of KIV_SCRIPT_FUZZ_STEPS steps (default 20000). A failing seed is named with the
-# command that repeats it with every call printed. Fails when any seed fails.
+# Runs the script fuzzers of the game tests (ScriptFuzzTest.NewSeed on a scene of every script class,
+# ScriptFuzzShellTest.NewSeed on the game shell) on new seeds, one process per seed and fuzzer:
+# KIV_SCRIPT_FUZZ_SEEDS seeds (default 20) from KIV_SCRIPT_FUZZ_FIRST_SEED (default: the clock),
+# each of KIV_SCRIPT_FUZZ_STEPS steps (default 20000), with every callback answer unless
+# KIV_SCRIPT_FUZZ_ANSWERS picks some (see the fuzzers). A failing seed is named with the command
+# that repeats it with every call printed. Fails when any seed fails.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -13,6 +15,7 @@ program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 seeds=${KIV_SCRIPT_FUZZ_SEEDS:-20}
 first=${KIV_SCRIPT_FUZZ_FIRST_SEED:-$(date +%s)}
 steps=${KIV_SCRIPT_FUZZ_STEPS:-20000}
+answers=${KIV_SCRIPT_FUZZ_ANSWERS:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,13 +28,15 @@ failed=""
 seed=$first
 end=$((first + seeds))
 while [ "$seed" -lt "$end" ]; do
-    echo "== script fuzzer: seed $seed, $steps steps"
-    if ! (cd "$work" && KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$steps \
-        "$program" --gtest_filter=ScriptFuzzTest.NewSeed --gtest_brief=1); then
-        echo "!! seed $seed failed; repeat it with:" >&2
-        echo "   KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$steps KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=ScriptFuzzTest.NewSeed" >&2
-        failed="$failed $seed"
-    fi
+    for test in ScriptFuzzTest.NewSeed ScriptFuzzShellTest.NewSeed; do
+        echo "== script fuzzer $test: seed $seed, $steps steps"
+        if ! (cd "$work" && KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$steps KIV_SCRIPT_FUZZ_ANSWERS=$answers \
+            "$program" --gtest_filter=$test --gtest_brief=1); then
+            echo "!! seed $seed of $test failed; repeat it with:" >&2
+            echo "   KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$steps KIV_SCRIPT_FUZZ_ANSWERS=$answers KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=$test" >&2
+            failed="$failed $test:$seed"
+        fi
+    done
     seed=$((seed + 1))
 done
 

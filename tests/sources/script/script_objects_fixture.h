@@ -143,6 +143,44 @@ inline const std::map<std::string, const char*> kOwnedResults = {
     {"GameSound_create", "GameSound_remove(...)"},
 };
 
+// Keeps in the registry table `owned` what an owning constructor returned, to free it as its script
+// would.
+inline void keepOwnedIn(lua_State* L, int owned, const std::string& call, int first, int last) {
+    const auto found = kOwnedResults.find(call);
+    if (found == kOwnedResults.end()) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, owned);
+    for (int i = first; i <= last; ++i) {
+        if (lua_type(L, i) != LUA_TUSERDATA) continue;
+        lua_createtable(L, 2, 0);
+        lua_pushvalue(L, i);
+        lua_rawseti(L, -2, 1);
+        lua_pushstring(L, found->second);
+        lua_rawseti(L, -2, 2);
+        lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
+    }
+    lua_pop(L, 1);
+}
+
+// Frees what keepOwnedIn kept, as its script would.
+inline void freeOwnedIn(lua_State* L, int ownedRef) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ownedRef);
+    const int owned = lua_gettop(L);
+    for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
+        lua_rawgeti(L, owned, i);
+        lua_rawgeti(L, -1, 2);
+        const char* code = lua_tostring(L, -1);
+        const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
+        EXPECT_TRUE(loaded) << code;
+        if (loaded) {
+            lua_rawgeti(L, owned + 1, 1);
+            EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
+        }
+        lua_settop(L, owned);
+    }
+    lua_settop(L, owned - 1);
+    UIElement::flushRemoved();
+}
+
 class ScriptObjectsFixture : public ModulesFixture {
 protected:
     void SetUp() override {
@@ -165,12 +203,14 @@ protected:
             page_manager::shutdown();
             pages::shutdown();
             UIElement::shutdownUI();
+            mPages = false;
         }
         if (mSound) {
             GameSound::shutdown();
             GameSoundTemplate::unregisterAll();
             SoundManager::shutdown();
             SoundLoader::shutdown();
+            mSound = false;
         }
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         freeSprites();
@@ -181,6 +221,8 @@ protected:
             removeLeftSprites();
             Entity::remove(mEntity);
             mModel->release();
+            mModel = nullptr;
+            mEntity = nullptr;
             Render::shutdown();
             dx9::recorder::reset();
         }
@@ -205,42 +247,10 @@ protected:
         }
     }
 
-    // Keeps what an owning constructor returned, to free it as its script would.
     void keepOwned(lua_State* L, const std::string& call, int first, int last) {
-        const auto owned = kOwnedResults.find(call);
-        if (owned == kOwnedResults.end()) return;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
-        for (int i = first; i <= last; ++i) {
-            if (lua_type(L, i) != LUA_TUSERDATA) continue;
-            lua_createtable(L, 2, 0);
-            lua_pushvalue(L, i);
-            lua_rawseti(L, -2, 1);
-            lua_pushstring(L, owned->second);
-            lua_rawseti(L, -2, 2);
-            lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
-        }
-        lua_pop(L, 1);
+        keepOwnedIn(L, mOwned, call, first, last);
     }
-
-    void freeOwned() {
-        lua_State* L = luaKiv::getLuaState();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
-        const int owned = lua_gettop(L);
-        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
-            lua_rawgeti(L, owned, i);
-            lua_rawgeti(L, -1, 2);
-            const char* code = lua_tostring(L, -1);
-            const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
-            EXPECT_TRUE(loaded) << code;
-            if (loaded) {
-                lua_rawgeti(L, owned + 1, 1);
-                EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
-            }
-            lua_settop(L, owned);
-        }
-        lua_settop(L, owned - 1);
-        UIElement::flushRemoved();
-    }
+    void freeOwned() { freeOwnedIn(luaKiv::getLuaState(), mOwned); }
 
     // Keeps one userdata per class from what the calls return, to call that class's methods on.
     void harvest(lua_State* L, int first, int last) {

@@ -1,0 +1,138 @@
+// A seeded random script fuzzer over a live script host. Each step calls random global functions
+// and methods with random arguments, mixes in destroying calls, star-base requests, frames and the
+// test's own entries (native code that calls scripts with no script call on the stack), and answers
+// every script callback (event handler, map-object scripts, global hooks, functions handed as
+// arguments) with more such calls. It keeps its own call stack, so a callback can end the object
+// whose method is running or ask for another star base. A fatal assertion fails the run; a crash
+// or a sanitizer report stops the process with the last calls; a hang is caught by a bound on the
+// work of one step and a wall bound on progress.
+//
+// Each run reseeds the engine's random streams from its seed, so one seed is one run wherever it
+// runs. KIV_SCRIPT_FUZZ_TRACE=1 prints every call before it is made.
+#pragma once
+
+#include "tests/sources/script/script_api_manifest.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class FuzzWatchdog;
+
+class ScriptFuzzer {
+public:
+    // What the fuzzer asks of its test.
+    struct Hooks {
+        // Keeps what an owning constructor returned, to free it as its script would.
+        std::function<void(lua_State* L, const std::string& call, int first, int last)> keepOwned;
+        std::function<void()> frame;     // one frame of the game
+        std::function<void()> afterStep; // after every step (the test's log is cleared there)
+        // Native entries that call scripts, each run at a step's start with no script call on the
+        // stack, by name (for the trace).
+        std::vector<std::pair<std::string, std::function<void()>>> entries;
+    };
+    // Answers of callbacks that the code under test must survive; each can be switched off.
+    struct Answers {
+        bool endWhatRuns = true;     // end the object whose method the current operation runs
+        bool requestStarBase = true; // ask for another star base from inside a callback
+    };
+
+    ScriptFuzzer(Hooks hooks, Answers answers);
+    ~ScriptFuzzer();
+    ScriptFuzzer(const ScriptFuzzer&) = delete;
+    ScriptFuzzer& operator=(const ScriptFuzzer&) = delete;
+
+    // The global fuzzCallback and the metatable fuzzAnswer, whose every field is fuzzCallback.
+    void installCallback(lua_State* L);
+    // Every hook the program looks up by name ("on...", "lua...", "Lua...", "GameLogicInit") and
+    // the scripts did not define answers with calls; unhookGlobals takes that away again.
+    static bool hookGlobals(lua_State* L);
+    static void unhookGlobals(lua_State* L);
+
+    // The functions and methods to call and the objects of the registry table `objects` (plus
+    // those of the named globals, tables of objects included) as the start of the pool, grown by
+    // what every getter hands out.
+    void index(lua_State* L, int objects, const std::vector<std::string>& globals);
+
+    // Runs a seed of `steps` steps; the faults it found (fatal assertions), empty when none.
+    std::string run(uint32_t seed, int steps);
+    // Runs body as one step of a run, under the run's bounds.
+    void watch(const std::function<void()>& body);
+
+    // The classes whose methods a call reached on a live object of theirs.
+    const std::set<std::string>& reached() const { return mReached; }
+    int calls() const { return mCalls; }
+    long callbacks() const { return mCallbacks; }
+    // A digest of every call, entry and frame of the last run, in their order: two runs with the
+    // same digest made the same calls with the same arguments.
+    uint64_t digest() const { return mDigest; }
+    const LiveScriptApi& live() const { return mLive; }
+
+    // While true (outside a run), callbacks answer nothing and draw nothing.
+    bool idle() const { return mWatchdog == nullptr; }
+    // Calls a global function by name, traced as the fuzzer's own call; false when it raised.
+    bool callGlobal(lua_State* L, const std::string& name, const std::string& argument);
+    uint32_t random(uint32_t count) { return count ? uint32_t(mRandom() % count) : 0; }
+    bool chance(int percent) { return random(100) < uint32_t(percent); }
+    void trace(const std::string& line);
+
+    static uint32_t envNumber(const char* name, uint32_t fallback);
+
+private:
+    struct Running {
+        std::string className;
+        int self; // registry reference of the object the method runs on
+    };
+
+    void gather(lua_State* L);
+    void addToPool(lua_State* L, int index, bool fixtures = false);
+    std::string classOf(lua_State* L, int index);
+    bool pushPoolObject(lua_State* L, const std::string& className, std::string* description);
+    std::string pushArgument(lua_State* L);
+    std::string pushArguments(lua_State* L, int* count);
+    void invoke(lua_State* L, const std::string& call, int count, const std::string& description);
+    bool mayEnd(const std::string& name) const;
+    void callFunction(lua_State* L, const std::string& name);
+    void callMethod(lua_State* L, const std::string& className, const std::string& method);
+    void endWhatRuns(lua_State* L);
+    void requestStarBase(lua_State* L);
+    std::string pickClass();
+    void operate(bool nested);
+    static int onCallback(lua_State* L);
+
+    Hooks mHooks;
+    Answers mAnswers;
+    std::mt19937 mRandom;
+    FuzzWatchdog* mWatchdog = nullptr;
+    LiveScriptApi mLive;
+    int mPool = LUA_NOREF;
+    std::vector<std::string> mPoolClass; // the class of each pool slot
+    std::map<std::string, std::vector<int>> mSlotsOf;
+    std::vector<double> mUids; // of the pool's objects at the start
+    std::map<const void*, std::string> mClassOf;
+    std::vector<std::string> mClassNames;
+    std::vector<std::string> mFunctions;
+    std::map<std::string, std::vector<std::string>> mMethods;
+    std::map<std::string, std::vector<std::string>> mEnding;
+    std::set<std::string> mReached;
+    std::vector<Running> mRunning; // the methods the fuzzer's operations are running, innermost last
+    int mSteps = 0;
+    int mStep = 0;
+    int mStepCalls = 0;
+    long mStepCallbacks = 0;
+    int mDepth = 0;
+    int mCalls = 0;
+    long mCallbacks = 0; // script callbacks answered
+    static constexpr uint64_t kDigestStart = 0xcbf29ce484222325ull;
+    uint64_t mDigest = kDigestStart;
+};
+
+} // namespace test
