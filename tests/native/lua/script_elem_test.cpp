@@ -2,8 +2,8 @@
 #include "native/lua/script_elem.h"
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/support/thread_clock.h"
 
-#include <chrono>
 #include <string>
 
 namespace script_elem_test {
@@ -147,10 +147,9 @@ TEST_F(ElemTest, ReadsStayFastAfterAReplacement) {
     auto timedReads = [this] {
         double quickest = 1e9;
         for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = test::threadSeconds();
             EXPECT_EQ(eval("readHeld()"), "5000000");
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = test::threadSeconds() - start;
             if (seconds < quickest) quickest = seconds;
         }
         return quickest;

@@ -8,12 +8,10 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -151,12 +149,6 @@ TEST_F(LocalizationTest, HandedOutTextsOutliveRebuilds) {
     EXPECT_EQ(localization::getString("A", ""), first);
 }
 
-static double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 TEST_F(LocalizationTest, LargeFileLoadsQuickly) {
     // Reverse order is the worst case for insertion one by one into a sorted table.
     constexpr int kEntries = 20000;
@@ -166,10 +158,9 @@ TEST_F(LocalizationTest, LargeFileLoadsQuickly) {
     std::string patch;
     for (int i = 0; i < kEntries; i += 2)
         patch += "IDS_GENERATED_" + std::to_string(i) + ";patched\n";
-    // The thread's own processor time: what other processes do on a loaded machine adds nothing.
-    const double start = threadSeconds();
+    const double start = test::threadSeconds();
     build(file, "", patch);
-    EXPECT_LT(threadSeconds() - start, 4.0);
+    EXPECT_LT(test::threadSeconds() - start, 4.0);
     for (int i : {0, 1, 9999, 19998, 19999}) {
         const std::string id = "IDS_GENERATED_" + std::to_string(i);
         EXPECT_EQ(text(id.c_str()), i % 2 ? "text " + std::to_string(i) : "patched") << id;

@@ -3,11 +3,11 @@
 #include "native/graphics/3d/anim/anim.h"
 #include "tests/native/graphics/3d/model_texts.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -298,9 +298,9 @@ TEST(MD5Mesh, AMeshPast16BitIndicesIsRefusedBeforeItIsMended) {
     text += "}\n";
     test::LogCapture log;
     MeshBuild build;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::threadSeconds();
     EXPECT_FALSE(parse(text, build));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    EXPECT_LT(test::threadSeconds() - start, 20.0);
     EXPECT_TRUE(log.contains("Mesh needs 90000 vertices, more than 16-bit indices reach (65536)!"));
 }
 

@@ -1,9 +1,9 @@
 #include "native/graphics/3d/tangent_space.h"
+#include "tests/support/thread_clock.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -161,9 +161,9 @@ TEST(TangentSpace, DegenerateTrianglesGiveUnitVectorsWithoutNaN) {
 
 double secondsToMend(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) {
     std::vector<uint32_t> map;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::threadSeconds();
     EXPECT_TRUE(tangent_space::mend(vertices, indices, map, 0.0f));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return test::threadSeconds() - start;
 }
 
 // Model files are downloaded: many corners at one position must not cost the square of their

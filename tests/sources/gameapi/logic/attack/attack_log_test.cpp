@@ -5,10 +5,10 @@
 #include "native/tools/tools.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -555,12 +555,12 @@ TEST_F(AttackLogTest, LargeReplaysAreCheckedInOnePass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::AssertCapture asserts;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = test::threadSeconds();
         play(c.bytes, 5.0f, 10.0f);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const double elapsed = test::threadSeconds() - start;
         EXPECT_EQ(mListener->calls.size(), c.heard);
         EXPECT_EQ(mPlayer->getStatus(), AttackLog::sFinished);
-        EXPECT_LT(elapsed, std::chrono::seconds(20));
+        EXPECT_LT(elapsed, 20.0);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "tests/support/star_base_support.h"
+#include "tests/support/thread_clock.h"
 
-#include <chrono>
 #include <climits>
 
 namespace player_rewards_test {
@@ -374,9 +374,9 @@ TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
     }
     PlayerRewards* rewards = base(1000)->getPlayerRewards();
     rewards->mergeEventsRewards(held);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::threadSeconds();
     rewards->mergeEventsRewards(reply);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = test::threadSeconds() - start;
     // Only the odd ids are new, appended in reply order; the held upper half is now claimed.
     ASSERT_EQ(rewards->getCount(PlayerRewards::EVENTS), int(kCount + kCount / 2));
     for (uint32_t i = 0; i < kCount / 2; ++i)
@@ -385,7 +385,7 @@ TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
             << i;
     EXPECT_FALSE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2) - 1)->mClaimed);
     EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2))->mClaimed);
-    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    EXPECT_LT(elapsed, 30.0);
 }
 
 TEST_F(PlayerRewardsTest, TheEnumerationsAreScriptTables) {
