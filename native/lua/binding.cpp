@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace luaKiv {
@@ -32,6 +33,25 @@ LuaPtrContainer* toContainer(lua_State* L, int index) {
     const void* metatable = lua_topointer(L, -1);
     lua_pop(L, 1);
     return metatable == claimed->metatable ? static_cast<LuaPtrContainer*>(data) : nullptr;
+}
+
+namespace {
+// Filled during static initialisation, read only afterwards.
+std::unordered_map<lua_CFunction, DescribeWrapper>& wrapperKinds() {
+    static std::unordered_map<lua_CFunction, DescribeWrapper> kinds;
+    return kinds;
+}
+} // namespace
+
+void addWrapperKinds(lua_CFunction wrapper, DescribeWrapper describe) {
+    if (wrapper && describe) wrapperKinds()[wrapper] = describe;
+}
+
+bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds) {
+    const auto found = wrapperKinds().find(wrapper);
+    if (found == wrapperKinds().end()) return false;
+    found->second(kinds);
+    return true;
 }
 
 void LuaClassRegs::add(luaL_Reg entry) {

@@ -34,6 +34,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -79,6 +81,18 @@ template <class T> struct LuaValueTypeContainer : LuaPtrContainer {
 };
 
 constexpr int kMaxClassRegs = 256;
+
+// The Lua kinds of a generated wrapper, as the script interface manifest writes them: one per
+// argument after self, comma-separated ("i" integer or enumeration, "u" unsigned integer, "n"
+// number, "b" boolean, "s" string, "v" position, "t" any value, "o:Class" object, "?" another
+// type), "-" for none; the result likewise. Hand-written lua_CFunctions have none.
+struct WrapperKinds {
+    std::string args;
+    std::string result;
+};
+using DescribeWrapper = void (*)(WrapperKinds* kinds);
+void addWrapperKinds(lua_CFunction wrapper, DescribeWrapper describe);
+bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds); // false: not a generated wrapper
 
 // The method table of one class: always terminated by {null, null}; at most 255 entries.
 struct LuaClassRegs {
@@ -363,6 +377,7 @@ template <class T, OnClassTable Mode> inline T* methodObject(lua_State* L, int* 
 
 template <class Sig> struct FunctionSig;
 template <class R, class... A> struct FunctionSig<R (*)(A...)> {
+    template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <auto Fn, class LuaSig> static int global(lua_State* L) {
         return Call<ChosenSig<LuaSig, R, A...>, R(A...)>::run(L, 1, Fn);
     }
@@ -376,6 +391,7 @@ template <class R, class... A> struct FunctionSig<R (*)(A...) noexcept> : Functi
 // Methods: free functions whose first parameter is the object (T&), or member functions.
 template <class Sig> struct MethodSig;
 template <class R, class S, class... A> struct MethodSig<R (*)(S&, A...)> {
+    template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
@@ -385,6 +401,7 @@ template <class R, class S, class... A> struct MethodSig<R (*)(S&, A...)> {
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
+    template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
         int results = 0;
         T* object = methodObject<T, Mode>(L, &results);
@@ -396,6 +413,7 @@ template <class R, class C, class... A> struct MethodSig<R (C::*)(A...)> {
     }
 };
 template <class R, class C, class... A> struct MethodSig<R (C::*)(A...) const> {
+    template <class LuaSig> using Lua = ChosenSig<LuaSig, R, A...>;
     template <class T, auto Fn, class LuaSig, OnClassTable Mode> static int method(lua_State* L) {
         int results = 0;
         const T* object = methodObject<T, Mode>(L, &results);
@@ -427,7 +445,59 @@ template <class T> void registerLuaClass();
 
 template <class Tag> void registerLuaFunction();
 
+// The kind of one Lua value of native type V, as WrapperKinds writes it.
+template <class V> void appendKind(std::string& out) {
+    using P = std::remove_cv_t<std::remove_pointer_t<V>>;
+    if constexpr (std::is_same_v<V, bool>)
+        out += 'b';
+    else if constexpr (std::is_enum_v<V> || (std::is_integral_v<V> && std::is_signed_v<V>))
+        out += 'i';
+    else if constexpr (std::is_integral_v<V>)
+        out += 'u';
+    else if constexpr (std::is_floating_point_v<V>)
+        out += 'n';
+    else if constexpr (std::is_same_v<V, const char*> || std::is_same_v<V, char*> ||
+                       std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+        out += 's';
+    else if constexpr (std::is_same_v<V, glm::vec2>)
+        out += 'v';
+    else if constexpr (std::is_same_v<V, LuaRef>)
+        out += 't';
+    else if constexpr (BoundClass<P>)
+        out.append("o:").append(LuaClass<P>::kName);
+    else
+        out += '?';
+}
+
+template <class LuaSig> struct SigKinds;
+template <class LR, class... LA> struct SigKinds<LR(LA...)> {
+    static void describe(WrapperKinds* kinds) {
+        kinds->args.clear();
+        [[maybe_unused]] const auto add = [kinds]<class K>() {
+            if constexpr (ArgKind<K>::kReads) {
+                if (!kinds->args.empty()) kinds->args += ',';
+                appendKind<ArgT<typename ArgKind<K>::Value>>(kinds->args);
+            }
+        };
+        (add.template operator()<LA>(), ...);
+        if (kinds->args.empty()) kinds->args = "-";
+        kinds->result.clear();
+        if constexpr (std::is_void_v<LR>)
+            kinds->result = "-";
+        else
+            appendKind<ArgT<LR>>(kinds->result);
+    }
+};
+
 } // namespace detail
+
+// The kinds of a generated wrapper, from the row's Lua signature.
+template <auto Fn, class LuaSig = NativeSignature> void describeMethod(WrapperKinds* kinds) {
+    detail::SigKinds<typename detail::MethodSig<decltype(Fn)>::template Lua<LuaSig>>::describe(kinds);
+}
+template <auto Fn, class LuaSig = NativeSignature> void describeFunction(WrapperKinds* kinds) {
+    detail::SigKinds<typename detail::FunctionSig<decltype(Fn)>::template Lua<LuaSig>>::describe(kinds);
+}
 
 // Wrappers generated from a function or member-function pointer; LuaSig, when given, is the row's
 // Lua signature (a function type without self).
@@ -446,9 +516,13 @@ template <auto Fn, class LuaSig = NativeSignature, RowName Name = RowName("")> i
 
 // Adds the entry {name, wrapper} to the class's table during static initialisation.
 template <class T> struct MethodRegistrar {
-    MethodRegistrar(const char* name, lua_CFunction wrapper) {
+    MethodRegistrar(const char* name, lua_CFunction wrapper, DescribeWrapper describe = nullptr) {
         LuaClass<T>::regs.add(luaL_Reg{name, wrapper});
+        addWrapperKinds(wrapper, describe);
     }
+};
+struct KindsRegistrar {
+    KindsRegistrar(lua_CFunction wrapper, DescribeWrapper describe) { addWrapperKinds(wrapper, describe); }
 };
 
 // Adds "__gc" as the last entry of the class's table and the class's registration to "classes".
@@ -524,12 +598,14 @@ template <class Tag> void detail::registerLuaFunction() {
 #define KIV_LUA_METHOD_AS(Type, name, fn, LuaSig) KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, error)
 #define KIV_LUA_METHOD_AS_OR(Type, name, fn, LuaSig, OnClass)                                                \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name)>)
+        #name, &luaKiv::method<Type, fn, LuaSig, luaKiv::OnClassTable::OnClass, luaKiv::RowName(#name)>,     \
+        &luaKiv::describeMethod<fn, LuaSig>)
 #define KIV_LUA_CLASS_FUNCTION(Type, name, fn)                                                               \
     KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_CLASS_FUNCTION_AS(Type, name, fn, LuaSig)                                                    \
     static const luaKiv::MethodRegistrar<Type> KIV_LUA_UNIQUE(kivLuaMethod_)(                                \
-        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name)>)
+        #name, &luaKiv::classFunction<Type, fn, LuaSig, luaKiv::RowName(#name)>,                             \
+        &luaKiv::describeFunction<fn, LuaSig>)
 // A hand-written lua_CFunction as a global function (for the few that read the stack themselves).
 #define KIV_LUA_RAW_FUNCTION(name, cfunction)                                                                \
     namespace {                                                                                              \
@@ -544,6 +620,8 @@ template <class Tag> void detail::registerLuaFunction() {
     static_assert(true)
 #define KIV_LUA_FUNCTION(name, fn) KIV_LUA_FUNCTION_AS(name, fn, luaKiv::NativeSignature)
 #define KIV_LUA_FUNCTION_AS(name, fn, LuaSig)                                                                \
-    KIV_LUA_RAW_FUNCTION(name, (&luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>))
+    KIV_LUA_RAW_FUNCTION(name, (&luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>));                     \
+    static const luaKiv::KindsRegistrar KIV_LUA_UNIQUE(kivLuaKinds_)(                                        \
+        &luaKiv::function<fn, LuaSig, luaKiv::RowName(#name)>, &luaKiv::describeFunction<fn, LuaSig>)
 #define KIV_LUA_ENUMS(table)                                                                                 \
     static const luaKiv::EnumRegistrar<table> KIV_LUA_UNIQUE(kivLuaEnums_) {}

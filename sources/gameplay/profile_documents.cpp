@@ -226,28 +226,32 @@ bool ProfileDocuments::submit() {
 
     // A new upload replaces one in flight: the queue sends them in order, the last one wins.
     forgetUpload();
-    gs_protocol::KeyValues args;
-    addValue(args, "key", "profileServer", std::strlen("profileServer"));
-    addValue(args, "value", binary.data, binary.size);
-    mProfileRequest = mMakeRequest(kUploadPath, &args);
-    if (mProfileRequest) mProfileSerial = mProfileRequest->serial;
-    if (!mProfileRequest) {
-        KIV_LOG_INFO("Couldn't send profile to server.\n");
-        uploadFailed();
-        return true;
-    }
-    args.Clear();
-    addValue(args, "key", "profileServerMD5", std::strlen("profileServerMD5"));
-    addValue(args, "value", digest.c_str(), digest.length());
-    mDigestRequest = mMakeRequest(kUploadPath, &args);
-    if (mDigestRequest) mDigestSerial = mDigestRequest->serial;
-    if (!mDigestRequest) {
-        KIV_LOG_INFO("Couldn't send profileMD5 to server.\n");
-        uploadFailed();
-        return true;
-    }
+    mUploadBytes.assign(static_cast<const char*>(binary.data), binary.size);
     mUploadDigest = digest.c_str();
+    send(uhProfile);
     return true;
+}
+
+// The digest goes only after the server took the document, so the server never holds a digest
+// of a document it refused.
+void ProfileDocuments::send(UploadHalf half) {
+    mFailedHalf = uhNone;
+    gs_protocol::KeyValues args;
+    if (half == uhProfile) {
+        addValue(args, "key", "profileServer", std::strlen("profileServer"));
+        addValue(args, "value", mUploadBytes.data(), mUploadBytes.size());
+    } else {
+        addValue(args, "key", "profileServerMD5", std::strlen("profileServerMD5"));
+        addValue(args, "value", mUploadDigest.c_str(), mUploadDigest.length());
+    }
+    GSProtocol::Request* request = mMakeRequest(kUploadPath, &args);
+    if (!request) {
+        KIV_LOG_INFO("Couldn't send %s to server.\n", half == uhProfile ? "profile" : "profileMD5");
+        halfFailed(half);
+        return;
+    }
+    (half == uhProfile ? mProfileRequest : mDigestRequest) = request;
+    (half == uhProfile ? mProfileSerial : mDigestSerial) = request->serial;
 }
 
 void ProfileDocuments::onRequestFinished(const GSProtocol::Response& response) {
@@ -258,38 +262,50 @@ void ProfileDocuments::onRequestFinished(const GSProtocol::Response& response) {
     const bool ok = response.status == sCompleted;
     if (response.request == mProfileRequest) {
         mProfileRequest = nullptr;
+        if (ok)
+            send(uhDigest);
+        else
+            halfFailed(uhProfile);
     } else if (response.request == mDigestRequest) {
         mDigestRequest = nullptr;
-    } else {
-        return;
+        if (!ok) {
+            halfFailed(uhDigest);
+            return;
+        }
+        mServerDigest = mUploadDigest.c_str();
+        forgetUpload();
     }
-    if (!ok) mUploadFailed = true;
-    if (isUploading()) return;
-    if (mUploadFailed) {
-        KIV_LOG_WARNING("The server profile upload failed, it is sent again\n");
-        uploadFailed();
-        return;
-    }
-    mServerDigest = mUploadDigest.c_str();
-    forgetUpload();
 }
 
-// A request deleted without an answer (its queue removed) is a failed upload: sent again.
+// A request deleted without an answer (its queue removed) is a failed half of the upload.
 void ProfileDocuments::checkUploadHeld() {
-    if (!isUploading()) return;
-    if ((!mProfileRequest || mIsHeld(mProfileRequest, mProfileSerial)) &&
-        (!mDigestRequest || mIsHeld(mDigestRequest, mDigestSerial)))
-        return;
-    KIV_LOG_WARNING("The server profile upload was dropped without an answer, it is sent again\n");
-    uploadFailed();
+    for (UploadHalf half : {uhProfile, uhDigest}) {
+        GSProtocol::Request*& request = half == uhProfile ? mProfileRequest : mDigestRequest;
+        if (!request || mIsHeld(request, half == uhProfile ? mProfileSerial : mDigestSerial)) continue;
+        KIV_LOG_WARNING("The server profile upload was dropped without an answer\n");
+        request = nullptr;
+        halfFailed(half);
+    }
 }
 
 void ProfileDocuments::finishUpload(float maxSeconds) {
-    if (!isUploading()) return;
+    if (!isUploading() && mFailedHalf == uhNone) return;
     KIV_LOG_INFO("Waiting for the server profile upload\n");
     const int64_t start = kiv_time::getPerformanceCounter();
     int64_t last = start;
-    while (isUploading()) {
+    bool resent[2] = {false, false}; // each half goes once more at most
+    for (;;) {
+        if (!isUploading()) {
+            if (mFailedHalf == uhNone) return;
+            const int half = mFailedHalf == uhProfile ? 0 : 1;
+            if (resent[half]) {
+                KIV_LOG_WARNING("The server profile upload failed again at the exit\n");
+                return;
+            }
+            resent[half] = true;
+            send(mFailedHalf);
+            continue;
+        }
         int64_t now = 0;
         if (kiv_time::getElapsedMsSince(start, &now) >= double(maxSeconds) * 1000.0) {
             KIV_LOG_WARNING("The server profile upload did not end in time\n");
@@ -305,9 +321,14 @@ void ProfileDocuments::finishUpload(float maxSeconds) {
     }
 }
 
-void ProfileDocuments::uploadFailed() {
-    // What the server holds is unknown now: the next submit uploads whatever the digest.
-    forgetUpload();
+void ProfileDocuments::halfFailed(UploadHalf half) {
+    KIV_LOG_WARNING("The server profile upload failed (%s), it is sent again\n",
+                    half == uhProfile ? "profile" : "digest");
+    // What the server holds is unknown now: the next submit uploads whatever the digest. The half
+    // stays for the exit, which sends it again.
+    mProfileRequest = mDigestRequest = nullptr;
+    mProfileSerial = mDigestSerial = 0;
+    mFailedHalf = half;
     mServerDigest.clear();
     if (mSubmitTimer <= 0.0f) mSubmitTimer = kRetryDelay;
 }
@@ -316,7 +337,8 @@ void ProfileDocuments::forgetUpload() {
     mProfileRequest = mDigestRequest = nullptr;
     mProfileSerial = mDigestSerial = 0;
     mUploadDigest.clear();
-    mUploadFailed = false;
+    mUploadBytes.clear();
+    mFailedHalf = uhNone;
 }
 
 } // namespace game

@@ -10,6 +10,7 @@
 #include "sources/gameplay/profile_file_writer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace GSProtocol {
 struct Request;
@@ -75,7 +76,8 @@ public:
     // The completion of a game-server request; the upload's own are taken, others ignored.
     void onRequestFinished(const GSProtocol::Response& response);
     // Runs the request client until the upload in flight has its answers or maxSeconds have
-    // passed; returns at once when none is in flight. For the exit, when no frames run any more.
+    // passed, sending a failed half once more (also one that failed before); returns at once when
+    // there is nothing to send. For the exit, when no frames run any more.
     void finishUpload(float maxSeconds);
 
     plist::Elem getLocal() const { return plist::Elem(mLocal); }
@@ -86,11 +88,16 @@ public:
     float getSubmitTimer() const { return mSubmitTimer; }
     bool isUploading() const { return mProfileRequest || mDigestRequest; }
 
+    // The two requests of an upload: the document, then, once the server took it, its digest.
+    enum UploadHalf { uhNone, uhProfile, uhDigest };
+    UploadHalf getFailedHalf() const { return mFailedHalf; }
+
 private:
     static bool modeAllowsProfiles();
     bool writeLocal();
     void keepDamagedFile(const char* why);
-    void uploadFailed();
+    void send(UploadHalf half);
+    void halfFailed(UploadHalf half);
     void forgetUpload();
     void checkUploadHeld();
 
@@ -101,13 +108,14 @@ private:
     plist::Element* mServer = nullptr;
     SimpleString<33> mServerDigest;
     float mSubmitTimer = 0.0f;
-    // The upload in flight: its digest and the requests still unanswered.
+    // The upload in flight or failed: its bytes, its digest and the requests still unanswered.
+    std::string mUploadBytes;
     SimpleString<33> mUploadDigest;
     GSProtocol::Request* mProfileRequest = nullptr;
     GSProtocol::Request* mDigestRequest = nullptr;
     uint64_t mProfileSerial = 0;
     uint64_t mDigestSerial = 0;
-    bool mUploadFailed = false;
+    UploadHalf mFailedHalf = uhNone;
     bool mKeepLocalFile = false; // a damaged file that could not be copied aside is not replaced
 };
 

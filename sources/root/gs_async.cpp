@@ -24,7 +24,7 @@ struct PendingRequest {
     uint64_t id;
     FinishCallback callback;
     GSProtocol::Request* request;
-    uint64_t serial; // the client's serial of the request: a later one at the same address differs
+    uint64_t serial; // tells the request from a later one at the same address
 };
 
 GSProtocol::Queue* gQueue = nullptr;
@@ -48,7 +48,7 @@ void removeAt(uint32_t index) {
 // can be taken for those of later requests.
 void purge() {
     for (uint32_t i = 0; i < gNumRequests;) {
-        if (GSProtocol::isRequestHeld(gRequests[i].request, gRequests[i].serial))
+        if (gameAPI::protocol::isRequestHeld(gRequests[i].request, gRequests[i].serial))
             ++i;
         else
             removeAt(i);
@@ -116,14 +116,20 @@ uint64_t makeRequest(const char* path, const gs_protocol::KeyValues* args, Finis
     GSProtocol::Queue* queue = useGameAPIQueue ? gameAPI::profile::getGameAPIQueue() : gQueue;
     GSProtocol::Request* request = gameAPI::protocol::makeRequest(path, args, queue);
     if (!request) return 0;
+    // The handle may be the offline mode's: it is only compared, never read through.
+    const uint64_t serial = gameAPI::protocol::getRequestSerial(request);
+    if (!serial) {
+        KIV_LOG_WARNING("Script request to '%s' ended while it was made\n", path);
+        return 0;
+    }
     // The client gave out this handle anew: an entry still holding it belongs to an ended request.
     const int stale = findByRequest(request);
     if (stale >= 0) removeAt(uint32_t(stale));
     if (gNumRequests >= kMaxRequests) { // a listener of the call filled the slots
-        GSProtocol::cancelRequest(request);
+        gameAPI::protocol::cancelRequest(request);
         return 0;
     }
-    gRequests[gNumRequests++] = {++gLastId, callback, request, request->serial};
+    gRequests[gNumRequests++] = {++gLastId, callback, request, serial};
     return gLastId;
 }
 
@@ -139,7 +145,7 @@ bool isRequestPending(uint64_t id) {
 
 void cancelRequest(uint64_t id) {
     if (!isRequestPending(id)) return;
-    GSProtocol::cancelRequest(gRequests[findById(id)].request);
+    gameAPI::protocol::cancelRequest(gRequests[findById(id)].request);
 }
 
 uint32_t getNumPending() {

@@ -77,6 +77,7 @@ struct State {
     bool proxyInstalled = false;
     std::vector<FakeRequest> pending;
     uint32_t nextHandle = 1;
+    uint32_t announcing = 0; // the handle whose answer is being sent
     int answerIndex[numAnsweredPaths] = {1, 1};
 };
 
@@ -116,9 +117,32 @@ void dropPending() {
     gState.pending.clear(); // each request frees its data
 }
 
+int findPending(uint32_t handle) {
+    for (size_t i = 0; i < gState.pending.size(); ++i)
+        if (gState.pending[i].handle == handle) return int(i);
+    return -1;
+}
+
+// The end of a local request, as the game-server client announces its own: the handle counts as
+// held while the listeners run. A cancellation carries no answer.
+void announce(const FakeRequest& request, int status) {
+    GSProtocol::Response response(reinterpret_cast<GSProtocol::Request*>(uintptr_t(request.handle)),
+                                  request.queue, request.url.c_str(), -1, nullptr);
+    response.status = status;
+    response.errorCode = status == sCancelled ? 0 : -1;
+    if (status != sCancelled) {
+        response.data = request.data.get();
+        response.dataSize = request.size;
+    }
+    const uint32_t outer = gState.announcing;
+    gState.announcing = request.handle;
+    event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    gState.announcing = outer;
+}
+
 void installProxy(bool on) {
     if (on == gState.proxyInstalled) return;
-    gameAPI::protocol::setRequestProxy(on ? &proxyCallback : nullptr);
+    gameAPI::protocol::setRequestProxy(on ? &proxyCallback : nullptr, &holdsRequest, &cancelRequest);
     gState.proxyInstalled = on;
 }
 
@@ -272,18 +296,29 @@ bool rebuild(StarBase* base) {
                      Building::getTypeName(entry.type), entry.x, entry.y);
         const int cost = std::max(0, Building::getInfo_upgradeCost(entry.type, 0));
         const int costResource = Building::getInfo_upgradeCostResource(entry.type, 0);
-        if (costResource == 0) titan.count -= cost;
-        if (costResource == 1) energy.count -= cost;
-        if (Building::getInfo_needCrystalsForBuild(entry.type))
-            crystals.count -= std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0));
+        const int crystalCost = Building::getInfo_needCrystalsForBuild(entry.type)
+                                    ? std::max(0, Building::getInfo_getNumCrystalsForBuildNew(entry.type, 0))
+                                    : 0;
+        Shortfall* const costs[] = {&crystals, &titan, &energy};
+        const int64_t taken[] = {crystalCost, costResource == 0 ? cost : 0, costResource == 1 ? cost : 0};
+        for (int i = 0; i < 3; ++i)
+            costs[i]->count -= taken[i];
         const int owed[] = {crystals.owed(), titan.owed(), energy.owed()};
         if (tutorial->addNecessaryResources(owed[0], owed[1], owed[2])) {
             crystals.granted += owed[0];
             titan.granted += owed[1];
             energy.granted += owed[2];
         }
+        const int64_t held[] = {base->getCrystals(), base->getResource(0), base->getResource(1)};
         Building* building = base->createBuilding(entry.type, position, false);
-        if (!building) continue;
+        if (!building) {
+            // What the base did not pay for the refused building goes back to the count: the grant
+            // stays in the base and covers the next building's cost.
+            const int64_t now[] = {base->getCrystals(), base->getResource(0), base->getResource(1)};
+            for (int i = 0; i < 3; ++i)
+                costs[i]->count += taken[i] - std::clamp<int64_t>(held[i] - now[i], 0, taken[i]);
+            continue;
+        }
         placed = true;
         if (building->isUpgrading()) {
             const int finish = building->getNumCrystalsForFinishUpgrade();
@@ -540,6 +575,26 @@ GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {
     return reinterpret_cast<GSProtocol::Request*>(uintptr_t(handle));
 }
 
+bool holdsRequest(const GSProtocol::Request* request) {
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(request);
+    if (handle == 0 || handle > UINT32_MAX) return false;
+    return uint32_t(handle) == gState.announcing || findPending(uint32_t(handle)) >= 0;
+}
+
+bool cancelRequest(GSProtocol::Request* request) {
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(request);
+    const int index = handle && handle <= UINT32_MAX ? findPending(uint32_t(handle)) : -1;
+    if (index < 0) {
+        if (handle && handle == gState.announcing)
+            KIV_LOG_ERROR("Offline mode: a request is not cancelled while its answer is sent\n");
+        return handle && handle == gState.announcing;
+    }
+    FakeRequest cancelled = std::move(gState.pending[size_t(index)]);
+    gState.pending.erase(gState.pending.begin() + index);
+    announce(cancelled, sCancelled);
+    return true;
+}
+
 void update(float dt) {
     if (!app::isActive() || gState.pending.empty()) return;
     FakeRequest& front = gState.pending.front();
@@ -547,17 +602,8 @@ void update(float dt) {
     if (front.delay > 0.0f) return;
     FakeRequest request = std::move(front);
     gState.pending.erase(gState.pending.begin());
-    GSProtocol::Response response(reinterpret_cast<GSProtocol::Request*>(uintptr_t(request.handle)),
-                                  request.queue, request.url.c_str(), -1, nullptr);
-    response.status = sCompleted;
-    response.errorCode = -1;
-    response.data = request.data.get();
-    response.dataSize = request.size;
-    if (request.failed) {
-        response.status = sFailed;
-        onError("readData");
-    }
-    event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    announce(request, request.failed ? sFailed : sCompleted);
+    if (request.failed) onError("readData");
 }
 
 void onEvent(uint8_t eventId, void* data) {

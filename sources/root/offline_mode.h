@@ -61,8 +61,12 @@ void onError(const char* what);
 void complete();
 void requestSkip(); // the tutorial is skipped at the next scene
 
-// The request proxy: a handle of a local answer, or null to let the server answer.
+// The request proxy: a handle of a local answer, or null to let the server answer. The handles
+// are small numbers, only compared: held until their answer has been sent; a cancelled one is
+// announced as cancelled at once and gets no answer.
 GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue);
+bool holdsRequest(const GSProtocol::Request* request);
+bool cancelRequest(GSProtocol::Request* request); // false: not a handle of the mode
 void onEvent(uint8_t eventId, void* data);
 void update(float dt);
 

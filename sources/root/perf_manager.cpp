@@ -28,7 +28,6 @@ constexpr const char* kStarterZip = "starter";
 const uint8_t kContentEvents[] = {EVENT_CONTENT_REQUEST_COMPLETE, EVENT_CONTENT_DOWNLOADING_COMPLETE,
                                   EVENT_CONTENT_DOWNLOADING_PROGRESS, EVENT_CONTENT_DOWNLOADING_ERROR,
                                   EVENT_GAME_SERVER_ERROR};
-enum Mode { mdContent = 0, mdSize = 1, mdShutDown = 2 };
 
 int gMemLevel = kNumLevels;
 int gPerfLevel = kNumLevels;
@@ -369,6 +368,10 @@ void _setState(int state) {
     gState = state;
 }
 
+void _setMode(int mode) {
+    gMode = mode;
+}
+
 void onEvent(uint8_t eventId, void* data) {
     if (gState != stQuerying && gState != stDownloading) return;
     switch (eventId) {
@@ -385,10 +388,16 @@ void onEvent(uint8_t eventId, void* data) {
         if (gState == stDownloading) onProgress(reinterpret_cast<intptr_t>(data));
         break;
     case EVENT_GAME_SERVER_ERROR:
-        // A download cut short ends as failed with event 140 and a query as failed with event 139,
-        // so nobody waits for either (a cancelled query ends as cancelled).
+        // A download cut short ends as failed with event 140, a content query as failed with event
+        // 139 and a size query as idle with event 143 and no size, so nobody waits for any of them
+        // (a cancelled query ends as cancelled).
         if (gState == stDownloading) {
             downloadFailed();
+        } else if (gMode != mdContent) {
+            gState = gCancelRequested ? stCancelled : stIdle;
+            gCancelRequested = false;
+            gSizeZips.clear();
+            sendSize(0);
         } else {
             gState = gCancelRequested ? stCancelled : stQueryFailed;
             gCancelRequested = false;

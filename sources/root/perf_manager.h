@@ -31,6 +31,9 @@ enum State {
     stShutDown,
 };
 
+// What the running query asks: the contents to download or only their size.
+enum Mode { mdContent = 0, mdSize = 1, mdShutDown = 2 };
+
 void init();
 void shutdown();
 
@@ -64,6 +67,7 @@ int memLevelFromScore(float score);
 int perfLevelFromScore(float score);
 void _setLevels(int memLevel, int perfLevel);
 void _setState(int state);
+void _setMode(int mode);
 void onEvent(uint8_t eventId, void* data);
 
 } // namespace perf_manager

@@ -75,7 +75,7 @@ void arm(bool armed) {
     gArmed = armed;
 }
 
-void touch() {
+void resetInactiveTime() {
     gLastTime = gEnv->now();
 }
 

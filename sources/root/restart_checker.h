@@ -24,7 +24,7 @@ void setEnvironment(const Environment* environment); // null restores the progra
 void init(int queue, int timeout);
 void shutdown();
 void arm(bool armed);     // the application went to the background
-void touch();             // the star base's scripts are ready: the inactive time starts now
+void resetInactiveTime(); // the scene of a star base is built: the inactive time starts now
 bool takeRestartedFlag(); // also the star base's fresh-start hook while the checker runs
 void updateHandler(float dt);
 bool isArmed();

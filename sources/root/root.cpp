@@ -148,6 +148,7 @@ void startShell() {
     shell.contentStartDownload = [] { perf_manager::startDownload(); };
     shell.performanceLevel = &perf_manager::getLevel;
     shell.luaErrorCount = [] { return unsigned(getLuaErrorCount()); };
+    shell.resetInactiveTime = &GameRestartChecker::resetInactiveTime;
     game::start(shell);
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 task::CriticalSection* gStoragesLock = nullptr;
 AnimSprite::FrameStorage gStorages[kMaxFrameStorages];
+uint32_t gStoragesGeneration = 0; // full releases so far
 profiler::Node gUpdateNode("AnimSprite::update");
 
 using Lock = task::ScopedLock;
@@ -73,6 +74,12 @@ void AnimSprite::removeAllFramesStorages() {
     Lock lock(gStoragesLock);
     for (int id = 0; id < kMaxFrameStorages; ++id)
         removeFramesStorage(id);
+    ++gStoragesGeneration;
+}
+
+uint32_t AnimSprite::getStoragesGeneration() {
+    Lock lock(gStoragesLock);
+    return gStoragesGeneration;
 }
 
 Material* AnimSprite::getStorageFrame(int storageId, int index) {

@@ -19,6 +19,8 @@ public:
     static int addFramesStorage(Material** frames, int count);
     static void removeFramesStorage(int storageId); // frees the storage; other ids do nothing
     static void removeAllFramesStorages();
+    // Counts the full releases: an id taken before the count changed may name another storage now.
+    static uint32_t getStoragesGeneration();
     static Material* getStorageFrame(int storageId, int index); // no reference; null outside
     static int getStorageNumFrames(int storageId);              // 0 outside
     static bool areAllStoragesEmpty();

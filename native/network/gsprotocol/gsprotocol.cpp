@@ -490,14 +490,18 @@ bool cancelAllQueues() {
     return true;
 }
 
-bool isRequestHeld(const Request* request, uint64_t serial) {
-    if (!request) return false;
+uint64_t getRequestSerial(const Request* request) {
+    if (!request) return 0;
     for (const Queue* queue : gQueues) {
         if (queue->removeRequested) continue;
         for (uint32_t i = 0; i < queue->numRequests; ++i)
-            if (queue->requests[i] == request) return request->serial == serial;
+            if (queue->requests[i] == request) return request->serial;
     }
-    return false;
+    return 0;
+}
+
+bool isRequestHeld(const Request* request, uint64_t serial) {
+    return serial != 0 && getRequestSerial(request) == serial;
 }
 
 bool hasQueue(Queue* queue) {

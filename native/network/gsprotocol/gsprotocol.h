@@ -119,5 +119,7 @@ bool cancelRequest(Request* request);
 // Whether the client still holds the request of that serial: not ended, its queue not removed.
 // Reads the handle only once a queue lists it: an ended request's handle may be asked about.
 bool isRequestHeld(const Request* request, uint64_t serial);
+// The serial of a request the client holds, 0 when it holds none at that address; read the same way.
+uint64_t getRequestSerial(const Request* request);
 
 } // namespace GSProtocol

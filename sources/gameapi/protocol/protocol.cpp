@@ -93,6 +93,13 @@ bool gRegistered = false;
 bool gSendInstalled = false;
 bool gOnlineInstalled = false;
 RequestProxy gProxy = nullptr;
+RequestProxyHolds gProxyHolds = nullptr;
+RequestProxyCancel gProxyCancel = nullptr;
+constexpr uint64_t kProxySerial = UINT64_MAX; // the proxy's handles are never given out again
+
+bool proxyHolds(const GSProtocol::Request* request) {
+    return request && gProxyHolds && gProxyHolds(request);
+}
 
 struct StarPortRun {
     int unitType = units::numUnitTypes;
@@ -449,8 +456,23 @@ GSProtocol::Request* makeRequestDirect(const char* url, const gs_protocol::KeyVa
     return GSProtocol::makeRequest(url, args, queue);
 }
 
-void setRequestProxy(RequestProxy proxy) {
+void setRequestProxy(RequestProxy proxy, RequestProxyHolds holds, RequestProxyCancel cancel) {
     gProxy = proxy;
+    gProxyHolds = holds;
+    gProxyCancel = cancel;
+}
+
+uint64_t getRequestSerial(const GSProtocol::Request* request) {
+    return proxyHolds(request) ? kProxySerial : GSProtocol::getRequestSerial(request);
+}
+
+bool isRequestHeld(const GSProtocol::Request* request, uint64_t serial) {
+    return proxyHolds(request) || GSProtocol::isRequestHeld(request, serial);
+}
+
+bool cancelRequest(GSProtocol::Request* request) {
+    if (proxyHolds(request) && gProxyCancel) return gProxyCancel(request);
+    return GSProtocol::cancelRequest(request);
 }
 bool isActionRequestActive() {
     return !gInFlight.empty();

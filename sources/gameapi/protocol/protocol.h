@@ -263,7 +263,10 @@ struct BuildingHitInfo {
 };
 
 // Answers a request instead of the game server (the offline mode); null lets the server answer.
+// Its handles are its own: the proxy tells which it still holds and drops one that is cancelled.
 typedef GSProtocol::Request* (*RequestProxy)(const char* url, GSProtocol::Queue* queue);
+typedef bool (*RequestProxyHolds)(const GSProtocol::Request* request);
+typedef bool (*RequestProxyCancel)(GSProtocol::Request* request); // false: not one of its handles
 
 // Life: startup and shutdown with the profile; init for each built base, reset at its release.
 void startup();
@@ -333,9 +336,16 @@ GSProtocol::Request* makeRequest(const char* url, const gs_protocol::KeyValues* 
                                  GSProtocol::Queue* queue);
 GSProtocol::Request* makeRequestDirect(const char* url, const gs_protocol::KeyValues* args,
                                        GSProtocol::Queue* queue);
-void setRequestProxy(RequestProxy proxy); // null removes it
-bool isActionRequestActive();             // any action request is in flight
-void stopActions();                       // no further action is built until the next init
+// A null proxy answers nothing; its holds and cancel may stay for the handles it gave before.
+void setRequestProxy(RequestProxy proxy, RequestProxyHolds holds = nullptr,
+                     RequestProxyCancel cancel = nullptr);
+// The handles makeRequest gave, whoever answers them; none of these reads through a handle.
+// The serial tells a request from a later one at its address (0: none held there).
+uint64_t getRequestSerial(const GSProtocol::Request* request);
+bool isRequestHeld(const GSProtocol::Request* request, uint64_t serial);
+bool cancelRequest(GSProtocol::Request* request); // announced as cancelled before it returns
+bool isActionRequestActive();                     // any action request is in flight
+void stopActions();                               // no further action is built until the next init
 void resetNoActionTime();
 void setActionsDisabled(bool disabled); // non-forced actions are dropped while set
 

@@ -207,7 +207,9 @@ bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::
     handler->setHandlerRef(ref);
     base->setEventHandler(handler);
     if (mServices.createMapObjects) mServices.createMapObjects();
-    return watch.holds();
+    if (!watch.holds()) return false;
+    if (mServices.resetInactiveTime) mServices.resetInactiveTime();
+    return true;
 }
 
 void Shell::onResourcesLoaded() {

@@ -64,6 +64,8 @@ struct ShellServices {
     int (*performanceLevel)() = nullptr; // unset: 1, idle objects allowed
     // The scene's map objects of the base, after its script event handler is installed.
     void (*createMapObjects)() = nullptr;
+    // Once the scene objects exist: the restart checker counts the inactive time from now.
+    void (*resetInactiveTime)() = nullptr;
     // The profile upload's requests; unset: the star-base action protocol's.
     ProfileDocuments::RequestMaker makeProfileRequest = nullptr;
 };

@@ -189,7 +189,8 @@ protected:
     int mFramesCount = 0;
     float mShadowAlpha = 1.0f;
     int mSpriteFrameStorageIds[kDirections] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    AnimSprite* mSprite = nullptr; // owned, as is the shadow: scripts may not destroy them
+    uint32_t mFrameStoragesGeneration = 0; // AnimSprite's when the ids were taken
+    AnimSprite* mSprite = nullptr;         // owned, as is the shadow: scripts may not destroy them
     Sprite* mShadowSprite = nullptr;
     bool mPlateCreated = false; // the script's plate exists: between createSprites and destroySprites
 

@@ -131,6 +131,7 @@ void TowerLogicBase::createSprites() {
     else if (loaded)
         releaseSprites();
     const int directions = mCanRotate ? kDirections : 1;
+    mFrameStoragesGeneration = AnimSprite::getStoragesGeneration();
     std::string name;
     for (int i = 0; i < directions; ++i) {
         if (!formatSpriteName(mSpriteName.c_str(), getVisualLevel(), mCanRotate ? i + 1 : -1, &name))
@@ -171,8 +172,10 @@ void TowerLogicBase::releaseSprites() {
     }
     mSprite = nullptr;
     mShadowSprite = nullptr;
+    // After a full release of the storages the ids may name storages made since: only forgotten.
+    const bool own = mFrameStoragesGeneration == AnimSprite::getStoragesGeneration();
     for (int& id : mSpriteFrameStorageIds) {
-        if (id >= 0) AnimSprite::removeFramesStorage(id);
+        if (id >= 0 && own) AnimSprite::removeFramesStorage(id);
         id = -1;
     }
 }

@@ -24,8 +24,8 @@ bool padReceiveDamage(HeropadUpdateLogic& pad, float damage, luaKiv::LuaRef atta
     return result;
 }
 
-void padSetUID(HeropadUpdateLogic& pad, int uid) {
-    pad.setBuildingUID(unsigned(uid));
+void padSetUID(HeropadUpdateLogic& pad, unsigned uid) {
+    pad.setBuildingUID(uid);
 }
 
 bool padCanUseDurability(HeropadUpdateLogic& pad) {

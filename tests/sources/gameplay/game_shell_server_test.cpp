@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,15 @@ int fakeProgress() {
 }
 void fakeStartDownload() {
     gContent.push_back("download");
+}
+
+// The scene services in the order the shell calls them.
+std::vector<std::string> gScene;
+void fakeMapObjects() {
+    gScene.push_back("map objects");
+}
+void fakeResetInactiveTime() {
+    gScene.push_back("reset inactive time");
 }
 
 // The shell's engine events as texts: "scene", "shutdown".
@@ -361,6 +372,73 @@ TEST_F(GameShellServerTest, AnUploadOutlivesARestartAndTheExitWaitsForIt) {
     EXPECT_EQ(uploads().size(), 6u);
 }
 
+// An upload is the document, then its digest once the server took the document, so the server
+// never pairs a document with the digest of another. A half the server refuses is sent again: at
+// play the whole upload after the retry delay, at the exit that half within the exit's wait.
+TEST_F(GameShellServerTest, AHalfFailedUploadIsSentAgainAtPlayAndAtTheExit) {
+    const struct {
+        const char* name;
+        const char* refusedKey; // the server refuses its first request
+        bool atExit;
+        std::vector<std::string> keys; // the upload's requests in the order sent
+    } cases[] = {
+        {"document refused at play",
+         "profileServer",
+         false,
+         {"profileServer", "profileServer", "profileServerMD5"}},
+        {"digest refused at play",
+         "profileServerMD5",
+         false,
+         {"profileServer", "profileServerMD5", "profileServer", "profileServerMD5"}},
+        {"document refused at the exit",
+         "profileServer",
+         true,
+         {"profileServer", "profileServer", "profileServerMD5"}},
+        {"digest refused at the exit",
+         "profileServerMD5",
+         true,
+         {"profileServer", "profileServerMD5", "profileServerMD5"}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        if (!game::isInited()) {
+            ASSERT_NE(enterOwnBase(binaryDict("coins", 1)), nullptr) << c.name;
+            startGame();
+        }
+        auto refused = std::make_shared<std::atomic<bool>>(false);
+        server().setHandler(kUploadPath,
+                            [refused, key = std::string(c.refusedKey)](const test::GameRequest& r) {
+                                if (r.param("key") == key && !refused->exchange(true))
+                                    return test::GameAnswer::refused(500, "INTERNAL", "down");
+                                return test::GameAnswer::served();
+                            });
+        game::ProfileDocuments* documents = game::getProfileDocuments();
+        const size_t before = uploads().size();
+        ASSERT_TRUE(run("coinsSeen = " + std::to_string(100 + 10 * row++))) << mLastError;
+        if (c.atExit) { // as the root's exit runs it
+            game::shutdown();
+            game::submitProfile();
+            documents->finishUpload(game::ProfileDocuments::kExitWait);
+        } else {
+            game::saveProfile();
+            ASSERT_TRUE(pumpUploads(before + c.keys.size())) << c.name;
+        }
+        EXPECT_FALSE(documents->isUploading()) << c.name;
+        const std::vector<std::string> sent = uploads();
+        std::vector<std::string> keys;
+        std::string document;
+        for (size_t i = before; i < sent.size(); ++i) {
+            const size_t equals = sent[i].find('=');
+            keys.push_back(sent[i].substr(0, equals));
+            if (keys.back() == "profileServer") document = sent[i].substr(equals + 1);
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        ASSERT_FALSE(document.empty()) << c.name;
+        EXPECT_EQ(sent.back(), "profileServerMD5=" + md5(document)) << c.name;
+        EXPECT_EQ(documents->getServerDigest(), md5(document)) << c.name;
+    }
+}
+
 TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     game::stop();
     EXPECT_EQ(gameAPI::profile::detail::state().setProfile, nullptr);
@@ -423,6 +501,25 @@ TEST_F(GameShellServerTest, TheSceneGetsAMapObjectForEachBuilding) {
     unsigned count = 0;
     map::getGameObjects(&count);
     EXPECT_EQ(count, 2u);
+}
+
+// The restart checker counts the time the window is inactive from the moment the scene objects
+// of a base exist, not from when the player left.
+TEST_F(GameShellServerTest, TheInactiveTimeStartsOnceTheSceneObjectsExist) {
+    game::stop();
+    game::ShellServices services;
+    services.isAppActive = &fakeActive;
+    services.createMapObjects = &fakeMapObjects;
+    services.resetInactiveTime = &fakeResetInactiveTime;
+    ASSERT_TRUE(game::start(services));
+    gScene.clear();
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 1)), nullptr);
+    vary::update(0.016f);
+    ASSERT_TRUE(game::isInited());
+    EXPECT_TRUE(gScene.empty());
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(gScene, (std::vector<std::string>{"map objects", "reset inactive time"}));
+    EXPECT_EQ(mShell.events, std::vector<std::string>{"scene"});
 }
 
 // The event ship comes only to the own base, strictly inside its period or when forced.

@@ -119,45 +119,56 @@ TEST_F(ProfileDocumentsTest, ServerProfileIsTakenOnlyWhenItParsesAndMatchesItsDi
     }
 }
 
-TEST_F(ProfileDocumentsTest, UploadDigestIsRecordedOnlyWhenBothRequestsSucceed) {
+// The digest goes out only once the server took the document; it is recorded once the server took
+// both. A failed half leaves the digest unknown until the retry has sent the whole upload again.
+TEST_F(ProfileDocumentsTest, TheDigestFollowsTheDocumentAndIsRecordedWhenBothAreTaken) {
+    using Half = game::ProfileDocuments::UploadHalf;
+    const int kNotSent = -1;
     const struct {
         const char* name;
         int profileStatus, digestStatus;
-        bool recorded;
+        Half failed;
     } cases[] = {
-        {"both served", sCompleted, sCompleted, true},
-        {"profile refused", sFailed, sCompleted, false},
-        {"digest lost", sCompleted, sConnectionError, false},
-        {"both time out", sConnectionTimeout, sConnectionTimeout, false},
+        {"both served", sCompleted, sCompleted, Half::uhNone},
+        {"document refused", sFailed, kNotSent, Half::uhProfile},
+        {"document timed out", sConnectionTimeout, kNotSent, Half::uhProfile},
+        {"digest lost", sCompleted, sConnectionError, Half::uhDigest},
     };
     int coins = 100;
     for (const auto& c : cases) {
         gSent.clear();
         docs.getServer().addInt("coins", ++coins);
         ASSERT_TRUE(docs.submit()) << c.name;
-        ASSERT_EQ(gSent.size(), 2u) << c.name;
+        ASSERT_EQ(gSent.size(), 1u) << c.name;
         EXPECT_EQ(gSent[0].key, "profileServer") << c.name;
-        EXPECT_EQ(gSent[1].key, "profileServerMD5") << c.name;
-        EXPECT_EQ(gSent[1].value, md5(gSent[0].value)) << c.name;
         // Nothing is known of the server's copy while the answers are out.
         const std::string before = docs.getServerDigest();
         finish(gSent[0].handle, c.profileStatus);
-        EXPECT_EQ(docs.getServerDigest(), before) << c.name;
-        finish(gSent[1].handle, c.digestStatus);
-        EXPECT_EQ(docs.getServerDigest(), c.recorded ? gSent[1].value : "") << c.name;
-        EXPECT_FLOAT_EQ(docs.getSubmitTimer(), c.recorded ? 0.0f : game::ProfileDocuments::kRetryDelay)
+        EXPECT_EQ(docs.getServerDigest(), c.failed == Half::uhProfile ? "" : before) << c.name;
+        ASSERT_EQ(gSent.size(), c.digestStatus == kNotSent ? 1u : 2u) << c.name;
+        if (c.digestStatus != kNotSent) {
+            EXPECT_EQ(gSent[1].key, "profileServerMD5") << c.name;
+            EXPECT_EQ(gSent[1].value, md5(gSent[0].value)) << c.name;
+            finish(gSent[1].handle, c.digestStatus);
+        }
+        const bool recorded = c.failed == Half::uhNone;
+        EXPECT_EQ(docs.getServerDigest(), recorded ? md5(gSent[0].value) : "") << c.name;
+        EXPECT_EQ(docs.getFailedHalf(), c.failed) << c.name;
+        EXPECT_FLOAT_EQ(docs.getSubmitTimer(), recorded ? 0.0f : game::ProfileDocuments::kRetryDelay)
             << c.name;
         EXPECT_FALSE(docs.isUploading()) << c.name;
 
-        // A failed upload goes out again once the retry delay has passed; a good one does not.
+        // A failed upload goes out again, whole, once the retry delay has passed; a good one does not.
         const size_t sent = gSent.size();
         docs.update(game::ProfileDocuments::kRetryDelay);
-        EXPECT_EQ(gSent.size(), sent + (c.recorded ? 0 : 2)) << c.name;
-        if (!c.recorded) {
-            EXPECT_EQ(gSent.back().value, gSent[1].value) << c.name; // the same document
+        EXPECT_EQ(gSent.size(), sent + (recorded ? 0 : 1)) << c.name;
+        if (!recorded) {
+            EXPECT_EQ(gSent.back().value, gSent[0].value) << c.name; // the same document
             finish(gSent[sent].handle, sCompleted);
+            ASSERT_EQ(gSent.size(), sent + 2) << c.name;
             finish(gSent[sent + 1].handle, sCompleted);
-            EXPECT_EQ(docs.getServerDigest(), gSent[1].value) << c.name;
+            EXPECT_EQ(docs.getServerDigest(), md5(gSent[0].value)) << c.name;
+            EXPECT_EQ(docs.getFailedHalf(), Half::uhNone) << c.name;
         }
     }
 }
@@ -170,8 +181,9 @@ TEST_F(ProfileDocumentsTest, RequestsThatCannotBeMadeAreRetried) {
     EXPECT_FLOAT_EQ(docs.getSubmitTimer(), game::ProfileDocuments::kRetryDelay);
     gRefuse = false;
     docs.update(game::ProfileDocuments::kRetryDelay);
-    ASSERT_EQ(gSent.size(), 2u);
+    ASSERT_EQ(gSent.size(), 1u);
     finish(gSent[0].handle, sCompleted);
+    ASSERT_EQ(gSent.size(), 2u);
     finish(gSent[1].handle, sCompleted);
     EXPECT_EQ(docs.getServerDigest(), md5(gSent[0].value));
     // Unchanged: the local file is written, nothing is sent.
@@ -189,23 +201,25 @@ TEST_F(ProfileDocumentsTest, AnUploadDroppedWithoutAnAnswerIsSentAgain) {
         docs.getServer().removeElement("coins");
         docs.getServer().addInt("coins", 200 + dropped);
         ASSERT_TRUE(docs.submit());
-        ASSERT_EQ(gSent.size(), 2u);
+        if (dropped == 1) finish(gSent[0].handle, sCompleted); // the digest is out
+        ASSERT_EQ(gSent.size(), size_t(dropped + 1));
         gDropped.push_back(gSent[size_t(dropped)].handle);
         docs.update(0.0f);
         EXPECT_FALSE(docs.isUploading());
         EXPECT_STREQ(docs.getServerDigest(), "");
         EXPECT_FLOAT_EQ(docs.getSubmitTimer(), game::ProfileDocuments::kRetryDelay);
-        finish(gSent[0].handle, sCompleted);
-        finish(gSent[1].handle, sCompleted);
+        finish(gSent[size_t(dropped)].handle, sCompleted);
         EXPECT_STREQ(docs.getServerDigest(), "");
         // The same document again: not skipped as on its way.
         gDropped.clear();
+        const size_t sent = gSent.size();
         docs.update(game::ProfileDocuments::kRetryDelay);
-        ASSERT_EQ(gSent.size(), 4u);
-        EXPECT_EQ(gSent[3].value, gSent[1].value);
-        finish(gSent[2].handle, sCompleted);
-        finish(gSent[3].handle, sCompleted);
-        EXPECT_EQ(docs.getServerDigest(), gSent[1].value);
+        ASSERT_EQ(gSent.size(), sent + 1);
+        EXPECT_EQ(gSent[sent].value, gSent[0].value);
+        finish(gSent[sent].handle, sCompleted);
+        ASSERT_EQ(gSent.size(), sent + 2);
+        finish(gSent[sent + 1].handle, sCompleted);
+        EXPECT_EQ(docs.getServerDigest(), md5(gSent[0].value));
     }
 }
 
@@ -216,9 +230,9 @@ TEST_F(ProfileDocumentsTest, SavesWithinTheDelayMakeOneUpload) {
     docs.update(0.9f);
     EXPECT_TRUE(gSent.empty());
     docs.update(0.2f);
-    EXPECT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent.size(), 1u); // the document; its digest follows its answer
     docs.update(5.0f);
-    EXPECT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent.size(), 1u);
 }
 
 TEST_F(ProfileDocumentsTest, OnlyTheOwnAndAttackModesTouchTheProfiles) {

@@ -2,6 +2,7 @@
 // the data storage, the state file "om" written and read back, and state files edited or damaged
 // by hand.
 #include "sources/root/offline_mode.h"
+#include "sources/root/gs_async.h"
 
 #include "native/app/app.h"
 #include "native/common/account_new.h"
@@ -197,6 +198,41 @@ TEST_F(OfflineModeTest, AMissingAnswerFileFailsTheRequestAndRemovesTheMode) {
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(stateFileExists());
     EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, nullptr), nullptr);
+}
+
+// The scripts' own requests on answered paths get the local answers through their handler; one
+// the script cancels is announced as cancelled at once and never gets its answer.
+TEST_F(OfflineModeTest, ScriptRequestsOnAnsweredPathsGetTheLocalAnswers) {
+    writeData(offline_mode::answerFile(offline_mode::kAttackPreviewPath, 1), "preview-1");
+    startFresh();
+    ASSERT_TRUE(GSAsync::init());
+    struct Stop {
+        ~Stop() { GSAsync::shutdown(); }
+    } stop;
+    ASSERT_TRUE(run(R"(
+        ended = {}
+        function onDone(id, response)
+            local name = id == first and "first" or id == second and "second" or id
+            ended[#ended + 1] = name .. " " .. response:getStatus() .. " " .. response:getUrl()
+        end
+        GSAsync_setLuaHandlerName("onDone")
+        first = GSAsync_makeRequest("proto_gs_api/tutorial/attack/preview", false)
+        second = GSAsync_makeRequest("proto_gs_api/tutorial/attack/enter", false)
+        GSAsync_cancelRequest(second)
+    )")) << mLastError;
+    EXPECT_NE(eval("first"), "0");
+    EXPECT_EQ(eval("table.concat(ended, ';')"), "second 2 proto_gs_api/tutorial/attack/enter");
+    EXPECT_EQ(GSAsync::getNumPending(), 1u) << "the first waits for its local answer";
+    for (int i = 0; i < 5; ++i)
+        vary::update(0.1f);
+    EXPECT_EQ(eval("table.concat(ended, ';')"),
+              "second 2 proto_gs_api/tutorial/attack/enter;first 0 proto_gs_api/tutorial/attack/preview");
+    EXPECT_EQ(GSAsync::getNumPending(), 0u);
+    EXPECT_EQ(offline_mode::getPendingCount(), 0);
+    ASSERT_EQ(Heard::lines.size(), 2u);
+    EXPECT_EQ(Heard::lines[1].substr(Heard::lines[1].find(' ')), " 0 proto_gs_api/tutorial/attack/preview 9");
+    for (const test::GameRequest& request : server().requests())
+        EXPECT_EQ(request.path.find("tutorial"), std::string::npos) << request.path;
 }
 
 // A migration to another account ends the offline tutorial of the old one.
@@ -630,6 +666,47 @@ TEST_F(OfflineBaseTest, TheRebuildPaysEachShortfallOnce) {
         offline_mode::shutdown();
         mAsserts->clear();
     }
+}
+
+// A building the base refuses (its crystal price rises with the count the rebuild does not know)
+// leaves the grant made for it in the base: the next building's shortfall counts it, so the base
+// ends with no more than the saved buildings cost.
+TEST_F(OfflineBaseTest, ARefusedBuildingGivesItsCostBackToTheCount) {
+    plist::Element* crystalCosts = plist::Element::create(plist::tDict, nullptr, nullptr);
+    for (const auto& [kind, prices] :
+         {std::pair<const char*, std::vector<int>>{"energy_storage", {50, 5000}}, {"titan_storage", {50}}}) {
+        plist::Elem perBuilding = plist::Elem(crystalCosts).addArray(kind);
+        for (int price : prices)
+            perBuilding.addDict(nullptr).addInt("crystal_cost", price);
+    }
+    config::set(config::getIndexByName("buildings_crystals"), crystalCosts, "");
+    plist::Element* limits = plist::Element::create(plist::tDict, nullptr, nullptr);
+    for (const char* kind : {"energy_storage", "titan_storage"}) {
+        plist::Elem byHq = plist::Elem(limits).addArray(kind);
+        for (int count : {0, 10})
+            byHq.addInt(nullptr, count);
+    }
+    config::set(config::getIndexByName("building_limits"), limits, "");
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem builds = state.root().addDict("starbase").addDict("builds");
+    plist::Elem energy = builds.addDict("energy_storage");
+    energy.addInt("x", 10);
+    energy.addInt("y", 10);
+    plist::Elem second = energy.addArray("others").addDict(nullptr); // refused: 5000 crystals
+    second.addInt("x", 18);
+    second.addInt("y", 10);
+    plist::Elem titan = builds.addDict("titan_storage");
+    titan.addInt("x", 26);
+    titan.addInt("y", 10);
+    startWith(state);
+    gameAPI::StarBase* base = ownBase(0);
+    ASSERT_NE(base, nullptr);
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btEnergyStorage), 1);
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanStorage), 1);
+    EXPECT_EQ(base->getCrystals(), 0) << "the refused building's grant paid for the next one";
+    mAsserts->clear();
 }
 
 // The finished themes of an edited state: names the tutorial cannot hold are refused, a name met

@@ -173,6 +173,7 @@ TEST_F(PerfManagerTest, ContentEventTable) {
         std::function<void()> send;
         int after;
         std::vector<std::string> sent;
+        int mode = mdContent; // of the query running when the event comes
     } cases[] = {
         {"query answered",
          stQuerying,
@@ -341,6 +342,24 @@ TEST_F(PerfManagerTest, ContentEventTable) {
          [] { onEvent(129, nullptr); },
          stCancelled,
          {"139"}},
+        {"server error during a size query",
+         stQuerying,
+         false,
+         1,
+         129,
+         [] { onEvent(129, nullptr); },
+         stIdle,
+         {"143:0"},
+         mdSize},
+        {"server error during a cancelled size query",
+         stQuerying,
+         true,
+         1,
+         129,
+         [] { onEvent(129, nullptr); },
+         stCancelled,
+         {"143:0"},
+         mdSize},
         {"server error when done",
          stDownloaded,
          false,
@@ -352,14 +371,22 @@ TEST_F(PerfManagerTest, ContentEventTable) {
     };
     for (const Case& c : cases) {
         _setState(c.state);
+        _setMode(c.mode);
         onEvent(34, reinterpret_cast<void*>(0)); // progress back to 0 where it counts
+        if (c.mode == mdSize) {
+            ASSERT_TRUE(wantZipSize("sized")) << c.name;
+        }
         if (c.cancel) cancelDownload();
         gNetworkType = c.network;
         gSent.clear();
         c.send();
         EXPECT_EQ(getState(), c.after) << c.name << ", event " << int(c.event);
         EXPECT_EQ(gSent, c.sent) << c.name;
+        if (c.mode == mdSize) {
+            EXPECT_FALSE(queryContentSize()) << c.name << ": the size list is emptied";
+        }
     }
+    _setMode(mdContent);
     _setState(stDownloading);
     onEvent(34, reinterpret_cast<void*>(4999));
     EXPECT_EQ(getProgress(), 49);

@@ -1,6 +1,8 @@
 #include "tests/sources/script/script_api_manifest.h"
 
+#include "native/lua/binding.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/support/lua_script_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +117,75 @@ TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherMod
         if (mManifest.classes.count(name) && !mManifest.pending.count(name) && !mLive.classes.count(name))
             faults << "constants of " << name << " are not in its class table\n";
     EXPECT_EQ(faults.str(), "");
+}
+
+std::vector<std::string> splitKinds(const std::string& kinds) {
+    std::vector<std::string> parts;
+    std::istringstream in(kinds);
+    for (std::string part; std::getline(in, part, ',');)
+        parts.push_back(part);
+    return parts;
+}
+
+// Whether a manifest kind list and a wrapper's differ where the manifest gives a kind ("?" gives none).
+bool kindsDiffer(const std::string& manifest, const std::string& wrapper) {
+    if (manifest == "?") return false;
+    const std::vector<std::string> expected = splitKinds(manifest), actual = splitKinds(wrapper);
+    if (expected.size() != actual.size()) return true;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] != "?" && expected[i] != actual[i]) return true;
+    return false;
+}
+
+// The wrapper's kinds against the row's; a hand-written lua_CFunction has none and is left out.
+void compareKinds(lua_State* L, const test::ManifestRow& row, const std::string& where,
+                  std::ostream& faults) {
+    luaKiv::WrapperKinds kinds;
+    const lua_CFunction wrapper = lua_tocfunction(L, -1);
+    if (!wrapper || !luaKiv::findWrapperKinds(wrapper, &kinds)) return;
+    if (kindsDiffer(row.args, kinds.args) || kindsDiffer(row.result, kinds.result))
+        faults << where << ": manifest " << row.args << " " << row.result << ", wrapper " << kinds.args << " "
+               << kinds.result << "\n";
+}
+
+// Every generated wrapper reads and pushes the kinds its manifest row gives.
+TEST_F(ScriptApiManifestTest, WrappersTakeAndGiveTheKindsOfTheManifest) {
+    lua_State* L = luaKiv::getLuaState();
+    std::ostringstream faults;
+    int compared = 0;
+    for (const auto& [className, rows] : mManifest.classes) {
+        if (!mLive.classes.count(className)) continue;
+        for (const test::ManifestRow& row : rows) {
+            lua_getglobal(L, className.c_str());
+            lua_getfield(L, -1, row.name.c_str());
+            compared += lua_iscfunction(L, -1) ? 1 : 0;
+            compareKinds(L, row, className + "." + row.name, faults);
+            lua_pop(L, 2);
+        }
+    }
+    for (const test::ManifestRow& row : mManifest.functions) {
+        lua_getglobal(L, row.name.c_str());
+        compareKinds(L, row, row.name, faults);
+        lua_pop(L, 1);
+    }
+    EXPECT_GT(compared, 0);
+    // The differences no rule settles yet are listed beside the manifest, line for line.
+    const std::string listed = test::luaScriptFile("tests/sources/script/script_api_kinds_unsettled.txt");
+    ASSERT_FALSE(listed.empty());
+    std::set<std::string> unsettled;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') unsettled.insert(line);
+    std::istringstream found(faults.str());
+    std::ostringstream unlisted;
+    std::set<std::string> seen;
+    for (std::string line; std::getline(found, line);) {
+        seen.insert(line);
+        if (!unsettled.count(line)) unlisted << line << "\n";
+    }
+    for (const std::string& line : unsettled)
+        if (!seen.count(line)) unlisted << "listed but no longer found: " << line << "\n";
+    EXPECT_EQ(unlisted.str(), "");
 }
 
 // A kind list: "-" or kinds separated by commas; an object kind names a class of the interface or

@@ -18,7 +18,11 @@ template <class... T> struct ClassSet {};
 template <class Set, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode> struct GroupRow;
 template <class... T, luaKiv::RowName Name, auto Fn, class LuaSig, OnClassTable Mode>
 struct GroupRow<ClassSet<T...>, Name, Fn, LuaSig, Mode> {
-    GroupRow() { (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name>), ...); }
+    GroupRow() {
+        (luaKiv::MethodRegistrar<T>(Name.text, &luaKiv::method<T, Fn, LuaSig, Mode, Name>,
+                                    &luaKiv::describeMethod<Fn, LuaSig>),
+         ...);
+    }
 };
 
 #define KIV_BUILDING_ROW_AS_OR(Set, name, fn, LuaSig, OnClass)                                               \

@@ -6,20 +6,20 @@
 using gameAPI::Inventory;
 
 KIV_LUA_REGISTER_CLASS(Inventory);
-KIV_LUA_METHOD(Inventory, getNumModules, &Inventory::getNumModules);
+KIV_LUA_METHOD_AS(Inventory, getNumModules, &Inventory::getNumModules, unsigned());
 KIV_LUA_METHOD(Inventory, getModule, &Inventory::getModule);
-KIV_LUA_METHOD(Inventory, getModuleByUID, &Inventory::getModuleByUID);
+KIV_LUA_METHOD_AS(Inventory, getModuleByUID, &Inventory::getModuleByUID, gameAPI::Module*(unsigned));
 KIV_LUA_METHOD(Inventory, getActiveModuleByType, &Inventory::getActiveModuleByType);
 KIV_LUA_METHOD(Inventory, getFirstInactiveModuleByType, &Inventory::getFirstInactiveModuleByType);
 KIV_LUA_METHOD(Inventory, getModuleWithRequireUserAction, &Inventory::getModuleWithRequireUserAction);
 KIV_LUA_METHOD(Inventory, getModuleFromHero, &Inventory::getModuleFromHero);
 KIV_LUA_METHOD(Inventory, getNumNewModules, &Inventory::getNumNewModules);
-KIV_LUA_METHOD(Inventory, getNumLockedBoxes, &Inventory::getNumLockedBoxes);
+KIV_LUA_METHOD_AS(Inventory, getNumLockedBoxes, &Inventory::getNumLockedBoxes, unsigned());
 KIV_LUA_METHOD(Inventory, getLockedBox, &Inventory::getLockedBox);
-KIV_LUA_METHOD(Inventory, getLockedBoxByUID, &Inventory::getLockedBoxByUID);
+KIV_LUA_METHOD_AS(Inventory, getLockedBoxByUID, &Inventory::getLockedBoxByUID, gameAPI::LockedBox*(unsigned));
 KIV_LUA_METHOD(Inventory, getLockedBoxWithRequireUserAction, &Inventory::getLockedBoxWithRequireUserAction);
 KIV_LUA_METHOD(Inventory, getNumNewLockedBoxs, &Inventory::getNumNewLockedBoxs);
-KIV_LUA_METHOD(Inventory, getNumFreeSlots, &Inventory::getNumFreeSlots);
+KIV_LUA_METHOD_AS(Inventory, getNumFreeSlots, &Inventory::getNumFreeSlots, unsigned());
 KIV_LUA_METHOD(Inventory, getBoughtSupplyPackSlotsNum, &Inventory::getBoughtSupplyPackSlotsNum);
 KIV_LUA_METHOD(Inventory, getSupplyPackSlotType, &Inventory::getSupplyPackSlotType);
 KIV_LUA_METHOD(Inventory, getSupplyPackSlotModule, &Inventory::getSupplyPackSlotModule);

@@ -35,7 +35,7 @@ constexpr EnumEntry kModuleEnums[] = {
 } // namespace
 
 KIV_LUA_REGISTER_CLASS(Module);
-KIV_LUA_METHOD(Module, getUID, &Module::getUID);
+KIV_LUA_METHOD_AS(Module, getUID, &Module::getUID, unsigned());
 KIV_LUA_METHOD(Module, getType, &Module::getType);
 KIV_LUA_METHOD(Module, getTier, &Module::getTier);
 KIV_LUA_METHOD(Module, getLevel, &Module::getLevel);

@@ -176,7 +176,8 @@ KIV_LUA_METHOD(SpecialOffers, crystalsCountForBuy, &SpecialOffers::crystalsCount
 KIV_LUA_METHOD(SpecialOffers, getInAppProductName, &SpecialOffers::getInAppProductName);
 KIV_LUA_METHOD(SpecialOffers, getProfitability, &SpecialOffers::getProfitability);
 KIV_LUA_METHOD(SpecialOffers, getDiscountBackgroundType, &SpecialOffers::getDiscountBackgroundType);
-KIV_LUA_METHOD(SpecialOffers, getBuildingsBuildingUID, &SpecialOffers::getBuildingsBuildingUID);
+KIV_LUA_METHOD_AS(SpecialOffers, getBuildingsBuildingUID, &SpecialOffers::getBuildingsBuildingUID,
+                  unsigned());
 KIV_LUA_METHOD(SpecialOffers, getBuildingsBuildingLevel, &SpecialOffers::getBuildingsBuildingLevel);
 KIV_LUA_METHOD(SpecialOffers, getBuildingsDiscountPercent, &SpecialOffers::getBuildingsDiscountPercent);
 KIV_LUA_METHOD(SpecialOffers, getFortuneApplyType, &SpecialOffers::getFortuneApplyType);
@@ -188,8 +189,10 @@ KIV_LUA_METHOD(SpecialOffers, getFortuneItemModuleTier, &SpecialOffers::getFortu
 KIV_LUA_METHOD(SpecialOffers, getJackpotWinnersNum, &SpecialOffers::getJackpotWinnersNum);
 KIV_LUA_METHOD(SpecialOffers, getJackpotWinnerName, &SpecialOffers::getJackpotWinnerName);
 KIV_LUA_METHOD(SpecialOffers, getJackpotWinnerId, &SpecialOffers::getJackpotWinnerId);
-KIV_LUA_METHOD(SpecialOffers, getJackpotWinnerTimestamp, &SpecialOffers::getJackpotWinnerTimestamp);
-KIV_LUA_METHOD(SpecialOffers, getJackpotWinnerRewardValue, &SpecialOffers::getJackpotWinnerRewardValue);
+KIV_LUA_METHOD_AS(SpecialOffers, getJackpotWinnerTimestamp, &SpecialOffers::getJackpotWinnerTimestamp,
+                  unsigned(int));
+KIV_LUA_METHOD_AS(SpecialOffers, getJackpotWinnerRewardValue, &SpecialOffers::getJackpotWinnerRewardValue,
+                  unsigned(int));
 KIV_LUA_METHOD(SpecialOffers, getMonetizerName, &SpecialOffers::getMonetizerName);
 KIV_LUA_METHOD(SpecialOffers, getMonetizerDescription, &SpecialOffers::getMonetizerDescription);
 KIV_LUA_METHOD(SpecialOffers, getMonetizerGuideline, &SpecialOffers::getMonetizerGuideline);
@@ -215,7 +218,7 @@ KIV_LUA_METHOD(SpecialOffers, getPurchaseProfitabilityV2, &SpecialOffers::getPur
 KIV_LUA_REGISTER_CLASS(SpecialOffersShopHelper);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, isValid, &shopIsValid);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getRemainTime, &shopRemainTime);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemsNum, &shopItemsNum);
+KIV_LUA_CLASS_FUNCTION_AS(SpecialOffersShopHelper, getItemsNum, &shopItemsNum, unsigned());
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemName, &shopItemName);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemCrystals, &shopItemCrystals);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemHeroCards, &shopItemHeroCards);

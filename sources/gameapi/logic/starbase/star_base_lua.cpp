@@ -56,7 +56,8 @@ template <class... T> struct UnitLevelRows {
         (luaKiv::MethodRegistrar<T>(
              "getUnitCurrentLevel",
              &luaKiv::classFunction<T, &gameAPI::BaseUnitResearch::getUnitCurrentLevel,
-                                    luaKiv::NativeSignature, luaKiv::RowName("getUnitCurrentLevel")>),
+                                    luaKiv::NativeSignature, luaKiv::RowName("getUnitCurrentLevel")>,
+             &luaKiv::describeFunction<&gameAPI::BaseUnitResearch::getUnitCurrentLevel>),
          ...);
     }
 };

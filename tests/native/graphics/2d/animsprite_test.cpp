@@ -54,8 +54,13 @@ TEST_F(AnimSprites, StoragesTakeTheLowestFreeId) {
     test::LogCapture log;
     EXPECT_EQ(AnimSprite::addFramesStorage(withNull, 3), -1);
     EXPECT_TRUE(log.contains("Coudnt't add frames to storage, because frame 1 is null!"));
+    // Only a full release counts: ids taken before it may name other storages after it.
+    const uint32_t generation = AnimSprite::getStoragesGeneration();
+    AnimSprite::removeFramesStorage(0);
+    EXPECT_EQ(AnimSprite::getStoragesGeneration(), generation);
     AnimSprite::removeAllFramesStorages();
     EXPECT_TRUE(AnimSprite::areAllStoragesEmpty());
+    EXPECT_EQ(AnimSprite::getStoragesGeneration(), generation + 1);
 }
 
 TEST_F(AnimSprites, TheLimitOfStoragesIsLogged) {

@@ -177,6 +177,22 @@ TEST_F(TowerSpritesTest, SpritesAndStoragesLiveFromCreationToDestructionOnly) {
     EXPECT_EQ(AnimSprite::getStorageNumFrames(kept), 0);
 }
 
+// The full shutdown releases every frame storage before a tower ends later: the tower's ids then
+// name storages made since, which it leaves alone.
+TEST_F(TowerSpritesTest, ATowerEndingAfterAFullReleaseLeavesTheNewStoragesAlone) {
+    auto tower = dressed<GatlingUpdateLogic>(true);
+    const int id = tower->getFrameStorageId(0);
+    ASSERT_GE(id, 0);
+    AnimSprite::removeAllFramesStorages();
+    Material* frame = Material::get("gat_3_00");
+    ASSERT_NE(frame, nullptr);
+    const int other = AnimSprite::addFramesStorage(&frame, 1);
+    ASSERT_EQ(other, id) << "a new storage takes the lowest free id";
+    tower.reset();
+    EXPECT_EQ(AnimSprite::getStorageNumFrames(other), 1);
+    AnimSprite::removeFramesStorage(other);
+}
+
 TEST_F(TowerSpritesTest, TheGatlingLoopsWhileItHasATargetAndFacesItsDirection) {
     auto tower = dressed<GatlingUpdateLogic>(true);
     EXPECT_TRUE(tower->getSprite()->hasFlag(sfAnimLoop));

@@ -1,4 +1,5 @@
 #include "sources/gameplay/towers_logic/towers_lua.h"
+#include "sources/gameplay/update_logic/hero_update_logic_lua.h"
 
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/sources/gameplay/towers_logic/sprite_stage.h"
@@ -53,8 +54,15 @@ TEST_F(TowersLuaTest, ScriptsConfigureATowerAndValuesItCannotUseAreRefused) {
     EXPECT_EQ(log.countOf("refused attack cycle time"), 2u);
 }
 
-// The UIDs arrive as unsigned numbers: all 32 bits reach the logics, which keep them as int.
+// The UIDs arrive as unsigned numbers: all 32 bits reach the logics, which keep them as int; a
+// hero pad's logic alike.
 TEST_F(TowersLuaTest, UidsFromScriptsKeepTheirThirtyTwoBits) {
+    GameLuaObject* padObject = map::createGameObject("hero_pad");
+    padObject->getGamePosition()->setSize(2);
+    padObject->getGamePosition()->setPosFromCenter({30.0f, 30.0f});
+    HeropadUpdateLogic* pad = padObject->createUpdateLogic<HeropadUpdateLogic>(padObject->getGamePosition());
+    luaKiv::toLua(L(), pad);
+    lua_setglobal(L(), "pad");
     towers_logic::GatlingUpdateLogic* tower = makeTower<towers_logic::GatlingUpdateLogic>("gatling");
     test::FakeBattleModel model;
     const struct {
@@ -69,10 +77,12 @@ TEST_F(TowersLuaTest, UidsFromScriptsKeepTheirThirtyTwoBits) {
     for (const auto& c : cases) {
         model.addBuilding(c.bits, 16);
         const std::string code = std::string("tower:setGameAPIBaseObjectUniqueID(") + c.uid + ")\n" +
-                                 "tower:asBuildingUpdateLogic():setBuildingUID(" + c.uid + ")";
+                                 "tower:asBuildingUpdateLogic():setBuildingUID(" + c.uid + ")\n" +
+                                 "pad:setBuildingUID(" + c.uid + ")";
         ASSERT_TRUE(run(code.c_str())) << c.uid;
         EXPECT_EQ(tower->getBaseTowerUid(), c.bits) << c.uid;
         EXPECT_EQ(tower->getBuildingUID(), c.bits) << c.uid;
+        EXPECT_EQ(pad->getBuildingUID(), c.bits) << c.uid << " (hero pad)";
     }
 }
 

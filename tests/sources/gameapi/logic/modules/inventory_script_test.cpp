@@ -34,4 +34,23 @@ TEST_F(InventoryScriptTest, ScriptsDriveTheInventoryAndLoseDeletedModules) {
     EXPECT_EQ(takeAsserts(), std::vector<std::string>());
 }
 
+// UIDs and counts go between scripts and the inventory as unsigned 32-bit numbers: a UID above the
+// signed range is found and read back whole.
+TEST_F(InventoryScriptTest, UidsAboveTheSignedRangeKeepTheirThirtyTwoBits) {
+    const uint32_t uids[] = {7, 2147483647u, 2147483648u, 4294967295u};
+    for (uint32_t uid : uids) {
+        gameAPI::Inventory* inventory = ownInventory(
+            playerModules(5, {moduleRecord(uid, Module::tTowerRocketLauncher, Module::tRare, 2, false)},
+                          {boxRecord(uid, Module::tLegendary)}));
+        lua_State* L = luaKiv::getLuaState();
+        luaKiv::toLua(L, inventory);
+        lua_setglobal(L, "inventory");
+        const std::string text = std::to_string(uid);
+        EXPECT_EQ(eval("inventory:getModuleByUID(" + text + "):getUID()"), text) << mLastError;
+        EXPECT_EQ(eval("inventory:getLockedBoxByUID(" + text + ") ~= nil"), "true") << text;
+        EXPECT_EQ(eval("inventory:getNumModules() + inventory:getNumLockedBoxes()"), "2") << text;
+    }
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>());
+}
+
 } // namespace inventory_script_test
