@@ -59,6 +59,8 @@ protected:
     // The player picks the mercenaries and taps the drop cell on the map.
     void dropMercenaries() {
         ASSERT_TRUE(run("input_setSpawnType(101)"));
+        // A tap while the camera still moves is not a drop.
+        ASSERT_TRUE(frames([] { return !cameraorl::isMoving(); })) << "the camera never stops";
         const math::Vec2 pixel = cameraorl::convertWorldToScreen(map::cellToPos(kDropCell));
         tap(pixel);
         ASSERT_TRUE(run("input_setSpawnType(-1)"));
