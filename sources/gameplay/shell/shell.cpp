@@ -341,8 +341,9 @@ void init(int mode) {
     if (!gShell || !base) return;
     Shell& shell = *gShell;
     const ShellServices& services = shell.mServices;
+    // A start that follows a start the scripts cut short finds these registered already.
     for (uint8_t id : kInitEvents)
-        event::registerCallback(id, &onEvent);
+        reregister(id);
     registerContentEvents();
 
     luaKiv::loadScript(kGameLogicScript, file::stData);
