@@ -1,6 +1,7 @@
 #include "platform/kiv_window.h"
 
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/tools/simple_string.h"
 #include "platform/message_box.h"
@@ -396,6 +397,8 @@ int runMessageLoop(FrameFunc frame, MessageHandler handler) {
     setMessageHandler(handler);
     const Uint32 quitType = gQuitEventType;
     for (;;) {
+        // Each turn holds a scope: what a frame or a message's handlers end is freed at its end.
+        const luaKiv::CallScope turn;
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             if (quitType != kNoEventType && event.type == quitType) {

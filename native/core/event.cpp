@@ -1,6 +1,7 @@
 #include "native/core/event.h"
 
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 
@@ -146,6 +147,8 @@ void unregisterListener(uint8_t eventId, Listener* listener) {
 void send(uint8_t eventId, void* data) {
     Manager& m = manager();
     if (!m.enabled) return;
+    // Taken before the lock: what the receivers end is freed once the lock is given back.
+    const luaKiv::CallScope hold;
     task::ScopedLock lock(m.lock);
     EventInfo* node = m.lists[eventId];
     retainNode(node);

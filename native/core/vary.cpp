@@ -1,6 +1,7 @@
 #include "native/core/vary.h"
 
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
@@ -251,6 +252,8 @@ void _removeVaryHandler(VaryHandler* handler) {
 }
 
 void update(float dt) {
+    // Taken before the lock: what the objects end is freed once the lock is given back.
+    const luaKiv::CallScope hold;
     task::ScopedLock lock(gVaryLock);
     float passes[kNumQueues] = {};
     bool mayRun = false;

@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/common/video_ads_service.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/math/random.h"
@@ -75,7 +76,8 @@ void sendWatchAction(int action, int kind) {
 }
 
 // The speed-up a watched video of the pending kind earns, then the count of watched videos.
-void grantSpeedUp(gameAPI::StarBase* base, int service, int kind, unsigned target) {
+void grantSpeedUp(gameAPI::StarBase* base, int service, int kind, unsigned target,
+                  const gameAPI::profile::BaseWatch& watch) {
     const int uid = int(target);
     bool applied = false;
     switch (kind) {
@@ -92,6 +94,7 @@ void grantSpeedUp(gameAPI::StarBase* base, int service, int kind, unsigned targe
         return;
     }
     if (!applied) KIV_LOG_WARNING("video ad speed-up of object %u was not applied\n", target);
+    if (!watch.holds()) return; // the scripts told of the speed-up released the base
     base->setVideoWatchCount(base->getVideoWatchCount() + 1);
 }
 
@@ -103,6 +106,9 @@ void endLuckyWheel(gameAPI::StarBase* base, int kind, int result) {
 }
 
 void onVideoFinished(const platform::VideoAdFinished* finished) {
+    // The scripts told of the reward may release the base: it is freed after this.
+    const luaKiv::CallScope hold;
+    const gameAPI::profile::BaseWatch watch;
     sendWatchAction(gameAPI::protocol::sbaFinishWatchVideo, gPendingKind);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     const bool counted =
@@ -112,7 +118,7 @@ void onVideoFinished(const platform::VideoAdFinished* finished) {
     if (counted && luckyWheel && finished->result >= 0)
         endLuckyWheel(base, gPendingKind, finished->result);
     else if (counted && finished->result > 0)
-        grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget);
+        grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget, watch);
     gShowing = false;
     gPendingKind = numAdKinds;
 }

@@ -387,7 +387,7 @@ protected:
 
     static inline std::function<void()> sHook;
     ActionRecorder mRecorder;
-    std::unique_ptr<gameAPI::StarBase> mBase;
+    gameAPI::StarBasePtr mBase;
 };
 
 } // namespace test

@@ -142,15 +142,16 @@ void setStarBase(StarBase* starBase) {
     state().starBase = starBase;
 }
 
+namespace {
+uint64_t gReleases = 0; // bases released, dropped or ended so far, in this run
+} // namespace
+
 void releaseStarBase(const StarBase* starBase) {
+    ++gReleases; // a watch taken before this end no longer holds
     detail::State& s = state();
     if (s.starBase == starBase) s.starBase = nullptr;
     if (s.keptStarBase == starBase) s.keptStarBase = nullptr;
 }
-
-namespace {
-uint64_t gReleases = 0; // bases released or dropped so far, in this run
-} // namespace
 
 StarBase* const* detail::currentStarBaseSlot() {
     return &state().starBase;
@@ -160,15 +161,26 @@ const uint64_t* detail::releaseCount() {
     return &gReleases;
 }
 
+namespace {
+bool gReleasing = false; // the release event is out: its handlers may not ask for a base
+} // namespace
+
+bool isReleasingStarBase() {
+    return gReleasing;
+}
+
 void releaseStarBase() {
     detail::State& s = state();
     ++gReleases;
+    if (gReleasing) return; // a release handler's own release: the outer one goes on
+    gReleasing = true;
     event::send(EVENT_STAR_BASE_RELEASE, s.starBase);
+    gReleasing = false;
     StarBase* base = s.starBase;
     s.starBase = nullptr;
-    // A kept base stays with the keeper; any other current base goes, once no script call that
-    // may still hold it is on the stack. From here on it is no longer the current one.
-    if (base && base != s.keptStarBase) luaKiv::deleteLater(base);
+    // A kept base stays with the keeper; any other current base ends now and is freed once no
+    // script call that may still hold it is on the stack.
+    if (base && base != s.keptStarBase) StarBase::release(base);
     protocol::reset();
     s.requestAttackHandle = nullptr;
     s.requestSetPlayerNameHandle = nullptr;
@@ -207,7 +219,7 @@ bool switchOwnBaseUrl() {
 void keepStarBaseForRestart() {
     detail::State& s = state();
     if (!KIV_REPORT_MSG(s.starBase != nullptr, "gStarBase != nullptr")) return;
-    if (s.keptStarBase && s.keptStarBase != s.starBase) luaKiv::deleteLater(s.keptStarBase);
+    if (s.keptStarBase && s.keptStarBase != s.starBase) StarBase::release(s.keptStarBase);
     if (s.starBase->isStarted()) s.starBase->stop();
     s.keptStarBase = s.starBase;
     s.keptSendActionsInterval = int32_t(protocol::getSendDelay());
@@ -220,7 +232,7 @@ void dropKeptStarBase() {
     ++gReleases;
     s.keptStarBase = nullptr;
     if (kept == s.starBase) s.starBase = nullptr;
-    luaKiv::deleteLater(kept);
+    StarBase::release(kept);
 }
 
 bool hasKeptStarBase() {

@@ -46,12 +46,14 @@ GSProtocol::Queue* getGameAPIQueue();
 StarBase* getStarBase();        // null while there is no base
 StarBase* getStarBaseChecked(); // reports "gStarBase != nullptr" when there is none
 void setStarBase(StarBase* starBase);
-// Forgets the base when it is the current one (called as a base is destroyed).
+// Forgets the base when it is the current one or the kept one (called as a base ends); no
+// BaseWatch taken before holds afterwards.
 void releaseStarBase(const StarBase* starBase);
 // Posts EVENT_STAR_BASE_RELEASE, deletes the current base (unless one is kept for a restart),
-// stops the action protocol and forgets the attack and set-name requests. Inside a script call
-// the delete waits until the outermost call returns; the rest happens at once.
+// stops the action protocol and forgets the attack and set-name requests. The base ends at once;
+// inside a script call its free waits until the outermost call returns.
 void releaseStarBase();
+bool isReleasingStarBase(); // the release event is out; a star-base request now is refused
 
 namespace detail {
 StarBase* const* currentStarBaseSlot(); // where the current base is kept

@@ -3,6 +3,7 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
@@ -124,7 +125,11 @@ SpecialOffers* offerSlotSelling(StarBase* base, const char* name, std::initializ
     return nullptr;
 }
 
-void credit(StarBase* base, int item, const char* name, const char* transactionId) {
+// False when a handler told of the credit released the base: the caller stops there.
+bool credit(StarBase* base, int item, const char* name, const char* transactionId) {
+    // The handlers may release the base: it is freed after this, and nothing more is sent.
+    const luaKiv::CallScope hold;
+    const BaseWatch watch;
     dollarPrice(name, item); // the revenue report that takes it sends nothing on this platform
     const Credit kind = item < numPurchaseItems ? kItems[item].credit : cOffer;
     SpecialOffers* offerSlot =
@@ -163,6 +168,7 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
             break;
         }
     }
+    if (!watch.holds()) return false;
     GameAPIEventHandler* handler = base->getEventHandler();
     if (credited) {
         if (handler) handler->onPurchaseSuccess(name);
@@ -170,7 +176,9 @@ void credit(StarBase* base, int item, const char* name, const char* transactionI
         KIV_LOG_ERROR("Purchase of '%s' (transaction '%s') credited nothing\n", name, transactionId);
         if (handler) handler->onPurchaseFailed(name);
     }
+    if (!watch.holds()) return false;
     protocol::sendActions(false);
+    return true;
 }
 
 } // namespace
@@ -227,9 +235,12 @@ void onItemPurchased(const purchase::PurchaseFinishInfo& result) {
     if (result.result == purchase::PurchaseFinishInfo::rPurchased) {
         credit(base, item, name, result.transactionId ? result.transactionId : "");
     } else if (result.result == purchase::PurchaseFinishInfo::rFailed) {
+        const luaKiv::CallScope hold;
+        const BaseWatch watch;
         if (SpecialOffers* slot = offerSlotSelling(
                 base, name, {SpecialOffers::SOT_CONSTRUCTOR, SpecialOffers::SOT_CRYSTALS_DISCOUNT}))
             slot->onSpecialOfferPurchaseFailed();
+        if (!watch.holds()) return; // the offer's handler released the base
         if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseFailed(name);
     }
 }
@@ -241,10 +252,16 @@ void creditPendingPurchases() {
     if (!base || waiting().empty()) return;
     std::vector<Waiting> list;
     list.swap(waiting());
-    for (const Waiting& entry : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Waiting& entry = list[i];
         KIV_LOG_INFO("Purchase result for item '%s' is 'purchased'.\n", entry.item.c_str());
-        credit(base, getPurchaseItemByName(entry.item.c_str()), entry.item.c_str(),
-               entry.transactionId.c_str());
+        if (credit(base, getPurchaseItemByName(entry.item.c_str()), entry.item.c_str(),
+                   entry.transactionId.c_str()))
+            continue;
+        // A handler released the base: the rest wait for the next own base.
+        for (size_t j = i + 1; j < list.size() && waiting().size() < kMaxWaiting; ++j)
+            waiting().push_back(list[j]);
+        return;
     }
 }
 

@@ -187,6 +187,9 @@ bool requestStarBaseImpl(const char* baseUrl, const char* action, gs_protocol::K
         return false;
     KIV_LOG_INFO("Request star base with action '%s/%s'\n", baseUrl, action);
     if (!KIV_REPORT(!isStarBaseRequesting())) return false;
+    // A handler of the release event asks for a base while the last one goes: refused.
+    if (!KIV_REPORT_MSG(!isReleasingStarBase(), "star base requested while the last one is released"))
+        return false;
     releaseStarBase();
     // A base kept for a restart serves only the own-base request that follows it.
     if (s.keptStarBase) dropKeptStarBase();

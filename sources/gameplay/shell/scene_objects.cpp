@@ -40,14 +40,18 @@ bool isMine(int type) {
            type == Building::btTitanMine_am || type == Building::btEnergyGenerator_am;
 }
 
+using gameAPI::profile::BaseWatch;
+
 // Every building of the type in list order; a building that could not be established left the
-// list, so its place is looked at again.
-void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandler* handler) {
-    for (int i = 0; i < base->getBuildingsCount(type);) {
+// list, so its place is looked at again. Stops once a hook released the base.
+void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandler* handler,
+                           const BaseWatch& watch) {
+    for (int i = 0; watch.holds() && i < base->getBuildingsCount(type);) {
         Building* building = base->getBuildingOfType(type, i);
         if (!building) break;
         const uint32_t uid = building->getUID();
         if (!createBuildingMapObject(building)) continue;
+        if (!watch.holds()) return;
         if (handler && isMine(type)) {
             auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
             if (mine && mine->isBoosting()) handler->onMineBoostStarted(uid);
@@ -62,32 +66,34 @@ bool eventShipVisits(const gameAPI::StarBase::EventShipPeriod& period) {
     return period.forced || (period.start < now && now < period.end);
 }
 
-void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {
+void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, const BaseWatch& watch) {
     const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
     gameAPI::Drones* drones = base->getDrones();
     if (own && handler)
-        for (int i = 0; i < drones->getAdditionalDronesCount(); ++i)
+        for (int i = 0; watch.holds() && i < drones->getAdditionalDronesCount(); ++i)
             if (const gameAPI::Drones::DroneInfo* drone = drones->getAdditionalDrone(i)) {
-                handler->onSpawnAdditionalDron(drone->uid);
-                if (drone->targetUID != -1)
-                    handler->onAdditionalDroneGainedTarget(drone->uid, drone->targetUID);
+                const int uid = drone->uid;
+                const int target = drone->targetUID;
+                handler->onSpawnAdditionalDron(uid);
+                if (target != -1 && watch.holds()) handler->onAdditionalDroneGainedTarget(uid, target);
             }
     for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
-        createBuildingsOfType(base, type, handler);
-    for (int i = 0; i < base->getGarbageCount();)
+        createBuildingsOfType(base, type, handler, watch);
+    for (int i = 0; watch.holds() && i < base->getGarbageCount();)
         i += createGarbageMapObject(base->getGarbageByIndex(i)) ? 1 : 0;
-    for (int i = 0; i < base->getDecorationsCount();)
+    for (int i = 0; watch.holds() && i < base->getDecorationsCount();)
         i += createDecorationMapObject(base->getDecoration(i)) ? 1 : 0;
-    if (!own) return;
+    if (!own || !watch.holds()) return;
     if (!base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
+    if (!watch.holds()) return;
     if (eventShipVisits(base->getEventShipPeriod())) map::createGameObject("event_ship");
 }
 
-void createSpaceObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler) {
-    createBuildingsOfType(base, Building::btSpacePlatform, handler);
+void createSpaceObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, const BaseWatch& watch) {
+    createBuildingsOfType(base, Building::btSpacePlatform, handler, watch);
     for (int type = Building::btGenerator_TT_am; type <= Building::btGenerator_TE_am; ++type)
-        createBuildingsOfType(base, type, handler);
-    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, handler);
+        createBuildingsOfType(base, type, handler, watch);
+    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, handler, watch);
 }
 
 } // namespace
@@ -113,6 +119,10 @@ bool createGarbageMapObject(gameAPI::Garbage* garbage) {
 }
 
 void createStarBaseMapObjects() {
+    // A hook on the way may release the base or end its objects: they are freed once the build
+    // is done, and the build stops at a release without touching the base again.
+    const luaKiv::CallScope hold;
+    const BaseWatch watch;
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (!base) {
         KIV_LOG_WARNING("createStarBaseMapObjects: no star base\n");
@@ -120,9 +130,9 @@ void createStarBaseMapObjects() {
     }
     GameAPIEventHandler* handler = base->getEventHandler();
     if (base->getState() == gameAPI::StarBase::stateSpace)
-        createSpaceObjects(base, handler);
+        createSpaceObjects(base, handler, watch);
     else
-        createGroundObjects(base, handler);
+        createGroundObjects(base, handler, watch);
 }
 
 } // namespace game

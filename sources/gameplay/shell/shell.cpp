@@ -4,6 +4,7 @@
 
 #include "native/app/app.h"
 #include "native/common/config.h"
+#include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
@@ -340,16 +341,25 @@ bool isStarted() {
 }
 
 void init(int mode) {
+    // The scripts' start may release the base: it is freed once init is done, and init stops
+    // there without touching it.
+    const luaKiv::CallScope hold;
+    const gameAPI::profile::BaseWatch watch;
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (!gShell || !base) return;
     Shell& shell = *gShell;
     const ShellServices& services = shell.mServices;
+    // A start that follows a start the scripts cut short finds these registered already.
     for (uint8_t id : kInitEvents)
-        event::registerCallback(id, &onEvent);
+        reregister(id);
     registerContentEvents();
 
     luaKiv::loadScript(kGameLogicScript, file::stData);
     luaKiv::callLuaProc(nullptr, "GameLogicInit");
+    if (!watch.holds()) {
+        KIV_LOG_WARNING("game::init: the star base was released by GameLogicInit\n");
+        return;
+    }
 
     if (mode == gameAPI::StarBase::modeOwn && !base->isEventOwnMode()) {
         const bool connecting = services.chatIsConnecting && services.chatIsConnecting();

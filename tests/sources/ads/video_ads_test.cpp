@@ -46,7 +46,7 @@ protected:
         // Videos are preloaded for the own base.
         game_logic::profile_data::ProfileData profile =
             profile_records::profile(game_logic::profile_data::MODE_OWN);
-        mBase = std::make_unique<gameAPI::StarBase>(&profile);
+        mBase = gameAPI::StarBasePtr(new gameAPI::StarBase(&profile));
         gameAPI::profile::setStarBase(mBase.get());
     }
     void TearDown() override {
@@ -67,7 +67,7 @@ protected:
     }
 
     test::FakeAds ads;
-    std::unique_ptr<gameAPI::StarBase> mBase;
+    gameAPI::StarBasePtr mBase;
 };
 
 TEST_F(VideoAdsTest, StateConstantsForScripts) {

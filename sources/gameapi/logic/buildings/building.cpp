@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace gameAPI {
 
@@ -38,10 +39,12 @@ int Building::toServerCoordinate(float coordinate) {
 
 Building::Building(uint32_t uid, StarBase* starBase) : BaseObjectUID(uid, starBase) {}
 
-Building::~Building() {
+void Building::onEnd() {
+    if (mStarBase && mListings > 0) mStarBase->removeBuilding(this);
     luaKiv::detachObject(this); // every script handle of the building goes dead
-    Process::destroy(mUpgradeProcess);
-    Process::destroy(mLimitedTimeProcess);
+    Process::destroy(std::exchange(mUpgradeProcess, nullptr));
+    Process::destroy(std::exchange(mLimitedTimeProcess, nullptr));
+    BaseObjectUID::onEnd();
 }
 
 Building* Building::create(const game_logic::builds::Build& info, StarBase* starBase) {
@@ -61,9 +64,7 @@ Building* Building::create(const game_logic::builds::Build& info, StarBase* star
 }
 
 void Building::destroy(Building* building) {
-    if (!building) return;
-    if (StarBase* starBase = building->getStarBase()) starBase->removeBuilding(building);
-    delete building;
+    release(building);
 }
 
 bool Building::isRegistered() const {
@@ -197,6 +198,13 @@ bool Building::setPosition(const math::Vec2& cell) {
 
 bool Building::isOn(const StarBase* starBase, const Building* building, uint32_t uid) {
     return starBase && starBase->hasBuilding(building) && building->getUID() == uid;
+}
+
+Building::Watch::Watch(const Building* building)
+    : mStarBase(building->getStarBase()), mBuilding(building), mUID(building->getUID()) {}
+
+bool Building::Watch::holds() const {
+    return mBaseWatch.holds() && isOn(mStarBase, mBuilding, mUID);
 }
 
 bool Building::removeSelf() {

@@ -4,9 +4,11 @@
 // configuration readers (getInfo_*) and the purchase and upgrade economy are declared here too.
 #pragma once
 
+#include "native/core/call_gate.h"
 #include "native/core/plist/elem.h"
 #include "native/math/vec.h"
 #include "sources/gameapi/logic/baseobject/base_object.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 
 namespace game_logic::builds {
@@ -46,7 +48,6 @@ public:
     static void registerMaker(int type, Maker maker);
 
     Building(uint32_t uid, StarBase* starBase);
-    ~Building() override;
 
     // Factories. createByType: the class of the kind with the uid (0: a fresh one), registered
     // with its star base; null for a kind without a class. create: from a server record, loaded.
@@ -55,7 +56,9 @@ public:
     // The player buys a building: checked, reported, its construction started; null when refused.
     static Building* createNew(BuildingType type, StarBase* starBase, const math::Vec2& cell,
                                bool withDiscount);
-    static void destroy(Building* building); // unregisters and deletes; null-safe
+    // Ends the building now (it leaves the base, its processes end, its script handles go dead)
+    // and frees it at the safe point; null-safe, nothing once its end has run.
+    static void destroy(Building* building);
     static void setIgnoreDamageRestrictions(bool ignore) {
         msIgnoreDamageRestrictions = ignore;
     }
@@ -84,6 +87,22 @@ public:
     // True while the base holds the building under the uid: a script told of a change may have
     // deleted it. Reads nothing of a building the base no longer holds.
     static bool isOn(const StarBase* starBase, const Building* building, uint32_t uid);
+    // Taken before a step that may reach a script (a handler told of a change): holds() says
+    // the base was not released and still holds the building. When not, the caller stops
+    // without touching either and sends no action. While it lives, what a script ends is freed
+    // only after it.
+    class Watch {
+    public:
+        explicit Watch(const Building* building);
+        bool holds() const;
+
+    private:
+        luaKiv::CallScope mHold;
+        profile::BaseWatch mBaseWatch;
+        const StarBase* mStarBase;
+        const Building* mBuilding;
+        uint32_t mUID;
+    };
     virtual bool setPosition(const math::Vec2& cell);
     virtual bool dev_setPosition(const math::Vec2& cell);
     virtual bool _startUpgrade(bool withDiscount);
@@ -249,6 +268,9 @@ public:
     static int getInfo_maxLevelForUI(int type);
 
 protected:
+    ~Building() override = default;
+    void onEnd() override;
+
     // The step's price: what it costs and in what (a resource, or crystals).
     struct Price {
         bool crystals = false;

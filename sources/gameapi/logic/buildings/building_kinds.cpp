@@ -143,7 +143,7 @@ Building* Building::createByType(int type, uint32_t uid, StarBase* starBase) {
     if (building && starBase && !starBase->addBuilding(building)) {
         KIV_LOG_ERROR("gameAPI::Building::createByType: uid %u of type %d is not registered\n",
                       building->getUID(), type);
-        delete building;
+        destroy(building);
         return nullptr;
     }
     // Scripts reach the building through a checked handle until it is deleted.

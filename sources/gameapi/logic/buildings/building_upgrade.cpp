@@ -139,10 +139,19 @@ bool Building::_startUpgrade(bool withDiscount) {
     // The price is read before the step starts: a platform under construction counts itself
     // among the platforms that set the next one's price.
     const Price price = stepPrice(withDiscount, false);
-    mUpgradeProcess = mStarBase->createProcess(Process::Upgrade, this);
+    // The drones' and the resources' handlers may release the base or remove the building.
+    const Watch watch(this);
+    Process* process = mStarBase->createProcess(Process::Upgrade, this);
+    // A process the building never took ends with the building that is gone.
+    if (!watch.holds()) {
+        Process::destroy(process);
+        return false;
+    }
+    mUpgradeProcess = process;
     if (!KIV_REPORT(mUpgradeProcess)) return false;
     if (getBuildingType() != btSpacePlatform) sendAction(protocol::sbaBuildingUpgradeStart);
     _payForUpgrade(price);
+    if (!watch.holds()) return false;
     // A step without duration completes here: the level is raised and the process is gone.
     mStarBase->updateProcess(mUpgradeProcess, 0.0f);
     return true;
@@ -172,10 +181,13 @@ void Building::_refundUpgrade() {
 
 bool Building::cancelUpgrade() {
     if (!KIV_REPORT(mUpgradeProcess)) return false;
+    // The drones' and the resources' handlers may release the base or remove the building.
+    const Watch watch(this);
     Process* process = mUpgradeProcess;
-    if (!process->cancel()) return false;
+    if (!process->cancel() || !watch.holds()) return false;
     sendAction(protocol::sbaBuildingUpgradeCancel);
     _refundUpgrade();
+    if (!watch.holds()) return false;
     return abortUpgrade();
 }
 
@@ -283,8 +295,12 @@ bool Building::upgradeInstantly(bool notify) {
     const int cost = mStarBase->getBuildingUpgradeCost(type, mLevel);
     const int crystals = getNumCrystalsForUpgradeInstantly();
     const int taken = std::min(mStarBase->getResource(resource), cost);
+    // The resources' and the crystals' handlers may release the base or remove the building.
+    const Watch watch(this);
     if (taken > 0) mStarBase->addResource(resource, -taken);
+    if (!watch.holds()) return false;
     mStarBase->addCrystals(-crystals, "building upgrade instantly");
+    if (!watch.holds()) return false;
     const int expSeconds = getInfo_buildTime(type, mLevel);
     if (!setLevel(mLevel + 1)) return false;
     const Raised raised{mStarBase, getUID(), type, mLevel};

@@ -38,9 +38,11 @@ Decoration::Decoration(uint32_t uid, int type, StarBase* starBase, const math::V
     luaKiv::attachObject(this);
 }
 
-Decoration::~Decoration() {
+void Decoration::onEnd() {
     luaKiv::detachObject(this);
     if (mRegistered && mStarBase) mStarBase->removeDecoration(this);
+    mRegistered = false;
+    BaseObjectUID::onEnd();
 }
 
 Decoration* Decoration::place(int type, uint32_t uid, StarBase* starBase, const math::Vec2& cell) {
@@ -48,7 +50,7 @@ Decoration* Decoration::place(int type, uint32_t uid, StarBase* starBase, const 
     Decoration* decoration = new Decoration(uid, type, starBase, cell);
     if (!starBase->addDecoration(decoration)) {
         KIV_LOG_ERROR("Decoration uid=%u is not registered\n", decoration->getUID());
-        delete decoration;
+        destroy(decoration);
         return nullptr;
     }
     decoration->mRegistered = true;
@@ -106,7 +108,7 @@ Decoration* Decoration::tutor_create(int type, StarBase* starBase, const math::V
 }
 
 void Decoration::destroy(Decoration* decoration) {
-    delete decoration;
+    release(decoration);
 }
 
 bool Decoration::setPosition(const math::Vec2& cell) {

@@ -17,7 +17,6 @@ public:
     static constexpr int numDecorationTypes = decorations::numDecorationTypes;
 
     Decoration(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell);
-    ~Decoration() override; // leaves the star base's list
 
     // A decoration of a server record at its position + 2, registered; null for a type outside
     // the kinds or when the base has no room.
@@ -27,7 +26,8 @@ public:
     static Decoration* buy(int type, StarBase* starBase, const math::Vec2& cell);
     // The tutorial's decoration: placed without price or limit.
     static Decoration* tutor_create(int type, StarBase* starBase, const math::Vec2& cell);
-    // Deletes (the destructor unregisters); null-safe.
+    // Ends the decoration now (it leaves the base's list, its script handles go dead) and frees
+    // it at the safe point; null-safe, nothing once its end has run.
     static void destroy(Decoration* decoration);
 
     int getObjectType() const override { return otDecoration; }
@@ -50,6 +50,10 @@ public:
     static int typeFromProto(int wire);
     static int getInfo_costCrystalsCount(int type);
     static int getInfo_maxCount(int type, int headquartersLevel);
+
+protected:
+    ~Decoration() override = default;
+    void onEnd() override;
 
 private:
     static Decoration* place(int type, uint32_t uid, StarBase* starBase, const math::Vec2& cell);

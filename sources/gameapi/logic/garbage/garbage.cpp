@@ -48,19 +48,21 @@ Garbage::Garbage(uint32_t uid, int type, StarBase* starBase, const math::Vec2& c
     luaKiv::attachObject(this);
 }
 
-Garbage::~Garbage() {
+void Garbage::onEnd() {
     luaKiv::detachObject(this);
     Process* process = mRemoveProcess;
     mRemoveProcess = nullptr;
     Process::destroy(process);
     if (mRegistered && mStarBase) mStarBase->removeGarbage(this);
+    mRegistered = false;
+    BaseObjectUID::onEnd();
 }
 
 Garbage* Garbage::place(Garbage* garbage) {
     StarBase* starBase = garbage->getStarBase();
     if (!starBase || !starBase->addGarbage(garbage)) {
         KIV_LOG_ERROR("Garbage uid=%u is not registered\n", garbage->getUID());
-        delete garbage;
+        destroy(garbage);
         return nullptr;
     }
     garbage->mRegistered = true;
@@ -103,7 +105,7 @@ Garbage* Garbage::createNew(int type, StarBase* starBase, const math::Vec2& cell
 }
 
 void Garbage::destroy(Garbage* garbage) {
-    delete garbage;
+    release(garbage);
 }
 
 bool Garbage::isRemoving() const {

@@ -23,7 +23,6 @@ public:
     static constexpr int numGarbageTypes = garbage::numGarbageTypes;
 
     Garbage(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell);
-    ~Garbage() override; // destroys its removal and leaves the star base's list
 
     // Registered garbage of a server record; null for a type outside the kinds or a full base.
     static Garbage* create(const game_logic::garbage::Garbage& record, StarBase* starBase);
@@ -33,7 +32,9 @@ public:
         return createFromPhantom(record, starBase);
     }
     static Garbage* createNew(int type, StarBase* starBase, const math::Vec2& cell);
-    static void destroy(Garbage* garbage); // deletes; null-safe
+    // Ends the garbage now (its removal ends, it leaves the base's list) and frees it at the
+    // safe point; null-safe, nothing once its end has run.
+    static void destroy(Garbage* garbage);
 
     int getObjectType() const override { return otGarbage; }
     bool hasDrone() const override;
@@ -74,6 +75,10 @@ public:
     static int getInfo_removeCostResource(int type);
     static int getInfo_removeTime(int type); // seconds
     static int getInfo_rewardExp(int type);
+
+protected:
+    ~Garbage() override = default;
+    void onEnd() override;
 
 private:
     static Garbage* place(Garbage* garbage);

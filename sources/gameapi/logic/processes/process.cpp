@@ -73,16 +73,19 @@ Process* Process::makeProcess(int type, StarBase* starBase, BaseObject* owner) {
     Process* process = maker(starBase, owner);
     if (process && !starBase->addProcess(process)) {
         KIV_LOG_ERROR("Process of type '%s' is not registered\n", typeName(type));
-        delete process;
+        destroy(process);
         return nullptr;
     }
     return process;
 }
 
 void Process::destroy(Process* process) {
-    if (!process) return;
-    if (StarBase* starBase = process->getStarBase()) starBase->removeProcess(process);
-    delete process;
+    release(process);
+}
+
+void Process::onEnd() {
+    if (mStarBase && mListings > 0) mStarBase->removeProcess(this);
+    BaseObject::onEnd();
 }
 
 bool Process::isLive(const StarBase* starBase, const Process* process, uint64_t serial) {

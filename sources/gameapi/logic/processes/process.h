@@ -36,14 +36,14 @@ public:
     static void registerMaker(int type, Maker maker);
 
     Process(StarBase* starBase, BaseObject* owner, bool needsDrone);
-    ~Process() override = default;
 
     // The process of the kind, registered with the star base; null without a star base.
     static Process* create(int type, StarBase* starBase, BaseObject* owner);
     // The factory: null for a kind outside the table, a missing owner or star base. A process
     // the star base cannot register is deleted: null.
     static Process* makeProcess(int type, StarBase* starBase, BaseObject* owner);
-    // Unregisters and deletes the process; null-safe.
+    // Ends the process now (it leaves the base's list) and frees it at the safe point; null-safe,
+    // nothing once its end has run.
     static void destroy(Process* process);
     // True while the star base holds the process under the registration number: a script told
     // of a change may have ended it. Reads nothing of a process the base no longer holds.
@@ -82,6 +82,9 @@ public:
 
 protected:
     friend class StarBase;
+    ~Process() override = default;
+    void onEnd() override;
+
     // The owner as a building, null for another kind of owner.
     Building* ownerBuilding() const;
 

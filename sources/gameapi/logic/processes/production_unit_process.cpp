@@ -30,10 +30,11 @@ StarPort* ProductionUnitProcess::sNextStarPort = nullptr;
 ProductionUnitProcess::ProductionUnitProcess(StarBase* starBase, BaseObject* owner)
     : ProductionProcess(starBase, owner, kUnitQueue) {}
 
-ProductionUnitProcess::~ProductionUnitProcess() {
-    // Compared by address only: the owner may be gone already.
+void ProductionUnitProcess::onEnd() {
+    // Compared by address only: the owner may have ended already.
     if (sNextStarPort && static_cast<BaseObject*>(static_cast<Building*>(sNextStarPort)) == mOwner)
         sNextStarPort = nullptr;
+    ProductionProcess::onEnd();
 }
 
 StarPort* ProductionUnitProcess::starPort() const {

@@ -16,7 +16,6 @@ class StarPort;
 class ProductionUnitProcess : public ProductionProcess {
 public:
     ProductionUnitProcess(StarBase* starBase, BaseObject* owner);
-    ~ProductionUnitProcess() override;
     Type getType() const override { return ProductionUnit; }
     // The orders of the star port's record and the running item's times (record may be null).
     bool load(const game_logic::builds::ProductionUnitProcess* record,
@@ -25,6 +24,9 @@ public:
     void passTurn() override;
     static StarPort* getNextStarPort() { return sNextStarPort; }
     static void resetNextStarPort() { sNextStarPort = nullptr; }
+
+protected:
+    void onEnd() override;
 
 protected:
     int itemTime(int type) const override;

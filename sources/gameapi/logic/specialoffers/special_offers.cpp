@@ -110,10 +110,14 @@ SpecialOffers::SpecialOffers(StarBase* starBase, int type) : StarBaseModule(star
 }
 
 SpecialOffers::~SpecialOffers() {
+    leave();
+    deleteOffer();
+}
+
+void SpecialOffers::leave() {
     luaKiv::detachObject(this);
     for (uint8_t id : kOfferEvents)
         event::unregisterListener(id, this);
-    deleteOffer();
 }
 
 void SpecialOffers::setOffer(OfferInfo* offer) {

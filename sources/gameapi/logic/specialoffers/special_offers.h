@@ -170,6 +170,8 @@ public:
 
     SpecialOffers(StarBase* starBase, int type); // registers for the offers' events
     ~SpecialOffers() override;                   // unregisters them and frees the offer
+    // The base's end: its script handles go dead and it hears no more events.
+    void leave();
     void onEvent(uint8_t eventId, void* data) override;
 
     int getType() const { return mType; }

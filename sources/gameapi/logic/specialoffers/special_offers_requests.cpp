@@ -14,6 +14,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "native/core/call_gate.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/tools/game_tools/game_tools.h"
@@ -529,9 +530,14 @@ void SpecialOffers::onBuyAnswer(const GSProtocol::Response* response, uint64_t o
         game_tools::restartGame();
         return;
     }
+    // The handlers may release the base, and these offers with it: the answer stops there.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) {
         handler->onSpecialOfferUpdate();
+        if (!watch.holds()) return;
         handler->onCloseOfferPopup();
+        if (!watch.holds()) return;
     }
     // Only the offer that was bought ends; one that replaced it meanwhile stays.
     if (mOffer && !mOffer->mIsMultiPurchase && offerSerial == mOfferSerial) deleteOffer();

@@ -2,6 +2,8 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/luakivprivate.h"
+#include "native/core/call_gate.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -42,9 +44,10 @@ bool hasResourcesForBuilding(const char* typeName, int level) {
     if (!L) return true;
     const int top = lua_gettop(L);
     bool result = true;
-    lua_getglobal(L, "lua_resource_loader");
+    // Looked up protected: a script's __index may raise an error.
+    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, "lua_resource_loader");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "hasResourcesForBuilding");
+        luaKiv::pushFieldProtected(L, -1, "hasResourcesForBuilding");
         if (lua_isfunction(L, -1)) {
             lua_pushstring(L, typeName);
             lua_pushinteger(L, level);
@@ -272,6 +275,9 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
 } // namespace
 
 void SpecialOffers::applyActions(const so::SyncActions& actions) {
+    // A reward's handler may release the base: the rest of the actions are not applied.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     StarBase* base = profile::getStarBase();
     if (!base) {
         KIV_LOG_WARNING("applyActions(): there is no star base, %d actions are not applied.\n",
@@ -298,7 +304,13 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
         int out[3] = {-1, -1, -1};
         if (!applier.apply(action, type, out)) continue;
         rewarded = true;
+        if (!watch.holds()) break;
         if (applier.handler) applier.handler->onOfferRewardAction(type, out[0], out[1], out[2]);
+        if (!watch.holds()) break;
+    }
+    if (!watch.holds()) {
+        KIV_LOG_WARNING("applyActions(): the star base was released, the rest is not applied.\n");
+        return;
     }
     if (!rewarded && applier.handler) applier.handler->onOfferRewardAction(kNoOfferRewardAction, -1, -1, -1);
     if (applier.needsRestart) game_tools::restartGame();

@@ -54,15 +54,37 @@ StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
 }
 
 StarBase::~StarBase() {
-    luaKiv::detachObject(this); // every script handle of the base goes dead
-    profile::releaseStarBase(this);
-    WallsHelper::getInstance()->clearAll();
-    destroyObjects();
-    setEventHandler(nullptr);
+    if (!mEnded) {
+        KIV_LOG_ERROR("star base freed without its end\n");
+#ifndef NDEBUG
+        KIV_ASSERT_MSG(false, "star base freed without its end");
+#endif
+    }
     for (SpecialOffers*& offers : mSpecialOffers) {
         delete offers;
         offers = nullptr;
     }
+}
+
+void StarBase::release(StarBase* base) {
+    if (!base || base->mEnded) return;
+    base->end();
+    luaKiv::deleteLater(base);
+}
+
+void StarBase::end() {
+    mEnded = true;
+    // Stopped first: an ended base neither ticks nor calls its handler again.
+    if (inQueue()) vary::remove(this);
+    mStarted = false;
+    luaKiv::detachObject(this); // every script handle of the base goes dead
+    profile::releaseStarBase(this);
+    WallsHelper::getInstance()->clearAll();
+    destroyObjects();
+    // The handler may be the caller that ended the base: it goes at the safe point.
+    luaKiv::deleteLater(std::exchange(mEventHandler, nullptr));
+    for (SpecialOffers* offers : mSpecialOffers)
+        if (offers) offers->leave();
     special_offers_shop::clear();
     Unlocks::setCurrentStarBase(nullptr);
 }
@@ -83,11 +105,13 @@ void StarBase::destroyObjects() {
 
 void StarBase::setEventHandler(GameAPIEventHandler* handler) {
     if (handler == mEventHandler) return;
-    delete mEventHandler;
-    mEventHandler = handler;
+    // The old handler may be running the script that replaced it: it goes at the safe point.
+    luaKiv::deleteLater(std::exchange(mEventHandler, handler));
+    if (mEnded) luaKiv::deleteLater(std::exchange(mEventHandler, nullptr));
 }
 
 bool StarBase::start() {
+    if (!KIV_REPORT_MSG(!mEnded, "start of an ended star base")) return false;
     if (inQueue()) return mStarted;
     mStarted = vary::add(this, kGameApiQueue);
     KIV_REPORT(mStarted);

@@ -33,6 +33,7 @@
 #include "sources/gameapi/logic/resources/resources.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ class ProfileData;
 }
 
 class GameAPIEventHandler;
+namespace luaKiv {
+class SafeDelete;
+}
 
 namespace gameAPI {
 
@@ -89,13 +93,22 @@ public:
     using BuildingList = std::vector<Building*>;
 
     explicit StarBase(const game_logic::profile_data::ProfileData* profileData);
-    ~StarBase() override;
     StarBase(const StarBase&) = delete;
     StarBase& operator=(const StarBase&) = delete;
 
+    // Ends the base now and frees it at the safe point; null-safe, nothing once ended. The end
+    // stops it (it leaves its update queue, its event handler goes), ends its objects, forgets it
+    // as the profile's base and resets the modules that point at it; its script handles go dead.
+    static void release(StarBase* base);
+    bool isEnded() const { return mEnded; }
+    // The owner's deleter: std::unique_ptr<StarBase, StarBase::Release>.
+    struct Release {
+        void operator()(StarBase* base) const { release(base); }
+    };
+
     // Lifecycle.
     bool update(float dt) override;
-    void destroy() override { delete this; }
+    void destroy() override { release(this); }
     bool start(); // into the game-API queue
     void stop();
     bool isStarted() const { return mStarted; }
@@ -383,6 +396,9 @@ public:
     int getVideoFreebieBlockedUntil() const { return mVideoFreebieBlockedUntil; }
 
 private:
+    friend class luaKiv::SafeDelete;
+    ~StarBase() override; // the object only: release has ended it
+    void end();
     void load(const game_logic::profile_data::ProfileData& profile);
     void loadBuildings(const game_logic::profile_data::ProfileData& profile, int profileMode);
     void loadObjects(const game_logic::profile_data::ProfileData& profile);
@@ -440,6 +456,7 @@ private:
     int64_t mLastUpdateCounter = 0;
     uint32_t mLastRatingsUpdateTime = 0;
     bool mStarted = false;
+    bool mEnded = false;
     PlayerRewards mPlayerRewards;
     bool mRateNeedShowPopup = false;
     uint32_t mChatBanEndTimestamp = 0;
@@ -484,5 +501,7 @@ private:
     };
     ProcessWalk* mProcessWalk = nullptr;
 };
+
+using StarBasePtr = std::unique_ptr<StarBase, StarBase::Release>;
 
 } // namespace gameAPI

@@ -6,6 +6,7 @@
 #include "native/common/video_ads_service.h"
 #include "native/core/assert.h"
 #include "native/lua/luakiv.h"
+#include "native/lua/luakivprivate.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
@@ -29,9 +30,10 @@ void tellScriptsSpeedUp(const char* name, int seconds) {
     lua_State* L = luaKiv::getLuaState();
     if (!L) return;
     const int top = lua_gettop(L);
-    lua_getglobal(L, "GUICallbackCenter");
+    // Looked up protected: a script's __index may raise an error.
+    luaKiv::pushFieldProtected(L, LUA_GLOBALSINDEX, "GUICallbackCenter");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, name);
+        luaKiv::pushFieldProtected(L, -1, name);
         if (lua_isfunction(L, -1)) {
             lua_pushnumber(L, seconds);
             lua_support::protectedCall(L, 1, 0);

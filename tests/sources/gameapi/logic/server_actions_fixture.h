@@ -138,7 +138,7 @@ protected:
     std::string calls() { return recordedCalls(true); }
 
     game_logic::profile_data::ProfileData mProfile;
-    std::unique_ptr<gameAPI::StarBase> mBase;
+    gameAPI::StarBasePtr mBase;
     std::unique_ptr<AssertCapture> mAsserts;
 };
 

@@ -496,7 +496,7 @@ TEST_F(LogicFactoryTest, ABuildingReachesItsScriptObjectAsTheClassOfItsType) {
     EXPECT_EQ(std::size(cases), size_t(Building::numBuildingTypes) - 3); // all but the three without a class
     for (const ApiCase& c : cases) {
         SCOPED_TRACE(c.className);
-        const std::unique_ptr<Building> building(Building::createByType(c.type, 1, nullptr));
+        const gameAPI::ObjectPtr<Building> building(Building::createByType(c.type, 1, nullptr));
         ASSERT_NE(building, nullptr);
         GameLuaObject* object = makeObject(c.className);
         mAsserts->clear(); // a building without a star base reports its own

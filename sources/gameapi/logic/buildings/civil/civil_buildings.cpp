@@ -8,8 +8,9 @@ DronPod::DronPod(uint32_t uid, StarBase* starBase) : Building(uid, starBase) {
     if (starBase) starBase->getDrones()->addDrone(int(getUID()));
 }
 
-DronPod::~DronPod() {
+void DronPod::onEnd() {
     if (mStarBase) mStarBase->getDrones()->removeDrone(int(getUID()));
+    Building::onEnd();
 }
 
 } // namespace gameAPI

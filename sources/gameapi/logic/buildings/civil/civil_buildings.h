@@ -10,8 +10,10 @@ namespace gameAPI {
 class DronPod : public Building {
 public:
     DronPod(uint32_t uid, StarBase* starBase);
-    ~DronPod() override;
     BuildingType getBuildingType() const override { return btDronPod; }
+
+protected:
+    void onEnd() override;
 };
 KIV_BUILDING_CLASS(SpaceDronPod, DronPod, btSpaceDronPod)
 

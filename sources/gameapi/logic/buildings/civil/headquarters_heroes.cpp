@@ -25,7 +25,7 @@ bool takeOut(std::vector<Process*>& processes, Process* process) {
 
 } // namespace
 
-Headquarters::~Headquarters() {
+void Headquarters::onEnd() {
     HeroesInventory* inventory = mStarBase ? mStarBase->getHeroesInventory() : nullptr;
     for (int i = 0; inventory && i < inventory->getHeroesCount(); ++i)
         inventory->getHeroByID(i)->forgetProcesses(mHeroLevelUpProcesses, mHeroRepairProcesses);
@@ -35,6 +35,7 @@ Headquarters::~Headquarters() {
             list->pop_back();
             Process::destroy(process);
         }
+    BaseStorage::onEnd();
 }
 
 bool Headquarters::load(const game_logic::builds::Build& info) {

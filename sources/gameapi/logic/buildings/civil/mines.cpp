@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gameAPI {
 
-BaseMine::~BaseMine() {
-    Process::destroy(mMiningProcess);
+void BaseMine::onEnd() {
+    Process::destroy(std::exchange(mMiningProcess, nullptr));
+    BaseStorage::onEnd();
 }
 
 int BaseMine::getInfo_RPH(int buildingType, int level) {
@@ -113,9 +115,9 @@ bool BaseMine::boost() {
     const bool can = canBoost();
     if (!KIV_REPORT(can)) return false;
     const int cost = MineBoostHelper::getInfo_crystalCost(getBuildingType(), mLevel);
-    profile::BaseWatch watch;
+    const Watch watch(this);
     const bool res = mStarBase->addCrystals(-cost, "boost mine");
-    // The crystals' handler may have released the base: the boost stops there.
+    // The crystals' handler may have released the base or removed the mine: the boost stops.
     if (!watch.holds()) return false;
     if (!KIV_REPORT(res)) return false;
     protocol::starBaseAction(protocol::sbaEnableBoost, {protocol::Param("objUID", int(getUID()))});

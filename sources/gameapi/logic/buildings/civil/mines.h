@@ -10,7 +10,6 @@ namespace gameAPI {
 class BaseMine : public BaseStorage {
 public:
     using BaseStorage::BaseStorage;
-    ~BaseMine() override;
     BaseMine* getMine() override { return this; }
     bool load(const game_logic::builds::Build& info) override;
     void updateLevelParams() override;
@@ -38,6 +37,8 @@ public:
     static float getProductionMultiplier(StarBase* starBase, int resourceType);
 
 protected:
+    void onEnd() override;
+
     Process* mMiningProcess = nullptr;
     int mRPH = 0;
     bool mBoosting = false;

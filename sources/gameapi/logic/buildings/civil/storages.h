@@ -54,7 +54,6 @@ protected:
 class Headquarters : public BaseStorage {
 public:
     using BaseStorage::BaseStorage;
-    ~Headquarters() override;
     BuildingType getBuildingType() const override { return btHeadquarters; }
     Headquarters* getHeadquarters() override { return this; }
     bool canStoreResource(int resourceType) const override;
@@ -84,6 +83,8 @@ public:
     const std::vector<Process*>& getHeroRepairProcesses() const { return mHeroRepairProcesses; }
 
 protected:
+    void onEnd() override;
+
     std::vector<Process*> mHeroLevelUpProcesses;
     std::vector<Process*> mHeroRepairProcesses;
 };

@@ -14,7 +14,6 @@ class Hero;
 class HeroPad : public Building {
 public:
     using Building::Building;
-    ~HeroPad() override;
     bool load(const game_logic::builds::Build& info) override;
     BuildingType getBuildingType() const override { return btHeroPad; }
     // The building's handling, then every star port takes the new times.
@@ -30,6 +29,9 @@ public:
     int getHeroGrade() const; // 0 when empty
     int getHeroesSize() const { return int(mHeroes.size()); }
     static float getInfo_detectionRadius(int level); // "detection_radius", 50 when absent
+
+protected:
+    ~HeroPad() override;
 
 private:
     void takeOff(); // the heroes on the pad leave it

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace gameAPI {
 
@@ -31,7 +32,11 @@ int researchClamp(int64_t value) {
 } // namespace
 
 Research::~Research() {
-    Process::destroy(mProcess);
+    end();
+}
+
+void Research::end() {
+    Process::destroy(std::exchange(mProcess, nullptr));
 }
 
 StarBase* Research::starBase() const {
@@ -138,7 +143,14 @@ bool Research::startUpgrade(int type) {
     const bool can = type >= 0 && type < mRules.numTypes && canUpgrade(type);
     if (!KIV_REPORT_MSG(can, mRules.startCheck)) return false;
     StarBase* base = starBase();
-    mProcess = base->createProcess(mRules.processKind, mOwner);
+    // The drones' and the resources' handlers may release the base or remove the building.
+    const Building::Watch watch(mOwner);
+    Process* process = base->createProcess(mRules.processKind, mOwner);
+    if (!watch.holds()) {
+        Process::destroy(process);
+        return false;
+    }
+    mProcess = process;
     if (!KIV_REPORT_MSG(mProcess, mRules.made)) return false;
     const int level = getLevel(type);
     if (!static_cast<ResearchProcess*>(mProcess)->start(type, level + 1)) {
@@ -148,6 +160,7 @@ bool Research::startUpgrade(int type) {
     }
     sendAction(mRules.startAction, type);
     base->addResource(mRules.costResource(type, level), -mRules.cost(base, type, level));
+    if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = base->getEventHandler())
         (handler->*mRules.onStarted)(mOwner->getUID(), type);
     return true;
@@ -156,7 +169,8 @@ bool Research::startUpgrade(int type) {
 bool Research::cancelUpgrade() {
     if (!KIV_REPORT_MSG(isUpgrading(), mRules.upgrading)) return false;
     const int type = getUpgradingType();
-    if (type >= mRules.numTypes || !mProcess->cancel()) return false;
+    const Building::Watch watch(mOwner);
+    if (type >= mRules.numTypes || !mProcess->cancel() || !watch.holds()) return false;
     const int level = getLevel(type);
     mProcess = nullptr;
     sendAction(mRules.cancelAction, type);
@@ -235,8 +249,12 @@ bool Research::upgradeInstantly(int type) {
     const int crystals = getNumCrystalsForUpgradeInstantly(type);
     const int resource = mRules.costResource(type, level);
     const int taken = std::min(base->getResource(resource), mRules.cost(base, type, level));
+    // The resources' and the crystals' handlers may release the base or remove the building.
+    const Building::Watch watch(mOwner);
     if (taken > 0) base->addResource(resource, -taken);
+    if (!watch.holds()) return false;
     base->addCrystals(-crystals, mRules.instantReason);
+    if (!watch.holds()) return false;
     if (!setLevel(type, level + 1)) return false;
     base->addExpForTime(seconds);
     if (mRules.updatesQuests) base->getQuests()->updateActions(2);

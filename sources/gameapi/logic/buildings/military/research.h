@@ -49,7 +49,8 @@ public:
     static constexpr int kCapacity = 16;
 
     Research(Building* owner, const ResearchRules& rules) : mOwner(owner), mRules(rules) {}
-    ~Research(); // destroys a running research
+    ~Research(); // releases a running research
+    void end();  // the owner's end: releases a running research
     Research(const Research&) = delete;
     Research& operator=(const Research&) = delete;
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gameAPI {
 
@@ -57,11 +58,12 @@ int portClamp(int64_t value) {
 
 } // namespace
 
-StarPort::~StarPort() {
+void StarPort::onEnd() {
     for (Ship& ship : mShips)
-        Process::destroy(ship.upgradeProcess);
-    Process::destroy(mProductionProcess);
-    Process::destroy(mMercenariesProcess);
+        Process::destroy(std::exchange(ship.upgradeProcess, nullptr));
+    Process::destroy(std::exchange(mProductionProcess, nullptr));
+    Process::destroy(std::exchange(mMercenariesProcess, nullptr));
+    Building::onEnd();
 }
 
 // Configuration.
@@ -264,7 +266,15 @@ bool StarPort::startShipUpgrade(int index) {
     }
     Ship& ship = mShips[uint32_t(index)];
     if (!KIV_REPORT_MSG(!ship.upgradeProcess, "!mShips[index].upgradeProcess")) return false;
-    ship.upgradeProcess = mStarBase->createProcess(Process::StarPortShipUpgrade, this);
+    // The drones' and the resources' handlers may release the base or remove the port.
+    const Watch watch(this);
+    Process* process = mStarBase->createProcess(Process::StarPortShipUpgrade, this);
+    // A process the building never took ends with the building that is gone.
+    if (!watch.holds()) {
+        Process::destroy(process);
+        return false;
+    }
+    ship.upgradeProcess = process;
     if (!KIV_REPORT_MSG(ship.upgradeProcess, "mShips[index].upgradeProcess")) {
         if (newShip) removeShip(index);
         return false;
@@ -275,6 +285,7 @@ bool StarPort::startShipUpgrade(int index) {
     sendShipAction(protocol::sbaStarShipUpgradeStart, index);
     mStarBase->addResource(getInfo_shipUpgradeResourceType(level),
                            -mStarBase->getStarPortShipUpgradeCost(level));
+    if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onStarshipUpgradeStart(getUID(), index);
     return true;
@@ -285,13 +296,17 @@ bool StarPort::cancelShipUpgrade(int index) {
     Ship& ship = mShips[uint32_t(index)];
     if (!KIV_REPORT_MSG(ship.upgradeProcess != 0, "mShips[index].upgradeProcess != 0") || !mStarBase)
         return false;
+    // The drones' and the resources' handlers may release the base or remove the port.
+    const Watch watch(this);
     ship.upgradeProcess->cancel();
+    if (!watch.holds()) return false;
     ship.upgradeProcess = nullptr;
     sendShipAction(protocol::sbaStarShipUpgradeCancel, index);
     const int level = ship.level;
     const int64_t refund = int64_t(mStarBase->getStarPortShipUpgradeCost(level)) *
                            resources::getCancelResourceRestorePercent() / 100;
     mStarBase->addResource(getInfo_shipUpgradeResourceType(level), portClamp(refund));
+    if (!watch.holds()) return true;
     if (level == 0) removeShip(index);
     return true;
 }
@@ -402,9 +417,17 @@ bool StarPort::canAddUnitToProduction(int unitType, int count) {
 
 bool StarPort::addUnitToProduction(int unitType, int count) {
     if (!canAddUnitToProduction(unitType, count)) return false;
-    if (!mProductionProcess)
-        mProductionProcess =
-            static_cast<ProductionUnitProcess*>(mStarBase->createProcess(Process::ProductionUnit, this));
+    // The drones' and the resources' handlers may release the base or remove the port.
+    const Watch watch(this);
+    if (!mProductionProcess) {
+        Process* process = mStarBase->createProcess(Process::ProductionUnit, this);
+        // A process the building never took ends with the building that is gone.
+        if (!watch.holds()) {
+            Process::destroy(process);
+            return false;
+        }
+        mProductionProcess = static_cast<ProductionUnitProcess*>(process);
+    }
     if (!KIV_REPORT(mProductionProcess)) return false;
     const int unitLevel = BaseUnitResearch::getUnitCurrentLevel(unitType, mStarBase);
     if (!KIV_REPORT(unitLevel > 0)) return false;
@@ -412,6 +435,7 @@ bool StarPort::addUnitToProduction(int unitType, int count) {
     protocol::starPortAddUnit(getUID(), unitType, count);
     mStarBase->addResource(units::getInfo_prodCostResource(unitType, unitLevel),
                            -count * mStarBase->getUnitResourceCount(unitType, unitLevel));
+    if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onUnitAddedToProduction(getUID(), unitType, count);
     return true;

@@ -24,7 +24,6 @@ public:
         int count;
     };
     using Building::Building;
-    ~StarPort() override;
     bool hasDrone() const override;
     int droneUID() const override;
     // Ships and their step; on the own base the store, the queue and the cooldown. An entry
@@ -134,6 +133,8 @@ public:
     ProductionUnitProcess* mProductionProcess = nullptr; // the queue clears it when it ends
 
 protected:
+    void onEnd() override;
+
     bool validShip(int index) const;
     void removeShip(int index);
     void sendShipAction(int action, int index);

@@ -13,6 +13,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gameAPI {
 
@@ -79,10 +80,10 @@ TechCenter::TechCenter(uint32_t uid, StarBase* starBase)
     mResearch.init(btTechCenter);
 }
 
-TechCenter::~TechCenter() {
-    Process::destroy(mResearch.processSlot());
-    mResearch.processSlot() = nullptr;
-    Process::destroy(mProductionTechProcess);
+void TechCenter::onEnd() {
+    mResearch.end();
+    Process::destroy(std::exchange(mProductionTechProcess, nullptr));
+    Building::onEnd();
 }
 
 Process* TechCenter::processOf() const {
@@ -247,9 +248,16 @@ bool TechCenter::canAddTechToProduction(int techType, int count) {
 
 bool TechCenter::addTechToProduction(int techType, int count) {
     if (!canAddTechToProduction(techType, count)) return false;
-    if (!mProductionTechProcess)
-        mProductionTechProcess =
-            static_cast<ProductionTechProcess*>(mStarBase->createProcess(Process::ProductionTech, this));
+    // The drones' and the resources' handlers may release the base or remove the building.
+    const Watch watch(this);
+    if (!mProductionTechProcess) {
+        Process* process = mStarBase->createProcess(Process::ProductionTech, this);
+        if (!watch.holds()) {
+            Process::destroy(process);
+            return false;
+        }
+        mProductionTechProcess = static_cast<ProductionTechProcess*>(process);
+    }
     if (!KIV_REPORT(mProductionTechProcess)) return false;
     const int techLevel = getTechCurrentLevel(techType, mStarBase);
     if (!KIV_REPORT(techLevel > 0)) return false;
@@ -259,6 +267,7 @@ bool TechCenter::addTechToProduction(int techType, int count) {
         {protocol::Param("technology_type", techs::typeToProto(techType)), protocol::Param("value", count)});
     mStarBase->addResource(techs::getInfo_prodCostResource(techType, techLevel),
                            -count * mStarBase->getTechProductionCost(techType, techLevel));
+    if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onTechAddedToProduction(getUID(), techType, count);
     return true;

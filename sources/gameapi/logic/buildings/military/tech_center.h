@@ -19,7 +19,6 @@ public:
         int count;
     };
     TechCenter(uint32_t uid, StarBase* starBase);
-    ~TechCenter() override;
     BuildingType getBuildingType() const override { return btTechCenter; }
     TechCenter* getTechCenter() override { return this; }
     bool hasDrone() const override;
@@ -115,6 +114,8 @@ public:
     ProductionTechProcess* mProductionTechProcess = nullptr; // the queue clears it when it ends
 
 protected:
+    void onEnd() override;
+
     Process* processOf() const;
     int placesOf(int techType);
 

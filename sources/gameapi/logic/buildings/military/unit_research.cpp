@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/protocol/protocol.h"
+#include <utility>
 
 namespace gameAPI {
 
@@ -65,6 +66,11 @@ int spaceResearchKindOf(int groundKind) {
 
 BaseUnitResearch::BaseUnitResearch(uint32_t uid, StarBase* starBase)
     : Building(uid, starBase), mResearch(this, kUnitRules) {}
+
+void BaseUnitResearch::onEnd() {
+    mResearch.end();
+    Building::onEnd();
+}
 
 void BaseUnitResearch::initUnits(int groundKind) {
     mGroundKind = groundKind;

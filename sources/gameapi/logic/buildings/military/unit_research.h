@@ -54,6 +54,8 @@ public:
     bool dev_finishUnitUpgrade();
 
 protected:
+    void onEnd() override;
+
     // Lists the unit types researched by the ground kind, each at level 0.
     void initUnits(int groundKind);
 

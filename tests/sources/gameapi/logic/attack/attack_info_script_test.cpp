@@ -34,7 +34,7 @@ TEST_F(AttackInfoScriptTest, ScriptsReadTheAttackAndForwardBattleEvents) {
     rockets->set_type(game_logic::technology::ROCKET_STRIKE);
     rockets->set_count(2);
     rockets->set_level(0);
-    auto base = std::make_unique<gameAPI::StarBase>(&profile);
+    auto base = gameAPI::StarBasePtr(new gameAPI::StarBase(&profile));
     AttackInfo* attack = base->getAttackInfo();
     lua_State* L = luaKiv::getLuaState();
     luaKiv::toLua(L, attack);
@@ -73,7 +73,7 @@ TEST_F(AttackInfoScriptTest, ScriptsReadTheAttackAndForwardBattleEvents) {
 // so no count reads points the script never gave.
 TEST_F(AttackInfoScriptTest, UnitMoveReadsAtMostTheOnePointItIsGiven) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    auto base = std::make_unique<gameAPI::StarBase>(&profile);
+    auto base = gameAPI::StarBasePtr(new gameAPI::StarBase(&profile));
     AttackInfo* attack = base->getAttackInfo();
     lua_State* L = luaKiv::getLuaState();
     luaKiv::toLua(L, attack);

@@ -112,7 +112,8 @@ TEST_F(AttackInfoTest, ReplayGoesStraightToBattleAndFollowsTheLog) {
     pd::ProfileData profile = attackProfile(pd::MODE_REPLAY);
     profile.mutable_replay_mode_data()->set_replay(
         std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
     ASSERT_TRUE(attack->startPreview());
@@ -133,7 +134,8 @@ TEST_F(AttackInfoTest, ReplayGoesStraightToBattleAndFollowsTheLog) {
 
 TEST_F(AttackInfoTest, StatusChecks) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     EXPECT_FALSE(attack->goToBattle());
     EXPECT_FALSE(attack->startBattle());
@@ -148,7 +150,8 @@ TEST_F(AttackInfoTest, StatusChecks) {
                                         "mStarBase && mStarBase->getMode() == StarBase::modeReplay"}));
 
     pd::ProfileData own = test::ProfileBuilder(pd::MODE_OWN).build();
-    gameAPI::StarBase ownBase(&own);
+    const gameAPI::StarBasePtr ownBaseOwner(new gameAPI::StarBase(&own));
+    gameAPI::StarBase& ownBase = *ownBaseOwner;
     EXPECT_FALSE(ownBase.getAttackInfo()->isValid());
     EXPECT_EQ(ownBase.getAttackInfo()->getStatus(), AttackInfo::sInvalid);
 }
@@ -175,7 +178,8 @@ TEST_F(AttackInfoTest, StartPortChoice) {
             port->set_units_capacity(uint32_t(c.capacities[i]));
         }
         data->set_allow_empty_star_ports(c.allowEmpty);
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        gameAPI::StarBase& base = *baseOwner;
         EXPECT_EQ(base.getAttackInfo()->getSelectedStarPortIndex(), c.chosen);
     }
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
@@ -183,7 +187,8 @@ TEST_F(AttackInfoTest, StartPortChoice) {
 
 TEST_F(AttackInfoTest, LootWithBonusesKeepsExactProducts) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     attack->setStatus(AttackInfo::sBattle);
     EXPECT_TRUE(attack->addAvailableResource(0, 50));
@@ -212,7 +217,8 @@ TEST_F(AttackInfoTest, BattleTimeCountsFromTheTimersLimit) {
         pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
         profile.mutable_attack_mode_data()->set_battle_start_time(c.from);
         profile.mutable_attack_mode_data()->set_battle_end_time(c.to);
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        gameAPI::StarBase& base = *baseOwner;
         AttackInfo* attack = base.getAttackInfo();
         attack->startPreview();
         attack->setStatus(AttackInfo::sGoingToBattle);
@@ -237,11 +243,12 @@ TEST_F(AttackInfoTest, TheRevengeTutorialKeepsTheBattleGoing) {
         builder.unlock(game_logic::unlocks::REVENGE, game_logic::unlocks::TUTORIAL);
         builder.edit().mutable_revenge()->set_is_active(true);
         pd::ProfileData own = builder.build();
-        gameAPI::StarBase base(&own);
+        const gameAPI::StarBasePtr base(new gameAPI::StarBase(&own));
     }
     ASSERT_TRUE(gameAPI::Revenge::isTutorial());
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     attack->startPreview();
     attack->setStatus(AttackInfo::sGoingToBattle);
@@ -257,7 +264,8 @@ TEST_F(AttackInfoTest, TheRevengeTutorialKeepsTheBattleGoing) {
 
 TEST_F(AttackInfoTest, UnfinishedLoadingStartsNothing) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     attack->startPreview();
     attack->goToBattle();
@@ -396,7 +404,8 @@ TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
     mHeroes.addInt("max_heroes_in_battle", 2);
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
     pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
     EXPECT_EQ(attack->getNumHeroes(), 3); // the healer in repair stays at home
@@ -472,7 +481,8 @@ TEST_F(AttackHeroesTest, HeroLimitByConfigAndMode) {
         pd::ProfileData profile = heroesProfile(c.mode);
         profile.mutable_replay_mode_data()->set_replay(
             std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        gameAPI::StarBase& base = *baseOwner;
         AttackInfo* attack = base.getAttackInfo();
         EXPECT_EQ(attack->canSpawnHero(Hero::tank), c.canSpawn);
         EXPECT_FALSE(attack->canSpawnHero(Hero::numTypes));
@@ -490,7 +500,8 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
     pd::ProfileData profile = heroesProfile(pd::MODE_REPLAY);
     profile.mutable_replay_mode_data()->set_replay(
         std::string(reinterpret_cast<const char*>(recorder.getData()), recorder.getDataSize()));
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     ASSERT_TRUE(attack->startPreview());
     ASSERT_TRUE(attack->goToBattle());
@@ -509,7 +520,8 @@ TEST_F(AttackHeroesTest, ReplaySpawnsWithoutActions) {
 TEST_F(AttackHeroesTest, DefenderHeroDeathLowersTheCountOnce) {
     gameAPI::protocol::init(gameAPI::profile::modeAttack, false, "apply_actions", 100000, 1);
     pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     EXPECT_EQ(attack->getSpawnedUnit(10000), nullptr); // before the battle
     EXPECT_FALSE(attack->defenderSpawn({0, 0}, Hero::killer, 1, 1));
@@ -617,7 +629,8 @@ TEST_F(AttackerRecordsTest, LoadWithTheAttackInBothModes) {
         SCOPED_TRACE(c.name);
         pd::ProfileData data = profile(c.mode, c.advisor, c.corporation, c.modules);
         data.mutable_corporation_info()->set_id("own");
-        gameAPI::StarBase base(&data);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&data));
+        gameAPI::StarBase& base = *baseOwner;
         AttackInfo* attack = base.getAttackInfo();
         ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
         EXPECT_EQ(attack->getAttackerAdvisor()->isActive(), c.advisor);
@@ -665,7 +678,8 @@ TEST_F(AttackInfoTest, FinishAnswerLoadsTheMatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        gameAPI::StarBase& base = *baseOwner;
         AttackInfo* attack = base.getAttackInfo();
         attack->setStatus(AttackInfo::sFinishing);
         GSProtocol::Response response(nullptr, nullptr, "/finish", 0, nullptr);
@@ -777,7 +791,8 @@ TEST_F(AttackInfoTest, StatusEdgeCases) {
         SCOPED_TRACE(c.name);
         pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
         if (c.edit) c.edit(&profile);
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        gameAPI::StarBase& base = *baseOwner;
         attachRecordingHandler(&base);
         AttackInfo* attack = base.getAttackInfo();
         EXPECT_TRUE(c.steps(attack));
@@ -799,7 +814,8 @@ TEST_F(AttackInfoTest, StatusEdgeCases) {
 // Forwarding guards: what reaches the log before, during and after the battle.
 TEST_F(AttackInfoTest, ForwardingGuards) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     EXPECT_FALSE(attack->unitAttack(10000)); // before the battle: nothing
     EXPECT_FALSE(attack->towerShoot(nullptr));
@@ -845,7 +861,8 @@ TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
     auto* reinforcement = data->add_reinforcements(); // its star port is not read
     *reinforcement = data->mercenaries(0);
     reinforcement->set_star_port_uid(11);
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     AttackInfo* attack = base.getAttackInfo();
     enterBattle(attack);
     EXPECT_EQ(attack->getNumUnitGroups(AttackInfo::atReinf), 1);
@@ -889,7 +906,8 @@ TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
 TEST_F(AttackInfoTest, NoStarPortHasTheLongestCooldown) {
     pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
     profile.mutable_attack_mode_data()->clear_star_ports();
-    gameAPI::StarBase base(&profile);
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    gameAPI::StarBase& base = *baseOwner;
     EXPECT_EQ(base.getAttackInfo()->getMercenariesCooldown(), 999);
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{"Invalid mSelectedStarPortIndex!"});
 }

@@ -24,27 +24,32 @@ public:
 
 TEST(BaseObjectUIDTest, RecordUidsAreKeptAndNewObjectsCountOnFromTheSeed) {
     BaseObjectUID::setLastUID(500);
-    Placed loaded(17, kOwner);
-    Placed first(0, kOwner);
-    Placed second(0, kOwner);
+    const gameAPI::ObjectPtr<Placed> loadedOwner(new Placed(17, kOwner));
+    Placed& loaded = *loadedOwner;
+    const gameAPI::ObjectPtr<Placed> firstOwner(new Placed(0, kOwner));
+    Placed& first = *firstOwner;
+    const gameAPI::ObjectPtr<Placed> secondOwner(new Placed(0, kOwner));
+    Placed& second = *secondOwner;
     EXPECT_EQ(loaded.getUID(), 17u);
     EXPECT_EQ(first.getUID(), 501u);
     EXPECT_EQ(second.getUID(), 502u);
 
     // A new star base seeds the counter again, whatever was generated before.
     BaseObjectUID::setLastUID(40);
-    EXPECT_EQ(Placed(0, kOwner).getUID(), 41u);
+    EXPECT_EQ(gameAPI::ObjectPtr<Placed>(new Placed(0, kOwner))->getUID(), 41u);
 }
 
 TEST(BaseObjectUIDTest, ANullOwnerAndAWrappedCounterAreReported) {
     test::AssertCapture capture;
-    Placed orphan(3, nullptr);
+    const gameAPI::ObjectPtr<Placed> orphanOwner(new Placed(3, nullptr));
+    Placed& orphan = *orphanOwner;
     EXPECT_TRUE(capture.has("mStarBase != 0"));
     EXPECT_EQ(orphan.getStarBase(), nullptr);
 
     capture.clear();
     BaseObjectUID::setLastUID(UINT32_MAX);
-    Placed wrapped(0, kOwner);
+    const gameAPI::ObjectPtr<Placed> wrappedOwner(new Placed(0, kOwner));
+    Placed& wrapped = *wrappedOwner;
     EXPECT_EQ(wrapped.getUID(), 0u);
     EXPECT_TRUE(capture.has("mUID > 0"));
     for (const test::RaisedAssert& raised : capture.raised())

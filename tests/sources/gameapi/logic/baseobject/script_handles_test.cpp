@@ -24,7 +24,10 @@ class ScriptHandlesTest : public test::StarBaseFixture {};
 
 // The object behind a type-erased owner that still deletes it as a T.
 template <class T, class... Args> std::shared_ptr<void> owned(Args... args) {
-    return std::shared_ptr<T>(new T(args...));
+    if constexpr (std::is_base_of_v<gameAPI::BaseObject, T>)
+        return std::shared_ptr<T>(new T(args...), gameAPI::BaseObject::Release());
+    else
+        return std::shared_ptr<T>(new T(args...));
 }
 
 // Objects the star base owns: alive while it lives, dead with it.

@@ -52,7 +52,7 @@ TEST_F(BuildingModesTest, EveryClassLoadsInEachModeWithTheHealthOfItsMode) {
             }
             ASSERT_EQ(list->size(), 1u);
             Building* building = list->front();
-            const std::unique_ptr<Building> plain(Building::createByType(type, 1, nullptr));
+            const gameAPI::ObjectPtr<Building> plain(Building::createByType(type, 1, nullptr));
             ASSERT_NE(plain, nullptr);
             EXPECT_EQ(typeid(*building), typeid(*plain));
             EXPECT_EQ(building->getUID(), uint32_t(100 + type));

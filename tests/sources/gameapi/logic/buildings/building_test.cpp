@@ -28,7 +28,7 @@ TEST_F(BuildingTest, EveryKindHasItsClassGroupAndWireNumber) {
         SCOPED_TRACE(Building::getTypeName(type));
         const bool noClass = type == Building::btScienceFacility || type == Building::btExperimentalLab ||
                              type == Building::btSpaceShuttle;
-        std::unique_ptr<Building> building(Building::createByType(type, 7, nullptr));
+        gameAPI::ObjectPtr<Building> building(Building::createByType(type, 7, nullptr));
         EXPECT_EQ(building == nullptr, noClass);
         EXPECT_EQ(Building::getSizeByType(type) == 0, noClass);
         if (building) {

@@ -95,7 +95,7 @@ TEST_F(DefensiveTest, TowerLookUpsReadTheirKeysAndGiveDefaultsForMissingOrBadOne
 TEST_F(DefensiveTest, EveryTowerKindBelongsToTheModuleOfItsLine) {
     std::map<int, int> lineOf;
     for (int type = 0; type < Building::numBuildingTypes; ++type) {
-        std::unique_ptr<Building> building(Building::createByType(type, 9, nullptr));
+        gameAPI::ObjectPtr<Building> building(Building::createByType(type, 9, nullptr));
         const bool tower = dynamic_cast<BaseTower*>(building.get()) != nullptr;
         takeAsserts();
         const int module = BaseTower::getModuleType(type);

@@ -96,7 +96,7 @@ TEST_F(TotemsTest, PropertyNamesBothWays) {
     EXPECT_STREQ(BaseTotem::getPropertyName(-1), "");
     EXPECT_EQ(takeAsserts(), (Asserts{"type < tpNumProperties", "type < tpNumProperties"}));
     // Totems are of the totem group.
-    std::unique_ptr<Building> tower(Building::createByType(Building::btSpaceAmplifyingTower, 3, nullptr));
+    gameAPI::ObjectPtr<Building> tower(Building::createByType(Building::btSpaceAmplifyingTower, 3, nullptr));
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(tower->getBuildingGroup(), Building::bgTotem);
 }

@@ -14,11 +14,11 @@ using Asserts = std::vector<std::string>;
 
 constexpr int kFlagUSA = 18;
 
-// The map cannot place a decoration at x 100 or beyond: it deletes it, as the map's routine does.
+// The map cannot place a decoration at x 100 or beyond: it ends it, as the map's routine does.
 bool placeOnMap(gameAPI::BaseObjectUID* object) {
     auto* decoration = static_cast<Decoration*>(object);
     if (decoration->getPosition().x < 100.0f) return true;
-    delete decoration;
+    Decoration::destroy(decoration);
     return false;
 }
 

@@ -74,7 +74,8 @@ protected:
 
 TEST_F(GameAPIEventHandlerTest, EachEventCallsTheScriptMethodOfItsName) {
     handler.setHandlerRef(refOf("handler"));
-    Placed building(31);
+    const gameAPI::ObjectPtr<Placed> buildingOwner(new Placed(31));
+    Placed& building = *buildingOwner;
     const struct {
         std::function<void(const GameAPIEventHandler&)> raise;
         const char* call;
@@ -107,7 +108,8 @@ TEST_F(GameAPIEventHandlerTest, WithoutAReferenceNothingIsCalled) {
     EXPECT_FALSE(handler.getHandlerRef().isValid());
     handler.onExpChanged();
     handler.onCrystalsChange(1, "x");
-    Placed building(5);
+    const gameAPI::ObjectPtr<Placed> buildingOwner(new Placed(5));
+    Placed& building = *buildingOwner;
     handler.onBuildingCreated(&building);
     EXPECT_EQ(calls(), "");
     EXPECT_TRUE(sErrors.empty());
@@ -188,7 +190,8 @@ typed = setmetatable({}, {__index = function(self, name)
 end})
 )lua")) << mLastError;
     handler.setHandlerRef(refOf("typed"));
-    Placed garbage(41);
+    const gameAPI::ObjectPtr<Placed> garbageOwner(new Placed(41));
+    Placed& garbage = *garbageOwner;
     plist::Element* rating = plist::Element::create(plist::tDict, nullptr, nullptr);
     const plist::Elem war = plist::Elem(rating).addString("name", "war");
     const struct {
@@ -291,8 +294,10 @@ end})
 
 TEST_F(GameAPIEventHandlerTest, MapObjectHooksDecideCreation) {
     handler.setHandlerRef(refOf("handler"));
-    Placed building(8);
-    Placed decoration(9);
+    const gameAPI::ObjectPtr<Placed> buildingOwner(new Placed(8));
+    Placed& building = *buildingOwner;
+    const gameAPI::ObjectPtr<Placed> decorationOwner(new Placed(9));
+    Placed& decoration = *decorationOwner;
     // No script binding installed: the objects count as established.
     EXPECT_TRUE(handler.onDecorationCreated(&decoration));
     EXPECT_FALSE(handler.onDecorationCreated(nullptr));

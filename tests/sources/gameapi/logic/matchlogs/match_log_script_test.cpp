@@ -67,7 +67,7 @@ protected:
         ProfileServerFixture::SetUp();
         install(config::getIndexByName("attack")).addInt("after_pvp_units_cost_discount", 15);
         pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).playerId("me").build();
-        mBase = std::make_unique<gameAPI::StarBase>(&profile);
+        mBase = gameAPI::StarBasePtr(new gameAPI::StarBase(&profile));
         gameAPI::profile::setStarBase(mBase.get());
     }
     void TearDown() override {
@@ -75,7 +75,7 @@ protected:
         mBase.reset();
         ProfileServerFixture::TearDown();
     }
-    std::unique_ptr<gameAPI::StarBase> mBase;
+    gameAPI::StarBasePtr mBase;
 };
 
 TEST_F(MatchLogScriptTest, ScriptsFetchAndReadTheAttackList) {

@@ -33,7 +33,7 @@ protected:
         ProfileServerFixture::SetUp();
         ASSERT_TRUE(run("done = {n = 0}; function done.cb() done.n = done.n + 1 end")) << mLastError;
         mProfile = test::ProfileBuilder(pd::MODE_OWN).playerId("me").build();
-        mBase = std::make_unique<gameAPI::StarBase>(&mProfile);
+        mBase = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     }
     void TearDown() override {
         mBase.reset();
@@ -71,7 +71,7 @@ protected:
         return base;
     }
     pd::ProfileData mProfile;
-    std::unique_ptr<gameAPI::StarBase> mBase;
+    gameAPI::StarBasePtr mBase;
 };
 
 // 25 matches sent: the first 20 are taken, and of those the ones against the own player drop out.
@@ -163,8 +163,8 @@ TEST_F(MatchLogTest, FailedAnswersLeaveTheListUnloaded) {
 
 // A list that is not the current one, destroyed, leaves the current one's request and callback.
 TEST_F(MatchLogTest, DestroyingAnotherListKeepsTheCurrentOne) {
-    auto older = std::make_unique<gameAPI::StarBase>(&mProfile);
-    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    auto older = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
+    auto current = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     pm::PVPMatchLog log;
     *log.add_matches() = match("m", "me", "x", 1);
     server().queueAnswer(answer(log).after(200));
@@ -184,7 +184,7 @@ TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
     server().queueAnswer(answer(log));
     server().queueAnswer(answer(log));
     ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
-    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    auto current = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     MatchLogList* newer = current->getMatchLogList();
     ASSERT_TRUE(newer->makeMatchLogsRequest("attack", "done", "cb"));
     ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltAttack); }, 10));
@@ -202,10 +202,10 @@ TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
 TEST_F(MatchLogTest, ReleasingTheBaseCancelsWithoutACallback) {
     pm::PVPMatchLog log;
     *log.add_matches() = match("m", "me", "x", 1);
-    auto older = std::make_unique<gameAPI::StarBase>(&mProfile);
+    auto older = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     server().queueAnswer(answer(log).after(300)); // the older list's: still pending after the release
     ASSERT_TRUE(older->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
-    mBase = std::make_unique<gameAPI::StarBase>(&mProfile); // the current list
+    mBase = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile)); // the current list
     server().queueAnswer(answer(log).after(300));
     server().queueAnswer(answer(log).after(300));
     ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
@@ -215,7 +215,7 @@ TEST_F(MatchLogTest, ReleasingTheBaseCancelsWithoutACallback) {
     EXPECT_EQ(callbacks(), 0);
     EXPECT_FALSE(logs.contains("isn't completed")) << logs.text();
     // The older list's request still counts: a new current list's answer is heard.
-    auto current = std::make_unique<gameAPI::StarBase>(&mProfile);
+    auto current = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     server().queueAnswer(answer(log));
     ASSERT_TRUE(current->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
     older.reset(); // its request goes; the current one still waits

@@ -130,7 +130,7 @@ TEST_F(ShopOffersTest, WindowAndMode) {
     for (const auto& c : cases) {
         installCampaign(c.start, c.finish);
         pd::ProfileData profile = test::ProfileBuilder(c.mode).build();
-        StarBase base(&profile);
+        const gameAPI::StarBasePtr base(new StarBase(&profile));
         EXPECT_EQ(shop::getItemsNum(), c.items) << c.name;
     }
     takeAsserts();

@@ -73,9 +73,9 @@ TEST_F(SpecialOffersTest, OtherModesLeaveEverySlotEmpty) {
     for (auto mode : {pd::MODE_GUEST, pd::MODE_REPLAY}) {
         pd::ProfileData profile = profileWithEveryKind();
         profile.set_mode(mode);
-        gameAPI::StarBase base(&profile);
+        const gameAPI::StarBasePtr base(new gameAPI::StarBase(&profile));
         for (int slot = 0; slot < StarBase::kNumSpecialOffers; ++slot)
-            EXPECT_EQ(base.getSpecialOffers(slot)->getOffer(), nullptr) << mode << " " << slot;
+            EXPECT_EQ(base->getSpecialOffers(slot)->getOffer(), nullptr) << mode << " " << slot;
     }
     takeAsserts();
 }

@@ -81,8 +81,8 @@ TEST_F(StarBaseRegistryTest, RegistrationKeepsOneEntryAndTheOrderOfTheRest) {
     ASSERT_EQ(base->getDecorationsCount(), 2);
     EXPECT_EQ(base->getDecoration(0)->getUID(), 1u);
     EXPECT_EQ(base->getDecoration(1)->getUID(), 3u);
-    gameAPI::Decoration stray(50, 0, base, {0, 0});
-    base->removeDecoration(&stray);
+    const gameAPI::ObjectPtr<gameAPI::Decoration> stray(new gameAPI::Decoration(50, 0, base, {0, 0}));
+    base->removeDecoration(stray.get());
     EXPECT_EQ(takeAsserts(), Asserts{"index >= 0"});
     EXPECT_EQ(base->getDecorationsCount(), 2);
 }
@@ -277,10 +277,10 @@ TEST_F(StarBaseRegistryTest, RemovingGarbageOrProcessesKeepsTheOrderAndReportsSt
     EXPECT_EQ(base->getProcess(0), processes[0]);
     EXPECT_EQ(base->getProcess(1), processes[2]);
     takeAsserts();
-    DroneProcess strayProcess(base, base->getBuildingByUID(4));
-    base->removeProcess(&strayProcess);
-    gameAPI::Garbage strayGarbage(50, 0, base, {0, 0});
-    base->removeGarbage(&strayGarbage);
+    const gameAPI::ObjectPtr<DroneProcess> strayProcess(new DroneProcess(base, base->getBuildingByUID(4)));
+    base->removeProcess(strayProcess.get());
+    const gameAPI::ObjectPtr<gameAPI::Garbage> strayGarbage(new gameAPI::Garbage(50, 0, base, {0, 0}));
+    base->removeGarbage(strayGarbage.get());
     EXPECT_EQ(takeAsserts(), (Asserts{"index >= 0", "index >= 0"}));
     EXPECT_EQ(base->getProcessesCount(), 2);
     EXPECT_EQ(base->getGarbageCount(), 2);
