@@ -164,8 +164,9 @@ TEST_F(NetworkStreamTest, DownloadIntoMemoryBeyondTheBlockLimitFails) {
     test::LogCapture log;
     ASSERT_TRUE(
         network_stream::startRequest(url("/fill/" + std::to_string(total)).c_str(), &onBufferVerdict));
-    // Over 256 MB through TLS: allow for a loaded machine.
-    ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }, 120));
+    // Over 256 MB through TLS, also under the thread sanitizer on a loaded machine: the bound only
+    // catches a hang.
+    ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }, 900));
     EXPECT_EQ(gVerdict.calls, 1);
     EXPECT_LT(gVerdict.size, total);
     EXPECT_FALSE(gVerdict.ok);
