@@ -49,18 +49,12 @@ bool isAffectableTower(const BuildingUpdateLogic* building) {
 }
 
 EmpStrikeUpdateLogic::~EmpStrikeUpdateLogic() {
-    if (!hasLeftPlay()) leaveLoop();
+    if (!hasLeftPlay()) sLoop.leaveOnce(mInLoop, false);
 }
 
 void EmpStrikeUpdateLogic::onLeavePlay() {
-    leaveLoop();
+    sLoop.leaveOnce(mInLoop, false); // without its fade-out
     StrikeTechLogic::onLeavePlay();
-}
-
-void EmpStrikeUpdateLogic::leaveLoop() {
-    if (!mInLoop) return;
-    mInLoop = false;
-    sLoop.leave(false);
 }
 
 int EmpStrikeUpdateLogic::ticksOf(float duration) {
@@ -145,18 +139,12 @@ void EmpStrikeUpdateLogic::end() {
 }
 
 HackingUpdateLogic::~HackingUpdateLogic() {
-    if (!hasLeftPlay()) leaveLoop();
+    if (!hasLeftPlay()) sLoop.leaveOnce(mInLoop, false);
 }
 
 void HackingUpdateLogic::onLeavePlay() {
-    leaveLoop();
+    sLoop.leaveOnce(mInLoop, false); // without its fade-out
     TechUpdateLogicForDefensers::onLeavePlay();
-}
-
-void HackingUpdateLogic::leaveLoop() {
-    if (!mInLoop) return;
-    mInLoop = false;
-    sLoop.leave(false);
 }
 
 void HackingUpdateLogic::setLevel(int level) {

@@ -16,6 +16,12 @@ public:
     explicit SharedLoop(const char* loopTemplate) : mTemplate(loopTemplate) {}
     void join();           // the first one starts the loop
     void leave(bool fade); // the last one stops it, with a 0.4 s fade-out or at once
+    // A member's leave, once: inLoop says whether it is in, and is cleared.
+    void leaveOnce(bool& inLoop, bool fade) {
+        if (!inLoop) return;
+        inLoop = false;
+        leave(fade);
+    }
     int getCount() const { return mCount; }
     bool isPlaying() const { return mSound != nullptr; }
 
@@ -48,7 +54,6 @@ protected:
     void onLeavePlay() override;
 
 private:
-    void leaveLoop(); // out of the shared sound loop, without its fade-out
     float mTicksLeft = 0.0f;
     int mTicks = 0;
     bool mInLoop = false;
@@ -72,7 +77,6 @@ protected:
     void onLeavePlay() override;
 
 private:
-    void leaveLoop(); // out of the shared sound loop, without its fade-out
     float mPerformance = 0.0f;
     float mRates[kNumRates] = {};
     bool mInLoop = false;

@@ -207,6 +207,13 @@ bool Building::Watch::holds() const {
     return mBaseWatch.holds() && isOn(mStarBase, mBuilding, mUID);
 }
 
+Process* Building::createOwnProcess(int processType, const Watch& watch) {
+    Process* process = mStarBase->createProcess(processType, this);
+    if (watch.holds()) return process;
+    Process::destroy(process);
+    return nullptr;
+}
+
 bool Building::removeSelf() {
     StarBase* starBase = mStarBase;
     const uint32_t uid = getUID();

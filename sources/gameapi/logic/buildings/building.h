@@ -268,6 +268,9 @@ public:
     static int getInfo_maxLevelForUI(int type);
 
 protected:
+    // The base's new process of the type for this building; null when the creation's handlers
+    // ended the building or its base (the process made meanwhile goes with them).
+    Process* createOwnProcess(int processType, const Watch& watch);
     ~Building() override = default;
     void onEnd() override;
 

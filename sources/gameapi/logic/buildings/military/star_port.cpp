@@ -420,12 +420,8 @@ bool StarPort::addUnitToProduction(int unitType, int count) {
     // The drones' and the resources' handlers may release the base or remove the port.
     const Watch watch(this);
     if (!mProductionProcess) {
-        Process* process = mStarBase->createProcess(Process::ProductionUnit, this);
-        // A process the building never took ends with the building that is gone.
-        if (!watch.holds()) {
-            Process::destroy(process);
-            return false;
-        }
+        Process* process = createOwnProcess(Process::ProductionUnit, watch);
+        if (!watch.holds()) return false;
         mProductionProcess = static_cast<ProductionUnitProcess*>(process);
     }
     if (!KIV_REPORT(mProductionProcess)) return false;

@@ -251,11 +251,8 @@ bool TechCenter::addTechToProduction(int techType, int count) {
     // The drones' and the resources' handlers may release the base or remove the building.
     const Watch watch(this);
     if (!mProductionTechProcess) {
-        Process* process = mStarBase->createProcess(Process::ProductionTech, this);
-        if (!watch.holds()) {
-            Process::destroy(process);
-            return false;
-        }
+        Process* process = createOwnProcess(Process::ProductionTech, watch);
+        if (!watch.holds()) return false;
         mProductionTechProcess = static_cast<ProductionTechProcess*>(process);
     }
     if (!KIV_REPORT(mProductionTechProcess)) return false;
