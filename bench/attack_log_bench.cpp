@@ -4,7 +4,7 @@
 // 4 MB log of long path records to its end, which checks its digest, against OpenSSL's MD5 of the
 // same bytes (target: at most 1.5 times as long). The counters give the ratios.
 #include "bench/targets.h"
-#include "bench/vary_start.h"
+#include "bench/star_base_bench_engine.h"
 #include "sources/gameapi/logic/attack/attack_log.h"
 
 #include <benchmark/benchmark.h>

@@ -358,11 +358,7 @@ void installTechnologies() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    bench::startStarBaseEngine();
-    if (!vary::hasQueue(gameAPI::AttackLog::kQueue)) {
-        vary::QueueInfo info = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
-        vary::createQueue(gameAPI::AttackLog::kQueue, info);
-    }
+    bench::makeVaryQueue(gameAPI::AttackLog::kQueue, {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"});
     plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
     const plist::Elem config(root);
     const plist::Elem fury = config.addArray("fury").addDict(nullptr);

@@ -8,7 +8,7 @@
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "bench/targets.h"
-#include "bench/vary_start.h"
+#include "bench/star_base_bench_engine.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
 

@@ -1,10 +1,12 @@
-// The engine modules under the star-base benchmarks, started once per program.
+// The engine modules under kiv_bench's benchmarks, started once per program: the benchmarks run
+// in passes and in any selection, and a second start would drop the update queues that an
+// earlier benchmark made and still uses.
 #pragma once
 
+#include "native/core/vary.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
-#include "bench/vary_start.h"
 
 namespace bench {
 
@@ -14,7 +16,6 @@ inline void startStarBaseEngine() {
     static bool started = false;
     if (started) return;
     started = true;
-    varyStarted() = true; // the engine starts it
     test::startStarBaseEngine("/tmp/star_base_bench_XXXXXX");
     gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
     // The storages, mines and centres of the tests record their figures by uid, so that
@@ -22,6 +23,12 @@ inline void startStarBaseEngine() {
     test::registerTestBuildingKinds(true);
     // Every kind has its level entries, as the server's configs give them.
     test::installBuildingLevels(13, 100);
+}
+
+// Starts the engine unless started, and makes the queue unless it exists.
+inline void makeVaryQueue(int index, const vary::QueueInfo& info) {
+    startStarBaseEngine();
+    if (!vary::hasQueue(index)) vary::createQueue(index, info);
 }
 
 } // namespace bench
