@@ -353,11 +353,9 @@ double stoppedClock() {
     return 0.0;
 }
 
-// The level records the technologies of the battle read.
+// The level records the technologies of the battle read; installed on every run, as other
+// benchmarks of the program install their own "technologies" config between passes.
 void installTechnologies() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     bench::makeVaryQueue(gameAPI::AttackLog::kQueue, {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"});
     plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
     const plist::Elem config(root);
