@@ -34,18 +34,30 @@ struct Query {
 };
 
 // The base: buildings of 2 to 4 cells and wall lines of weight 10 inside columns and rows 6..77,
-// an enclosed open cell in the middle of a ring of buildings, the margin open.
+// an enclosed open cell in the middle of a ring of buildings, the margin open. Its cells are kept
+// here and laid on a grid of its own by each set (see GridScope): other benchmarks of the program
+// make and drop the pathfinder's grid.
 struct Base {
+    std::vector<uint8_t> open = std::vector<uint8_t>(kSize * kSize, 1);
+    std::vector<float> weights = std::vector<float>(kSize * kSize, 0.0f);
     std::vector<Query> reachable, unreachable;
 
+    static bool onGrid(int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize; }
+    bool isOpen(int x, int y) const { return onGrid(x, y) && open[size_t(y * kSize + x)] != 0; }
+    float weight(int x, int y) const { return onGrid(x, y) ? weights[size_t(y * kSize + x)] : 1.0f; }
+    void setOpen(int x, int y, bool value) {
+        if (onGrid(x, y)) open[size_t(y * kSize + x)] = value ? 1 : 0;
+    }
+    void setWeight(int x, int y, float value) {
+        if (onGrid(x, y)) weights[size_t(y * kSize + x)] = value;
+    }
+
     Base() {
-        bench::makeVaryQueue(pathfinder::kRootQueue, {16, 0.0f, 1.0f, "root"});
-        pathfinder::init(kSize, kSize, false);
         bench::Lcg random(2024);
-        auto block = [](int x, int y, int size) {
+        auto block = [&](int x, int y, int size) {
             for (int j = 0; j < size; ++j)
                 for (int i = 0; i < size; ++i)
-                    pathfinder::setWalkable(x + i, y + j, false);
+                    setOpen(x + i, y + j, false);
         };
         for (int n = 0; n < 110; ++n)
             block(8 + int(random.below(66)), 8 + int(random.below(66)), 2 + int(random.below(3)));
@@ -54,15 +66,15 @@ struct Base {
                       length = 4 + int(random.below(8));
             const bool across = random.below(2) == 0;
             for (int i = 0; i < length; ++i)
-                if (pathfinder::isWalkable(across ? x + i : x, across ? y : y + i))
-                    pathfinder::setWeight(across ? x + i : x, across ? y : y + i, 10.0f);
+                if (isOpen(across ? x + i : x, across ? y : y + i))
+                    setWeight(across ? x + i : x, across ? y : y + i, 10.0f);
         }
         // The enclosed cell (40, 40): open, inside a ring of blocked cells.
         for (int y = 38; y <= 42; ++y)
             for (int x = 38; x <= 42; ++x) {
                 const bool ring = x == 38 || x == 42 || y == 38 || y == 42;
-                pathfinder::setWalkable(x, y, !ring);
-                pathfinder::setWeight(x, y, 0.0f);
+                setOpen(x, y, !ring);
+                setWeight(x, y, 0.0f);
             }
         auto marginCell = [&](int& x, int& y) {
             const int side = int(random.below(4)), along = int(random.below(kSize)),
@@ -76,7 +88,7 @@ struct Base {
             q.ex = 18 + int(random.below(48));
             q.ey = 18 + int(random.below(48));
             // Into the base, to an open cell short of the enclosure.
-            if (!pathfinder::isWalkable(q.ex, q.ey) || pathfinder::isWall(q.ex, q.ey)) continue;
+            if (!isOpen(q.ex, q.ey) || weight(q.ex, q.ey) > 1.0f) continue;
             if (q.ex >= 38 && q.ex <= 42 && q.ey >= 38 && q.ey <= 42) continue;
             const float dx = float(q.ex - q.sx), dy = float(q.ey - q.sy);
             const float d2 = dx * dx + dy * dy;
@@ -90,21 +102,52 @@ struct Base {
             unreachable.push_back(q);
         }
     }
+
+    // The cost of entering (x, y) by an orthogonal or a diagonal step, as the search counts it
+    // with no attackers on any wall.
+    float stepCost(int x, int y, bool diagonal) const {
+        const float base = 1.0f / kSpeed;
+        float wall = 0.0f;
+        const float w = weight(x, y);
+        if (w > 0.0f) wall = (0.5f * w) / (kDps * kFactor);
+        return (diagonal ? 1.4142135f * base : base) + wall;
+    }
 };
 
-bool passable(int x, int y) {
-    return pathfinder::isWalkableFor(x, y, pathfinder::kDefaulWalker);
+const Base& base() {
+    static const Base b;
+    return b;
 }
 
-// The cost of entering (x, y) by an orthogonal or a diagonal step, as the search counts it.
-float stepCost(int x, int y, bool diagonal) {
-    const float base = 1.0f / kSpeed;
-    float wall = 0.0f;
-    const float weight = pathfinder::getWeight(x, y);
-    if (weight > 0.0f)
-        wall = (0.5f * weight) / (kDps * (kFactor + float(pathfinder::getWallTargetsNum(x, y))));
-    return (diagonal ? 1.4142135f * base : base) + wall;
+double stoppedClock() {
+    return 0.0;
 }
+
+// The base's grid for one set, on the stopped search clock: made fresh from the base's cells, and
+// dropped with the clock put back at the end, so no other benchmark's grid or clock leaks in or
+// out whatever the order and the number of passes.
+class GridScope {
+public:
+    explicit GridScope(const Base& b) : mClock(pathfinder::getSearchClock()) {
+        bench::makeVaryQueue(pathfinder::kRootQueue, {16, 0.0f, 1.0f, "root"});
+        pathfinder::init(kSize, kSize, false);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                if (!b.isOpen(x, y)) pathfinder::setWalkable(x, y, false);
+                if (b.weight(x, y) != 0.0f) pathfinder::setWeight(x, y, b.weight(x, y));
+            }
+        pathfinder::setSearchClock(&stoppedClock);
+    }
+    ~GridScope() {
+        pathfinder::setSearchClock(mClock);
+        pathfinder::shutdown();
+    }
+    GridScope(const GridScope&) = delete;
+    GridScope& operator=(const GridScope&) = delete;
+
+private:
+    pathfinder::SearchClock mClock;
+};
 
 float heuristic(int x, int y, int ex, int ey) {
     const int dx = std::abs(x - ex), dy = std::abs(y - ey);
@@ -116,7 +159,8 @@ using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, 
                                     boost::property<boost::edge_weight_t, float>>;
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
 
-Graph makeGraph() {
+Graph makeGraph(const Base& b) {
+    auto passable = [&](int x, int y) { return b.isOpen(x, y); };
     Graph g(kSize * kSize);
     static const int orth[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     static const int diag[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -126,11 +170,11 @@ Graph makeGraph() {
             for (const auto& d : orth)
                 if (passable(x + d[0], y + d[1]))
                     boost::add_edge(u, Vertex((y + d[1]) * kSize + x + d[0]),
-                                    stepCost(x + d[0], y + d[1], false), g);
+                                    b.stepCost(x + d[0], y + d[1], false), g);
             for (const auto& d : diag)
                 if (passable(x + d[0], y + d[1]) && (passable(x + d[0], y) || passable(x, y + d[1])))
                     boost::add_edge(u, Vertex((y + d[1]) * kSize + x + d[0]),
-                                    stepCost(x + d[0], y + d[1], true), g);
+                                    b.stepCost(x + d[0], y + d[1], true), g);
         }
     return g;
 }
@@ -165,15 +209,11 @@ float boostSearch(const Graph& g, const Query& q, std::vector<Vertex>& predecess
     return -1.0f;
 }
 
-double stoppedClock() {
-    return 0.0;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Ours: the way's cost summed along its points as the reference counts it, or -1 without one.
 // Only the search adds to searchTime: Boost's cost comes from its distance map, ours is summed here.
-float ourSearch(const Query& q, std::vector<math::Vec2>& points, Clock::duration& searchTime) {
+float ourSearch(const Base& b, const Query& q, std::vector<math::Vec2>& points, Clock::duration& searchTime) {
     pathfinder::PathResult result;
     const auto start = Clock::now();
     pathfinder::findPath(result, q.sx, q.sy, q.ex, q.ey, points, 0.0f, pathfinder::kDefaulWalker, nullptr,
@@ -183,25 +223,20 @@ float ourSearch(const Query& q, std::vector<math::Vec2>& points, Clock::duration
     float cost = 0.0f;
     for (size_t i = 1; i < points.size(); ++i) {
         const int x = int(points[i].x), y = int(points[i].y);
-        cost += stepCost(x, y, x != int(points[i - 1].x) && y != int(points[i - 1].y));
+        cost += b.stepCost(x, y, x != int(points[i - 1].x) && y != int(points[i - 1].y));
     }
     return cost;
 }
 
-const Base& base() {
-    static const Base b;
-    return b;
-}
-
 void runSet(benchmark::State& state, const std::vector<Query>& queries) {
-    base();
-    pathfinder::setSearchClock(&stoppedClock);
-    static const Graph graph = makeGraph();
+    const Base& b = base();
+    const GridScope grid(b);
+    static const Graph graph = makeGraph(b);
     std::vector<Vertex> predecessors(kSize * kSize);
     std::vector<float> distances(kSize * kSize);
     std::vector<math::Vec2> points;
     Clock::duration pass{};
-    ourSearch(queries[0], points, pass); // the point buffer takes its room once
+    ourSearch(b, queries[0], points, pass); // the point buffer takes its room once
     Clock::duration oursTime{}, boostTime{};
     uint64_t allocations = 0, expanded = 0;
     for (auto _ : state) {
@@ -210,7 +245,7 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
         const uint64_t allocs = bench::allocationCount();
         pass = Clock::duration::zero();
         for (size_t i = 0; i < queries.size(); ++i)
-            ours[i] = ourSearch(queries[i], points, pass);
+            ours[i] = ourSearch(b, queries[i], points, pass);
         const auto t1 = Clock::now();
         allocations += bench::allocationCount() - allocs;
         expanded += pathfinder::getExpandedNodeCount() - nodes0;

@@ -7,6 +7,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
 #include <bit>
+#include <cstddef>
 
 namespace pathfinder {
 
@@ -26,7 +27,7 @@ public:
     bool push(int32_t node) { return push(node, mNodes[node].f); }
     bool push(int32_t node, float f) {
         if (mCount >= mCapacity) return false;
-        moveUp(mCount++, HeapItem{f, node}, 0);
+        moveUp(Place(mCount++), HeapItem{f, node}, 0);
         return true;
     }
     // A popped node's place is left stale: it is no longer in the heap.
@@ -39,22 +40,26 @@ public:
     // After the node's f decreased.
     void update(int32_t node) { update(node, mNodes[node].f); }
     void update(int32_t node, float f) {
-        const int i = mPlaces[node];
+        const Place i = Place(mPlaces[node]);
         moveUp(i, HeapItem{f, node}, 0);
         moveDown(i);
     }
 
 private:
-    void place(int i, HeapItem item) {
+    // Places are machine-word wide inside: no sign extension per level.
+    using Place = size_t;
+
+    void place(Place i, HeapItem item) {
         mItems[i] = item;
-        mPlaces[item.node] = i;
+        mPlaces[item.node] = int32_t(i);
     }
     // Puts the item at i or above it, no higher than top: parents of strictly greater f move down.
-    void moveUp(int i, HeapItem item, int top) {
+    void moveUp(Place i, HeapItem item, Place top) {
         while (i > top) {
-            const int parent = int(unsigned(i - 1) >> 1);
-            if (!(mItems[parent].f > item.f)) break;
-            place(i, mItems[parent]);
+            const Place parent = (i - 1) >> 1;
+            const HeapItem above = mItems[parent];
+            if (!(above.f > item.f)) break;
+            place(i, above);
             i = parent;
         }
         place(i, item);
@@ -63,16 +68,19 @@ private:
     // smaller) and puts the item back at the first place whose picked child is strictly greater:
     // the same places as running down to a leaf and then back up, no higher than i, while items
     // of equal f keep the order that gives.
-    void moveDown(int i) {
+    void moveDown(Place i) {
         const HeapItem item = mItems[i];
-        int pos = i;
+        const Place count = Place(mCount);
+        Place pos = i;
         for (;;) {
-            const int left = 2 * pos + 1;
-            if (left >= mCount) break;
-            const int right = left + 1;
-            const int child = left + int((right < mCount) & !(mItems[left].f < mItems[right].f)); // no branch
-            if (mItems[child].f > item.f) break;
-            place(pos, mItems[child]);
+            const Place left = 2 * pos + 1;
+            if (left >= count) break;
+            const Place right = left + 1;
+            const Place child =
+                left + Place((right < count) & !(mItems[left].f < mItems[right].f)); // no branch
+            const HeapItem below = mItems[child];
+            if (below.f > item.f) break;
+            place(pos, below);
             pos = child;
         }
         place(pos, item);
@@ -83,18 +91,18 @@ private:
     // complete levels, so only the last, partial one is decided per path, and the loop does not
     // branch on the keys.
     void moveDownFromRoot(HeapItem item) {
-        const int count = mCount;
+        const Place count = Place(mCount);
         const int complete = int(std::bit_width(unsigned(count) + 1u)) - 1; // levels 0 .. complete - 1
-        int pos = 0;
+        Place pos = 0;
         for (int level = 1; level < complete; ++level) {
-            const int left = 2 * pos + 1;
-            const int child = left + int(!(mItems[left].f < mItems[left + 1].f));
+            const Place left = 2 * pos + 1;
+            const Place child = left + Place(!(mItems[left].f < mItems[left + 1].f));
             place(pos, mItems[child]);
             pos = child;
         }
-        const int left = 2 * pos + 1;
+        const Place left = 2 * pos + 1;
         if (left < count) {
-            const int child = left + int(left + 1 < count && !(mItems[left].f < mItems[left + 1].f));
+            const Place child = left + Place(left + 1 < count && !(mItems[left].f < mItems[left + 1].f));
             place(pos, mItems[child]);
             pos = child;
         }

@@ -175,9 +175,10 @@ template <bool kPaysWalls>
         const bool opened = v.stamp == q.stamp;
         if (!opened) { // first reached in this search: its h once
             v.stamp = q.stamp;
-            n.x = int16_t(x + kNeighbours[k].dx);
-            n.y = int16_t(y + kNeighbours[k].dy);
-            n.h = q.lengths[std::abs(n.y - q.endY) * q.width + std::abs(n.x - q.endX)] * q.base;
+            const int nx = x + kNeighbours[k].dx, ny = y + kNeighbours[k].dy;
+            n.x = int16_t(nx);
+            n.y = int16_t(ny);
+            n.h = q.lengths[std::abs(ny - q.endY) * q.width + std::abs(nx - q.endX)] * q.base;
         }
         v.g = newG[k];
         if (countsSteps) n.steps = nextSteps;
@@ -190,8 +191,10 @@ template <bool kPaysWalls>
     }
 }
 
-template <bool kPaysWalls> [[gnu::always_inline]] inline void expand(const Query& q, Heap& heap, int32_t ci) {
-    if (!q.target) { // the listing kept with the grid
+// kTargeted: the search has a target or stops in range; otherwise neither is checked per node.
+template <bool kPaysWalls, bool kTargeted>
+[[gnu::always_inline]] inline void expand(const Query& q, Heap& heap, int32_t ci) {
+    if (!kTargeted || !q.target) { // the listing kept with the grid
         relax<kPaysWalls>(q, heap, ci, q.links[ci]);
         return;
     }
@@ -249,14 +252,15 @@ GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* 
 
 // Pops and expands nodes until one is reached (its index) or the open list runs empty (-1). The
 // query is its own copy, which the compiler keeps in registers across the stores into the nodes.
-template <bool kPaysWalls> int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2) {
+template <bool kPaysWalls, bool kTargeted>
+int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2) {
     uint64_t expanded = 0;
     int32_t reached = -1;
     while (!heap.empty()) {
         const int32_t ci = heap.pop();
         ++expanded;
         bool isReached = ci == end;
-        if (!isReached && rangeStop && q.search[ci].parent >= 0) {
+        if (kTargeted && !isReached && rangeStop && q.search[ci].parent >= 0) {
             const GridNode& cell = q.nodes[ci];
             const int dx = cell.x - q.endX, dy = cell.y - q.endY;
             isReached = range2 >= float(dx * dx + dy * dy) || (q.isTargetCell(ci) && cell.walkable);
@@ -266,7 +270,7 @@ template <bool kPaysWalls> int32_t run(const Query q, Heap& heap, int32_t end, b
             q.search[ci].g = q.visits[ci].g;
             break;
         }
-        expand<kPaysWalls>(q, heap, ci);
+        expand<kPaysWalls, kTargeted>(q, heap, ci);
     }
     gExpanded += expanded;
     return reached;
@@ -330,8 +334,12 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.visits[start] = Visit{q.stamp, 0.0f};
     heap.push(start, 0.0f);
 
-    const int32_t reached = paysWalls(walkerKind) ? run<true>(q, heap, end, rangeStop, range2)
-                                                  : run<false>(q, heap, end, rangeStop, range2);
+    // Searches with neither a target nor a range stop check neither per node.
+    const bool walls = paysWalls(walkerKind), targeted = target || rangeStop;
+    const int32_t reached = targeted ? (walls ? run<true, true>(q, heap, end, rangeStop, range2)
+                                              : run<false, true>(q, heap, end, rangeStop, range2))
+                                     : (walls ? run<true, false>(q, heap, end, rangeStop, range2)
+                                              : run<false, false>(q, heap, end, rangeStop, range2));
     if (reached < 0) {
         result = PathResult();
         return;
