@@ -792,6 +792,65 @@ TEST_F(GameShellServerTest, ABattlesSceneBudgetsThePathSearchInNodes) {
     }
 }
 
+// A script may ask for another base while a game runs, without shutting that game down: once the
+// base arrives, the running game is shut down once, as the scripts' shutdown does it, and the new
+// base's game starts a frame later, once, with no module made twice.
+TEST_F(GameShellServerTest, ABaseThatArrivesWhileAGameRunsReplacesThatGame) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        int baseMode;
+        const char* request;
+        const char* shutdown; // the scripts' calls of the teardown (the new base's mode saves)
+        const char* start;    // those of the new start and its scene
+    } cases[] = {
+        {"a guest visit", pd::MODE_GUEST, gameAPI::StarBase::modeGuest, "requestGuestStarBase('p2')",
+         "before shutdown;shutdown", "init;check;finish downloading;load;loaded;handler;scene"},
+        {"the own base again", pd::MODE_OWN, gameAPI::StarBase::modeOwn, "requestOwnStarBase(0)",
+         "before shutdown;save local;save server;shutdown",
+         "init;check;finish downloading;load;loaded;local 1;server 8;handler;scene"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        startGame();
+        journal();
+        mShell.events.clear();
+        pd::ProfileData next = test::ProfileBuilder(c.mode).playerId("p2").modeRecords().build();
+        server().queueAnswer(profileAnswer(next));
+        ASSERT_TRUE(run(c.request)) << mLastError;
+        gActive = false; // the start waits, so each of its frames is seen
+        ASSERT_TRUE(pumpAnswered());
+        EXPECT_TRUE(game::isInited());
+        gActive = true;
+        gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+        ASSERT_NE(base, nullptr);
+        ASSERT_EQ(base->getMode(), c.baseMode);
+
+        // The frame of the deferred start takes the running game down; the next one, after what
+        // the teardown ended has been freed, starts the new game.
+        vary::update(0.016f);
+        EXPECT_FALSE(game::isInited());
+        EXPECT_EQ(journal(), c.shutdown);
+        EXPECT_EQ(mShell.events, std::vector<std::string>{"shutdown"});
+        EXPECT_EQ(pathfinder::getWidth(), 0);
+        vary::update(0.016f);
+        ASSERT_TRUE(game::isInited());
+        EXPECT_EQ(pathfinder::getWidth(), 84);
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_EQ(journal(), c.start);
+        EXPECT_EQ(mShell.events, (std::vector<std::string>{"shutdown", "scene"}));
+        EXPECT_TRUE(base->isStarted());
+        // Later frames start nothing more.
+        vary::update(0.016f);
+        EXPECT_EQ(journal(), "");
+        EXPECT_TRUE(mAsserts->expressions().empty());
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle());
+    }
+}
+
 // A script called while the scene is built may ask for another base, which releases this one:
 // the scene of the released base is built no further and not announced.
 TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
