@@ -851,6 +851,34 @@ TEST_F(GameShellServerTest, ABaseThatArrivesWhileAGameRunsReplacesThatGame) {
     }
 }
 
+// The scripts the shutdown tells may ask for the shutdown again or for the space switch: the game
+// is shut down once, and no switch starts it again.
+TEST_F(GameShellServerTest, TheShutdownsScriptsCannotShutItDownAgainOrSwitch) {
+    const char* const hooks[] = {"onBeforeShutdownGame", "onShutdownGame"};
+    const char* const calls[] = {"gameShutdown()", "requestSpaceStarBase('')"};
+    for (const char* hook : hooks)
+        for (const char* call : calls) {
+            SCOPED_TRACE(std::string(hook) + " calls " + call);
+            ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+            startGame();
+            journal();
+            mShell.events.clear();
+            const std::string name = hook;
+            ASSERT_TRUE(
+                run("local f = " + name + "; " + name + " = function(...) " + call + "; return f(...) end"))
+                << mLastError;
+            game::shutdown();
+            EXPECT_FALSE(game::isInited());
+            EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
+            EXPECT_EQ(mShell.events, std::vector<std::string>{"shutdown"});
+            vary::update(0.016f);
+            EXPECT_FALSE(game::isInited());
+            EXPECT_EQ(gameAPI::profile::getStarBase()->getState(), 0);
+            EXPECT_TRUE(mAsserts->expressions().empty());
+            ASSERT_TRUE(settle());
+        }
+}
+
 // A script called while the scene is built may ask for another base, which releases this one:
 // the scene of the released base is built no further and not announced.
 TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
