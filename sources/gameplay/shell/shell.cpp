@@ -594,7 +594,7 @@ bool requestSpaceStarBase(const char*) {
         return false;
     }
     gameAPI::protocol::sendActions(false);
-    event::registerCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+    reregister(EVENT_SPACE_STAR_BASE_SWITCH);
     // The scene goes; the shell stays started, with the base's script handler and the documents.
     const gameAPI::profile::BaseWatch watch;
     gShell->mTearingDown = true;
@@ -607,7 +607,7 @@ bool requestSpaceStarBase(const char*) {
         return false;
     }
     if (base->isStarted()) base->stop();
-    event::registerCallback(EVENT_STAR_BASE_READY, &onEvent);
+    reregister(EVENT_STAR_BASE_READY); // a star-base request may have registered it already
     base->setState(base->getState() == gameAPI::StarBase::stateSpace ? gameAPI::StarBase::stateOwn
                                                                      : gameAPI::StarBase::stateSpace);
     event::send(EVENT_SPACE_STAR_BASE_SWITCH, nullptr);
@@ -625,7 +625,7 @@ void update(float dt) {
 }
 
 void startListenInput() {
-    event::registerCallback(EVENT_MAP_TOUCH, &onEvent);
+    reregister(EVENT_MAP_TOUCH); // once, however often the scripts ask
     event::send(EVENT_GAME_INPUT_STARTED, nullptr);
 }
 

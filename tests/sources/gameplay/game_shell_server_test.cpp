@@ -879,6 +879,19 @@ TEST_F(GameShellServerTest, TheShutdownsScriptsCannotShutItDownAgainOrSwitch) {
         }
 }
 
+// Listening to the input again, or a space switch while the shell already waits for a base,
+// keeps one registration of each event.
+TEST_F(GameShellServerTest, ListeningAgainOrSwitchingWhileABaseIsAwaitedRegistersOnce) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    ASSERT_TRUE(run("gameStartListenInput(); gameStartListenInput()")) << mLastError;
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent); // as a star-base request does
+    ASSERT_TRUE(game::requestSpaceStarBase(""));
+    vary::update(0.016f);
+    EXPECT_TRUE(game::isInited());
+    EXPECT_TRUE(mAsserts->expressions().empty());
+}
+
 // A script called while the scene is built may ask for another base, which releases this one:
 // the scene of the released base is built no further and not announced.
 TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {
