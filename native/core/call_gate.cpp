@@ -16,6 +16,7 @@ struct PendingEnd {
 // Main thread only.
 int gCallDepth = 0;
 bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
+uint32_t gSafePoints = 0;
 std::vector<PendingEnd> gPending;
 std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
 
@@ -38,7 +39,9 @@ CallScope::CallScope() : mHeld(kiv_isMainThread()) {
 }
 
 CallScope::~CallScope() {
-    if (mHeld && --gCallDepth == 0 && !gPending.empty()) endPending();
+    if (!mHeld || --gCallDepth != 0) return;
+    if (!gPending.empty()) endPending();
+    ++gSafePoints;
 }
 
 int getCallDepth() {
@@ -51,6 +54,10 @@ void restoreCallDepth(int depth) {
 
 bool isFreeingPending() {
     return gEnding;
+}
+
+uint32_t getSafePointCount() {
+    return gSafePoints;
 }
 
 bool endLater(EndFunc end, void* object) {

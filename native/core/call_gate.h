@@ -33,6 +33,9 @@ int getCallDepth(); // 0: no script call and no holder on the stack
 // caught it puts the depth back to what it saw before the call.
 void restoreCallDepth(int depth);
 bool isFreeingPending(); // inside the walk that frees what was queued
+// How often the outermost scope has ended: a step that must follow the frees of what it ended
+// waits until this has moved on.
+uint32_t getSafePointCount();
 
 typedef void (*EndFunc)(void* object);
 // Calls end(object) now when the depth is 0 (or off the main thread), else once it is back to 0,

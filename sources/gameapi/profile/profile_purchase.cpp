@@ -200,7 +200,16 @@ bool startPurchase(int item) {
     StarBase* base = ownBase();
     if (!KIV_REPORT_MSG(base, "gStarBase && gStarBase->getMode() == StarBase::modeOwn")) return false;
     const char* name = kItems[item].name;
-    if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseStart(name);
+    {
+        // The handler may release the base: no purchase starts for a base that is gone.
+        const luaKiv::CallScope hold;
+        const BaseWatch watch;
+        if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onPurchaseStart(name);
+        if (!watch.holds()) {
+            KIV_LOG_WARNING("startPurchase: the star base was released by onPurchaseStart\n");
+            return false;
+        }
+    }
     const char* replaced = nullptr;
     PremiumAdvisor* advisor = base->getPremiumAdvisor();
     if (item >= kFirstSubscription && item < kFirstSubscription + kNumSubscriptions && advisor->isActive()) {

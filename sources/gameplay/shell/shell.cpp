@@ -76,6 +76,8 @@ public:
     bool mResourcesLoadedReported = false;
     bool mGameObjectsCreatedReported = false;
     bool mIdleMade = false;
+    bool mSceneUp = false;     // the start made the map, camera, grid and their kin
+    bool mTearingDown = false; // a scripts' call during the teardown finds the scene half gone
     SimpleString<64> mDownloadSizeCallback;
 
     bool isAppActive() const { return mServices.isAppActive ? mServices.isAppActive() : app::isActive(); }
@@ -106,24 +108,31 @@ void restartGame() {
     if (gShell && gShell->mServices.restartGame) gShell->mServices.restartGame();
 }
 
-// Waits in the root queue until the application is active, then runs fn once.
+// Waits in the root queue until the application is active, then runs fn until it answers true;
+// an fn that answers false runs again once the outermost call has ended, so what it ended has
+// been freed by then.
 class DeferredCaller : public Vary {
 public:
-    explicit DeferredCaller(void (*fn)(bool), bool flag = false) : mFn(fn), mFlag(flag) {}
+    explicit DeferredCaller(bool (*fn)(bool), bool flag = false) : mFn(fn), mFlag(flag) {}
     bool update(float) override {
         if (!gShell) return false;
         if (!gShell->isAppActive()) {
             KIV_LOG_INFO("wait\n");
             return true;
         }
-        mFn(mFlag);
-        return false;
+        if (mWaiting && luaKiv::getSafePointCount() == mSafePoint) return true;
+        if (mFn(mFlag)) return false;
+        mWaiting = true;
+        mSafePoint = luaKiv::getSafePointCount();
+        return true;
     }
     void destroy() override { delete this; }
 
 private:
-    void (*mFn)(bool);
+    bool (*mFn)(bool);
     bool mFlag;
+    bool mWaiting = false;
+    uint32_t mSafePoint = 0;
 };
 
 // A defender hero's death, as the attack state reports it, frees a place for the hero pads.
@@ -131,22 +140,34 @@ void onDefenderHeroDied() {
     herospawn::onDefenderKilled();
 }
 
-void deferredGameStart(bool) {
-    if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) init(base->getMode());
-}
-
-void deferredDownloadingFinish(bool starterDownloaded) {
-    if (starterDownloaded)
-        restartGame();
-    else if (gameAPI::profile::getStarBase())
-        startLoadingResources();
-}
-
 void queueDeferred(DeferredCaller* caller) {
     if (!vary::add(caller, kRootQueue)) {
         KIV_LOG_ERROR("The root queue is missing: a deferred game step is dropped\n");
         caller->destroy();
     }
+}
+
+// A base that arrives while a game runs (a script asked for it without shutting the game down)
+// replaces that game: the running one is shut down as the scripts' shutdown does it, and the new
+// one starts after the safe point, once what the teardown ended has been freed.
+bool deferredGameStart(bool) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!base) return true;
+    if (gShell->mSceneUp) {
+        KIV_LOG_WARNING("game::init: a game runs; it is shut down before the next base starts\n");
+        shutdown();
+        return false;
+    }
+    init(base->getMode());
+    return true;
+}
+
+bool deferredDownloadingFinish(bool starterDownloaded) {
+    if (starterDownloaded)
+        restartGame();
+    else if (gameAPI::profile::getStarBase())
+        startLoadingResources();
+    return true;
 }
 
 void Shell::onContentInfo() {
@@ -348,6 +369,11 @@ void init(int mode) {
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (!gShell || !base) return;
     Shell& shell = *gShell;
+    if (shell.mSceneUp || shell.mTearingDown) {
+        // Its modules are up: a second start would make them twice.
+        KIV_LOG_ERROR("game::init: a game runs already\n");
+        return;
+    }
     const ShellServices& services = shell.mServices;
     // A start that follows a start the scripts cut short finds these registered already.
     for (uint8_t id : kInitEvents)
@@ -372,6 +398,7 @@ void init(int mode) {
         }
     }
 
+    shell.mSceneUp = true;
     map::init();
     map::loadFromPlist(kMapConfig, file::stData);
     const bool space = base->getState() == gameAPI::StarBase::stateSpace;
@@ -390,6 +417,8 @@ void init(int mode) {
     } else {
         startLoadingResources();
     }
+    // The loading scripts may have released the base; the modules are up all the same, and the
+    // teardown that follows needs the mark.
     initOfferForAdvisor();
     shell.mInited = true;
 }
@@ -534,6 +563,7 @@ void tearDownScene(bool full) {
     shell.mIdleMade = false;
     if (shell.mServices.chatPauseRooms) shell.mServices.chatPauseRooms();
     pathfinder::shutdown();
+    shell.mSceneUp = false;
 }
 
 } // namespace
@@ -541,28 +571,43 @@ void tearDownScene(bool full) {
 void shutdown() {
     if (!gShell) return;
     Shell& shell = *gShell;
+    if (shell.mTearingDown) {
+        KIV_LOG_WARNING("game::shutdown: the game is being shut down already\n");
+        return;
+    }
     if (!shell.mInited) {
         for (uint8_t id : {EVENT_RESOURCES_LOADING_PROGRESS, EVENT_RESOURCES_LOADED, EVENT_STAR_BASE_READY})
             event::unregisterCallback(id, &onEvent);
         return;
     }
+    shell.mTearingDown = true;
     tearDownScene(true);
+    shell.mTearingDown = false;
     shell.mInited = false;
     event::send(EVENT_GAME_SHUTDOWN, nullptr);
 }
 
 bool requestSpaceStarBase(const char*) {
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
-    if (!gShell || !gShell->mInited || !base) {
+    if (!gShell || !gShell->mInited || gShell->mTearingDown || !base) {
         KIV_LOG_ERROR("requestSpaceStarBase: no game runs\n");
         return false;
     }
     gameAPI::protocol::sendActions(false);
-    event::registerCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+    reregister(EVENT_SPACE_STAR_BASE_SWITCH);
     // The scene goes; the shell stays started, with the base's script handler and the documents.
+    const gameAPI::profile::BaseWatch watch;
+    gShell->mTearingDown = true;
     tearDownScene(false);
+    gShell->mTearingDown = false;
+    if (!watch.holds()) {
+        // What the teardown's map objects called released the base: no base to switch.
+        KIV_LOG_WARNING("requestSpaceStarBase: the star base was released by the teardown\n");
+        event::unregisterCallback(EVENT_SPACE_STAR_BASE_SWITCH, &onEvent);
+        return false;
+    }
     if (base->isStarted()) base->stop();
-    event::registerCallback(EVENT_STAR_BASE_READY, &onEvent);
+    reregister(EVENT_STAR_BASE_READY); // a star-base request may have registered it already
     base->setState(base->getState() == gameAPI::StarBase::stateSpace ? gameAPI::StarBase::stateOwn
                                                                      : gameAPI::StarBase::stateSpace);
     event::send(EVENT_SPACE_STAR_BASE_SWITCH, nullptr);
@@ -580,7 +625,7 @@ void update(float dt) {
 }
 
 void startListenInput() {
-    event::registerCallback(EVENT_MAP_TOUCH, &onEvent);
+    reregister(EVENT_MAP_TOUCH); // once, however often the scripts ask
     event::send(EVENT_GAME_INPUT_STARTED, nullptr);
 }
 

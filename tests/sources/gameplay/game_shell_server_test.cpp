@@ -792,6 +792,106 @@ TEST_F(GameShellServerTest, ABattlesSceneBudgetsThePathSearchInNodes) {
     }
 }
 
+// A script may ask for another base while a game runs, without shutting that game down: once the
+// base arrives, the running game is shut down once, as the scripts' shutdown does it, and the new
+// base's game starts a frame later, once, with no module made twice.
+TEST_F(GameShellServerTest, ABaseThatArrivesWhileAGameRunsReplacesThatGame) {
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        int baseMode;
+        const char* request;
+        const char* shutdown; // the scripts' calls of the teardown (the new base's mode saves)
+        const char* start;    // those of the new start and its scene
+    } cases[] = {
+        {"a guest visit", pd::MODE_GUEST, gameAPI::StarBase::modeGuest, "requestGuestStarBase('p2')",
+         "before shutdown;shutdown", "init;check;finish downloading;load;loaded;handler;scene"},
+        {"the own base again", pd::MODE_OWN, gameAPI::StarBase::modeOwn, "requestOwnStarBase(0)",
+         "before shutdown;save local;save server;shutdown",
+         "init;check;finish downloading;load;loaded;local 1;server 8;handler;scene"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+        startGame();
+        journal();
+        mShell.events.clear();
+        pd::ProfileData next = test::ProfileBuilder(c.mode).playerId("p2").modeRecords().build();
+        server().queueAnswer(profileAnswer(next));
+        ASSERT_TRUE(run(c.request)) << mLastError;
+        gActive = false; // the start waits, so each of its frames is seen
+        ASSERT_TRUE(pumpAnswered());
+        EXPECT_TRUE(game::isInited());
+        gActive = true;
+        gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+        ASSERT_NE(base, nullptr);
+        ASSERT_EQ(base->getMode(), c.baseMode);
+
+        // The frame of the deferred start takes the running game down; the next one, after what
+        // the teardown ended has been freed, starts the new game.
+        vary::update(0.016f);
+        EXPECT_FALSE(game::isInited());
+        EXPECT_EQ(journal(), c.shutdown);
+        EXPECT_EQ(mShell.events, std::vector<std::string>{"shutdown"});
+        EXPECT_EQ(pathfinder::getWidth(), 0);
+        vary::update(0.016f);
+        ASSERT_TRUE(game::isInited());
+        EXPECT_EQ(pathfinder::getWidth(), 84);
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_EQ(journal(), c.start);
+        EXPECT_EQ(mShell.events, (std::vector<std::string>{"shutdown", "scene"}));
+        EXPECT_TRUE(base->isStarted());
+        // Later frames start nothing more.
+        vary::update(0.016f);
+        EXPECT_EQ(journal(), "");
+        EXPECT_TRUE(mAsserts->expressions().empty());
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle());
+    }
+}
+
+// The scripts the shutdown tells may ask for the shutdown again or for the space switch: the game
+// is shut down once, and no switch starts it again.
+TEST_F(GameShellServerTest, TheShutdownsScriptsCannotShutItDownAgainOrSwitch) {
+    const char* const hooks[] = {"onBeforeShutdownGame", "onShutdownGame"};
+    const char* const calls[] = {"gameShutdown()", "requestSpaceStarBase('')"};
+    for (const char* hook : hooks)
+        for (const char* call : calls) {
+            SCOPED_TRACE(std::string(hook) + " calls " + call);
+            ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+            startGame();
+            journal();
+            mShell.events.clear();
+            const std::string name = hook;
+            ASSERT_TRUE(
+                run("local f = " + name + "; " + name + " = function(...) " + call + "; return f(...) end"))
+                << mLastError;
+            game::shutdown();
+            EXPECT_FALSE(game::isInited());
+            EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
+            EXPECT_EQ(mShell.events, std::vector<std::string>{"shutdown"});
+            vary::update(0.016f);
+            EXPECT_FALSE(game::isInited());
+            EXPECT_EQ(gameAPI::profile::getStarBase()->getState(), 0);
+            EXPECT_TRUE(mAsserts->expressions().empty());
+            ASSERT_TRUE(settle());
+        }
+}
+
+// Listening to the input again, or a space switch while the shell already waits for a base,
+// keeps one registration of each event.
+TEST_F(GameShellServerTest, ListeningAgainOrSwitchingWhileABaseIsAwaitedRegistersOnce) {
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    ASSERT_TRUE(run("gameStartListenInput(); gameStartListenInput()")) << mLastError;
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent); // as a star-base request does
+    ASSERT_TRUE(game::requestSpaceStarBase(""));
+    vary::update(0.016f);
+    EXPECT_TRUE(game::isInited());
+    EXPECT_TRUE(mAsserts->expressions().empty());
+}
+
 // A script called while the scene is built may ask for another base, which releases this one:
 // the scene of the released base is built no further and not announced.
 TEST_F(GameShellServerTest, AStarBaseRequestWhileTheSceneIsBuiltStopsTheBuild) {

@@ -39,9 +39,7 @@ using test::ScriptFuzzer;
 
 // The seeds `make test` runs, each of kFixedSteps steps, with the answers of kFixedAnswers (bits as
 // KIV_SCRIPT_FUZZ_ANSWERS: 1 ends the object whose method runs, 2 asks for another base from a
-// callback, 4 runs the entries); `make fuzz` runs them all. The fixed seeds run once kMended is
-// set: a star-base request from "GameLogicInit" still ends the game start on a freed base.
-constexpr bool kMended = false;
+// callback, 4 runs the entries); `make fuzz` runs them all.
 constexpr uint32_t kFixedSeeds[] = {1, 2, 3};
 constexpr int kFixedSteps = 1500;
 constexpr uint32_t kAllAnswers = 7;
@@ -309,7 +307,6 @@ protected:
 class ShellFixedSeed : public ScriptFuzzShellTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ShellFixedSeed, RunsClean) {
-    if (!kMended) GTEST_SKIP() << "a base request from the game start's hook is not mended yet";
     runAndCheck(GetParam(), kFixedSteps, kFixedAnswers);
 }
 

@@ -164,6 +164,9 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
         KIV_LOG_INFO("startPurchase(): a delivery of this offer is awaited.\n");
         return;
     }
+    // A handler called on the way may release the base and this offer with it.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     protocol::sendActions(false);
     auto startStore = [&](const char* product) {
         gs_protocol::KeyValues args;
@@ -214,6 +217,7 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
             if (!mStarBase->hasEnoughCrystals(mOffer->mCrystalsPrice)) return;
             mStarBase->addCrystals(-mOffer->mCrystalsPrice, "special offer");
             if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onChangeResourcesCount();
+            if (!watch.holds()) return;
             applyPurchase(&startByOfferWithAutoPopup, nullptr);
             break;
         case PT_INN_APP_PURCHASE:
@@ -269,6 +273,7 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
         }
         base->addCrystals(-price, "special offer");
         if (GameAPIEventHandler* handler = handlerOf(base)) handler->onChangeResourcesCount();
+        if (!watch.holds()) return;
         applyPurchase(nullptr, nullptr);
         break;
     }
@@ -282,7 +287,16 @@ void SpecialOffers::applyPurchase(const bool* startByOfferWithAutoPopup, const c
         KIV_LOG_WARNING("applyPurchase(): mOffer is NULL.\n");
         return;
     }
-    if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onSpecialOfferStartApply();
+    if (GameAPIEventHandler* handler = handlerOf(mStarBase)) {
+        // The handler may release the base and this offer with it: then nothing is applied.
+        const luaKiv::CallScope hold;
+        const profile::BaseWatch watch;
+        handler->onSpecialOfferStartApply();
+        if (!watch.holds()) {
+            KIV_LOG_WARNING("applyPurchase(): the star base was released by onSpecialOfferStartApply.\n");
+            return;
+        }
+    }
     gs_protocol::KeyValues args;
     args.addString("offer_key", mOffer->mKey.c_str());
     if (startByOfferWithAutoPopup)

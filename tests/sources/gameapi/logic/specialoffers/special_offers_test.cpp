@@ -4,6 +4,7 @@
 
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
+#include "native/core/call_gate.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/processes/upgrade_process.h"
@@ -12,6 +13,7 @@
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -512,6 +514,47 @@ TEST_F(SpecialOffersTest, FailedDeliveryRestartsTheGame) {
         ASSERT_TRUE(pumpOffers(1)) << c.name;
         ASSERT_TRUE(pumpUntil([] { return sRestarts > 0; })) << c.name;
         EXPECT_EQ(sRestarts, 1) << c.name;
+        takeAsserts();
+    }
+}
+
+// A handler called at depth 0 that releases the base stops the offer's purchase there: nothing is
+// applied or sent for the released base, and nothing reads it once it is freed.
+TEST_F(SpecialOffersTest, AHandlerThatReleasesTheBaseStopsThePurchase) {
+    const struct {
+        const char* name;
+        int slot;
+        so::PurchaseType constructorType;
+        const char* event; // the handler's call that releases the base
+    } cases[] = {
+        {"a free gift, on its apply", SpecialOffers::SOT_CONSTRUCTOR, so::FREE_GIFT,
+         "onSpecialOfferStartApply"},
+        {"the wheel, on its apply", SpecialOffers::SOT_WHELL_OF_FORTUNE, so::FREE_GIFT,
+         "onSpecialOfferStartApply"},
+        {"a constructor for crystals, on the payment", SpecialOffers::SOT_CONSTRUCTOR, so::ON_CRYSTALS,
+         "onChangeResourcesCount"},
+        {"a constructor for crystals, on its apply", SpecialOffers::SOT_CONSTRUCTOR, so::ON_CRYSTALS,
+         "onSpecialOfferStartApply"},
+    };
+    lua_register(luaKiv::getLuaState(), "releaseTheBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(160).build();
+        so::SpecialOffer offer = constructor("deal", c.constructorType);
+        offer.set_crystals_price(60);
+        *profile.mutable_special_offer() = offer;
+        *profile.mutable_special_offer_fortune() = fortune("wheel");
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr);
+        ASSERT_TRUE(run(std::string("handler.") + c.event + " = function() releaseTheBase() end"));
+        base->getSpecialOffers(c.slot)->startPurchase(nullptr, false);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+        EXPECT_EQ(offerRequests(), Texts{});
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
         takeAsserts();
     }
 }

@@ -173,6 +173,10 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"a ship's cancel, on the refund", "onChangeResourcesCount", removeBuilding, shipCancel},
         {"a unit order, on the payment", "onChangeResourcesCount", releaseBase, unitOrder},
         {"a unit order, on the payment", "onChangeResourcesCount", removeBuilding, unitOrder},
+        {"a store purchase's start", "onPurchaseStart", releaseBase,
+         [](StarBase*) -> Trigger {
+             return {[] { gameAPI::profile::startPurchaseByName("crys500"); }, 0};
+         }},
     };
     for (const Case& c : cases) {
         for (bool insideScript : {false, true}) {
