@@ -13,8 +13,10 @@ struct PendingEnd {
     void* object;
 };
 
+using callGateDetail::gCallDepth;
+using callGateDetail::gEndsQueued;
+
 // Main thread only.
-int gCallDepth = 0;
 bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
 std::vector<PendingEnd> gPending;
 std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
@@ -28,17 +30,14 @@ void endPending() {
             item.end(item.object);
         gWalk.clear();
     }
+    gEndsQueued = false;
     gEnding = false;
 }
 
 } // namespace
 
-CallScope::CallScope() : mHeld(kiv_isMainThread()) {
-    if (mHeld) ++gCallDepth;
-}
-
-CallScope::~CallScope() {
-    if (mHeld && --gCallDepth == 0 && !gPending.empty()) endPending();
+void callGateDetail::endAtSafePoint() {
+    endPending();
 }
 
 int getCallDepth() {
@@ -60,6 +59,7 @@ bool endLater(EndFunc end, void* object) {
         return false;
     }
     gPending.push_back({end, object});
+    gEndsQueued = true;
     return true;
 }
 
