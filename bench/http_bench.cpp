@@ -160,8 +160,9 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-// Plain libcurl on one handle; onThread runs each call on a thread of its own, as our transport
-// does, to show what the thread start alone costs.
+// Plain libcurl on one handle, sending the same request as our transport (its user agent
+// included: the server reads every header line); onThread runs each call on a thread of its own,
+// to show what a thread start per request would cost.
 void postWithCurl(benchmark::State& state, bool onThread) {
     CURL* curl = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/octet-stream");
@@ -177,6 +178,7 @@ void postWithCurl(benchmark::State& state, bool onThread) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kPostBody);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(sizeof(kPostBody) - 1));
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_USERAGENT, "kiv");
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
             CURLcode res = CURLE_OK;
@@ -202,10 +204,12 @@ void curlThreadPosts(benchmark::State& state) {
     postWithCurl(state, true);
 }
 
-// Each pass runs ours and libcurl's one after the other.
-BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Each pass runs ours and libcurl's one after the other. A pass of POSTs lasts a few hundred
+// milliseconds, so one stolen time slice moves its ratio by a few percent at most.
+constexpr int kPostRounds = 10;
+BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
+BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
+BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

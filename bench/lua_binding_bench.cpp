@@ -115,12 +115,16 @@ void objProcPerFrame(benchmark::State& state) {
         for (luaKiv::LuaRef object : gObjects)
             luaKiv::callLuaObjProc(object, "update", 0.033f);
 }
+// The reference keeps its message handler in the registry, as the host does: a C function pushed
+// per call would make a closure for the collector each time.
 void bareObjProcPerFrame(benchmark::State& state) {
     lua_State* L = luaKiv::getLuaState();
+    lua_pushcfunction(L, luaKiv::luaErrorHandler);
+    const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         for (luaKiv::LuaRef object : gObjects) {
             const int top = lua_gettop(L);
-            lua_pushcfunction(L, luaKiv::luaErrorHandler);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
             lua_rawgeti(L, LUA_REGISTRYINDEX, object.ref);
             lua_getfield(L, -1, "update");
             lua_insert(L, -2);
@@ -129,6 +133,7 @@ void bareObjProcPerFrame(benchmark::State& state) {
             lua_settop(L, top);
         }
     }
+    luaL_unref(L, LUA_REGISTRYINDEX, handler);
 }
 
 // The times of `runs` starts of the script host (a fresh state, its libraries and the full

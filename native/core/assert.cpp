@@ -30,7 +30,12 @@ const char* shortFileName(const char* file) {
 } // namespace
 
 bool kiv_isMainThread() {
-    return std::this_thread::get_id() == gMainThread;
+    // Asked on every script call: each thread learns its answer once, after the statics are set.
+    thread_local signed char known = -1;
+    if (known >= 0) return known != 0;
+    if (gMainThread == std::thread::id()) return false; // not yet recorded: not kept
+    known = std::this_thread::get_id() == gMainThread ? 1 : 0;
+    return known != 0;
 }
 
 void kiv_setAssertObserver(KivAssertObserver observer) {

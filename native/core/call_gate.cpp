@@ -13,10 +13,11 @@ struct PendingEnd {
     void* object;
 };
 
+using callGateDetail::gCallDepth;
+using callGateDetail::gEndsQueued;
+
 // Main thread only.
-int gCallDepth = 0;
 bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
-uint32_t gSafePoints = 0;
 std::vector<PendingEnd> gPending;
 std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
 
@@ -29,19 +30,14 @@ void endPending() {
             item.end(item.object);
         gWalk.clear();
     }
+    gEndsQueued = false;
     gEnding = false;
 }
 
 } // namespace
 
-CallScope::CallScope() : mHeld(kiv_isMainThread()) {
-    if (mHeld) ++gCallDepth;
-}
-
-CallScope::~CallScope() {
-    if (!mHeld || --gCallDepth != 0) return;
-    if (!gPending.empty()) endPending();
-    ++gSafePoints;
+void callGateDetail::endAtSafePoint() {
+    endPending();
 }
 
 int getCallDepth() {
@@ -57,7 +53,7 @@ bool isFreeingPending() {
 }
 
 uint32_t getSafePointCount() {
-    return gSafePoints;
+    return callGateDetail::gSafePoints;
 }
 
 bool endLater(EndFunc end, void* object) {
@@ -67,6 +63,7 @@ bool endLater(EndFunc end, void* object) {
         return false;
     }
     gPending.push_back({end, object});
+    gEndsQueued = true;
     return true;
 }
 

@@ -12,25 +12,47 @@
 // script's end goes through deleteLater, an owner's free of what it owns through freeOwned.
 #pragma once
 
+#include "native/core/assert.h"
+
 #include <cstdint>
 
 namespace luaKiv {
 
-// Raises the call depth for its scope; the outermost scope's end frees what was queued.
+namespace callGateDetail {
+inline int gCallDepth = 0;       // main thread only
+inline bool gEndsQueued = false; // the end-later list holds something
+inline uint32_t gSafePoints = 0;  // how often the outermost scope ended
+void endAtSafePoint();           // the outermost scope ended: frees what was queued
+} // namespace callGateDetail
+
+// Raises the call depth for its scope; the outermost scope's end frees what was queued. Inline:
+// every call into a script and every bound call holds one.
 class CallScope {
 public:
-    CallScope();
-    ~CallScope();
+    CallScope() : mHeld(kiv_isMainThread()) {
+        if (mHeld) mDepth = ++callGateDetail::gCallDepth;
+    }
+    ~CallScope() {
+        if (!mHeld || --callGateDetail::gCallDepth != 0) return;
+        if (callGateDetail::gEndsQueued) callGateDetail::endAtSafePoint();
+        ++callGateDetail::gSafePoints;
+    }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
+    // A Lua error unwinds past the C++ frames of bound calls with longjmp, skipping their scopes'
+    // ends: the protected call that caught it puts the depth back to its own scope's.
+    void restore() const {
+        if (mHeld) callGateDetail::gCallDepth = mDepth;
+    }
+
 private:
     bool mHeld;
+    int mDepth = 0;
 };
 
 int getCallDepth(); // 0: no script call and no holder on the stack
-// A Lua error unwinds past the C++ frames of bound calls with longjmp: the protected call that
-// caught it puts the depth back to what it saw before the call.
+// Puts the depth back to one read before a protected call (see CallScope::restore).
 void restoreCallDepth(int depth);
 bool isFreeingPending(); // inside the walk that frees what was queued
 // How often the outermost scope has ended: a step that must follow the frees of what it ended

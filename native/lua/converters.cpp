@@ -100,10 +100,6 @@ LuaRef FromLua<LuaRef>::get(lua_State* L, int index) {
     return LuaRef{ref > 0 ? ref : -1, getStateGeneration()};
 }
 
-bool isCurrent(const LuaRef& ref) {
-    return ref.isValid() && ref.generation == getStateGeneration() && getLuaState();
-}
-
 void unref(LuaRef& ref) {
     if (!ref.isValid()) return;
     if (isCurrent(ref)) {
@@ -126,16 +122,6 @@ int ToLua<const char*>::push(lua_State* L, const char* text) {
         lua_pushstring(L, text);
     else
         lua_pushnil(L);
-    return 1;
-}
-
-int ToLua<LuaRef>::push(lua_State* L, LuaRef ref) {
-    if (isCurrent(ref)) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
-        return 1;
-    }
-    if (ref.isValid()) KIV_LOG_WARNING("Lua reference %d of a closed Lua state is not used\n", int(ref.ref));
-    lua_pushnil(L);
     return 1;
 }
 

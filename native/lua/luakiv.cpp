@@ -22,6 +22,7 @@ namespace {
 lua_State* gLuaState = nullptr;
 ErrorCallback gErrorCallback = nullptr;
 uint32_t gStateGeneration = 0;
+int gErrorHandlerRef = LUA_NOREF; // the message handler kept in the state's registry
 
 // Longest text one print argument may log; longer ones are cut with a warning.
 constexpr size_t kMaxPrintLength = 10000;
@@ -101,6 +102,8 @@ void create(ErrorCallback onError) {
     }
     lua_State* L = gLuaState;
     lua_checkstack(L, 128);
+    lua_pushcfunction(L, luaErrorHandler);
+    gErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
     // This build of bit32 returns its table instead of setting the global.
     lua_pushcfunction(L, luaopen_bit32);
@@ -140,6 +143,7 @@ void destroy() {
     installTracebackProvider(false);
     lua_close(gLuaState);
     gLuaState = nullptr;
+    gErrorHandlerRef = LUA_NOREF;
     gErrorCallback = nullptr;
     resetReferences();
 }
@@ -158,6 +162,21 @@ lua_State* getLuaState() {
 
 uint32_t getStateGeneration() {
     return gStateGeneration;
+}
+
+// Next to the state they check, so the call helpers below get them inline.
+bool isCurrent(const LuaRef& ref) {
+    return ref.isValid() && ref.generation == gStateGeneration && gLuaState;
+}
+
+int ToLua<LuaRef>::push(lua_State* L, LuaRef ref) {
+    if (isCurrent(ref)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
+        return 1;
+    }
+    if (ref.isValid()) KIV_LOG_WARNING("Lua reference %d of a closed Lua state is not used\n", int(ref.ref));
+    lua_pushnil(L);
+    return 1;
 }
 
 bool loadScript(const char* path, int storage) {
@@ -288,16 +307,20 @@ int luaErrorHandler(lua_State* L) {
     return 1;
 }
 
-int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
-    // What the script ends meanwhile is freed when the outermost call returns.
-    CallScope scope;
-    const int depth = getCallDepth();
-    const int handler = lua_gettop(L) - numArgs;
+void pushErrorHandler(lua_State* L) {
+    // Kept in the registry: a C function pushed per call would be a new closure for the collector
+    // each time. Another state, or a slot a script overwrote, gets a fresh one.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
+    if (lua_tocfunction(L, -1) == luaErrorHandler) return;
+    lua_pop(L, 1);
     lua_pushcfunction(L, luaErrorHandler);
-    lua_insert(L, handler);
+}
+
+int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults) {
+    // What the script ends meanwhile is freed when the outermost call returns.
+    const CallScope scope;
     const int status = lua_pcall(L, numArgs, numResults, handler);
-    restoreCallDepth(depth); // an error longjmps past the scopes of the bound calls it unwound
-    lua_remove(L, handler);
+    scope.restore(); // an error longjmps past the scopes of the bound calls it unwound
     if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
             lua_pushnil(L);
@@ -305,6 +328,15 @@ int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
         }
         reportError();
     }
+    return status;
+}
+
+int luaProtectedCall(lua_State* L, int numArgs, int numResults) {
+    const int handler = lua_gettop(L) - numArgs;
+    pushErrorHandler(L);
+    lua_insert(L, handler);
+    const int status = luaProtectedCallAt(L, handler, numArgs, numResults);
+    lua_remove(L, handler);
     return status;
 }
 
@@ -322,13 +354,25 @@ int getField(lua_State* L) {
 
 } // namespace
 
-void pushFieldProtected(lua_State* L, int index, const char* name) {
-    int object = lua_absindex(L, index);
+namespace {
+
+// Pushes the table's own field when it has one; pushes nothing and answers false otherwise.
+bool pushOwnField(lua_State* L, int index, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// The rest of pushFieldProtected for the value at the absolute index `object`, past its own
+// field: a table's was looked up already, and an __index table's are looked up raw.
+void pushInheritedField(lua_State* L, int object, const char* name) {
     // Raw lookups along __index tables, as Lua makes them, cannot raise; a function (or another
     // value) as __index is called under a protected call below.
     const int top = lua_gettop(L);
     for (int depth = 0; depth < 100; ++depth) {
-        if (lua_istable(L, object)) {
+        if (depth > 0 && lua_istable(L, object)) {
             lua_pushstring(L, name);
             lua_rawget(L, object);
             if (!lua_isnil(L, -1)) {
@@ -361,10 +405,9 @@ void pushFieldProtected(lua_State* L, int index, const char* name) {
     lua_pushcfunction(L, getField);
     lua_pushvalue(L, object);
     lua_pushstring(L, name);
-    CallScope scope; // an __index function is a script call
-    const int callDepth = getCallDepth();
+    const CallScope scope; // an __index function is a script call
     const int status = lua_pcall(L, 2, 1, 0);
-    restoreCallDepth(callDepth);
+    scope.restore();
     if (status != 0) {
         KIV_LOG_WARNING("looking up '%s' failed: %s\n", name ? name : "", errorText(L));
         lua_pop(L, 1);
@@ -372,6 +415,14 @@ void pushFieldProtected(lua_State* L, int index, const char* name) {
     }
     lua_insert(L, top + 1);
     lua_settop(L, top + 1);
+}
+
+} // namespace
+
+void pushFieldProtected(lua_State* L, int index, const char* name) {
+    // A table's own field, the common case, is one raw lookup.
+    if (lua_istable(L, index) && pushOwnField(L, index, name)) return;
+    pushInheritedField(L, lua_absindex(L, index), name);
 }
 
 void pushFunction(lua_State* L, const char* table, const char* function) {
@@ -396,8 +447,11 @@ void pushFunction(lua_State* L, const char* table, const char* function) {
 
 void pushMethod(lua_State* L, LuaRef object, const char* method) {
     toLua(L, object);
-    if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
-        pushFieldProtected(L, -1, method);
+    const int type = lua_type(L, -1);
+    if (type == LUA_TTABLE) {
+        if (!pushOwnField(L, -1, method)) pushInheritedField(L, lua_gettop(L), method);
+    } else if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
+        pushInheritedField(L, lua_gettop(L), method);
     } else {
         lua_pushnil(L);
     }
@@ -408,8 +462,10 @@ void callLuaProc(const char* table, const char* function) {
     lua_State* L = gLuaState;
     if (!L) return;
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushFunction(L, table, function);
-    if (luaProtectedCall(L, 0, 0) != 0) KIV_LOG_WARNING("callLuaProc error: %s %s\n", function, errorText(L));
+    if (luaProtectedCallAt(L, top + 1, 0, 0) != 0)
+        KIV_LOG_WARNING("callLuaProc error: %s %s\n", function, errorText(L));
     lua_settop(L, top);
 }
 
@@ -417,8 +473,10 @@ void callLuaObjProc(LuaRef object, const char* method) {
     lua_State* L = gLuaState;
     if (!L) return;
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushMethod(L, object, method);
-    if (luaProtectedCall(L, 1, 0) != 0) KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", method, errorText(L));
+    if (luaProtectedCallAt(L, top + 1, 1, 0) != 0)
+        KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", method, errorText(L));
     lua_settop(L, top);
 }
 

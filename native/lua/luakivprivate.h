@@ -11,6 +11,10 @@ namespace luaKiv {
 // lua_pcall of the function below the arguments with luaErrorHandler as message handler. On
 // failure the stack holds `results` nils under the error text, and the error is reported.
 int luaProtectedCall(lua_State* L, int numArgs, int numResults);
+// The same with the handler the caller pushed (pushErrorHandler) at index `handler`, below the
+// function; the handler stays where it is.
+int luaProtectedCallAt(lua_State* L, int handler, int numArgs, int numResults);
+void pushErrorHandler(lua_State* L);
 // The message handler: the error text (or "no error message"), "\n" and the traceback.
 int luaErrorHandler(lua_State* L);
 // The string on top, or "<no error string>".
@@ -31,9 +35,11 @@ template <class... A> void callLuaProc(const char* table, const char* function, 
     lua_State* L = getLuaState();
     if (!L) return;
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushFunction(L, table, function);
     (toLua(L, args), ...);
-    if (luaProtectedCall(L, int(sizeof...(A)), 1) != 0) KIV_LOG_WARNING("%s %s\n", function, errorText(L));
+    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)), 1) != 0)
+        KIV_LOG_WARNING("%s %s\n", function, errorText(L));
     lua_settop(L, top);
 }
 
@@ -44,9 +50,10 @@ template <class R, class... A> R callLuaFunc(const char* table, const char* func
     lua_State* L = getLuaState();
     if (!L) return R{};
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushFunction(L, table, function);
     (toLua(L, args), ...);
-    if (luaProtectedCall(L, int(sizeof...(A)), 1) != 0) {
+    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)), 1) != 0) {
         KIV_LOG_WARNING("%s %s\n", function, errorText(L));
         lua_pop(L, 1);
     }
@@ -60,9 +67,10 @@ template <class... A> void callLuaObjProc(LuaRef object, const char* method, con
     lua_State* L = getLuaState();
     if (!L) return;
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushMethod(L, object, method);
     (toLua(L, args), ...);
-    if (luaProtectedCall(L, int(sizeof...(A)) + 1, 0) != 0) KIV_LOG_ERROR("%s\n", errorText(L));
+    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)) + 1, 0) != 0) KIV_LOG_ERROR("%s\n", errorText(L));
     lua_settop(L, top);
 }
 
@@ -72,9 +80,10 @@ template <class R, class... A> R callLuaObjFunc(LuaRef object, const char* metho
     lua_State* L = getLuaState();
     if (!L) return R{};
     const int top = lua_gettop(L);
+    pushErrorHandler(L);
     pushMethod(L, object, method);
     (toLua(L, args), ...);
-    if (luaProtectedCall(L, int(sizeof...(A)) + 1, 1) != 0) {
+    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)) + 1, 1) != 0) {
         KIV_LOG_ERROR("callLuaObjFunc error: %s\n", errorText(L));
         lua_pop(L, 1);
     }

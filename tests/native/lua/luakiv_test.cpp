@@ -393,6 +393,32 @@ TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {
     lua_settop(L, 0);
 }
 
+// The message handler is kept in the registry, which scripts can reach: a script that overwrites
+// its slot must not cost the next failures their traceback.
+TEST_F(LuaFixture, FailuresKeepTheirTracebackAfterAScriptRewritesTheRegistry) {
+    createState();
+    ASSERT_TRUE(run("function fails() error('bad') end\n"
+                    "local registry = debug.getregistry()\n"
+                    "for k, v in pairs(registry) do\n"
+                    "  if type(k) == 'number' and type(v) == 'function' then registry[k] = 42 end\n"
+                    "end"));
+    lua_State* L = luaKiv::getLuaState();
+    test::LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        luaL_loadstring(L, "error('x')");
+        ASSERT_NE(luaKiv::luaProtectedCall(L, 0, 0), 0);
+        EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("[string \"error('x')\"]:1: x\nstack traceback:", 0),
+                  0u);
+        lua_settop(L, 0);
+        sErrors.clear();
+        luaKiv::callLuaProc(nullptr, "fails");
+        ASSERT_EQ(sErrors.size(), 1u);
+        EXPECT_EQ(sErrors[0].rfind("[string \"test\"]:1: bad\nstack traceback:", 0), 0u) << sErrors[0];
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
 TEST_F(LuaFixture, DestroyWithoutStateDoesNothing) {
     luaKiv::destroy();
     EXPECT_EQ(luaKiv::getLuaState(), nullptr);
