@@ -84,8 +84,7 @@ void reset() {
 // The map object a handle names while it stays on the map: null once it is removed or gone. Every
 // script call may end it, so it is resolved again after each one.
 GameLuaObject* alive(luaKiv::ObjectHandle handle) {
-    auto* object = static_cast<GameLuaObject*>(luaKiv::resolveHandle(handle));
-    return object && !object->isRemoved() ? object : nullptr;
+    return map::liveObject(handle);
 }
 
 luaKiv::ObjectHandle handleOf(GameLuaObject* object) {
@@ -367,13 +366,8 @@ void onMove(const app::InputEvent& e, bool& canMoveCamera) {
 luaKiv::ObjectHandle pickObject(math::Vec2 tap) {
     luaKiv::ObjectHandle best;
     float bestDistance = 0.0f;
-    unsigned count = 0;
-    Vary** items = map::getGameObjects(&count);
-    // Script calls may change the queue: the candidates are taken first.
     std::vector<luaKiv::ObjectHandle> candidates;
-    for (unsigned i = 0; items && i < count; ++i)
-        if (GameLuaObject* o = map::toGameObject(items[i]); o && !o->isRemoved())
-            candidates.push_back(handleOf(o));
+    map::takeGameObjectHandles(&candidates);
     for (luaKiv::ObjectHandle h : candidates) {
         if (!ask(h, &GameLuaObject::getInside, tap)) continue;
         const GameLuaObject* o = alive(h);

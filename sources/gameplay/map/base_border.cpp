@@ -24,6 +24,7 @@ constexpr float kCentreShift = 35.4717f;
 constexpr float kBand = 8.0f;
 
 StarBaseBorderVisualizatorBase* gBorder = nullptr;
+uint32_t gGeneration = 0; // moves on with every create and destroy
 
 math::Vec2 normalize(math::Vec2 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
@@ -162,13 +163,23 @@ void StarBaseBorderVisualizator::recreate() {
     removeFadeSprites();
     destroyMeshes();
     std::fill(mCells.begin(), mCells.end(), uint8_t(0));
-    unsigned count = 0;
-    Vary** objects = map::getGameObjects(&count);
-    for (unsigned i = 0; objects && i < count; ++i) {
-        GameLuaObject* object = map::toGameObject(objects[i]);
-        if (!object) continue;
-        if (!luaKiv::callLuaObjFunc<bool>(object->getLuaObj(), "isBuilding")) continue;
-        if (luaKiv::callLuaObjFunc<bool>(object->getLuaObj(), "isHidden")) continue;
+    // The scripts asked may end objects, the map or this border: the objects are taken first,
+    // and the walk stops once the border was ended.
+    std::vector<luaKiv::ObjectHandle> candidates;
+    map::takeGameObjectHandles(&candidates);
+    const uint32_t generation = gGeneration;
+    const auto ask = [generation](luaKiv::ObjectHandle handle, const char* question, bool* answer) {
+        GameLuaObject* object = map::liveObject(handle);
+        *answer = object && luaKiv::callLuaObjFunc<bool>(object->getLuaObj(), question);
+        return gGeneration == generation;
+    };
+    for (luaKiv::ObjectHandle handle : candidates) {
+        bool building = false, hidden = false;
+        if (!ask(handle, "isBuilding", &building)) return;
+        if (!building) continue;
+        if (!ask(handle, "isHidden", &hidden)) return;
+        const GameLuaObject* object = map::liveObject(handle);
+        if (hidden || !object) continue;
         const math::Vec2 corner = object->getPosition();
         if (!map::isSaneCoordinate(corner.x) || !map::isSaneCoordinate(corner.y)) continue;
         const int col0 = map::cellIndex(corner.x) / 2, row0 = map::cellIndex(corner.y) / 2;
@@ -236,6 +247,7 @@ namespace starbase_border {
 
 void create(bool space) {
     destroy();
+    ++gGeneration;
     gBorder = space ? static_cast<StarBaseBorderVisualizatorBase*>(new StarBaseBorderVisualizatorSpace())
                     : new StarBaseBorderVisualizator();
     map::setBaseCellTest(&isBaseCell);
@@ -244,6 +256,7 @@ void create(bool space) {
 void destroy() {
     if (!gBorder) return;
     map::setBaseCellTest(nullptr);
+    ++gGeneration;
     delete gBorder;
     gBorder = nullptr;
 }

@@ -174,6 +174,20 @@ GameLuaObject* toGameObject(Vary* item) {
     return static_cast<GameLuaObject*>(item); // only map objects join the queue
 }
 
+void takeGameObjectHandles(std::vector<luaKiv::ObjectHandle>* handles) {
+    handles->clear();
+    unsigned count = 0;
+    Vary** items = getGameObjects(&count);
+    for (unsigned i = 0; items && i < count; ++i)
+        if (GameLuaObject* object = toGameObject(items[i]); object && !object->isRemoved())
+            handles->push_back(luaKiv::findObjectHandle(object));
+}
+
+GameLuaObject* liveObject(luaKiv::ObjectHandle handle) {
+    auto* object = static_cast<GameLuaObject*>(luaKiv::resolveHandle(handle));
+    return object && !object->isRemoved() ? object : nullptr;
+}
+
 GameLuaObject* getObjectAt(math::Vec2 cell) {
     return pathfinder::getObjectAt(cellIndex(cell.x), cellIndex(cell.y));
 }

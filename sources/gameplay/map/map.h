@@ -4,6 +4,7 @@
 // the space platforms' lattice and the teleport zones. Main thread only.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "native/core/plist/elem.h"
 #include "native/math/vec.h"
 
@@ -40,6 +41,10 @@ GameLuaObject* createGameObject(const char* typeName);
 // The queue's own array, in queue order; each item is a map object (toGameObject).
 Vary** getGameObjects(unsigned* count);
 GameLuaObject* toGameObject(Vary* item);
+// The map objects not removed, as handles: a walk that calls scripts takes them first, as those
+// calls may end objects or the map, and resolves each with liveObject (null once it ended).
+void takeGameObjectHandles(std::vector<luaKiv::ObjectHandle>* handles);
+GameLuaObject* liveObject(luaKiv::ObjectHandle handle);
 GameLuaObject* getObjectAt(math::Vec2 cell);
 void destroyGameObject(GameLuaObject* object);
 

@@ -1,5 +1,6 @@
 #include "sources/gameplay/map/base_border.h"
 
+#include "native/core/call_gate.h"
 #include "native/core/vary.h"
 #include "native/graphics/2d/meshsprite.h"
 #include "native/lua/luakivprivate.h"
@@ -26,7 +27,10 @@ constexpr const char* kScript = R"(
 function Vec2(x, y) return {x = x, y = y} end
 function LuaCreateGameObject(typeName, native)
     local object = {building = typeName ~= "decoration", hidden = typeName == "hidden"}
-    object.isBuilding = function(self) return self.building end
+    object.isBuilding = function(self)
+        if typeName == "disruptor" then disrupt() end
+        return self.building
+    end
     object.isHidden = function(self) return self.hidden end
     object.destroy = function(self) end
     return object
@@ -259,6 +263,59 @@ TEST_F(BorderTest, ScriptsDriveTheVisualizer) {
     ASSERT_NE(fill, nullptr);
     EXPECT_TRUE(fill->isVisible());
     EXPECT_EQ(fill->getColorARGB() & 0x00FFFFFFu, 0x0000FF00u) << "a negative visible time is refused";
+}
+
+// What the first building's script does when the visualizer asks it whether it is a building.
+enum class Disruption { endBorder, shutDownMap, removeOther };
+Disruption gDisruption = Disruption::endBorder;
+GameLuaObject* gOther = nullptr;
+
+int disrupt(lua_State*) {
+    switch (gDisruption) {
+    case Disruption::endBorder:
+        starbase_border::destroy();
+        break;
+    case Disruption::shutDownMap:
+        map::shutdown();
+        break;
+    case Disruption::removeOther:
+        map::destroyGameObject(gOther);
+        break;
+    }
+    return 0;
+}
+
+TEST_F(BorderTest, ARecreateStopsOrSkipsWhatItsScriptsEnded) {
+    const struct {
+        Disruption disruption;
+        bool borderLives;
+        Blocks marked; // with the border alive
+    } cases[] = {
+        {Disruption::endBorder, false, {}},
+        {Disruption::shutDownMap, true, {}},
+        {Disruption::removeOther, true, square(4, 4, 3, 3)}, // the first building alone
+    };
+    lua_register(luaKiv::getLuaState(), "disrupt", &disrupt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.disruption));
+        starbase_border::create(false);
+        place("disruptor", 10, 10, 2);
+        place("building", 30, 30, 2);
+        unsigned count = 0;
+        Vary** objects = map::getGameObjects(&count);
+        ASSERT_EQ(count, 2u);
+        gOther = map::toGameObject(objects[1]);
+        gDisruption = c.disruption;
+        {
+            const luaKiv::CallScope call; // as a script's call of the recreate
+            starbase_border::recreate();
+        }
+        ASSERT_EQ(starbase_border::get() != nullptr, c.borderLives);
+        if (c.borderLives) EXPECT_EQ(marked(), c.marked);
+        starbase_border::destroy();
+        map::shutdown();
+        map::init();
+    }
 }
 
 // Pixels of the border drawn by OpenGL: the 64 x 64 view centred on chosen map points.
