@@ -26,12 +26,17 @@ using gameAPI::Building;
 template <class T, class Bind>
 bool createMapObject(T* object, const char* typeName, math::Vec2 cell, Bind bind) {
     if (!object || !typeName) return false;
-    // A script called on the way may remove the map object: it goes once this is done.
-    luaKiv::CallScope hold;
+    // A script called on the way may remove the map object (it goes once this is done), end the
+    // star-base object or release its base: then nothing more is made for it.
+    const gameAPI::BaseObject::Watch watch(object);
     GameLuaObject* mapObject = map::createGameObject(typeName);
-    const bool established =
-        mapObject && (bind(mapObject), map::setupLuaMapObject(mapObject, typeName, cell));
-    if (!established) T::destroy(object);
+    if (mapObject && watch.holds()) bind(mapObject);
+    if (mapObject && !watch.holds()) {
+        map::destroyGameObject(mapObject);
+        return false;
+    }
+    const bool established = mapObject && map::setupLuaMapObject(mapObject, typeName, cell);
+    if (!established && watch.holds()) T::destroy(object);
     return established;
 }
 
@@ -42,16 +47,19 @@ bool isMine(int type) {
 
 using gameAPI::profile::BaseWatch;
 
-// Every building of the type in list order; a building that could not be established left the
-// list, so its place is looked at again. Stops once a hook released the base.
+// Every building of the type in list order; a building that could not be established, or that
+// a hook removed, left the list, so its place is looked at again. Stops once a hook released the
+// base.
 void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandler* handler,
                            const BaseWatch& watch) {
     for (int i = 0; watch.holds() && i < base->getBuildingsCount(type);) {
         Building* building = base->getBuildingOfType(type, i);
         if (!building) break;
         const uint32_t uid = building->getUID();
-        if (!createBuildingMapObject(building)) continue;
+        const bool created = createBuildingMapObject(building);
         if (!watch.holds()) return;
+        if (!created || i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
+            continue;
         if (handler && isMine(type)) {
             auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
             if (mine && mine->isBoosting()) handler->onMineBoostStarted(uid);
@@ -79,10 +87,16 @@ void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, 
             }
     for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
         createBuildingsOfType(base, type, handler, watch);
-    for (int i = 0; watch.holds() && i < base->getGarbageCount();)
-        i += createGarbageMapObject(base->getGarbageByIndex(i)) ? 1 : 0;
-    for (int i = 0; watch.holds() && i < base->getDecorationsCount();)
-        i += createDecorationMapObject(base->getDecoration(i)) ? 1 : 0;
+    for (int i = 0; watch.holds() && i < base->getGarbageCount();) {
+        gameAPI::Garbage* garbage = base->getGarbageByIndex(i);
+        i += createGarbageMapObject(garbage) && watch.holds() && i < base->getGarbageCount() &&
+             base->getGarbageByIndex(i) == garbage;
+    }
+    for (int i = 0; watch.holds() && i < base->getDecorationsCount();) {
+        gameAPI::Decoration* decoration = base->getDecoration(i);
+        i += createDecorationMapObject(decoration) && watch.holds() && i < base->getDecorationsCount() &&
+             base->getDecoration(i) == decoration;
+    }
     if (!own || !watch.holds()) return;
     if (!base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
     if (!watch.holds()) return;

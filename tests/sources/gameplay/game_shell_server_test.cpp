@@ -503,6 +503,90 @@ TEST_F(GameShellServerTest, TheSceneGetsAMapObjectForEachBuilding) {
     EXPECT_EQ(count, 2u);
 }
 
+// The hook that makes a building's map object may ask for another base (which releases this one)
+// or remove its own building once established: a release stops the build, nothing is read of the
+// released base and no scene is announced; a removal leaves every other building its object.
+TEST_F(GameShellServerTest, ASceneBuildHookMayReleaseTheBaseOrRemoveItsBuilding) {
+    const struct {
+        const char* name;
+        int hooked; // the map object whose hook acts, from 1, in build order
+        bool release;
+        const char* objects; // what the scripts saw established
+    } cases[] = {
+        {"the first building asks for another base", 1, true, ""},
+        {"a middle building asks for another base", 2, true, "headquarters Headquarters;headquarters here"},
+        {"the last building asks for another base", 3, true,
+         "headquarters Headquarters;headquarters here;titan_storage TitanStorage;titan_storage here"},
+        {"the first building removes itself", 1, false, nullptr},
+        {"a middle building removes itself", 2, false, nullptr},
+        {"the last building removes itself", 3, false, nullptr},
+    };
+    const char* const everyObject = "headquarters Headquarters;headquarters here;titan_storage TitanStorage;"
+                                    "titan_storage here;titan_storage TitanStorage;titan_storage here";
+    game::stop();
+    game::ShellServices services;
+    services.isAppActive = &fakeActive;
+    services.createMapObjects = game::programServices().createMapObjects;
+    ASSERT_TRUE(game::start(services));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
+                                      .playerId("p1")
+                                      .building(7, gameAPI::Building::btTitanStorage, 1)
+                                      .building(8, gameAPI::Building::btTitanStorage, 1)
+                                      .building(1, gameAPI::Building::btHeadquarters, 1)
+                                      .modeRecords()
+                                      .build();
+        for (int i = 0; i < 3; ++i) {
+            auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
+            position->set_x(36 + 6 * i);
+            position->set_y(40);
+        }
+        event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+        gameAPI::StarBase* base = loadOwn(profile);
+        ASSERT_NE(base, nullptr);
+        vary::update(0.016f); // the deferred start loads the scripts
+        ASSERT_TRUE(game::isInited());
+        ASSERT_TRUE(run("plainCreate = plainCreate or LuaCreateGameObject\n"
+                        "LuaCreateGameObject = function(typeName, object)\n"
+                        "  local script = plainCreate(typeName, object)\n"
+                        "  created = created + 1\n"
+                        "  if created ~= hooked then return script end\n"
+                        "  if release then requestGuestStarBase('p2') return script end\n"
+                        "  local bind, here = script.setStarbaseObjectAPI, script.establishHere\n"
+                        "  function script:setStarbaseObjectAPI(api) self.api = api; bind(self, api) end\n"
+                        "  function script:establishHere() here(self); self.api:removeSelf() end\n"
+                        "  return script\n"
+                        "end"))
+            << mLastError;
+        ASSERT_TRUE(run("mapObjects = {}; created = 0; hooked = " + std::to_string(c.hooked) +
+                        "; release = " + (c.release ? "true" : "false")));
+        mShell.events.clear();
+        event::send(EVENT_RESOURCES_LOADED, nullptr);
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        EXPECT_EQ(eval("created"), std::to_string(c.release ? c.hooked : 3));
+        unsigned count = 0;
+        if (c.release) {
+            EXPECT_EQ(eval("table.concat(mapObjects, ';')"), c.objects);
+            EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+            EXPECT_EQ(mShell.events, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(eval("table.concat(mapObjects, ';')"), everyObject);
+            ASSERT_EQ(gameAPI::profile::getStarBase(), base);
+            EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btHeadquarters) +
+                          base->getBuildingsCount(gameAPI::Building::btTitanStorage),
+                      2);
+            EXPECT_EQ(mShell.events, std::vector<std::string>{"scene"});
+            map::getGameObjects(&count);
+            EXPECT_GE(count, 2u);
+        }
+        ASSERT_TRUE(settle());
+        game::shutdown();
+        ASSERT_TRUE(settle());
+        gameAPI::profile::releaseStarBase();
+    }
+}
+
 // The restart checker counts the time the window is inactive from the moment the scene objects
 // of a base exist, not from when the player left.
 TEST_F(GameShellServerTest, TheInactiveTimeStartsOnceTheSceneObjectsExist) {

@@ -8,6 +8,9 @@
 // the object itself. A release of an ended object does nothing.
 #pragma once
 
+#include "native/core/call_gate.h"
+#include "sources/gameapi/profile/profile.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +39,21 @@ public:
     };
 
     virtual int getObjectType() const = 0;
+
+    // Taken before a step that may reach a script (a handler told of a change): holds() says the
+    // base was not released and the object (when one is given) was not ended. When not, the
+    // caller stops without touching either and sends no action. While it lives, what a script
+    // ends is freed only after it.
+    class Watch {
+    public:
+        explicit Watch(const BaseObject* object) : mObject(object) {}
+        bool holds() const { return mBaseWatch.holds() && (!mObject || !mObject->isEnded()); }
+
+    private:
+        luaKiv::CallScope mHold;
+        profile::BaseWatch mBaseWatch;
+        const BaseObject* mObject;
+    };
 
     StarBase* getStarBase() const { return mStarBase; }
 

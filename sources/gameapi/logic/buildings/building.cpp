@@ -201,10 +201,11 @@ bool Building::isOn(const StarBase* starBase, const Building* building, uint32_t
 }
 
 Building::Watch::Watch(const Building* building)
-    : mStarBase(building->getStarBase()), mBuilding(building), mUID(building->getUID()) {}
+    : BaseObject::Watch(building), mStarBase(building->getStarBase()), mBuilding(building),
+      mUID(building->getUID()) {}
 
 bool Building::Watch::holds() const {
-    return mBaseWatch.holds() && isOn(mStarBase, mBuilding, mUID);
+    return BaseObject::Watch::holds() && isOn(mStarBase, mBuilding, mUID);
 }
 
 Process* Building::createOwnProcess(int processType, const Watch& watch) {

@@ -91,14 +91,12 @@ public:
     // the base was not released and still holds the building. When not, the caller stops
     // without touching either and sends no action. While it lives, what a script ends is freed
     // only after it.
-    class Watch {
+    class Watch : public BaseObject::Watch {
     public:
         explicit Watch(const Building* building);
         bool holds() const;
 
     private:
-        luaKiv::CallScope mHold;
-        profile::BaseWatch mBaseWatch;
         const StarBase* mStarBase;
         const Building* mBuilding;
         uint32_t mUID;

@@ -90,11 +90,15 @@ Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell
         return nullptr;
     // Placed on the map first: a decoration the map refuses is neither paid for nor reported.
     Decoration* decoration = place(type, 0, starBase, cell);
-    if (!decoration || !establish(decoration)) return nullptr;
+    if (!decoration) return nullptr;
+    // The map's and the crystals' handlers may release the base or remove the decoration.
+    const Watch watch(decoration);
+    if (!establish(decoration) || !watch.holds()) return nullptr;
     if (price != 0 && !starBase->addCrystals(-price, "Decor buy")) {
-        destroy(decoration);
+        if (watch.holds()) destroy(decoration);
         return nullptr;
     }
+    if (!watch.holds()) return nullptr;
     decoration->sendPlacement(protocol::sbaDecorationBuy);
     return decoration;
 }
@@ -102,7 +106,9 @@ Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell
 Decoration* Decoration::tutor_create(int type, StarBase* starBase, const math::Vec2& cell) {
     if (!KIV_REPORT(starBase) || !validDecorationType(type) || !finiteCell(cell)) return nullptr;
     Decoration* decoration = place(type, 0, starBase, cell);
-    if (!decoration || !establish(decoration)) return nullptr;
+    if (!decoration) return nullptr;
+    const Watch watch(decoration);
+    if (!establish(decoration) || !watch.holds()) return nullptr;
     decoration->sendPlacement(protocol::sbaDecorationSet);
     return decoration;
 }
@@ -143,7 +149,7 @@ void Decoration::leave(int action, int refund) {
     luaKiv::detachObject(this);
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
     // Either handler may release the base; a released base takes its decorations with it.
-    profile::BaseWatch watch;
+    const Watch watch(this);
     if (refund > 0 && mStarBase) mStarBase->addCrystals(refund, "Decor sell");
     if (!watch.holds()) return;
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)

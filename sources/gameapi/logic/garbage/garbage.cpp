@@ -153,21 +153,33 @@ bool Garbage::canRemove() const {
 bool Garbage::startRemove() {
     if (!KIV_REPORT_MSG(canRemove(), "can")) return false;
     if (!mStarBase->getDrones()->hasFreeDrone(false)) return false;
+    // The drones' and the resources' handlers may release the base or remove the garbage.
+    const Watch watch(this);
     Process* process = mStarBase->createProcess(Process::RemoveGarbage, this);
-    if (!KIV_REPORT_MSG(process, "mRemoveProcess")) return false;
-    const int cost = getInfo_removeCost(mType);
-    if (cost > 0 && !mStarBase->addResource(getInfo_removeCostResource(mType), -cost)) {
+    if (!watch.holds()) {
         Process::destroy(process);
         return false;
     }
+    if (!KIV_REPORT_MSG(process, "mRemoveProcess")) return false;
+    // Taken before the payment: a garbage the payment's handler removes takes its process along.
     mRemoveProcess = process;
+    const int cost = getInfo_removeCost(mType);
+    if (cost > 0 && !mStarBase->addResource(getInfo_removeCostResource(mType), -cost)) {
+        if (!watch.holds()) return false;
+        mRemoveProcess = nullptr;
+        Process::destroy(process);
+        return false;
+    }
+    if (!watch.holds()) return true;
     protocol::starBaseAction(protocol::sbaGarbageRemoveStart, {protocol::Param("objUID", int(getUID()))});
     return true;
 }
 
 bool Garbage::cancelRemove() {
     if (!KIV_REPORT(isRemoving())) return false;
-    if (!mRemoveProcess->cancel()) return false;
+    // The drones' handler may release the base or remove the garbage.
+    const Watch watch(this);
+    if (!mRemoveProcess->cancel() || !watch.holds()) return false;
     mRemoveProcess = nullptr;
     protocol::starBaseAction(protocol::sbaGarbageRemoveCancel, {protocol::Param("objUID", int(getUID()))});
     const int refund =

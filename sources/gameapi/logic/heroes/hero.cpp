@@ -222,12 +222,17 @@ bool Hero::startLevelUp() {
     if (!KIV_REPORT_MSG(canLevelUp(), "can")) return false;
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
+    // The drones' and the resources' handlers may release the base or remove the headquarters;
+    // the level-up process goes with either.
+    const BaseObject::Watch watch(hq());
     Process* process = hq()->createHeroLevelUpProcess(mType, mLevel + 1);
+    if (!watch.holds()) return false;
     if (!KIV_REPORT_MSG(process && mLevelUpProcess == process, "mLevelUpProcess")) return false;
     if (!payResource(base(), resource, cost)) {
-        hq()->discardHeroLevelUpProcess(process);
+        if (watch.holds()) hq()->discardHeroLevelUpProcess(process);
         return false;
     }
+    if (!watch.holds()) return true;
     heroAction(protocol::sbaHeroResearchStart);
     if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpStarted(mType);
     return true;
@@ -238,7 +243,9 @@ bool Hero::cancelLevelUp() {
     const int resource = nextLevelResource();
     const int cost = nextLevelCost();
     StarBase* starBase = base();
-    if (!mLevelUpProcess->cancel()) return false;
+    // The drones' handler may release the base or remove the headquarters.
+    const BaseObject::Watch watch(hq());
+    if (!mLevelUpProcess->cancel() || !watch.holds()) return false;
     heroAction(protocol::sbaHeroResearchCancel);
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
     if (refund > 0) starBase->addResource(resource, refund);
@@ -249,11 +256,15 @@ bool Hero::finishLevelUp() {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroLevelUp(mLevelUpProcess))
         return false;
     const int price = getNumCrystalsForFinishLevelUp();
-    if (!payCrystals(base(), price, "finish hero upgrade")) return false;
+    // The crystals' and the completion's handlers may release the base or remove the
+    // headquarters.
+    const BaseObject::Watch watch(hq());
+    if (!payCrystals(base(), price, "finish hero upgrade") || !watch.holds()) return false;
     if (!mLevelUpProcess->finishNow()) {
         payCrystals(base(), -price, "finish hero upgrade");
         return false;
     }
+    if (!watch.holds()) return true;
     heroAction(protocol::sbaHeroResearchFinishNow);
     return true;
 }
@@ -268,14 +279,19 @@ bool Hero::levelUpInstantly(bool) {
     const int cost = nextLevelCost();
     const int have = resource < resources::numResourceTypes ? base()->getResource(resource) : 0;
     const int taken = std::min(have, cost);
-    if (!payResource(base(), resource, taken)) return false;
+    // The resources', the crystals' and the completion's handlers may release the base or
+    // remove the headquarters.
+    const BaseObject::Watch watch(hq());
+    if (!payResource(base(), resource, taken) || !watch.holds()) return false;
     if (!payCrystals(base(), price, "hero upgrade instantly")) {
-        if (taken > 0) base()->addResource(resource, taken);
+        if (taken > 0 && watch.holds()) base()->addResource(resource, taken);
         return false;
     }
+    if (!watch.holds()) return false;
     setLevel(next);
     mNeedShowNewLevel = true;
     if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
+    if (!watch.holds()) return true;
     heroAction(protocol::sbaHeroResearchFinishInstantly);
     return true;
 }
@@ -293,11 +309,15 @@ bool Hero::finishRepair() {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroRepair(mRepairProcess))
         return false;
     const int price = getNumCrystalsForFinishRepair();
-    if (!payCrystals(base(), price, "finish hero repair")) return false;
+    // The crystals' and the repairs' handlers may release the base or remove the headquarters.
+    const BaseObject::Watch watch(hq());
+    if (!payCrystals(base(), price, "finish hero repair") || !watch.holds()) return false;
     const int cloneUID = mCloneUID;
     const int type = mType;
     hq()->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);
+    if (!watch.holds()) return true;
     if (!mRepairProcess || !mRepairProcess->finishNow()) return false;
+    if (!watch.holds()) return true;
     protocol::starBaseAction(
         protocol::sbaHeroRepairFinishNow,
         {protocol::Param("hero_type", typeToProto(type)), protocol::Param("clone_uid", cloneUID)});

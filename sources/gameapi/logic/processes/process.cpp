@@ -113,6 +113,9 @@ int Process::getFinishNowPrice() const {
 
 bool Process::finishNow() {
     if (!KIV_REPORT(canFinishNow())) return false;
+    // The completion's handlers may end this process (with its owner or its base): it is freed
+    // only after its own end below.
+    const luaKiv::CallScope hold;
     complete();
     destroy(this);
     return true;
@@ -120,6 +123,8 @@ bool Process::finishNow() {
 
 bool Process::cancel() {
     if (mCancelled) return true;
+    // The drones' handler may end this process (with its owner or its base).
+    const luaKiv::CallScope hold;
     if (mStarBase) mStarBase->onProcessCancelled(this);
     mCancelled = true;
     return true;

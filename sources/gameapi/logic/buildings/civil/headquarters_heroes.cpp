@@ -87,7 +87,9 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
 }
 
 Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {
-    Process* process = mStarBase ? mStarBase->createProcess(Process::HeroLevelUp, this) : nullptr;
+    if (!mStarBase) return nullptr;
+    const Watch watch(this);
+    Process* process = createOwnProcess(Process::HeroLevelUp, watch);
     if (!process) return nullptr;
     auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
     Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);

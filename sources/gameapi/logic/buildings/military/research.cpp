@@ -186,8 +186,12 @@ bool Research::finishUpgrade() {
     if (!mOwner->canFinishProcess(mProcess)) return false;
     StarBase* base = starBase();
     const int price = mOwner->getNumCrystalsForFinishProcess(mProcess);
+    // The completion's and the crystals' handlers may release the base or remove the building.
+    const Building::Watch watch(mOwner);
     if (!mProcess->finishNow()) return false;
+    if (!watch.holds()) return true;
     if (price > 0) base->addCrystals(-price, mRules.finishReason);
+    if (!watch.holds()) return true;
     sendAction(mRules.finishAction, type);
     return true;
 }
@@ -257,7 +261,9 @@ bool Research::upgradeInstantly(int type) {
     if (!watch.holds()) return false;
     if (!setLevel(type, level + 1)) return false;
     base->addExpForTime(seconds);
+    if (!watch.holds()) return true;
     if (mRules.updatesQuests) base->getQuests()->updateActions(2);
+    if (!watch.holds()) return true;
     sendAction(mRules.instantAction, type, crystals);
     return true;
 }
@@ -268,8 +274,10 @@ bool Research::onProcessFinished(Process* process) {
     mProcess = nullptr;
     if (!research || !setLevel(research->getResearchType(), research->getTargetLevel())) return false;
     if (StarBase* base = starBase()) {
+        // The experience's handlers may release the base.
+        const profile::BaseWatch watch;
         base->addExpForTime(research->getDuration());
-        if (mRules.updatesQuests) base->getQuests()->updateActions(2);
+        if (watch.holds() && mRules.updatesQuests) base->getQuests()->updateActions(2);
     }
     return true;
 }

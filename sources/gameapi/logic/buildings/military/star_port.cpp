@@ -455,9 +455,13 @@ bool StarPort::cancelUnitProduction() {
     if (!KIV_REPORT(mProductionProcess)) return false;
     bool res = true;
     int type = 0, count = 0;
+    // Each refund's handler may release the base or remove the port: the loop stops there.
+    const Watch watch(this);
     while (res && mProductionProcess && mProductionProcess->getQueueSize() > 0 &&
-           mProductionProcess->getItemAt(0, type, count))
+           mProductionProcess->getItemAt(0, type, count)) {
         res = removeUnitFromProduction(type, count);
+        if (!watch.holds()) return true;
+    }
     return KIV_REPORT(res);
 }
 

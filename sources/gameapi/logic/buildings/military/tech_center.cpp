@@ -288,9 +288,13 @@ bool TechCenter::cancelTechProduction() {
     if (!KIV_REPORT(mProductionTechProcess)) return false;
     bool res = true;
     int type = 0, count = 0;
+    // Each refund's handler may release the base or remove the building: the loop stops there.
+    const Watch watch(this);
     while (res && mProductionTechProcess && mProductionTechProcess->getQueueSize() > 0 &&
-           mProductionTechProcess->getItemAt(0, type, count))
+           mProductionTechProcess->getItemAt(0, type, count)) {
         res = removeTechFromProduction(type, count);
+        if (!watch.holds()) return true;
+    }
     return KIV_REPORT(res);
 }
 

@@ -4,11 +4,16 @@
 #include "native/core/call_gate.h"
 #include "sources/gameapi/logic/boost/mine_boost_helper.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
+#include "sources/gameapi/logic/buildings/military/unit_research.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/garbage/garbage.h"
+#include "sources/gameapi/logic/heroes/heroes.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/buildings/building_fixture.h"
 #include "tests/sources/gameapi/logic/buildings/star_port_kinds.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 
 #include <functional>
@@ -17,6 +22,8 @@ namespace star_base_release_test {
 
 using gameAPI::Building;
 using gameAPI::Decoration;
+using gameAPI::Garbage;
+using gameAPI::Hero;
 using gameAPI::StarBase;
 namespace pd = game_logic::profile_data;
 
@@ -24,7 +31,7 @@ constexpr int kFlagUSA = 18;
 
 class StarBaseReleaseTest : public test::BuildingFixture {
 protected:
-    static constexpr uint32_t kMine = 2, kPort = 3;
+    static constexpr uint32_t kHQ = 1, kMine = 2, kPort = 3, kAcademy = 4, kGarbage = 11;
 
     void SetUp() override {
         BuildingFixture::SetUp();
@@ -40,17 +47,37 @@ protected:
         plist::Elem limits = install(config::getIndexByName("decoration_limit")).addArray("flag_usa");
         for (int limit : {0, 1, 2})
             limits.addInt(nullptr, limit);
+        // Marines are researched at the academy for 10 titan in an hour.
+        plist::Elem marines = config::get(gameAPI::units::kUnitsConfig)
+                                  .getElement(gameAPI::units::getUnitTypeName(test::kMarine));
+        for (int level = 0; level < 3; ++level) {
+            plist::Elem entry = marines.getElementAt(uint32_t(level));
+            entry.addInt("researcher_level", 1);
+            entry.addInt("research_cost", 10);
+            entry.addString("research_cost_resource", "titan");
+            entry.addString("research_time", "1h");
+        }
+        plist::Elem asteroid = install(config::getIndexByName("garbage")).addDict("asteroid1");
+        asteroid.addInt("remove_cost", 100);
+        asteroid.addString("remove_cost_resource", "titan");
+        asteroid.addString("remove_time", "1m30s");
+        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
     }
 
-    // An own base with a headquarters (1), a titan mine (2) and a star port of level 2 with a
-    // ship of level 1 (3), made the profile's current base.
+    // An own base with a headquarters (1) holding a killer hero of level 1, a titan mine (2), a
+    // star port of level 2 with a ship of level 1 (3), an academy (4) and a garbage (11), made
+    // the profile's current base.
     StarBase* currentBase() {
         test::ProfileBuilder builder(pd::MODE_OWN);
         builder.crystals(1000)
             .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
             .building(kMine, Building::btTitanMine)
             .building(kPort, Building::btStarPort, 2)
+            .building(kAcademy, Building::btAcademy)
+            .garbage(kGarbage)
             .drone(500);
+        *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() =
+            records::hero(game_logic::heroes::HERO_TYPE_KILLER, 1, 1);
         for (auto& build : *builder.edit().mutable_star_base()->mutable_builds())
             if (build.uid() == kPort) {
                 auto* ship = build.add_star_ships();
@@ -67,10 +94,13 @@ protected:
 
 enum class HookAction { releaseBase, removeBuilding };
 
-// The call that raises the event, and the building it runs on.
+// The call that raises the event, and the building it runs on; for another object, how the hook
+// ends it and whether it is gone.
 struct Trigger {
     std::function<void()> call;
     uint32_t building;
+    std::function<void()> removeOther = nullptr;
+    std::function<bool()> otherGone = nullptr;
 };
 
 Building* newStorage(StarBase* base) {
@@ -80,6 +110,19 @@ Building* newStorage(StarBase* base) {
 gameAPI::StarPort* portOf(StarBase* base) {
     Building* port = base->getBuildingByUID(3);
     return port ? port->getStarPort() : nullptr;
+}
+
+Hero* killerOf(StarBase* base) {
+    return base->getHeroesInventory()->getHeroByType(Hero::killer);
+}
+
+// A call on the base's garbage: the hook's removal is the garbage's.
+Trigger onGarbage(StarBase* base, uint32_t uid, std::function<void(Garbage*)> call) {
+    Garbage* garbage = base->getGarbageByUID(int(uid));
+    EXPECT_NE(garbage, nullptr);
+    return {[garbage, call] { call(garbage); }, 0,
+            [base, uid] { Garbage::destroy(base->getGarbageByUID(int(uid))); },
+            [base, uid] { return base->getGarbageByUID(int(uid)) == nullptr; }};
 }
 
 TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops) {
@@ -135,6 +178,53 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         gameAPI::protocol::sendActions(false);
         return {[port] { port->addUnitToProduction(test::kMarine, 2); }, kPort};
     };
+    const auto heroLevelUp = [](StarBase* base) -> Trigger {
+        Hero* hero = killerOf(base);
+        return {[hero] { hero->startLevelUp(); }, kHQ};
+    };
+    const auto heroRunningLevelUp = [](StarBase* base, std::function<void(Hero*)> call) -> Trigger {
+        Hero* hero = killerOf(base);
+        EXPECT_TRUE(hero->startLevelUp());
+        gameAPI::protocol::sendActions(false);
+        return {[hero, call] { call(hero); }, kHQ};
+    };
+    const auto heroCancel = [=](StarBase* base) {
+        return heroRunningLevelUp(base, [](Hero* hero) { hero->cancelLevelUp(); });
+    };
+    const auto heroFinish = [=](StarBase* base) {
+        return heroRunningLevelUp(base, [](Hero* hero) { hero->finishLevelUp(); });
+    };
+    const auto heroInstant = [](StarBase* base) -> Trigger {
+        Hero* hero = killerOf(base);
+        return {[hero] { hero->levelUpInstantly(false); }, kHQ};
+    };
+    const auto researchFinish = [](StarBase* base) -> Trigger {
+        gameAPI::BaseUnitResearch* academy = base->getBuildingByUID(kAcademy)->getUnitResearch();
+        EXPECT_TRUE(academy->startUnitUpgrade(test::kMarine));
+        gameAPI::protocol::sendActions(false);
+        return {[academy] { academy->finishUnitUpgrade(); }, kAcademy};
+    };
+    const auto garbageRemoval = [](StarBase* base) {
+        return onGarbage(base, kGarbage, [](Garbage* garbage) { garbage->startRemove(); });
+    };
+    const auto garbageCancel = [](StarBase* base) {
+        EXPECT_TRUE(base->getGarbageByUID(int(kGarbage))->startRemove());
+        gameAPI::protocol::sendActions(false);
+        return onGarbage(base, kGarbage, [](Garbage* garbage) { garbage->cancelRemove(); });
+    };
+    const auto boughtDecoration = [](StarBase* base) -> Trigger {
+        return {[base] {
+                    Decoration::buy(kFlagUSA, base, {30, 30});
+                },
+                0, [base] { Decoration::destroy(base->getDecoration(base->getDecorationsCount() - 1)); },
+                [base] { return base->getDecorationsCount() == 0; }};
+    };
+    const auto productionCancel = [](StarBase* base) -> Trigger {
+        gameAPI::StarPort* port = portOf(base);
+        EXPECT_TRUE(port && port->startShipUpgrade(-1) && port->addUnitToProduction(test::kMarine, 1));
+        gameAPI::protocol::sendActions(false);
+        return {[port] { port->cancelUnitProduction(); }, kPort};
+    };
     const Case cases[] = {
         {"a cancelled construction", "onUpgradeCancel", releaseBase, cancelledConstruction},
         {"a cancelled construction, on the drone", "onDronesStateChanged", releaseBase,
@@ -177,11 +267,46 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
          [](StarBase*) -> Trigger {
              return {[] { gameAPI::profile::startPurchaseByName("crys500"); }, 0};
          }},
+        {"a unit production's cancel, on the refund", "onChangeResourcesCount", releaseBase,
+         productionCancel},
+        {"a unit production's cancel, on the refund", "onChangeResourcesCount", removeBuilding,
+         productionCancel},
+        {"a unit research's finish, on the experience", "onExpChanged", releaseBase, researchFinish},
+        {"a unit research's finish, on the experience", "onExpChanged", removeBuilding, researchFinish},
+        {"a unit research's finish, on the payment", "onCrystalsChange", releaseBase, researchFinish},
+        {"a unit research's finish, on the payment", "onCrystalsChange", removeBuilding, researchFinish},
+        {"a garbage's removal, on the drone", "onDronesStateChanged", releaseBase, garbageRemoval},
+        {"a garbage's removal, on the drone", "onDronesStateChanged", removeBuilding, garbageRemoval},
+        {"a garbage's removal, on the payment", "onChangeResourcesCount", releaseBase, garbageRemoval},
+        {"a garbage's removal, on the payment", "onChangeResourcesCount", removeBuilding, garbageRemoval},
+        {"a garbage's cancelled removal, on the drone", "onDronesStateChanged", releaseBase, garbageCancel},
+        {"a garbage's cancelled removal, on the drone", "onDronesStateChanged", removeBuilding,
+         garbageCancel},
+        {"a bought decoration, on the payment", "onCrystalsChange", releaseBase, boughtDecoration},
+        {"a bought decoration, on the payment", "onCrystalsChange", removeBuilding, boughtDecoration},
+        {"a hero's level-up, on the drone", "onDronesStateChanged", releaseBase, heroLevelUp},
+        {"a hero's level-up, on the drone", "onDronesStateChanged", removeBuilding, heroLevelUp},
+        {"a hero's level-up, on the payment", "onChangeResourcesCount", releaseBase, heroLevelUp},
+        {"a hero's level-up, on the payment", "onChangeResourcesCount", removeBuilding, heroLevelUp},
+        {"a hero's cancelled level-up, on the drone", "onDronesStateChanged", releaseBase, heroCancel},
+        {"a hero's cancelled level-up, on the drone", "onDronesStateChanged", removeBuilding, heroCancel},
+        {"a hero's finished level-up, on the payment", "onCrystalsChange", releaseBase, heroFinish},
+        {"a hero's finished level-up, on the payment", "onCrystalsChange", removeBuilding, heroFinish},
+        {"a hero's finished level-up, on the completion", "onHeroLevelUpComplete", releaseBase, heroFinish},
+        {"a hero's finished level-up, on the completion", "onHeroLevelUpComplete", removeBuilding,
+         heroFinish},
+        {"a hero's instant level-up, on the payment", "onChangeResourcesCount", releaseBase, heroInstant},
+        {"a hero's instant level-up, on the payment", "onChangeResourcesCount", removeBuilding, heroInstant},
+        {"a hero's instant level-up, on the crystals", "onCrystalsChange", releaseBase, heroInstant},
+        {"a hero's instant level-up, on the crystals", "onCrystalsChange", removeBuilding, heroInstant},
+        {"a hero's instant level-up, on the completion", "onHeroLevelUpComplete", releaseBase, heroInstant},
+        {"a hero's instant level-up, on the completion", "onHeroLevelUpComplete", removeBuilding,
+         heroInstant},
     };
     for (const Case& c : cases) {
         for (bool insideScript : {false, true}) {
             SCOPED_TRACE(std::string(c.name) +
-                         (c.action == releaseBase ? ", base released" : ", building removed") +
+                         (c.action == releaseBase ? ", base released" : ", its object removed") +
                          (insideScript ? ", inside a script call" : ""));
             StarBase* base = currentBase();
             const Trigger trigger = c.prepare(base);
@@ -197,6 +322,9 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
                 if (c.action == releaseBase) {
                     gameAPI::profile::releaseStarBase();
                     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+                } else if (trigger.removeOther) {
+                    trigger.removeOther();
+                    EXPECT_TRUE(trigger.otherGone());
                 } else {
                     Building::destroy(base->getBuildingByUID(trigger.building));
                     EXPECT_EQ(base->getBuildingByUID(trigger.building), nullptr);
@@ -217,7 +345,10 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
                 EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
             } else {
                 EXPECT_EQ(gameAPI::profile::getStarBase(), base);
-                EXPECT_EQ(base->getBuildingByUID(trigger.building), nullptr);
+                if (trigger.otherGone)
+                    EXPECT_TRUE(trigger.otherGone());
+                else
+                    EXPECT_EQ(base->getBuildingByUID(trigger.building), nullptr);
                 hookOn(c.event, [] {});
                 gameAPI::profile::releaseStarBase();
             }
