@@ -46,6 +46,16 @@ std::vector<std::string> gChat;
 bool fakeActive() {
     return gActive;
 }
+
+// Restarts the shell with the program's routine that makes the scene's map objects.
+void restartWithMapObjects() {
+    game::stop();
+    game::ShellServices services;
+    services.isAppActive = &fakeActive;
+    services.createMapObjects = game::programServices().createMapObjects;
+    ASSERT_TRUE(game::start(services));
+}
+
 void fakeChatStart(const char* id, const char* name, const char* country) {
     gChat.push_back(std::string("start ") + id + " " + name + " " + country);
 }
@@ -477,11 +487,7 @@ TEST_F(GameShellServerTest, ScriptsControlTheGameThroughTheRunningShell) {
 // The program's scene building: one map object per building, bound to it as its own class and
 // established at its cell, in the order of the building kinds.
 TEST_F(GameShellServerTest, TheSceneGetsAMapObjectForEachBuilding) {
-    game::stop();
-    game::ShellServices services;
-    services.isAppActive = &fakeActive;
-    services.createMapObjects = game::programServices().createMapObjects;
-    ASSERT_TRUE(game::start(services));
+    ASSERT_NO_FATAL_FAILURE(restartWithMapObjects());
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
                                   .playerId("p1")
                                   .building(7, gameAPI::Building::btTitanStorage, 1)
@@ -523,11 +529,7 @@ TEST_F(GameShellServerTest, ASceneBuildHookMayReleaseTheBaseOrRemoveItsBuilding)
     };
     const char* const everyObject = "headquarters Headquarters;headquarters here;titan_storage TitanStorage;"
                                     "titan_storage here;titan_storage TitanStorage;titan_storage here";
-    game::stop();
-    game::ShellServices services;
-    services.isAppActive = &fakeActive;
-    services.createMapObjects = game::programServices().createMapObjects;
-    ASSERT_TRUE(game::start(services));
+    ASSERT_NO_FATAL_FAILURE(restartWithMapObjects());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
@@ -622,11 +624,7 @@ TEST_F(GameShellServerTest, TheEventShipVisitsTheOwnBaseInsideItsPeriod) {
         {"forced outside", pd::MODE_OWN, 100, 200, true, true},
         {"a guest's view", pd::MODE_GUEST, -100, 100, true, false},
     };
-    game::stop();
-    game::ShellServices services;
-    services.isAppActive = &fakeActive;
-    services.createMapObjects = game::programServices().createMapObjects;
-    ASSERT_TRUE(game::start(services));
+    ASSERT_NO_FATAL_FAILURE(restartWithMapObjects());
     for (const auto& c : cases) {
         event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
         gameAPI::StarBase* base = loadOwn(test::ProfileBuilder(c.mode).playerId("p1").modeRecords().build());
