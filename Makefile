@@ -63,8 +63,9 @@ bench: deps build/release/CMakeCache.txt
 	if [ -n "$$failed" ]; then echo "benchmarks that missed a target:$$failed"; exit 1; fi
 
 # libFuzzer targets are built with clang; each runs for FUZZ_SECONDS. Then the script fuzzer of the
-# game tests runs new seeds in the sanitizer build (KIV_SCRIPT_FUZZ_SEEDS, KIV_SCRIPT_FUZZ_STEPS and
-# KIV_SCRIPT_FUZZ_FIRST_SEED set how many, how long and from where; see fuzz/run-script-fuzzer.sh).
+# game tests runs new seeds in the sanitizer build (KIV_SCRIPT_FUZZ_SEEDS, KIV_SCRIPT_FUZZ_STEPS,
+# KIV_SCRIPT_FUZZ_FIRST_SEED and KIV_SCRIPT_FUZZ_JOBS set how many, how long, from where and how many
+# at once; see fuzz/run-script-fuzzer.sh).
 FUZZ_SECONDS ?= 30
 fuzz: deps build/test/CMakeCache.txt
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON

@@ -95,7 +95,9 @@ void CorporationInfo::setId(const char* corporationId) {
         gCorporationHooks.setWarsCorporationId(mStarBase, mId.c_str());
     chat::setCustomInfoValue("corpId", mId.c_str());
     if (mId.empty()) return;
+    const BaseObject::Watch watch(nullptr); // a quest's handler may release the base
     mStarBase->getQuests()->onJoinCorp();
+    if (!watch.holds()) return;
     if (gCorporationHooks.updateMembershipQuests) gCorporationHooks.updateMembershipQuests(mStarBase);
 }
 

@@ -192,16 +192,22 @@ void DailyRewards::applyDay(int index) {
         index >= 0 && index < int(mDays.size()) && mDays[uint32_t(index)].state == dr::dsProcessing;
     if (!KIV_REPORT_MSG(processing, "false")) return;
     Day& applied = mDays[uint32_t(index)];
+    // A payout's handler may release the base: the day stops there.
+    const BaseObject::Watch watch(nullptr);
     if (applied.crystals > 0) mStarBase->addCrystals(applied.crystals, "from_daily_reward");
-    if (applied.antimatter > 0) mStarBase->addResource(resources::rtAntimatter, applied.antimatter);
-    if (applied.advisorCrystals > 0) mStarBase->addCrystals(applied.advisorCrystals, "from_advisor_reward");
-    if (applied.advisorAntimatter > 0)
+    if (watch.holds() && applied.antimatter > 0)
+        mStarBase->addResource(resources::rtAntimatter, applied.antimatter);
+    if (watch.holds() && applied.advisorCrystals > 0)
+        mStarBase->addCrystals(applied.advisorCrystals, "from_advisor_reward");
+    if (watch.holds() && applied.advisorAntimatter > 0)
         mStarBase->addResource(resources::rtAntimatter, applied.advisorAntimatter);
+    if (!watch.holds()) return;
     if (!hasBuildingReward(applied)) {
         protocol::starBaseAction(protocol::sbaClaimDailyReward, {protocol::Param("day", index)});
         protocol::sendActions(false);
     }
     for (const Reward& item : applied.rewards) {
+        if (!watch.holds()) return;
         switch (item.type) {
         case dr::drResources: {
             const int capacity = mStarBase->getResourceCapacity(item.value);
@@ -232,6 +238,7 @@ void DailyRewards::applyDay(int index) {
             break;
         }
     }
+    if (!watch.holds()) return;
     applied.state = dr::dsTaken;
     mRemainingTime = updateTime();
     const bool last = mCurrentDay == int(mDays.size()) - 1;

@@ -130,6 +130,7 @@ private:
     const SupplyPackSlot* boughtSlot(int index, int type) const;
     bool _makeRequest(const char* name, gs_protocol::KeyValues& args);
     GSProtocol::Request* sendRequest(const char* name, const gs_protocol::KeyValues& args);
+    // False when the payment failed or its handler released the base: then the caller stops.
     bool payCrystals(int price, const char* reason);
     bool paySupplyPack(const char* packName, int sign);
     void onInventoryReply(const GSProtocol::Response* response);

@@ -163,7 +163,7 @@ bool Inventory::canBuyNewSlot() const {
 
 bool Inventory::buyNewSlot(int unblockObjectUID) {
     if (!KIV_REPORT_MSG(canBuyNewSlot(), "can")) return false;
-    if (!mStarBase->addCrystals(-getInfo_getSlotPriceCrystalsCount(), "buy module slot")) return false;
+    if (!payCrystals(getInfo_getSlotPriceCrystalsCount(), "buy module slot")) return false;
     if (unblockObjectUID < 1) {
         protocol::starBaseAction(protocol::sbaModulesBuySlot);
     } else {
@@ -252,7 +252,8 @@ bool Inventory::canOpenLockedBox(LockedBox* box) const {
 }
 
 bool Inventory::payCrystals(int price, const char* reason) {
-    return price == 0 || mStarBase->addCrystals(-price, reason);
+    const BaseObject::Watch watch(nullptr);
+    return (price == 0 || mStarBase->addCrystals(-price, reason)) && watch.holds();
 }
 
 bool Inventory::openLockedBox(LockedBox* box) {
@@ -297,10 +298,13 @@ bool Inventory::canBuySupplyPack(const char* packName, bool isModuleTutorial) co
 
 // Takes (sign -1) or gives back (sign 1) the price of a pack.
 bool Inventory::paySupplyPack(const char* packName, int sign) {
+    const BaseObject::Watch watch(nullptr);
     const int cost = ModulesSupplyPacks::getPackCost(packName);
-    if (ModulesSupplyPacks::isPackByCrystals(packName))
-        return mStarBase->addCrystals(sign * cost, "buy supply pack");
-    return mStarBase->addResource(ModulesSupplyPacks::getPackCostType(packName), sign * cost);
+    const bool paid =
+        ModulesSupplyPacks::isPackByCrystals(packName)
+            ? mStarBase->addCrystals(sign * cost, "buy supply pack")
+            : mStarBase->addResource(ModulesSupplyPacks::getPackCostType(packName), sign * cost);
+    return paid && watch.holds();
 }
 
 bool Inventory::buySupplyPack(const char* packName, bool isModuleTutorial) {

@@ -272,9 +272,14 @@ void Quest::setFailedManual() {
 
 bool Quest::claimReward() {
     if (!KIV_REPORT_MSG(canClaimReward(), "can")) return false;
+    // A payout's handler may release the base: the claim stops there.
+    const BaseObject::Watch watch(nullptr);
     if (mRewardTitan > 0) mStarBase->addResource(resources::rtTitan, mRewardTitan);
+    if (!watch.holds()) return false;
     if (mRewardEnergy > 0) mStarBase->addResource(resources::rtEnergy, mRewardEnergy);
+    if (!watch.holds()) return false;
     if (mRewardCrystals > 0) mStarBase->addCrystals(mRewardCrystals, "quest");
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaQuestClaimReward, {{"quest_id", getName()}});
     mRewardClaimed = true;
     mActive = false;

@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "proto/profile_data.pb.h"
 #include "proto/quests.pb.h"
+#include "sources/gameapi/logic/baseobject/base_object.h"
 
 #include <cstring>
 
@@ -122,7 +123,9 @@ void QuestList::updateActiveQuests() {
 
 bool QuestList::claim(QuestGroup& group, Quest* quest) {
     if (!KIV_REPORT_MSG(quest->canClaimReward(), "canClaimReward")) return false;
-    if (!quest->claimReward()) return false;
+    // The claim's handlers may release the base, and the list with it.
+    const BaseObject::Watch watch(nullptr);
+    if (!quest->claimReward() || !watch.holds()) return false;
     group.activeIndex = -1;
     updateActiveQuests();
     return true;
@@ -181,9 +184,13 @@ bool QuestList::failedAllIncompleteQuests(const char* groupName) {
 
 template <class Fn> void QuestList::forEachQuest(Fn fn) {
     if (!mStarBase) return;
+    // A quest's completion handler may release the base, and the list with it.
+    const BaseObject::Watch watch(nullptr);
     for (QuestGroup& group : mQuestGroups)
-        for (const auto& quest : group.quests)
+        for (const auto& quest : group.quests) {
             fn(*quest);
+            if (!watch.holds()) return;
+        }
 }
 
 void QuestList::checkQuests(int actionType) {

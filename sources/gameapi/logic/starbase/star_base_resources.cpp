@@ -215,7 +215,10 @@ bool StarBase::addExp(int exp) {
     if (total != oldExp) mPlayerInfo.setExp(int(total));
     if (rank != oldRank) mPlayerInfo.setRank(int(rank));
     if (mEventHandler) {
+        // The rank's handler may release the base.
+        const BaseObject::Watch watch(nullptr);
         if (rank != oldRank) mEventHandler->onRankChanged();
+        if (!watch.holds()) return true;
         if (total != oldExp) mEventHandler->onExpChanged();
     }
     return true;
@@ -251,11 +254,14 @@ bool StarBase::buyResource(int resourceType, int count) {
                          : resourceType == resources::rtEnergy ? "buy energy"
                                                                : "buy resource";
     const int price = resources::getCrystalsForResources(resourceType, count);
-    if (!addCrystals(-price, reason)) return false;
+    // The payment's or the storing's handler may release the base: then nothing more is done or sent.
+    const BaseObject::Watch watch(nullptr);
+    if (!addCrystals(-price, reason) || !watch.holds()) return false;
     if (!addResource(resourceType, count)) {
         addCrystals(price, reason); // storing failed: the crystals go back, nothing is sent
         return false;
     }
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaResourceBuyV2,
                              {{"resource_type", int32_t(resources::typeToProto(resourceType))},
                               {"resource_count", int32_t(count)},

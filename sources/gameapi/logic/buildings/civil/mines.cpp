@@ -79,7 +79,10 @@ bool BaseMine::collectResources() {
     const int room = mStarBase->getFreeSpaceForResource(type);
     // Only whole units reach the storages; the fraction stays in the mine.
     const int amount = int(std::min(available, double(std::max(room, 0))));
+    const Watch watch(this);
     if (amount <= 0 || !mStarBase->addResource(type, amount)) return false;
+    // The storing's handler may have released the base or removed the mine: the collection stops.
+    if (!watch.holds()) return false;
     addResource(type, -double(amount));
     protocol::starBaseAction(protocol::sbaMineCollectResources,
                              {protocol::Param("objUID", int(getUID())),

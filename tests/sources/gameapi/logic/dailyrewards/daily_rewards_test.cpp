@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/modules/module_lua.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
 
@@ -119,6 +120,37 @@ TEST_F(DailyRewardsTest, ClaimingADayGrantsItAndRestartsTheCountdown) {
     rewards->claimReward(-1);
     EXPECT_EQ(takeAsserts(), Asserts(3, "false"));
     EXPECT_FALSE(rewards->checkCanTakeCurrentDay());
+}
+
+// A grant's handler that releases the base ends the claim there: nothing more is granted, sent or
+// told.
+TEST_F(DailyRewardsTest, AClaimStopsWhenAGrantsHandlerReleasesTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+        std::string actions;
+    } cases[] = {
+        {"onCrystalsChange", "onCrystalsChange 50 from_daily_reward", ""},
+        {"onChangeResourcesCount",
+         "onCrystalsChange 50 from_daily_reward;onCrystalsChange 20 "
+         "from_advisor_reward;onChangeResourcesCount",
+         "claim_daily_reward(day=1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        DailyRewards* rewards = own({{false, true}, {true, false, 50, 20, 0, 10, 3}, {}}, 1);
+        mBase->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        clearCalls();
+        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        rewards->claimReward(1);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(actions(), c.actions);
+        hookOn(c.event, [] {});
+        mRecorder.clear();
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(DailyRewardsTest, ABuildingDayWaitsForItsBuilding) {

@@ -1,6 +1,7 @@
 // What changes the inventory: activation, hero slots, bought slots, seen flags and removal as
 // queued actions; the requests' guards and prices; the replies as the game-API queue delivers them.
 #include "sources/gameapi/logic/modules/supply_packs.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,37 @@ TEST_F(InventoryActionsTest, RequestsRefuseOutsideTheOwnBaseAndWhileOneRuns) {
     EXPECT_EQ(crystals(), 1000);
     EXPECT_EQ(takeAsserts(), (Asserts{"can", "can", "can"}));
     EXPECT_EQ(requests(), Requests{path("buy_supply_pack")});
+}
+
+// A payment whose handler releases the base buys nothing: no action, no request, nothing read of
+// the released inventory.
+TEST_F(InventoryActionsTest, APaymentWhoseHandlerReleasesTheBaseBuysNothing) {
+    const struct {
+        const char* name;
+        std::function<bool(Inventory*)> buy;
+    } cases[] = {
+        {"a slot", [](Inventory* inventory) { return inventory->buyNewSlot(0); }},
+        {"a slot that unblocks", [](Inventory* inventory) { return inventory->buyNewSlot(1); }},
+        {"a box key",
+         [](Inventory* inventory) { return inventory->openLockedBox(inventory->getLockedBoxByUID(1)); }},
+        {"a supply pack",
+         [](Inventory* inventory) { return inventory->buySupplyPack("crystal_pack", false); }},
+        {"a module", [](Inventory* inventory) { return inventory->buyModule("tesla", 1, 50); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inventory* inventory = ownInventory(playerModules(1, {}, {boxRecord(1, Module::tRare)}), 1000);
+        mBase->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+        mRecorder.clear();
+        EXPECT_FALSE(c.buy(inventory));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(requests(), Requests{});
+        EXPECT_EQ(actions(), "");
+        hookOn("onCrystalsChange", [] {});
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(InventoryActionsTest, PricesAreTakenBeforeTheRequestAndGivenBackWithoutOne) {

@@ -4,6 +4,7 @@
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/corporationinfo/corporation_info.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/support/star_base_support.h"
 
 #include <string>
@@ -256,6 +257,44 @@ TEST_F(QuestListTest, AFailedRecordLoadsCompletedAndOnlyTheOwnBaseClaims) {
     EXPECT_FALSE(guest.canClaimReward());
     EXPECT_FALSE(guest.claimReward());
     EXPECT_EQ(takeAsserts(), Asserts{"can"});
+}
+
+// A handler that releases the base ends the claim or the check there: nothing of the released
+// base or its quests is read or told afterwards.
+TEST_F(QuestListTest, AHandlerThatReleasesTheBaseEndsTheClaimOrTheCheck) {
+    const auto claim = [](gameAPI::StarBase* base) {
+        EXPECT_FALSE(base->getQuests()->claimRewardForActiveQuest("main"));
+    };
+    const struct {
+        const char* event;
+        std::function<void(gameAPI::StarBase*)> call;
+        std::string calls;
+        std::string actions;
+    } cases[] = {
+        {"onCrystalsChange", claim, "onCrystalsChange 30 quest", ""},
+        {"onQuestRewardClaimed", claim, "onCrystalsChange 30 quest;onQuestRewardClaimed paid",
+         "quest_claim_reward(quest_id=paid)"},
+        {"onQuestCompleted", [](gameAPI::StarBase* base) { base->getCorporationInfo()->setId("corp-9"); },
+         "onQuestCompleted corp", ""},
+    };
+    entries("main", {{"paid", "client_manual", "", 1, 0, 30}, {"corp", "join_corp"}});
+    entries("side", {{"corp_too", "join_corp"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        own({{"paid", "main", true, 1}, {"corp"}, {"corp_too", "side"}});
+        gameAPI::StarBase* base = mBase.get();
+        base->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        c.call(base);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(actions(), c.actions);
+        hookOn(c.event, [] {});
+        mRecorder.clear();
+        chat::setCustomInfoValue("corpId", "");
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(QuestListTest, AQuestWithoutAPackIsLoadedAtOnce) {

@@ -146,6 +146,14 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         gameAPI::BaseMine* mine = base->getBuildingByUID(kMine)->getMine();
         return {[mine] { mine->boost(); }, kMine};
     };
+    const auto collectedMine = [](StarBase* base) -> Trigger {
+        newStorage(base)->finishUpgradeFree();
+        gameAPI::BaseMine* mine = base->getBuildingByUID(kMine)->getMine();
+        mine->setCapacity(100);
+        mine->addResource(gameAPI::resources::rtTitan, 10);
+        EXPECT_GT(base->getFreeSpaceForResource(gameAPI::resources::rtTitan), 0);
+        return {[mine] { mine->collectResources(); }, kMine};
+    };
     const auto soldDecoration = [](StarBase* base) -> Trigger {
         Decoration* decoration = base->createDecoration(kFlagUSA, {30, 30});
         return {[decoration] { decoration->sell(); }, 0};
@@ -238,6 +246,8 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"an expired building", "onBuildingExpired", releaseBase, expiredBuilding},
         {"a boosted mine", "onCrystalsChange", releaseBase, boostedMine},
         {"a boosted mine", "onCrystalsChange", removeBuilding, boostedMine},
+        {"a mine's collection, on the storing", "onChangeResourcesCount", releaseBase, collectedMine},
+        {"a mine's collection, on the storing", "onChangeResourcesCount", removeBuilding, collectedMine},
         {"a sold decoration, on the refund", "onCrystalsChange", releaseBase, soldDecoration},
         {"a construction finishing in the base's step", "onUpgradeComplete", releaseBase,
          [this](StarBase* base) -> Trigger {
@@ -253,6 +263,10 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"an instant upgrade, on the resources", "onChangeResourcesCount", releaseBase, instantUpgrade},
         {"an instant upgrade, on the resources", "onChangeResourcesCount", removeBuilding, instantUpgrade},
         {"a sold decoration, on the sale", "onDecorationSold", releaseBase, soldDecoration},
+        {"an experience gain, on the rank", "onRankChanged", releaseBase,
+         [](StarBase* base) -> Trigger {
+             return {[base] { base->addExp(base->getExpForRankUp()); }, 0};
+         }},
         {"a ship's construction, on the drone", "onDronesStateChanged", releaseBase, shipConstruction},
         {"a ship's construction, on the drone", "onDronesStateChanged", removeBuilding, shipConstruction},
         {"a ship's construction, on the payment", "onChangeResourcesCount", releaseBase, shipConstruction},
