@@ -141,8 +141,12 @@ bool Achievements::canClaimReward(int index) const {
 bool Achievements::claimReward(int index) {
     if (!KIV_REPORT_MSG(canClaimReward(index), "canClaim")) return false;
     Info& info = mInfos[size_t(index)];
+    // A payout's handler may release the base: the claim stops there.
+    const BaseObject::Watch watch(nullptr);
     mStarBase->addCrystals(getInfo_crystals(info.mName.c_str(), info.mNumStars), "achievement complete");
+    if (!watch.holds()) return false;
     mStarBase->addExp(getInfo_exp(info.mName.c_str(), info.mNumStars));
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaAchievementClaimReward, {{"achievement_key", info.mName.c_str()}});
     ++info.mNumStars;
     return true;

@@ -268,12 +268,15 @@ bool PremiumAdvisor::exchangeResource(int resourceTypeSrc, int count, int resour
     if (!KIV_REPORT(mExchangeEnabled) || !KIV_REPORT(resourceTypeSrc != resourceTypeDest)) return false;
     const int credited = truncToInt(double(count) * mExchangeRatio);
     if (credited <= 0) return false;
-    // The source goes first; when the credit fails it comes back and nothing is sent.
-    if (!mStarBase->addResource(resourceTypeSrc, -count)) return false;
+    // The source goes first; when the credit fails it comes back and nothing is sent. A handler
+    // that releases the base ends the exchange.
+    const BaseObject::Watch watch(nullptr);
+    if (!mStarBase->addResource(resourceTypeSrc, -count) || !watch.holds()) return false;
     if (!mStarBase->addResource(resourceTypeDest, credited)) {
-        mStarBase->addResource(resourceTypeSrc, count);
+        if (watch.holds()) mStarBase->addResource(resourceTypeSrc, count);
         return false;
     }
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaFinancialAdviserResourceExchange,
                              {{"from_resource_type", int32_t(resources::typeToProto(resourceTypeSrc))},
                               {"from_resource_count", int32_t(count)},

@@ -397,18 +397,20 @@ Building* Building::createNew(BuildingType type, StarBase* starBase, const math:
                                  {protocol::Param("objUID", uid), protocol::Param("type", typeToProto(type)),
                                   protocol::Param("x", toServerCoordinate(cell.x)),
                                   protocol::Param("y", toServerCoordinate(cell.y))});
+    // The construction's and the creation's handlers may release the base.
+    const BaseObject::Watch watch(nullptr);
     if (!developer && !building->upgrade(true, withDiscount)) {
-        destroy(building);
+        if (watch.holds()) destroy(building);
         return nullptr;
     }
     // A step without duration completes at once, and a script told of it may remove the building.
-    if (!starBase->hasBuilding(building)) return nullptr;
+    if (!watch.holds() || !starBase->hasBuilding(building)) return nullptr;
     if (getInfo_isLimitedTime(type))
         building->mLimitedTimeProcess = Process::create(Process::LimitedTime, starBase, building);
     if (GameAPIEventHandler* handler = starBase->getEventHandler()) {
         handler->onBuildingCreated(building);
         // The map-object step may have destroyed the building.
-        if (!starBase->hasBuilding(building)) return nullptr;
+        if (!watch.holds() || !starBase->hasBuilding(building)) return nullptr;
     }
     return building;
 }

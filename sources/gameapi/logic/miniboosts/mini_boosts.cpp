@@ -188,9 +188,12 @@ void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
     // A boost with no room is refused before anything is paid.
     bool done = active || mBoosts.canAdd();
     if (!done) KIV_LOG_WARNING("buy(): no room for another mini boost.\n");
+    // The handlers told may release the base: the purchase stops there.
+    const BaseObject::Watch watch(nullptr);
     if (done && pay) {
         const int price = getLevelPrice(key, active ? active->getLevel() : 0);
         done = mStarBase && mStarBase->addCrystals(-price, "buy mini boost");
+        if (!watch.holds()) return;
         if (done && key.param != mbpHelicopters)
             protocol::starBaseAction(protocol::sbaMiniBoostBuy, {{"mini_boost_type", getProtoFromKey(key)}});
     }
@@ -205,6 +208,7 @@ void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
         }
         if (key.param == mbpCapacity && mStarBase) mStarBase->updateStarPortsCapacity();
         if (handler) handler->onChangeResourcesCount();
+        if (!watch.holds()) return;
     }
     if (handler) handler->onBuyMiniboost(key.param, key.target);
 }

@@ -197,10 +197,14 @@ void Missions::claimReward(int index) {
     const bool hasCards = mission.rewardHeroCardsType >= 0 && mission.rewardHeroCardsType < Hero::numTypes &&
                           mission.rewardHeroCardsCount != 0;
     if (!KIV_REPORT_MSG(mission.rewardCrystals != 0 || hasCards, "false")) return;
+    // A payout's handler may release the base: the claim stops there.
+    const BaseObject::Watch watch(nullptr);
     if (mission.rewardCrystals != 0) mStarBase->addCrystals(mission.rewardCrystals, "reward_for_mission");
+    if (!watch.holds()) return;
     if (hasCards)
         mStarBase->getHeroesInventory()->addHeroCards(mission.rewardHeroCardsType,
                                                       mission.rewardHeroCardsCount);
+    if (!watch.holds()) return;
     protocol::starBaseAction(protocol::sbaMissionClaimReward, {{"mission_level", int32_t(mission.level)}});
     mission.reset();
     notifyStateChanged(mission);

@@ -66,7 +66,9 @@ bool Surfaces::canPurchase(int surfaceType) const {
 bool Surfaces::purchase(int surfaceType) {
     const bool can = canPurchase(surfaceType);
     if (!KIV_REPORT(can)) return false;
+    const BaseObject::Watch watch(nullptr); // the payment's handler may release the base
     mStarBase->addCrystals(-getInfo_costCrystalsCount(surfaceType), "purchase surface");
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaPurchaseBackground, {{"background_id", int32_t(surfaceType)}});
     mPurchased[surfaceType] = true;
     return true;

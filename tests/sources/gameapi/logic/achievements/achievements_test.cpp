@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/achievements/achievements.h"
 
 #include "native/common/game_center.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/support/star_base_support.h"
 
 namespace achievements_test {
@@ -95,6 +96,22 @@ TEST_F(AchievementsTest, PercentAndClaims) {
     EXPECT_EQ(Achievements::getInfo_exp("win_battles", 1), 0);
     EXPECT_EQ(Achievements::getInfo_exp("", 0), 0);
     EXPECT_EQ(takeAsserts(), (Asserts{"attr.isValid()", "name && *name && forStar >= 0"}));
+}
+
+// A payout's handler that releases the base ends the claim there: nothing more is paid or sent.
+TEST_F(AchievementsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
+    for (const char* event : {"onCrystalsChange", "onExpChanged"}) {
+        SCOPED_TRACE(event);
+        StarBase* own = base();
+        own->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(event, [] { gameAPI::profile::releaseStarBase(); });
+        EXPECT_FALSE(own->getAchievements()->claimReward(0));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(actions(), "");
+        hookOn(event, [] {});
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(AchievementsTest, OnlyTheOwnBaseClaims) {

@@ -240,6 +240,18 @@ TEST_F(AdvisorTest, ExchangingResources) {
     EXPECT_EQ(takeAsserts(), Asserts{"mExchangeEnabled"});
 }
 
+// A handler of the exchange that releases the base ends it: nothing more is credited or sent.
+TEST_F(AdvisorTest, AnExchangeStopsWhereAHandlerReleasedTheBase) {
+    StarBase* own = base(true, 0, 1);
+    own->start();
+    gameAPI::profile::setStarBase(mBase.release());
+    hookOn("onChangeResourcesCount", [] { gameAPI::profile::releaseStarBase(); });
+    EXPECT_FALSE(own->getPremiumAdvisor()->exchangeResource(0, 301, 1));
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(AdvisorTest, BuyingAndExtending) {
     PremiumAdvisor* advisor = base(false)->getPremiumAdvisor();
     const int drones = mBase->getDrones()->getAdditionalDronesCount();

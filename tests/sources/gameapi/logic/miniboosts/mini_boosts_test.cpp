@@ -4,6 +4,7 @@
 #include "proto/mini_boosts.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 #include "tests/support/lua_script_file.h"
@@ -77,6 +78,37 @@ TEST_F(MiniBoostsTest, BuyingTwiceProlongsFromTheEndAndPaysTheNextLevelsPrice) {
     EXPECT_EQ(sentActions(),
               (Texts{"mini_boost_buy(mini_boost_type=3)", "mini_boost_buy(mini_boost_type=3)"}));
     takeAsserts();
+}
+
+// A handler of the purchase that releases the base ends it there: nothing more is told or sent.
+TEST_F(MiniBoostsTest, APurchaseStopsWhereAHandlerReleasedTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+        Texts actions; // what was queued before the release
+    } cases[] = {
+        {"onCrystalsChange", "onCrystalsChange -30 buy mini boost", {}},
+        {"onChangeResourcesCount",
+         "onCrystalsChange -30 buy mini boost;onChangeResourcesCount",
+         {"mini_boost_buy(mini_boost_type=3)"}},
+    };
+    lua_register(luaKiv::getLuaState(), "releaseTheBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(100).build());
+        ASSERT_NE(base, nullptr);
+        ASSERT_TRUE(run(std::string("handler.") + c.event +
+                        " = function(self, ...) table.insert(calls, table.concat({'" + c.event +
+                        "', ...}, ' ')) releaseTheBase() end"));
+        base->getMiniBoosts()->buy(kGrabTitan, true);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(sentActions(), c.actions);
+        takeAsserts();
+    }
 }
 
 TEST_F(MiniBoostsTest, PurchasesByKindAndPayment) {

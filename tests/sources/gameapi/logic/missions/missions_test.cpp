@@ -216,6 +216,18 @@ TEST_F(MissionsTest, ClaimsAndSkips) {
     EXPECT_EQ(calls(), "onMissionStateChanged 2");
 }
 
+// A payout's handler that releases the base ends the claim: nothing more is paid or sent.
+TEST_F(MissionsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
+    Missions* missions = own({{1, ms::dmCollectTitan, 5, 5, {}, 40, 3}});
+    mBase->start();
+    gameAPI::profile::setStarBase(mBase.release());
+    hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+    missions->claimReward(0);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(actions(), "");
+    takeAsserts();
+}
+
 TEST_F(MissionsTest, SeenMarksGoOutOnlyWhenSomethingChanged) {
     Missions* missions = own({{1, ms::dmCollectTitan, 0, 50}});
     missions->setMissionsSeen();

@@ -158,6 +158,9 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         Decoration* decoration = base->createDecoration(kFlagUSA, {30, 30});
         return {[decoration] { decoration->sell(); }, 0};
     };
+    const auto newBuilding = [](StarBase* base) -> Trigger {
+        return {[base] { EXPECT_EQ(newStorage(base), nullptr); }, 0};
+    };
     const auto startedUpgrade = [](StarBase* base) -> Trigger {
         Building* storage = newStorage(base);
         storage->finishUpgradeFree();
@@ -255,6 +258,9 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
              advanceSeconds(20);
              return {[base] { base->update(0.1f); }, 0};
          }},
+        {"a new building, on the drone", "onDronesStateChanged", releaseBase, newBuilding},
+        {"a new building, on the payment", "onChangeResourcesCount", releaseBase, newBuilding},
+        {"a new building, on its creation", "onBuildingCreated", releaseBase, newBuilding},
         {"a started upgrade, on the drone", "onDronesStateChanged", releaseBase, startedUpgrade},
         {"a started upgrade, on the drone", "onDronesStateChanged", removeBuilding, startedUpgrade},
         {"a started upgrade, on the payment", "onChangeResourcesCount", releaseBase, startedUpgrade},

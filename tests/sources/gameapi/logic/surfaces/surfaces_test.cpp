@@ -121,6 +121,20 @@ TEST_F(SurfacesTest, PurchaseAndSelection) {
     EXPECT_EQ(actions(), "set_background_id(background_id=5);set_background_id(background_id=5)");
 }
 
+// A payment whose handler releases the base buys nothing more: no action is sent.
+TEST_F(SurfacesTest, APaymentWhoseHandlerReleasesTheBaseSendsNothing) {
+    ProfileBuilder profile(pd::MODE_OWN);
+    profile.modeRecords().crystals(100);
+    StarBase* base = make(profile.build());
+    base->start();
+    gameAPI::profile::setStarBase(mBase.release());
+    hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+    EXPECT_FALSE(base->getSurfaces()->purchase(Surfaces::surfaceWinter));
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(actions(), "");
+    takeAsserts();
+}
+
 TEST_F(SurfacesTest, NamesAndPrices) {
     EXPECT_EQ(Surfaces::getTypeByName("landscape_winters"), Surfaces::surfaceWinter);
     EXPECT_EQ(Surfaces::getTypeByName("landscape_default"), Surfaces::surfaceDefault);
