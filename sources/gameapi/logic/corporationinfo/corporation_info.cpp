@@ -116,8 +116,9 @@ void CorporationInfo::setPlayerPosition(const char* playerPosition) {
 
 void CorporationInfo::setLevel(int level) {
     mLevel = level == 0 ? 1 : level;
+    const BaseObject::Watch watch(nullptr); // the handler may release the base
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onCorporationLevelChanged();
-    if (mStarBase) mStarBase->updateStarPortsCapacity();
+    if (mStarBase && watch.holds()) mStarBase->updateStarPortsCapacity();
 }
 
 void CorporationInfo::setExp(int exp) {
@@ -280,8 +281,11 @@ bool CorporationInfo::buyPack(const char* name) {
     if (!canBuyPack(name)) return false;
     const int cost = getPackCost(name);
     const int amount = getPackAmount(name);
-    if (!mStarBase->addCrystals(-cost, "buy_corporation_crystals")) return false;
+    // The payment's or the credit's handler may release the base: the purchase stops there.
+    const BaseObject::Watch watch(nullptr);
+    if (!mStarBase->addCrystals(-cost, "buy_corporation_crystals") || !watch.holds()) return false;
     if (amount != 0) addCorporationCrystals(amount);
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaBuyCorpCrystals, {protocol::Param("pack_name", name)});
     return true;
 }

@@ -123,6 +123,7 @@ bool EventMissions::updateProgress(int missionType, const EventMissionProgress& 
         reported = rewards::addSaturated(reported, uint64_t(std::max(progress.amount, 0)));
     }
     bool anyCompleted = false;
+    const BaseObject::Watch watch(nullptr); // a completion's handler may release the base
     for (size_t i = 0; i < mMissions.size(); ++i) {
         EventMission& mission = mMissions[i];
         if (mission.type != missionType || mission.state != ms::msActive) continue;
@@ -130,6 +131,7 @@ bool EventMissions::updateProgress(int missionType, const EventMissionProgress& 
         addPoints(mission.reward);
         anyCompleted = true;
         if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onEventMissionComplete(int(i));
+        if (!watch.holds()) return true;
     }
     if (anyCompleted) refreshMissions();
     return anyCompleted;
@@ -142,6 +144,7 @@ int EventMissions::getProgress(int missionKind) const {
 }
 
 void EventMissions::refreshMissions() {
+    const BaseObject::Watch watch(nullptr); // a handler told may release the base
     int open = 0;
     for (size_t i = 0; i < mMissions.size() && open < kMaxOpen; ++i) {
         EventMission& mission = mMissions[i];
@@ -159,15 +162,18 @@ void EventMissions::refreshMissions() {
             } else if (handler) {
                 handler->onEventMissionNew(int(i));
             }
+            if (!watch.holds()) return;
         }
         if (mission.state == ms::msActive) ++open;
     }
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onMissionComplete(0);
+    if (!watch.holds()) return;
     collectRewards();
     clearNotifications();
 }
 
 void EventMissions::collectRewards() {
+    const BaseObject::Watch watch(nullptr); // a reward's handlers may release the base
     EventRewards* track = mStarBase ? mStarBase->getEventRewards() : nullptr;
     for (int index = track ? track->getCurrentRewardIndex() : -1; index >= 0;
          index = track->getCurrentRewardIndex()) {
@@ -175,8 +181,10 @@ void EventMissions::collectRewards() {
         if (cost > mPoints) break;
         mPoints -= cost;
         track->collect(index);
+        if (!watch.holds()) return;
         protocol::starBaseAction(protocol::sbaClaimRewardByIndex, {{"reward_index", int32_t(index)}});
         if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onEventRewardCollected(index);
+        if (!watch.holds()) return;
     }
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onEventPointsChanged();
 }

@@ -328,6 +328,36 @@ TEST_F(CorporationInfoTest, CrystalPacksAreBoughtWithThePlayersCrystals) {
     }
 }
 
+// A handler that releases the base ends the purchase or the level change: nothing more is credited,
+// updated or sent.
+TEST_F(CorporationInfoTest, AHandlerThatReleasesTheBaseEndsThePurchaseOrTheLevelChange) {
+    plist::Elem small = mConfig.addDict("corp_crystals_pack").addDict("small");
+    small.addInt("corp_crystals", 100);
+    small.addInt("crystals_cost", 40);
+    const auto buy = [](CorporationInfo* info) { EXPECT_FALSE(info->buyPack("small")); };
+    const struct {
+        const char* event;
+        std::function<void(CorporationInfo*)> call;
+    } cases[] = {
+        {"onCrystalsChange", buy},
+        {"onCorporationCrystalsChanged", buy},
+        {"onCorporationLevelChanged", [](CorporationInfo* info) { info->setLevel(3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        CorporationInfo* info = own(2, "corp", 100);
+        mBase->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        mRecorder.clear();
+        c.call(info);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(actions(), "");
+        hookOn(c.event, [] {});
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(CorporationInfoTest, RefusedPaymentBuysNothing) {
     plist::Elem pack = mConfig.addDict("corp_crystals_pack").addDict("odd");
     pack.addInt("corp_crystals", 100);

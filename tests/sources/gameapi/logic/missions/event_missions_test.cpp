@@ -153,6 +153,34 @@ TEST_F(EventMissionsTest, PointsBuyTheTrackInOrder) {
     EXPECT_EQ(mBase->getEventRewards()->getCurrentRewardIndex(), 2);
 }
 
+// A reward's handler that releases the base ends the collection: nothing more is bought, told or
+// sent.
+TEST_F(EventMissionsTest, TheCollectionStopsWhereAHandlerReleasedTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+        std::string actions;
+    } cases[] = {
+        {"onCrystalsChange", "onCrystalsChange 150 event reward", ""},
+        {"onEventRewardCollected", "onCrystalsChange 150 event reward;onEventRewardCollected 0",
+         "claim_reward_by_index(reward_index=0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        EventMissions* missions = event({}, {100, 10, 10}, 150, 70);
+        mBase->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        mRecorder.clear();
+        clearCalls();
+        missions->collectRewards();
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(actions(), c.actions);
+        hookOn(c.event, [] {});
+    }
+}
+
 TEST_F(EventMissionsTest, SeenMarksGoOutOnlyAfterAChange) {
     EventMissions* missions = event({{ms::dmCollectEnergy, 0, 10, 5}});
     missions->setMissionsSeen();

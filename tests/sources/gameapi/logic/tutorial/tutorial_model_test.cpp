@@ -173,6 +173,23 @@ TEST_F(TutorialModelTest, ChangesAreReportedWithTheWholeTheme) {
     EXPECT_EQ(tutorial->getThemeStartTime(2), kServerNow);
 }
 
+// A payout's handler that releases the base ends the grant: nothing more is paid or sent.
+TEST_F(TutorialModelTest, AGrantStopsWhereAPayoutsHandlerReleasedTheBase) {
+    for (const char* event : {"onCrystalsChange", "onChangeResourcesCount"}) {
+        SCOPED_TRACE(event);
+        Tutorial* tutorial = ownTutorial();
+        mBase->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(event, [] { gameAPI::profile::releaseStarBase(); });
+        mRecorder.clear();
+        EXPECT_FALSE(tutorial->addNecessaryResources(5, 10, 0));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(actions(), "");
+        hookOn(event, [] {});
+    }
+    takeAsserts();
+}
+
 TEST_F(TutorialModelTest, NativeActions) {
     Tutorial* tutorial = ownTutorial();
     EXPECT_TRUE(tutorial->addNecessaryResources(0, 0, 0));
