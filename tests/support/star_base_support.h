@@ -368,6 +368,14 @@ protected:
         ASSERT_TRUE(
             run("handler." + method + " = function(self, ...) record('" + method + "', ...) hook() end"));
     }
+    // Starts the fixture's base as the profile's current one, whose handler's method releases it.
+    gameAPI::StarBase* releaseOn(const std::string& method) {
+        gameAPI::StarBase* base = mBase.get();
+        base->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        hookOn(method, [] { gameAPI::profile::releaseStarBase(); });
+        return base;
+    }
     std::string calls() { return eval("table.concat(calls or {}, ';')"); }
     void clearCalls() { run("calls = {}"); }
     std::string actions() const {

@@ -103,9 +103,7 @@ TEST_F(AchievementsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
     for (const char* event : {"onCrystalsChange", "onExpChanged"}) {
         SCOPED_TRACE(event);
         StarBase* own = base();
-        own->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn(event, [] { gameAPI::profile::releaseStarBase(); });
+        releaseOn(event);
         EXPECT_FALSE(own->getAchievements()->claimReward(0));
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
         EXPECT_EQ(actions(), "");

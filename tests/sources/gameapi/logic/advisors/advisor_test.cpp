@@ -243,9 +243,7 @@ TEST_F(AdvisorTest, ExchangingResources) {
 // A handler of the exchange that releases the base ends it: nothing more is credited or sent.
 TEST_F(AdvisorTest, AnExchangeStopsWhereAHandlerReleasedTheBase) {
     StarBase* own = base(true, 0, 1);
-    own->start();
-    gameAPI::profile::setStarBase(mBase.release());
-    hookOn("onChangeResourcesCount", [] { gameAPI::profile::releaseStarBase(); });
+    releaseOn("onChangeResourcesCount");
     EXPECT_FALSE(own->getPremiumAdvisor()->exchangeResource(0, 301, 1));
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(actions(), "");

@@ -346,9 +346,7 @@ TEST_F(CorporationInfoTest, AHandlerThatReleasesTheBaseEndsThePurchaseOrTheLevel
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         CorporationInfo* info = own(2, "corp", 100);
-        mBase->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        releaseOn(c.event);
         mRecorder.clear();
         c.call(info);
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);

@@ -139,10 +139,8 @@ TEST_F(DailyRewardsTest, AClaimStopsWhenAGrantsHandlerReleasesTheBase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         DailyRewards* rewards = own({{false, true}, {true, false, 50, 20, 0, 10, 3}, {}}, 1);
-        mBase->start();
-        gameAPI::profile::setStarBase(mBase.release());
+        releaseOn(c.event);
         clearCalls();
-        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
         rewards->claimReward(1);
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
         EXPECT_EQ(calls(), c.calls);

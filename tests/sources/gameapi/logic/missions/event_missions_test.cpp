@@ -168,9 +168,7 @@ TEST_F(EventMissionsTest, TheCollectionStopsWhereAHandlerReleasedTheBase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         EventMissions* missions = event({}, {100, 10, 10}, 150, 70);
-        mBase->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        releaseOn(c.event);
         mRecorder.clear();
         clearCalls();
         missions->collectRewards();

@@ -219,9 +219,7 @@ TEST_F(MissionsTest, ClaimsAndSkips) {
 // A payout's handler that releases the base ends the claim: nothing more is paid or sent.
 TEST_F(MissionsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
     Missions* missions = own({{1, ms::dmCollectTitan, 5, 5, {}, 40, 3}});
-    mBase->start();
-    gameAPI::profile::setStarBase(mBase.release());
-    hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+    releaseOn("onCrystalsChange");
     missions->claimReward(0);
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(actions(), "");

@@ -287,9 +287,7 @@ TEST_F(InventoryActionsTest, APaymentWhoseHandlerReleasesTheBaseBuysNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Inventory* inventory = ownInventory(playerModules(1, {}, {boxRecord(1, Module::tRare)}), 1000);
-        mBase->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+        releaseOn("onCrystalsChange");
         mRecorder.clear();
         EXPECT_FALSE(c.buy(inventory));
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);

@@ -282,10 +282,7 @@ TEST_F(QuestListTest, AHandlerThatReleasesTheBaseEndsTheClaimOrTheCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         own({{"paid", "main", true, 1}, {"corp"}, {"corp_too", "side"}});
-        gameAPI::StarBase* base = mBase.get();
-        base->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn(c.event, [] { gameAPI::profile::releaseStarBase(); });
+        gameAPI::StarBase* base = releaseOn(c.event);
         c.call(base);
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
         EXPECT_EQ(calls(), c.calls);

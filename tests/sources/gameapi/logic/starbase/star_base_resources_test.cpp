@@ -251,6 +251,24 @@ TEST_F(StarBaseResourcesTest, ShopItemsFillAShareOfTheCapacityWithinTheFreeSpace
     EXPECT_EQ(calls(), "onCrystalsChange -2 buy titan;onChangeResourcesCount");
 }
 
+// A handler of the purchase that releases the base ends it: nothing more is stored or sent.
+TEST_F(StarBaseResourcesTest, APurchaseStopsWhereAHandlerReleasedTheBase) {
+    for (const char* event : {"onCrystalsChange", "onChangeResourcesCount"}) {
+        SCOPED_TRACE(event);
+        make(ProfileBuilder(pd::MODE_OWN)
+                 .crystals(100)
+                 .storage(1, Building::btHeadquarters, {.capacity = 100, .amCapacity = 30})
+                 .build());
+        StarBase* base = releaseOn(event);
+        mRecorder.clear();
+        EXPECT_FALSE(base->buyResource(rs::rtAntimatter, 10));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(actions(), "");
+        hookOn(event, [] {});
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(StarBaseResourcesTest, CrystalsGoBackWhenStoringFailsAfterPaying) {
     StarBase* base = make(ProfileBuilder(pd::MODE_OWN)
                               .crystals(100)

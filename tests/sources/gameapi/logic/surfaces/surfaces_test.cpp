@@ -126,9 +126,7 @@ TEST_F(SurfacesTest, APaymentWhoseHandlerReleasesTheBaseSendsNothing) {
     ProfileBuilder profile(pd::MODE_OWN);
     profile.modeRecords().crystals(100);
     StarBase* base = make(profile.build());
-    base->start();
-    gameAPI::profile::setStarBase(mBase.release());
-    hookOn("onCrystalsChange", [] { gameAPI::profile::releaseStarBase(); });
+    releaseOn("onCrystalsChange");
     EXPECT_FALSE(base->getSurfaces()->purchase(Surfaces::surfaceWinter));
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(actions(), "");

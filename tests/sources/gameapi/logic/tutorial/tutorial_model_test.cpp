@@ -178,9 +178,7 @@ TEST_F(TutorialModelTest, AGrantStopsWhereAPayoutsHandlerReleasedTheBase) {
     for (const char* event : {"onCrystalsChange", "onChangeResourcesCount"}) {
         SCOPED_TRACE(event);
         Tutorial* tutorial = ownTutorial();
-        mBase->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        hookOn(event, [] { gameAPI::profile::releaseStarBase(); });
+        releaseOn(event);
         mRecorder.clear();
         EXPECT_FALSE(tutorial->addNecessaryResources(5, 10, 0));
         EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
