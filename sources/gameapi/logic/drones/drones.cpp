@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
 #include <algorithm>
@@ -177,7 +178,11 @@ bool Drones::updateAdditionalDrones(int64_t now) {
             ++i;
             continue;
         }
-        if (GameAPIEventHandler* handler = eventHandler()) handler->onRemoveAdditionalDrone(drone.uid);
+        if (GameAPIEventHandler* handler = eventHandler()) {
+            const profile::BaseWatch watch;
+            handler->onRemoveAdditionalDrone(drone.uid);
+            if (!watch.holds()) return true; // the handler released the base, these drones with it
+        }
         if (KIV_REPORT(mExpiredDrones.canAdd())) mExpiredDrones.add(drone);
         mAdditionalDrones.remove(i, false);
         retired = true;

@@ -186,6 +186,20 @@ TEST_F(DronesTest, ExpiryFollowsTheServerClock) {
     }
 }
 
+// A retirement's handler that releases the base ends the retirements there.
+TEST_F(DronesTest, RetirementsStopWhereAHandlerReleasedTheBase) {
+    const int64_t now = kServerNow;
+    makeBase({{60, now}, {61, now}});
+    Drones* drones = mBase->getDrones();
+    releaseOn("onRemoveAdditionalDrone");
+    clearCalls();
+    advanceSeconds(1);
+    EXPECT_TRUE(drones->updateAdditionalDrones());
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onRemoveAdditionalDrone 60");
+    hookOn("onRemoveAdditionalDrone", [] {});
+}
+
 TEST_F(DronesTest, TheStarBaseUpdateRetiresAndProcessesLoseTheirDrone) {
     makeBase({{60, kServerNow + 2}});
     gameAPI::Process* process = busy(4);
