@@ -94,14 +94,19 @@ void UIPScaledBg::setup(Material* lt, Material* ct, Material* rt, Material* lc, 
 }
 
 void UIPScaledBg::setup(const ScaledBgMaterials& materials, bool nearestFiltering) {
+    // The new materials are held while the old pieces let theirs go: a material both use may have
+    // no other owner.
+    for (Material* part : materials.parts)
+        if (part) part->retain();
     releaseResources();
-    if (!mOwner) return;
-    for (int i = 0; i < kNumPieces; ++i) {
+    for (int i = 0; i < kNumPieces && mOwner; ++i) {
         if (!materials.parts[i]) continue;
         mPieces[i] = createSprite(materials.parts[i], 0);
         if (mPieces[i] && nearestFiltering) mPieces[i]->addFlag(sfNearestFiltering);
     }
-    layout();
+    for (Material* part : materials.parts)
+        if (part) part->release();
+    if (mOwner) layout();
 }
 
 void UIPScaledBg::layout() {

@@ -162,6 +162,21 @@ TEST_F(ScaledBgTest, ScalingDoublesThePartsBeforeTheLayout) {
     EXPECT_EQ(bg->getPiece(4)->getSize(), Vec2(160, 60));
 }
 
+// Set up again with the materials its pieces hold alone: they stay alive for the new pieces.
+TEST_F(ScaledBgTest, ASetupAgainKeepsTheMaterialsOnlyItsPiecesHold) {
+    Material* only = scene.fill("only_lt", rgba(255, 255, 255), 10, 10);
+    UIElement* e = child(root, "bg", {0, 0}, {100, 50});
+    UIPScaledBg* bg = e->scaledBg();
+    bg->setup("only_%s", false);
+    only->release(); // the piece holds the material's last reference
+    bg->setup("only_%s", false);
+    ASSERT_NE(bg->getPiece(0), nullptr);
+    EXPECT_EQ(bg->getPiece(0)->getMaterial(), Material::get("only_lt"));
+    EXPECT_EQ(bg->getPiece(0)->getMaterial()->getRefCount(), 1);
+    only->retain(); // the scene's reference again, which its clear gives up
+    UIElement::remove(e);
+}
+
 TEST_F(ScaledBgTest, NameFormatIsNotAPrintfFormat) {
     scene.fill("a%d_lt", rgba(255, 255, 255), 10, 10);
     UIElement* e = child(root, "bg", {0, 0}, {100, 50});
