@@ -5,6 +5,8 @@
 // asked for.
 #include "tests/samples/sample_scene_fixture.h"
 
+#include "sources/pages/base_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,8 +61,9 @@ protected:
     // The player picks the mercenaries and taps the drop cell on the map.
     void dropMercenaries() {
         ASSERT_TRUE(run("input_setSpawnType(101)"));
-        // A tap while the camera still moves is not a drop.
-        ASSERT_TRUE(frames([] { return !cameraorl::isMoving(); })) << "the camera never stops";
+        // A tap while the camera still moves or the page still fades in is not a drop.
+        ASSERT_TRUE(frames([] { return !cameraorl::isMoving() && !pages::isCurrentPageBusy(); }))
+            << "the camera never stops or the page never takes touches";
         const math::Vec2 pixel = cameraorl::convertWorldToScreen(map::cellToPos(kDropCell));
         tap(pixel);
         ASSERT_TRUE(run("input_setSpawnType(-1)"));

@@ -50,11 +50,12 @@ TEST_F(DronesServerTest, AnAdditionalDroneExpiresByTheServersClock) {
     mBase->update(0.0f);
     EXPECT_EQ(drones->getAdditionalDronesCount(), 1);
     EXPECT_TRUE(first->hasDrone());
-    // The answer to the removal brings the server's time past the end.
+    // The answer to the removal brings the server's time past the end. The frames that wait for it
+    // tick the base too, so the drone may retire in one of them or in the update below.
+    test::recordedCalls(true);
     server().setServerTime(kNow + 10);
     EXPECT_EQ(sendAndReceive(), Texts{"garbage_remove_start(objUID=11)"});
     ASSERT_TRUE(pumpUntil([] { return GSProtocol::getServerTimeLastUpdate() == int64_t(kNow + 10); }));
-    test::recordedCalls(true);
     mBase->update(0.0f);
     EXPECT_EQ(drones->getAdditionalDronesCount(), 0);
     EXPECT_TRUE(first->isRemoving()); // the removal goes on without its drone
