@@ -196,10 +196,14 @@ void StarBase::load(const pd::ProfileData& profile) {
     // 31
     if (own) {
         mDrones.load(profile);
+        // One change event after the walk: a handler may end processes.
+        bool bound = false;
         for (Process* process : mProcesses) {
             process->updateDrone();
-            mDrones.assignDrone(process);
+            bound = bound || process->hasDrone();
+            mDrones.assignDrone(process, false);
         }
+        if (bound) mDrones.notifyChanged();
     }
     // 32
     if (own && !mIsEventOwnMode) mAuthorization.load(&profile);

@@ -80,7 +80,6 @@ bool StarBase::addProcess(Process* process) {
 void StarBase::removeProcess(Process* process) {
     const int index = mProcesses.find(process);
     if (!KIV_REPORT(index >= 0)) return;
-    if (mMode == modeOwn) mDrones.releaseDrone(process, false);
     mProcesses.remove(uint32_t(index), true);
     --process->mListings;
     for (ProcessWalk* walk = mProcessWalk; walk; walk = walk->outer) {
@@ -88,6 +87,8 @@ void StarBase::removeProcess(Process* process) {
         --walk->end;
         if (uint32_t(index) < walk->next) --walk->next;
     }
+    // Last: the drones' handler may end other processes, which the list no longer has at index.
+    if (mMode == modeOwn) mDrones.releaseDrone(process, false);
 }
 
 void StarBase::onProcessCancelled(Process* process) {

@@ -7,6 +7,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace drones_test {
@@ -120,6 +121,30 @@ TEST_F(DronesTest, FinishingAndDestroyingAProcessFreeItsDrone) {
     gameAPI::Process::destroy(third);
     EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 2);
     EXPECT_EQ(calls(), "onDronesStateChanged;onDronesStateChanged;onDronesStateChanged;onDronesStateChanged");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// The handler told of a process's freed drone ends another process listed before it: both leave
+// the list, and the next update walks neither.
+TEST_F(DronesTest, AProcessEndedByAnotherOnesDroneReleaseLeavesTheListToo) {
+    makeBase({});
+    Drones* drones = mBase->getDrones();
+    for (int uid : {40, 41, 42})
+        ASSERT_TRUE(drones->addDrone(uid));
+    gameAPI::Process* first = busy(4);
+    gameAPI::Process* second = busy(5);
+    gameAPI::Process* third = busy(6);
+    ASSERT_TRUE(first && second && third && first->hasDrone() && third->hasDrone());
+    hookOn("onDronesStateChanged", [&] { gameAPI::Process::destroy(std::exchange(first, nullptr)); });
+    gameAPI::Process::destroy(third);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(mBase->getProcessesCount(), 1);
+    EXPECT_TRUE(mBase->hasProcess(second));
+    EXPECT_FALSE(mBase->hasProcess(third));
+    hookOn("onDronesStateChanged", [] {});
+    mBase->update(0.1f);
+    EXPECT_EQ(mBase->getProcessesCount(), 1);
+    EXPECT_EQ(drones->getFreeDronesCountWithAdditional(), 2);
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
