@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/playerrewards/player_reward.h"
 
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
@@ -240,12 +241,18 @@ void PlayerReward::apply(StarBase* starBase) {
         return;
     }
     KIV_LOG_INFO("applyReward(index = %lld) claimed.\n", (long long)mId);
+    // Claimed before the grants: a handler that claims it again gets nothing more.
+    mClaimed = true;
     protocol::starBaseAction(protocol::sbaClaimReward, {{"reward_id", uint32_t(mId)}});
     protocol::sendActions(true);
+    // The grants' handlers may release the base: nothing more is granted to it.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     if (KIV_REPORT(starBase))
-        for (const PlayerRewardItem& item : mItems)
+        for (const PlayerRewardItem& item : mItems) {
             item.apply(starBase);
-    mClaimed = true;
+            if (!watch.holds()) return;
+        }
     if (mLeagueRewardGroup != 1) return;
     StarBase* current = profile::getStarBase();
     if (!current) return;

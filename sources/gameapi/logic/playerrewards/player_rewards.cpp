@@ -76,8 +76,14 @@ int PlayerRewards::getChipsModulesCount(int listType, int64_t rewardId, int tier
 void PlayerRewards::applyReward(int listType, int64_t rewardId) {
     PlayerReward* reward = getReward(listType, rewardId);
     if (!reward) return;
-    reward->apply(mStarBase);
-    if (listType == NEW) mNewRewards.erase(mNewRewards.begin() + (reward - mNewRewards.data()));
+    // The grants' handlers may claim rewards of these lists or release the base: the listed
+    // reward is claimed (a new one leaves its list) before them, and its copy is applied.
+    PlayerReward claim = *reward;
+    if (listType == NEW)
+        mNewRewards.erase(mNewRewards.begin() + (reward - mNewRewards.data()));
+    else
+        reward->setClaimed(true);
+    claim.apply(mStarBase);
 }
 
 bool PlayerRewards::isPlayerSee() const {

@@ -8,6 +8,7 @@
 #include "tests/support/thread_clock.h"
 
 #include <climits>
+#include <utility>
 
 namespace player_rewards_test {
 
@@ -234,6 +235,48 @@ TEST_F(PlayerRewardsTest, ClaimingANewRewardSendsTheActionAndLeavesTheList) {
     rewards->applyReward(3, 32);
     EXPECT_EQ(actions(), "claim_reward(reward_id=31)");
     EXPECT_EQ(rewards->getCount(PlayerRewards::NEW), 1);
+}
+
+// A grant's handler claims again or releases the base: each reward is paid once, another one
+// claimed meanwhile is paid too, and a released base is granted nothing more.
+TEST_F(PlayerRewardsTest, AGrantsHandlerThatClaimsOrReleasesGetsEachRewardOnce) {
+    const struct {
+        const char* name;
+        int64_t claimAgain; // the reward the handler claims; 0: it releases the base
+        int crystals, titan, left;
+        const char* actions;
+    } cases[] = {
+        {"the same reward again", 31, 140, 100, 1, "claim_reward(reward_id=31)"},
+        {"the other new reward", 32, 141, 100, 0, "claim_reward(reward_id=31);claim_reward(reward_id=32)"},
+        {"the base released", 0, 0, 0, 0, "claim_reward(reward_id=31)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* b = base(1000, pd::MODE_OWN,
+                           {reward(31, {pr::rewardItem(gr::CRYSTALS, 40), pr::rewardItem(gr::TITAN, 10)}),
+                            reward(32, {pr::rewardItem(gr::CRYSTALS, 1)})});
+        mRecorder.clear();
+        PlayerRewards* rewards = b->getPlayerRewards();
+        bool claimed = false;
+        if (c.claimAgain == 0) {
+            releaseOn("onCrystalsChange");
+        } else {
+            hookOn("onCrystalsChange", [&] {
+                if (!std::exchange(claimed, true)) rewards->applyReward(PlayerRewards::NEW, c.claimAgain);
+            });
+        }
+        rewards->applyReward(PlayerRewards::NEW, 31);
+        EXPECT_EQ(actions(), c.actions);
+        hookOn("onCrystalsChange", [] {});
+        if (c.claimAgain == 0) {
+            EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(b->getCrystals(), c.crystals);
+        EXPECT_EQ(b->getResource(gameAPI::resources::rtTitan), c.titan);
+        EXPECT_EQ(rewards->getCount(PlayerRewards::NEW), c.left);
+    }
+    takeAsserts();
 }
 
 TEST_F(PlayerRewardsTest, AClaimedNewRewardStillLeavesButSendsNothing) {
