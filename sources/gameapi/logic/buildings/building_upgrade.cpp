@@ -255,11 +255,13 @@ bool Building::finishProcess(Process* process) {
     const int price = process->getFinishNowPrice();
     SimpleString<64> reason;
     reason.formatTruncated("finish %s", process->getTypeName());
-    // The completion may remove this building: only the star base is used afterwards.
+    // The completion may remove this building (only the star base is used afterwards) or release
+    // the base: then nothing more is paid, and the callers send nothing.
+    const BaseObject::Watch watch(nullptr);
     StarBase* starBase = mStarBase;
-    if (!process->finishNow()) return false;
+    if (!process->finishNow() || !watch.holds()) return false;
     if (price > 0) starBase->addCrystals(-price, reason.c_str());
-    return true;
+    return watch.holds();
 }
 
 bool Building::finishProcessFree(Process* process) {
@@ -314,8 +316,10 @@ bool Building::upgradeInstantly(bool notify) {
 
 bool Building::speedUpProcess(Process* process, int seconds) {
     if (!process || process->isCancelled() || !mStarBase || seconds < 1) return false;
+    // The completion's handlers may release the base: the callers send nothing then.
+    const BaseObject::Watch watch(nullptr);
     mStarBase->updateProcess(process, float(seconds));
-    return true;
+    return watch.holds();
 }
 
 bool Building::speedUpUpgrade(int seconds) {

@@ -391,13 +391,17 @@ bool StarPort::onShipUpgradeProcessFinished(Process* upgradeProcess) {
     if (index < 0) return false;
     mShips[uint32_t(index)].upgradeProcess = nullptr;
     if (!setShipLevel(index, mShips[uint32_t(index)].level + 1)) return false;
-    // The script told may remove the port: only the base and the process are used afterwards.
+    // The script told may remove the port (only the base and the process are used afterwards)
+    // or release the base (then nothing more is credited).
     StarBase* starBase = mStarBase;
     if (!starBase) return true;
+    const BaseObject::Watch watch(nullptr);
     const int expSeconds = int(upgradeProcess->getTotalTime());
     if (GameAPIEventHandler* handler = starBase->getEventHandler())
         handler->onStarshipUpgradeComplete(getUID(), index);
+    if (!watch.holds()) return true;
     starBase->addExpForTime(expSeconds);
+    if (!watch.holds()) return true;
     starBase->getQuests()->updateActions(7);
     return true;
 }

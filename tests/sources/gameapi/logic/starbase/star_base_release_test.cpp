@@ -236,6 +236,18 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         gameAPI::protocol::sendActions(false);
         return {[port] { port->cancelUnitProduction(); }, kPort};
     };
+    const auto shipFinishedNow = [](StarBase* base) -> Trigger {
+        gameAPI::StarPort* port = portOf(base);
+        EXPECT_TRUE(port && port->startShipUpgrade(-1));
+        EXPECT_GT(port->getNumCrystalsForFinishShipUpgrade(port->getUpgradingShipIndex()), 0);
+        gameAPI::protocol::sendActions(false);
+        return {[port] { port->finishShipUpgrade(port->getUpgradingShipIndex()); }, kPort};
+    };
+    const auto spedUpConstruction = [](StarBase* base) -> Trigger {
+        Building* storage = newStorage(base);
+        gameAPI::protocol::sendActions(false);
+        return {[storage] { storage->speedUpUpgrade(3600); }, storage->getUID()};
+    };
     const Case cases[] = {
         {"a cancelled construction", "onUpgradeCancel", releaseBase, cancelledConstruction},
         {"a cancelled construction, on the drone", "onDronesStateChanged", releaseBase,
@@ -277,6 +289,11 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"a ship's construction, on the drone", "onDronesStateChanged", removeBuilding, shipConstruction},
         {"a ship's construction, on the payment", "onChangeResourcesCount", releaseBase, shipConstruction},
         {"a ship's construction, on the payment", "onChangeResourcesCount", removeBuilding, shipConstruction},
+        {"a ship's upgrade finished now, on the completion", "onStarshipUpgradeComplete", releaseBase,
+         shipFinishedNow},
+        {"a ship's upgrade finished now, on the drone", "onDronesStateChanged", releaseBase, shipFinishedNow},
+        {"a construction sped up to its end, on the completion", "onUpgradeComplete", releaseBase,
+         spedUpConstruction},
         {"a ship's cancel, on the drone", "onDronesStateChanged", releaseBase, shipCancel},
         {"a ship's cancel, on the drone", "onDronesStateChanged", removeBuilding, shipCancel},
         {"a ship's cancel, on the refund", "onChangeResourcesCount", releaseBase, shipCancel},
