@@ -1,6 +1,7 @@
 // Set-up of offer messages into the slot's record, their pictures and video, and the picture
 // and video-pack events.
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
@@ -10,6 +11,7 @@
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/image_loader.h"
 #include "sources/gameapi/protocol/rules/offer_resources_rules.h"
 
@@ -82,9 +84,14 @@ bool SpecialOffers::_setupOffer(const char* key, bool complete, int protoType, i
         return false;
     }
     if (mOffer) {
+        // The handlers may release the base: no offer is set up on it then.
+        const luaKiv::CallScope hold;
+        const profile::BaseWatch watch;
         if (GameAPIEventHandler* handler = mStarBase->getEventHandler()) {
             handler->onCloseOfferPopup();
+            if (!watch.holds()) return false;
             handler->onChangeOffer(mType);
+            if (!watch.holds()) return false;
         }
         // A delivery in flight stays awaited: its goods were paid for.
         mOfferRequestHandle = nullptr;

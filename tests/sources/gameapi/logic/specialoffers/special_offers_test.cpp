@@ -166,6 +166,26 @@ TEST_F(SpecialOffersTest, ReplacementByKey) {
     takeAsserts();
 }
 
+// A handler told of a replacement releases the base: nothing more is told or set up on it.
+TEST_F(SpecialOffersTest, AReplacementWhoseHandlerReleasesTheBaseStops) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("same", so::PROVIDER_1);
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    slot->setPlayerSee();
+    advance(1201);
+    lua_register(luaKiv::getLuaState(), "releaseBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    ASSERT_TRUE(run("handler.onCloseOfferPopup = function() table.insert(calls, 'onCloseOfferPopup') "
+                    "releaseBase() end"));
+    slot->setupOfferMonetizer(monetizer("other", so::PROVIDER_1));
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onCloseOfferPopup");
+}
+
 TEST_F(SpecialOffersTest, SetUpChecksTypeAndCompleteness) {
     StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).build());
     ASSERT_NE(base, nullptr);
