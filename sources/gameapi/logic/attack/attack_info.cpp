@@ -3,6 +3,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
@@ -309,8 +310,13 @@ bool AttackInfo::startBattle() {
     const bool heroesTutorial = mAttackerHeroes.isTutorial();
     if (isModeAttack() &&
         (mTimerEnabled || profile::isRevengeAttack() || inTutorialRound() || heroesTutorial) &&
-        mStarBase->getEventHandler())
+        mStarBase->getEventHandler()) {
+        // The handler may release the base: no battle starts on it then.
+        const luaKiv::CallScope hold;
+        const profile::BaseWatch watch;
         mStarBase->getEventHandler()->onLoadingAttackFinish();
+        if (!watch.holds()) return false;
+    }
     const int limit = mTimerFrom > 0 && mTimerTo > 0 && mTimerFrom < mTimerTo ? mTimerTo - mTimerFrom
                                                                               : getInfo_battleTime();
     mBattleTimeLimit = limit;

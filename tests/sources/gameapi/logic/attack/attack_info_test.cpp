@@ -13,6 +13,7 @@
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,34 @@ TEST_F(AttackInfoTest, LootWithBonusesKeepsExactProducts) {
     EXPECT_EQ(attack->getLootedResourceWithBonuses(2), 100);
     EXPECT_FALSE(attack->lootResource(nullptr, 3, 1));
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{"resourceType < numResourceTypes && count > 0"});
+}
+
+// The handler told that the attack finished loading releases the base: no battle starts on it.
+TEST_F(AttackInfoTest, ABattleDoesNotStartOnABaseTheLoadingHandlerReleased) {
+    server().queueAnswer(profileAnswer(attackProfile(pd::MODE_ATTACK)));
+    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+    ASSERT_TRUE(pumpAnswered());
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    ASSERT_TRUE(base);
+    AttackInfo* attack = base->getAttackInfo();
+    ASSERT_TRUE(attack->startPreview());
+    attack->setStatus(AttackInfo::sGoingToBattle);
+    lua_State* L = luaKiv::getLuaState();
+    lua_register(L, "releaseBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    ASSERT_EQ(luaL_dostring(
+                  L, "loaded = 0\n"
+                     "handler = {onLoadingAttackFinish = function() loaded = loaded + 1 releaseBase() end}"),
+              0);
+    base->setEventHandler(test::makeScriptHandler("handler"));
+    EXPECT_FALSE(attack->startBattle());
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    lua_getglobal(L, "loaded");
+    EXPECT_EQ(lua_tointeger(L, -1), 1);
+    lua_pop(L, 1);
+    takeAsserts();
 }
 
 } // namespace attack_info_test
