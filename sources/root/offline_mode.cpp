@@ -5,6 +5,7 @@
 #include "native/app/app.h"
 #include "native/common/account_new.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
@@ -280,8 +281,11 @@ struct Shortfall {
     int owed() const { return int(std::clamp<int64_t>(-count - granted, 0, INT32_MAX)); }
 };
 
-// The offline base rebuilt in the real one; false when nothing could be placed.
+// The offline base rebuilt in the real one; false when nothing could be placed. A handler the
+// building or a grant calls may release the base: the rebuild stops there and keeps the state.
 bool rebuild(StarBase* base) {
+    const luaKiv::CallScope hold;
+    const gameAPI::profile::BaseWatch watch;
     const SavedBase saved = readSavedBase(document());
     gameAPI::Tutorial* tutorial = base->getTutorial();
     Shortfall titan{base->getResource(0)};
@@ -309,8 +313,10 @@ bool rebuild(StarBase* base) {
             titan.granted += owed[1];
             energy.granted += owed[2];
         }
+        if (!watch.holds()) return true;
         const int64_t held[] = {base->getCrystals(), base->getResource(0), base->getResource(1)};
         Building* building = base->createBuilding(entry.type, position, false);
+        if (!watch.holds()) return true;
         if (!building) {
             // What the base did not pay for the refused building goes back to the count: the grant
             // stays in the base and covers the next building's cost.
@@ -323,7 +329,8 @@ bool rebuild(StarBase* base) {
         if (building->isUpgrading()) {
             const int finish = building->getNumCrystalsForFinishUpgrade();
             if (finish > 0) tutorial->addNecessaryResources(finish, 0, 0);
-            if (building->canFinishUpgrade()) building->finishUpgrade();
+            if (watch.holds() && building->canFinishUpgrade()) building->finishUpgrade();
+            if (!watch.holds()) return true;
         }
     }
     if (!placed) return false;

@@ -668,6 +668,30 @@ TEST_F(OfflineBaseTest, TheRebuildPaysEachShortfallOnce) {
     }
 }
 
+// The handler told of the first rebuilt building releases the base: nothing more is built or
+// granted, and the state stays for the next own base.
+TEST_F(OfflineBaseTest, ARebuildStopsWhereAHandlerReleasedTheBase) {
+    Doc state;
+    state.root().addBool("completed", true);
+    plist::Elem first = state.root().addDict("starbase").addDict("builds").addDict("titan_storage");
+    first.addInt("x", 10);
+    first.addInt("y", 10);
+    plist::Elem second = first.addArray("others").addDict(nullptr);
+    second.addInt("x", 18);
+    second.addInt("y", 10);
+    startWith(state);
+    ASSERT_NE(ownBase(0), nullptr);
+    gameAPI::StarBase* base = releaseOn("onBuildingCreated");
+    clearCalls();
+    offline_mode::onEvent(game::EVENT_GAME_SCENE_READY, base);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    const std::string made = calls();
+    EXPECT_EQ(made.find("onBuildingCreated"), made.rfind("onBuildingCreated")) << made;
+    EXPECT_NE(made.find("onBuildingCreated"), std::string::npos) << made;
+    EXPECT_TRUE(offline_mode::isActive());
+    mAsserts->clear();
+}
+
 // A building the base refuses (its crystal price rises with the count the rebuild does not know)
 // leaves the grant made for it in the base: the next building's shortfall counts it, so the base
 // ends with no more than the saved buildings cost.
