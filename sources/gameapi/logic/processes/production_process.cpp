@@ -244,11 +244,22 @@ int ProductionProcess::getFinishNowPrice() const {
 bool ProductionProcess::finishNow() {
     if (!KIV_REPORT(canFinishNow())) return false;
     if (!KIV_REPORT_MSG(hasOwnerPart(), mKind.ownerText)) return false;
-    for (ProductionEntry& entry : mProductionQueue)
-        while (entry.count > 0 && deliver(entry.type)) {
-            reportProduced(entry.type);
-            entry.count -= 1;
+    // What is told of an item may change the queue or end the process with its owner: each item
+    // leaves its entry before the telling, the next is found again after it, and the process is
+    // looked up again. Items the store refuses go with the finished queue.
+    StarBase* const starBase = mStarBase;
+    const uint64_t serial = mSerial;
+    for (int index = getCurrentIndex(); index >= 0; index = getCurrentIndex()) {
+        ProductionEntry& entry = mProductionQueue[uint32_t(index)];
+        const int type = entry.type;
+        if (!deliver(type)) {
+            entry.count = 0;
+            continue;
         }
+        entry.count -= 1;
+        reportProduced(type);
+        if (!isLive(starBase, this, serial)) return true;
+    }
     passTurn();
     clearOwnerPointer();
     destroy(this);

@@ -1,8 +1,10 @@
+#include "proto/quests.pb.h"
 #include "sources/gameapi/logic/units/unit.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/buildings/family_fixture.h"
@@ -417,6 +419,43 @@ TEST_F(StarPortTest, AScriptChangingTheQueueWhenAUnitIsMadeLeavesAConsistentQueu
         EXPECT_EQ(titan(base), c.titanAfter);
         EXPECT_EQ(takeAsserts(), Asserts());
     }
+}
+
+// A finish whose first marine completes a quest, and the quest's handler cancels the rest of the
+// queue (a marine and a grenadier): what the handler took back is not delivered too.
+TEST_F(StarPortTest, AFinishDeliversOnlyWhatAHandlerLeftQueued) {
+    plist::Elem quest = install(config::getIndexByName("quests")).addArray("main").addDict(nullptr);
+    quest.addString("name", "train_one");
+    quest.addString("action", "train");
+    quest.addString("target", gameAPI::units::getUnitTypeName(kMarine));
+    quest.addInt("amount", 1);
+    test::ProfileBuilder builder(pd::MODE_OWN);
+    builder.unlock(game_logic::unlocks::QUESTS, game_logic::unlocks::OPENED);
+    game_logic::quests::Quest* record = builder.edit().add_quests();
+    record->set_name("train_one");
+    record->set_group("main");
+    gb::Build academy =
+        records::build(7, gb::BuildType(gameAPI::builds::buildingTypeToWire(Building::btAcademy)));
+    academy.set_level(1);
+    for (int type : {kMarine, kGrenadier}) {
+        auto* entry = academy.add_unit_levels();
+        entry->set_type(game_logic::units::UnitType(gameAPI::units::typeToProto(type)));
+        entry->set_level(1);
+    }
+    StarBase* base = baseWith({portRecord(2, {1}), academy}, 1000, 500, builder);
+    StarPort* starPort = port(base);
+    ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 2));
+    ASSERT_TRUE(starPort->addUnitToProduction(kGrenadier, 1));
+    bool armed = true;
+    hookOn("onQuestCompleted", [&] {
+        if (std::exchange(armed, false)) EXPECT_TRUE(starPort->cancelUnitProduction());
+    });
+    ASSERT_TRUE(starPort->finishProduction());
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(starPort->getStoredUnitCount(starPort->getStoredUnitIndex(kMarine)), 1);
+    EXPECT_EQ(starPort->getStoredUnitIndex(kGrenadier), -1);
+    EXPECT_EQ(starPort->getProductionNumUnitGroups(), 0);
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 TEST_F(StarPortTest, DeveloperUnitsFitTheFreeSpace) {
