@@ -262,10 +262,12 @@ bool Inventory::openLockedBox(LockedBox* box) {
     const int price = getInfo_getLockedBoxKeyPriceCrystalsCount(box->getTier());
     SimpleString<32> reason;
     reason.appendFormatTruncated("buy %s locked box key", Module::getTierName(box->getTier()));
+    const int uid = box->getUID();
     if (!payCrystals(price, reason.c_str())) return false;
     gs_protocol::KeyValues args;
-    inv_actions::addIntArg(args, "locked_box_id", box->getUID());
-    if (_makeRequest("unlock_locked_box", args)) return true;
+    inv_actions::addIntArg(args, "locked_box_id", uid);
+    // The payment's handler may have removed the box: then the key is not bought either.
+    if (getLockedBoxByUID(uid) && _makeRequest("unlock_locked_box", args)) return true;
     mStarBase->addCrystals(price, reason.c_str()); // no request: the key is not bought
     return false;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace inventory_actions_test {
 
 using gameAPI::Inventory;
@@ -295,6 +297,24 @@ TEST_F(InventoryActionsTest, APaymentWhoseHandlerReleasesTheBaseBuysNothing) {
         EXPECT_EQ(actions(), "");
         hookOn("onCrystalsChange", [] {});
     }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// The key's payment handler removes the box: no key is bought, and its price comes back.
+TEST_F(InventoryActionsTest, ABoxRemovedByTheKeysPaymentHandlerIsNotOpened) {
+    Inventory* inventory = ownInventory(playerModules(3, {}, {boxRecord(1, Module::tLegendary)}), 400);
+    gameAPI::LockedBox* box = inventory->getLockedBoxByUID(1);
+    ASSERT_NE(box, nullptr);
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) EXPECT_TRUE(inventory->removeLockedBox(box, false));
+    });
+    EXPECT_FALSE(inventory->openLockedBox(box));
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(inventory->getLockedBoxByUID(1), nullptr);
+    EXPECT_EQ(crystals(), 400);
+    EXPECT_EQ(requests(), Requests{});
+    hookOn("onCrystalsChange", [] {});
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
