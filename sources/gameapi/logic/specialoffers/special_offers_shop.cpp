@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
@@ -158,8 +159,11 @@ bool applyPurchase(const char* productName, const char* transactionId) {
     if (!KIV_REPORT_MSG(!item.name.empty(), "!item.name.empty()")) return false;
     StarBase* base = getStarBaseChecked();
     if (!base) return false;
+    // The credit's handler may release the base: a released base fetches no modules.
+    const luaKiv::CallScope hold;
+    const profile::BaseWatch watch;
     base->buyCrystals(item.mCrystals, transactionId ? transactionId : "", item.name.c_str());
-    base->getInventory()->requestCurrentModules();
+    if (watch.holds()) base->getInventory()->requestCurrentModules();
     return true;
 }
 

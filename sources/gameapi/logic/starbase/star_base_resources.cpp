@@ -231,11 +231,17 @@ bool StarBase::addExpForTime(int seconds) {
 
 bool StarBase::buyCrystals(int crystals, const char* transactionId, const char* purchaseItem) {
     KIV_REPORT(crystals > 0 && transactionId && purchaseItem);
-    if (crystals < 1 || !addCrystals(crystals, "buy crystals")) return false;
+    if (crystals < 1) return false;
+    const bool fits = mMode == modeDeveloper ||
+                      (canAddCrystals() && int64_t(mPlayerInfo.getCrystals()) + crystals <= INT_MAX);
+    if (!KIV_REPORT_MSG(fits, "the bought crystals can be added")) return false;
+    // Queued before the credit: its handler may release the base, which sends what is queued and
+    // takes nothing more, and with it what the names may point into.
     protocol::starBaseAction(protocol::sbaBuyCrystals,
                              {{"count", int32_t(crystals)},
                               {"transaction_id", transactionId ? transactionId : ""},
                               {"purchase_key", purchaseItem ? purchaseItem : ""}});
+    addCrystals(crystals, "buy crystals");
     return true;
 }
 

@@ -161,6 +161,24 @@ TEST_F(ShopOffersTest, BoughtPacksDuringTheCampaign) {
     takeAsserts();
 }
 
+// The credit's handler releases the base, which clears the campaign: the pack still reaches the
+// server under its own name, once, and no modules are fetched for the released base.
+TEST_F(ShopOffersTest, APackWhoseCreditHandlerReleasesTheBaseIsSentOnce) {
+    installCampaign(kServerNow - 10, kServerNow + 100);
+    ASSERT_NE(own(test::ProfileBuilder(pd::MODE_OWN).crystals(0).build()), nullptr);
+    lua_register(luaKiv::getLuaState(), "releaseBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    ASSERT_TRUE(run("handler.onCrystalsChange = function() releaseBase() end"));
+    storeFinished("crys500", true);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(sentActions(), Texts{"buy_crystals(count=700,transaction_id=t-1,purchase_key=crys500)"});
+    for (const test::GameRequest& request : server().requests())
+        EXPECT_EQ(request.path.find("player_modules"), std::string::npos) << request.path;
+    takeAsserts();
+}
+
 TEST_F(ShopOffersTest, DebugPurchaseDeliversOnlyWhatTheServerGranted) {
     installCampaign(kServerNow - 10, kServerNow + 100);
     StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(0).build());

@@ -222,6 +222,12 @@ TEST_F(StarBaseResourcesTest, BuyingCrystalsSendsTheAction) {
     EXPECT_EQ(actions(), "buy_crystals(count=50,transaction_id=t-1,purchase_key=pack)");
     EXPECT_FALSE(base->buyCrystals(0, "t-2", "pack"));
     EXPECT_EQ(takeAsserts(), (Asserts{"crystals > 0 && transactionId && purchaseItem"}));
+    // A credit past the largest count is refused, and nothing is sent for it.
+    mRecorder.clear();
+    EXPECT_FALSE(base->buyCrystals(INT_MAX, "t-3", "pack"));
+    EXPECT_EQ(base->getCrystals(), 51);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(takeAsserts(), (Asserts{"the bought crystals can be added"}));
 }
 
 TEST_F(StarBaseResourcesTest, ShopItemsFillAShareOfTheCapacityWithinTheFreeSpace) {
