@@ -184,7 +184,8 @@ bool Building::cancelUpgrade() {
     // The drones' and the resources' handlers may release the base or remove the building.
     const Watch watch(this);
     Process* process = mUpgradeProcess;
-    if (!process->cancel() || !watch.holds()) return false;
+    // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
+    if (process->isCancelled() || !process->cancel() || !watch.holds()) return false;
     sendAction(protocol::sbaBuildingUpgradeCancel);
     _refundUpgrade();
     if (!watch.holds()) return false;

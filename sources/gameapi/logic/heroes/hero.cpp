@@ -245,7 +245,8 @@ bool Hero::cancelLevelUp() {
     StarBase* starBase = base();
     // The drones' handler may release the base or remove the headquarters.
     const BaseObject::Watch watch(hq());
-    if (!mLevelUpProcess->cancel() || !watch.holds()) return false;
+    // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
+    if (mLevelUpProcess->isCancelled() || !mLevelUpProcess->cancel() || !watch.holds()) return false;
     heroAction(protocol::sbaHeroResearchCancel);
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
     if (refund > 0) starBase->addResource(resource, refund);

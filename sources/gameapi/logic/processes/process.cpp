@@ -123,10 +123,11 @@ bool Process::finishNow() {
 
 bool Process::cancel() {
     if (mCancelled) return true;
+    // Marked first: an owner's cancel that the drones' handler asks for again finds it cancelled.
+    mCancelled = true;
     // The drones' handler may end this process (with its owner or its base).
     const luaKiv::CallScope hold;
     if (mStarBase) mStarBase->onProcessCancelled(this);
-    mCancelled = true;
     return true;
 }
 

@@ -170,7 +170,9 @@ bool Research::cancelUpgrade() {
     if (!KIV_REPORT_MSG(isUpgrading(), mRules.upgrading)) return false;
     const int type = getUpgradingType();
     const Building::Watch watch(mOwner);
-    if (type >= mRules.numTypes || !mProcess->cancel() || !watch.holds()) return false;
+    // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
+    if (type >= mRules.numTypes || mProcess->isCancelled() || !mProcess->cancel() || !watch.holds())
+        return false;
     const int level = getLevel(type);
     mProcess = nullptr;
     sendAction(mRules.cancelAction, type);

@@ -298,8 +298,8 @@ bool StarPort::cancelShipUpgrade(int index) {
         return false;
     // The drones' and the resources' handlers may release the base or remove the port.
     const Watch watch(this);
-    ship.upgradeProcess->cancel();
-    if (!watch.holds()) return false;
+    // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
+    if (ship.upgradeProcess->isCancelled() || !ship.upgradeProcess->cancel() || !watch.holds()) return false;
     ship.upgradeProcess = nullptr;
     sendShipAction(protocol::sbaStarShipUpgradeCancel, index);
     const int level = ship.level;

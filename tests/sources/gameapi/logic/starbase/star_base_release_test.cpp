@@ -17,6 +17,7 @@
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 
 #include <functional>
+#include <utility>
 
 namespace star_base_release_test {
 
@@ -397,6 +398,75 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
 
 // A restart inside one frame: the shutdown ends the started base (it leaves update queue 10, its
 // handler goes) and the queue's removal finds nothing of it; it is freed once, at the frame's end.
+// A cancel whose drones' handler asks for the same cancel again: the inner one is refused, so
+// the refund and the cancel action come once, as without the handler.
+TEST_F(StarBaseReleaseTest, ACancelAskedAgainByItsDroneHandlerRefundsOnce) {
+    struct Case {
+        const char* name;
+        // Starts the work on the current base and gives its cancel.
+        std::function<std::function<void()>(StarBase*)> start;
+    };
+    const Case cases[] = {
+        {"a building's upgrade",
+         [](StarBase* base) -> std::function<void()> {
+             Building* storage = newStorage(base);
+             storage->finishUpgradeFree();
+             EXPECT_TRUE(storage->startUpgrade(false));
+             return [storage] { storage->cancelUpgrade(); };
+         }},
+        {"a ship's upgrade",
+         [](StarBase* base) -> std::function<void()> {
+             gameAPI::StarPort* port = portOf(base);
+             EXPECT_TRUE(port && port->startShipUpgrade(0));
+             return [port] { port->cancelShipUpgrade(0); };
+         }},
+        {"a unit research",
+         [](StarBase* base) -> std::function<void()> {
+             gameAPI::BaseUnitResearch* academy = base->getBuildingByUID(kAcademy)->getUnitResearch();
+             EXPECT_TRUE(academy->startUnitUpgrade(test::kMarine));
+             return [academy] { academy->cancelUnitUpgrade(); };
+         }},
+        {"a hero's level-up",
+         [](StarBase* base) -> std::function<void()> {
+             Hero* hero = killerOf(base);
+             EXPECT_TRUE(hero->startLevelUp());
+             return [hero] { hero->cancelLevelUp(); };
+         }},
+    };
+    struct Outcome {
+        std::string actions;
+        int crystals, titan, energy;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcomes[2];
+        for (bool again : {false, true}) {
+            StarBase* base = currentBase();
+            const std::function<void()> cancel = c.start(base);
+            gameAPI::protocol::sendActions(false);
+            mRecorder.clear();
+            bool armed = again;
+            hookOn("onDronesStateChanged", [&] {
+                if (std::exchange(armed, false)) cancel();
+            });
+            cancel();
+            EXPECT_FALSE(armed);
+            gameAPI::protocol::sendActions(false);
+            outcomes[again] = {actions(), base->getCrystals(), base->getResource(gameAPI::resources::rtTitan),
+                               base->getResource(gameAPI::resources::rtEnergy)};
+            hookOn("onDronesStateChanged", [] {});
+            gameAPI::profile::releaseStarBase();
+            mRecorder.clear();
+            takeAsserts();
+        }
+        EXPECT_NE(outcomes[0].actions, "");
+        EXPECT_EQ(outcomes[1].actions, outcomes[0].actions);
+        EXPECT_EQ(outcomes[1].crystals, outcomes[0].crystals);
+        EXPECT_EQ(outcomes[1].titan, outcomes[0].titan);
+        EXPECT_EQ(outcomes[1].energy, outcomes[0].energy);
+    }
+}
+
 TEST_F(StarBaseReleaseTest, ARestartInsideOneFrameEndsTheBaseAtOnceAndFreesItOnce) {
     StarBase* base = currentBase();
     ASSERT_TRUE(base->inQueue());
