@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gameAPI {
 
@@ -140,15 +141,16 @@ bool Achievements::canClaimReward(int index) const {
 
 bool Achievements::claimReward(int index) {
     if (!KIV_REPORT_MSG(canClaimReward(index), "canClaim")) return false;
-    Info& info = mInfos[size_t(index)];
-    // A payout's handler may release the base: the claim stops there.
+    // The star is taken before the payouts, whose handlers may claim again (the next star, if
+    // earned) or release the base (the claim stops there).
+    const std::string name = mInfos[size_t(index)].mName.c_str();
+    const int star = mInfos[size_t(index)].mNumStars++;
     const BaseObject::Watch watch(nullptr);
-    mStarBase->addCrystals(getInfo_crystals(info.mName.c_str(), info.mNumStars), "achievement complete");
+    mStarBase->addCrystals(getInfo_crystals(name.c_str(), star), "achievement complete");
     if (!watch.holds()) return false;
-    mStarBase->addExp(getInfo_exp(info.mName.c_str(), info.mNumStars));
+    mStarBase->addExp(getInfo_exp(name.c_str(), star));
     if (!watch.holds()) return false;
-    protocol::starBaseAction(protocol::sbaAchievementClaimReward, {{"achievement_key", info.mName.c_str()}});
-    ++info.mNumStars;
+    protocol::starBaseAction(protocol::sbaAchievementClaimReward, {{"achievement_key", name.c_str()}});
     return true;
 }
 

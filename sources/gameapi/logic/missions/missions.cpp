@@ -197,16 +197,18 @@ void Missions::claimReward(int index) {
     const bool hasCards = mission.rewardHeroCardsType >= 0 && mission.rewardHeroCardsType < Hero::numTypes &&
                           mission.rewardHeroCardsCount != 0;
     if (!KIV_REPORT_MSG(mission.rewardCrystals != 0 || hasCards, "false")) return;
-    // A payout's handler may release the base: the claim stops there.
+    // Claimed before the payouts, whose handlers may claim again (nothing is left to claim) or
+    // release the base (the claim stops there).
+    const Mission claimed = mission;
+    mission.reset();
     const BaseObject::Watch watch(nullptr);
-    if (mission.rewardCrystals != 0) mStarBase->addCrystals(mission.rewardCrystals, "reward_for_mission");
+    if (claimed.rewardCrystals != 0) mStarBase->addCrystals(claimed.rewardCrystals, "reward_for_mission");
     if (!watch.holds()) return;
     if (hasCards)
-        mStarBase->getHeroesInventory()->addHeroCards(mission.rewardHeroCardsType,
-                                                      mission.rewardHeroCardsCount);
+        mStarBase->getHeroesInventory()->addHeroCards(claimed.rewardHeroCardsType,
+                                                      claimed.rewardHeroCardsCount);
     if (!watch.holds()) return;
-    protocol::starBaseAction(protocol::sbaMissionClaimReward, {{"mission_level", int32_t(mission.level)}});
-    mission.reset();
+    protocol::starBaseAction(protocol::sbaMissionClaimReward, {{"mission_level", int32_t(claimed.level)}});
     notifyStateChanged(mission);
 }
 

@@ -272,7 +272,9 @@ void Quest::setFailedManual() {
 
 bool Quest::claimReward() {
     if (!KIV_REPORT_MSG(canClaimReward(), "can")) return false;
-    // A payout's handler may release the base: the claim stops there.
+    // Claimed before the payouts, whose handlers may claim again (it is claimed) or release the
+    // base (the claim stops there).
+    mRewardClaimed = true;
     const BaseObject::Watch watch(nullptr);
     if (mRewardTitan > 0) mStarBase->addResource(resources::rtTitan, mRewardTitan);
     if (!watch.holds()) return false;
@@ -281,7 +283,6 @@ bool Quest::claimReward() {
     if (mRewardCrystals > 0) mStarBase->addCrystals(mRewardCrystals, "quest");
     if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaQuestClaimReward, {{"quest_id", getName()}});
-    mRewardClaimed = true;
     mActive = false;
     releaseResources();
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onQuestRewardClaimed(getName());

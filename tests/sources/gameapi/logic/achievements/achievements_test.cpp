@@ -4,6 +4,8 @@
 #include "sources/gameapi/profile/profile.h"
 #include "tests/support/star_base_support.h"
 
+#include <utility>
+
 namespace achievements_test {
 
 using gameAPI::Achievements;
@@ -110,6 +112,23 @@ TEST_F(AchievementsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
         hookOn(event, [] {});
     }
     EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// A payout's handler claims the same achievement again: the star is paid and sent once, and the
+// next star, not yet earned, is refused.
+TEST_F(AchievementsTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
+    StarBase* own = base();
+    Achievements* achievements = own->getAchievements();
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) EXPECT_FALSE(achievements->claimReward(0));
+    });
+    EXPECT_TRUE(achievements->claimReward(0));
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(own->getCrystals(), 110);
+    EXPECT_EQ(achievements->getNumStars(0), 1);
+    EXPECT_EQ(actions(), "achievement_claim_reward(achievement_key=destroy_hq)");
+    takeAsserts();
 }
 
 TEST_F(AchievementsTest, OnlyTheOwnBaseClaims) {

@@ -6,6 +6,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <optional>
+#include <utility>
 
 namespace missions_test {
 
@@ -223,6 +224,22 @@ TEST_F(MissionsTest, AClaimStopsWhereAPayoutsHandlerReleasedTheBase) {
     missions->claimReward(0);
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(actions(), "");
+    takeAsserts();
+}
+
+// A payout's handler claims the same mission again: it is paid and sent once.
+TEST_F(MissionsTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
+    Missions* missions = own({{1, ms::dmCollectTitan, 5, 5, {}, 40, 3}});
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) missions->claimReward(0);
+    });
+    missions->claimReward(0);
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(mBase->getCrystals(), 40);
+    EXPECT_EQ(mBase->getHeroesInventory()->getHeroCardNum(gameAPI::Hero::killer), 3);
+    EXPECT_EQ(actions(), "mission_claim_reward(mission_level=1)");
+    EXPECT_EQ(missions->getMissionState(0), ms::msInactive);
     takeAsserts();
 }
 

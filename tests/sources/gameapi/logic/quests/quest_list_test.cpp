@@ -8,6 +8,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quest_list_test {
@@ -257,6 +258,21 @@ TEST_F(QuestListTest, AFailedRecordLoadsCompletedAndOnlyTheOwnBaseClaims) {
     EXPECT_FALSE(guest.canClaimReward());
     EXPECT_FALSE(guest.claimReward());
     EXPECT_EQ(takeAsserts(), Asserts{"can"});
+}
+
+// A payout's handler claims the same quest again: it is paid and sent once.
+TEST_F(QuestListTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
+    entries("main", {{"paid", "client_manual", "", 1, 0, 30}});
+    QuestList* quests = own({{"paid", "main", true, 1}});
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) EXPECT_FALSE(quests->claimRewardForActiveQuest("main"));
+    });
+    EXPECT_TRUE(quests->claimRewardForActiveQuest("main"));
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(mBase->getCrystals(), 30);
+    EXPECT_EQ(actions(), "quest_claim_reward(quest_id=paid)");
+    takeAsserts();
 }
 
 // A handler that releases the base ends the claim or the check there: nothing of the released
