@@ -287,6 +287,9 @@ void SpecialOffers::applyPurchase(const bool* startByOfferWithAutoPopup, const c
         KIV_LOG_WARNING("applyPurchase(): mOffer is NULL.\n");
         return;
     }
+    // The offer bought: the handler may replace or drop it, and the purchase stays with this one.
+    const SimpleString<64> key = mOffer->mKey;
+    const uint64_t serial = mOfferSerial;
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) {
         // The handler may release the base and this offer with it: then nothing is applied.
         const luaKiv::CallScope hold;
@@ -298,16 +301,17 @@ void SpecialOffers::applyPurchase(const bool* startByOfferWithAutoPopup, const c
         }
     }
     gs_protocol::KeyValues args;
-    args.addString("offer_key", mOffer->mKey.c_str());
+    args.addString("offer_key", key.c_str());
     if (startByOfferWithAutoPopup)
         args.addValue("start_by_offer_with_auto_popup", *startByOfferWithAutoPopup);
     if (sharedPostId && *sharedPostId) args.addString("shared_post_id", sharedPostId);
     GSProtocol::Request* request = send(kApplyOffer, true, &args, false);
-    if (request) mDeliveries.push_back({request, mOfferSerial});
+    if (request) mDeliveries.push_back({request, serial});
     if (!KIV_REPORT_MSG(request, "mBuyRequestHandle != 0")) {
         KIV_LOG_ERROR("applyPurchase():error in request \"/proto_gs_api/special_offer/apply_offer\".\n");
         game_tools::restartGame();
     }
+    if (!mOffer || mOfferSerial != serial) return;
     mOffer->mIsAdSee = false;
     if (!mOffer->mIsMultiPurchase) mOffer->mIsValid = false;
 }

@@ -484,6 +484,31 @@ TEST_F(SpecialOffersTest, RoadsOfFreeGiftWheelAndMonetizer) {
     takeAsserts();
 }
 
+// The handler told that a purchase starts to apply replaces the offer: the purchase applies to the
+// offer bought, and the new offer stays on offer.
+TEST_F(SpecialOffersTest, APurchaseAppliesToTheOfferBoughtWhenAHandlerReplacedIt) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("partner", so::PROVIDER_1);
+    platform::setOpenURLCallback([](const char*) {});
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    static SpecialOffers* slot;
+    slot = base->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    lua_register(luaKiv::getLuaState(), "replaceOffer", [](lua_State*) {
+        slot->setupOfferMonetizer(monetizer("other", so::PROVIDER_1));
+        return 0;
+    });
+    ASSERT_TRUE(run("handler.onSpecialOfferStartApply = function() replaceOffer() end"));
+    slot->startPurchase(nullptr, false);
+    ASSERT_TRUE(pumpOffers(1));
+    EXPECT_EQ(offerRequests().back(), "/proto_gs_api/special_offer_monetizer/apply_offer offer_key=partner");
+    ASSERT_NE(slot->getOffer(), nullptr);
+    EXPECT_STREQ(slot->getOfferKey(), "other");
+    EXPECT_TRUE(slot->isOfferActive());
+    platform::setOpenURLCallback(nullptr);
+    takeAsserts();
+}
+
 TEST_F(SpecialOffersTest, SharingRoadThroughThePlatformHook) {
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
     so::SpecialOffer offer = constructor("share", so::FOR_SHARING);
