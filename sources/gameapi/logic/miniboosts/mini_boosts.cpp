@@ -194,6 +194,14 @@ void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
         const int price = getLevelPrice(key, active ? active->getLevel() : 0);
         done = mStarBase && mStarBase->addCrystals(-price, "buy mini boost");
         if (!watch.holds()) return;
+        // The payment's handler may have bought the same boost or taken the last place.
+        active = findBoost(key);
+        if (done && !active && !mBoosts.canAdd()) {
+            KIV_LOG_WARNING("buy(): no room for another mini boost: the price goes back.\n");
+            mStarBase->addCrystals(price, "buy mini boost");
+            if (!watch.holds()) return;
+            done = false;
+        }
         if (done && key.param != mbpHelicopters)
             protocol::starBaseAction(protocol::sbaMiniBoostBuy, {{"mini_boost_type", getProtoFromKey(key)}});
     }

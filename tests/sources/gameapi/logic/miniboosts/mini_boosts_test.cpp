@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mini_boosts_test {
@@ -75,6 +76,31 @@ TEST_F(MiniBoostsTest, BuyingTwiceProlongsFromTheEndAndPaysTheNextLevelsPrice) {
     EXPECT_EQ(base->getCrystals(), 100 - 30 - 45);
     EXPECT_EQ(calls(), "onCrystalsChange -30 buy mini boost;onChangeResourcesCount;onBuyMiniboost 2 0;"
                        "onCrystalsChange -45 buy mini boost;onChangeResourcesCount;onBuyMiniboost 2 0");
+    EXPECT_EQ(sentActions(),
+              (Texts{"mini_boost_buy(mini_boost_type=3)", "mini_boost_buy(mini_boost_type=3)"}));
+    takeAsserts();
+}
+
+// The payment's handler buys the same boost again: both purchases count on one boost.
+TEST_F(MiniBoostsTest, APurchaseMadeAgainByThePaymentsHandlerExtendsTheSameBoost) {
+    StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).crystals(100).build());
+    ASSERT_NE(base, nullptr);
+    static MiniBoosts* boosts;
+    static bool armed;
+    boosts = base->getMiniBoosts();
+    armed = true;
+    lua_register(luaKiv::getLuaState(), "buyAgain", [](lua_State*) {
+        if (std::exchange(armed, false)) boosts->buy(kGrabTitan, true);
+        return 0;
+    });
+    ASSERT_TRUE(run("handler.onCrystalsChange = function() buyAgain() end"));
+    boosts->buy(kGrabTitan, true);
+    EXPECT_FALSE(armed);
+    ASSERT_EQ(boosts->getNumBoosts(), 1);
+    const gameAPI::MiniBoost* boost = boosts->findBoost(kGrabTitan);
+    ASSERT_NE(boost, nullptr);
+    EXPECT_EQ(boost->getEndTimestamp(), uint32_t(kServerNow + 2 * 7200));
+    EXPECT_EQ(boost->getLevel(), 1);
     EXPECT_EQ(sentActions(),
               (Texts{"mini_boost_buy(mini_boost_type=3)", "mini_boost_buy(mini_boost_type=3)"}));
     takeAsserts();
