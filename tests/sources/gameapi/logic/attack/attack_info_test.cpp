@@ -28,6 +28,13 @@ using gameAPI::AttackLog;
 
 class AttackInfoTest : public test::AttackFixture {
 protected:
+    // The base to attack as the stand-in answers the search: the current base, or null.
+    gameAPI::StarBase* attackBase() {
+        server().queueAnswer(profileAnswer(attackProfile(pd::MODE_ATTACK)));
+        EXPECT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
+        EXPECT_TRUE(pumpAnswered());
+        return gameAPI::profile::getStarBase();
+    }
     // The bytes of every "attack_log" action the stand-in received, joined in order.
     static std::string receivedLog() {
         std::string log;
@@ -53,10 +60,7 @@ protected:
 };
 
 TEST_F(AttackInfoTest, AttackFromPreviewToFinishedAgainstTheServer) {
-    server().queueAnswer(profileAnswer(attackProfile(pd::MODE_ATTACK)));
-    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
-    ASSERT_TRUE(pumpAnswered());
-    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    gameAPI::StarBase* base = attackBase();
     ASSERT_TRUE(base);
     AttackInfo* attack = base->getAttackInfo();
     ASSERT_EQ(attack->getStatus(), AttackInfo::sInited);
@@ -204,10 +208,7 @@ TEST_F(AttackInfoTest, LootWithBonusesKeepsExactProducts) {
 
 // The handler told that the attack finished loading releases the base: no battle starts on it.
 TEST_F(AttackInfoTest, ABattleDoesNotStartOnABaseTheLoadingHandlerReleased) {
-    server().queueAnswer(profileAnswer(attackProfile(pd::MODE_ATTACK)));
-    ASSERT_TRUE(gameAPI::profile::requestStarBaseForAttack("", false, false, false));
-    ASSERT_TRUE(pumpAnswered());
-    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    gameAPI::StarBase* base = attackBase();
     ASSERT_TRUE(base);
     AttackInfo* attack = base->getAttackInfo();
     ASSERT_TRUE(attack->startPreview());
