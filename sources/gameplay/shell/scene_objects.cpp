@@ -62,7 +62,12 @@ void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandle
             continue;
         if (handler && isMine(type)) {
             auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
-            if (mine && mine->isBoosting()) handler->onMineBoostStarted(uid);
+            if (mine && mine->isBoosting()) {
+                handler->onMineBoostStarted(uid);
+                if (!watch.holds()) return;
+                if (i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
+                    continue;
+            }
         }
         ++i;
     }

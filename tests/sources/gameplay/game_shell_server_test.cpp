@@ -589,6 +589,57 @@ TEST_F(GameShellServerTest, ASceneBuildHookMayReleaseTheBaseOrRemoveItsBuilding)
     }
 }
 
+// The handler told that a mine's boost runs removes that mine: the next boosting mine, which takes
+// its place in the list, is still built and told of.
+TEST_F(GameShellServerTest, AMineRemovedByItsBoostHandlerLeavesTheNextMineBuilt) {
+    ASSERT_NO_FATAL_FAILURE(restartWithMapObjects());
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN)
+                                  .playerId("p1")
+                                  .crystals(100)
+                                  .building(1, gameAPI::Building::btHeadquarters, 1)
+                                  .building(7, gameAPI::Building::btTitanMine, 1)
+                                  .building(8, gameAPI::Building::btTitanMine, 1)
+                                  .modeRecords()
+                                  .build();
+    for (int i = 0; i < 3; ++i) {
+        auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
+        position->set_x(36 + 6 * i);
+        position->set_y(40);
+    }
+    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+    static gameAPI::StarBase* base;
+    base = loadOwn(profile);
+    ASSERT_NE(base, nullptr);
+    vary::update(0.016f); // the deferred start loads the scripts
+    ASSERT_TRUE(game::isInited());
+    plist::Elem boosts = install(config::getIndexByName("production_boosts")).addArray("titan_mine");
+    for (int level = 0; level < 2; ++level) {
+        plist::Elem entry = boosts.addDict(nullptr);
+        entry.addFloat("coef", 1.5f);
+        entry.addInt("crystal_cost", 10);
+        entry.addString("time", "1h");
+    }
+    for (int uid : {7, 8})
+        ASSERT_TRUE(base->getBuildingByUID(uid)->getMine()->boost()) << uid;
+    lua_register(luaKiv::getLuaState(), "removeMine", [](lua_State* L) {
+        gameAPI::Building::destroy(base->getBuildingByUID(int(lua_tointeger(L, 1))));
+        return 0;
+    });
+    ASSERT_TRUE(run("boosted = {}\n"
+                    "mineHandler = {onMineBoostStarted = function(self, uid)\n"
+                    "  boosted[#boosted + 1] = uid\n"
+                    "  if #boosted == 1 then removeMine(uid) end\n"
+                    "end}\n"
+                    "luaCreateGameAPIEventHandler = function() return mineHandler end"));
+    event::send(EVENT_RESOURCES_LOADED, nullptr);
+    EXPECT_EQ(eval("table.concat(boosted, ';')"), "7;8");
+    EXPECT_EQ(base->getBuildingsCount(gameAPI::Building::btTitanMine), 1);
+    ASSERT_TRUE(settle());
+    game::shutdown();
+    ASSERT_TRUE(settle());
+    gameAPI::profile::releaseStarBase();
+}
+
 // The restart checker counts the time the window is inactive from the moment the scene objects
 // of a base exist, not from when the player left.
 TEST_F(GameShellServerTest, TheInactiveTimeStartsOnceTheSceneObjectsExist) {
