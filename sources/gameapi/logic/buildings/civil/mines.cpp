@@ -79,11 +79,16 @@ bool BaseMine::collectResources() {
     const int room = mStarBase->getFreeSpaceForResource(type);
     // Only whole units reach the storages; the fraction stays in the mine.
     const int amount = int(std::min(available, double(std::max(room, 0))));
+    if (amount <= 0) return false;
+    // Taken from the mine before the storing, whose handler may collect again (nothing is taken
+    // twice), release the base or remove the mine (the collection stops).
     const Watch watch(this);
-    if (amount <= 0 || !mStarBase->addResource(type, amount)) return false;
-    // The storing's handler may have released the base or removed the mine: the collection stops.
-    if (!watch.holds()) return false;
     addResource(type, -double(amount));
+    if (!mStarBase->addResource(type, amount)) {
+        if (watch.holds()) addResource(type, double(amount)); // refused: it stays in the mine
+        return false;
+    }
+    if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaMineCollectResources,
                              {protocol::Param("objUID", int(getUID())),
                               protocol::Param("type", resources::typeToProto(type)),

@@ -398,6 +398,31 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
 
 // A restart inside one frame: the shutdown ends the started base (it leaves update queue 10, its
 // handler goes) and the queue's removal finds nothing of it; it is freed once, at the frame's end.
+// The storing's handler collects the same mine again: what the mine held is stored and sent once.
+TEST_F(StarBaseReleaseTest, ACollectionAskedAgainByTheStoringHandlerStoresOnce) {
+    StarBase* base = currentBase();
+    newStorage(base)->finishUpgradeFree();
+    gameAPI::BaseMine* mine = base->getBuildingByUID(kMine)->getMine();
+    mine->setCapacity(100);
+    mine->addResource(gameAPI::resources::rtTitan, 10);
+    const int before = base->getResource(gameAPI::resources::rtTitan);
+    gameAPI::protocol::sendActions(false);
+    mRecorder.clear();
+    bool armed = true;
+    hookOn("onChangeResourcesCount", [&] {
+        if (std::exchange(armed, false)) EXPECT_FALSE(mine->collectResources());
+    });
+    EXPECT_TRUE(mine->collectResources());
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), before + 10);
+    EXPECT_EQ(mine->getResource(gameAPI::resources::rtTitan), 0.0);
+    gameAPI::protocol::sendActions(false);
+    EXPECT_EQ(actions(), "mine_collect_resources(objUID=2,type=1,value=10.000000)");
+    hookOn("onChangeResourcesCount", [] {});
+    gameAPI::profile::releaseStarBase();
+    takeAsserts();
+}
+
 // A cancel whose drones' handler asks for the same cancel again: the inner one is refused, so
 // the refund and the cancel action come once, as without the handler.
 TEST_F(StarBaseReleaseTest, ACancelAskedAgainByItsDroneHandlerRefundsOnce) {
