@@ -192,7 +192,9 @@ void DailyRewards::applyDay(int index) {
         index >= 0 && index < int(mDays.size()) && mDays[uint32_t(index)].state == dr::dsProcessing;
     if (!KIV_REPORT_MSG(processing, "false")) return;
     Day& applied = mDays[uint32_t(index)];
-    // A payout's handler may release the base: the day stops there.
+    // Taken before the payouts, whose handlers may apply it again (it is taken) or release the
+    // base (the day stops there).
+    applied.state = dr::dsTaken;
     const BaseObject::Watch watch(nullptr);
     if (applied.crystals > 0) mStarBase->addCrystals(applied.crystals, "from_daily_reward");
     if (watch.holds() && applied.antimatter > 0)
@@ -239,7 +241,6 @@ void DailyRewards::applyDay(int index) {
         }
     }
     if (!watch.holds()) return;
-    applied.state = dr::dsTaken;
     mRemainingTime = updateTime();
     const bool last = mCurrentDay == int(mDays.size()) - 1;
     if (last)

@@ -12,6 +12,8 @@
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/support/star_base_support.h"
 
+#include <utility>
+
 namespace daily_rewards_test {
 
 using gameAPI::Building;
@@ -167,6 +169,24 @@ TEST_F(DailyRewardsTest, ABuildingDayWaitsForItsBuilding) {
     EXPECT_EQ(mBase->getCrystals(), 5);
     EXPECT_EQ(actions(), "");                            // the building is the claim
     EXPECT_EQ(takeAsserts(), Asserts{"attr.isValid()"}); // no "update_time": 22 hours
+}
+
+// The day's crystals handler reports the building again: the day is granted once.
+TEST_F(DailyRewardsTest, ABuildingDayReportedAgainByAGrantsHandlerIsGrantedOnce) {
+    const int academy = 8; // a protocol building type
+    DailyRewards* rewards = own({{true, false, 5, 0, academy}, {}}, 0);
+    const int type = rewards->getBuildingType(0, 0);
+    rewards->claimReward(0);
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) rewards->onBuildBuilding(type);
+    });
+    rewards->onBuildBuilding(type);
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(rewards->getDayState(0), dr::dsTaken);
+    EXPECT_EQ(mBase->getCrystals(), 5);
+    hookOn("onCrystalsChange", [] {});
+    takeAsserts();
 }
 
 TEST_F(DailyRewardsTest, TheCountdownKeepsFractionsOverManySmallFrames) {
