@@ -284,8 +284,9 @@ namespace rewards {
 void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase) {
     PlayerReward reward;
     reward.load(record);
-    reward.apply(starBase);
+    // Claimed before the grants, whose handlers may claim it again.
     record.set_claimed(true);
+    reward.apply(starBase);
 }
 
 } // namespace rewards

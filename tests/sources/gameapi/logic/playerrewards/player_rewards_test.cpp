@@ -279,6 +279,22 @@ TEST_F(PlayerRewardsTest, AGrantsHandlerThatClaimsOrReleasesGetsEachRewardOnce) 
     takeAsserts();
 }
 
+// A grant's handler claims the same record again: it is claimed, granted and sent once.
+TEST_F(PlayerRewardsTest, ARecordClaimedAgainByAGrantsHandlerIsGrantedOnce) {
+    StarBase* b = base(1000);
+    gr::PlayerReward record = reward(40, {pr::rewardItem(gr::CRYSTALS, 40)});
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) gameAPI::rewards::claim(record, b);
+    });
+    gameAPI::rewards::claim(record, b);
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(record.claimed());
+    EXPECT_EQ(b->getCrystals(), 140);
+    EXPECT_EQ(actions(), "claim_reward(reward_id=40)");
+    hookOn("onCrystalsChange", [] {});
+}
+
 TEST_F(PlayerRewardsTest, AClaimedNewRewardStillLeavesButSendsNothing) {
     gr::PlayerReward claimed = reward(5, {pr::rewardItem(gr::CRYSTALS, 40)});
     claimed.set_claimed(true);
