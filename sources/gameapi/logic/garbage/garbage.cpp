@@ -243,8 +243,13 @@ bool Garbage::onRemoveProcessFinished(Process* removeGarbageProcess) {
 bool Garbage::finishRemove() {
     StarBase* starBase = mStarBase;
     if (!starBase) return false;
+    // The crystals' handler may remove the garbage (its own removal is then told) or release the
+    // base: this removal stops there.
+    const Watch watch(this);
     if (mCrystals > 0) starBase->addCrystals(mCrystals, "garbage removed");
+    if (!watch.holds()) return true;
     announceRemoval();
+    if (!watch.holds()) return true;
     starBase->addExpForTime(getInfo_removeTime(mType));
     destroy(this);
     return true;

@@ -5,6 +5,8 @@
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "tests/support/star_base_support.h"
 
+#include <utility>
+
 namespace garbage_test {
 
 using gameAPI::Building;
@@ -108,6 +110,28 @@ TEST_F(GarbageTest, RemovalTakesItsPriceADroneAndEndsWithTheReward) {
     EXPECT_NE(calls().find("onGarbageRemoved 11"), std::string::npos);
     EXPECT_EQ(actions(), "garbage_remove_start(objUID=11)"); // the server ends it by its own clock
     EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// The removal's crystals handler removes the garbage at once itself: its removal is told once.
+TEST_F(GarbageTest, AGarbageTheRewardsHandlerRemovedIsToldOfOnce) {
+    base(pd::MODE_OWN, 1, 1000,
+         [](pd::ProfileData& p) { p.mutable_star_base()->mutable_garbages(0)->set_crystals(6); });
+    Garbage* garbage = mBase->getGarbageByUID(11);
+    ASSERT_TRUE(garbage->startRemove());
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) mBase->getGarbageByUID(11)->removeInstantly();
+    });
+    clearCalls();
+    advanceSeconds(90.5);
+    mBase->update(0.0f);
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(mBase->getGarbageByUID(11), nullptr);
+    const std::string told = calls();
+    EXPECT_EQ(told.find("onGarbageRemoved 11"), told.rfind("onGarbageRemoved 11")) << told;
+    EXPECT_NE(told.find("onGarbageRemoved 11"), std::string::npos) << told;
+    hookOn("onCrystalsChange", [] {});
+    takeAsserts();
 }
 
 TEST_F(GarbageTest, StartingAndCancellingTheRemoval) {
