@@ -176,6 +176,19 @@ protected:
         ProfileServerFixture::TearDown();
     }
 
+    // The own base of the profile, its buildings placed in a row 6 cells apart, loaded as the
+    // current base and the shell's deferred start run, which loads the scripts.
+    gameAPI::StarBase* loadOwnInARow(pd::ProfileData profile) {
+        for (int i = 0; i < profile.star_base().builds_size(); ++i) {
+            auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
+            position->set_x(36 + 6 * i);
+            position->set_y(40);
+        }
+        event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
+        gameAPI::StarBase* base = loadOwn(profile);
+        if (base) vary::update(0.016f);
+        return base;
+    }
     // The own base with a saved server profile, answered by the stand-in; the shell waits for it.
     gameAPI::StarBase* enterOwnBase(const std::string& serverProfile, pd::ModeType mode = pd::MODE_OWN) {
         pd::ProfileData profile = test::ProfileBuilder(mode).playerId("p1").modeRecords().build();
@@ -539,15 +552,8 @@ TEST_F(GameShellServerTest, ASceneBuildHookMayReleaseTheBaseOrRemoveItsBuilding)
                                       .building(1, gameAPI::Building::btHeadquarters, 1)
                                       .modeRecords()
                                       .build();
-        for (int i = 0; i < 3; ++i) {
-            auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
-            position->set_x(36 + 6 * i);
-            position->set_y(40);
-        }
-        event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
-        gameAPI::StarBase* base = loadOwn(profile);
+        gameAPI::StarBase* base = loadOwnInARow(profile);
         ASSERT_NE(base, nullptr);
-        vary::update(0.016f); // the deferred start loads the scripts
         ASSERT_TRUE(game::isInited());
         ASSERT_TRUE(run("plainCreate = plainCreate or LuaCreateGameObject\n"
                         "LuaCreateGameObject = function(typeName, object)\n"
@@ -601,16 +607,9 @@ TEST_F(GameShellServerTest, AMineRemovedByItsBoostHandlerLeavesTheNextMineBuilt)
                                   .building(8, gameAPI::Building::btTitanMine, 1)
                                   .modeRecords()
                                   .build();
-    for (int i = 0; i < 3; ++i) {
-        auto* position = profile.mutable_star_base()->mutable_builds(i)->mutable_position();
-        position->set_x(36 + 6 * i);
-        position->set_y(40);
-    }
-    event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
     static gameAPI::StarBase* base;
-    base = loadOwn(profile);
+    base = loadOwnInARow(profile);
     ASSERT_NE(base, nullptr);
-    vary::update(0.016f); // the deferred start loads the scripts
     ASSERT_TRUE(game::isInited());
     plist::Elem boosts = install(config::getIndexByName("production_boosts")).addArray("titan_mine");
     for (int level = 0; level < 2; ++level) {
