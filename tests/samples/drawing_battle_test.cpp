@@ -19,6 +19,11 @@ constexpr int kMarines = 3;
 constexpr int kMercenaries = 4;
 // Left of the base, clear of its border: the mercenaries' drop cell.
 const math::Vec2 kDropCell(33.0f, 46.0f);
+// The battle's time left when the mercenaries are dropped: the same step in every battle (the
+// timer goes by whole seconds from the battle's start), after the camera and the page's fade are
+// done, whenever the server's answers came.
+constexpr float kBattleSeconds = 8.0f;
+constexpr float kDropAtSecondsLeft = kBattleSeconds - 2.0f;
 
 // The values each logic site took from the stream in one battle, as the page's script counted.
 struct Tally {
@@ -37,7 +42,7 @@ protected:
         ASSERT_FALSE(overlay.empty());
         writeData("scripts/ui/Battle.lua", page + "\n" + overlay);
         installUnits(60, 1);
-        installAttack("8s");
+        installAttack("8s"); // kBattleSeconds
         test::installBuildingLevels(10, 150);
         server().setHandler(kSearchPath, [](const test::GameRequest&) {
             pd::ProfileData profile = target(kMarines);
@@ -62,8 +67,11 @@ protected:
     void dropMercenaries() {
         ASSERT_TRUE(run("input_setSpawnType(101)"));
         // A tap while the camera still moves or the page still fades in is not a drop.
-        ASSERT_TRUE(frames([] { return !cameraorl::isMoving() && !pages::isCurrentPageBusy(); }))
-            << "the camera never stops or the page never takes touches";
+        ASSERT_TRUE(frames([] {
+            gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+            return !cameraorl::isMoving() && !pages::isCurrentPageBusy() && base &&
+                   base->getAttackInfo()->getTimerSeconds() <= kDropAtSecondsLeft;
+        })) << "the camera never stops, the page never takes touches or the battle's time stands";
         const math::Vec2 pixel = cameraorl::convertWorldToScreen(map::cellToPos(kDropCell));
         tap(pixel);
         ASSERT_TRUE(run("input_setSpawnType(-1)"));

@@ -20,6 +20,7 @@
 #include "native/common/video_ads_service.h"
 #include "sources/ads/video_ads.h"
 #include "sources/gameplay/shell/shell.h"
+#include "sources/tools/popup_queue.h"
 #include "tests/sources/ads/ad_placements.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 #include "tests/support/fake_store.h"
@@ -137,6 +138,7 @@ protected:
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         gameAPI::profile::releaseStarBase();
         settle();
+        gameAPI::popupQueue::clear(); // the program's stop clears the queue the calls filled
         video_ads::shutdown();
         platform::shutdownVideoAds();
         purchase::shutdown();
