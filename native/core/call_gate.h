@@ -10,6 +10,17 @@
 //
 // Script-reachable classes keep their destructors non-public, with SafeDelete as friend: a
 // script's end goes through deleteLater, an owner's free of what it owns through freeOwned.
+// Where a class cannot (one deleted through a base such as Vary), its destructor calls
+// reportFreeUnderCall, so a free that skipped the end is reported.
+//
+// Three kinds of frees keep their own rules and do not use the list:
+// - Reference-counted resources (materials, textures, meshes, sound buffers) are freed by their
+//   last release: a holder that may outlive a script call keeps a reference of its own.
+// - Lua's collector frees through __gc only what no script value reaches any more; the effects'
+//   sentinel, the one native __gc, runs when the state closes and ends the effects through their
+//   handles.
+// - The loader's worker unloads a record's object (materials, textures) under that record's
+//   lock, off the main thread: scopes do nothing there and no free is checked.
 #pragma once
 
 #include "native/core/assert.h"

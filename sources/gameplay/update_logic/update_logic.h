@@ -2,6 +2,7 @@
 // reference of the map object's script object through which the logic talks to scripts.
 #pragma once
 
+#include "native/core/call_gate.h"
 #include "native/core/object_handles.h"
 #include "native/lua/converters.h"
 #include "sources/gameplay/update_logic/logic_handle.h"
@@ -13,7 +14,12 @@ public:
     UpdateLogic() : mHandle(logic_handles::attach(this)) {}
     UpdateLogic(const UpdateLogic&) = delete;
     UpdateLogic& operator=(const UpdateLogic&) = delete;
-    virtual ~UpdateLogic() { logic_handles::detach(mHandle); }
+    // A logic goes through its map object (freeOwned or deleteLater): a free under a call is
+    // reported.
+    virtual ~UpdateLogic() {
+        luaKiv::reportFreeUnderCall("logic");
+        logic_handles::detach(mHandle);
+    }
 
     // Out of play at once when its map object ends or replaces it: the logic's handle goes dead,
     // it leaves its registries and lets go of what it holds elsewhere (sprites, sounds, units it

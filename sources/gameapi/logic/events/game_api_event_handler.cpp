@@ -1,6 +1,8 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 
 #include "sources/gameapi/logic/baseobject/base_object.h"
+#include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
 
@@ -71,6 +73,13 @@ bool GameAPIEventHandler::isTable() const {
 }
 
 void GameAPIEventHandler::raise(const char* method, std::initializer_list<ScriptArg> args) const {
+    if (mRetired) {
+        KIV_LOG_WARNING("'%s' raised on the handler of a released base: not called\n", method);
+#ifndef NDEBUG
+        KIV_ASSERT_MSG(false, "a retired handler raised");
+#endif
+        return;
+    }
     if (!mHandlerRef.isValid()) return;
     if (!isTable()) {
         KIV_LOG_ERROR("The game API event handler is no table: '%s' not raised\n", method);

@@ -48,6 +48,9 @@ public:
 
     // Takes one share of the reference (equal values share one); a previous one is given back.
     void setHandlerRef(LuaRef ref);
+    // Its base let it go (released, or another handler set): it raises nothing more, and a raise
+    // is a caller that went on after a handler ended its base, reported.
+    void retire() { mRetired = true; }
     LuaRef getHandlerRef() const { return mHandlerRef; }
 
     // The script binding's map-object routines; none installed answers true. Null uninstalls.
@@ -179,4 +182,5 @@ private:
     bool isTable() const; // the reference names a table
 
     LuaRef mHandlerRef; // -1 (none) at construction
+    bool mRetired = false;
 };

@@ -204,10 +204,12 @@ void PlayerInfo::setSelectedCountryCode(const char* code) {
 int PlayerInfo::receiveCrystalsForCorporationJoin() {
     if (!mStarBase || mHasReceivedCrystalsForCorporationJoin) return 0;
     mHasReceivedCrystalsForCorporationJoin = true;
-    mStarBase->addCrystals(mAmountCrystalsForCorporationJoin, "corporation join");
+    // The action goes first: the credit's handler may release the base, and this player with it.
+    const int amount = mAmountCrystalsForCorporationJoin;
     protocol::miscAction(protocol::maCollectCorporationJoinReward,
-                         {protocol::Param("crystals", int32_t(mAmountCrystalsForCorporationJoin))});
-    return mAmountCrystalsForCorporationJoin;
+                         {protocol::Param("crystals", int32_t(amount))});
+    mStarBase->addCrystals(amount, "corporation join");
+    return amount;
 }
 
 void PlayerInfo::setForceUnitCounter(int v) {

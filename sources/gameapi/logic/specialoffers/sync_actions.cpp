@@ -65,13 +65,16 @@ bool fits(uint32_t value, int type) {
     return false;
 }
 
+// A handler told of one action may release the base or end the action's building: each step
+// after a handler's call checks the watch, and an action whose building ended is not applied.
 struct Applier {
     StarBase* base;
     GameAPIEventHandler* handler;
     bool needsRestart = false;
+    profile::BaseWatch watch;
 
     void changed() const {
-        if (handler) handler->onChangeResourcesCount();
+        if (handler && watch.holds()) handler->onChangeResourcesCount();
     }
 
     // The effect of one action; false when it was not applied (no callback then).
@@ -96,7 +99,11 @@ bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
         return false;
     }
     BaseObjectUID::generateUID();
-    if (hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel())) {
+    const Building::Watch buildingWatch(building);
+    const bool hasResources =
+        hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel());
+    if (!buildingWatch.holds()) return false;
+    if (hasResources) {
         if (handler) handler->onBuildingCreated(building);
     } else {
         needsRestart = true;
@@ -109,14 +116,19 @@ bool Applier::buildUpgrade(const so::SyncAction& action, int out[3]) {
     const uint32_t uid = action.build().uid();
     Building* building = uid <= uint32_t(INT_MAX) ? base->getBuildingByUID(int(uid)) : nullptr;
     if (!building) return false;
+    const Building::Watch buildingWatch(building);
     if (building->isUpgrading()) {
         if (building->getLevel() > 0)
             building->cancelUpgrade();
         else
             building->finishUpgradeFree();
+        if (!buildingWatch.holds()) return false;
     }
     building->setLevel(int(std::min<uint32_t>(action.build().level(), INT_MAX)));
-    if (hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel())) {
+    const bool hasResources =
+        hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel());
+    if (!buildingWatch.holds()) return false;
+    if (hasResources) {
         if (handler) handler->onBuildingApiUpdatedFromOffer(uid);
     } else {
         needsRestart = true;
@@ -242,9 +254,11 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         if (!port) return false;
         const int index = int(std::min<uint32_t>(action.star_ship_index(), INT_MAX)) - 1;
         const int level = int(std::min<uint32_t>(action.star_ship_level(), INT_MAX));
+        const Building::Watch portWatch(port);
         if (port->isShipUpgrading(index) && !port->finishShipUpgradeByOffer(index))
             KIV_LOG_WARNING("applyActions(): Error in finish ship upgrade: index = %d, level = %d.\n", index,
                             level);
+        if (!portWatch.holds()) return false;
         if (!port->setShipLevel(index, level))
             KIV_LOG_WARNING("applyActions(): Error in set ship level: index = %d, level = %d.\n", index,
                             level);
@@ -277,7 +291,6 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
 void SpecialOffers::applyActions(const so::SyncActions& actions) {
     // A reward's handler may release the base: the rest of the actions are not applied.
     const luaKiv::CallScope hold;
-    const profile::BaseWatch watch;
     StarBase* base = profile::getStarBase();
     if (!base) {
         KIV_LOG_WARNING("applyActions(): there is no star base, %d actions are not applied.\n",
@@ -285,6 +298,7 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
         return;
     }
     Applier applier{base, base->getEventHandler()};
+    const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
     for (const so::SyncAction& action : actions.actions()) {
         SyncActionType parsed;
@@ -302,9 +316,10 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
             continue;
         }
         int out[3] = {-1, -1, -1};
-        if (!applier.apply(action, type, out)) continue;
-        rewarded = true;
+        const bool applied = applier.apply(action, type, out);
         if (!watch.holds()) break;
+        if (!applied) continue;
+        rewarded = true;
         if (applier.handler) applier.handler->onOfferRewardAction(type, out[0], out[1], out[2]);
         if (!watch.holds()) break;
     }

@@ -36,6 +36,13 @@ constexpr int kGameApiQueue = 10; // VARY_GAME_API_QUEUE
 const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack",
                                   "mode_replay", "mode_developer", "mode_editor"};
 
+// A handler the base lets go may be running the script that made it go: it raises nothing more
+// and is freed at the safe point.
+void retireHandler(GameAPIEventHandler* handler) {
+    if (handler) handler->retire();
+    luaKiv::deleteLater(handler);
+}
+
 } // namespace
 
 StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
@@ -79,10 +86,10 @@ void StarBase::end() {
     mStarted = false;
     luaKiv::detachObject(this); // every script handle of the base goes dead
     profile::releaseStarBase(this);
+    // Retired first: ending the objects tells no script of the released base.
+    retireHandler(std::exchange(mEventHandler, nullptr));
     WallsHelper::getInstance()->clearAll();
     destroyObjects();
-    // The handler may be the caller that ended the base: it goes at the safe point.
-    luaKiv::deleteLater(std::exchange(mEventHandler, nullptr));
     for (SpecialOffers* offers : mSpecialOffers)
         if (offers) offers->leave();
     special_offers_shop::clear();
@@ -105,9 +112,8 @@ void StarBase::destroyObjects() {
 
 void StarBase::setEventHandler(GameAPIEventHandler* handler) {
     if (handler == mEventHandler) return;
-    // The old handler may be running the script that replaced it: it goes at the safe point.
-    luaKiv::deleteLater(std::exchange(mEventHandler, handler));
-    if (mEnded) luaKiv::deleteLater(std::exchange(mEventHandler, nullptr));
+    retireHandler(std::exchange(mEventHandler, handler));
+    if (mEnded) retireHandler(std::exchange(mEventHandler, nullptr));
 }
 
 bool StarBase::start() {

@@ -2,6 +2,7 @@
 // by hand, and steps of the fixed 1/30 s.
 #pragma once
 
+#include "native/core/call_gate.h"
 #include "native/math/random.h"
 #include "sources/gameplay/towers_logic/tower_logic_base.h"
 #include "tests/support/assert_capture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
@@ -54,8 +56,18 @@ protected:
         units.push_back(std::make_unique<FakeUnit>(uid, center, unitType, flying));
         return units.back().get();
     }
+    // As a script ends a logic's map object: out of play at once, freed at the safe point.
+    template <class T> static void endLogic(std::unique_ptr<T>& logic) {
+        if (!logic) return;
+        logic->leavePlay();
+        luaKiv::deleteLater(static_cast<UpdateLogic*>(logic.release()));
+    }
     void removeUnit(FakeUnit* unit) {
-        units.remove_if([unit](const std::unique_ptr<FakeUnit>& u) { return u.get() == unit; });
+        const auto it = std::find_if(units.begin(), units.end(),
+                                     [unit](const std::unique_ptr<FakeUnit>& u) { return u.get() == unit; });
+        if (it == units.end()) return;
+        endLogic(*it);
+        units.erase(it);
     }
     // Steps the logics n times; returns the step numbers (from 1) at which the log grew by shots.
     template <class... L> void run(int steps, L*... logics) {

@@ -285,7 +285,7 @@ TEST_F(TowerKindsTest, AMultiRocketSplashHitsEveryBuildingOnceWhateverTheirScrip
             buildings.push_back(std::make_unique<ScriptedBuilding>(place(centers[i]), i + 1, &hits));
             buildings.back()->setBuildingUID(unsigned(i + 1));
         }
-        buildings[1]->onHit = [&buildings, &c] { buildings[size_t(c.ended - 1)].reset(); };
+        buildings[1]->onHit = [&buildings, &c] { endLogic(buildings[size_t(c.ended - 1)]); };
         tower->getTarget().setBuilding(buildings[0].get());
         tower->shoot();
         tower->updateBullets(kStep);

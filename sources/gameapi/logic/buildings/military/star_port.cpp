@@ -241,9 +241,11 @@ bool StarPort::canShipUpgrade(int index) {
 }
 
 void StarPort::removeShip(int index) {
-    Process::destroy(mShips[uint32_t(index)].upgradeProcess);
+    // The ship leaves first: its process's end may reach a handler.
+    Process* process = mShips[uint32_t(index)].upgradeProcess;
     mShips.remove(uint32_t(index), true);
     updateTotalCapacity();
+    Process::destroy(process);
 }
 
 void StarPort::sendShipAction(int action, int index) {

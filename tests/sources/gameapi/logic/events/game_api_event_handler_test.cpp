@@ -142,6 +142,23 @@ TEST_F(GameAPIEventHandlerTest, AFailingScriptMethodIsReportedAndGoesNoFurther) 
     EXPECT_EQ(lua_gettop(L), top);
 }
 
+// A handler its base let go calls nothing more: a raise then comes from a caller that went on
+// after a handler released the base, and is reported.
+TEST_F(GameAPIEventHandlerTest, ARetiredHandlerCallsNothingAndReports) {
+    handler.setHandlerRef(refOf("handler"));
+    handler.onExpChanged();
+    handler.retire();
+    test::AssertCapture asserts;
+    test::LogCapture log;
+    handler.onRankChanged();
+    handler.onCrystalsChange(3, "x");
+    EXPECT_EQ(calls(), "onExpChanged()");
+    EXPECT_TRUE(log.contains("'onRankChanged' raised on the handler of a released base"));
+#ifndef NDEBUG
+    EXPECT_EQ(asserts.expressions(), std::vector<std::string>(2, "a retired handler raised"));
+#endif
+}
+
 TEST_F(GameAPIEventHandlerTest, AReferenceToNoTableIsALoggedNoOp) {
     const char* const values[] = {"42", "'text'", "function() end", "true"};
     lua_State* L = luaKiv::getLuaState();

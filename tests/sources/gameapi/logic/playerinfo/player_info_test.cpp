@@ -190,6 +190,21 @@ TEST_F(PlayerInfoTest, TheCorporationJoinRewardIsCollectedOnce) {
     EXPECT_TRUE(player->hasReceivedCrystalsForCorporationJoin());
 }
 
+// The credit's handler releases the base, and the player with it: the reward was already sent.
+TEST_F(PlayerInfoTest, TheCorporationJoinRewardIsSentWhenTheCreditsHandlerReleasesTheBase) {
+    pi::PlayerInfo info = record("p");
+    info.set_corporation_join_crystals_received(false);
+    info.set_corporation_join_crystals(50);
+    ProfileBuilder builder(pd::MODE_OWN);
+    *builder.edit().mutable_player_info() = info;
+    make(builder.build());
+    PlayerInfo* player = releaseOn("onCrystalsChange")->getPlayerInfo();
+    EXPECT_EQ(player->receiveCrystalsForCorporationJoin(), 50);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onCrystalsChange 50 corporation join");
+    EXPECT_EQ(actions(), "collect_corporation_join_reward(crystals=50)");
+}
+
 TEST_F(PlayerInfoTest, ACountryIsSelectedInUpperCaseAndTheChatReconnects) {
     PlayerInfo* player = own(record("p"));
     EXPECT_TRUE(player->selectCountry("ru"));

@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "tests/sources/gameapi/logic/buildings/building_fixture.h"
@@ -16,6 +17,7 @@
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -27,6 +29,7 @@ using gameAPI::Garbage;
 using gameAPI::Hero;
 using gameAPI::StarBase;
 namespace pd = game_logic::profile_data;
+namespace so = game_logic::special_offers;
 
 constexpr int kFlagUSA = 18;
 
@@ -115,6 +118,22 @@ gameAPI::StarPort* portOf(StarBase* base) {
 
 Hero* killerOf(StarBase* base) {
     return base->getHeroesInventory()->getHeroByType(Hero::killer);
+}
+
+// The server's delivery of one offer action on building uid.
+so::SyncAction offerAction(so::SyncActionType type, uint32_t uid, game_logic::builds::BuildType kind,
+                           uint32_t level) {
+    so::SyncAction action;
+    action.set_action_type(type);
+    *action.mutable_build() = records::build(uid, kind);
+    action.mutable_build()->set_level(level);
+    return action;
+}
+
+Trigger delivery(const so::SyncAction& action, uint32_t building) {
+    so::SyncActions actions;
+    *actions.add_actions() = action;
+    return {[actions] { gameAPI::SpecialOffers::applyActions(actions); }, building};
 }
 
 // A call on the base's garbage: the hook's removal is the garbage's.
@@ -249,6 +268,38 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         gameAPI::protocol::sendActions(false);
         return {[storage] { storage->speedUpUpgrade(3600); }, storage->getUID()};
     };
+    const auto offeredUpgrade = [](StarBase* base) {
+        Building* storage = newStorage(base);
+        storage->finishUpgradeFree();
+        EXPECT_TRUE(storage->startUpgrade(false));
+        gameAPI::protocol::sendActions(false);
+        return delivery(offerAction(so::BUILD_UPGRADE, storage->getUID(),
+                                    game_logic::builds::BUILD_TYPE_TITAN_STORAGE, 3),
+                        storage->getUID());
+    };
+    const auto offeredConstruction = [](StarBase* base) {
+        Building* storage = newStorage(base);
+        gameAPI::protocol::sendActions(false);
+        return delivery(offerAction(so::BUILD_UPGRADE, storage->getUID(),
+                                    game_logic::builds::BUILD_TYPE_TITAN_STORAGE, 2),
+                        storage->getUID());
+    };
+    const auto offeredShip = [](StarBase* base) {
+        gameAPI::StarPort* port = portOf(base);
+        EXPECT_TRUE(port && port->startShipUpgrade(0));
+        gameAPI::protocol::sendActions(false);
+        so::SyncAction action =
+            offerAction(so::STAR_SHIP_UPGRADE, kPort, game_logic::builds::BUILD_TYPE_STAR_PORT, 2);
+        action.set_star_ship_index(1);
+        action.set_star_ship_level(2);
+        return delivery(action, kPort);
+    };
+    const auto offeredCrystals = [](StarBase*) {
+        so::SyncAction action;
+        action.set_action_type(so::CRYSTALS_ADD);
+        action.set_count(30);
+        return delivery(action, 0);
+    };
     const Case cases[] = {
         {"a cancelled construction", "onUpgradeCancel", releaseBase, cancelledConstruction},
         {"a cancelled construction, on the drone", "onDronesStateChanged", releaseBase,
@@ -340,6 +391,19 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"a hero's instant level-up, on the completion", "onHeroLevelUpComplete", releaseBase, heroInstant},
         {"a hero's instant level-up, on the completion", "onHeroLevelUpComplete", removeBuilding,
          heroInstant},
+        {"an offer's upgrade, on the running upgrade's cancel", "onUpgradeCancel", releaseBase,
+         offeredUpgrade},
+        {"an offer's upgrade, on the running upgrade's cancel", "onUpgradeCancel", removeBuilding,
+         offeredUpgrade},
+        {"an offer's upgrade, on the construction's end", "onUpgradeComplete", releaseBase,
+         offeredConstruction},
+        {"an offer's upgrade, on the construction's end", "onUpgradeComplete", removeBuilding,
+         offeredConstruction},
+        {"an offer's ship upgrade, on the running upgrade's end", "onStarshipUpgradeComplete", releaseBase,
+         offeredShip},
+        {"an offer's ship upgrade, on the running upgrade's end", "onStarshipUpgradeComplete", removeBuilding,
+         offeredShip},
+        {"an offer's crystals, on the credit", "onCrystalsChange", releaseBase, offeredCrystals},
     };
     for (const Case& c : cases) {
         for (bool insideScript : {false, true}) {
@@ -350,10 +414,12 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
             const Trigger trigger = c.prepare(base);
             ASSERT_TRUE(trigger.call);
             size_t actionsAtHook = 0;
+            std::string callsAtHook;
             bool hooked = false;
             hookOn(c.event, [&] {
                 if (hooked) return;
                 hooked = true;
+                callsAtHook = calls();
                 // What the call queued before the event counts as sent before it.
                 gameAPI::protocol::sendActions(false);
                 actionsAtHook = mRecorder.actions().size();
@@ -379,9 +445,16 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
             EXPECT_TRUE(hooked);
             EXPECT_EQ(mRecorder.actions().size(), actionsAtHook) << actions();
             EXPECT_EQ(luaKiv::getCallDepth(), 0);
+            const std::string callsAfterHook = calls().substr(callsAtHook.size());
             if (c.action == releaseBase) {
                 EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+                // The released base's handler is told nothing more.
+                EXPECT_EQ(callsAfterHook, "");
             } else {
+                // Nor is the removed building told of as changed.
+                if (!trigger.removeOther)
+                    EXPECT_EQ(callsAfterHook.find(" " + std::to_string(trigger.building)), std::string::npos)
+                        << callsAfterHook;
                 EXPECT_EQ(gameAPI::profile::getStarBase(), base);
                 if (trigger.otherGone)
                     EXPECT_TRUE(trigger.otherGone());
@@ -391,7 +464,9 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
                 gameAPI::profile::releaseStarBase();
             }
             mRecorder.clear();
-            takeAsserts();
+            // Nor is a handler the release retired raised.
+            const std::vector<std::string> raised = takeAsserts();
+            EXPECT_EQ(std::count(raised.begin(), raised.end(), "a retired handler raised"), 0);
         }
     }
 }
