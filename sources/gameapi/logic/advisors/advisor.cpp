@@ -121,7 +121,10 @@ void BaseAdvisor::onHire() {
 void BaseAdvisor::setAdvisorTimeLeft(int seconds) {
     if (seconds <= 0) {
         mTimeFraction = 0.0f;
+        // The handler may release the base, and this advisor with it.
+        const profile::BaseWatch watch;
         onFinish();
+        if (!watch.holds()) return;
     }
     mTimeLeft = seconds;
     onHire();
@@ -195,12 +198,16 @@ bool PremiumAdvisor::hire(int level, const char* transactionId, bool extend, con
         {{"subscription_transaction", transactionId ? transactionId : ""}, {"purchase_key", purchaseItem}});
     setLevel(level);
     const int duration = purchaseDuration(kNoEndTimeLeft, "attr.isValid()");
+    // The handlers told may release the base, and this advisor with it: the hire stops there.
+    const profile::BaseWatch watch;
     if (extend)
         setAdvisorTimeLeft(int(std::min<int64_t>(int64_t(mTimeLeft) + duration, INT_MAX)));
     else
         setAdvisorTimeLeft(duration);
+    if (!watch.holds()) return true;
     if (!extend) {
         onHire();
+        if (!watch.holds()) return true;
         if (mStarBase) mStarBase->getDrones()->addAdditionalDrone(-2);
     }
     return true;

@@ -320,7 +320,10 @@ bool AttackInfo::startBattle() {
     const int limit = mTimerFrom > 0 && mTimerTo > 0 && mTimerFrom < mTimerTo ? mTimerTo - mTimerFrom
                                                                               : getInfo_battleTime();
     mBattleTimeLimit = limit;
+    // The timer's handler may release the base: no battle starts on it then.
+    const profile::BaseWatch watch;
     setTimer(float(limit));
+    if (!watch.holds()) return false;
     // Every battle's logic draws the same sequence, whatever was drawn for effects before; the
     // seed is written nowhere, since a replay takes each decision from its record.
     math::logicRandom().seed(math::kBattleSeed);
@@ -332,6 +335,7 @@ bool AttackInfo::startBattle() {
     } else if (isModeReplay()) {
         if (!mAttackLog.startReplay(int(getTimerSeconds()))) return false;
         setTimer(mAttackLog.getTimeLeft());
+        if (!watch.holds()) return false;
     }
     setStatus(sBattle);
     return true;
@@ -339,17 +343,25 @@ bool AttackInfo::startBattle() {
 
 void AttackInfo::update(float dt) {
     if (!mTimerEnabled) return;
+    // The timer's and the battle's handlers may release the base: the step stops there.
+    const profile::BaseWatch watch;
     if (mStatus == sPreview) {
         setTimer(mTimeLeft - dt);
+        if (!watch.holds()) return;
         if (mTimeLeft <= 0.0f && !CorporateWars::isCorpWarAttack()) {
             setTimer(0.0f);
+            if (!watch.holds()) return;
             goToBattle();
+            if (!watch.holds()) return;
         }
     } else if (mStatus == sBattle) {
         setTimer(isModeReplay() ? mAttackLog.getTimeLeft() : mTimeLeft - dt);
+        if (!watch.holds()) return;
         if (mTimeLeft <= 0.0f && !inTutorialRound() && !Revenge::isTutorial()) {
             setTimer(0.0f);
+            if (!watch.holds()) return;
             if (!isModeReplay()) finishBattle("time_out");
+            if (!watch.holds()) return;
         }
     }
     for (StarPortInfo& port : mStarports)
@@ -369,7 +381,9 @@ bool AttackInfo::finishBattle(const char* reason) {
     const int limit = mBattleTimeLimit;
     const int seconds = int(getTimerSeconds());
     mBattleTime = std::clamp(limit - seconds, 0, std::max(0, limit));
+    const profile::BaseWatch watch; // the timer's handler may release the base
     setTimer(0.0f);
+    if (!watch.holds()) return false;
     if (isModeAttack()) {
         std::string stats, saved;
         const bool hasStats = scriptText("getBattleAnalyticsString", &stats);

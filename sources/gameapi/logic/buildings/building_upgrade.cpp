@@ -45,13 +45,18 @@ bool tellLevelRaised(const Raised& raised, int expSeconds, bool notify) {
     return watch.holds();
 }
 
-void reportLevelToMissions(const Raised& raised) {
+// False when a handler told released the base: the caller stops there.
+bool reportLevelToMissions(const Raised& raised) {
+    const profile::BaseWatch watch;
     raised.starBase->getMissions()->updateProgress(10, raised.type);
+    if (!watch.holds()) return false;
     if (raised.level == 1) raised.starBase->getDailyRewards()->onBuildBuilding(raised.type);
+    if (!watch.holds()) return false;
     EventMissions::Event event;
     event.buildingType = raised.type;
     event.level = raised.level;
     raised.starBase->getEventMissions()->updateProgress(10, event);
+    return watch.holds();
 }
 
 } // namespace
@@ -220,7 +225,7 @@ bool Building::onUpgradeProcessFinished(Process* upgradeProcess) {
     if (!mStarBase) return true;
     const Raised raised{mStarBase, getUID(), getBuildingType(), mLevel};
     if (!tellLevelRaised(raised, expSeconds, true)) return true;
-    reportLevelToMissions(raised);
+    if (!reportLevelToMissions(raised)) return true;
     if (raised.type == btHelicopterPlatform) raised.starBase->getMiniBoosts()->buy({1, -1}, true);
     return true;
 }

@@ -171,7 +171,9 @@ void CorporationInfo::addExp(int exp) {
         total -= cost;
     }
     mExp = corporationInt(total);
+    const BaseObject::Watch watch(nullptr); // the experience's handler may release the base
     setExp(mExp);
+    if (!watch.holds()) return;
     if (mLevel != oldLevel) setLevel(mLevel);
 }
 

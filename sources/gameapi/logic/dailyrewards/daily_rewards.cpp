@@ -125,9 +125,13 @@ bool DailyRewards::loadCalendar(const Record& days, uint32_t currentDay, uint32_
     markLoaded();
     GameAPIEventHandler* handler = mStarBase->getEventHandler();
     if (mValid && handler) {
+        // Either handler may release the base, and this calendar with it.
+        const BaseObject::Watch watch(nullptr);
         handler->onDailyRewardsLoaded();
+        if (!watch.holds()) return true;
         if (mDayReachedPending) {
             handler->onDailyRewardsDayReached(mCurrentDay);
+            if (!watch.holds()) return true;
             mDayReachedPending = false;
         }
     }
@@ -257,8 +261,11 @@ void DailyRewards::update(float dt) {
     const int last = int(mDays.size()) - 1;
     if (mCurrentDay >= 0 && mCurrentDay < last) {
         if (!hasBuildingReward(mDays[uint32_t(mCurrentDay)])) {
+            // The handler may release the base: the day does not advance on it.
+            const BaseObject::Watch watch(nullptr);
             if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
                 handler->onDailyRewardsTimeIsUp();
+            if (!watch.holds()) return;
             advanceDay();
         }
     } else if (mCurrentDay == last && mDays[uint32_t(mCurrentDay)].state == dr::dsTaken) {

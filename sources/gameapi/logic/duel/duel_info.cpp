@@ -347,7 +347,10 @@ void DuelInfo::requestClaimReward() {
     }
     // A reward claimed before counts for the missions once only.
     const bool claimedBefore = reward->claimed();
+    // The grants' handlers may release the base, and this duel with it.
+    const profile::BaseWatch watch;
     applyReward(*reward);
+    if (!watch.holds()) return;
     reward->set_claimed(true);
     protocol::sendActions(false);
     if (claimedBefore) {
@@ -400,7 +403,12 @@ void DuelInfo::onStateAnswer(const void* data, uint32_t size, bool search) {
     }
     mCurrentDuelState.load(&message);
     setCurrentDuelStatus(mCurrentDuelState.getStatus());
-    if (mCurrentDuelState.getStatus() == DuelState::dsFinished) missionProgress(kDuelVictoryMission);
+    if (mCurrentDuelState.getStatus() == DuelState::dsFinished) {
+        // The missions' handlers may release the base, and this duel with it.
+        const profile::BaseWatch watch;
+        missionProgress(kDuelVictoryMission);
+        if (!watch.holds()) return;
+    }
     const int own = mCurrentDuelState.findOwnPlayer();
     if (own >= 0) {
         const DuelState::Player* player = mCurrentDuelState.getPlayer(own);

@@ -202,13 +202,14 @@ void Garbage::removeInstantly() {
     protocol::starBaseAction(isPhantom(mType) ? protocol::sbaRemovePhantomObject
                                               : protocol::sbaGarbageRemoveForce,
                              {protocol::Param("objUID", int(getUID()))});
-    announceRemoval();
-    destroy(this);
+    removeSilently();
 }
 
 void Garbage::removeSilently() {
+    // The handler may release the base or remove the garbage: it is freed after this.
+    const Watch watch(this);
     announceRemoval();
-    destroy(this);
+    if (watch.holds()) destroy(this);
 }
 
 bool Garbage::setFallen() {

@@ -153,6 +153,8 @@ void MiniBoosts::update(float) {
 }
 
 void MiniBoosts::removeEnded(int64_t now) {
+    // A handler told of an end may release the base: the walk stops there.
+    const BaseObject::Watch watch(nullptr);
     for (uint32_t i = 0; i < mBoosts.size();) {
         if (int64_t(mBoosts[i].record.endTimestamp) >= now) {
             ++i;
@@ -162,6 +164,7 @@ void MiniBoosts::removeEnded(int64_t now) {
         mBoosts.remove(i, false);
         if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
             handler->onMiniBoostFinished(key.param, key.target);
+        if (!watch.holds()) return;
     }
 }
 

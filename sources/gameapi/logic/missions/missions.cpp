@@ -49,12 +49,7 @@ void Missions::Mission::load(const game_logic::missions::MissionLevel& record, S
         counter = rewards::clampCount(progress.counter);
         oldCounter = rewards::clampCount(progress.oldCounter);
         if (data.has_optional_target()) optionalTarget = rewards::clampCount(data.optional_target());
-        if (counter == required) {
-            state = ms::msComplete;
-            if (GameAPIEventHandler* handler = handlerOf(starBase)) handler->onMissionComplete(level);
-        } else {
-            state = ms::msActive;
-        }
+        state = counter == required ? ms::msComplete : ms::msActive;
     } else {
         state = ms::msInactive;
         updateCounter = double(ms::slotCountdown(record, GSProtocol::getServerTimeCurrent()));
@@ -64,6 +59,9 @@ void Missions::Mission::load(const game_logic::missions::MissionLevel& record, S
         rewardHeroCardsType = Hero::typeFromProto(record.hero_cards().type());
         rewardHeroCardsCount = rewards::clampCount(record.hero_cards().count());
     }
+    // Told last: the handler may release the base, and this slot with it.
+    if (state == ms::msComplete)
+        if (GameAPIEventHandler* handler = handlerOf(starBase)) handler->onMissionComplete(level);
 }
 
 void Missions::Mission::reset() {
@@ -103,17 +101,21 @@ template <class Levels> bool Missions::loadLevels(bool sourceValid, const Levels
         return false;
     }
     mMissions.clear();
+    // A handler told of a complete slot or of the load may release the base: the load stops there.
+    const BaseObject::Watch watch(nullptr);
     for (const game_logic::missions::MissionLevel& record : levels) {
         if (!mMissions.canAdd()) break;
         Mission* slot = mMissions.add();
         *slot = Mission{}; // a reused slot keeps nothing of its last mission
         slot->load(record, mStarBase);
+        if (!watch.holds()) return false;
     }
     std::stable_sort(mMissions.begin(), mMissions.end(),
                      [](const Mission& a, const Mission& b) { return a.level < b.level; });
     mIsValid = !mMissions.empty();
     if (mIsValid)
         if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onMissionsLoaded();
+    if (!watch.holds()) return false;
     markLoaded();
     return true;
 }
@@ -148,6 +150,8 @@ void Missions::update(float dt) {
 
 int Missions::updateProgress(int missionType, int value) {
     if (!mIsValid) return 0;
+    // A handler told of a mission may release the base: the walk stops there.
+    const BaseObject::Watch watch(nullptr);
     for (Mission& mission : mMissions) {
         if (mission.type != missionType || mission.state != ms::msActive) continue;
         const int old = mission.counter;
@@ -173,14 +177,17 @@ int Missions::updateProgress(int missionType, int value) {
         default:
             break;
         }
-        GameAPIEventHandler* handler = handlerOf(mStarBase);
         if (mission.counter == mission.required) {
             mission.state = ms::msComplete;
-            if (handler) handler->onMissionComplete(mission.level);
+            if (GameAPIEventHandler* handler = handlerOf(mStarBase))
+                handler->onMissionComplete(mission.level);
+            if (!watch.holds()) return 0;
         }
         if (mission.counter != old) {
             mission.oldCounter = old;
-            if (handler) handler->onMissionStateChanged(mission.level);
+            if (GameAPIEventHandler* handler = handlerOf(mStarBase))
+                handler->onMissionStateChanged(mission.level);
+            if (!watch.holds()) return 0;
         }
     }
     return missionsCount();
@@ -242,7 +249,10 @@ void Missions::onEvent(uint8_t eventId, void* data) {
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is "
                           "mMissionsRequestHandle.\n");
         } else {
+            // The handlers told of the load may release the base, and these missions with it.
+            const profile::BaseWatch watch;
             loaded = load(&answer);
+            if (!watch.holds()) return;
         }
     }
     if (loaded && !hasDueSlot()) {

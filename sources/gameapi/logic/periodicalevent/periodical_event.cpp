@@ -129,14 +129,18 @@ void PeriodicalEvent::clearEventAutoAttackInfo() {
 
 void PeriodicalEvent::doManualAutoAttack() {
     if (!hasEventAutoNextAttackInfo() || !mStarBase) return;
+    // Queued before the payouts: a payout's handler may release the base, which sends what is
+    // queued; nothing more is paid then.
+    protocol::starBaseAction(protocol::sbaDoAutoattack);
+    const BaseObject::Watch watch(nullptr);
     for (int type : {resources::rtTitan, resources::rtEnergy, resources::rtAntimatter}) {
         const int capacity = std::max(mStarBase->getResourceCapacity(type), 0);
         const int amount =
             rewards::clampCount(autoAttackBonus(uint32_t(capacity), uint32_t(mAutoAttack.nextAttackBonus)));
         mStarBase->addResource(type, amount);
+        if (!watch.holds()) return;
     }
     mAutoAttack.advanceNextAttack();
-    protocol::starBaseAction(protocol::sbaDoAutoattack);
 }
 
 void PeriodicalEvent::onShowFinishWindow() {

@@ -76,7 +76,10 @@ void PlayerLeague::update(int leagueId, int leagueProgress) {
         KIV_REPORT_MSG(leagueId >= mLeagueId, "leagueId >= mLeagueId") && leagueId > mLeagueId) {
         mLeagueId = leagueId;
         mIsPlayerSee = false;
+        // The handler may release the base, and this league with it.
+        const profile::BaseWatch watch;
         notifyLeagueChanged();
+        if (!watch.holds()) return;
     }
     if (KIV_REPORT_MSG(leagueProgress >= 0 && leagueProgress <= 100,
                        "leagueProgress >= 0 && leagueProgress <= 100"))

@@ -147,7 +147,10 @@ void PlayerRewards::onEvent(uint8_t eventId, void* data) {
         }
     }
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr) {
+        // The first handler may release the base: the second is not told then.
+        const profile::BaseWatch watch;
         handler->onRewardsLoaded(loaded);
+        if (!watch.holds()) return;
         handler->onAllRewardsLoaded();
     }
 }

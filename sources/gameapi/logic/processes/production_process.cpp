@@ -184,14 +184,18 @@ bool ProductionProcess::update(float dt) {
         clearOwnerPointer();
         return false;
     }
+    // What is told of the start or of an item may change the queue, finish it, remove its owner
+    // with the process or release the base: after each telling the base is watched and the process
+    // looked up again, and its entry found by type.
+    StarBase* const starBase = mStarBase;
+    const uint64_t serial = mSerial;
+    const profile::BaseWatch watch;
+    const auto live = [&] { return watch.holds() && isLive(starBase, this, serial); };
     if (!mProductionInProgress) {
         if (waitsForTurn()) return true;
         startProduction();
+        if (!live()) return true;
     }
-    // What is told of an item may change the queue, finish it or remove its owner with the
-    // process: after each telling the process is looked up again and its entry found by type.
-    StarBase* const starBase = mStarBase;
-    const uint64_t serial = mSerial;
     while (dt > 0.0f) {
         const int index = getCurrentIndex();
         if (index < 0) return true;
@@ -202,7 +206,7 @@ bool ProductionProcess::update(float dt) {
         const int type = entry.type;
         deliver(type); // made even when the store refuses it
         reportProduced(type);
-        if (!isLive(starBase, this, serial)) return true; // ended elsewhere: not destroyed again
+        if (!live()) return true; // ended elsewhere: not destroyed again
         bool entryDone = true;
         if (const int at = findEntry(type); at >= 0) {
             ProductionEntry& made = mProductionQueue[uint32_t(at)];
@@ -212,7 +216,7 @@ bool ProductionProcess::update(float dt) {
             if (entryDone) mProductionQueue.remove(uint32_t(at), true);
         }
         raise(mKind.onItem);
-        if (!isLive(starBase, this, serial)) return true;
+        if (!live()) return true;
         if (!entryDone) {
             if (const int at = findEntry(type); at >= 0)
                 mProductionQueue[uint32_t(at)].time = std::max(0, itemTime(type));

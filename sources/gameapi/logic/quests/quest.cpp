@@ -350,7 +350,12 @@ void Quest::onEvent(uint8_t eventId, void* data) {
             KIV_LOG_INFO("onEvent() EVENT_CONTENT_DOWNLOADING_COMPLETE error.\n");
             break;
         }
-        if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onQuestContentDownloadingComplete();
+        if (GameAPIEventHandler* handler = handlerOf(mStarBase)) {
+            // The handler may release the base, and this quest with it.
+            const profile::BaseWatch watch;
+            handler->onQuestContentDownloadingComplete();
+            if (!watch.holds()) break;
+        }
         if (mResourcesState != rsLoaded) {
             if (content::open(getContentName().c_str())) {
                 mResourcesState = rsLoaded;

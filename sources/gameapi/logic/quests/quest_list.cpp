@@ -174,10 +174,13 @@ bool QuestList::skipQuest(const char* groupName, const char* questName) {
 bool QuestList::failedAllIncompleteQuests(const char* groupName) {
     const int found = findGroup(groupName);
     if (!KIV_REPORT_MSG(found >= 0 && mStarBase, "has && mStarBase")) return false;
+    // A quest's completion handler may release the base, and the list with it.
+    const BaseObject::Watch watch(nullptr);
     for (const auto& quest : mQuestGroups[uint32_t(found)].quests) {
         if (quest->isActionCompleted()) continue;
         quest->deactivate();
         quest->setFailedManual();
+        if (!watch.holds()) return true;
     }
     return true;
 }

@@ -132,6 +132,9 @@ void StarBase::stop() {
 
 bool StarBase::updateProcess(Process* process, float seconds) {
     if (!process) return false;
+    // The handlers told of the step may end the process (with its owner or this base): it is
+    // freed only after its own end below, which then does nothing.
+    const luaKiv::CallScope hold;
     if (process->update(seconds)) return true;
     Process::destroy(process);
     return false;

@@ -95,8 +95,10 @@ bool StarBase::editorBuild(bool isDecor, int uid) {
         building->setCellPosition(cell);
         object = building;
     }
-    // An object whose map object failed is gone: no placement, no action.
-    if (!GameAPIEventHandler::establishMapObject(object, isDecor)) return false;
+    // An object whose map object failed is gone, and a map object's script may release the base:
+    // no placement, no action.
+    const profile::BaseWatch watch;
+    if (!GameAPIEventHandler::establishMapObject(object, isDecor) || !watch.holds()) return false;
     mEditor.setPosition(isDecor, uid, cell);
     protocol::starBaseEditorAction(
         isDecor ? protocol::sbeaDecorationSetPosition : protocol::sbeaBuildingSetPosition,
@@ -156,7 +158,9 @@ void StarBase::editorReset() {
     mDrones.clearDrones();
     constexpr int kHeadquartersWire = 1;
     // Objects already on the base stay as they are: only missing ones are made. A placement is
-    // added where the uid has none, unless the object could not be made.
+    // added where the uid has none, unless the object could not be made. A map object's script may
+    // release the base: the reset stops there.
+    const profile::BaseWatch watch;
     for (int i = 0; i < mEditor.getCount(false); ++i) {
         const auto& record = *mEditor.getBuild(i);
         if (record.type() == kHeadquartersWire) continue;
@@ -165,7 +169,9 @@ void StarBase::editorReset() {
             Building* building = Building::create(record, this);
             if (!KIV_REPORT_MSG(building, "building")) continue;
             building->setCellPosition(cell);
-            if (!GameAPIEventHandler::establishMapObject(building, false)) continue;
+            const bool established = GameAPIEventHandler::establishMapObject(building, false);
+            if (!watch.holds()) return;
+            if (!established) continue;
         }
         if (!mEditor.findPosition(false, int(record.uid()), nullptr))
             mEditor.setPosition(false, int(record.uid()), cell);
@@ -177,7 +183,9 @@ void StarBase::editorReset() {
             Decoration* decoration = Decoration::create(record, this);
             if (!decoration) continue;
             decoration->setCellPosition(cell);
-            if (!GameAPIEventHandler::establishMapObject(decoration, true)) continue;
+            const bool established = GameAPIEventHandler::establishMapObject(decoration, true);
+            if (!watch.holds()) return;
+            if (!established) continue;
         }
         if (!mEditor.findPosition(true, int(record.uid()), nullptr))
             mEditor.setPosition(true, int(record.uid()), cell);

@@ -256,13 +256,17 @@ Process* StarBase::createProcess(int processType, BaseObject* owner) {
 }
 
 void StarBase::finishStarPortsMercenariesProcesses() {
-    // A port's script may remove other ports: each is looked up again before it is finished.
+    // A port's script may remove other ports (each is looked up again before it is finished) or
+    // release this base (the walk stops there).
+    const profile::BaseWatch watch;
     std::vector<std::pair<Building*, uint32_t>> ports;
     for (Building* port : mBuildings[Building::btStarPort])
         ports.emplace_back(port, port->getUID());
-    for (const auto& [port, uid] : ports)
+    for (const auto& [port, uid] : ports) {
+        if (!watch.holds()) return;
         if (Building::isOn(this, port, uid))
             if (StarPort* starPort = port->getStarPort()) starPort->finishMercenariesProcess();
+    }
 }
 
 void StarBase::updateStarPortsCapacity() {

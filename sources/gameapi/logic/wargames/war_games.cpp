@@ -243,8 +243,12 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
             mPlayers.push_back(std::move(row));
         }
         StarBase* starBase = getStarBase();
-        if (mStatus == wgsFinished && starBase)
+        if (mStatus == wgsFinished && starBase) {
+            // The missions' handlers may release the base, and these war games with it.
+            const profile::BaseWatch watch;
             starBase->getMissions()->updateProgress(kPositionMission, place);
+            if (!watch.holds()) return;
+        }
     } else {
         KIV_REPORT_MSG(false, "false");
     }

@@ -39,9 +39,12 @@ bool HeroPad::load(const game_logic::builds::Build& info) {
 }
 
 bool HeroPad::onUpgradeProcessFinished(Process* upgradeProcess) {
-    // The scripts told of the new level may remove the pad: the base is taken first.
+    // The scripts told of the new level may remove the pad (the base is taken first) or release
+    // the base (nothing more is done).
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    if (!watch.holds()) return true;
     if (const StarBase::BuildingList* ports = starBase ? starBase->getBuildings(btStarPort) : nullptr)
         for (Building* port : StarBase::BuildingList(*ports))
             if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();

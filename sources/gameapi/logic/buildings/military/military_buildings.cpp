@@ -42,9 +42,12 @@ float CommandCenter::getInfo_productionSpeedCoef(int level) {
 }
 
 bool CommandCenter::onUpgradeProcessFinished(Process* upgradeProcess) {
-    // The scripts told of the new level may remove the centre: the base is taken first.
+    // The scripts told of the new level may remove the centre (the base is taken first) or
+    // release the base (nothing more is done).
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
+    if (!watch.holds()) return true;
     if (const StarBase::BuildingList* ports = starBase ? starBase->getBuildings(btStarPort) : nullptr)
         for (Building* port : *ports)
             if (StarPort* starPort = port->getStarPort()) starPort->recalcProductionTime();
@@ -126,35 +129,42 @@ int MercenariesBuildingBase::getInfo_unitsType(int buildingType) {
 }
 
 bool MercenariesBuildingBase::onUpgradeProcessFinished(Process* upgradeProcess) {
-    // The scripts told of the new level may remove the building: the base is taken first.
+    // The scripts told of the new level may remove the building (the base is taken first) or
+    // release the base (nothing more is done).
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    endCooldowns(starBase);
+    if (watch.holds()) endCooldowns(starBase);
     return true;
 }
 
 bool MercenariesBuildingBase::onLimitedTimeProcessFinished(Process* timeProcess) {
-    // The building's handling removes the building: the base is taken first.
+    // The building's handling removes the building (the base is taken first); its script may
+    // release the base (nothing more is done).
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch;
     if (!Building::onLimitedTimeProcessFinished(timeProcess)) return false;
-    endCooldownsWhenNoneIsLeft(starBase);
+    if (watch.holds()) endCooldownsWhenNoneIsLeft(starBase);
     return true;
 }
 
 // Helicopter platform.
 
 bool HelicopterPlatform::onUpgradeProcessFinished(Process* upgradeProcess) {
-    // The scripts told of the new level may remove the platform: the base is taken first.
+    // The scripts told of the new level may remove the platform (the base is taken first) or
+    // release the base (nothing more is done).
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch;
     if (!Building::onUpgradeProcessFinished(upgradeProcess)) return false;
-    endCooldowns(starBase);
+    if (watch.holds()) endCooldowns(starBase);
     return true;
 }
 
 bool HelicopterPlatform::removeSelf() {
     StarBase* starBase = mStarBase;
+    const profile::BaseWatch watch; // the expiry's script may release the base
     if (!Building::removeSelf()) return false;
-    endCooldownsWhenNoneIsLeft(starBase);
+    if (watch.holds()) endCooldownsWhenNoneIsLeft(starBase);
     return true;
 }
 

@@ -250,6 +250,37 @@ TEST_F(AdvisorTest, AnExchangeStopsWhereAHandlerReleasedTheBase) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
+// A handler told of the advisor's hire or end releases the base: the advisor is not touched
+// again, and nothing more is told or granted.
+TEST_F(AdvisorTest, AHireOrAnEndStopsWhereItsHandlerReleasedTheBase) {
+    const struct {
+        const char* name;
+        const char* event;
+        std::function<void(PremiumAdvisor*)> call;
+        std::string calls;
+        std::string actions;
+    } cases[] = {
+        {"a purchase", "onHireAdvisor",
+         [](PremiumAdvisor* a) { EXPECT_TRUE(a->buy("t1", false, "advisor")); }, "onHireAdvisor 0",
+         "buy_premium_adviser(subscription_transaction=t1,purchase_key=advisor)"},
+        {"no time left", "onFinishAdvisor", [](PremiumAdvisor* a) { a->setAdvisorTimeLeft(0); },
+         "onFinishAdvisor 0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PremiumAdvisor* advisor = base(false)->getPremiumAdvisor();
+        releaseOn(c.event);
+        clearCalls();
+        mRecorder.clear();
+        c.call(advisor);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(actions(), c.actions);
+        hookOn(c.event, [] {});
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(AdvisorTest, BuyingAndExtending) {
     PremiumAdvisor* advisor = base(false)->getPremiumAdvisor();
     const int drones = mBase->getDrones()->getAdditionalDronesCount();

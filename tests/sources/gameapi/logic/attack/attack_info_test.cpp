@@ -231,6 +231,53 @@ TEST_F(AttackInfoTest, ABattleDoesNotStartOnABaseTheLoadingHandlerReleased) {
     takeAsserts();
 }
 
+// The battle timer's handler releases the base: the tick, the battle's start or its end that told
+// it takes it no further (the sanitizer build catches a read of the released base).
+TEST_F(AttackInfoTest, TheTimersHandlerReleasingTheBaseEndsTheStepThatToldIt) {
+    const auto preview = [](AttackInfo* attack) { ASSERT_TRUE(attack->startPreview()); };
+    const auto loading = [](AttackInfo* attack) {
+        ASSERT_TRUE(attack->startPreview());
+        attack->setStatus(AttackInfo::sGoingToBattle);
+    };
+    const auto battle = [loading](AttackInfo* attack) {
+        loading(attack);
+        ASSERT_TRUE(attack->startBattle());
+    };
+    const struct {
+        const char* name;
+        std::function<void(AttackInfo*)> ready, call;
+    } cases[] = {
+        {"a preview's tick", preview, [](AttackInfo* attack) { attack->update(1.0f); }},
+        {"the battle's start", loading, [](AttackInfo* attack) { EXPECT_FALSE(attack->startBattle()); }},
+        {"a battle's tick", battle, [](AttackInfo* attack) { attack->update(1.0f); }},
+        {"the battle's end", battle,
+         [](AttackInfo* attack) { EXPECT_FALSE(attack->finishBattle("surrender")); }},
+    };
+    lua_State* L = luaKiv::getLuaState();
+    lua_register(L, "releaseBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameAPI::StarBase* base = attackBase();
+        ASSERT_TRUE(base);
+        AttackInfo* attack = base->getAttackInfo();
+        c.ready(attack);
+        ASSERT_EQ(luaL_dostring(L, "ticks = 0\n"
+                                   "handler = {onBattleTimerSecondsChanged = function() "
+                                   "ticks = ticks + 1 releaseBase() end}"),
+                  0);
+        base->setEventHandler(test::makeScriptHandler("handler"));
+        c.call(attack);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        lua_getglobal(L, "ticks");
+        EXPECT_EQ(lua_tointeger(L, -1), 1);
+        lua_pop(L, 1);
+        takeAsserts();
+    }
+}
+
 } // namespace attack_info_test
 
 namespace attack_info_test {

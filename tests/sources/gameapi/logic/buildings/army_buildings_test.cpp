@@ -283,6 +283,70 @@ TEST_F(MercenariesTest, AScriptRemovingTheBuildingInItsCallbackLeavesTheRestToTh
     }
 }
 
+// A script told of a building's new level or of its end may release the base: what follows
+// reads nothing of it (the sanitizer build catches a read).
+TEST_F(MercenariesTest, AScriptReleasingTheBaseInABuildingsCallbackEndsTheStep) {
+    using Type = gameAPI::Process::Type;
+    const auto processOf = [](StarBase* base, Type type) -> gameAPI::Process* {
+        const Building* building = base->getBuildingByUID(20);
+        for (int i = 0; i < base->getProcessesCount(); ++i)
+            if (gameAPI::Process* process = base->getProcess(i);
+                process->getOwner() == building && process->getType() == type)
+                return process;
+        return nullptr;
+    };
+    const auto finishStep = [processOf](StarBase* base) {
+        Building* building = base->getBuildingByUID(20);
+        return building->onUpgradeProcessFinished(processOf(base, gameAPI::Process::Upgrade));
+    };
+    const auto endLife = [processOf](StarBase* base) {
+        Building* building = base->getBuildingByUID(20);
+        return building->onLimitedTimeProcessFinished(processOf(base, gameAPI::Process::LimitedTime));
+    };
+    const auto expire = [](StarBase* base) { return base->getBuildingByUID(20)->removeSelf(); };
+    const struct {
+        int kind;
+        int seconds; // as baseWithCooldown: an upgrade when negative, a life time when positive
+        const char* callback;
+        std::function<bool(StarBase*)> call;
+    } cases[] = {
+        {Building::btShellSquadron, -30, "onUpgradeComplete", finishStep},
+        {Building::btHelicopterPlatform, -30, "onUpgradeComplete", finishStep},
+        {Building::btCommandCenter, -30, "onUpgradeComplete", finishStep},
+        {Building::btHeroPad, -30, "onUpgradeComplete", finishStep},
+        {Building::btShellSquadron, 30, "onBuildingExpired", endLife},
+        {Building::btHelicopterPlatform, 0, "onBuildingExpired", expire},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Building::getTypeName(c.kind)) + " " + c.callback);
+        StarBase* base = baseWithCooldown({{c.kind, c.seconds}});
+        ASSERT_NE(base->getBuildingByUID(20), nullptr);
+        releaseOn(c.callback);
+        clearCalls();
+        EXPECT_TRUE(c.call(base));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls().find("onMercenariesCooldownExpired"), std::string::npos);
+        hookOn(c.callback, [] {});
+        takeAsserts();
+    }
+}
+
+// A port's script told that its cooldown ended releases the base: no other port is looked at.
+TEST_F(MercenariesTest, EndingTheCooldownsStopsWhereAPortsScriptReleasedTheBase) {
+    std::vector<gb::Build> builds;
+    for (uint32_t uid : {5u, 6u}) {
+        gb::Build port = record(uid, Building::btStarPort, 1);
+        port.set_mercenaries_end_time(uint32_t(kServerNow + 1800));
+        builds.push_back(port);
+    }
+    StarBase* base = baseOf(builds);
+    releaseOn("onMercenariesCooldownExpired");
+    base->finishStarPortsMercenariesProcesses();
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onMercenariesCooldownExpired 5");
+    takeAsserts();
+}
+
 TEST_F(MercenariesTest, TheHelicopterPlatformShowsItsBoostTime) {
     StarBase* base = baseWithCooldown({{Building::btHelicopterPlatform, 0}});
     auto* platform = dynamic_cast<gameAPI::HelicopterPlatform*>(base->getBuildingByUID(20));

@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 #include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/processes/process.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
 #include "tests/sources/gameapi/logic/buildings/building_fixture.h"
 #include "tests/sources/gameapi/logic/missions/mission_slots.h"
@@ -22,6 +23,16 @@ using gameAPI::Building;
 using gameAPI::StarBase;
 using Asserts = std::vector<std::string>;
 namespace pd = game_logic::profile_data;
+
+// The building's running step.
+gameAPI::Process* stepOf(StarBase* base, const Building* building) {
+    for (int i = 0; i < base->getProcessesCount(); ++i) {
+        gameAPI::Process* process = base->getProcess(i);
+        if (process->getOwner() == building && process->getType() == gameAPI::Process::Upgrade)
+            return process;
+    }
+    return nullptr;
+}
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -337,6 +348,57 @@ TEST_F(BuildingUpgradeTest, APurchaseIsReportedOnlyWhenItsConstructionStarts) {
     EXPECT_EQ(base->createBuilding(Building::btTitanStorage, math::Vec2(10, 10), false), nullptr);
     EXPECT_EQ(base->getBuildingsCount(Building::btTitanStorage), 1);
     takeAsserts();
+}
+
+// A step that ends in its process's update may have a handler release the base, the process
+// going with it: the update leaves the process alone after that.
+TEST_F(BuildingUpgradeTest, AStepEndingInAnUpdateLeavesItsProcessToAHandlerThatReleasedTheBase) {
+    for (const char* event : {"onExpChanged", "onUpgradeComplete", "onMissionStateChanged"}) {
+        SCOPED_TRACE(event);
+        StarBase* base = baseWithStorage(1, 1000, 100);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_TRUE(storage->startUpgrade(false));
+        gameAPI::Process* step = stepOf(base, storage);
+        ASSERT_NE(step, nullptr);
+        releaseOn(event);
+        clearCalls();
+        EXPECT_FALSE(base->updateProcess(step, 3600.0f));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(countOf(calls(), event), 1);
+        hookOn(event, [] {});
+        takeAsserts();
+    }
+}
+
+// A handler told of the new level by the missions or the daily rewards may release the base:
+// nothing more is reported to it.
+TEST_F(BuildingUpgradeTest, AStepsReportsStopWhereAHandlerReleasedTheBase) {
+    const std::string told =
+        "onExpChanged;onUpgradeComplete 7;onQuestCompleted built;onMissionStateChanged 1";
+    const struct {
+        const char* event;
+        std::string calls;
+    } cases[] = {
+        {"onMissionStateChanged", told},
+        {"onDailyRewardsDayReached", told + ";onDailyRewardsDayReached 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        StarBase* base = baseWithStorage(0, 1000, 100);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_TRUE(storage->startUpgrade(false));
+        gameAPI::Process* step = stepOf(base, storage);
+        ASSERT_NE(step, nullptr);
+        // The step, still listed, gives its drone back now: the base's end has none to free.
+        base->getDrones()->releaseDrone(step, true);
+        releaseOn(c.event);
+        clearCalls();
+        EXPECT_TRUE(storage->onUpgradeProcessFinished(step));
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        hookOn(c.event, [] {});
+        takeAsserts();
+    }
 }
 
 // A step without duration completes while the purchase starts it; a script that removes the

@@ -334,6 +334,7 @@ TEST_F(CorporationInfoTest, AHandlerThatReleasesTheBaseEndsThePurchaseOrTheLevel
     plist::Elem small = mConfig.addDict("corp_crystals_pack").addDict("small");
     small.addInt("corp_crystals", 100);
     small.addInt("crystals_cost", 40);
+    formula(100, 50);
     const auto buy = [](CorporationInfo* info) { EXPECT_FALSE(info->buyPack("small")); };
     const struct {
         const char* event;
@@ -342,6 +343,8 @@ TEST_F(CorporationInfoTest, AHandlerThatReleasesTheBaseEndsThePurchaseOrTheLevel
         {"onCrystalsChange", buy},
         {"onCorporationCrystalsChanged", buy},
         {"onCorporationLevelChanged", [](CorporationInfo* info) { info->setLevel(3); }},
+        // Enough for the next level, whose change is not told on the released base.
+        {"onCorporationExpChanged", [](CorporationInfo* info) { info->addExp(260); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);

@@ -239,6 +239,48 @@ TEST_F(DailyRewardsTest, TheLastDayRequestsANewCalendar) {
     EXPECT_EQ(calls(), "onDailyRewardsLoaded;onDailyRewardsDayReached 0");
 }
 
+// A handler told of a new calendar that releases the base ends the notices there: the calendar
+// is not touched again and nothing more is told.
+TEST_F(DailyRewardsTest, ANewCalendarsNoticesStopWhereAHandlerReleasedTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+    } cases[] = {
+        {"onDailyRewardsLoaded", "onDailyRewardsLoaded"},
+        {"onDailyRewardsDayReached", "onDailyRewardsLoaded;onDailyRewardsDayReached 0"},
+    };
+    const gd::DailyRewards next =
+        test::daily_reward_records::calendar({{true, false, 11}}, 0, uint32_t(kServerNow + 500));
+    install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        DailyRewards* rewards = own({{false, true}, {true, false, 7}}, 1);
+        rewards->claimReward(1); // the last day: its notice waits for the next calendar
+        releaseOn(c.event);
+        clearCalls();
+        rewards->load(&next);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        hookOn(c.event, [] {});
+        mRecorder.clear();
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// The handler told that the day's time is up releases the base: the day does not advance and
+// nothing is sent.
+TEST_F(DailyRewardsTest, TheDaysEndStopsWhereItsHandlerReleasedTheBase) {
+    DailyRewards* rewards = own({{false, true}, {}, {}}, 0, 1);
+    releaseOn("onDailyRewardsTimeIsUp");
+    clearCalls();
+    mRecorder.clear();
+    rewards->update(2.0f);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onDailyRewardsTimeIsUp");
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(DailyRewardsTest, AnAnswerThatDoesNotParseChangesNothing) {
     DailyRewards* rewards = own({{false, true}, {true, false, 7}}, 1);
     rewards->claimReward(1);

@@ -304,6 +304,67 @@ TEST_F(DuelInfoTest, ClaimAppliesTheRewardOrClearsAFinishedDuel) {
     EXPECT_EQ(mRecorder.requests().size(), requests);
 }
 
+// Duel hooks that record their calls as recordingHooks does, then release the current base, as a
+// handler the missions or the grants told may do.
+gameAPI::DuelHooks releasingHooks() {
+    gameAPI::DuelHooks hooks = test::duel_records::recordingHooks();
+    hooks.updateMissionProgress = [](gameAPI::StarBase*, int kind, int value) {
+        gHookCalls.push_back("mission " + std::to_string(kind) + " " + std::to_string(value));
+        gameAPI::profile::releaseStarBase();
+    };
+    hooks.applyReward = [](gameAPI::StarBase*, const game_logic::rewards::PlayerReward& reward) {
+        gHookCalls.push_back("apply reward " + std::to_string(reward.id()));
+        gameAPI::profile::releaseStarBase();
+    };
+    return hooks;
+}
+
+// The missions told of a finished duel, or the grants of its claimed reward, release the base and
+// the duel with it: nothing of the duel is read, claimed or counted after that.
+TEST_F(DuelInfoTest, ADuelStopsWhereItsMissionsOrItsGrantsReleasedTheBase) {
+    const struct {
+        const char* name;
+        std::function<void(DuelInfo*)> call;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"a finished duel's missions",
+         [this](DuelInfo* duelInfo) {
+             duelInfo->requestCurrentDuelState();
+             const std::string body =
+                 duel(pv::DUEL_STATUS_FINISHED, {{"player", true}, {"rival"}}).SerializeAsString();
+             GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, kState.c_str(), 0,
+                                           nullptr);
+             response.status = sCompleted;
+             response.data = body.data();
+             response.dataSize = uint32_t(body.size());
+             DuelInfo::setHooks(releasingHooks());
+             duelInfo->onEvent(EVENT_GS_REQUEST_FINISHED, &response);
+         },
+         {"mission 8 0"}},
+        {"a claimed reward's grants",
+         [this](DuelInfo* duelInfo) {
+             duelInfo->requestCurrentDuelState();
+             pv::DuelStateInfo rewarded = duel(pv::DUEL_STATUS_FINISHED, {{"player", true}, {"rival"}});
+             test::duel_records::addReward(rewarded, 77, {{game_logic::rewards::CRYSTALS, 4}});
+             answer(kState, rewarded.SerializeAsString());
+             DuelInfo::setHooks(releasingHooks());
+             duelInfo->requestClaimReward();
+         },
+         {"apply reward 77"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(test::duel_records::ownProfile());
+        DuelInfo* duelInfo = mBase->getPlayerInfo()->getDuelInfo();
+        gameAPI::profile::setStarBase(mBase.release());
+        DuelInfo::setHooks(test::duel_records::recordingHooks());
+        c.call(duelInfo);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(gHookCalls, c.told);
+    }
+    takeAsserts();
+}
+
 } // namespace duel_info_test
 
 namespace duel_info_test {

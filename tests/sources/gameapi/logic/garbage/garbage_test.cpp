@@ -245,6 +245,34 @@ TEST_F(GarbageTest, InstantAndSilentRemovalAndLanding) {
     EXPECT_EQ(actions(), "garbage_mark_falled(objUID=" + std::to_string(fresh->getUID()) + ")");
 }
 
+// The removal's handler releases the base, the garbage going with it: the removal leaves the
+// garbage alone after that.
+TEST_F(GarbageTest, AnInstantRemovalStopsWhereItsHandlerReleasedTheBase) {
+    const struct {
+        const char* name;
+        std::function<void(Garbage*)> remove;
+        std::string action;
+    } cases[] = {
+        {"at once", [](Garbage* g) { g->removeInstantly(); }, "garbage_remove_force(objUID=11)"},
+        {"silently", [](Garbage* g) { g->removeSilently(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base(pd::MODE_OWN);
+        Garbage* garbage = mBase->getGarbageByUID(11);
+        ASSERT_NE(garbage, nullptr);
+        releaseOn("onGarbageRemoved");
+        clearCalls();
+        c.remove(garbage);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), "onGarbageRemoved 11");
+        EXPECT_EQ(actions(), c.action);
+        hookOn("onGarbageRemoved", [] {});
+        mRecorder.clear();
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(GarbageTest, KindsNamesAndConfig) {
     const struct {
         const char* name;

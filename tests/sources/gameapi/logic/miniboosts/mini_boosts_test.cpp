@@ -244,6 +244,27 @@ TEST_F(MiniBoostsTest, ExpiryAtTheExactSecondByMode) {
     takeAsserts();
 }
 
+// A handler told that a boost ended releases the base: no other ended boost is looked at or told.
+TEST_F(MiniBoostsTest, TheExpiryStopsWhereAHandlerReleasedTheBase) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.add_mini_boosts() = record(mb::ADDITIONAL_UNIT_PLACES, uint32_t(kServerNow + 10));
+    *profile.add_mini_boosts() = record(mb::DAMAGE_GATTLING_TOWER, uint32_t(kServerNow + 10));
+    StarBase* base = own(profile);
+    ASSERT_NE(base, nullptr);
+    lua_register(luaKiv::getLuaState(), "releaseTheBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    ASSERT_TRUE(
+        run("handler.onMiniBoostFinished = function(self, ...) "
+            "table.insert(calls, table.concat({'onMiniBoostFinished', ...}, ' ')) releaseTheBase() end"));
+    advance(11);
+    base->getMiniBoosts()->update(0.0f);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onMiniBoostFinished 0 -1");
+    takeAsserts();
+}
+
 TEST_F(MiniBoostsTest, LoadingTakesEachSideFromItsList) {
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
     const uint32_t end = uint32_t(kServerNow + 100);

@@ -243,6 +243,61 @@ TEST_F(MissionsTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
     takeAsserts();
 }
 
+// A handler told of a mission's progress that releases the base ends the walk: nothing more is
+// told, and no other mission is looked at.
+TEST_F(MissionsTest, ProgressStopsWhereAHandlerReleasedTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+    } cases[] = {
+        {"onMissionComplete", "onMissionComplete 1"},
+        {"onMissionStateChanged", "onMissionComplete 1;onMissionStateChanged 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        Missions* missions = own({{1, ms::dmCollectTitan, 0, 5}, {2, ms::dmCollectTitan, 0, 50}});
+        releaseOn(c.event);
+        clearCalls();
+        missions->updateProgress(ms::dmCollectTitan, 5);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        hookOn(c.event, [] {});
+    }
+}
+
+// A handler told of the answer's missions that releases the base ends the load there: the next
+// slot is not loaded and nothing more is told.
+TEST_F(MissionsTest, AnAnswersLoadStopsWhereAHandlerReleasedTheBase) {
+    const struct {
+        const char* event;
+        std::string calls;
+    } cases[] = {
+        {"onMissionComplete", "onMissionComplete 1"},
+        {"onMissionsLoaded", "onMissionComplete 1;onMissionComplete 2;onMissionsLoaded"},
+    };
+    gm::Missions answer;
+    *answer.add_levels() = slotRecord({1, ms::dmCollectTitan, 5, 5, {}, 40}, kServerNow);
+    *answer.add_levels() = slotRecord({2, ms::dmCollectEnergy, 7, 7, {}, 20}, kServerNow);
+    const std::string body = answer.SerializeAsString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        Missions* missions = own({{1}});
+        missions->requestMissions();
+        ASSERT_TRUE(missions->isRequesting());
+        GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, Missions::kUpdatePath, 0,
+                                      nullptr);
+        response.status = sCompleted;
+        response.data = body.data();
+        response.dataSize = uint32_t(body.size());
+        releaseOn(c.event);
+        clearCalls();
+        missions->onEvent(EVENT_GS_REQUEST_FINISHED, &response);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(calls(), c.calls);
+        hookOn(c.event, [] {});
+    }
+}
+
 TEST_F(MissionsTest, SeenMarksGoOutOnlyWhenSomethingChanged) {
     Missions* missions = own({{1, ms::dmCollectTitan, 0, 50}});
     missions->setMissionsSeen();

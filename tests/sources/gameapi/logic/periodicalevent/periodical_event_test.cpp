@@ -134,6 +134,25 @@ TEST_F(PeriodicalEventTest, TheEventBaseKeepsItsAutoAttacks) {
     EXPECT_EQ(actions(), "do_autoattack;show_finish_window_see");
 }
 
+// A payout's handler releases the base: the attack, queued before the payouts, reaches the server
+// and nothing more is paid.
+TEST_F(PeriodicalEventTest, TheManualAttackStopsWhereAPayoutsHandlerReleasedTheBase) {
+    pe::EventAttackInfo info;
+    info.add_attacker_names("raider");
+    info.set_next_attack_bonus(10);
+    info.set_next_attack_delay(3600);
+    info.set_next_attack_timestamp(uint32_t(kServerNow - 100));
+    PeriodicalEvent* ev = base(pd::MODE_OWN_EVENT, false, nullptr, &info, 1005);
+    ASSERT_TRUE(ev->hasEventAutoNextAttackInfo());
+    releaseOn("onChangeResourcesCount");
+    clearCalls();
+    ev->doManualAutoAttack();
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onChangeResourcesCount");
+    EXPECT_EQ(actions(), "do_autoattack");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(PeriodicalEventTest, WithoutANextAttackTheManualAttackDoesNothing) {
     const struct {
         const char* name;

@@ -124,6 +124,16 @@ TEST_F(PlayerLeagueTest, UpdatesOnlyRaiseTheLeague) {
     }
 }
 
+// The handler told of a new league releases the base: the league, gone with it, is not written.
+TEST_F(PlayerLeagueTest, AnUpdateStopsWhereItsHandlerReleasedTheBase) {
+    PlayerLeague* league = ownLeague(2, 40);
+    releaseOn("onChangePlayerLeague");
+    league->update(3, 60);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(PlayerLeagueTest, RaisingStopsAtTheHighestLeague) {
     PlayerLeague* league = ownLeague(8, 0);
     league->raiseLeague();

@@ -416,6 +416,25 @@ TEST_F(PlayerRewardsTest, AReplyMergesIntoTheEventsListById) {
     }
 }
 
+// The handler told that the events' rewards loaded releases the base: the second notice does not
+// reach the released base's handler.
+TEST_F(PlayerRewardsTest, TheListsNoticesStopWhereAHandlerReleasedTheBase) {
+    PlayerRewards* rewards = base(1000)->getPlayerRewards();
+    ASSERT_TRUE(rewards->loadEventsRewardsList(gr::RAID));
+    const std::string body = gr::PlayerRewards().SerializeAsString();
+    GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, PlayerRewards::kRequestPath, 0,
+                                  nullptr);
+    response.status = sCompleted;
+    response.data = body.data();
+    response.dataSize = uint32_t(body.size());
+    releaseOn("onRewardsLoaded");
+    clearCalls();
+    rewards->onEvent(EVENT_GS_REQUEST_FINISHED, &response);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onRewardsLoaded true");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
     // A reward takes a few bytes on the wire, so a reply near the transport's size cap holds
     // hundreds of thousands; comparing each with every held id would take minutes.

@@ -234,6 +234,33 @@ TEST_F(ProductionProcessTest, ThreeStarPortsTakeTurns) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// The handler told of a queue's start may remove its star port, the queue going with it, or
+// release the base: nothing is made, delivered or told for the queue after that.
+TEST_F(ProductionProcessTest, AStartWhoseHandlerEndedTheQueueMakesNothing) {
+    const struct {
+        const char* name;
+        uint32_t port;
+        bool releaseBase;
+    } cases[] = {{"its star port removed", kPortA, false}, {"the base released", kPortB, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductionUnitProcess* queue = queueOf(c.port);
+        ASSERT_TRUE(queue->addToQueue(kMarine, 2));
+        if (c.releaseBase)
+            releaseOn("onProductionTroopsStart");
+        else
+            hookOn("onProductionTroopsStart", [this, c] { gameAPI::Building::destroy(port(c.port)); });
+        clearCalls();
+        EXPECT_TRUE(queue->update(27.0f));
+        EXPECT_EQ(calls(), "onProductionTroopsStart " + std::to_string(c.port));
+        if (c.releaseBase)
+            EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        else
+            EXPECT_EQ(base->getBuildingByUID(int(c.port)), nullptr);
+    }
+    takeAsserts();
+}
+
 TEST_F(ProductionProcessTest, FinishNowDeliversWhatTheStoreTakes) {
     gameAPI::ProductionTechProcess* queue = static_cast<gameAPI::ProductionTechProcess*>(
         base->createProcess(Process::ProductionTech, techCenter()));

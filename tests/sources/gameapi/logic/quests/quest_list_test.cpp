@@ -310,6 +310,34 @@ TEST_F(QuestListTest, AHandlerThatReleasesTheBaseEndsTheClaimOrTheCheck) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
+// A quest's completion handler that releases the base ends the failing of its group: the next
+// quest is neither failed, sent nor told.
+TEST_F(QuestListTest, FailingAGroupStopsWhereAHandlerReleasedTheBase) {
+    entries("main", {{"first", "client_manual"}, {"second", "client_manual"}});
+    QuestList* quests = own({{"first"}, {"second"}});
+    releaseOn("onQuestCompleted");
+    mRecorder.clear();
+    EXPECT_TRUE(quests->failedAllIncompleteQuests("main"));
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onQuestCompleted first");
+    EXPECT_EQ(actions(), "quest_set_is_fail(quest_name=first)");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
+// The handler told that a quest's pack arrived releases the base: the quest is not touched again.
+TEST_F(QuestListTest, APacksArrivalStopsWhereItsHandlerReleasedTheBase) {
+    entries("main", {{"packed", "client_manual"}});
+    QuestList* quests = own({{"packed"}});
+    Quest* quest = quests->getQuestByName("packed");
+    ASSERT_NE(quest, nullptr);
+    releaseOn("onQuestContentDownloadingComplete");
+    int allArrived = 1;
+    quest->onEvent(EVENT_CONTENT_DOWNLOADING_COMPLETE, &allArrived);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onQuestContentDownloadingComplete");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(QuestListTest, AQuestWithoutAPackIsLoadedAtOnce) {
     plist::Elem array = mQuests.addArray("main");
     plist::Elem entry = array.addDict(nullptr);

@@ -310,6 +310,35 @@ TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedGetsNoPlacementAndNoActio
     EXPECT_EQ(actions(), "");
 }
 
+// A map object's script releases the base: the build or the reset that made the object places
+// nothing more and sends nothing (the sanitizer build catches a read of the released base).
+TEST_F(StarBaseEditorTest, AMapObjectReleasingTheBaseEndsTheBuildOrTheReset) {
+    const struct {
+        const char* name;
+        std::function<void(StarBase*)> call;
+    } cases[] = {
+        {"a build", [](StarBase* base) { EXPECT_FALSE(base->editorBuild(false, 6)); }},
+        {"a reset", [](StarBase* base) { base->editorReset(); }},
+    };
+    const MapObjectHook releasing = [](gameAPI::BaseObjectUID*) {
+        gameAPI::profile::releaseStarBase();
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = editor();
+        mMap.free = {{0, 0}};
+        gameAPI::profile::setStarBase(mBase.release());
+        GameAPIEventHandler::setMapObjectHooks(releasing, releasing);
+        mRecorder.clear();
+        c.call(base);
+        EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+        EXPECT_EQ(actions(), "");
+        GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+    }
+    takeAsserts();
+}
+
 TEST_F(StarBaseEditorTest, RemoveAllKeepsTheHeadquartersAndResetMakesOnlyMissingObjects) {
     StarBase* base = editor();
     mRecorder.clear();

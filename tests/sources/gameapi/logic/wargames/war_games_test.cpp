@@ -283,4 +283,39 @@ TEST_F(WarGamesTest, ScriptsReadTheRowsUntilTheNextAnswer) {
     EXPECT_EQ(eval("games:getScoreboardSize()"), "2");
 }
 
+// War games of a base made the current one, their requests answered through the recorder.
+class WarGamesReleaseTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        WarGames::resetClassState();
+    }
+    void TearDown() override {
+        WarGames::resetClassState();
+        StarBaseFixture::TearDown();
+    }
+};
+
+// The daily mission's handler told of the final place releases the base, the war games going
+// with it: the answer is taken no further.
+TEST_F(WarGamesReleaseTest, AFinalPlaceStopsWhereTheMissionsHandlerReleasedTheBase) {
+    test::ProfileBuilder builder(game_logic::profile_data::MODE_OWN);
+    builder.unlock(game_logic::unlocks::MISSIONS, game_logic::unlocks::OPENED);
+    *builder.edit().add_mission_levels() =
+        test::mission_slots::active(1, gameAPI::missions::dmWarGamesPositionUpperOrEqual, 10, 3);
+    WarGames* games = make(builder.build())->getWarGames();
+    games->requestCurrentState();
+    const std::string body = tournament(dt::TOURNAMENT_FINISHED, {"a", "me", "b"}).SerializeAsString();
+    GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, kState.c_str(), 0, nullptr);
+    response.status = sCompleted;
+    response.data = body.data();
+    response.dataSize = uint32_t(body.size());
+    releaseOn("onMissionStateChanged");
+    clearCalls();
+    games->onEvent(EVENT_GS_REQUEST_FINISHED, &response);
+    EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
+    EXPECT_EQ(calls(), "onMissionStateChanged 1");
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 } // namespace war_games_test
