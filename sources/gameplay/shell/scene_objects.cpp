@@ -50,8 +50,7 @@ using gameAPI::profile::BaseWatch;
 // Every building of the type in list order; a building that could not be established, or that
 // a hook removed, left the list, so its place is looked at again. Stops once a hook released the
 // base.
-void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandler* handler,
-                           const BaseWatch& watch) {
+void createBuildingsOfType(gameAPI::StarBase* base, int type, const BaseWatch& watch) {
     for (int i = 0; watch.holds() && i < base->getBuildingsCount(type);) {
         Building* building = base->getBuildingOfType(type, i);
         if (!building) break;
@@ -60,9 +59,10 @@ void createBuildingsOfType(gameAPI::StarBase* base, int type, GameAPIEventHandle
         if (!watch.holds()) return;
         if (!created || i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
             continue;
-        if (handler && isMine(type)) {
+        if (isMine(type)) {
             auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
-            if (mine && mine->isBoosting()) {
+            GameAPIEventHandler* handler = base->getEventHandler();
+            if (handler && mine && mine->isBoosting()) {
                 handler->onMineBoostStarted(uid);
                 if (!watch.holds()) return;
                 if (i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
@@ -79,19 +79,23 @@ bool eventShipVisits(const gameAPI::StarBase::EventShipPeriod& period) {
     return period.forced || (period.start < now && now < period.end);
 }
 
-void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, const BaseWatch& watch) {
+// The base's handler at each telling: a hook may have set another one.
+void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
     const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
     gameAPI::Drones* drones = base->getDrones();
-    if (own && handler)
+    if (own)
         for (int i = 0; watch.holds() && i < drones->getAdditionalDronesCount(); ++i)
             if (const gameAPI::Drones::DroneInfo* drone = drones->getAdditionalDrone(i)) {
                 const int uid = drone->uid;
                 const int target = drone->targetUID;
-                handler->onSpawnAdditionalDron(uid);
-                if (target != -1 && watch.holds()) handler->onAdditionalDroneGainedTarget(uid, target);
+                if (GameAPIEventHandler* handler = base->getEventHandler())
+                    handler->onSpawnAdditionalDron(uid);
+                if (target == -1 || !watch.holds()) continue;
+                if (GameAPIEventHandler* handler = base->getEventHandler())
+                    handler->onAdditionalDroneGainedTarget(uid, target);
             }
     for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
-        createBuildingsOfType(base, type, handler, watch);
+        createBuildingsOfType(base, type, watch);
     for (int i = 0; watch.holds() && i < base->getGarbageCount();) {
         gameAPI::Garbage* garbage = base->getGarbageByIndex(i);
         i += createGarbageMapObject(garbage) && watch.holds() && i < base->getGarbageCount() &&
@@ -108,11 +112,11 @@ void createGroundObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, 
     if (eventShipVisits(base->getEventShipPeriod())) map::createGameObject("event_ship");
 }
 
-void createSpaceObjects(gameAPI::StarBase* base, GameAPIEventHandler* handler, const BaseWatch& watch) {
-    createBuildingsOfType(base, Building::btSpacePlatform, handler, watch);
+void createSpaceObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
+    createBuildingsOfType(base, Building::btSpacePlatform, watch);
     for (int type = Building::btGenerator_TT_am; type <= Building::btGenerator_TE_am; ++type)
-        createBuildingsOfType(base, type, handler, watch);
-    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, handler, watch);
+        createBuildingsOfType(base, type, watch);
+    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, watch);
 }
 
 } // namespace
@@ -147,11 +151,10 @@ void createStarBaseMapObjects() {
         KIV_LOG_WARNING("createStarBaseMapObjects: no star base\n");
         return;
     }
-    GameAPIEventHandler* handler = base->getEventHandler();
     if (base->getState() == gameAPI::StarBase::stateSpace)
-        createSpaceObjects(base, handler, watch);
+        createSpaceObjects(base, watch);
     else
-        createGroundObjects(base, handler, watch);
+        createGroundObjects(base, watch);
 }
 
 } // namespace game

@@ -124,16 +124,15 @@ bool DailyRewards::loadCalendar(const Record& days, uint32_t currentDay, uint32_
     mValid = !mDays.empty();
     markLoaded();
     GameAPIEventHandler* handler = mStarBase->getEventHandler();
-    if (mValid && handler) {
-        // Either handler may release the base, and this calendar with it.
-        const BaseObject::Watch watch(nullptr);
-        handler->onDailyRewardsLoaded();
+    if (!mValid || !handler) return true;
+    // Either handler may release the base, and this calendar with it, or set another handler.
+    const BaseObject::Watch watch(nullptr);
+    handler->onDailyRewardsLoaded();
+    if (!watch.holds()) return true;
+    if (mDayReachedPending) {
+        if ((handler = mStarBase->getEventHandler())) handler->onDailyRewardsDayReached(mCurrentDay);
         if (!watch.holds()) return true;
-        if (mDayReachedPending) {
-            handler->onDailyRewardsDayReached(mCurrentDay);
-            if (!watch.holds()) return true;
-            mDayReachedPending = false;
-        }
+        mDayReachedPending = false;
     }
     return true;
 }

@@ -177,10 +177,12 @@ bool Garbage::startRemove() {
 
 bool Garbage::cancelRemove() {
     if (!KIV_REPORT(isRemoving())) return false;
-    // The drones' handler may release the base or remove the garbage.
+    // The drones' handler may release the base, remove the garbage or start its removal again
+    // (the new removal keeps its process).
     const Watch watch(this);
-    if (!mRemoveProcess->cancel() || !watch.holds()) return false;
-    mRemoveProcess = nullptr;
+    Process* process = mRemoveProcess;
+    if (!process->cancel() || !watch.holds()) return false;
+    if (mRemoveProcess == process) mRemoveProcess = nullptr;
     protocol::starBaseAction(protocol::sbaGarbageRemoveCancel, {protocol::Param("objUID", int(getUID()))});
     const int refund =
         int(int64_t(getInfo_removeCost(mType)) * resources::getCancelResourceRestorePercent() / 100);

@@ -147,11 +147,11 @@ void PlayerRewards::onEvent(uint8_t eventId, void* data) {
         }
     }
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr) {
-        // The first handler may release the base: the second is not told then.
+        // The first handler may release the base (the second is not told then) or set another one.
         const profile::BaseWatch watch;
         handler->onRewardsLoaded(loaded);
         if (!watch.holds()) return;
-        handler->onAllRewardsLoaded();
+        if (GameAPIEventHandler* next = mStarBase->getEventHandler()) next->onAllRewardsLoaded();
     }
 }
 

@@ -65,16 +65,17 @@ bool fits(uint32_t value, int type) {
     return false;
 }
 
-// A handler told of one action may release the base or end the action's building: each step
-// after a handler's call checks the watch, and an action whose building ended is not applied.
+// A handler told of one action may release the base, set another handler or end the action's
+// building: each step after a handler's call checks the watch, the handler is looked up at each
+// telling, and an action whose building ended is not applied.
 struct Applier {
     StarBase* base;
-    GameAPIEventHandler* handler;
     bool needsRestart = false;
     profile::BaseWatch watch;
 
+    GameAPIEventHandler* handler() const { return watch.holds() ? base->getEventHandler() : nullptr; }
     void changed() const {
-        if (handler && watch.holds()) handler->onChangeResourcesCount();
+        if (GameAPIEventHandler* told = handler()) told->onChangeResourcesCount();
     }
 
     // The effect of one action; false when it was not applied (no callback then).
@@ -104,7 +105,7 @@ bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
         hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel());
     if (!buildingWatch.holds()) return false;
     if (hasResources) {
-        if (handler) handler->onBuildingCreated(building);
+        if (GameAPIEventHandler* told = handler()) told->onBuildingCreated(building);
     } else {
         needsRestart = true;
     }
@@ -129,7 +130,7 @@ bool Applier::buildUpgrade(const so::SyncAction& action, int out[3]) {
         hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel());
     if (!buildingWatch.holds()) return false;
     if (hasResources) {
-        if (handler) handler->onBuildingApiUpdatedFromOffer(uid);
+        if (GameAPIEventHandler* told = handler()) told->onBuildingApiUpdatedFromOffer(uid);
     } else {
         needsRestart = true;
     }
@@ -297,7 +298,7 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
                         actions.actions_size());
         return;
     }
-    Applier applier{base, base->getEventHandler()};
+    Applier applier{base};
     const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
     for (const so::SyncAction& action : actions.actions()) {
@@ -320,14 +321,16 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
         if (!watch.holds()) break;
         if (!applied) continue;
         rewarded = true;
-        if (applier.handler) applier.handler->onOfferRewardAction(type, out[0], out[1], out[2]);
+        if (GameAPIEventHandler* told = applier.handler())
+            told->onOfferRewardAction(type, out[0], out[1], out[2]);
         if (!watch.holds()) break;
     }
     if (!watch.holds()) {
         KIV_LOG_WARNING("applyActions(): the star base was released, the rest is not applied.\n");
         return;
     }
-    if (!rewarded && applier.handler) applier.handler->onOfferRewardAction(kNoOfferRewardAction, -1, -1, -1);
+    if (GameAPIEventHandler* told = rewarded ? nullptr : applier.handler())
+        told->onOfferRewardAction(kNoOfferRewardAction, -1, -1, -1);
     if (applier.needsRestart) game_tools::restartGame();
 }
 

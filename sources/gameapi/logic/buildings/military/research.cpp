@@ -171,10 +171,11 @@ bool Research::cancelUpgrade() {
     const int type = getUpgradingType();
     const Building::Watch watch(mOwner);
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
-    if (type >= mRules.numTypes || mProcess->isCancelled() || !mProcess->cancel() || !watch.holds())
+    Process* process = mProcess;
+    if (type >= mRules.numTypes || process->isCancelled() || !process->cancel() || !watch.holds())
         return false;
     const int level = getLevel(type);
-    mProcess = nullptr;
+    if (mProcess == process) mProcess = nullptr; // an upgrade the handler started again stays
     sendAction(mRules.cancelAction, type);
     StarBase* base = starBase();
     const int64_t refund =

@@ -181,6 +181,31 @@ TEST_F(GarbageTest, StartingAndCancellingTheRemoval) {
     }
 }
 
+// The cancel's drones handler starts the removal again: the new removal keeps its process, which
+// ends with the garbage (it was left to a freed garbage before).
+TEST_F(GarbageTest, ARemovalStartedAgainByTheCancelsHandlerKeepsItsProcess) {
+    base(pd::MODE_OWN, 1, 1000);
+    Garbage* garbage = mBase->getGarbageByUID(11);
+    ASSERT_TRUE(garbage->startRemove());
+    bool armed = true;
+    hookOn("onDronesStateChanged", [&] {
+        if (std::exchange(armed, false)) EXPECT_TRUE(garbage->startRemove());
+    });
+    EXPECT_TRUE(garbage->cancelRemove());
+    EXPECT_FALSE(armed);
+    hookOn("onDronesStateChanged", [] {});
+    EXPECT_TRUE(garbage->isRemoving());
+    EXPECT_EQ(titan(), 850); // paid twice, half of the first refunded
+    mBase->update(0.0f);
+    EXPECT_EQ(mBase->getProcessesCount(), 1);
+    garbage->removeSilently();
+    EXPECT_EQ(mBase->getGarbageByUID(11), nullptr);
+    EXPECT_EQ(mBase->getProcessesCount(), 0);
+    advanceSeconds(90.5);
+    mBase->update(0.0f);
+    takeAsserts();
+}
+
 TEST_F(GarbageTest, RemovalsOfARecordResumeOnlyOnTheOwnBase) {
     for (pd::ModeType mode : {pd::MODE_OWN, pd::MODE_GUEST}) {
         SCOPED_TRACE(mode);

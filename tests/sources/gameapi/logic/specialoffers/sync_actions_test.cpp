@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,6 +244,26 @@ TEST_F(SyncActionsTest, BuildingsAreAddedAndRaised) {
     EXPECT_EQ(b->getBuildingByUID(int(kStorage))->getLevel(), 4);
     ASSERT_TRUE(pumpUntil([] { return sRestarts == 1; }));
     takeAsserts();
+}
+
+// The credit's handler sets another handler: the reward is told to the new one, and the one let go
+// raises nothing.
+TEST_F(SyncActionsTest, AHandlerSetByACreditsHandlerIsTheOneTold) {
+    static StarBase* current;
+    current = base();
+    ASSERT_NE(current, nullptr);
+    lua_register(luaKiv::getLuaState(), "replaceHandler", [](lua_State*) {
+        current->setEventHandler(test::makeScriptHandler("other"));
+        return 0;
+    });
+    ASSERT_TRUE(run("other = {onOfferRewardAction = function(self, ...) table.insert(calls, 'other') end}\n"
+                    "handler.onCrystalsChange = function() replaceHandler() end"));
+    calls();
+    SpecialOffers::applyActions(actions({crystals(30)}));
+    EXPECT_EQ(calls(), "other");
+    EXPECT_EQ(current->getCrystals(), 130);
+    const Texts raised = takeAsserts();
+    EXPECT_EQ(std::count(raised.begin(), raised.end(), "a retired handler raised"), 0);
 }
 
 TEST_F(SyncActionsTest, OwnBaseOfAnEventTakesOnlyCrystals) {
