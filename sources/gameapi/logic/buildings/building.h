@@ -280,7 +280,7 @@ protected:
     };
     Price stepPrice(bool withDiscount, bool plainList);
     void _payForUpgrade(const Price& price);
-    void _refundUpgrade();
+    void _refundUpgrade(const Price& charged);
     bool isRegistered() const;
     void sendAction(int action, bool withCell = false);
 

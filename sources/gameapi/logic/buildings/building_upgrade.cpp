@@ -171,10 +171,9 @@ void Building::_payForUpgrade(const Price& price) {
         mStarBase->addResource(price.resource, -price.amount);
 }
 
-void Building::_refundUpgrade() {
-    // What this step charged; a step restored from the server refunds from the list price.
-    const Price price = mCharged.amount >= 0 ? mCharged : stepPrice(false, true);
-    mCharged = Price();
+void Building::_refundUpgrade(const Price& charged) {
+    // What the step charged; a step restored from the server refunds from the list price.
+    const Price price = charged.amount >= 0 ? charged : stepPrice(false, true);
     if (price.amount <= 0) return;
     const int refund = int(int64_t(resources::getCancelResourceRestorePercent()) * price.amount / 100);
     if (refund <= 0) return;
@@ -189,12 +188,17 @@ bool Building::cancelUpgrade() {
     // The drones' and the resources' handlers may release the base or remove the building.
     const Watch watch(this);
     Process* process = mUpgradeProcess;
+    const Price charged = mCharged;
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
     if (process->isCancelled() || !process->cancel() || !watch.holds()) return false;
     sendAction(protocol::sbaBuildingUpgradeCancel);
-    _refundUpgrade();
+    // A step a handler started again keeps its process and its charge.
+    if (mUpgradeProcess == process) mCharged = Price();
+    _refundUpgrade(charged);
     if (!watch.holds()) return false;
-    return abortUpgrade();
+    if (mUpgradeProcess == process) return abortUpgrade();
+    Process::destroy(process);
+    return true;
 }
 
 bool Building::abortUpgrade() {

@@ -298,7 +298,7 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
                         actions.actions_size());
         return;
     }
-    Applier applier{base};
+    Applier applier{base, false, {}};
     const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
     for (const so::SyncAction& action : actions.actions()) {

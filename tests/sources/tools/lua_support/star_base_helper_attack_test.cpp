@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/matchlogs/match_log_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "tests/sources/gameapi/logic/attack/replay_listener_recorder.h"
 #include "tests/sources/tools/lua_support/star_base_helper_fixture.h"
 
@@ -26,6 +27,9 @@ class StarBaseHelperAttackTest : public StarBaseHelperFixture {
 protected:
     void SetUp() override {
         StarBaseHelperFixture::SetUp();
+        // No star base was asked of a server: a request path an earlier test left would answer
+        // the battle's finish.
+        gameAPI::profile::detail::state().requestBaseUrl.clear();
         vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
         ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
         plist::Elem attackConfig = install(config::getIndexByName("attack"));

@@ -309,7 +309,8 @@ bool StarPort::cancelShipUpgrade(int index) {
                            resources::getCancelResourceRestorePercent() / 100;
     mStarBase->addResource(getInfo_shipUpgradeResourceType(level), portClamp(refund));
     if (!watch.holds()) return true;
-    if (level == 0) removeShip(index);
+    // A construction the refund's handler started again keeps its ship.
+    if (level == 0 && !ship.upgradeProcess) removeShip(index);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace building_upgrade_test {
@@ -321,6 +322,49 @@ TEST_F(BuildingUpgradeTest, ACancelRefundsTheShareOfWhatTheStepCharged) {
     ASSERT_TRUE(storage->cancelUpgrade());
     EXPECT_EQ(base->getResource(0), 1150);
     takeAsserts();
+}
+
+// A cancel whose drones' or refund's handler starts the step again refunds what the cancelled
+// step charged and leaves the new step running with its own process and charge.
+TEST_F(BuildingUpgradeTest, AStepAHandlerStartsAgainDuringTheCancelRuns) {
+    const std::string start = "building_upgrade_start(objUID=7)";
+    const std::string cancel = "building_upgrade_cancel(objUID=7)";
+    const struct {
+        const char* event;
+        std::string actions;
+    } cases[] = {
+        {"onDronesStateChanged", start + ";" + start + ";" + cancel},
+        {"onChangeResourcesCount", start + ";" + cancel + ";" + start},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        StarBase* base = baseWithStorage(2, 1000, 0);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_TRUE(storage->startUpgrade(false));
+        bool armed = true;
+        hookOn(c.event, [&] {
+            if (std::exchange(armed, false)) {
+                EXPECT_TRUE(storage->startUpgrade(false));
+            }
+        });
+        EXPECT_TRUE(storage->cancelUpgrade());
+        hookOn(c.event, [] {});
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(countOf(calls(), "onUpgradeCancel"), 0);
+        EXPECT_TRUE(storage->isUpgrading());
+        EXPECT_EQ(base->getResource(0), 550); // paid twice, half of the first refunded
+        base->update(0.0f);
+        EXPECT_EQ(stepOf(base, storage), base->getProcess(0));
+        EXPECT_EQ(base->getProcessesCount(), 1);
+        // The new step refunds its own charge.
+        ASSERT_TRUE(storage->cancelUpgrade());
+        EXPECT_EQ(base->getResource(0), 700);
+        EXPECT_EQ(countOf(calls(), "onUpgradeCancel 7"), 1);
+        EXPECT_EQ(base->getProcessesCount(), 0);
+        EXPECT_EQ(storage->getLevel(), 2);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
 }
 
 // The purchase is reported only once its construction can start; a building the map-object step

@@ -119,6 +119,30 @@ TEST_F(StarPortTest, ShipsAreBuiltCancelledAndFinished) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// A ship's construction that the cancel's refund handler starts again keeps its ship.
+TEST_F(StarPortTest, AConstructionStartedAgainByTheCancelsRefundKeepsItsShip) {
+    StarBase* base = portBase(portRecord(2, {1}), 1000);
+    StarPort* starPort = port(base);
+    ASSERT_TRUE(starPort->startShipUpgrade(-1));
+    bool armed = true;
+    hookOn("onChangeResourcesCount", [&] {
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(starPort->startShipUpgrade(1));
+        }
+    });
+    ASSERT_TRUE(starPort->cancelShipUpgrade(1));
+    hookOn("onChangeResourcesCount", [] {});
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(starPort->getNumShips(), 2);
+    EXPECT_TRUE(starPort->isShipUpgrading(1));
+    EXPECT_EQ(titan(base), 855); // paid twice, 55 of the first 100 back
+    // The new construction is the one that runs: it is cancelled in its turn.
+    ASSERT_TRUE(starPort->cancelShipUpgrade(1));
+    EXPECT_EQ(titan(base), 910);
+    EXPECT_EQ(starPort->getNumShips(), 1);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(StarPortTest, ShipIndexesOutsideTheListAreRefused) {
     StarBase* base = portBase(portRecord(2, {1}), 1000);
     StarPort* starPort = port(base);
