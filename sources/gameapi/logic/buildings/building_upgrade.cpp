@@ -147,10 +147,11 @@ bool Building::_startUpgrade(bool withDiscount) {
     // The drones' and the resources' handlers may release the base or remove the building.
     const Watch watch(this);
     Process* process = mStarBase->createProcess(Process::Upgrade, this);
-    // A process the building never took ends with the building that is gone.
-    if (!watch.holds()) {
+    // A process the building never took ends with the building that is gone, or gives way to the
+    // step the drones' handler started (and charged for) meanwhile.
+    if (!watch.holds() || isUpgrading()) {
         Process::destroy(process);
-        return false;
+        return watch.holds() && isUpgrading();
     }
     mUpgradeProcess = process;
     if (!KIV_REPORT(mUpgradeProcess)) return false;

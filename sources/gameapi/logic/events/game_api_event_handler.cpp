@@ -73,7 +73,11 @@ bool GameAPIEventHandler::isTable() const {
 }
 
 void GameAPIEventHandler::raise(const char* method, std::initializer_list<ScriptArg> args) const {
-    if (mRetired) {
+    if (mRetired == Retired::kReplaced) {
+        KIV_LOG_INFO("'%s' raised on a handler its base let go: not called\n", method);
+        return;
+    }
+    if (mRetired == Retired::kReleased) {
         KIV_LOG_WARNING("'%s' raised on the handler of a released base: not called\n", method);
 #ifndef NDEBUG
         KIV_ASSERT_MSG(false, "a retired handler raised");

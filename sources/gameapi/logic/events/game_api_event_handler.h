@@ -48,9 +48,11 @@ public:
 
     // Takes one share of the reference (equal values share one); a previous one is given back.
     void setHandlerRef(LuaRef ref);
-    // Its base let it go (released, or another handler set): it raises nothing more, and a raise
-    // is a caller that went on after a handler ended its base, reported.
-    void retire() { mRetired = true; }
+    // Its base let it go: it raises nothing more. After the base's release a raise is a caller
+    // that went on after a handler ended the base, reported; after another handler was set (the
+    // scene torn down or built again) the base lives and a raise is only dropped.
+    enum class Retired { kNot, kReplaced, kReleased };
+    void retire(Retired why) { mRetired = why; }
     LuaRef getHandlerRef() const { return mHandlerRef; }
 
     // The script binding's map-object routines; none installed answers true. Null uninstalls.
@@ -182,5 +184,5 @@ private:
     bool isTable() const; // the reference names a table
 
     LuaRef mHandlerRef; // -1 (none) at construction
-    bool mRetired = false;
+    Retired mRetired = Retired::kNot;
 };

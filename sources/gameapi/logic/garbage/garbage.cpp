@@ -156,9 +156,10 @@ bool Garbage::startRemove() {
     // The drones' and the resources' handlers may release the base or remove the garbage.
     const Watch watch(this);
     Process* process = mStarBase->createProcess(Process::RemoveGarbage, this);
-    if (!watch.holds()) {
+    // A removal the drones' handler started (and charged for) meanwhile keeps its process.
+    if (!watch.holds() || isRemoving()) {
         Process::destroy(process);
-        return false;
+        return watch.holds() && isRemoving();
     }
     if (!KIV_REPORT_MSG(process, "mRemoveProcess")) return false;
     // Taken before the payment: a garbage the payment's handler removes takes its process along.

@@ -38,8 +38,8 @@ const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack"
 
 // A handler the base lets go may be running the script that made it go: it raises nothing more
 // and is freed at the safe point.
-void retireHandler(GameAPIEventHandler* handler) {
-    if (handler) handler->retire();
+void retireHandler(GameAPIEventHandler* handler, GameAPIEventHandler::Retired why) {
+    if (handler) handler->retire(why);
     luaKiv::deleteLater(handler);
 }
 
@@ -87,7 +87,7 @@ void StarBase::end() {
     luaKiv::detachObject(this); // every script handle of the base goes dead
     profile::releaseStarBase(this);
     // Retired first: ending the objects tells no script of the released base.
-    retireHandler(std::exchange(mEventHandler, nullptr));
+    retireHandler(std::exchange(mEventHandler, nullptr), GameAPIEventHandler::Retired::kReleased);
     WallsHelper::getInstance()->clearAll();
     destroyObjects();
     for (SpecialOffers* offers : mSpecialOffers)
@@ -112,8 +112,9 @@ void StarBase::destroyObjects() {
 
 void StarBase::setEventHandler(GameAPIEventHandler* handler) {
     if (handler == mEventHandler) return;
-    retireHandler(std::exchange(mEventHandler, handler));
-    if (mEnded) retireHandler(std::exchange(mEventHandler, nullptr));
+    using Retired = GameAPIEventHandler::Retired;
+    retireHandler(std::exchange(mEventHandler, handler), mEnded ? Retired::kReleased : Retired::kReplaced);
+    if (mEnded) retireHandler(std::exchange(mEventHandler, nullptr), Retired::kReleased);
 }
 
 bool StarBase::start() {

@@ -146,9 +146,10 @@ bool Research::startUpgrade(int type) {
     // The drones' and the resources' handlers may release the base or remove the building.
     const Building::Watch watch(mOwner);
     Process* process = base->createProcess(mRules.processKind, mOwner);
-    if (!watch.holds()) {
+    // An upgrade the drones' handler started (and charged for) meanwhile keeps its process.
+    if (!watch.holds() || isUpgrading()) {
         Process::destroy(process);
-        return false;
+        return watch.holds() && getUpgradingType() == type;
     }
     mProcess = process;
     if (!KIV_REPORT_MSG(mProcess, mRules.made)) return false;

@@ -230,7 +230,8 @@ bool StarPort::canShipBuild() {
 }
 
 bool StarPort::canShipUpgrade(int index) {
-    if (index < 0 || index >= getNumShips() || isAnyShipUpgrading() || !mStarBase) return false;
+    if (index < 0 || index >= getNumShips() || isAnyShipUpgrading() || mShipStarting || !mStarBase)
+        return false;
     const int level = mShips[uint32_t(index)].level;
     if (level >= getInfo_shipMaxLevel() || mLevel < getInfo_shipUpgradeMinStarPortLevel(level)) return false;
     const int resourceType = getInfo_shipUpgradeResourceType(level);
@@ -270,12 +271,15 @@ bool StarPort::startShipUpgrade(int index) {
     if (!KIV_REPORT_MSG(!ship.upgradeProcess, "!mShips[index].upgradeProcess")) return false;
     // The drones' and the resources' handlers may release the base or remove the port.
     const Watch watch(this);
+    // One ship at a time: the drones' handler cannot start another while this one binds its drone.
+    mShipStarting = true;
     Process* process = mStarBase->createProcess(Process::StarPortShipUpgrade, this);
     // A process the building never took ends with the building that is gone.
     if (!watch.holds()) {
         Process::destroy(process);
         return false;
     }
+    mShipStarting = false;
     ship.upgradeProcess = process;
     if (!KIV_REPORT_MSG(ship.upgradeProcess, "mShips[index].upgradeProcess")) {
         if (newShip) removeShip(index);

@@ -143,6 +143,7 @@ protected:
     Process* mMercenariesProcess = nullptr;
     std::vector<StoredUnits> mStoredUnits;
     int mTotalCapacity = 0;
+    bool mShipStarting = false; // a ship's step binds its drone
 };
 
 } // namespace gameAPI

@@ -80,12 +80,13 @@ protected:
         }
     }
 
-    StarBase* baseWithStorage(int storageLevel, int titan, int crystals) {
+    StarBase* baseWithStorage(int storageLevel, int titan, int crystals, int drones = 1) {
         test::ProfileBuilder builder(pd::MODE_OWN);
         builder.crystals(uint32_t(crystals))
             .storage(1, Building::btHeadquarters, {0, titan, 0, 0, 0, 1})
-            .building(7, Building::btTitanStorage, uint32_t(storageLevel))
-            .drone(500);
+            .building(7, Building::btTitanStorage, uint32_t(storageLevel));
+        for (int i = 0; i < drones; ++i)
+            builder.drone(uint32_t(500 + i));
         hearingModules(builder);
         StarBase* base = make(builder.build());
         base->getDailyRewards()->claimReward(0); // the building day waits for its building
@@ -365,6 +366,30 @@ TEST_F(BuildingUpgradeTest, AStepAHandlerStartsAgainDuringTheCancelRuns) {
         EXPECT_EQ(storage->getLevel(), 2);
         EXPECT_EQ(takeAsserts(), Asserts());
     }
+}
+
+// A step the drones' handler starts while the start binds its drone is the one that runs: the
+// start gives its process up and charges and sends nothing.
+TEST_F(BuildingUpgradeTest, AStepTheDronesHandlerStartsFirstIsTheOneThatRuns) {
+    StarBase* base = baseWithStorage(2, 1000, 0, 2);
+    Building* storage = base->getBuildingByUID(7);
+    bool armed = true;
+    hookOn("onDronesStateChanged", [&] {
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(storage->startUpgrade(false));
+        }
+    });
+    EXPECT_TRUE(storage->startUpgrade(false));
+    hookOn("onDronesStateChanged", [] {});
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(base->getResource(0), 700);
+    EXPECT_EQ(actions(), "building_upgrade_start(objUID=7)");
+    EXPECT_EQ(base->getProcessesCount(), 1);
+    ASSERT_TRUE(storage->cancelUpgrade());
+    base->update(0.0f);
+    EXPECT_EQ(base->getProcessesCount(), 0);
+    EXPECT_EQ(base->getResource(0), 850);
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 // The purchase is reported only once its construction can start; a building the map-object step

@@ -143,6 +143,33 @@ TEST_F(StarPortTest, AConstructionStartedAgainByTheCancelsRefundKeepsItsShip) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// One ship at a time: a step the drones' handler asks for while a start binds its drone is refused,
+// and the ship it would have built goes.
+TEST_F(StarPortTest, AShipStepAskedForWhileAStartBindsItsDroneIsRefused) {
+    for (const int nested : {-1, 0}) {
+        SCOPED_TRACE(nested);
+        StarBase* base =
+            baseWith({portRecord(2, {1})}, 1000, 0, test::ProfileBuilder(pd::MODE_OWN).drone(501));
+        StarPort* starPort = port(base);
+        const int processes = base->getProcessesCount();
+        bool armed = true;
+        hookOn("onDronesStateChanged", [&] {
+            if (std::exchange(armed, false)) {
+                EXPECT_FALSE(starPort->startShipUpgrade(nested));
+            }
+        });
+        ASSERT_TRUE(starPort->startShipUpgrade(-1));
+        hookOn("onDronesStateChanged", [] {});
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(takeAsserts(), Asserts{"canShipUpgrade(index)"});
+        EXPECT_EQ(starPort->getNumShips(), 2);
+        EXPECT_EQ(starPort->getUpgradingShipIndex(), 1);
+        EXPECT_EQ(titan(base), 900);
+        EXPECT_EQ(base->getProcessesCount(), processes + 1);
+        EXPECT_EQ(actions(), "star_ship_upgrade_start(objUID=5,type=2)");
+    }
+}
+
 TEST_F(StarPortTest, ShipIndexesOutsideTheListAreRefused) {
     StarBase* base = portBase(portRecord(2, {1}), 1000);
     StarPort* starPort = port(base);

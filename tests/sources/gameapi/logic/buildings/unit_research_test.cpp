@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/buildings/family_fixture.h"
 
@@ -177,6 +179,34 @@ TEST_F(UnitResearchTest, AResearchChargesTheCostOfTheCurrentLevelAndCancelRefund
     EXPECT_EQ(actions(), "unit_research_start(type=1);unit_research_cancel(type=1)");
     EXPECT_FALSE(research->cancelUnitUpgrade());
     EXPECT_EQ(takeAsserts(), Asserts{"isUnitUpgrading()"});
+}
+
+// A research the drones' handler starts while the start binds its drone is the one that runs: the
+// start answers whether it is of the type it asked for.
+TEST_F(UnitResearchTest, AResearchTheDronesHandlerStartsFirstIsTheOneThatRuns) {
+    for (const int nested : {kMarine, kGrenadier}) {
+        SCOPED_TRACE(nested);
+        gb::Build build = record(kAcademy, Building::btAcademy, 2);
+        StarBase* base = baseWith({build}, 1000, 0, test::ProfileBuilder(pd::MODE_OWN).drone(501));
+        BaseUnitResearch* research = academy(base);
+        const int cost = 101 * (research->getUnitLevel(nested) + 1);
+        bool armed = true;
+        hookOn("onDronesStateChanged", [&] {
+            if (std::exchange(armed, false)) {
+                EXPECT_TRUE(research->startUnitUpgrade(nested));
+            }
+        });
+        EXPECT_EQ(research->startUnitUpgrade(kMarine), nested == kMarine);
+        hookOn("onDronesStateChanged", [] {});
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(research->getUpgradingUnitType(), nested);
+        EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), 1000 - cost);
+        EXPECT_EQ(base->getProcessesCount(), 1);
+        ASSERT_TRUE(research->cancelUnitUpgrade());
+        base->update(0.0f);
+        EXPECT_EQ(base->getProcessesCount(), 0);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
 }
 
 TEST_F(UnitResearchTest, AResearchEndsByTimeOrForCrystals) {

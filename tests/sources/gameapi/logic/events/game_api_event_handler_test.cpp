@@ -142,21 +142,37 @@ TEST_F(GameAPIEventHandlerTest, AFailingScriptMethodIsReportedAndGoesNoFurther) 
     EXPECT_EQ(lua_gettop(L), top);
 }
 
-// A handler its base let go calls nothing more: a raise then comes from a caller that went on
-// after a handler released the base, and is reported.
-TEST_F(GameAPIEventHandlerTest, ARetiredHandlerCallsNothingAndReports) {
-    handler.setHandlerRef(refOf("handler"));
-    handler.onExpChanged();
-    handler.retire();
-    test::AssertCapture asserts;
-    test::LogCapture log;
-    handler.onRankChanged();
-    handler.onCrystalsChange(3, "x");
-    EXPECT_EQ(calls(), "onExpChanged()");
-    EXPECT_TRUE(log.contains("'onRankChanged' raised on the handler of a released base"));
+// A handler its base let go calls nothing more. After the base's release a raise comes from a
+// caller that went on after a handler released the base, and is reported; after another handler
+// was set, the base lives on and the raise is only dropped.
+TEST_F(GameAPIEventHandlerTest, ARetiredHandlerCallsNothingAndReportsARaiseAfterTheRelease) {
+    using Retired = GameAPIEventHandler::Retired;
+    const struct {
+        Retired why;
+        const char* logged;
+        int reports;
+    } cases[] = {
+        {Retired::kReleased, "'onRankChanged' raised on the handler of a released base", 2},
+        {Retired::kReplaced, "'onRankChanged' raised on a handler its base let go", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(run("calls = {}"));
+        GameAPIEventHandler told;
+        told.setHandlerRef(refOf("handler"));
+        told.onExpChanged();
+        told.retire(c.why);
+        test::AssertCapture asserts;
+        test::LogCapture log;
+        told.onRankChanged();
+        told.onCrystalsChange(3, "x");
+        EXPECT_EQ(calls(), "onExpChanged()");
+        EXPECT_TRUE(log.contains(c.logged)) << log.text();
 #ifndef NDEBUG
-    EXPECT_EQ(asserts.expressions(), std::vector<std::string>(2, "a retired handler raised"));
+        EXPECT_EQ(asserts.expressions(),
+                  std::vector<std::string>(size_t(c.reports), "a retired handler raised"));
 #endif
+    }
 }
 
 TEST_F(GameAPIEventHandlerTest, AReferenceToNoTableIsALoggedNoOp) {

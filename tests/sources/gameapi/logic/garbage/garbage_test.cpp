@@ -206,6 +206,28 @@ TEST_F(GarbageTest, ARemovalStartedAgainByTheCancelsHandlerKeepsItsProcess) {
     takeAsserts();
 }
 
+// A removal the drones' handler starts while the start binds its drone is the one that runs.
+TEST_F(GarbageTest, ARemovalTheDronesHandlerStartsFirstIsTheOneThatRuns) {
+    base(pd::MODE_OWN, 2, 1000);
+    Garbage* garbage = mBase->getGarbageByUID(11);
+    bool armed = true;
+    hookOn("onDronesStateChanged", [&] {
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(garbage->startRemove());
+        }
+    });
+    EXPECT_TRUE(garbage->startRemove());
+    hookOn("onDronesStateChanged", [] {});
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(titan(), 900);
+    EXPECT_EQ(mBase->getProcessesCount(), 1);
+    EXPECT_TRUE(garbage->cancelRemove());
+    mBase->update(0.0f);
+    EXPECT_EQ(mBase->getProcessesCount(), 0);
+    EXPECT_EQ(titan(), 950);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(GarbageTest, RemovalsOfARecordResumeOnlyOnTheOwnBase) {
     for (pd::ModeType mode : {pd::MODE_OWN, pd::MODE_GUEST}) {
         SCOPED_TRACE(mode);

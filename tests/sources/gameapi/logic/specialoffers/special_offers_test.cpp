@@ -186,6 +186,31 @@ TEST_F(SpecialOffersTest, AReplacementWhoseHandlerReleasesTheBaseStops) {
     EXPECT_EQ(calls(), "onCloseOfferPopup");
 }
 
+// A handler told of a replacement lets the handler go (the game shut down): the base sets the offer
+// up, and the handler let go is told nothing more, with nothing reported.
+TEST_F(SpecialOffersTest, AReplacementWhoseHandlerLetsTheHandlerGoGoesOnUntold) {
+    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+    *profile.mutable_special_offer_monetizer() = monetizer("same", so::PROVIDER_1);
+    static StarBase* current;
+    current = own(profile);
+    ASSERT_NE(current, nullptr);
+    SpecialOffers* slot = current->getSpecialOffers(SpecialOffers::SOT_MONETIZER);
+    slot->setPlayerSee();
+    advance(1201);
+    lua_register(luaKiv::getLuaState(), "dropHandler", [](lua_State*) {
+        current->setEventHandler(nullptr);
+        return 0;
+    });
+    ASSERT_TRUE(run("handler.onCloseOfferPopup = function() table.insert(calls, 'onCloseOfferPopup') "
+                    "dropHandler() end"));
+    slot->setupOfferMonetizer(monetizer("other", so::PROVIDER_1));
+    EXPECT_EQ(gameAPI::profile::getStarBase(), current);
+    EXPECT_STREQ(slot->getOfferKey(), "other");
+    EXPECT_EQ(calls(), "onCloseOfferPopup");
+    const Texts raised = takeAsserts();
+    EXPECT_EQ(std::count(raised.begin(), raised.end(), "a retired handler raised"), 0);
+}
+
 TEST_F(SpecialOffersTest, SetUpChecksTypeAndCompleteness) {
     StarBase* base = own(test::ProfileBuilder(pd::MODE_OWN).build());
     ASSERT_NE(base, nullptr);
