@@ -191,8 +191,10 @@ bool Building::cancelUpgrade() {
     Process* process = mUpgradeProcess;
     const Price charged = mCharged;
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
-    if (process->isCancelled() || !process->cancel() || !watch.holds()) return false;
+    if (process->isCancelled()) return false;
+    // Sent first: a step the drones' handler starts again reaches the server after the cancel.
     sendAction(protocol::sbaBuildingUpgradeCancel);
+    if (!process->cancel() || !watch.holds()) return false;
     // A step a handler started again keeps its process and its charge.
     if (mUpgradeProcess == process) mCharged = Price();
     _refundUpgrade(charged);

@@ -182,9 +182,10 @@ bool Garbage::cancelRemove() {
     // (the new removal keeps its process).
     const Watch watch(this);
     Process* process = mRemoveProcess;
+    // Sent first: a removal the drones' handler starts again reaches the server after the cancel.
+    protocol::starBaseAction(protocol::sbaGarbageRemoveCancel, {protocol::Param("objUID", int(getUID()))});
     if (!process->cancel() || !watch.holds()) return false;
     if (mRemoveProcess == process) mRemoveProcess = nullptr;
-    protocol::starBaseAction(protocol::sbaGarbageRemoveCancel, {protocol::Param("objUID", int(getUID()))});
     const int refund =
         int(int64_t(getInfo_removeCost(mType)) * resources::getCancelResourceRestorePercent() / 100);
     if (refund > 0) mStarBase->addResource(getInfo_removeCostResource(mType), refund);

@@ -246,8 +246,10 @@ bool Hero::cancelLevelUp() {
     // The drones' handler may release the base or remove the headquarters.
     const BaseObject::Watch watch(hq());
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
-    if (mLevelUpProcess->isCancelled() || !mLevelUpProcess->cancel() || !watch.holds()) return false;
+    if (mLevelUpProcess->isCancelled()) return false;
+    // Sent first: a level-up the cancel's handler starts again reaches the server after the cancel.
     heroAction(protocol::sbaHeroResearchCancel);
+    if (!mLevelUpProcess->cancel() || !watch.holds()) return false;
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
     if (refund > 0) starBase->addResource(resource, refund);
     return true;

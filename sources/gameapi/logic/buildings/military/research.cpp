@@ -173,11 +173,12 @@ bool Research::cancelUpgrade() {
     const Building::Watch watch(mOwner);
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
     Process* process = mProcess;
-    if (type >= mRules.numTypes || process->isCancelled() || !process->cancel() || !watch.holds())
-        return false;
+    if (type >= mRules.numTypes || process->isCancelled()) return false;
+    // Sent first: an upgrade the drones' handler starts again reaches the server after the cancel.
+    sendAction(mRules.cancelAction, type);
+    if (!process->cancel() || !watch.holds()) return false;
     const int level = getLevel(type);
     if (mProcess == process) mProcess = nullptr; // an upgrade the handler started again stays
-    sendAction(mRules.cancelAction, type);
     StarBase* base = starBase();
     const int64_t refund =
         int64_t(mRules.cost(base, type, level)) * resources::getCancelResourceRestorePercent() / 100;

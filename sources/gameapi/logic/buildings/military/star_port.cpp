@@ -305,9 +305,11 @@ bool StarPort::cancelShipUpgrade(int index) {
     // The drones' and the resources' handlers may release the base or remove the port.
     const Watch watch(this);
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
-    if (ship.upgradeProcess->isCancelled() || !ship.upgradeProcess->cancel() || !watch.holds()) return false;
-    ship.upgradeProcess = nullptr;
+    if (ship.upgradeProcess->isCancelled()) return false;
+    // Sent first: a step a handler starts again reaches the server after the cancel.
     sendShipAction(protocol::sbaStarShipUpgradeCancel, index);
+    if (!ship.upgradeProcess->cancel() || !watch.holds()) return false;
+    ship.upgradeProcess = nullptr;
     const int level = ship.level;
     const int64_t refund = int64_t(mStarBase->getStarPortShipUpgradeCost(level)) *
                            resources::getCancelResourceRestorePercent() / 100;

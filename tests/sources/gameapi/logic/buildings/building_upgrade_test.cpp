@@ -334,7 +334,7 @@ TEST_F(BuildingUpgradeTest, AStepAHandlerStartsAgainDuringTheCancelRuns) {
         const char* event;
         std::string actions;
     } cases[] = {
-        {"onDronesStateChanged", start + ";" + start + ";" + cancel},
+        {"onDronesStateChanged", start + ";" + cancel + ";" + start},
         {"onChangeResourcesCount", start + ";" + cancel + ";" + start},
     };
     for (const auto& c : cases) {

@@ -189,11 +189,16 @@ TEST_F(GarbageTest, ARemovalStartedAgainByTheCancelsHandlerKeepsItsProcess) {
     ASSERT_TRUE(garbage->startRemove());
     bool armed = true;
     hookOn("onDronesStateChanged", [&] {
-        if (std::exchange(armed, false)) EXPECT_TRUE(garbage->startRemove());
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(garbage->startRemove());
+        }
     });
     EXPECT_TRUE(garbage->cancelRemove());
     EXPECT_FALSE(armed);
     hookOn("onDronesStateChanged", [] {});
+    // The server hears of the cancel before the removal started again.
+    EXPECT_EQ(actions(), "garbage_remove_start(objUID=11);garbage_remove_cancel(objUID=11);"
+                         "garbage_remove_start(objUID=11)");
     EXPECT_TRUE(garbage->isRemoving());
     EXPECT_EQ(titan(), 850); // paid twice, half of the first refunded
     mBase->update(0.0f);

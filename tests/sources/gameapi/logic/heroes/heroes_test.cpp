@@ -11,6 +11,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <cmath>
+#include <utility>
 
 namespace heroes_test {
 
@@ -269,6 +270,27 @@ TEST_F(HeroesTest, LevelUpRecordsAttachToTheirHero) {
     EXPECT_TRUE(tank->isNeedShowNewLevel());
     EXPECT_TRUE(this->hq()->getHeroLevelUpProcesses().empty());
     EXPECT_EQ(calls(), "onHeroLevelUpComplete 0");
+}
+
+// A level-up its cancel's handler starts again runs, and the server hears of the cancel first.
+TEST_F(HeroesTest, ALevelUpTheCancelsHandlerStartsAgainRuns) {
+    own({heroRecord(gh::HERO_TYPE_KILLER, 1, 1, {}, kServerNow)});
+    Hero* killer = inventory()->getHeroByType(Hero::killer);
+    ASSERT_TRUE(killer->startLevelUp());
+    bool armed = true;
+    hookOn("onHeroLevelUpCancel", [&] {
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(killer->startLevelUp());
+        }
+    });
+    ASSERT_TRUE(killer->cancelLevelUp());
+    hookOn("onHeroLevelUpCancel", [] {});
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(killer->isLevelUpInProgress());
+    EXPECT_EQ(titan(), 2000 - 999 - 999 + 329);
+    EXPECT_EQ(actions(), "hero_research_start(hero_type=2);hero_research_cancel(hero_type=2);"
+                         "hero_research_start(hero_type=2)");
+    EXPECT_EQ(takeAsserts(), Asserts());
 }
 
 TEST_F(HeroesTest, LevelUpStartsCancelsAndFinishes) {
