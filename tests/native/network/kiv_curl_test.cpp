@@ -164,7 +164,7 @@ public:
         port = server.bind_to_any_port("127.0.0.1");
         if (port <= 0) return false;
         thread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server.is_running(); ++i)
+        for (int i = 0; i < 15000 && !server.is_running(); ++i) // up to 30 s: a bound for a hang
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return server.is_running();
     }

@@ -101,9 +101,9 @@ protected:
         kiv_curl::setCaFile(nullptr);
     }
 
-    // Runs frames until pred holds or 10 s pass.
+    // Runs frames until pred holds or 30 s pass.
     bool pumpUntil(const std::function<bool()>& pred) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             task::update(0.0f);
             api->update(0.0f);
@@ -375,19 +375,21 @@ TEST_F(StreamApiTest, CancelInsideDataCallbackSuppressesProgressAndFinish) {
 }
 
 TEST_F(StreamApiTest, DestroyingTheTransportWhileWorkersRunReturnsAtOnce) {
+    // The slow answers come after 30 s: a destroy or a join that waited for them would take 30 s,
+    // workers that abort stop within curl's next progress call.
     for (intptr_t id = 1; id <= 4; ++id)
-        ASSERT_TRUE(download(id, "/slow/6000"));
+        ASSERT_TRUE(download(id, "/slow/30000"));
     ASSERT_TRUE(download(5, "/empty"));
     // Let the short one finish on its worker without an update, so the destructor frees it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto start = std::chrono::steady_clock::now();
     NetworkStreamAPI::destroyAPI(api);
     api = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     // Workers abort within one progress callback; task::shutdown joins them and nothing is reported.
     auto joinStart = std::chrono::steady_clock::now();
     task::shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - joinStart, std::chrono::milliseconds(4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - joinStart, std::chrono::seconds(15));
     EXPECT_TRUE(recorder.seen.empty());
     task::init();
     api = NetworkStreamAPI::create(0, &recorder);

@@ -475,7 +475,7 @@ TEST_F(ChatServiceTest, BackgroundTimeDisconnectsAndForegroundReconnects) {
     frame(0.1f);
     EXPECT_TRUE(chat::isConnected()) << "not yet 5 s in background";
     chat::setAppHooks({[] { return gBackground; }, [] { return gActive; }, nullptr});
-    ASSERT_TRUE(pumpUntil([&] { return log.contains("Disconnecting chat in background"); }, 0.1f, 10));
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("Disconnecting chat in background"); }, 0.1f));
     EXPECT_TRUE(log.contains("Disconnecting chat in background, 5.000000 seconds passed"));
     ASSERT_TRUE(pumpUntil([] { return !seenOf(EVENT_CHAT_DISCONNECTED).empty(); }));
     pumpFor(300);

@@ -120,7 +120,7 @@ protected:
         chat::AbstractMessageResponse m;
         ASSERT_TRUE(waitFor([&] { return x->popMessage(m) && bodyOf(m) == ping; }));
     }
-    static bool receive(Xmpp* x, chat::AbstractMessageResponse& out, int seconds = 10) {
+    static bool receive(Xmpp* x, chat::AbstractMessageResponse& out, int seconds = 30) {
         return waitFor([&] { return x->popMessage(out); }, seconds);
     }
     // Announces presence and waits until a message to itself comes back: from then on the server

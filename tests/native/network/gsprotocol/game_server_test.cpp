@@ -170,10 +170,12 @@ TEST_F(GameServerTest, DroppedAndDelayedAnswers) {
     EXPECT_NE(dropped.code, CURLE_OK);
     EXPECT_NE(dropped.code, CURLE_OPERATION_TIMEDOUT);
 
-    server().queueAnswer(test::GameAnswer::served().after(2500));
-    const PostResult late = post(server().url("/p"), body, 1);
+    // Delayed far past the client's 10 s: the client gives up first, however slow the machine. The
+    // delayed answer is not waited for; its thread ends when the server stops.
+    server().queueAnswer(test::GameAnswer::served().after(30000));
+    const PostResult late = post(server().url("/p"), body, 10);
     EXPECT_EQ(late.code, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_TRUE(server().waitForRequests(2, 1000));
+    EXPECT_TRUE(server().waitForRequests(2, 15000));
 }
 
 // The envelope the client fills is accepted: both sides agree on the signature.

@@ -234,8 +234,10 @@ TEST_F(GSProtocolServerTest, DroppedConnectionsAreRetriedWithTheSameBody) {
 }
 
 TEST_F(GSProtocolServerTest, SlowAnswerTimesOut) {
+    // The answer leaves 30 s after the request came, far past the queue's 1 s: the client gives up
+    // first on any machine, and the end of the test does not wait for the answer.
     GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, 1, 1, false);
-    gameServer().queueAnswer(test::GameAnswer::served("late").after(2500));
+    gameServer().queueAnswer(test::GameAnswer::served("late").after(30000));
     GSProtocol::Request* request = GSProtocol::makeRequest("proto_gs_api/slow", "x", queue);
     ASSERT_TRUE(pumpFinished(request));
     EXPECT_EQ(recorder.finished(request)->status, sConnectionTimeout);
@@ -282,7 +284,7 @@ TEST_F(GSProtocolServerTest, CancelledRequestAnnouncesNothingMore) {
     GSProtocol::Request* request =
         GSProtocol::makeRequest("proto_gs_api/cancel", "x", GSProtocol::getDefaultQueue());
     frame();
-    ASSERT_TRUE(gameServer().waitForRequests(1, 5000));
+    ASSERT_TRUE(gameServer().waitForRequests(1, 15000));
     EXPECT_TRUE(GSProtocol::cancelRequest(request));
     ASSERT_EQ(recorder.notices.size(), 1u);
     EXPECT_EQ(recorder.notices[0].status, sCancelled);

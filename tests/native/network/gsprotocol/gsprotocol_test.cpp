@@ -242,7 +242,8 @@ TEST_F(GSProtocolTest, EchoedBodyIsAnInvalidAnswerWithItsRawBytes) {
 
 TEST_F(GSProtocolTest, TimeoutEndsARequestOfOneAttempt) {
     GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, 1, 1, false);
-    GSProtocol::Request* request = GSProtocol::makeRequest("post/slow/3000", "x", queue);
+    // The answer leaves 30 s after the request came, far past the queue's 1 s.
+    GSProtocol::Request* request = GSProtocol::makeRequest("post/slow/30000", "x", queue);
     ASSERT_TRUE(pumpFinished(request));
     const gs_test::Notice& n = *recorder.finished(request);
     EXPECT_EQ(n.status, sConnectionTimeout);
@@ -451,9 +452,11 @@ TEST_F(GSProtocolTest, BufferBlocksAreReusedAndLargeAnswersGiveTheirsBack) {
 }
 
 TEST_F(GSProtocolTest, LongRunningRequestIsMarkedSlow) {
-    GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, 10, 1, false);
+    // The answer leaves 30 s after the request came and the queue's time-out is later still: the
+    // request is still running when it passes the threshold of 1 s, on any machine.
+    GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, 60, 1, false);
     GSProtocol::setQueueSlowThreshold(queue, 1);
-    GSProtocol::Request* request = GSProtocol::makeRequest("post/slow/3500", "x", queue);
+    GSProtocol::Request* request = GSProtocol::makeRequest("post/slow/30000", "x", queue);
     // The handle is read only while no completion has freed it.
     ASSERT_TRUE(pumpUntil([&] { return recorder.finished(request) || request->slow; }));
     ASSERT_EQ(recorder.finished(request), nullptr);

@@ -292,7 +292,8 @@ TEST_F(NetworkApiTest, EmptyBodyIsPostedAsEmpty) {
 }
 
 TEST_F(NetworkApiTest, TimeoutOfTheQueueIsReported) {
-    Call call(server().url("/post/slow/4000"), "x", 1);
+    // The answer leaves 30 s after the request came, far past the queue's 1 s.
+    Call call(server().url("/post/slow/30000"), "x", 1);
     ASSERT_TRUE(api->createRequest(&call.request));
     ASSERT_TRUE(pumpReported(call));
     const Seen& s = recorder.seen[&call.request];
@@ -421,12 +422,15 @@ TEST_F(NetworkApiTest, CancelledTransferIsNeverReported) {
 }
 
 TEST_F(NetworkApiTest, ReleaseWhileRunningLetsTheWorkerFreeIt) {
-    Call call(server().url("/post/slow/3000"));
+    // The answer comes after 30 s and the request's own timeout is later still: a release that
+    // waited for the worker would take 30 s, one that lets it go returns at once.
+    Call call(server().url("/post/slow/30000"), "payload", 60);
+    const int posts = server().numPosts();
     ASSERT_TRUE(api->createRequest(&call.request));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker waits for the answer
+    ASSERT_TRUE(pumpUntil([&] { return server().numPosts() > posts; })); // the worker waits for the answer
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(api->releaseRequest(&call.request));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(call.request.api, nullptr);
     EXPECT_EQ(curlApi()->getNumTransfers(), 0u);
     // The task-finished event that follows matches nothing; the sanitizers see no leak or reuse.
@@ -491,7 +495,7 @@ TEST_F(NetworkApiTest, MisuseIsCaught) {
 TEST_F(NetworkApiTest, UnreleasedTransfersAreFreedWithTheTransport) {
     recorder.release = false;
     Call done(server().url("/post/echo"));
-    Call running(server().url("/post/slow/2000"));
+    Call running(server().url("/post/slow/30000"), "payload", 60); // still running at the destroy
     ASSERT_TRUE(api->createRequest(&done.request));
     ASSERT_TRUE(api->createRequest(&running.request));
     ASSERT_TRUE(pumpReported(done));

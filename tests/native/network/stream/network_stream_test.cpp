@@ -284,9 +284,10 @@ TEST_F(NetworkStreamTest, UploadStoppedFromItsProgressGetsNoFurtherCallbacks) {
 // Requests still running at shutdown are never reported; under the leak checker this also shows
 // that their records are freed.
 TEST_F(NetworkStreamTest, ShutdownWithRunningRequestsReportsNothingAndKeepsNothing) {
-    ASSERT_TRUE(network_stream::startRequest(url("/slow/3000").c_str(), &onBuffer));
+    // The answers come after 30 s: both still run at the shutdown, however slow the machine.
+    ASSERT_TRUE(network_stream::startRequest(url("/slow/30000").c_str(), &onBuffer));
     ASSERT_TRUE(
-        network_stream::startDownloadRequest(url("/slow/3000").c_str(), &onFinished, nullptr, nullptr, 0));
+        network_stream::startDownloadRequest(url("/slow/30000").c_str(), &onFinished, nullptr, nullptr, 0));
     pumpFor(20);
     network_stream::shutdown();
     task::update(0.0f);
