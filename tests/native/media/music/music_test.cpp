@@ -16,14 +16,16 @@ std::string track(int frames, float amplitude, float hz) {
     return buildWav(s);
 }
 
-class Music : public DeviceFixture {
+// The music player over a sound device: the wave driver's, or a loopback device whose output the
+// test renders frame by frame (RenderedMusic), so that played time follows the frames run.
+template <class Device> class MusicOn : public Device {
 protected:
     void SetUp() override {
-        DeviceFixture::SetUp();
-        writeData("media/music/a.wav", track(44100 * 2, 8000.0f, 441.0f));
-        writeData("media/music/b.wav", track(44100 * 2, 8000.0f, 882.0f));
-        writeData("media/music/c.wav", track(44100 * 2, 8000.0f, 220.5f));
-        writeData("media/music/short.wav", track(44100, 8000.0f, 441.0f));
+        Device::SetUp();
+        this->writeData("media/music/a.wav", track(44100 * 2, 8000.0f, 441.0f));
+        this->writeData("media/music/b.wav", track(44100 * 2, 8000.0f, 882.0f));
+        this->writeData("media/music/c.wav", track(44100 * 2, 8000.0f, 220.5f));
+        this->writeData("media/music/short.wav", track(44100, 8000.0f, 441.0f));
         music::init();
         finished.clear();
         event::registerCallback(EVENT_MUSIC_FINISHED, &onFinished);
@@ -31,7 +33,7 @@ protected:
     void TearDown() override {
         event::unregisterCallback(EVENT_MUSIC_FINISHED, &onFinished);
         music::shutdown();
-        DeviceFixture::TearDown();
+        Device::TearDown();
     }
     static void onFinished(uint8_t, void* data) { finished.push_back(static_cast<const char*>(data)); }
     static inline std::vector<std::string> finished;
@@ -39,7 +41,10 @@ protected:
     const music::Track& next() { return music::_getNextTrack(); }
 };
 
-TEST_F(Music, CrossfadeIsRecordedAndTheEndAnnounced) {
+class Music : public MusicOn<DeviceFixture> {};
+class RenderedMusic : public MusicOn<LoopbackFixture> {};
+
+TEST_F(RenderedMusic, CrossfadeIsRecordedAndTheEndAnnounced) {
     ASSERT_TRUE(music::play("a.wav", "media/music", true, 0.0f));
     EXPECT_TRUE(current().mSource != nullptr);
     EXPECT_FLOAT_EQ(current().mFade, 1.0f);

@@ -67,7 +67,17 @@ TEST_F(Manager, RecordsASoundAndItsFinish) {
     EXPECT_NEAR(rms(out, size_t(first) + 100, size_t(last) - 100), 10000.0 / std::sqrt(2.0), 200.0);
 }
 
-TEST_F(Manager, GainsMultiplyMasterGroupAndDistance) {
+// The engine on the loopback device: the test renders what plays (see LoopbackFixture).
+class RenderedManager : public LoopbackFixture {
+protected:
+    void SetUp() override {
+        LoopbackFixture::SetUp();
+        writeData("tone.wav", toneWav(4410, 10000.0f));
+    }
+    SoundManager* manager() { return SoundManager::getInstance(); }
+};
+
+TEST_F(RenderedManager, GainsMultiplyMasterGroupAndDistance) {
     // One after another: master 0.5; a group at 0.5; a positioned member of a group with
     // distance 100 at 50 from the listener (1 - 0.5 + 0.3 = 0.8).
     manager()->setVolume(0.5f);
@@ -116,16 +126,6 @@ TEST_F(Manager, GainsMultiplyMasterGroupAndDistance) {
                     0.03)
             << i;
 }
-
-// The engine on the loopback device: the test renders what plays (see LoopbackFixture).
-class RenderedManager : public LoopbackFixture {
-protected:
-    void SetUp() override {
-        LoopbackFixture::SetUp();
-        writeData("tone.wav", toneWav(4410, 10000.0f));
-    }
-    SoundManager* manager() { return SoundManager::getInstance(); }
-};
 
 TEST_F(RenderedManager, LoopPauseAndResume) {
     SoundSource* source = manager()->createSource("tone", nullptr, nullptr, "", false, false);
