@@ -43,7 +43,9 @@ struct RunRecord {
     int frames = 0;
     int framesAtExit = -1;
     int instanceAtExit = -1;
-    std::vector<float> steps; // frame times of a queue that neither gathers nor caps
+    std::vector<float> steps;                         // frame times of a queue that neither gathers nor caps
+    std::chrono::steady_clock::time_point prepared;   // when the game's start returned
+    std::chrono::steady_clock::time_point firstFrame; // when the first timed frame ran
     app::StartupInfo info;
     std::vector<std::string> hookFailures;
     std::function<void()> duringStart;
@@ -55,6 +57,7 @@ void onFrame(float) {
 }
 
 void onTimedFrame(float dt) {
+    if (gRun->steps.empty()) gRun->firstFrame = std::chrono::steady_clock::now();
     gRun->steps.push_back(dt);
     if (gRun->steps.size() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
@@ -67,6 +70,7 @@ bool rootInit() {
     vary::createQueue(kTimingQueue, timing);
     vary::addVaryHandler(&onTimedFrame, kTimingQueue);
     if (gRun->duringStart) gRun->duringStart();
+    gRun->prepared = std::chrono::steady_clock::now();
     return false; // not read
 }
 
@@ -177,7 +181,10 @@ TEST_F(Win32MainTest, FrameTimeStartsAfterPreparationAndIsNotCapped) {
     mRun.duringStart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
     ASSERT_EQ(runMain(), 0);
     ASSERT_GE(mRun.steps.size(), 3u);
-    EXPECT_LT(mRun.steps[0], 0.6f) << "the time of the game's start is not in the first frame";
+    // The first step is no longer than the time from the end of the start to the first frame,
+    // however long that took: the 800 ms of the start are not in it.
+    const double sinceStart = std::chrono::duration<double>(mRun.firstFrame - mRun.prepared).count();
+    EXPECT_LE(mRun.steps[0], sinceStart + 1e-4) << "the time of the game's start is not in the first frame";
     EXPECT_GE(mRun.steps[2], 0.12f) << "a long frame gives one long step";
 }
 
