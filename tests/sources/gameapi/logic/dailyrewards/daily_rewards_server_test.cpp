@@ -6,8 +6,6 @@
 #include "tests/sources/gameapi/logic/dailyrewards/daily_reward_records.h"
 #include "tests/sources/gameapi/logic/server_actions_fixture.h"
 
-#include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,6 +38,9 @@ protected:
         ServerActionsFixture::SetUp();
         useTestBuildingKinds();
         install(config::getIndexByName("daily_rewards")).addString("update_time", "90s");
+        // From here on the monotonic clock moves only when the test moves it.
+        sCounter = kiv_time::getPerformanceCounter();
+        kiv_time::detail::setCounterSource(&drivenCounter);
         setClock(kNow);
     }
     // An own base whose profile carries the calendar, its next day opening in resetIn seconds.
@@ -61,27 +62,22 @@ protected:
     void TearDown() override {
         ServerActionsFixture::TearDown();
         kiv_time::detail::setCounterSource(nullptr);
-        sSkipped = 0;
+    }
+    // The monotonic clock moved on by seconds.
+    static void advance(double seconds) {
+        sCounter += int64_t(seconds * double(kiv_time::kCounterFrequency));
     }
     // The base's update over seconds in frames of 1/60 s, each frame 1/60 s after the one before
-    // on the clock: from the first call on, the monotonic clock runs that much ahead.
+    // on the clock, however long the machine takes for it.
     void frames(double seconds) {
-        kiv_time::detail::setCounterSource(&skippingCounter);
         const int count = int(seconds * 60.0 + 0.5);
-        int64_t frameClock = skippingCounter();
         for (int i = 0; i < count; ++i) {
-            frameClock += kiv_time::kCounterFrequency / 60;
-            sSkipped = std::max(sSkipped, sSkipped + frameClock - skippingCounter());
+            sCounter += kiv_time::kCounterFrequency / 60;
             mBase->update(1.0f / 60.0f);
         }
     }
-    static int64_t skippingCounter() {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return int64_t(now.tv_sec) * kiv_time::kCounterFrequency +
-               now.tv_nsec / (1000000000 / kiv_time::kCounterFrequency) + sSkipped;
-    }
-    static inline int64_t sSkipped = 0;
+    static int64_t drivenCounter() { return sCounter; }
+    static inline int64_t sCounter = 0;
     // Sent at once: nothing is left for the send timer and the batch is in flight.
     void expectSentAtOnce() {
         EXPECT_EQ(gameAPI::protocol::getPendingActions().values_size(), 0);
@@ -104,11 +100,12 @@ TEST_F(DailyRewardsServerTest, ACalendarIsClaimedCountedDownAndRenewed) {
     EXPECT_EQ(test::recordedCalls(true), "onCrystalsChange 50 from_daily_reward;"
                                          "onCrystalsChange 20 from_advisor_reward;"
                                          "onChangeResourcesCount;onDailyRewardsDayReached 1");
-    // The rest of the 90 seconds (the frames of the round trip took some) at 60 frames a second:
+    // The rest of the 90 seconds (the round trip took 5 s on the clock) at 60 frames a second:
     // the day holds until its last frame.
+    advance(5.0);
     mBase->update(0.0f); // counts the time of the round trip since the base's last tick
     const double left = rewards->getUpdateTableRemainingTime();
-    ASSERT_GT(left, 80.0);
+    ASSERT_NEAR(left, 85.0, 1e-3);
     frames(left - 0.1);
     EXPECT_EQ(rewards->getCurrentDay(), 1);
     EXPECT_NEAR(rewards->getUpdateTableRemainingTime(), 0.1, 1.0 / 60.0);
@@ -177,9 +174,10 @@ TEST_F(DailyRewardsServerTest, ACalendarAnswerThatFailsChangesNothing) {
         EXPECT_EQ(rewards->getDaysCount(), 2);
         EXPECT_EQ(rewards->getCrystalsCount(1), 7);
         EXPECT_EQ(rewards->getDayState(1), dr::dsTaken);
-        // The claim's countdown runs on (the frames of the round trip took some of it).
-        EXPECT_LE(rewards->getUpdateTableRemainingTime(), 90.0);
-        EXPECT_GT(rewards->getUpdateTableRemainingTime(), 60.0);
+        // The claim's countdown runs on (the round trip took 5 s on the clock).
+        advance(5.0);
+        mBase->update(0.0f);
+        EXPECT_NEAR(rewards->getUpdateTableRemainingTime(), 85.0, 1e-3);
         EXPECT_EQ(test::recordedCalls(true), "onCrystalsChange 7 from_daily_reward"); // no load
         // The calendar can be asked for again, and a good answer is taken.
         server().setHandler(kUpdate, [](const GameRequest&) {
