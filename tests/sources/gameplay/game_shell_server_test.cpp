@@ -30,8 +30,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace game_shell_server_test {
@@ -39,6 +41,9 @@ namespace game_shell_server_test {
 namespace pd = game_logic::profile_data;
 
 constexpr const char* kUploadPath = "/proto_gs_api/star_base/owner/set_key_value";
+// The exit's wait for an upload the server answers: long enough that only a hang reaches it, so a
+// slow machine still sees the upload end (the program's exit waits kExitWait).
+constexpr float kUploadEndsWithin = 30.0f;
 
 bool gActive = true;
 std::vector<std::string> gChat;
@@ -374,21 +379,27 @@ TEST_F(GameShellServerTest, AnUploadOutlivesARestartAndTheExitWaitsForIt) {
     game::shutdown();
     game::submitProfile();
     ASSERT_TRUE(documents->isUploading());
-    documents->finishUpload(game::ProfileDocuments::kExitWait);
+    documents->finishUpload(kUploadEndsWithin);
     EXPECT_FALSE(documents->isUploading());
     ASSERT_EQ(uploads().size(), 4u);
     EXPECT_EQ(documents->getServer().getElement("coins").getInt(0), 25);
     EXPECT_EQ(documents->getServerDigest(), md5(lastUploaded()));
 
-    // A server too slow for the wait: the exit goes on.
-    server().setHandler(kUploadPath,
-                        [](const test::GameRequest&) { return test::GameAnswer::served().after(1500); });
+    // A server too slow for the wait: the exit goes on. The answer is held until the wait is over.
+    auto answer = std::make_shared<std::atomic<bool>>(false); // outlives a failed wait
+    server().setHandler(kUploadPath, [answer](const test::GameRequest&) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*answer && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return test::GameAnswer::served();
+    });
     ASSERT_TRUE(run("coinsSeen = 70"));
     game::saveProfile();
     game::submitProfile();
     ASSERT_TRUE(documents->isUploading());
     documents->finishUpload(0.1f);
     EXPECT_TRUE(documents->isUploading());
+    *answer = true;
     // With nothing in flight there is nothing to wait for.
     ASSERT_TRUE(pumpUploads(6));
     documents->finishUpload(game::ProfileDocuments::kExitWait);
@@ -441,7 +452,7 @@ TEST_F(GameShellServerTest, AHalfFailedUploadIsSentAgainAtPlayAndAtTheExit) {
         if (c.atExit) { // as the root's exit runs it
             game::shutdown();
             game::submitProfile();
-            documents->finishUpload(game::ProfileDocuments::kExitWait);
+            documents->finishUpload(kUploadEndsWithin);
         } else {
             game::saveProfile();
             ASSERT_TRUE(pumpUploads(before + c.keys.size())) << c.name;
