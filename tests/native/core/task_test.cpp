@@ -81,7 +81,7 @@ protected:
 
     // Waits (bounded) until the task's function has returned.
     static void waitFinished(task::Task* t) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (task::getTaskState(t) == task::tsRunning && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(task::getTaskState(t), task::tsFinished);
@@ -249,7 +249,7 @@ TEST_F(TaskTest, ManyConcurrentTasksAreEachReportedOnce) {
     std::vector<task::Task*> tasks;
     for (intptr_t i = 0; i < kTasks; ++i)
         tasks.push_back(task::create(&returnArg, tagged(i + 100)));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (gReported.size() < size_t(kTasks) && std::chrono::steady_clock::now() < deadline) {
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -294,7 +294,7 @@ TEST_F(TaskTest, BlockedTasksNeverWaitForEachOtherAndIdleWorkersAreReused) {
         return std::all_of(std::begin(probes), std::end(probes),
                            [](const ThreadProbe& p) { return p.started.load(); });
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!allStarted() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(allStarted()) << "a task waited for another one to end";

@@ -289,8 +289,11 @@ TEST_F(TimeTest, DatesAreCopies) {
     ASSERT_TRUE(run("a = kiv_time_getTimeDate(); b = kiv_time_getTimeDate()"));
     EXPECT_EQ(eval("a == b"), "false");
     EXPECT_EQ(eval("a:getYear() >= 2024"), "true");
+    const time_t before = time(nullptr);
     const std::string now = eval("kiv_time_getSecondsSince1970()");
-    EXPECT_NEAR(std::stod(now), double(time(nullptr)), 5.0);
+    const time_t after = time(nullptr);
+    EXPECT_GE(std::stod(now), double(before));
+    EXPECT_LE(std::stod(now), double(after));
     ASSERT_TRUE(run("dict = plist_createNewDict()"));
     EXPECT_FALSE(run("TimeDate.getYear(dict)"));
     EXPECT_NE(mLastError.find("luaL_TimeDate expected, got userdata"), std::string::npos);

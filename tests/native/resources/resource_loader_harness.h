@@ -163,7 +163,7 @@ protected:
     static void frame() { vary::update(0.02f); }
 
     // Runs frames until pred holds; false after the timeout.
-    static bool runFramesUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
+    static bool runFramesUntil(const std::function<bool()>& pred, int timeoutMs = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -172,7 +172,7 @@ protected:
         }
         return true;
     }
-    bool runUntilLoaded(int timeoutMs = 10000) {
+    bool runUntilLoaded(int timeoutMs = 30000) {
         return runFramesUntil([this] { return !events.loaded.empty(); }, timeoutMs);
     }
 

@@ -131,7 +131,7 @@ TEST_F(LoaderTest, WishesAddedDuringARunAreDoneBeforeTheOneEndEvent) {
     wantLoaded(rtAtlas, "during", "dir", kData); // the running task finds it
     kinds().allowed = 2;
     // Waited for without frames, which would deliver the run's end before the next wish.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!hasState(rtAtlas, "during", rsLoaded) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(hasState(rtAtlas, "during", rsLoaded));

@@ -240,7 +240,7 @@ TEST_F(OfflineModeTest, AnAccountMigrationRemovesTheMode) {
     account_new::_setAuthenticatedID("old-account", false);
     startFresh();
     gameAPI::accMigration::perform_migration("new-account");
-    EXPECT_TRUE(pumpUntil([] { return !offline_mode::isActive(); }, 5));
+    EXPECT_TRUE(pumpUntil([] { return !offline_mode::isActive(); }));
     EXPECT_FALSE(stateFileExists());
     EXPECT_EQ(std::string(account_new::getAccountId().c_str()), "new-account");
 }

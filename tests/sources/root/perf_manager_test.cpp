@@ -437,7 +437,7 @@ TEST_F(PerfManagerTest, ServerErrorDuringTheDownloadEndsIt) {
     EXPECT_EQ(perf_manager::getState(), perf_manager::stDownloadFailed);
     EXPECT_EQ(gSent, std::vector<std::string>{"140:failed"});
     EXPECT_FALSE(perf_manager::needDownload());
-    pumpUntil([] { return !content::isDownloading(); }, 5);
+    ASSERT_TRUE(pumpUntil([] { return !content::isDownloading(); }));
     EXPECT_TRUE(perf_manager::queryContent()); // a new query is accepted after the failure
 }
 

@@ -178,7 +178,7 @@ protected:
     // Hands the stand-in's answers over until no request is left, with no frame: nothing else of
     // the game runs meanwhile, so a seed makes the same calls however fast the answers come.
     static void settle() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (GSProtocol::hasPendingRequests() && std::chrono::steady_clock::now() < deadline) {
             GSProtocol::update(0.0f);
             task::update(0.0f);

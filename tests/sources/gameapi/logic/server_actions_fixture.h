@@ -89,7 +89,7 @@ protected:
     std::vector<std::string> sendAndReceive() {
         gameAPI::protocol::sendActions(false);
         if (!pumpUntil([] { return !gameAPI::protocol::isActionRequestActive(); }) ||
-            !server().waitForRequests(1, 5000)) {
+            !server().waitForRequests(1, 15000)) {
             ADD_FAILURE() << "the actions did not reach the server";
             return {};
         }

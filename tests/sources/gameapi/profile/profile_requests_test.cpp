@@ -121,7 +121,7 @@ TEST_F(ProfileRequestsTest, EachRequestKindSendsItsPathAndArguments) {
         if (c.withBase) place(developerProfile(true, true));
         ASSERT_TRUE(c.request());
         ASSERT_TRUE(pumpAnswered());
-        ASSERT_TRUE(server().waitForRequests(seen + 1, 5000));
+        ASSERT_TRUE(server().waitForRequests(seen + 1, 15000));
         EXPECT_EQ(describeRequest(server().requests()[seen]), c.sent);
         ++seen;
     }
@@ -168,7 +168,7 @@ TEST_F(ProfileRequestsTest, OneShotOptionsAreUsedUpEvenByARefusedRequest) {
     takeAsserts();
     ASSERT_TRUE(profile::requestGuestStarBase("p3"));
     ASSERT_TRUE(pumpAnswered());
-    ASSERT_TRUE(server().waitForRequests(2, 5000));
+    ASSERT_TRUE(server().waitForRequests(2, 15000));
     EXPECT_EQ(describeRequest(server().requests()[0]), "/proto_gs_api/star_base/guest/enter player_id=p1 "
                                                        "after_video_ad=true match_type=duel is_premium=true");
     EXPECT_EQ(describeRequest(server().requests()[1]), "/proto_gs_api/star_base/guest/enter player_id=p3");

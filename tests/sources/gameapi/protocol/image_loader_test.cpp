@@ -32,7 +32,7 @@ protected:
         ServiceFixture::TearDown();
     }
     bool loaded(const char* name) {
-        return pumpUntil([name] { return loader::isLoaded(name); }, 10);
+        return pumpUntil([name] { return loader::isLoaded(name); });
     }
     void restart() {
         loader::shutdown();

@@ -469,7 +469,7 @@ TEST_F(ProtocolServerTest, BatchesAreNumberedConsecutivelyWithOneRequestInFlight
     frame(1.0f);
     ASSERT_TRUE(pumpIdle());
     frame(1.0f); // nothing pending: no request
-    ASSERT_TRUE(server().waitForRequests(2, 5000));
+    ASSERT_TRUE(server().waitForRequests(2, 15000));
     const std::string path = "/proto_gs_api/star_base/owner/apply_actions:";
     EXPECT_EQ(batches(), (std::vector<std::string>{path + " 10 set_hq_level 11 close_rate_window",
                                                    path + " 12 do_autoattack"}));

@@ -375,7 +375,7 @@ TEST_F(AttackInfoTest, UnqueuedBytesGoWithTheNextSend) {
     log.finishRecord();
     // The chunks reach the stand-in in order; joined they are the log.
     const std::string whole(reinterpret_cast<const char*>(log.getData()), log.getDataSize());
-    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }));
     EXPECT_EQ(receivedLog(), whole);
     EXPECT_EQ(log.getSentBytes(), log.getDataSize());
     gameAPI::protocol::reset();
@@ -401,7 +401,7 @@ TEST_F(AttackInfoTest, TheTrailerRefusedAtTheFinishGoesLater) {
     log.update(0.1f);
     EXPECT_EQ(log.getSentBytes(), log.getDataSize());
     const std::string whole(reinterpret_cast<const char*>(log.getData()), log.getDataSize());
-    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return receivedLog().size() >= whole.size(); }));
     EXPECT_EQ(receivedLog(), whole);
     gameAPI::protocol::reset();
 }

@@ -88,7 +88,7 @@ TEST_F(MatchLogScriptTest, ScriptsFetchAndReadTheAttackList) {
         test::luaScriptFile("tests/sources/gameapi/logic/matchlogs/lua/match_logs.lua");
     ASSERT_FALSE(script.empty());
     ASSERT_TRUE(run(script)) << mLastError;
-    ASSERT_TRUE(pumpUntil([&] { return mBase->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return mBase->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }));
     EXPECT_EQ(eval("checkAttackList()"), "true") << mLastError;
     ASSERT_EQ(server().requestCount(), 1u);
     EXPECT_NE(test::describeRequest(server().requests()[0]).find("log_type=attack"), std::string::npos);

@@ -45,7 +45,7 @@ protected:
     }
     int callbacks() { return std::stoi(eval("done.n")); }
     bool pumpLoaded(int type) {
-        return pumpUntil([&] { return list()->isLoaded(type); }, 10);
+        return pumpUntil([&] { return list()->isLoaded(type); });
     }
     // The attack base of the stand-in's answer, whose script handler records each
     // "onUnitsRecreationFinish" in the global list calls; null when it did not come.
@@ -113,7 +113,7 @@ TEST_F(MatchLogTest, BothListsCallBackOnce) {
     EXPECT_FALSE(list()->makeMatchLogsRequest(nullptr, "done", "cb")); // a script's nil: no request
     EXPECT_TRUE(list()->makeMatchLogsRequest("attack", "done", "cb"));
     EXPECT_TRUE(list()->makeMatchLogsRequest("defence", "done", "cb"));
-    ASSERT_TRUE(pumpUntil([&] { return list()->isLoaded(0) && list()->isLoaded(1); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return list()->isLoaded(0) && list()->isLoaded(1); }));
     EXPECT_EQ(server().requestCount(), 2u);
     EXPECT_EQ(callbacks(), 1);
     ASSERT_EQ(list()->getNum(MatchLogList::ltDefence), 2);
@@ -146,7 +146,7 @@ TEST_F(MatchLogTest, FailedAnswersLeaveTheListUnloaded) {
         server().queueAnswer(failure.answer);
         ASSERT_TRUE(list()->makeMatchLogsRequest("attack", nullptr, "missing"));
         ASSERT_TRUE(
-            pumpUntil([&] { return server().requestCount() > 0 && !GSProtocol::hasPendingRequests(); }, 10));
+            pumpUntil([&] { return server().requestCount() > 0 && !GSProtocol::hasPendingRequests(); }));
         EXPECT_FALSE(list()->isLoaded(MatchLogList::ltAttack));
         EXPECT_EQ(list()->getNum(MatchLogList::ltAttack), 0);
         EXPECT_TRUE(logs.contains(failure.log)) << logs.text();
@@ -170,7 +170,7 @@ TEST_F(MatchLogTest, DestroyingAnotherListKeepsTheCurrentOne) {
     server().queueAnswer(answer(log).after(200));
     ASSERT_TRUE(current->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
     older.reset();
-    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(0); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(0); }));
     EXPECT_EQ(callbacks(), 1);
     EXPECT_EQ(current->getMatchLogList()->getNum(0), 1);
 }
@@ -187,11 +187,11 @@ TEST_F(MatchLogTest, ANewListBesideAPendingOneIsServed) {
     auto current = gameAPI::StarBasePtr(new gameAPI::StarBase(&mProfile));
     MatchLogList* newer = current->getMatchLogList();
     ASSERT_TRUE(newer->makeMatchLogsRequest("attack", "done", "cb"));
-    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltAttack); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltAttack); }));
     EXPECT_EQ(callbacks(), 1);
     mBase.reset(); // the older list and its request
     ASSERT_TRUE(newer->makeMatchLogsRequest("defence", "done", "cb"));
-    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltDefence); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return newer->isLoaded(MatchLogList::ltDefence); }));
     EXPECT_EQ(callbacks(), 2);
     EXPECT_EQ(newer->getNum(MatchLogList::ltAttack), 1);
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
@@ -219,7 +219,7 @@ TEST_F(MatchLogTest, ReleasingTheBaseCancelsWithoutACallback) {
     server().queueAnswer(answer(log));
     ASSERT_TRUE(current->getMatchLogList()->makeMatchLogsRequest("attack", "done", "cb"));
     older.reset(); // its request goes; the current one still waits
-    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return current->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }));
     EXPECT_EQ(callbacks(), 1);
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
@@ -401,10 +401,9 @@ TEST_F(MatchLogTest, OneCallbackPerRecreation) {
     EXPECT_FALSE(log.canRecreateUnitsForCorporationCrystals());
     EXPECT_EQ(takeAsserts(),
               (std::vector<std::string>{"mRecreationUnitsRequest == 0", "mRecreationUnitsRequest == 0"}));
-    ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }));
     EXPECT_TRUE(log.recreateUnitsForResource());
-    ASSERT_TRUE(
-        pumpUntil([&] { return server().requestCount() >= 2 && !GSProtocol::hasPendingRequests(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return server().requestCount() >= 2 && !GSProtocol::hasPendingRequests(); }));
     vary::update(0.1f);
     EXPECT_EQ(eval("table.concat(calls, ';')"), "onUnitsRecreationFinish true");
     ASSERT_EQ(server().requestCount(), 2u);
@@ -470,7 +469,7 @@ TEST_F(MatchLogTest, EachCrystalRecreationEndsInOneCallback) {
             EXPECT_EQ(server().requestCount(), 0u);
             continue;
         }
-        ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }, 10));
+        ASSERT_TRUE(pumpUntil([&] { return eval("#calls") == "1"; }));
         vary::update(0.1f);
         EXPECT_EQ(eval("table.concat(calls, ';')"), c.call);
         ASSERT_EQ(server().requestCount(), 1u);

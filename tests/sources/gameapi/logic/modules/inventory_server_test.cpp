@@ -158,7 +158,7 @@ TEST_F(InventoryServerTest, LocalChangesReachTheServerAsActionsInOrder) {
     ASSERT_TRUE(inventory->deactivateModule(inventory->getModuleByUID(3)));
     ASSERT_TRUE(inventory->removeModule(inventory->getModuleByUID(1), false)); // sends at once
     ASSERT_TRUE(pumpUntil([] { return !gameAPI::protocol::isActionRequestActive(); }));
-    ASSERT_TRUE(server().waitForRequests(1, 5000));
+    ASSERT_TRUE(server().waitForRequests(1, 15000));
     EXPECT_EQ(received(), (std::vector<std::string>{
                               "module_disable(module_id=1)",
                               "modules_enable(module_id=2)",

@@ -93,7 +93,7 @@ protected:
                                             files().url("/files/" + name));
     }
     bool loaded(const char* name) {
-        return pumpUntil([name] { return gameAPI::image_loader::isLoaded(name); }, 10);
+        return pumpUntil([name] { return gameAPI::image_loader::isLoaded(name); });
     }
     test::TempDir mCerts;
 };
