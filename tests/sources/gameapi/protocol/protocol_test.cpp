@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace protocol_test {
@@ -456,7 +460,14 @@ protected:
 };
 
 TEST_F(ProtocolServerTest, BatchesAreNumberedConsecutivelyWithOneRequestInFlight) {
-    server().queueAnswer(test::GameAnswer::served().after(300));
+    // The first batch's answer is held until the test has seen the timer wait for it.
+    auto answer = std::make_shared<std::atomic<bool>>(false); // outlives a failed wait
+    server().setHandler("/proto_gs_api/star_base/owner/apply_actions", [answer](const test::GameRequest&) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*answer && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return test::GameAnswer::served();
+    });
     EXPECT_TRUE(starBaseAction(sbaSetHqLevel));
     EXPECT_TRUE(starBaseAction(sbaCloseRateWindow));
     frame(1.0f); // the send timer: one request
@@ -464,6 +475,7 @@ TEST_F(ProtocolServerTest, BatchesAreNumberedConsecutivelyWithOneRequestInFlight
     EXPECT_TRUE(starBaseAction(sbaDoAutoattack));
     frame(1.0f); // in flight: the timer waits
     EXPECT_EQ(getPendingActions().values_size(), 1);
+    *answer = true;
     ASSERT_TRUE(pumpIdle());
     sendActions(true); // deferred: the next tick sends
     frame(1.0f);
