@@ -452,9 +452,9 @@ TEST_F(GSProtocolTest, BufferBlocksAreReusedAndLargeAnswersGiveTheirsBack) {
 }
 
 TEST_F(GSProtocolTest, LongRunningRequestIsMarkedSlow) {
-    // The answer leaves 30 s after the request came and the queue's time-out is later still: the
-    // request is still running when it passes the threshold of 1 s, on any machine.
-    GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, 60, 1, false);
+    // The answer leaves 30 s after the request came and the queue's time-out is the longest, 30 s:
+    // the request is still running when it passes the threshold of 1 s, on any machine.
+    GSProtocol::Queue* queue = GSProtocol::createQueue(1, false, GSProtocol::kMaxQueueTimeout, 1, false);
     GSProtocol::setQueueSlowThreshold(queue, 1);
     GSProtocol::Request* request = GSProtocol::makeRequest("post/slow/30000", "x", queue);
     // The handle is read only while no completion has freed it.
