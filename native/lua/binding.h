@@ -448,7 +448,9 @@ template <class Tag> void registerLuaFunction();
 // The kind of one Lua value of native type V, as WrapperKinds writes it.
 template <class V> void appendKind(std::string& out) {
     using P = std::remove_cv_t<std::remove_pointer_t<V>>;
-    if constexpr (std::is_same_v<V, bool>)
+    if constexpr (requires { LuaKind<V>::kKind; })
+        out += LuaKind<V>::kKind;
+    else if constexpr (std::is_same_v<V, bool>)
         out += 'b';
     else if constexpr (std::is_enum_v<V> || (std::is_integral_v<V> && std::is_signed_v<V>))
         out += 'i';

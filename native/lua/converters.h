@@ -8,6 +8,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ int getReferenceCount();           // references currently held
 
 // Specialised per type: static T get(lua_State*, int index).
 template <class T, class Enable = void> struct FromLua;
+// A type with a converter of its own names the kind scripts see (as the script interface manifest
+// writes it), beside that converter:
+//   template <> struct luaKiv::LuaKind<Number> { static constexpr const char* kKind = "n"; };
+template <class T> struct LuaKind;
 
 template <class T> inline T fromLua(lua_State* L, int8_t index) {
     return FromLua<T>::get(L, index);
@@ -144,6 +149,25 @@ template <> struct ToLua<LuaRef> {
 template <> struct ToLua<glm::vec2> {
     static int push(lua_State* L, const glm::vec2& v); // the script global Vec2 called with x and y
 };
+
+// An unsigned script value that native code keeps as an int, named in a row's Lua signature: an
+// argument is read with the unsigned rule and reaches native code saturated at INT32_MAX; a native
+// result is pushed clamped to 0 .. UINT32_MAX, so a negative one reads 0.
+struct Unsigned {
+    uint32_t value = 0;
+    Unsigned() = default;
+    explicit Unsigned(int64_t native) : value(uint32_t(std::clamp<int64_t>(native, 0, UINT32_MAX))) {}
+    explicit operator int() const { return int(std::min<uint32_t>(value, INT32_MAX)); }
+};
+template <> struct FromLua<Unsigned> {
+    static Unsigned get(lua_State* L, int index) {
+        return Unsigned(int64_t(FromLua<unsigned int>::get(L, index)));
+    }
+};
+template <> struct ToLua<Unsigned> {
+    static int push(lua_State* L, Unsigned value) { return ToLua<uint32_t>::push(L, value.value); }
+};
+template <> struct LuaKind<Unsigned> { static constexpr const char* kKind = "u"; };
 
 } // namespace luaKiv
 

@@ -38,3 +38,4 @@ template <> struct luaKiv::ToLua<plist::Elem> {
 template <> struct luaKiv::FromLua<plist::Elem> {
     static plist::Elem get(lua_State* L, int index) { return FromLua<ScriptElem>::get(L, index).get(); }
 };
+template <> struct luaKiv::LuaKind<plist::Elem> { static constexpr const char* kKind = "o:Elem"; };

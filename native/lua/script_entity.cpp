@@ -3,8 +3,8 @@
 namespace {
 
 // clang-format off
-void play(Entity& e, int animIndex, unsigned channel, float blendTime) { e.play(animIndex, channel, blendTime); }
-void stop(Entity& e, int animIndex, unsigned channel) { e.stop(animIndex, channel); }
+void play(Entity& e, luaKiv::Unsigned animIndex, unsigned channel, float blendTime) { e.play(int(animIndex), channel, blendTime); }
+void stop(Entity& e, luaKiv::Unsigned animIndex, unsigned channel) { e.stop(int(animIndex), channel); }
 void setParent(Entity& e, Entity* parent, int joint) { e.setParent(parent, joint); }
 Entity* getEntityByName(Entity& e, const char* name) { return Entity::getEntityByName(&e, name); }
 // clang-format on
@@ -14,8 +14,8 @@ Entity* getEntityByName(Entity& e, const char* name) { return Entity::getEntityB
 KIV_LUA_REGISTER_CLASS(Entity);
 KIV_LUA_METHOD(Entity, play, &play);
 KIV_LUA_METHOD(Entity, stop, &stop);
-KIV_LUA_METHOD(Entity, setAnimLoop, &Entity::setAnimLoop);
-KIV_LUA_METHOD(Entity, setAnimSpeedCoef, &Entity::setAnimSpeedCoef);
+KIV_LUA_METHOD_AS(Entity, setAnimLoop, &Entity::setAnimLoop, void(luaKiv::Unsigned, bool));
+KIV_LUA_METHOD_AS(Entity, setAnimSpeedCoef, &Entity::setAnimSpeedCoef, void(luaKiv::Unsigned, float));
 KIV_LUA_METHOD(Entity, setColor, &Entity::setColor);
 KIV_LUA_METHOD(Entity, setHidden, &Entity::setHidden);
 KIV_LUA_METHOD(Entity, isHidden, &Entity::isHidden);

@@ -32,3 +32,5 @@ template <> struct luaKiv::FromLua<page_lua::OptionalText> {
         return {FromLua<const char*>::get(L, index)};
     }
 };
+template <> struct luaKiv::LuaKind<page_lua::Number> { static constexpr const char* kKind = "n"; };
+template <> struct luaKiv::LuaKind<page_lua::OptionalText> { static constexpr const char* kKind = "s"; };

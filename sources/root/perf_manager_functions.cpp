@@ -5,10 +5,33 @@
 #include "native/tools/tools.h"
 #include "sources/root/perf_manager.h"
 
+#include <cmath>
+
+namespace perf_manager {
+
+// A level as scripts give it: any number, read with the "number" warning.
+struct ScriptLevel {
+    double value = 0.0;
+};
+
+} // namespace perf_manager
+
+template <> struct luaKiv::FromLua<perf_manager::ScriptLevel> {
+    static perf_manager::ScriptLevel get(lua_State* L, int index) { return {readNumber(L, index, "number")}; }
+};
+template <> struct luaKiv::LuaKind<perf_manager::ScriptLevel> { static constexpr const char* kKind = "n"; };
+
 namespace perf_manager {
 namespace {
 
 using ZipText = SimpleString<128>;
+
+// The name of a whole level 0 to 2; null for any other number (a fraction or NaN included).
+const char* nameByLevel(ScriptLevel level) {
+    const double value = level.value;
+    if (!(value >= 0.0 && value < double(kNumLevels)) || value != std::floor(value)) return nullptr;
+    return getNameByLevel(int(value));
+}
 
 const char* startedContentName() {
     return "starter";
@@ -55,7 +78,7 @@ KIV_LUA_FUNCTION(perf_manager_clearZipSizeQueue, &perf_manager::clearZipSizeQueu
 KIV_LUA_FUNCTION(perf_manager_getLevel, &perf_manager::getLevel);
 KIV_LUA_FUNCTION(perf_manager_getLevelByName, &perf_manager::getLevelByName);
 KIV_LUA_FUNCTION(perf_manager_getMemLevel, &perf_manager::getMemLevel);
-KIV_LUA_FUNCTION(perf_manager_getNameByLevel, &perf_manager::getNameByLevel);
+KIV_LUA_FUNCTION(perf_manager_getNameByLevel, &perf_manager::nameByLevel);
 KIV_LUA_FUNCTION(perf_manager_getPerfLevel, &perf_manager::getPerfLevel);
 KIV_LUA_FUNCTION(perf_manager_getStartedContentName, &perf_manager::startedContentName);
 KIV_LUA_FUNCTION(perf_manager_getZipNameForCommonConfiguration, &perf_manager::zipNameForCommonConfiguration);

@@ -496,8 +496,9 @@ KIV_LUA_FUNCTION(news_getNewsEventStartTime, &news_lua::getNewsEventStartTime);
 KIV_LUA_FUNCTION(news_createNewsImage, &news_lua::createNewsImage);
 KIV_LUA_FUNCTION(news_getNewsTitle, &news_lua::getNewsTitle);
 KIV_LUA_FUNCTION(news_getNewsDesc, &news_lua::getNewsDesc);
-KIV_LUA_FUNCTION(news_getNewsLikeCount, &news_lua::getNewsLikeCount);
-KIV_LUA_FUNCTION(news_getNewsDisikeCount, &news_lua::getNewsDisikeCount);
+// The counts never go below 0; a vote may carry one past the wire's 2^32 - 1.
+KIV_LUA_FUNCTION_AS(news_getNewsLikeCount, &news_lua::getNewsLikeCount, uint64_t(const char*));
+KIV_LUA_FUNCTION_AS(news_getNewsDisikeCount, &news_lua::getNewsDisikeCount, uint64_t(const char*));
 KIV_LUA_FUNCTION(news_isNewsVoted, &news_lua::isNewsVoted);
 KIV_LUA_FUNCTION(news_newsVote, &news_lua::newsVote);
 KIV_LUA_FUNCTION(news_openNewsForum, &news_lua::openNewsForum);

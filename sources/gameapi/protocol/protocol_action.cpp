@@ -68,10 +68,10 @@ void sendActionsForced() {
 using gameAPI::protocol::Action;
 
 KIV_LUA_REGISTER_CLASS(Action);
-KIV_LUA_METHOD(Action, addParamInt, &Action::addParamInt);
-KIV_LUA_METHOD(Action, addParamBool, &Action::addParamBool);
-KIV_LUA_METHOD(Action, addParamString, &Action::addParamString);
-KIV_LUA_METHOD(Action, go, &Action::go);
+KIV_LUA_METHOD_AS(Action, addParamInt, &Action::addParamInt, void(const char*, int));
+KIV_LUA_METHOD_AS(Action, addParamBool, &Action::addParamBool, void(const char*, bool));
+KIV_LUA_METHOD_AS(Action, addParamString, &Action::addParamString, void(const char*, const char*));
+KIV_LUA_METHOD_AS(Action, go, &Action::go, void());
 KIV_LUA_FUNCTION(createProtocolAction, &gameAPI::protocol::createAction);
 KIV_LUA_FUNCTION(protocol_disableActions, &gameAPI::protocol::disableActions);
 KIV_LUA_FUNCTION(protocol_resetNoActionTime, &gameAPI::protocol::resetNoActionTime);

@@ -24,10 +24,6 @@ void destroy(Path& path) {
     delete &path;
 }
 
-int getDir(Path& path) {
-    return int(path.getDir());
-}
-
 // The 2 x 2 block from (x, y); cells beyond the int range are left out.
 void setWallTargetsNumAt(Path&, int x, int y, bool increase) {
     const int64_t cells[4][2] = {
@@ -65,7 +61,7 @@ KIV_LUA_METHOD(Path, setPosition, &Path::setPosition);
 KIV_LUA_METHOD(Path, getAngle, &Path::getAngle);
 KIV_LUA_METHOD(Path, getAngleDegrees, &Path::getAngleDegrees);
 KIV_LUA_METHOD(Path, setAngle, &Path::setAngle);
-KIV_LUA_METHOD(Path, getDir, &getDir);
+KIV_LUA_METHOD(Path, getDir, &Path::getDir);
 KIV_LUA_METHOD(Path, setSpeed, &Path::setSpeed);
 KIV_LUA_METHOD(Path, setDPS, &Path::setDPS);
 KIV_LUA_METHOD(Path, setAttackRange, &Path::setAttackRange);

@@ -26,6 +26,9 @@ template <> struct luaKiv::ToLua<lua_support::EditorEntry> {
         return 1;
     }
 };
+template <> struct luaKiv::LuaKind<lua_support::EditorEntry> {
+    static constexpr const char* kKind = "o:StarBaseEditor_BuildInfo";
+};
 
 using gameAPI::Decoration;
 using gameAPI::Garbage;

@@ -65,6 +65,8 @@ template <> struct luaKiv::FromLua<PositionArg> {
         return {readMapArgument<GamePosition>(L, index, "GamePosition", "luaL_GamePosition")};
     }
 };
+template <> struct luaKiv::LuaKind<ObjectArg> { static constexpr const char* kKind = "o:GameLuaObject"; };
+template <> struct luaKiv::LuaKind<PositionArg> { static constexpr const char* kKind = "o:GamePosition"; };
 
 namespace {
 

@@ -165,12 +165,12 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canManageOtherStarBase,
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canManageMission, &Strict<&StarBase::canManageMission>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getIsEpicBase, &Strict<&StarBase::getIsEpicBase>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hasSpaceStarBase, &Strict<&StarBase::hasSpaceStarBase>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getHeroesDiscountDuration,
-                       &Strict<&StarBase::getHeroesDiscountDuration>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getEndHeroesDiscountTimestamp,
-                       &Strict<&StarBase::getEndHeroesDiscountTimestamp>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getLastRatingsUpdateTime,
-                       &Strict<&StarBase::getLastRatingsUpdateTime>::call);
+KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getHeroesDiscountDuration,
+                          &Strict<&StarBase::getHeroesDiscountDuration>::call, int64_t());
+KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getEndHeroesDiscountTimestamp,
+                          &Strict<&StarBase::getEndHeroesDiscountTimestamp>::call, int64_t());
+KIV_LUA_CLASS_FUNCTION_AS(StarBaseHelper, getLastRatingsUpdateTime,
+                          &Strict<&StarBase::getLastRatingsUpdateTime>::call, int64_t());
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMissionsNeedToCompleteForMultiplayer,
                        &Strict<&StarBase::getNumMissionsNeedToCompleteForMultiplayer>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getNumMissions, &Strict<&sbh::getNumMissions>::call);

@@ -25,6 +25,9 @@ template <> struct luaKiv::ToLua<star_base_helper::HeadquartersObject> {
         return toLua(L, hq.building);
     }
 };
+template <> struct luaKiv::LuaKind<star_base_helper::HeadquartersObject> {
+    static constexpr const char* kKind = "o:Headquarters";
+};
 
 namespace star_base_helper {
 namespace {

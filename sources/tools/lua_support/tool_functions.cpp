@@ -17,6 +17,7 @@
 #include "native/graphics/textureloader.h"
 #include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
+#include "native/lua/script_material.h"
 #include "native/tools/tools.h"
 #include "native/ui/elems/props/uiptext.h"
 #include "native/ui/elems/uielement.h"
@@ -101,6 +102,8 @@ template <> struct luaKiv::FromLua<HeldAddress> {
         }
     }
 };
+// Any value: an object, a light userdata or nil.
+template <> struct luaKiv::LuaKind<HeldAddress> { static constexpr const char* kKind = "t"; };
 
 namespace {
 
@@ -151,9 +154,9 @@ int protoUnitType(int unitType) { return gameAPI::units::typeToProto(unitType); 
 float heroPadDetectionRadius(int level) { return gameAPI::HeroPad::getInfo_detectionRadius(level); }
 // clang-format on
 
-// Video packs do not exist on this platform.
-luaKiv::LuaRef openAndPlayVideoPack(const char*, const char*, const char*) {
-    return {};
+// Video packs do not exist on this platform: no material (nil).
+Material* openAndPlayVideoPack(const char*, const char*, const char*) {
+    return nullptr;
 }
 bool stopAndCloseVideoPack(const char*, bool) {
     return false;

@@ -83,6 +83,8 @@ KIV_LUA_METHOD_AS(Probe, kindAsInt, &Probe::kind, int(int));
 KIV_LUA_METHOD_AS(Probe, twoFromZero, &Probe::two, int(luaKiv::Const<0>, int));
 KIV_LUA_METHOD_AS(Probe, truncateQuietly, &Probe::truncate, void(int));
 KIV_LUA_METHOD_AS(Probe, asBase, &Probe::self, ProbeBase*());
+KIV_LUA_METHOD_AS(Probe, truncateUnsigned, &Probe::truncate, luaKiv::Unsigned(luaKiv::Unsigned));
+KIV_LUA_METHOD_AS(Probe, twoUnsigned, &Probe::two, luaKiv::Unsigned(int, int));
 KIV_LUA_METHOD_OR(Probe, nameOrNil, &Probe::name, nil);
 KIV_LUA_METHOD_OR(Probe, touchOrNothing, &Probe::touch, noop);
 KIV_LUA_CLASS_FUNCTION(Probe, make, &makeProbe);
@@ -195,6 +197,15 @@ const Case kCases[] = {
     {"p:truncate('x')", "1 0", nullptr, "function must return a int, actual return type is [string]"},
     {"p:truncate()", "1 0", nullptr, "function must return a int, actual return type is [no value]"},
     {"p:asUint(-1)", "1 4294967295", nullptr, ""},
+    // Unsigned values kept as ints: read with the unsigned rule, saturated on the way in; a negative
+    // native result reads 0.
+    {"p:truncateUnsigned(7)", "1 7", nullptr, ""},
+    {"p:truncateUnsigned(-1)", "1 2147483647", nullptr, ""},
+    {"p:truncateUnsigned(2^32 + 5)", "1 5", nullptr, ""},
+    {"p:truncateUnsigned('x')", "1 0", nullptr,
+     "function must return a uint, actual return type is [string]"},
+    {"p:twoUnsigned(1, 2)", "1 102", nullptr, ""},
+    {"p:twoUnsigned(-1, 0)", "1 0", nullptr, ""},
     // Booleans: Lua truth, with a warning for anything but a boolean.
     {"p:flag(true)", "1 true", nullptr, ""},
     {"p:flag(nil)", "1 false", nullptr, "function must return a boolean, actual return type is [nil]"},

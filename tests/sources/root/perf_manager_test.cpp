@@ -14,6 +14,7 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -536,9 +537,11 @@ TEST(PerfManagerLevels, RatingAndNames) {
 }
 
 // The script functions: the memory level is its own, not the smaller of both; names carry the
-// platform tag "win32".
+// platform tag "win32". A level is any number: a fraction names no level, and a value that is no
+// number reads 0 after the number warning.
 TEST(PerfManagerScript, Functions) {
     perf_manager::_setLevels(2, 0);
+    test::LogCapture log;
     luaKiv::create(nullptr);
     lua_State* L = luaKiv::getLuaState();
     ASSERT_NE(L, nullptr);
@@ -548,6 +551,9 @@ TEST(PerfManagerScript, Functions) {
                        "assert(perf_manager_getNameByLevel(3) == nil)\n"
                        "assert(perf_manager_getNameByLevel(-1) == nil)\n"
                        "assert(perf_manager_getNameByLevel(2) == 'high')\n"
+                       "assert(perf_manager_getNameByLevel(1.5) == nil)\n"
+                       "assert(perf_manager_getNameByLevel(0/0) == nil)\n"
+                       "assert(perf_manager_getNameByLevel(2^32 + 1) == nil)\n"
                        "assert(perf_manager_getLevelByName('medium') == 3)\n"
                        "for name, level in pairs(PerfLevel) do\n"
                        "  assert(perf_manager_getNameByLevel(level) == name, name)\n"
@@ -559,6 +565,10 @@ TEST(PerfManagerScript, Functions) {
                        "local current = perf_manager_getZipNameForCurrentConfiguration('ui')\n"
                        "assert(current:find('^win32_high_') and current:find('_ui$'), current)\n";
     EXPECT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);
+    EXPECT_FALSE(log.contains("function must return a number"));
+    EXPECT_EQ(luaL_dostring(L, "assert(perf_manager_getNameByLevel('x') == 'low')"), 0)
+        << lua_tostring(L, -1);
+    EXPECT_TRUE(log.contains("function must return a number, actual return type is [string]")) << log.text();
     luaKiv::destroy();
     perf_manager::shutdown();
     EXPECT_EQ(perf_manager::getMemLevel(), perf_manager::kNumLevels);

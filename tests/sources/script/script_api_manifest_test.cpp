@@ -2,7 +2,6 @@
 
 #include "native/lua/binding.h"
 #include "tests/native/lua/lua_fixture.h"
-#include "tests/support/lua_script_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,31 +118,13 @@ TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherMod
     EXPECT_EQ(faults.str(), "");
 }
 
-std::vector<std::string> splitKinds(const std::string& kinds) {
-    std::vector<std::string> parts;
-    std::istringstream in(kinds);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
-    return parts;
-}
-
-// Whether a manifest kind list and a wrapper's differ where the manifest gives a kind ("?" gives none).
-bool kindsDiffer(const std::string& manifest, const std::string& wrapper) {
-    if (manifest == "?") return false;
-    const std::vector<std::string> expected = splitKinds(manifest), actual = splitKinds(wrapper);
-    if (expected.size() != actual.size()) return true;
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (expected[i] != "?" && expected[i] != actual[i]) return true;
-    return false;
-}
-
 // The wrapper's kinds against the row's; a hand-written lua_CFunction has none and is left out.
 void compareKinds(lua_State* L, const test::ManifestRow& row, const std::string& where,
                   std::ostream& faults) {
     luaKiv::WrapperKinds kinds;
     const lua_CFunction wrapper = lua_tocfunction(L, -1);
     if (!wrapper || !luaKiv::findWrapperKinds(wrapper, &kinds)) return;
-    if (kindsDiffer(row.args, kinds.args) || kindsDiffer(row.result, kinds.result))
+    if (row.args != kinds.args || row.result != kinds.result)
         faults << where << ": manifest " << row.args << " " << row.result << ", wrapper " << kinds.args << " "
                << kinds.result << "\n";
 }
@@ -169,29 +150,13 @@ TEST_F(ScriptApiManifestTest, WrappersTakeAndGiveTheKindsOfTheManifest) {
         lua_pop(L, 1);
     }
     EXPECT_GT(compared, 0);
-    // The differences no rule settles yet are listed beside the manifest, line for line.
-    const std::string listed = test::luaScriptFile("tests/sources/script/script_api_kinds_unsettled.txt");
-    ASSERT_FALSE(listed.empty());
-    std::set<std::string> unsettled;
-    std::istringstream lines(listed);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') unsettled.insert(line);
-    std::istringstream found(faults.str());
-    std::ostringstream unlisted;
-    std::set<std::string> seen;
-    for (std::string line; std::getline(found, line);) {
-        seen.insert(line);
-        if (!unsettled.count(line)) unlisted << line << "\n";
-    }
-    for (const std::string& line : unsettled)
-        if (!seen.count(line)) unlisted << "listed but no longer found: " << line << "\n";
-    EXPECT_EQ(unlisted.str(), "");
+    EXPECT_EQ(faults.str(), "");
 }
 
 // A kind list: "-" or kinds separated by commas; an object kind names a class of the interface or
 // of another module.
 bool validKinds(const ScriptApiManifest& manifest, const std::string& kinds, bool list) {
-    static const std::set<std::string> kPlain = {"i", "u", "n", "b", "s", "v", "t", "?"};
+    static const std::set<std::string> kPlain = {"i", "u", "n", "b", "s", "v", "t"};
     if (kinds == "-") return true;
     size_t at = 0;
     while (at <= kinds.size()) {

@@ -17,8 +17,8 @@ int advisorTimeLeft(PremiumAdvisor& advisor) {
 float exchangeRatio(PremiumAdvisor& advisor) {
     return float(advisor.getExchangeRatio());
 }
-int dailyResourceCount(PremiumAdvisor&, bool crystals, int level) {
-    return std::max(PremiumAdvisor::getDailyResourceCount(crystals, level), 0);
+unsigned dailyResourceCount(PremiumAdvisor&, bool crystals, int level) {
+    return unsigned(std::max(PremiumAdvisor::getDailyResourceCount(crystals, level), 0));
 }
 bool debugBuy(int) {
     return false;

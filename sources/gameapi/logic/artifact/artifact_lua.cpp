@@ -7,7 +7,7 @@ using gameAPI::ArtifactList;
 KIV_LUA_REGISTER_CLASS(Artifact);
 KIV_LUA_METHOD(Artifact, getType, &Artifact::getType);
 KIV_LUA_METHOD(Artifact, getUID, &Artifact::getUID);
-KIV_LUA_METHOD(Artifact, getLevel, &Artifact::getLevel);
+KIV_LUA_METHOD_AS(Artifact, getLevel, &Artifact::getLevel, luaKiv::Unsigned());
 KIV_LUA_METHOD(Artifact, getUnitsType, &Artifact::getUnitsType);
 KIV_LUA_METHOD(Artifact, getHeroType, &Artifact::getHeroType);
 KIV_LUA_METHOD(Artifact, getTowerType, &Artifact::getTowerType);

@@ -299,8 +299,8 @@ KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechRemainedTime,
 KIV_BUILDING_ROW(TechCenters, getProductionCurrentTechType, &TechCenter::getProductionCurrentTechType);
 KIV_BUILDING_ROW(TechCenters, getProductionNumTechGroups, &TechCenter::getProductionNumTechGroups);
 KIV_BUILDING_ROW(TechCenters, getProductionRemainedTime, &TechCenter::getProductionRemainedTime);
-KIV_BUILDING_ROW(TechCenters, getProductionRemainedTimeForCrystalsCost,
-                 &TechCenter::getProductionRemainedTimeForCrystalsCost);
+KIV_BUILDING_ROW_AS(TechCenters, getProductionRemainedTimeForCrystalsCost,
+                    &TechCenter::getProductionRemainedTimeForCrystalsCost, float());
 KIV_BUILDING_ROW(TechCenters, getProductionTechCount, &TechCenter::getProductionTechCount);
 KIV_BUILDING_ROW(TechCenters, getProductionTechCountMax, &TechCenter::getProductionTechCountMax);
 KIV_BUILDING_ROW(TechCenters, getProductionTechGroupRemainedTime,

@@ -39,9 +39,9 @@ KIV_LUA_METHOD(CorporationInfo, setCorporationWarpoints, &CorporationInfo::setCo
 KIV_LUA_METHOD(CorporationInfo, setExp, &CorporationInfo::setExp);
 KIV_LUA_METHOD(CorporationInfo, setId, &CorporationInfo::setId);
 KIV_LUA_METHOD(CorporationInfo, setIsInWar, &CorporationInfo::setIsInWar);
-KIV_LUA_METHOD(CorporationInfo, setLevel, &CorporationInfo::setLevel);
+KIV_LUA_METHOD_AS(CorporationInfo, setLevel, &CorporationInfo::setLevel, void(luaKiv::Unsigned));
 KIV_LUA_METHOD(CorporationInfo, setName, &CorporationInfo::setName);
 KIV_LUA_METHOD(CorporationInfo, setPlayerPosition, &CorporationInfo::setPlayerPosition);
-KIV_LUA_METHOD(CorporationInfo, setTrophies, &CorporationInfo::setTrophies);
+KIV_LUA_METHOD_AS(CorporationInfo, setTrophies, &CorporationInfo::setTrophies, void(luaKiv::Unsigned));
 KIV_LUA_METHOD(CorporationInfo, updateTimeToNextRequestTroopsFromString,
                &CorporationInfo::updateTimeToNextRequestTroopsFromString);

@@ -9,6 +9,6 @@ using gameAPI::HeroesInventory;
 KIV_LUA_REGISTER_CLASS(HeroesInventory);
 KIV_LUA_METHOD(HeroesInventory, canUnlockHero, &HeroesInventory::canUnlockHero);
 KIV_LUA_METHOD(HeroesInventory, getFreeAttackerSlot, &HeroesInventory::getFreeAttackerSlot);
-KIV_LUA_METHOD(HeroesInventory, getHeroCardNum, &HeroesInventory::getHeroCardNum);
+KIV_LUA_METHOD_AS(HeroesInventory, getHeroCardNum, &HeroesInventory::getHeroCardNum, luaKiv::Unsigned(int));
 KIV_LUA_METHOD(HeroesInventory, isTutorial, &HeroesInventory::isTutorial);
 KIV_LUA_METHOD(HeroesInventory, unlockHero, &HeroesInventory::unlockHero);

@@ -28,9 +28,18 @@ using gameAPI::PlayerInfo;
 template <PlayerInfo* (MatchLog::*Side)(), auto Read> auto sideValue(MatchLog& log) {
     return std::invoke(Read, *(log.*Side)());
 }
-// The rank of the player's rating record.
-int ratingRank(PlayerInfo& player) {
-    return player.getPlayerRank()->getRating()->getRank();
+// The side's rating: the rating part of its rank record, which the side's player record attaches
+// for scripts (the rating is the rank's first member, so it shares the rank's handle).
+template <PlayerInfo* (MatchLog::*Side)()> gameAPI::PlayerRating* sideRating(MatchLog& log) {
+    return (log.*Side)()->getPlayerRank()->getRating();
+}
+// The medals of the player's rank record; 0 when the record carried none.
+int rankMedals(PlayerInfo& player) {
+    return player.getPlayerRank()->rating().getMedals();
+}
+int setSharingCountdown(MatchLog& log, luaKiv::Unsigned seconds) {
+    log.setSharingCountdown(int(seconds));
+    return 0;
 }
 
 // The current base's list; without a base the report says so and the readers give their empty values.
@@ -71,8 +80,8 @@ KIV_LUA_METHOD(MatchLog, isRevenge, &MatchLog::isRevenge);
 KIV_LUA_METHOD(MatchLog, isAttackerWin, &MatchLog::isAttackerWin);
 KIV_LUA_METHOD(MatchLog, isNew, &MatchLog::isNew);
 KIV_LUA_METHOD(MatchLog, resetIsNew, &MatchLog::resetIsNew);
-KIV_LUA_METHOD(MatchLog, sharingCountdown, &MatchLog::sharingCountdown);
-KIV_LUA_METHOD(MatchLog, setSharingCountdown, &MatchLog::setSharingCountdown);
+KIV_LUA_METHOD_AS(MatchLog, sharingCountdown, &MatchLog::sharingCountdown, luaKiv::Unsigned());
+KIV_LUA_METHOD(MatchLog, setSharingCountdown, &setSharingCountdown);
 KIV_LUA_METHOD(MatchLog, getNumStars, &MatchLog::getNumStars);
 KIV_LUA_METHOD(MatchLog, getNumTrophies, &MatchLog::getNumTrophies);
 KIV_LUA_METHOD(MatchLog, getDestroyedPersent, &MatchLog::getDestroyedPersent);
@@ -86,10 +95,9 @@ KIV_LUA_METHOD(MatchLog, getAttackerInfoPtr, &MatchLog::getAttackerInfoPtr);
                    (&sideValue<&MatchLog::get##Side##InfoPtr, &PlayerInfo::getGoldNick>));                   \
     KIV_LUA_METHOD(MatchLog, get##side##PlayerRank,                                                          \
                    (&sideValue<&MatchLog::get##Side##InfoPtr, &PlayerInfo::getRank>));                       \
-    KIV_LUA_METHOD(MatchLog, get##side##PlayerRating,                                                        \
-                   (&sideValue<&MatchLog::get##Side##InfoPtr, &ratingRank>));                                \
+    KIV_LUA_METHOD(MatchLog, get##side##PlayerRating, &sideRating<&MatchLog::get##Side##InfoPtr>);           \
     KIV_LUA_METHOD(MatchLog, get##side##PlayerTrophies,                                                      \
-                   (&sideValue<&MatchLog::get##Side##InfoPtr, &PlayerInfo::getTrophies>))
+                   (&sideValue<&MatchLog::get##Side##InfoPtr, &rankMedals>))
 KIV_MATCH_PLAYER_READERS(Attacker, Attacker);
 KIV_MATCH_PLAYER_READERS(Defenser, Defenser);
 #undef KIV_MATCH_PLAYER_READERS

@@ -27,7 +27,8 @@ KIV_LUA_METHOD(Inventory, getSupplyPackSlotHeroCardsType, &Inventory::getSupplyP
 KIV_LUA_METHOD(Inventory, getSupplyPackSlotHeroCardsCount, &Inventory::getSupplyPackSlotHeroCardsCount);
 KIV_LUA_METHOD(Inventory, canActivateModule, &Inventory::canActivateModule);
 KIV_LUA_METHOD(Inventory, activateModule, &Inventory::activateModule);
-KIV_LUA_METHOD(Inventory, activateModuleToHero, &Inventory::activateModuleToHero);
+KIV_LUA_METHOD_AS(Inventory, activateModuleToHero, &Inventory::activateModuleToHero,
+                  bool(gameAPI::Module*, int, luaKiv::Unsigned));
 KIV_LUA_METHOD(Inventory, canDeactivateModule, &Inventory::canDeactivateModule);
 KIV_LUA_METHOD(Inventory, deactivateModule, &Inventory::deactivateModule);
 KIV_LUA_METHOD(Inventory, canBuyNewSlot, &Inventory::canBuyNewSlot);
@@ -45,7 +46,8 @@ KIV_LUA_METHOD(Inventory, startUpgradeModule, &Inventory::startUpgradeModule);
 KIV_LUA_METHOD(Inventory, canBuySupplyPack, &Inventory::canBuySupplyPack);
 KIV_LUA_METHOD(Inventory, buySupplyPack, &Inventory::buySupplyPack);
 KIV_LUA_METHOD(Inventory, buyModule, &Inventory::buyModule);
-KIV_LUA_CLASS_FUNCTION(Inventory, getInfo_getMaxModuleLevel, &Inventory::getInfo_getMaxModuleLevel);
+KIV_LUA_CLASS_FUNCTION_AS(Inventory, getInfo_getMaxModuleLevel, &Inventory::getInfo_getMaxModuleLevel,
+                          luaKiv::Unsigned(int));
 KIV_LUA_CLASS_FUNCTION(Inventory, getInfo_getSlotPriceCrystalsCount,
                        &Inventory::getInfo_getSlotPriceCrystalsCount);
 KIV_LUA_CLASS_FUNCTION(Inventory, getInfo_getLockedBoxKeyPriceCrystalsCount,

@@ -71,7 +71,9 @@ KIV_LUA_CLASS_FUNCTION(Module, isForTower, &Module::isForTower);
 KIV_LUA_CLASS_FUNCTION(Module, isForUnit, &Module::isForUnit);
 KIV_LUA_CLASS_FUNCTION(Module, isForTech, &Module::isForTech);
 KIV_LUA_CLASS_FUNCTION(Module, isForHero, &Module::isForHero);
-KIV_LUA_CLASS_FUNCTION(Module, getInfo_attributeValue, &Module::getInfo_attributeValue);
-KIV_LUA_CLASS_FUNCTION(Module, getInfo_attributeValueForHero, &Module::getInfo_attributeValueForHero);
-KIV_LUA_CLASS_FUNCTION(Module, getMaxLevel, &Module::getMaxLevel);
+KIV_LUA_CLASS_FUNCTION_AS(Module, getInfo_attributeValue, &Module::getInfo_attributeValue,
+                          int(int, int, luaKiv::Unsigned));
+KIV_LUA_CLASS_FUNCTION_AS(Module, getInfo_attributeValueForHero, &Module::getInfo_attributeValueForHero,
+                          int(int, int, luaKiv::Unsigned));
+KIV_LUA_CLASS_FUNCTION_AS(Module, getMaxLevel, &Module::getMaxLevel, luaKiv::Unsigned(int));
 KIV_LUA_ENUMS(kModuleEnums);

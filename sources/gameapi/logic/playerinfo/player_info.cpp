@@ -120,7 +120,11 @@ bool PlayerInfo::load(const game_logic::player_info::PlayerInfo* info) {
     if (info->has_force_unit_counter()) mForceUnitCounter = infoInt(info->force_unit_counter());
     if (own) chat::setDisplayName(mName.c_str());
     if (info->has_player_ratings()) {
-        mPlayerRank.loadOwn(&info->player_ratings());
+        // Only the own player's rank publishes its gold nickname to the chat.
+        if (own)
+            mPlayerRank.loadOwn(&info->player_ratings());
+        else
+            mPlayerRank.load(&info->player_ratings());
         mGoldNick = mPlayerRank.rating().isNickGold();
     }
     if (info->has_event_points()) mEventPoints = info->event_points();

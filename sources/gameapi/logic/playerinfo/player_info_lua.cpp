@@ -21,8 +21,8 @@ bool rankGold(PlayerRank& rank) {
 void rankSetRank(PlayerRank& rank, int value) {
     rank.getRating()->setRank(value);
 }
-void rankSetMedals(PlayerRank& rank, int value) {
-    rank.getRating()->setMedals(value);
+void rankSetMedals(PlayerRank& rank, luaKiv::Unsigned value) {
+    rank.getRating()->setMedals(int(value));
 }
 void rankSetGold(PlayerRank& rank, bool value) {
     rank.getRating()->setGoldNick(value);
@@ -77,10 +77,10 @@ KIV_LUA_METHOD(PlayerRank, setGoldNick, &rankSetGold);
 
 KIV_LUA_REGISTER_CLASS(PlayerRating);
 KIV_LUA_METHOD(PlayerRating, getRank, &PlayerRating::getRank);
-KIV_LUA_METHOD(PlayerRating, getMedals, &PlayerRating::getMedals);
+KIV_LUA_METHOD_AS(PlayerRating, getMedals, &PlayerRating::getMedals, luaKiv::Unsigned());
 KIV_LUA_METHOD(PlayerRating, isNickGold, &PlayerRating::isNickGold);
 KIV_LUA_METHOD(PlayerRating, setRank, &PlayerRating::setRank);
-KIV_LUA_METHOD(PlayerRating, setMedals, &PlayerRating::setMedals);
+KIV_LUA_METHOD_AS(PlayerRating, setMedals, &PlayerRating::setMedals, void(luaKiv::Unsigned));
 KIV_LUA_METHOD(PlayerRating, setGoldNick, &PlayerRating::setGoldNick);
 
 KIV_LUA_FUNCTION(ratings_getRankByName, &gameAPI::ratings::getRankByName);

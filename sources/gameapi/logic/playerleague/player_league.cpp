@@ -12,7 +12,9 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace gameAPI {
 
@@ -101,6 +103,9 @@ void PlayerLeague::raiseLeague() {
 }
 
 bool PlayerRank::load(const game_logic::ratings::PlayerRating* rating) {
+    // Scripts reach a rating through the handle of its rank, and handles are found by address.
+    static_assert(std::is_standard_layout_v<PlayerRank> && offsetof(PlayerRank, mRating) == 0,
+                  "the rating is the rank's first member");
     if (!rating) return false;
     mRating.mCurrentRank = ratings::rankFromGrade(int(rating->grade()));
     mRating.mIsNickGold = rating->gold_nick();

@@ -65,7 +65,7 @@ public:
     void setGoldNick(bool gold) { mRating.setGoldNick(gold); } // a gold-nickname reward
 
 private:
-    PlayerRating mRating;
+    PlayerRating mRating; // first: scripts reach it through the rank's handle
     bool mIsTutor = false;
     bool mIsTutorComplete = true;
 };

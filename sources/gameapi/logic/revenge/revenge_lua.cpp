@@ -32,9 +32,9 @@ const char* attackPlayerName() {
     Revenge* revenge = current();
     return revenge ? revenge->getAttackPlayerName() : "";
 }
-int attackPlayerLevel() {
+luaKiv::Unsigned attackPlayerLevel() {
     Revenge* revenge = current();
-    return revenge ? revenge->getAttackPlayerLevel() : 0;
+    return luaKiv::Unsigned(revenge ? revenge->getAttackPlayerLevel() : 0);
 }
 gameAPI::PlayerRating* attackPlayerRating() {
     Revenge* revenge = current();
@@ -52,21 +52,20 @@ int numNewLogs() {
     Revenge* revenge = current();
     return revenge ? revenge->getNumNewLogs() : 0;
 }
-double finishTime() {
-    return double(Revenge::getFinishTime());
-}
 } // namespace
+
+using U = luaKiv::Unsigned;
 
 KIV_LUA_REGISTER_CLASS(RevengeHelper);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isLoaded, &isLoaded);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isActive, &Revenge::isActive);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isTutorial, &Revenge::isTutorial);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, getCurrentResult, &Revenge::getCurrentResult);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, updateCurrentResult, &Revenge::updateCurrentResult);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAvaibleTrophies, &Revenge::getAvaibleTrophies);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, getDurationTime, &Revenge::getDurationTime);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, getFinishTime, &finishTime);
-KIV_LUA_CLASS_FUNCTION(RevengeHelper, addBonusTime, &Revenge::addBonusTime);
+KIV_LUA_CLASS_FUNCTION_AS(RevengeHelper, getCurrentResult, &Revenge::getCurrentResult, U());
+KIV_LUA_CLASS_FUNCTION_AS(RevengeHelper, updateCurrentResult, &Revenge::updateCurrentResult, void(U));
+KIV_LUA_CLASS_FUNCTION_AS(RevengeHelper, getAvaibleTrophies, &Revenge::getAvaibleTrophies, U(U));
+KIV_LUA_CLASS_FUNCTION_AS(RevengeHelper, getDurationTime, &Revenge::getDurationTime, U());
+KIV_LUA_CLASS_FUNCTION(RevengeHelper, getFinishTime, &Revenge::getFinishTime);
+KIV_LUA_CLASS_FUNCTION_AS(RevengeHelper, addBonusTime, &Revenge::addBonusTime, U());
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, abortRevenge, &Revenge::abortRevenge);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, saveCurrentMatchLogID, &Revenge::saveCurrentMatchLogID);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, getAttackPlayerName, &attackPlayerName);

@@ -26,51 +26,50 @@ bool shopIsValid() {
     return shop::isActive();
 }
 // Seconds left; 0 once the campaign has finished.
-int64_t shopRemainTime() {
-    const int64_t left = shop::getRemainTime();
-    return left > 0 ? left : 0;
+luaKiv::Unsigned shopRemainTime() {
+    return luaKiv::Unsigned(shop::getRemainTime());
 }
 int shopItemsNum() {
     return shop::getItemsNum();
 }
-const char* shopItemName(int item) {
-    return shop::getItem(unsigned(item)).name.c_str();
+const char* shopItemName(unsigned item) {
+    return shop::getItem(item).name.c_str();
 }
-int shopItemCrystals(int item) {
-    return shop::getItem(unsigned(item)).mCrystals;
+luaKiv::Unsigned shopItemCrystals(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).mCrystals);
 }
-int shopItemHeroCards(int item) {
-    return shop::getItem(unsigned(item)).mHeroCards;
+luaKiv::Unsigned shopItemHeroCards(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).mHeroCards);
 }
-int shopItemModulesNum(int item) {
-    return shop::getItem(unsigned(item)).getModulesNum();
+luaKiv::Unsigned shopItemModulesNum(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).getModulesNum());
 }
-const char* shopItemModulesType(int item, int entry) {
-    return shop::getItem(unsigned(item)).getModuleType(unsigned(entry));
+const char* shopItemModulesType(unsigned item, unsigned entry) {
+    return shop::getItem(item).getModuleType(entry);
 }
-int shopItemModulesAmount(int item, int entry) {
-    return shop::getItem(unsigned(item)).getModuleAmount(unsigned(entry));
+luaKiv::Unsigned shopItemModulesAmount(unsigned item, unsigned entry) {
+    return luaKiv::Unsigned(shop::getItem(item).getModuleAmount(entry));
 }
-int shopItemArtifactsNum(int item) {
-    return shop::getItem(unsigned(item)).getArtifactsNum();
+luaKiv::Unsigned shopItemArtifactsNum(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).getArtifactsNum());
 }
-const char* shopItemArtifactsType(int item, int entry) {
-    return shop::getItem(unsigned(item)).getArtifactType(unsigned(entry));
+const char* shopItemArtifactsType(unsigned item, unsigned entry) {
+    return shop::getItem(item).getArtifactType(entry);
 }
-int shopItemArtifactsAmount(int item, int entry) {
-    return shop::getItem(unsigned(item)).getArtifactAmount(unsigned(entry));
+luaKiv::Unsigned shopItemArtifactsAmount(unsigned item, unsigned entry) {
+    return luaKiv::Unsigned(shop::getItem(item).getArtifactAmount(entry));
 }
-int shopVisualCrystalsIndex(int item) {
-    return shop::getItem(unsigned(item)).mCrystalsIndex;
+luaKiv::Unsigned shopVisualCrystalsIndex(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).mCrystalsIndex);
 }
-int shopVisualOldCrystals(int item) {
-    return shop::getItem(unsigned(item)).mOldCrystals;
+luaKiv::Unsigned shopVisualOldCrystals(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).mOldCrystals);
 }
-int shopVisualValue(int item) {
-    return shop::getItem(unsigned(item)).mValue;
+luaKiv::Unsigned shopVisualValue(unsigned item) {
+    return luaKiv::Unsigned(shop::getItem(item).mValue);
 }
-bool shopVisualBestValue(int item) {
-    return shop::getItem(unsigned(item)).mBestValue;
+bool shopVisualBestValue(unsigned item) {
+    return shop::getItem(item).mBestValue;
 }
 bool shopDebugPurchase(const char* product) {
     return shop::debugPurchase(product);
@@ -90,7 +89,7 @@ int boostConfigValue(int type, int target) {
 int boostMinHQLevel() {
     return MiniBoosts::getMinHQLevel();
 }
-uint32_t boostEndTimestamp(int type, int target) {
+int64_t boostEndTimestamp(int type, int target) {
     MiniBoosts* boosts = currentBoosts();
     const gameAPI::MiniBoost* boost = boosts ? boosts->findBoost({type, target}) : nullptr;
     return boost ? boost->getEndTimestamp() : 0;

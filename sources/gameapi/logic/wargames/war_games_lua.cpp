@@ -49,10 +49,10 @@ void setNeedShowInHUD(WarGames&, bool need) {
 bool isNeedShowInHUD(WarGames&) {
     return WarGames::isNeedShowInHUD();
 }
-double attackPercent(WarGames_AttackInfo& attack) {
+uint32_t attackPercent(WarGames_AttackInfo& attack) {
     return attack.percent;
 }
-double attackDuration(WarGames_AttackInfo& attack) {
+uint32_t attackDuration(WarGames_AttackInfo& attack) {
     return attack.duration;
 }
 const char* attackMatchId(WarGames_AttackInfo& attack) {

@@ -616,7 +616,8 @@ TEST_F(ProgressHelpersTest, EventMissionAndRewardRowsOnTheEventBase) {
         {"missions:isNewMission(1)", "false"},
         {"missions:isNewMission(2)", "false"},
         {"missions:isNewMission(-1)", "false"},
-        {"missions:isNewMission(4294967296)", "false"},
+        {"missions:isNewMission(4294967295)", "false"},
+        {"missions:isNewMission(4294967296)", "true"}, // an unsigned index: 2^32 reads 0
         {"track:isCollected(0)", "true"},
         {"track:isCollected(1)", "false"},
         {"track:isCollected(3)", "false"},
@@ -680,7 +681,9 @@ TEST_F(ProgressHelpersTest, DailyRewardItemKinds) {
         {"rewards:getUnitType(1, 1)", "0", true},
         {"rewards:getUnitType(2, 0)", "0", true},
         {"rewards:getUnitType(-1, 0)", "0", true},
-        {"rewards:getUnitType(0, 4294967296)", "0", true},
+        {"rewards:getUnitType(0, 4294967295)", "0", true},
+        // Unsigned positions: 2^32 reads 0.
+        {"rewards:getUnitType(0, 4294967296) == resources.rtEnergy", "true", false},
     };
     for (const auto& c : cases) {
         mAsserts->clear();

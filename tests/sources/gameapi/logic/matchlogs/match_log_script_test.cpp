@@ -1,5 +1,6 @@
 // Scripts fetch the match logs through MatchLogsHelper from the game-server stand-in and read them
 // through MatchLog, rewards included; logs kept past their star base read as nil.
+#include "native/network/chat/chat.h"
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/matchlogs/match_log_list.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -33,6 +34,7 @@ pm::PVPMatch fullMatch() {
     auto* rating = m.mutable_attacker_player_info()->mutable_player_ratings();
     rating->set_grade(game_logic::ratings::Grade(80));
     rating->set_gold_nick(true);
+    rating->set_medals(1500);
     m.mutable_defenser_player_info()->set_trophies(800);
     m.set_attacker_corp_id("c1");
     m.set_attacker_corp_name("Corp One");
@@ -82,7 +84,14 @@ TEST_F(MatchLogScriptTest, ScriptsFetchAndReadTheAttackList) {
     pm::PVPMatchLog log;
     *log.add_matches() = fullMatch();
     *log.add_matches() = test::matchRecord("m2", "me", "me", 900); // the own player defends: dropped
-    *log.add_matches() = test::matchRecord("m3", "me", "p3", 500);
+    pm::PVPMatch last = test::matchRecord("m3", "me", "p3", 500);
+    auto* lastRating = last.mutable_defenser_player_info()->mutable_player_ratings();
+    lastRating->set_grade(game_logic::ratings::Grade(10));
+    lastRating->set_gold_nick(true);
+    *log.add_matches() = last;
+    // Other players' gold nicknames are theirs: the own chat flag stays as it was.
+    chat::setCustomInfoValue("goldName", "");
+    const std::string ownInfo = chat::getCredentials().customInfo.c_str();
     server().queueAnswer(test::GameAnswer::served(log.SerializeAsString()));
     const std::string script =
         test::luaScriptFile("tests/sources/gameapi/logic/matchlogs/lua/match_logs.lua");
@@ -90,6 +99,7 @@ TEST_F(MatchLogScriptTest, ScriptsFetchAndReadTheAttackList) {
     ASSERT_TRUE(run(script)) << mLastError;
     ASSERT_TRUE(pumpUntil([&] { return mBase->getMatchLogList()->isLoaded(MatchLogList::ltAttack); }));
     EXPECT_EQ(eval("checkAttackList()"), "true") << mLastError;
+    EXPECT_EQ(chat::getCredentials().customInfo.c_str(), ownInfo);
     ASSERT_EQ(server().requestCount(), 1u);
     EXPECT_NE(test::describeRequest(server().requests()[0]).find("log_type=attack"), std::string::npos);
 

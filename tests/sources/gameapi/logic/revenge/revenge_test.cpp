@@ -257,4 +257,26 @@ TEST_F(RevengeTest, ScriptsReadTheMatchRecords) {
     EXPECT_EQ(eval("RevengeHelper:getHasBeenAttackedMatchLog() == nil"), "true");
 }
 
+// A rating read from a revenge's log is owned by that log: once a new profile record replaces the
+// log, the rating read from the old one reads as destroyed, and the new log gives its own.
+TEST_F(RevengeTest, ARatingOfAReplacedLogReadsAsDestroyed) {
+    const auto ratedMatch = [](const char* id, uint32_t medals) {
+        game_logic::pvp_match::PVPMatch match = test::matchRecord(id, "them", "me", 200);
+        auto* rating = match.mutable_attacker_player_info()->mutable_player_ratings();
+        rating->set_grade(game_logic::ratings::Grade(50));
+        rating->set_medals(medals);
+        return match;
+    };
+    Revenge* revenge =
+        own(ul::OPENED, [&](pd::Revenge& r) { *r.mutable_attack_match() = ratedMatch("hit", 900); });
+    ASSERT_TRUE(run("rating = RevengeHelper:getHasBeenAttackedMatchLog():getAttackerPlayerRating()\n"
+                    "assert(rating:getRank() == 4 and rating:getMedals() == 900)"))
+        << mLastError;
+    pd::ProfileData next;
+    *next.mutable_revenge()->mutable_attack_match() = ratedMatch("again", 40);
+    ASSERT_TRUE(revenge->load(&next));
+    EXPECT_EQ(eval("select('#', rating:getMedals())"), "0");
+    EXPECT_EQ(eval("RevengeHelper:getHasBeenAttackedMatchLog():getAttackerPlayerRating():getMedals()"), "40");
+}
+
 } // namespace revenge_test

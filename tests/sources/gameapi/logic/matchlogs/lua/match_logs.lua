@@ -28,7 +28,7 @@ function checkAttackList()
     log:resetIsNew()
     assert(not log:isNew() and MatchLogsHelper:getNumNewLogs(0) == 0)
     assert(log:sharingCountdown() == 45)
-    log:setSharingCountdown(10)
+    assert(log:setSharingCountdown(10) == 0)
     assert(log:sharingCountdown() == 10)
     assert(log:getNumStars() == 2 and log:getNumTrophies() == -7 and log:getDestroyedPersent() == 55)
 
@@ -38,8 +38,14 @@ function checkAttackList()
     assert(log:getAttackerPlayerName() == "a me" and log:getDefenserPlayerName() == "d p1")
     assert(log:getAttackerPlayerGoldNick() == true and log:getDefenserPlayerGoldNick() == false)
     assert(log:getAttackerPlayerRank() == 9 and log:getDefenserPlayerRank() == 1)
-    assert(log:getAttackerPlayerRating() == 7 and log:getDefenserPlayerRating() == 0)
-    assert(log:getAttackerPlayerTrophies() == 1200 and log:getDefenserPlayerTrophies() == 800)
+    -- The ratings are the sides' rank records, owned by the log; a side without one reads zeros.
+    local rating = log:getAttackerPlayerRating()
+    assert(rating:getRank() == 7 and rating:getMedals() == 1500 and rating:isNickGold())
+    assert(log:getAttackerPlayerRating():getMedals() == 1500)
+    local defender = log:getDefenserPlayerRating()
+    assert(defender:getRank() == 0 and defender:getMedals() == 0 and not defender:isNickGold())
+    -- The trophies are the rank record's medals, not the player record's trophies.
+    assert(log:getAttackerPlayerTrophies() == 1500 and log:getDefenserPlayerTrophies() == 0)
     assert(log:getAttackerCorpID() == "c1" and log:getAttackerCorpName() == "Corp One")
     assert(log:getDefenserCorpID() == "c2" and log:getDefenserCorpName() == "Corp Two")
     assert(log:getAttackerCorpCrystals() == 70)
@@ -76,13 +82,14 @@ function checkAttackList()
     assert(not log:canRecreateUnitsForResource())
     assert(MatchLog:getInfo_unitsRecreationCrystalsDiscountPercent() == 15)
 
-    held, heldModule = log, buggy
+    held, heldModule, heldRating = log, buggy, rating
     return true
 end
 
 function afterRelease()
     -- The star base and its logs are gone.
     assert(held:getMatchId() == nil and heldModule:getUID() == nil)
+    assert(select("#", heldRating:getMedals()) == 0)
     assert(MatchLogsHelper:getNum(0) == 0 and MatchLogsHelper:getLog(0, 0) == nil)
     assert(MatchLogsHelper:getLastLogIndex(0) == -1 and MatchLogsHelper:getNumNewLogs(0) == 0)
     assert(MatchLogsHelper:makeMatchLogsRequest("attack", "MatchLogsTest", "onLoaded") == false)
