@@ -67,7 +67,7 @@ void sendActionsForced() {
 
 using gameAPI::protocol::Action;
 
-KIV_LUA_REGISTER_CLASS(Action);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Action, value);
 KIV_LUA_METHOD(Action, addParamInt, &Action::addParamInt);
 KIV_LUA_METHOD(Action, addParamBool, &Action::addParamBool);
 KIV_LUA_METHOD(Action, addParamString, &Action::addParamString);
