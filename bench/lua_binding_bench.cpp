@@ -65,7 +65,7 @@ int bareSelf(lua_State* L) {
     return 1;
 }
 
-KIV_LUA_REGISTER_CLASS(BenchCounter);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BenchCounter, memberOwned);
 KIV_LUA_METHOD(BenchCounter, add, &BenchCounter::add);
 KIV_LUA_METHOD(BenchCounter, place, &BenchCounter::place);
 KIV_LUA_METHOD(BenchCounter, self, &BenchCounter::self);

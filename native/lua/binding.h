@@ -104,6 +104,23 @@ struct LuaClassRegs {
 // Specialised for each bound class by KIV_LUA_CLASS.
 template <class T> struct LuaClass;
 
+// Why a bound class may keep a public destructor. A script may end any object it reaches, so a
+// bound class keeps its destructor non-public with the call gate's deleter as friend, and the
+// registrar refuses one that does not, unless its registration names one of these
+// (KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR).
+enum class PublicDestructor {
+    none,
+    value,            // copied into its userdata and freed by __gc
+    refCounted,       // freed by its last release
+    classFunctions,   // a tag of class functions: no object of it reaches a script
+    memberOwned,      // held by its native owner (as a member or in a registry), freed with it or where no
+                      // native code holds it
+    reportsAndDefers, // its destructor reports a free under a call; its end defers or is refused
+    endedByOwner,     // its owner ends it and frees it through the end-later list (pages)
+    lent,             // lent to one script call by a holder that outlives the call
+    heldByHandle,     // its native holders reach it through a checked handle only
+};
+
 template <class T>
 concept BoundClass = requires {
     LuaClass<T>::kName;
@@ -528,7 +545,12 @@ struct KindsRegistrar {
 };
 
 // Adds "__gc" as the last entry of the class's table and the class's registration to "classes".
-template <class T> struct ClassRegistrar {
+template <class T, PublicDestructor Rule = PublicDestructor::none> struct ClassRegistrar {
+    static_assert(Rule != PublicDestructor::none || !std::is_destructible_v<T>,
+                  "a bound class keeps its destructor non-public, with luaKiv::SafeDelete as friend, "
+                  "or its registration names why it may not");
+    static_assert(Rule == PublicDestructor::none || std::is_destructible_v<T>,
+                  "a class whose destructor is not public is registered without a rule");
     ClassRegistrar() {
         LuaClass<T>::regs.add(luaL_Reg{"__gc", &detail::luaClassGc<T>});
         addRegisteredClass(classInfo<T>());
@@ -591,6 +613,9 @@ template <class Tag> void detail::registerLuaFunction() {
 
 #define KIV_LUA_REGISTER_CLASS(Type)                                                                         \
     static const luaKiv::ClassRegistrar<Type> KIV_LUA_UNIQUE(kivLuaClass_) {}
+// A class that keeps a public destructor under rule (a luaKiv::PublicDestructor).
+#define KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Type, rule)                                            \
+    static const luaKiv::ClassRegistrar<Type, luaKiv::PublicDestructor::rule> KIV_LUA_UNIQUE(kivLuaClass_) {}
 #define KIV_LUA_METHOD(Type, name, fn) KIV_LUA_METHOD_AS_OR(Type, name, fn, luaKiv::NativeSignature, error)
 // An instance method that answers nil (OnClass nil) or nothing (noop) on the class table.
 #define KIV_LUA_METHOD_OR(Type, name, fn, OnClass)                                                           \

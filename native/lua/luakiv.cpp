@@ -73,6 +73,32 @@ int loadfileToEnvironment(lua_State* L) {
     return 1;
 }
 
+// A script's own pcall, xpcall or coroutine.resume catches an error that longjmped past the
+// scopes of the bound calls it unwound: the call depth goes back to what it was before the call.
+int keepCallDepth(lua_State* L) {
+    const int depth = getCallDepth();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    restoreCallDepth(depth);
+    return lua_gettop(L);
+}
+
+// Replaces table[name] (a C function of the base library) with keepCallDepth around it.
+void keepCallDepthIn(lua_State* L, const char* table, const char* name) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushcclosure(L, keepCallDepth, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 void setPackagePath(lua_State* L) {
     file::Path root;
     file::getFullPath(file::stData, "scripts", root);
@@ -105,6 +131,9 @@ void create(ErrorCallback onError) {
     lua_pushcfunction(L, luaErrorHandler);
     gErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
+    keepCallDepthIn(L, "_G", "pcall");
+    keepCallDepthIn(L, "_G", "xpcall");
+    keepCallDepthIn(L, "coroutine", "resume");
     // This build of bit32 returns its table instead of setting the global.
     lua_pushcfunction(L, luaopen_bit32);
     lua_pushstring(L, "bit32");

@@ -22,7 +22,7 @@ int getChatroomId(AbstractMessageResponse& m) { return m.chatroomId; }
 bool isHistoryMessage(AbstractMessageResponse& m) { return m.isHistoryMessage; }
 // clang-format on
 
-KIV_LUA_REGISTER_CLASS(AbstractMessageResponse);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(AbstractMessageResponse, lent);
 KIV_LUA_METHOD(AbstractMessageResponse, getUserId, &getUserId);
 KIV_LUA_METHOD(AbstractMessageResponse, getUserJID, &getUserJID);
 KIV_LUA_METHOD(AbstractMessageResponse, getUserDisplayName, &getUserDisplayName);

@@ -70,7 +70,7 @@ void clear(ScriptElem& e) {
     e.ref = plist::ElementRef{};
 }
 
-KIV_LUA_REGISTER_CLASS(ScriptElem);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ScriptElem, value);
 KIV_LUA_METHOD(ScriptElem, isValid, &isValid);
 KIV_LUA_METHOD(ScriptElem, getType, &getType);
 KIV_LUA_METHOD(ScriptElem, getName, &getName);

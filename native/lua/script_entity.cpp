@@ -11,7 +11,7 @@ Entity* getEntityByName(Entity& e, const char* name) { return Entity::getEntityB
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(Entity);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Entity, memberOwned);
 KIV_LUA_METHOD(Entity, play, &play);
 KIV_LUA_METHOD(Entity, stop, &stop);
 KIV_LUA_METHOD_AS(Entity, setAnimLoop, &Entity::setAnimLoop, void(luaKiv::Unsigned, bool));

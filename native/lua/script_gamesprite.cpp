@@ -220,11 +220,11 @@ KIV_LUA_METHOD(GameSprite, play, &play);
 KIV_LUA_METHOD(GameSprite, isPaused, &isPaused);
 static const luaKiv::MethodRegistrar<GameSprite> kSetListener("setListener", &setListener);
 
-KIV_LUA_REGISTER_CLASS(GameSprite::Affector);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameSprite::Affector, memberOwned);
 KIV_LUA_METHOD(GameSprite::Affector, clone, &cloneAffector);
 KIV_LUA_METHOD(GameSprite::Affector, update, &updateAffector);
 
-KIV_LUA_REGISTER_CLASS(GameSpriteTemplate);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameSpriteTemplate, memberOwned);
 KIV_LUA_CLASS_FUNCTION(GameSpriteTemplate, get, &getTemplate);
 KIV_LUA_METHOD(GameSpriteTemplate, getName, &getName);
 KIV_LUA_METHOD(GameSpriteTemplate, addMaterial, &addMaterial);

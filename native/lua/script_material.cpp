@@ -119,7 +119,7 @@ KIV_LUA_METHOD(Material, setTexOffsetY, &setTexOffsetY);
 KIV_LUA_CLASS_FUNCTION(Material, loadAtlas, &loadAtlas);
 KIV_LUA_CLASS_FUNCTION(Material, unloadAtlas, &unloadAtlas);
 
-KIV_LUA_REGISTER_CLASS(Texture);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Texture, refCounted);
 KIV_LUA_CLASS_FUNCTION(Texture, get, &getTexture);
 KIV_LUA_CLASS_FUNCTION(Texture, _debugPrintAllTextures, &debugPrintAllTextures);
 

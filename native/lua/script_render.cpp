@@ -34,7 +34,7 @@ void drawEllipse2D(glm::vec2 centre, glm::vec2 radii) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(RenderHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(RenderHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(RenderHelper, setLayerThresholds, &setLayerThresholds);
 
 KIV_LUA_FUNCTION(render_getScreenSize, &getScreenSize);

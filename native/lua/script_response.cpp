@@ -21,7 +21,7 @@ const char* getUrl(Response& r) { return r.url; }
 luaKiv::ScriptElem getInfo(Response& r) { return luaKiv::ScriptElem{r.info, luaKiv::findObjectHandle(&r)}; }
 // clang-format on
 
-KIV_LUA_REGISTER_CLASS(Response);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Response, lent);
 KIV_LUA_METHOD(Response, getStatus, &getStatus);
 KIV_LUA_METHOD(Response, getErrorCode, &getErrorCode);
 KIV_LUA_METHOD(Response, getUrl, &getUrl);

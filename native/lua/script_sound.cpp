@@ -45,7 +45,7 @@ bool preloadByName(const char* name, bool unload) {
     return GameSoundTemplate::preloadByName(name, unload);
 }
 
-KIV_LUA_REGISTER_CLASS(GameSound);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameSound, refCounted);
 KIV_LUA_METHOD(GameSound, play, &play);
 KIV_LUA_METHOD(GameSound, stop, &stop);
 KIV_LUA_METHOD(GameSound, isPlaying, &isPlaying);
@@ -57,7 +57,7 @@ KIV_LUA_METHOD(GameSound, setPosition, &setPosition);
 KIV_LUA_METHOD(GameSound, getPosition, &getPosition);
 KIV_LUA_METHOD(GameSound, addAffector, &addAffector);
 
-KIV_LUA_REGISTER_CLASS(Affector);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Affector, memberOwned);
 KIV_LUA_METHOD(Affector, clone, &cloneAffector);
 
 } // namespace

@@ -121,7 +121,7 @@ bool luaKiv::scriptMayDestroy(Sprite* sprite, const char* function) {
 
 // The methods both classes share.
 #define KIV_SPRITE_METHODS(T)                                                                                \
-    KIV_LUA_REGISTER_CLASS(T);                                                                               \
+    KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(T, reportsAndDefers);                                      \
     KIV_LUA_CLASS_FUNCTION(T, _root, &root);                                                                 \
     KIV_LUA_METHOD(T, _next, &next);                                                                         \
     KIV_LUA_METHOD(T, destroy, &destroy);                                                                    \

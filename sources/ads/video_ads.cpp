@@ -109,18 +109,21 @@ void onVideoFinished(const platform::VideoAdFinished* finished) {
     // The scripts told of the reward may release the base: it is freed after this.
     const luaKiv::CallScope hold;
     const gameAPI::profile::BaseWatch watch;
-    sendWatchAction(gameAPI::protocol::sbaFinishWatchVideo, gPendingKind);
+    // Settled before the scripts hear of the reward: a video they start has its own pending one.
+    const int kind = gPendingKind;
+    const unsigned target = gPendingTarget;
+    gShowing = false;
+    gPendingKind = numAdKinds;
+    sendWatchAction(gameAPI::protocol::sbaFinishWatchVideo, kind);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     const bool counted =
         finished && finished->service != -1 && base &&
         (base->getMode() == gameAPI::StarBase::modeOwn || base->getMode() == gameAPI::StarBase::modeAttack);
-    const bool luckyWheel = gPendingKind == akFortune || gPendingKind == akFortuneForce;
+    const bool luckyWheel = kind == akFortune || kind == akFortuneForce;
     if (counted && luckyWheel && finished->result >= 0)
-        endLuckyWheel(base, gPendingKind, finished->result);
+        endLuckyWheel(base, kind, finished->result);
     else if (counted && finished->result > 0)
-        grantSpeedUp(base, finished->service, gPendingKind, gPendingTarget, watch);
-    gShowing = false;
-    gPendingKind = numAdKinds;
+        grantSpeedUp(base, finished->service, kind, target, watch);
 }
 
 // The reward is pending before the video starts, since a network may finish it before

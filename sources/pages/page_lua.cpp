@@ -115,6 +115,6 @@ KIV_LUA_FUNCTION(pageSetForceElement, &page_lua::pageSetForceElement);
 KIV_LUA_FUNCTION(getTopPageName, &page_lua::getTopPageName);
 
 KIV_LUA_METHOD(BasePage, setBlocked, &BasePage::setBlocked);
-KIV_LUA_REGISTER_CLASS(BasePage);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BasePage, endedByOwner);
 
 KIV_LUA_ENUMS(page_lua::kInitPageTypes);

@@ -147,7 +147,9 @@ void onChatDisconnected() {
     gChatReconnectPending = false;
     gameAPI::StarBase* base = starBase();
     if (!base) return;
+    const gameAPI::profile::BaseWatch watch;
     if (GameAPIEventHandler* handler = base->getEventHandler()) handler->onChangeAccountInfo();
+    if (!watch.holds()) return; // the handler released the base: its country is gone with it
     chat::connect(base->getPlayerInfo()->getSelectedCountryCode());
 }
 

@@ -1,5 +1,6 @@
 #include "native/game/gamesprite/gamesprite.h"
 
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
@@ -51,7 +52,7 @@ GameSprite* GameSprite::createFromSprite(Sprite* sprite, unsigned flags, Listene
     gameSprite->setFlags(uint8_t(flags));
     sprite->setOwner(gameSprite);
     if (!vary::add(gameSprite, queue < 0 ? msDefaultQueue : queue)) {
-        delete gameSprite;
+        gameSprite->destroy();
         return nullptr;
     }
     return gameSprite;
@@ -75,16 +76,34 @@ GameSprite::GameSprite(Sprite* sprite, Listener* listener)
 }
 
 GameSprite::~GameSprite() {
+    // A free that skipped destroy (a delete through Vary): under a call that is a missed end.
+    if (!mFreeing) {
+        luaKiv::reportFreeUnderCall("game sprite");
+        end();
+    }
+}
+
+void GameSprite::destroy() {
+    if (mFreeing) return; // runPass destroys again what its update's listener destroyed
+    mFreeing = true;
+    end();
+    vary::remove(this);
+    luaKiv::deleteLater(this);
+}
+
+void GameSprite::end() {
+    if (!mGameSpriteIsValid) return;
+    mGameSpriteIsValid = false;
     luaKiv::detachObject(this);
     if (mPrevLive)
         mPrevLive->mNextLive = mNextLive;
     else
         msFirstLive = mNextLive;
     if (mNextLive) mNextLive->mPrevLive = mPrevLive;
-    endSprite();
-    clearAffectors();
+    mPrevLive = mNextLive = nullptr;
     mListener = nullptr;
-    mGameSpriteIsValid = false;
+    clearAffectors();
+    endSprite();
 }
 
 void GameSprite::endSprite() {
@@ -99,10 +118,7 @@ void GameSprite::endSprite() {
 
 void GameSprite::remove(GameSprite* gameSprite) {
     if (!gameSprite || !KIV_ASSERT_MSG(gameSprite->mGameSpriteIsValid, "mGameSpriteIsValid")) return;
-    gameSprite->mGameSpriteIsValid = false;
-    luaKiv::detachObject(gameSprite); // gone for scripts; the queue deletes it later
-    gameSprite->clearAffectors();
-    gameSprite->endSprite();
+    gameSprite->end(); // gone for scripts; the queue's next run destroys it
 }
 
 bool GameSprite::addAffector(Affector* affector) {

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class Sprite;
+namespace luaKiv {
+class SafeDelete;
+}
 
 enum GameSpriteFlags : uint8_t {
     gsfOwnsSprite = 1,  // destroys the sprite when it ends
@@ -70,12 +73,14 @@ public:
     // destroyed at the end is then destroyed. A negative queue is the default queue.
     static GameSprite* createFromSprite(Sprite* sprite, unsigned flags, Listener* listener, int queue);
     static GameSprite* createFromTemplate(const char* templateName, glm::vec2 position, Listener* listener);
-    // Ends it at once without telling the listener; deleted by its queue's next run.
+    // Ends it at once without telling the listener; freed after its queue's next run.
     static void remove(GameSprite* gameSprite);
 
     bool update(float dt) override;
-    void destroy() override { delete this; }
-    ~GameSprite() override;
+    // Ends it at once (out of its queue, its script handle dead, its listener and effects dropped,
+    // its sprite ended as the flags say) and frees it at the safe point: a listener told from its
+    // update may clear the queue it runs in. Nothing once called.
+    void destroy() override;
 
     // Runs the effect once with dt 0 and keeps it unless it finished; false (the effect
     // destroyed) for a null effect, a full list or no sprite.
@@ -95,8 +100,11 @@ public:
     Listener* getListener() const { return mListener; }
 
 private:
+    friend class luaKiv::SafeDelete;
     GameSprite(Sprite* sprite, Listener* listener);
-    void endSprite(); // destroys or hides the sprite as the flags say, and gives it up
+    ~GameSprite() override; // the object only: destroy has ended it
+    void end();             // leaves scripts, listener, effects and sprite; nothing once ended
+    void endSprite();       // destroys or hides the sprite as the flags say, and gives it up
     static void forgetListener(const Listener* listener);
 
     Sprite* mSprite;
@@ -104,8 +112,9 @@ private:
     float mElapsedTime = 0.0f;
     SimpleArray<Affector*, kMaxGameSpriteAffectors> mAffectors;
     Listener* mListener;
-    bool mGameSpriteIsValid = true;
-    GameSprite* mPrevLive = nullptr; // the list of game sprites not yet deleted
+    bool mGameSpriteIsValid = true;  // not ended
+    bool mFreeing = false;           // destroyed: freed at the safe point
+    GameSprite* mPrevLive = nullptr; // the list of game sprites not yet ended
     GameSprite* mNextLive = nullptr;
 
     static int msDefaultQueue;

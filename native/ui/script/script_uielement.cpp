@@ -95,7 +95,7 @@ UIPTextEdit* textEdit(UIElement& e) { return lend(e.textEdit()); }
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(UIElement);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIElement, reportsAndDefers);
 KIV_LUA_CLASS_FUNCTION(UIElement, create, &createElement);
 KIV_LUA_CLASS_FUNCTION(UIElement, remove, &removeElement);
 KIV_LUA_CLASS_FUNCTION(UIElement, captureInputForElem, &captureInputForElem);
@@ -173,4 +173,4 @@ KIV_LUA_METHOD(UIElement, textEdit, &textEdit);
 KIV_LUA_FUNCTION(UIElement_create, &createElement);
 
 // Listeners are native objects (pages); scripts only hand them on.
-KIV_LUA_REGISTER_CLASS(UIElement::Listener);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIElement::Listener, endedByOwner);

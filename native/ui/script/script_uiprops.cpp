@@ -108,7 +108,7 @@ void editSetShiftRoot(UIPTextEdit& p, Vec2 shift) { p.setShiftRootForEditState(s
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(UIPImage);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPImage, memberOwned);
 KIV_LUA_METHOD(UIPImage, setMaterial, &imageSetMaterial);
 KIV_LUA_METHOD(UIPImage, getMaterial, &imageGetMaterial);
 KIV_LUA_METHOD(UIPImage, getImageSprite, &imageGetSprite);
@@ -121,7 +121,7 @@ KIV_LUA_METHOD(UIPImage, setNearestFiltering, &imageSetNearestFiltering);
 KIV_LUA_METHOD(UIPImage, setAddEffect, &imageSetAddEffect);
 KIV_LUA_METHOD(UIPImage, adjustColor, &imageAdjustColor);
 
-KIV_LUA_REGISTER_CLASS(UIPButton);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPButton, memberOwned);
 KIV_LUA_METHOD(UIPButton, setStateInfo, &buttonSetStateInfo);
 KIV_LUA_METHOD(UIPButton, setMode, &buttonSetMode);
 KIV_LUA_METHOD(UIPButton, getMode, &buttonGetMode);
@@ -139,7 +139,7 @@ KIV_LUA_METHOD(UIPButton, setDragEnabled, &buttonSetDragEnabled);
 KIV_LUA_METHOD(UIPButton, setMouseMoveEventDisabled, &buttonSetMouseMoveEventDisabled);
 KIV_LUA_METHOD(UIPButton, getImageSprite, &buttonGetSprite);
 
-KIV_LUA_REGISTER_CLASS(UIPBar);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPBar, memberOwned);
 KIV_LUA_METHOD(UIPBar, setup, &barSetup);
 KIV_LUA_METHOD(UIPBar, setProgress, &barSetProgress);
 KIV_LUA_METHOD(UIPBar, getProgress, &barGetProgress);
@@ -147,10 +147,10 @@ KIV_LUA_METHOD(UIPBar, getRealSize, &barGetRealSize);
 KIV_LUA_METHOD(UIPBar, setColor, &barSetColor);
 KIV_LUA_METHOD(UIPBar, setAddEffect, &barSetAddEffect);
 
-KIV_LUA_REGISTER_CLASS(UIPScaledBg);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPScaledBg, memberOwned);
 KIV_LUA_METHOD(UIPScaledBg, setup, &scaledBgSetup);
 
-KIV_LUA_REGISTER_CLASS(UIPScroller);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPScroller, memberOwned);
 KIV_LUA_METHOD(UIPScroller, setup, &scrollerSetup);
 KIV_LUA_METHOD(UIPScroller, getContainer, &scrollerGetContainer);
 KIV_LUA_METHOD(UIPScroller, add, &scrollerAdd);
@@ -169,23 +169,23 @@ KIV_LUA_METHOD(UIPScroller, setTouched, &scrollerSetTouched);
 KIV_LUA_METHOD(UIPScroller, setNeedClipRect, &scrollerSetNeedClipRect);
 KIV_LUA_METHOD(UIPScroller, setAdditionalSpace, &scrollerSetAdditionalSpace);
 
-KIV_LUA_REGISTER_CLASS(UIPSlider);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPSlider, memberOwned);
 KIV_LUA_METHOD(UIPSlider, setup, &sliderSetup);
 KIV_LUA_METHOD(UIPSlider, getSliderPercent, &sliderGetPercent);
 KIV_LUA_METHOD(UIPSlider, setSliderPercent, &sliderSetPercent);
 KIV_LUA_METHOD(UIPSlider, getSliderPosition, &sliderGetPosition);
 KIV_LUA_METHOD(UIPSlider, setSliderPosition, &sliderSetPosition);
 
-KIV_LUA_REGISTER_CLASS(UIPTouchWall);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPTouchWall, memberOwned);
 KIV_LUA_METHOD(UIPTouchWall, setDisabled, &touchWallSetDisabled);
 
-KIV_LUA_REGISTER_CLASS(UIPClipRect);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPClipRect, memberOwned);
 KIV_LUA_METHOD(UIPClipRect, setup, &clipRectSetup);
 
-KIV_LUA_REGISTER_CLASS(UIPScreenResizable);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPScreenResizable, memberOwned);
 KIV_LUA_METHOD(UIPScreenResizable, setFillMethod, &setFillMethod);
 
-KIV_LUA_REGISTER_CLASS(UIPText);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPText, memberOwned);
 KIV_LUA_METHOD(UIPText, change, &textChange);
 KIV_LUA_METHOD(UIPText, setup, &textSetup);
 KIV_LUA_METHOD(UIPText, setFontColor, &textSetFontColor);
@@ -198,7 +198,7 @@ KIV_LUA_METHOD(UIPText, isAlignCenter, &textIsAlignCenter);
 KIV_LUA_METHOD(UIPText, isRTLText, &textIsRTLText);
 KIV_LUA_METHOD(UIPText, getTextSprite, &textGetTextSprite);
 
-KIV_LUA_REGISTER_CLASS(UIPTextEdit);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UIPTextEdit, memberOwned);
 KIV_LUA_METHOD(UIPTextEdit, setup, &editSetup);
 KIV_LUA_METHOD(UIPTextEdit, startEdit, &editStartEdit);
 KIV_LUA_METHOD(UIPTextEdit, getText, &editGetText);

@@ -67,7 +67,7 @@ void sendActionsForced() {
 
 using gameAPI::protocol::Action;
 
-KIV_LUA_REGISTER_CLASS(Action);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Action, value);
 KIV_LUA_METHOD_AS(Action, addParamInt, &Action::addParamInt, void(const char*, int));
 KIV_LUA_METHOD_AS(Action, addParamBool, &Action::addParamBool, void(const char*, bool));
 KIV_LUA_METHOD_AS(Action, addParamString, &Action::addParamString, void(const char*, const char*));

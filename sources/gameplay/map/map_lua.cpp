@@ -117,7 +117,7 @@ KIV_LUA_FUNCTION(isBaseCell, &isBaseCell);
 KIV_LUA_FUNCTION(map_createSprites, &map::createSprites);
 KIV_LUA_FUNCTION(map_destroySprites, &map::destroySprites);
 
-KIV_LUA_REGISTER_CLASS(GameLuaObject);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameLuaObject, reportsAndDefers);
 KIV_LUA_METHOD(GameLuaObject, getCenterPosition, &GameLuaObject::getCenterPosition);
 KIV_LUA_METHOD(GameLuaObject, getPosition, &GameLuaObject::getPosition);
 KIV_LUA_METHOD(GameLuaObject, getSize, &GameLuaObject::getSize);
@@ -132,7 +132,7 @@ KIV_LUA_METHOD(GameLuaObject, unregEvent, &GameLuaObject::unregEvent);
 KIV_LUA_METHOD(GameLuaObject, removeSelf, &GameLuaObject::removeSelf);
 KIV_LUA_METHOD(GameLuaObject, destroyUpdateLogic, &destroyUpdateLogic);
 
-KIV_LUA_REGISTER_CLASS(GamePosition);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GamePosition, memberOwned);
 KIV_LUA_METHOD(GamePosition, getCenterPosition, &GamePosition::getCenterPosition);
 KIV_LUA_METHOD(GamePosition, getCenterPositionInPoints, &GamePosition::getCenterPositionInPoints);
 KIV_LUA_METHOD(GamePosition, getPosition, &GamePosition::getPosition);

@@ -124,7 +124,7 @@ void setPosition(math::Vec2 cursor) {
     WallsHelper::getInstance()->setPosition(cursor);
 }
 
-KIV_LUA_REGISTER_CLASS(WallsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(WallsHelper, memberOwned);
 KIV_LUA_CLASS_FUNCTION(WallsHelper, addWall, &addWall);
 KIV_LUA_CLASS_FUNCTION(WallsHelper, clearAll, &clearAll);
 KIV_LUA_CLASS_FUNCTION(WallsHelper, getInstance, &getInstance);

@@ -27,10 +27,10 @@ bool teleportIsCanPlaceHere(techs_logic::TeleportUpdateLogic&, math::Vec2 point,
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(BasicUpdateLogic);
-KIV_LUA_REGISTER_CLASS(TimedEventsUpdater);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BasicUpdateLogic, reportsAndDefers);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TimedEventsUpdater, reportsAndDefers);
 
-KIV_LUA_REGISTER_CLASS(TechUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TechUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(TechUpdateLogic, end, &techEnd);
 KIV_LUA_METHOD(TechUpdateLogic, getCenterPosition, &TechUpdateLogic::getCenterPosition);
 KIV_LUA_METHOD(TechUpdateLogic, getTechType, &TechUpdateLogic::getTechType);
@@ -45,7 +45,7 @@ KIV_LUA_METHOD(TechUpdateLogic, start, &techStart);
 
 // The methods every kind has.
 #define KIV_TECH_METHODS(Type)                                                                               \
-    KIV_LUA_REGISTER_CLASS(Type);                                                                            \
+    KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Type, reportsAndDefers);                                   \
     KIV_LUA_METHOD(Type, end, &techEnd);                                                                     \
     KIV_LUA_METHOD(Type, forceEnd, &techForceEnd);                                                           \
     KIV_LUA_METHOD(Type, getCenterPosition, &TechUpdateLogic::getCenterPosition);                            \

@@ -75,7 +75,7 @@ void towerSetAdditionalAttackRange(towers_logic::TeslaUpdateLogic& tower, float 
 
 // The methods every tower class has.
 #define KIV_TOWER_METHODS(Type)                                                                              \
-    KIV_LUA_REGISTER_CLASS(Type);                                                                            \
+    KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Type, reportsAndDefers);                                   \
     KIV_LUA_METHOD_OR(Type, asBuildingUpdateLogic, &towerAsBuildingUpdateLogic, nil);                        \
     KIV_LUA_METHOD(Type, clearTarget, &TowerLogicBase::clearTarget);                                         \
     KIV_LUA_METHOD(Type, configureAnimation, &towerConfigureAnimation);                                      \

@@ -47,7 +47,7 @@ KIV_LUA_FUNCTION(pathFinder_findClosestWallOnAttackLines, &pathfinder::findClose
 KIV_LUA_FUNCTION(getClosestPointToTarget, &pathfinder::getClosestPointToTarget);
 KIV_LUA_FUNCTION(targetInRange, &pathfinder::targetInRange);
 
-KIV_LUA_REGISTER_CLASS(Path);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Path, heldByHandle);
 KIV_LUA_METHOD(Path, clear, &Path::clear);
 KIV_LUA_METHOD_OR(Path, destroy, &destroy, noop);
 KIV_LUA_METHOD(Path, gotoPos, &Path::gotoPos);

@@ -36,7 +36,7 @@ void buildingRemoveSprite(BuildingUpdateLogic& logic, Sprite* sprite) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(BuildingUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BuildingUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(BuildingUpdateLogic, IsAttackShieldDeactivate, &BuildingUpdateLogic::isAttackShieldDeactivate);
 KIV_LUA_METHOD(BuildingUpdateLogic, addSpriteToUpdateList, &buildingAddSprite);
 KIV_LUA_METHOD(BuildingUpdateLogic, canSpacePlatformMove, &BuildingUpdateLogic::canSpacePlatformMove);

@@ -54,7 +54,7 @@ bool padIsHacking(HeropadUpdateLogic& pad) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(HeroUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(HeroUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(HeroUpdateLogic, addAbility, &heroAddAbility);
 KIV_LUA_METHOD(HeroUpdateLogic, addHeroEntity, &heroAddEntity);
 KIV_LUA_METHOD(HeroUpdateLogic, getHackingPerformance, &HeroUpdateLogic::getHackingPerformance);
@@ -69,7 +69,7 @@ KIV_LUA_METHOD(HeroUpdateLogic, startFireAnimation, &HeroUpdateLogic::startFireA
 KIV_LUA_METHOD(HeroUpdateLogic, startIdleAnimation, &HeroUpdateLogic::startIdleAnimation);
 KIV_LUA_METHOD(HeroUpdateLogic, startWalkAnimation, &HeroUpdateLogic::startWalkAnimation);
 
-KIV_LUA_REGISTER_CLASS(HeropadUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(HeropadUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(HeropadUpdateLogic, canUseDurabilityArtifact, &padCanUseDurability);
 KIV_LUA_METHOD(HeropadUpdateLogic, getDurabilityDuration, &padDurabilityDuration);
 KIV_LUA_METHOD(HeropadUpdateLogic, isEmpBlocking, &padIsEmpBlocking);

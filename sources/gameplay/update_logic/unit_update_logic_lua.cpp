@@ -36,7 +36,7 @@ luaKiv::LuaRef unitFindClosestTarget(UnitUpdateLogic& unit, float range) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(UnitUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UnitUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(UnitUpdateLogic, addSpriteToUpdateList, &unitAddSprite);
 KIV_LUA_METHOD(UnitUpdateLogic, canBeAttackedBy, &UnitUpdateLogic::canBeAttackedBy);
 KIV_LUA_METHOD(UnitUpdateLogic, findClosestTarget, &unitFindClosestTarget);
@@ -62,7 +62,7 @@ KIV_LUA_METHOD(UnitUpdateLogic, setState, &unitSetState);
 KIV_LUA_METHOD(UnitUpdateLogic, setTargetType, &UnitUpdateLogic::setTargetType);
 KIV_LUA_METHOD(UnitUpdateLogic, setupShield, &UnitUpdateLogic::setupShield);
 
-KIV_LUA_REGISTER_CLASS(DronUpdateLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(DronUpdateLogic, reportsAndDefers);
 KIV_LUA_METHOD(DronUpdateLogic, addSpriteToUpdateList, &unitAddSprite);
 KIV_LUA_METHOD(DronUpdateLogic, setIsEnemy, &UnitUpdateLogic::setIsEnemy);
 KIV_LUA_METHOD(DronUpdateLogic, setState, &unitSetState);

@@ -75,7 +75,7 @@ constexpr auto own = &ownList;
 constexpr auto attacker = &attackerList;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(ArtifactsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ArtifactsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(A, activateArtifactForUnit, &activate<&L::activateArtifactForUnit>);
 KIV_LUA_CLASS_FUNCTION(A, activateArtifactForHero, &activate<&L::activateArtifactForHero>);
 KIV_LUA_CLASS_FUNCTION(A, activateArtifactForTower, &activate<&L::activateArtifactForTower>);
@@ -98,7 +98,7 @@ KIV_LUA_CLASS_FUNCTION(A, setArtifactPlayerSeen, &setSeen<&L::setArtifactPlayerS
 KIV_LUA_CLASS_FUNCTION(A, setArtifactPlayerSeenSetup, &setSeen<&L::setArtifactPlayerSeenSetup>);
 KIV_LUA_CLASS_FUNCTION(A, upgradeArtifact, &upgrade);
 
-KIV_LUA_REGISTER_CLASS(DroneBonusesHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(DroneBonusesHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(D, getBuildingUpgradeCostBonus, &PremiumAdvisor::getDronesBuildCostDecreasePercent);
 KIV_LUA_CLASS_FUNCTION(D, getBuildingUpgradeTimeBonus, &PremiumAdvisor::getDronesBuildTimeSpeedupPercent);
 KIV_LUA_CLASS_FUNCTION(D, getUnitResearchCostBonus, &PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent);

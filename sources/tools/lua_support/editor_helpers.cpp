@@ -130,7 +130,7 @@ uint32_t heroPadUid(Hero& hero) {
 
 } // namespace editor_facades
 
-KIV_LUA_REGISTER_CLASS(EditorHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(EditorHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(EditorHelper, getGroupSize, &editor_facades::groupSize);
 KIV_LUA_CLASS_FUNCTION(EditorHelper, getGroupBuilding, &editor_facades::groupBuilding);
 KIV_LUA_CLASS_FUNCTION(EditorHelper, getPosition, &editor_facades::position);
@@ -142,7 +142,7 @@ KIV_LUA_CLASS_FUNCTION(EditorHelper, removeAll, &editor_facades::removeAll);
 KIV_LUA_CLASS_FUNCTION(EditorHelper, reset, &editor_facades::reset);
 KIV_LUA_CLASS_FUNCTION(EditorHelper, resetPositions, &editor_facades::resetPositions);
 
-KIV_LUA_REGISTER_CLASS(BuildInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(BuildInfo, memberOwned);
 KIV_LUA_METHOD(BuildInfo, getType, &editor_facades::entryType);
 KIV_LUA_METHOD(BuildInfo, getLevel, &editor_facades::entryLevel);
 KIV_LUA_METHOD(BuildInfo, getUid, &editor_facades::entryUid);
@@ -161,6 +161,6 @@ KIV_LUA_REGISTER_CLASS(Decoration);
 KIV_LUA_METHOD(Decoration, getPosition, &editor_facades::decorationPosition);
 KIV_LUA_METHOD(Decoration, asDecoration, &editor_facades::asDecoration);
 
-KIV_LUA_REGISTER_CLASS(Hero);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Hero, memberOwned);
 KIV_LUA_METHOD(Hero, getHeroPadUID, &editor_facades::heroPadUid);
 KIV_LUA_METHOD(Hero, getReceiveDamage, &Hero::getReceiveDamage);

@@ -83,7 +83,7 @@ using game_functions::SoundManagerHelper;
 using game_functions::TutorialModuleHelper;
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(MusicManager);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MusicManager, classFunctions);
 KIV_LUA_CLASS_FUNCTION(MusicManager, getVolume, &musicmanager::getVolume);
 KIV_LUA_CLASS_FUNCTION(MusicManager, isPaused, &music::isPaused);
 KIV_LUA_CLASS_FUNCTION(MusicManager, setPaused, &music::setPaused);
@@ -91,11 +91,11 @@ KIV_LUA_CLASS_FUNCTION(MusicManager, mute, &game_functions::muteMusic);
 KIV_LUA_CLASS_FUNCTION(MusicManager, unmute, &game_functions::unmuteMusic);
 KIV_LUA_CLASS_FUNCTION(MusicManager, playTemp, &game_functions::playTempMusic);
 
-KIV_LUA_REGISTER_CLASS(SoundManagerHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(SoundManagerHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(SoundManagerHelper, isMute, &GameSound::isMute);
 KIV_LUA_CLASS_FUNCTION(SoundManagerHelper, mute, &GameSound::mute);
 KIV_LUA_CLASS_FUNCTION(SoundManagerHelper, unmute, &GameSound::unmute);
 
-KIV_LUA_REGISTER_CLASS(TutorialModuleHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TutorialModuleHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(TutorialModuleHelper, needTutor1, &game_functions::needTutor1);
 KIV_LUA_CLASS_FUNCTION(TutorialModuleHelper, needTutor2, &game_functions::needTutor2);

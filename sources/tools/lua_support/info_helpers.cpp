@@ -37,7 +37,7 @@ using H = HeroesHelper;
 using T = TechsHelper;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(UnitsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UnitsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(U, getUnitAttackSpeed, &units::getInfo_attackSpeed);
 KIV_LUA_CLASS_FUNCTION(U, getUnitDPS, &units::getInfo_dps);
 KIV_LUA_CLASS_FUNCTION(U, getUnitFavoriteTarget, &units::getInfo_favoriteTarget);
@@ -61,7 +61,7 @@ KIV_LUA_CLASS_FUNCTION(U, getUnitSplashSize, &units::getInfo_splashSize);
 KIV_LUA_CLASS_FUNCTION(U, getUnitTargetType, &units::getInfo_target);
 KIV_LUA_CLASS_FUNCTION(U, getUnitType, &units::getUnitTypeByName);
 
-KIV_LUA_REGISTER_CLASS(HeroesHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(HeroesHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(H, getAbilityTypeByHeroType, &Hero::getAbilityTypeByHeroType);
 KIV_LUA_CLASS_FUNCTION(H, getDamageTypeName, &Hero::getDamageTypeName);
 KIV_LUA_CLASS_FUNCTION(H, getHeroAbilityParameterInt, &Hero::getInfo_abilityParameterInt);
@@ -85,7 +85,7 @@ KIV_LUA_CLASS_FUNCTION(H, getMaxLevel, &Hero::getInfo_maxLevel);
 KIV_LUA_CLASS_FUNCTION(H, getNumCardForUpgrade, &Hero::getInfo_upgradePrice);
 KIV_LUA_CLASS_FUNCTION(H, getNumModuleSlot, &Hero::getInfo_numModuleSlots);
 
-KIV_LUA_REGISTER_CLASS(TechsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TechsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(T, getTechCapacity, &techs::getInfo_capacity);
 KIV_LUA_CLASS_FUNCTION(T, getTechDPS, &techs::getInfo_dps);
 KIV_LUA_CLASS_FUNCTION(T, getTechDamage, &techs::getInfo_damage);
@@ -110,7 +110,7 @@ KIV_LUA_CLASS_FUNCTION(T, getTechTarget, &techs::getInfo_favoriteTarget);
 KIV_LUA_CLASS_FUNCTION(T, getTechType, &techs::getTechTypeByName);
 KIV_LUA_CLASS_FUNCTION(T, getTechWorkTime, &techs::getInfo_workTime);
 
-KIV_LUA_REGISTER_CLASS(gameAPI::MineBoostHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(gameAPI::MineBoostHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(gameAPI::MineBoostHelper, getInfo_crystalCost, &gameAPI::MineBoostHelper::getInfo_crystalCost);
 // clang-format on
 

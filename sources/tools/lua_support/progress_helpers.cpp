@@ -179,7 +179,7 @@ using T = TutorialHelper;
 using M = TutorialManagerHelper;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(AchievementsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(AchievementsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(A, getNum, &achievementsCount);
 KIV_LUA_CLASS_FUNCTION(A, getName, &achievementName);
 KIV_LUA_CLASS_FUNCTION(A, getNumStars, (&achievement<int, &Achievements::getNumStars, 0>));
@@ -191,7 +191,7 @@ KIV_LUA_CLASS_FUNCTION(A, getInfo_crystals, &Achievements::getInfo_crystals);
 KIV_LUA_CLASS_FUNCTION(A, getInfo_exp, &Achievements::getInfo_exp);
 KIV_LUA_CLASS_FUNCTION(A, getInfo_target, &Achievements::getInfo_target);
 
-KIV_LUA_REGISTER_CLASS(QuestsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(QuestsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, hasActiveQuest, &hasActiveQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, getActiveQuest, &activeQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, getQuestByName, &questByName);
@@ -202,7 +202,7 @@ KIV_LUA_CLASS_FUNCTION(QuestsHelper, skipActiveQuest, &skipActiveQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, skipQuest, &skipQuest);
 KIV_LUA_CLASS_FUNCTION(QuestsHelper, onCorpWin, &questsOnCorpWin);
 
-KIV_LUA_REGISTER_CLASS(Quest);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Quest, memberOwned);
 KIV_LUA_METHOD(Quest, canClaimReward, &Quest::canClaimReward);
 KIV_LUA_METHOD(Quest, getActionType, &Quest::getActionType);
 KIV_LUA_METHOD(Quest, getGroup, &Quest::getGroup);
@@ -226,12 +226,12 @@ KIV_LUA_METHOD(Quest, setProgressForManual, &Quest::setProgressForManual);
 KIV_LUA_METHOD(Quest, setCompleteManual, &Quest::setCompleteManual);
 KIV_LUA_METHOD(Quest, setFailedManual, &Quest::setFailedManual);
 
-KIV_LUA_REGISTER_CLASS(TutorialHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TutorialHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(T, addNecessaryResources, &addNecessaryResources);
 KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceNumMissions, &Tutorial::getInfo_getReferenceNumMissions);
 KIV_LUA_CLASS_FUNCTION(T, getInfo_getReferenceMissionName, &Tutorial::getInfo_getReferenceMissionName);
 
-KIV_LUA_REGISTER_CLASS(TutorialManagerHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(TutorialManagerHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(M, getNumThemes, &themesCount);
 KIV_LUA_CLASS_FUNCTION(M, getThemeIndex, &themeIndex);
 KIV_LUA_CLASS_FUNCTION(M, addNewTheme, &addNewTheme);
@@ -242,13 +242,13 @@ KIV_LUA_CLASS_FUNCTION(M, getThemeParamString, &themeParamString);
 
 using U = luaKiv::Unsigned;
 
-KIV_LUA_REGISTER_CLASS(UnlocksHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(UnlocksHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION_AS(UnlocksHelper, getState, &unlockState, int(U));
 
-KIV_LUA_REGISTER_CLASS(MissionsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MissionsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(MissionsHelper, getMissionsHelper, &missions);
 using Mi = gameAPI::Missions;
-KIV_LUA_REGISTER_CLASS(Mi);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Mi, memberOwned);
 KIV_LUA_METHOD_AS(Mi, abortMission, &Mi::abortMission, void(U));
 KIV_LUA_METHOD_AS(Mi, claimReward, &Mi::claimReward, void(U));
 KIV_LUA_METHOD_AS(Mi, getMissionCounter, &Mi::getMissionCounter, int(U));
@@ -265,10 +265,10 @@ KIV_LUA_METHOD_AS(Mi, isNewMission, &Mi::isNewMission, bool(U));
 KIV_LUA_METHOD(Mi, isValid, &Mi::isValid);
 KIV_LUA_METHOD_AS(Mi, missionsCount, &Mi::missionsCount, unsigned());
 KIV_LUA_METHOD(Mi, setMissionsSeen, &Mi::setMissionsSeen);
-KIV_LUA_REGISTER_CLASS(DailyRewardsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(DailyRewardsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(DailyRewardsHelper, getDailyRewardsHelper, &dailyRewards);
 using D = gameAPI::DailyRewards;
-KIV_LUA_REGISTER_CLASS(D);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(D, memberOwned);
 KIV_LUA_METHOD(D, getCurrentDay, &D::getCurrentDay);
 KIV_LUA_METHOD(D, checkCanTakeCurrentDay, &D::checkCanTakeCurrentDay);
 KIV_LUA_METHOD_AS(D, claimReward, &D::claimReward, void(U));
@@ -294,10 +294,10 @@ KIV_LUA_METHOD_AS(D, isCurrentDay, &D::isCurrentDay, bool(U));
 KIV_LUA_METHOD(D, isValid, &D::isValid);
 KIV_LUA_METHOD(D, onBuildBuilding, &D::onBuildBuilding);
 
-KIV_LUA_REGISTER_CLASS(EventMissionsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(EventMissionsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(EventMissionsHelper, getEventMissionsHelper, &eventMissions);
 using EM = gameAPI::EventMissions;
-KIV_LUA_REGISTER_CLASS(EM);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(EM, memberOwned);
 KIV_LUA_METHOD(EM, clearNotifications, &EM::clearNotifications);
 KIV_LUA_METHOD_AS(EM, getBuildingLevel, &EM::getBuildingLevel, int(U));
 KIV_LUA_METHOD_AS(EM, getBuildingType, &EM::getBuildingType, int(U));
@@ -316,9 +316,9 @@ KIV_LUA_METHOD_AS(EM, missionsCount, &EM::missionsCount, unsigned());
 KIV_LUA_METHOD_AS(EM, notificationsCount, &EM::notificationsCount, unsigned());
 KIV_LUA_METHOD(EM, setMissionsSeen, &EM::setMissionsSeen);
 KIV_LUA_METHOD(EM, useSavedPoints, &EM::useSavedPoints);
-KIV_LUA_REGISTER_CLASS(EventRewardsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(EventRewardsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(EventRewardsHelper, getEventRewardsHelper, &eventRewards);
-KIV_LUA_REGISTER_CLASS(gameAPI::EventRewards);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(gameAPI::EventRewards, memberOwned);
 using ER = gameAPI::EventRewards;
 KIV_LUA_METHOD(ER, getCurrentRewardIndex, &ER::getCurrentRewardIndex);
 KIV_LUA_METHOD(ER, isCollected, &ER::isCollected);
@@ -328,9 +328,9 @@ KIV_LUA_METHOD(ER, getNumCollected, &ER::getNumCollected);
 KIV_LUA_METHOD(ER, getPoints, &ER::getPoints);
 
 using E = gameAPI::PeriodicalEvent;
-KIV_LUA_REGISTER_CLASS(PeriodicalEventHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PeriodicalEventHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(PeriodicalEventHelper, getPeriodicalEvent, &periodicalEvent);
-KIV_LUA_REGISTER_CLASS(E);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(E, memberOwned);
 KIV_LUA_METHOD(E, getEventName, &E::getEventName);
 KIV_LUA_METHOD(E, getEventDesc, &E::getEventDesc);
 KIV_LUA_METHOD(E, getEventPreviewTimetamp, &E::getEventPreviewTimetamp);

@@ -247,7 +247,7 @@ void shutdownReplayListener() {
 
 namespace rf = request_functions;
 
-KIV_LUA_REGISTER_CLASS(GameRandom);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(GameRandom, value);
 
 KIV_LUA_FUNCTION(requestOwnStarBase, &rf::requestOwnStarBase);
 KIV_LUA_FUNCTION(requestEventStarBase, &rf::requestEventStarBase);

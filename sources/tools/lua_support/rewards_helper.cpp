@@ -104,7 +104,7 @@ using R = PlayerReward;
 using I = PlayerRewardItem;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(PlayerRewardsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerRewardsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getCount, &getCount);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getRewardId, &getRewardId);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, applyReward, &applyReward);

@@ -117,7 +117,7 @@ Inventory* attackerInventory() {
 
 } // namespace shop_facades
 
-KIV_LUA_REGISTER_CLASS(ResourcesShop);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ResourcesShop, classFunctions);
 KIV_LUA_CLASS_FUNCTION(ResourcesShop, getShopItemResourceType, &shop_facades::resourceType);
 KIV_LUA_CLASS_FUNCTION(ResourcesShop, getShopItemResourceCount, &shop_facades::resourceCount);
 KIV_LUA_CLASS_FUNCTION(ResourcesShop, getShopItemCrystalCost, &shop_facades::resourceCrystalCost);
@@ -127,7 +127,7 @@ KIV_LUA_CLASS_FUNCTION(ResourcesShop, getInAppPurchaseAmount, &shop_facades::inA
 KIV_LUA_CLASS_FUNCTION(ResourcesShop, getInAppPurchaseOldAmount, &shop_facades::inAppOldAmount);
 KIV_LUA_CLASS_FUNCTION(ResourcesShop, getInAppPurchasePrice, &shop_facades::inAppPrice);
 
-KIV_LUA_REGISTER_CLASS(CorporationCrystalsShop);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(CorporationCrystalsShop, classFunctions);
 KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, getPacksCount, &CorporationInfo::getPacksCount);
 KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, getPackName, &CorporationInfo::getPackName);
 KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, getPackAmount, &shop_facades::packAmount);
@@ -136,6 +136,6 @@ KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, getPackFreeAmount, &shop_facades
 KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, canBuyPack, &shop_facades::canBuyPack);
 KIV_LUA_CLASS_FUNCTION(CorporationCrystalsShop, buyPack, &shop_facades::buyPack);
 
-KIV_LUA_REGISTER_CLASS(ModulesInventoryHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ModulesInventoryHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(ModulesInventoryHelper, getBaseInventory, &shop_facades::baseInventory);
 KIV_LUA_CLASS_FUNCTION(ModulesInventoryHelper, getAttackerInventory, &shop_facades::attackerInventory);

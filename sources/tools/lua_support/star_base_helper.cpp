@@ -153,7 +153,7 @@ using star_base_helper::Strict;
 namespace sbh = star_base_helper;
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(StarBaseHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(StarBaseHelper, classFunctions);
 
 // The star base and its state.
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getMode, &sbh::getMode);

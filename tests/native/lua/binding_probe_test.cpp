@@ -64,9 +64,9 @@ KIV_LUA_ENUM_RANGE(binding_probe_test::Kind, binding_probe_test::Kind::first, bi
 namespace binding_probe_test {
 namespace {
 
-KIV_LUA_REGISTER_CLASS(ProbeBase);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ProbeBase, memberOwned);
 KIV_LUA_METHOD(ProbeBase, baseId, &ProbeBase::baseId);
-KIV_LUA_REGISTER_CLASS(Probe);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Probe, memberOwned);
 KIV_LUA_METHOD(Probe, truncate, &Probe::truncate);
 KIV_LUA_METHOD(Probe, asUint, &Probe::asUint);
 KIV_LUA_METHOD(Probe, flag, &Probe::flag);
@@ -90,10 +90,10 @@ KIV_LUA_METHOD_OR(Probe, touchOrNothing, &Probe::touch, noop);
 KIV_LUA_CLASS_FUNCTION(Probe, make, &makeProbe);
 // One native operation under two names: two wrappers.
 KIV_LUA_METHOD(Probe, truncateAgain, &Probe::truncate);
-KIV_LUA_REGISTER_CLASS(ProbeChild);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ProbeChild, memberOwned);
 KIV_LUA_METHOD(ProbeChild, truncate, &Probe::truncate);
-KIV_LUA_REGISTER_CLASS(Twin);
-KIV_LUA_REGISTER_CLASS(Stranger);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Twin, memberOwned);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Stranger, memberOwned);
 
 Probe gProbe;
 ProbeBase gBase;

@@ -63,16 +63,16 @@ int add(int a, int b) {
 }
 void nothing() {}
 
-KIV_LUA_REGISTER_CLASS(Gadget);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Gadget, memberOwned);
 KIV_LUA_METHOD(Gadget, get, &Gadget::get);
 KIV_LUA_METHOD(Gadget, set, &Gadget::set);
 KIV_LUA_METHOD(Gadget, scale, &Gadget::scale);
 KIV_LUA_METHOD(Gadget, label, &label);
 KIV_LUA_METHOD(Gadget, sumWith, &sumWith);
 KIV_LUA_CLASS_FUNCTION(Gadget, first, &pickFirst);
-KIV_LUA_REGISTER_CLASS(Other);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Other, memberOwned);
 KIV_LUA_CLASS_FUNCTION(Other, make, &pickFirst);
-KIV_LUA_REGISTER_CLASS(Tally);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Tally, memberOwned);
 KIV_LUA_METHOD(Tally, n, &tallyN);
 
 } // namespace

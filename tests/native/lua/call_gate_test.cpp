@@ -106,6 +106,42 @@ TEST_F(CallGateTest, AScriptErrorInsideABoundCallLeavesTheDepthAsItWas) {
     EXPECT_EQ(gEnded, std::vector<std::string>{"first"});
 }
 
+// A script's own protected call catches an error that longjmped past a bound call's scope: after
+// it returns, the depth is what it was before it, so the end of the outer call is the safe point.
+TEST_F(CallGateTest, AScriptsOwnProtectedCallPutsTheDepthBack) {
+    lua_State* L = luaKiv::getLuaState();
+    lua_register(L, "holdAndRaise", [](lua_State* L) -> int {
+        new (lua_newuserdata(L, sizeof(luaKiv::CallScope))) luaKiv::CallScope; // never ended
+        return luaL_error(L, "raised under a held scope");
+    });
+    lua_register(L, "callDepth", [](lua_State* L) -> int {
+        lua_pushinteger(L, luaKiv::getCallDepth());
+        return 1;
+    });
+    const struct Case {
+        const char* name;
+        const char* call; // answers false: the error was caught
+    } cases[] = {
+        {"pcall", "pcall(holdAndRaise)"},
+        {"xpcall", "xpcall(holdAndRaise, function(e) return e end)"},
+        {"coroutine.resume", "coroutine.resume(coroutine.create(holdAndRaise))"},
+    };
+    for (const Case& c : cases) {
+        gEnded.clear();
+        ASSERT_TRUE(run(std::string("local before = callDepth()\n"
+                                    "local ok = ") +
+                        c.call +
+                        "\n"
+                        "assert(not ok, 'caught')\n"
+                        "raisedBy = callDepth() - before\n"
+                        "assert(endLaterForTest(0), 'waits for the outer call')"))
+            << c.name << ": " << mLastError;
+        EXPECT_EQ(eval("raisedBy"), "0") << c.name;
+        EXPECT_EQ(luaKiv::getCallDepth(), 0) << c.name;
+        EXPECT_EQ(gEnded, std::vector<std::string>{"first"}) << c.name << ": ended at the outer call's end";
+    }
+}
+
 struct Owned {
     static int freed;
 

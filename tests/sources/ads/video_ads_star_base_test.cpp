@@ -156,6 +156,30 @@ TEST_F(VideoAdsStarBaseTest, AVideoThatEndsBeforeItsShowReturnsStillRewards) {
     }
 }
 
+// The scripts told of a reward start the next video: it keeps its own pending reward and earns it.
+TEST_F(VideoAdsStarBaseTest, AVideoStartedByTheRewardsHandlerKeepsItsReward) {
+    StarBase* base = ownBase();
+    preload();
+    test::SpeedUpLog::calls.clear();
+    ads.nextResult = 1;
+    ASSERT_TRUE(run("GUICallbackCenter.onSpeedUpUpgradeForVideoAd = function(...)\n"
+                    "  table.insert(gui, 'upgrade')\n"
+                    "  nextShown = video_ads_showVideoAdForUnitsProductionSpeedUp(5)\n"
+                    "end"));
+    EXPECT_EQ(eval("video_ads_showVideoAdForBuildingUpgradeSpeedUp(2)"), "true");
+    ads.pump(); // the first video ends; its handler starts the second
+    EXPECT_EQ(eval("nextShown"), "true");
+    EXPECT_EQ(speedUps(), "upgrade 2 900");
+    EXPECT_EQ(video_ads::getPendingKind(), video_ads::akUnits);
+    EXPECT_TRUE(video_ads::isShowingVideoAd());
+    preload();
+    ads.pump(); // the second video ends
+    EXPECT_EQ(speedUps(), "upgrade 2 900;units 5 900");
+    EXPECT_EQ(base->getVideoWatchCount(), 2);
+    EXPECT_EQ(video_ads::getPendingKind(), video_ads::numAdKinds);
+    EXPECT_FALSE(video_ads::isShowingVideoAd());
+}
+
 TEST_F(VideoAdsStarBaseTest, OnlyTheOwnBaseOffersAndPreloadsVideos) {
     current(ProfileBuilder(pd::MODE_GUEST).modeRecords().build());
     preload();

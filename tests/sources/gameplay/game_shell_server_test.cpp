@@ -6,6 +6,7 @@
 
 #include "native/core/app_state.h"
 #include "native/core/memory.h"
+#include "native/game/gamesprite/gamesprite.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/core/call_gate.h"
@@ -1020,6 +1021,39 @@ TEST_F(GameShellServerTest, TheShutdownsScriptsCannotShutItDownAgainOrSwitch) {
             EXPECT_TRUE(mAsserts->expressions().empty());
             ASSERT_TRUE(settle());
         }
+}
+
+// An effect's finish listener that shuts the game down clears the effects queue the effect runs
+// in: every effect ends at once and is freed once the queue's run is through.
+TEST_F(GameShellServerTest, AnEffectsFinishListenerMayShutTheGameDown) {
+    ASSERT_TRUE(vary::createQueue(game::kGameEffectsQueue, vary::QueueInfo{64, 0.0f, 1.0f, "effects"}));
+    GameSprite::init(game::kGameEffectsQueue);
+    ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
+    startGame();
+    journal();
+    const int sprites = Sprite::getNumObtained();
+    ASSERT_TRUE(run(R"(
+        local t = createGameSpriteTemplate("burst", 1)
+        t:addMaterial(Material:get("map_tile_0"))
+        finished = 0
+        local o = createGameObject("burst")
+        o:getLuaObj().onGameSpriteFinish = function()
+            finished = finished + 1
+            gameShutdown()
+        end
+        for i = 1, 3 do gamesprite_setGameLuaObjectAsListener(t:obtain(), o) end
+    )")) << mLastError;
+    ASSERT_EQ(vary::getNumObjects(game::kGameEffectsQueue), 3);
+    vary::update(0.016f);
+    EXPECT_FALSE(game::isInited());
+    EXPECT_EQ(eval("finished"), "1");
+    EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
+    EXPECT_EQ(vary::getNumObjects(game::kGameEffectsQueue), 0);
+    EXPECT_EQ(Sprite::getNumObtained(), sprites);
+    EXPECT_TRUE(mAsserts->expressions().empty());
+    ASSERT_TRUE(settle());
+    GameSprite::shutdown();
+    vary::destroyQueue(game::kGameEffectsQueue);
 }
 
 // Listening to the input again, or a space switch while the shell already waits for a base,

@@ -3,7 +3,9 @@
 // own base's answer, a frame (the shell's deferred start runs "GameLogicInit"), the scene build
 // (every map object's "LuaCreateGameObject", "setupWithAPI" and "establishHere"), a special offer's
 // purchase or free gift answered by the server, a store purchase credited through the fake store,
-// a video ad's reward through the fake ad network, "gameShutdown" and "requestSpaceStarBase".
+// a video ad's reward through the fake ad network, "gameShutdown", "requestSpaceStarBase", and a
+// particle or an effect whose listener is a map object of the scene (its finish calls the object's
+// script).
 // Every hook and handler call is answered by the fuzzer.
 //
 // `make test` runs the fixed seeds below; ScriptFuzzShellTest.NewSeed runs KIV_SCRIPT_FUZZ_SEED
@@ -19,6 +21,9 @@
 #include "native/graphics/render/texture.h"
 #include "native/common/video_ads_service.h"
 #include "sources/ads/video_ads.h"
+#include "native/game/gamesprite/gamespritetemplate.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/map/map.h"
 #include "sources/gameplay/shell/shell.h"
 #include "sources/tools/popup_queue.h"
 #include "tests/sources/ads/ad_placements.h"
@@ -40,10 +45,13 @@ using test::ScriptFuzzer;
 
 // The seeds `make test` runs, each of kFixedSteps steps, with the answers of kFixedAnswers (bits as
 // KIV_SCRIPT_FUZZ_ANSWERS: 1 ends the object whose method runs, 2 asks for another base from a
-// callback, 4 runs the entries); `make fuzz` runs them all.
+// callback, 4 runs the entries, 16 clears a queue of game sprites from a callback); `make fuzz`
+// runs them all.
 constexpr uint32_t kFixedSeeds[] = {1, 2, 3};
 constexpr int kFixedSteps = 1500;
-constexpr uint32_t kAllAnswers = 7;
+constexpr uint32_t kClearSpriteQueueAnswer = 16;
+constexpr int kParticlesQueue = 15;
+constexpr uint32_t kAllAnswers = 7 | kClearSpriteQueueAnswer;
 constexpr uint32_t kFixedAnswers = kAllAnswers;
 
 // The game logic of the fuzzed shell: every hook it does not define answers through the fuzzer.
@@ -126,6 +134,10 @@ protected:
         for (const char* path : kOfferPaths)
             server().setHandler(path,
                                 [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
+        // The effects' and the particles' queues, as the program's start makes them.
+        ASSERT_TRUE(vary::createQueue(game::kGameEffectsQueue, {256, 0.0f, 1.0f, "VARY_GAME_EFFECTS_QUEUE"}));
+        ASSERT_TRUE(vary::createQueue(kParticlesQueue, {256, 0.0f, 1.0f, "VARY_PARTICLES_QUEUE"}));
+        GameSprite::init(game::kGameEffectsQueue);
         game::ShellServices services;
         services.isAppActive = [] { return true; };
         services.createMapObjects = game::programServices().createMapObjects;
@@ -135,6 +147,8 @@ protected:
         ScriptFuzzer::unhookGlobals(luaKiv::getLuaState());
         if (mOwned != LUA_NOREF) test::freeOwnedIn(luaKiv::getLuaState(), mOwned); // as their scripts would
         game::stop();
+        vary::destroyQueue(kParticlesQueue);
+        vary::destroyQueue(game::kGameEffectsQueue);
         GameSpriteTemplate::removeAll(); // the templates the calls registered
         gameAPI::profile::releaseStarBase();
         settle();
@@ -253,8 +267,28 @@ protected:
                  settle();
              }},
             {"gameShutdown", [this, L] { mFuzzer->callGlobal(L, "gameShutdown", ""); }},
+            {"a particle or an effect told to a map object", [this] { addListenedSprite(); }},
             {"requestSpaceStarBase", [this, L] { mFuzzer->callGlobal(L, "requestSpaceStarBase", ""); }},
         };
+    }
+
+    // A particle or an effect of the map's first tile whose listener is a map object of the scene.
+    void addListenedSprite() {
+        unsigned count = 0;
+        Vary** objects = map::getGameObjects(&count);
+        if (!objects || count == 0) return;
+        GameLuaObject* object = map::toGameObject(objects[mFuzzer->random(count)]);
+        if (!object) return;
+        const bool particle = mFuzzer->chance(50);
+        const char* name = particle ? "fuzz_particle" : "fuzz_effect";
+        GameSpriteTemplate* recipe = GameSpriteTemplate::get(name);
+        if (!recipe) {
+            recipe = GameSpriteTemplate::create(name, 1, gsfOwnsSprite, particle ? kParticlesQueue : -1);
+            if (!recipe) return;
+            recipe->addMaterial(Material::get("map_tile_0"));
+        }
+        mFuzzer->trace(std::string(name) + " told to a map object");
+        if (GameSprite* sprite = recipe->obtain()) object->listenTo(sprite);
     }
 
     void runAndCheck(uint32_t seed, int steps, uint32_t answers) {
@@ -277,6 +311,7 @@ protected:
         ScriptFuzzer::Answers chosen;
         chosen.endWhatRuns = (answers & 1) != 0;
         chosen.requestStarBase = (answers & 2) != 0;
+        chosen.clearSpriteQueue = (answers & kClearSpriteQueueAnswer) != 0;
         mFuzzer = std::make_unique<ScriptFuzzer>(std::move(hooks), chosen);
         mFuzzer->installCallback(L);
         ASSERT_TRUE(run("fuzzHandler = setmetatable({}, fuzzAnswer)"));

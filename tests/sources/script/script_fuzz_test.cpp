@@ -28,13 +28,16 @@ constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
 constexpr int kFixedSteps = 3000;
 
 // The answers of the fixed seeds (bits as KIV_SCRIPT_FUZZ_ANSWERS): every one.
-constexpr uint32_t kFixedAnswers = 3;
+constexpr uint32_t kClearSpriteQueueAnswer = 16;
+constexpr uint32_t kFixedAnswers = 3 | kClearSpriteQueueAnswer;
 
-// The callback answers as bits (1: end what runs, 2: ask for another base); all by default.
+// The callback answers as bits (1: end what runs, 2: ask for another base, 16: clear a queue of
+// game sprites); all by default.
 inline ScriptFuzzer::Answers fuzzAnswers(uint32_t bits) {
     ScriptFuzzer::Answers answers;
     answers.endWhatRuns = (bits & 1) != 0;
     answers.requestStarBase = (bits & 2) != 0;
+    answers.clearSpriteQueue = (bits & kClearSpriteQueueAnswer) != 0;
     return answers;
 }
 
@@ -216,7 +219,7 @@ TEST_F(ScriptFuzzTest, NewSeed) {
     if (!seedText || !*seedText) GTEST_SKIP() << "KIV_SCRIPT_FUZZ_SEED is not set";
     runAndCheck("ScriptFuzzTest.NewSeed", ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_SEED", 1),
                 int(ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_STEPS", 20000)),
-                ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", 3));
+                ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", kFixedAnswers));
 }
 
 } // namespace script_fuzz_test

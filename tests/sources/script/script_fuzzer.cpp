@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -39,6 +40,7 @@ constexpr size_t kTraceLength = 48;
 constexpr int kEntryPercent = 8;        // steps that start with one of the test's native entries
 constexpr int kEndWhatRunsPercent = 10; // callbacks that end the object whose method runs
 constexpr int kRequestPercent = 3;      // callbacks that ask for another star base
+constexpr int kClearSpritesPercent = 4; // callbacks that clear a queue of game sprites
 
 // Global functions the fuzzer calls only as requests: they end the star base or the scene.
 const std::set<std::string> kRequests = [] {
@@ -583,6 +585,40 @@ void ScriptFuzzer::requestStarBase(lua_State* L) {
     invoke(L, *request, count + 1, *request + "('p2'" + (count ? ", " + args : "") + ")");
 }
 
+// Ends game sprites from inside a callback, the one whose listener runs among them: clears the
+// particles' queue, or shuts the game down (its teardown clears the effects' and the map's), or
+// sends a template's next sprites to another queue (the map's, the effects', the particles' or the
+// tools').
+void ScriptFuzzer::clearSpriteQueue(lua_State* L) {
+    const int top = lua_gettop(L);
+    const uint32_t pick = random(3);
+    if (pick < 2) {
+        const char* clear = pick == 0 ? "removeAllParticles" : "gameShutdown";
+        lua_getglobal(L, clear);
+        invoke(L, clear, 0, std::string(clear) + "()");
+        lua_settop(L, top);
+        return;
+    }
+    lua_getglobal(L, "GameSpriteTemplate");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_getfield(L, -1, "setQueue");
+    lua_remove(L, -2);
+    std::string self;
+    if (!pushPoolObject(L, "GameSpriteTemplate", &self)) {
+        lua_settop(L, top);
+        return;
+    }
+    static const int kQueues[] = {11, 12, 15, 16};
+    const int queue = kQueues[random(uint32_t(std::size(kQueues)))];
+    lua_pushinteger(L, queue);
+    invoke(L, "GameSpriteTemplate.setQueue", 2,
+           "GameSpriteTemplate.setQueue(" + self + ", " + std::to_string(queue) + ")");
+    lua_settop(L, top);
+}
+
 // A class that has methods and an object in the pool, mostly one not reached yet.
 std::string ScriptFuzzer::pickClass() {
     std::vector<std::string> candidates;
@@ -622,8 +658,9 @@ void ScriptFuzzer::operate(bool nested) {
     }
 }
 
-// Every script callback: while the step's budget lasts, maybe an end of what runs or a request for
-// another base, then a few more operations; then an answer of a random kind.
+// Every script callback: while the step's budget lasts, maybe an end of what runs, a request for
+// another base or a clear of a sprites' queue, then a few more operations; then an answer of a
+// random kind.
 int ScriptFuzzer::onCallback(lua_State* L) {
     auto* self = static_cast<ScriptFuzzer*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (self->idle()) return 0; // outside the run: setting up or tearing down
@@ -641,6 +678,8 @@ int ScriptFuzzer::onCallback(lua_State* L) {
         const bool late = self->mStep > self->mSteps / 3;
         if (self->mAnswers.endWhatRuns && late && self->chance(kEndWhatRunsPercent)) self->endWhatRuns(L);
         if (self->mAnswers.requestStarBase && late && self->chance(kRequestPercent)) self->requestStarBase(L);
+        if (self->mAnswers.clearSpriteQueue && late && self->chance(kClearSpritesPercent))
+            self->clearSpriteQueue(L);
         for (int i = 0, n = int(self->random(3)) + 1; i < n; ++i)
             self->operate(true);
         --self->mDepth;

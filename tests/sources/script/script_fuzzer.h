@@ -43,6 +43,9 @@ public:
     struct Answers {
         bool endWhatRuns = true;     // end the object whose method the current operation runs
         bool requestStarBase = true; // ask for another star base from inside a callback
+        // Clear a queue of game sprites from inside a callback (the sprite whose listener runs
+        // among them), or move a template's next sprites to another queue.
+        bool clearSpriteQueue = true;
     };
 
     ScriptFuzzer(Hooks hooks, Answers answers);
@@ -104,6 +107,7 @@ private:
     void callMethod(lua_State* L, const std::string& className, const std::string& method);
     void endWhatRuns(lua_State* L);
     void requestStarBase(lua_State* L);
+    void clearSpriteQueue(lua_State* L);
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);

@@ -30,7 +30,7 @@ template <double (*Info)(int)> float levelInfo(int level) {
 } // namespace
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(PremiumAdvisor);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PremiumAdvisor, memberOwned);
 KIV_LUA_METHOD(PremiumAdvisor, canBuyTimeLeft, &PremiumAdvisor::canBuyTimeLeft);
 KIV_LUA_METHOD(PremiumAdvisor, canExchangeResource, &PremiumAdvisor::canExchangeResource);
 KIV_LUA_CLASS_FUNCTION(PremiumAdvisor, debugBuy, &debugBuy);

@@ -4,7 +4,7 @@ using gameAPI::Artifact;
 using gameAPI::ArtifactList;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(Artifact);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Artifact, memberOwned);
 KIV_LUA_METHOD(Artifact, getType, &Artifact::getType);
 KIV_LUA_METHOD(Artifact, getUID, &Artifact::getUID);
 KIV_LUA_METHOD_AS(Artifact, getLevel, &Artifact::getLevel, luaKiv::Unsigned());
@@ -29,7 +29,7 @@ KIV_LUA_CLASS_FUNCTION(Artifact, getInfo_isAvailableForUnit, &Artifact::getInfo_
 KIV_LUA_CLASS_FUNCTION(Artifact, getInfo_isAvailableForHero, &Artifact::getInfo_isAvailableForHero);
 KIV_LUA_CLASS_FUNCTION(Artifact, getInfo_isAvailableForTower, &Artifact::getInfo_isAvailableForTower);
 
-KIV_LUA_REGISTER_CLASS(ArtifactList);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(ArtifactList, memberOwned);
 KIV_LUA_METHOD(ArtifactList, getArtifactsCount, &ArtifactList::getArtifactsCount);
 KIV_LUA_METHOD(ArtifactList, getArtifactByIndex, &ArtifactList::getArtifactByIndex);
 KIV_LUA_METHOD(ArtifactList, getArtifactByUID, &ArtifactList::getArtifactByUID);

@@ -37,7 +37,7 @@ constexpr EnumEntry kAttackEnums[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(AttackInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(AttackInfo, memberOwned);
 // Status and timers.
 KIV_LUA_METHOD(AttackInfo, startPreview, &AttackInfo::startPreview);
 KIV_LUA_METHOD(AttackInfo, goToBattle, &AttackInfo::goToBattle);

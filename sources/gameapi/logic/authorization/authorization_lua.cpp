@@ -21,7 +21,7 @@ uint32_t offerRemainTime(Authorization& authorization) {
 using gameAPI::Authorization;
 
 // clang-format off
-KIV_LUA_REGISTER_CLASS(Authorization);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Authorization, memberOwned);
 KIV_LUA_METHOD(Authorization, applyOffer, &Authorization::applyOffer);
 KIV_LUA_METHOD(Authorization, isLoggedIn, &Authorization::isLoggedIn);
 KIV_LUA_METHOD(Authorization, isOfferAvaliable, &Authorization::isOfferAvaliable);

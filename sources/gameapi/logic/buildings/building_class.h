@@ -9,4 +9,8 @@
     public:                                                                                                  \
         Name(uint32_t uid, StarBase* starBase) : Parent(uid, starBase) {}                                    \
         BuildingType getBuildingType() const override { return kind; }                                       \
+                                                                                                             \
+    protected:                                                                                               \
+        friend class luaKiv::SafeDelete;                                                                     \
+        ~Name() override = default;                                                                          \
     };

@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 namespace gameAPI {
 
 namespace {
 
 template <class Kind> Building* make(uint32_t uid, StarBase* starBase) {
+    static_assert(!std::is_destructible_v<Kind>, "a building is freed through release only");
     return new Kind(uid, starBase);
 }
 

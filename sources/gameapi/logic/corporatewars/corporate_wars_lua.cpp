@@ -60,7 +60,7 @@ constexpr EnumEntry kWarStatus[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(CorporateWars);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(CorporateWars, memberOwned);
 KIV_LUA_METHOD(CorporateWars, requestStartWar, &CorporateWars::requestStartWar);
 KIV_LUA_METHOD(CorporateWars, requestWarRating, &CorporateWars::requestWarRating);
 KIV_LUA_METHOD(CorporateWars, requestWarStatus, &CorporateWars::requestWarStatus);
@@ -95,7 +95,7 @@ KIV_LUA_METHOD(CorporateWars, needShowInHUD, &needShowInHUD);
 KIV_LUA_METHOD(CorporateWars, warFinish, &warFinish);
 KIV_LUA_ENUMS(kWarStatus);
 
-KIV_LUA_REGISTER_CLASS(CorporateWars_LogoInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(CorporateWars_LogoInfo, memberOwned);
 KIV_LUA_METHOD(CorporateWars_LogoInfo, bg, &logoBg);
 KIV_LUA_METHOD(CorporateWars_LogoInfo, fg, &logoFg);
 KIV_LUA_METHOD(CorporateWars_LogoInfo, shape, &logoShape);

@@ -19,7 +19,7 @@ unsigned corporationTrophies(CorporationInfo& info) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(CorporationInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(CorporationInfo, memberOwned);
 KIV_LUA_METHOD(CorporationInfo, addCorporationCrystals, &CorporationInfo::addCorporationCrystals);
 KIV_LUA_METHOD(CorporationInfo, getCorporationCrystals, &CorporationInfo::getCorporationCrystals);
 KIV_LUA_METHOD(CorporationInfo, getExp, &corporationExp);

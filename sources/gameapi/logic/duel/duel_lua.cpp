@@ -36,7 +36,7 @@ DuelState* duelHistory(DuelInfo& info, int index) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(DuelInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(DuelInfo, memberOwned);
 KIV_LUA_METHOD(DuelInfo, getCurrentDuelState, &currentDuelState);
 KIV_LUA_METHOD(DuelInfo, getCurrentDuelStatus, &DuelInfo::getCurrentDuelStatus);
 KIV_LUA_METHOD(DuelInfo, getCurrentWins, &DuelInfo::getCurrentWins);
@@ -54,7 +54,7 @@ KIV_LUA_METHOD(DuelInfo, requestCurrentDuelState, &DuelInfo::requestCurrentDuelS
 KIV_LUA_METHOD(DuelInfo, requestDuelHistory, &DuelInfo::requestDuelHistory);
 KIV_LUA_METHOD(DuelInfo, requestSearch, &DuelInfo::requestSearch);
 
-KIV_LUA_REGISTER_CLASS(DuelState);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(DuelState, memberOwned);
 KIV_LUA_METHOD(DuelState, getConfigReward_Antimatter, &duelConfigReward<&Reward::antimatter>);
 KIV_LUA_METHOD(DuelState, getConfigReward_Crystals, &duelConfigReward<&Reward::crystals>);
 KIV_LUA_METHOD(DuelState, getConfigReward_IsModule, &duelConfigReward<&Reward::isModule>);

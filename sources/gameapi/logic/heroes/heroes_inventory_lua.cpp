@@ -6,7 +6,7 @@ luaKiv::ObjectHandle gameAPI::attachForScripts(HeroesInventory* inventory) {
 
 using gameAPI::HeroesInventory;
 
-KIV_LUA_REGISTER_CLASS(HeroesInventory);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(HeroesInventory, memberOwned);
 KIV_LUA_METHOD(HeroesInventory, canUnlockHero, &HeroesInventory::canUnlockHero);
 KIV_LUA_METHOD(HeroesInventory, getFreeAttackerSlot, &HeroesInventory::getFreeAttackerSlot);
 KIV_LUA_METHOD_AS(HeroesInventory, getHeroCardNum, &HeroesInventory::getHeroCardNum, luaKiv::Unsigned(int));

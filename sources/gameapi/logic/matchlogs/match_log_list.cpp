@@ -127,11 +127,14 @@ void MatchLogList::onEventImpl(uint8_t eventId, void* data) {
     list->mRequests[type] = nullptr;
     list->answer(type, response->data, response->dataSize, response->status);
     if (!list->mRequests[ltAttack] && !list->mRequests[ltDefence]) {
-        if (!gTable.empty() && !gFunction.empty())
-            luaKiv::callLuaProc(gTable.c_str(), gFunction.c_str());
-        else if (!gFunction.empty())
-            luaKiv::callLuaProc(nullptr, gFunction.c_str());
+        // Taken first: a request the callback makes again keeps the callback it names.
+        const SimpleString<64> table = gTable;
+        const SimpleString<64> function = gFunction;
         abortCallBack();
+        if (!table.empty() && !function.empty())
+            luaKiv::callLuaProc(table.c_str(), function.c_str());
+        else if (!function.empty())
+            luaKiv::callLuaProc(nullptr, function.c_str());
     }
     dropPending(1);
 }

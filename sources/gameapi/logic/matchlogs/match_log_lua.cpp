@@ -70,7 +70,7 @@ int getNumNewLogs(int type) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(MatchLog);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MatchLog, memberOwned);
 KIV_LUA_METHOD(MatchLog, getMatchId, &MatchLog::getMatchId);
 KIV_LUA_METHOD(MatchLog, getTime, &MatchLog::getTime);
 KIV_LUA_METHOD(MatchLog, getStartTime, &MatchLog::getStartTime);
@@ -146,7 +146,7 @@ KIV_LUA_METHOD(MatchLog, recreateUnitsForCorporationCrystals, &MatchLog::recreat
 KIV_LUA_METHOD(MatchLog, recreateUnitsForCrystals, &MatchLog::recreateUnitsForCrystals);
 KIV_LUA_METHOD(MatchLog, recreateUnitsForResource, &MatchLog::recreateUnitsForResource);
 
-KIV_LUA_REGISTER_CLASS(MatchLogsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MatchLogsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(MatchLogsHelper, makeMatchLogsRequest, &makeMatchLogsRequest);
 KIV_LUA_CLASS_FUNCTION(MatchLogsHelper, abortCallBack, &MatchLogList::abortCallBack);
 KIV_LUA_CLASS_FUNCTION(MatchLogsHelper, getNum, &getNum);

@@ -1,3 +1,3 @@
 #include "sources/gameapi/logic/miniboosts/mini_boosts_lua.h"
 
-KIV_LUA_REGISTER_CLASS(gameAPI::MiniBoosts);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(gameAPI::MiniBoosts, memberOwned);

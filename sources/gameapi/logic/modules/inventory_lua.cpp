@@ -5,7 +5,7 @@
 
 using gameAPI::Inventory;
 
-KIV_LUA_REGISTER_CLASS(Inventory);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Inventory, memberOwned);
 KIV_LUA_METHOD_AS(Inventory, getNumModules, &Inventory::getNumModules, unsigned());
 KIV_LUA_METHOD(Inventory, getModule, &Inventory::getModule);
 KIV_LUA_METHOD_AS(Inventory, getModuleByUID, &Inventory::getModuleByUID, gameAPI::Module*(unsigned));

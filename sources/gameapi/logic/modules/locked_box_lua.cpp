@@ -2,4 +2,4 @@
 
 using gameAPI::LockedBox;
 
-KIV_LUA_REGISTER_CLASS(LockedBox);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(LockedBox, memberOwned);

@@ -34,7 +34,7 @@ constexpr EnumEntry kModuleEnums[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(Module);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Module, memberOwned);
 KIV_LUA_METHOD_AS(Module, getUID, &Module::getUID, unsigned());
 KIV_LUA_METHOD(Module, getType, &Module::getType);
 KIV_LUA_METHOD(Module, getTier, &Module::getTier);

@@ -14,7 +14,7 @@ constexpr EnumEntry kSupplyPackSlotTypes[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(Packs);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Packs, memberOwned);
 KIV_LUA_CLASS_FUNCTION(Packs, getPacksCount, &Packs::getPacksCount);
 KIV_LUA_CLASS_FUNCTION(Packs, getPackName, &Packs::getPackName);
 KIV_LUA_CLASS_FUNCTION(Packs, getPackCost, &Packs::getPackCost);

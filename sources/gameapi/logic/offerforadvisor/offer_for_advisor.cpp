@@ -132,7 +132,7 @@ constexpr luaKiv::EnumEntry kOfferKinds[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(OfferForAdvisor);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(OfferForAdvisor, memberOwned);
 KIV_LUA_METHOD(OfferForAdvisor, clearCountdowns, &OfferForAdvisor::clearCountdowns);
 KIV_LUA_METHOD(OfferForAdvisor, getMinePercent, &OfferForAdvisor::getMinePercent);
 KIV_LUA_METHOD(OfferForAdvisor, getNeedShow, &OfferForAdvisor::getNeedShow);

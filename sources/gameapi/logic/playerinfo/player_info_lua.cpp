@@ -33,7 +33,7 @@ const char* rankName(int rank) {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(PlayerInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerInfo, memberOwned);
 KIV_LUA_METHOD(PlayerInfo, getName, &PlayerInfo::getName);
 KIV_LUA_METHOD(PlayerInfo, getExp, &PlayerInfo::getExp);
 KIV_LUA_METHOD(PlayerInfo, getRank, &PlayerInfo::getRank);
@@ -57,14 +57,14 @@ KIV_LUA_METHOD(PlayerInfo, setPlayerName, &PlayerInfo::setPlayerName);
 KIV_LUA_METHOD(PlayerInfo, selectCountry, &PlayerInfo::selectCountry);
 KIV_LUA_METHOD(PlayerInfo, receiveCrystalsForCorporationJoin, &PlayerInfo::receiveCrystalsForCorporationJoin);
 
-KIV_LUA_REGISTER_CLASS(PlayerLeague);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerLeague, memberOwned);
 KIV_LUA_METHOD(PlayerLeague, getLeagueId, &PlayerLeague::getLeagueId);
 KIV_LUA_METHOD(PlayerLeague, getLastLeagueId, &PlayerLeague::getLastLeagueId);
 KIV_LUA_METHOD(PlayerLeague, isPlayerSee, &PlayerLeague::isPlayerSee);
 KIV_LUA_METHOD(PlayerLeague, setPlayerSee, &PlayerLeague::setPlayerSee);
 KIV_LUA_METHOD(PlayerLeague, update, &PlayerLeague::update);
 
-KIV_LUA_REGISTER_CLASS(PlayerRank);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerRank, memberOwned);
 KIV_LUA_METHOD(PlayerRank, currentRank, &rankCurrent);
 KIV_LUA_METHOD(PlayerRank, currentMedals, &rankMedals);
 KIV_LUA_METHOD(PlayerRank, nextMedals, &rankMedals);
@@ -75,7 +75,7 @@ KIV_LUA_METHOD(PlayerRank, setRank, &rankSetRank);
 KIV_LUA_METHOD(PlayerRank, setMedals, &rankSetMedals);
 KIV_LUA_METHOD(PlayerRank, setGoldNick, &rankSetGold);
 
-KIV_LUA_REGISTER_CLASS(PlayerRating);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerRating, memberOwned);
 KIV_LUA_METHOD(PlayerRating, getRank, &PlayerRating::getRank);
 KIV_LUA_METHOD_AS(PlayerRating, getMedals, &PlayerRating::getMedals, luaKiv::Unsigned());
 KIV_LUA_METHOD(PlayerRating, isNickGold, &PlayerRating::isNickGold);

@@ -8,7 +8,7 @@ luaKiv::ObjectHandle gameAPI::attachForScripts(PlayerRewardItem* item) {
 
 using gameAPI::PlayerRewardItem;
 
-KIV_LUA_REGISTER_CLASS(PlayerRewardItem);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(PlayerRewardItem, memberOwned);
 KIV_LUA_METHOD(PlayerRewardItem, getRewardItemType, &PlayerRewardItem::getRewardItemType);
 KIV_LUA_METHOD(PlayerRewardItem, getCount, &PlayerRewardItem::getCount);
 KIV_LUA_METHOD(PlayerRewardItem, getModule, &PlayerRewardItem::getModule);

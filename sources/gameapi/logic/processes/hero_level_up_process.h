@@ -22,6 +22,10 @@ public:
 protected:
     bool currentLevel(int type, int* level) const override;
     int durationOf(int type, int level) const override;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~HeroLevelUpProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -31,6 +31,10 @@ protected:
 private:
     int mHeroType;
     int mHeroId = -1;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~HeroRepairProcess() override = default;
 };
 
 } // namespace gameAPI

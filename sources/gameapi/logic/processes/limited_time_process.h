@@ -19,6 +19,10 @@ public:
     void complete() override;
     // Elapsed time and duration of the record; no drone.
     bool load(const game_logic::builds::LimitedTimeProcess& record);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~LimitedTimeProcess() override = default;
 };
 
 } // namespace gameAPI

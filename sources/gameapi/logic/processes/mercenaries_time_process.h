@@ -25,6 +25,10 @@ public:
 private:
     float mRemaining = 0.0f;
     int mDuration = 0;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~MercenariesTimeProcess() override = default;
 };
 
 } // namespace gameAPI

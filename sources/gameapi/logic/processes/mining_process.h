@@ -24,6 +24,10 @@ public:
 private:
     float mPendingTime = 0.0f;
     int mBoostTimeRemained = 0;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~MiningProcess() override = default;
 };
 
 } // namespace gameAPI

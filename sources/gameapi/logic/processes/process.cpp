@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace gameAPI {
 
@@ -32,6 +33,7 @@ const char* const names[] = {
     "HeroLevelUp",   "HeroRepair",  "numProcessTypes"};
 
 template <class Kind> Process* makeOf(StarBase* starBase, BaseObject* owner) {
+    static_assert(!std::is_destructible_v<Kind>, "a process is freed through release only");
     return new Kind(starBase, owner);
 }
 

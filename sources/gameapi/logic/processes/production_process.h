@@ -111,6 +111,10 @@ private:
     bool mProductionInProgress = false;
     uint32_t mStartTime;
     const ProductionKind& mKind;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~ProductionProcess() override = default;
 };
 
 } // namespace gameAPI

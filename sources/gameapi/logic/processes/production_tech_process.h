@@ -29,6 +29,10 @@ protected:
 
 private:
     TechCenter* techCenter() const;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~ProductionTechProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -41,6 +41,10 @@ protected:
 private:
     StarPort* starPort() const;
     static StarPort* sNextStarPort;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~ProductionUnitProcess() override = default;
 };
 
 } // namespace gameAPI

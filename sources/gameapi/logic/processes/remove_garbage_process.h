@@ -18,6 +18,10 @@ public:
     void complete() override;
     // False without a record.
     bool load(const game_logic::garbage::RemoveGarbageProcess* record);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~RemoveGarbageProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -43,6 +43,10 @@ protected:
 
 private:
     const ResearchKind& mKind;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~ResearchProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -18,6 +18,10 @@ public:
     // Seconds truncated toward zero, kept within 0 and INT32_MAX.
     void setDuration(float seconds);
     bool load(const game_logic::builds::UpgradeStarShipProcess& record);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~StarPortShipUpgradeProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -32,6 +32,10 @@ protected:
 
     float mElapsed = 0.0f;
     int mDuration = 0;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~TimedProcess() override = default;
 };
 
 } // namespace gameAPI

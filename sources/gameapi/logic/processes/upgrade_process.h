@@ -22,6 +22,10 @@ public:
     // The times and drone of the building's or the space tile's record.
     bool load(const game_logic::builds::BuildUpgradeProcess& record);
     bool load(const game_logic::space_tile::BuildProcess& record);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~UpgradeProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -20,6 +20,10 @@ public:
 protected:
     bool currentLevel(int type, int* level) const override;
     int durationOf(int type, int level) const override;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~UpgradeTechProcess() override = default;
 };
 
 } // namespace gameAPI

@@ -56,7 +56,7 @@ int numNewLogs() {
 
 using U = luaKiv::Unsigned;
 
-KIV_LUA_REGISTER_CLASS(RevengeHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(RevengeHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isLoaded, &isLoaded);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isActive, &Revenge::isActive);
 KIV_LUA_CLASS_FUNCTION(RevengeHelper, isTutorial, &Revenge::isTutorial);

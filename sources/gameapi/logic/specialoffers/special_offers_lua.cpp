@@ -158,7 +158,7 @@ constexpr EnumEntry kOfferTables[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(SpecialOffers);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(SpecialOffers, memberOwned);
 KIV_LUA_METHOD(SpecialOffers, getOfferKey, &SpecialOffers::getOfferKey);
 KIV_LUA_METHOD(SpecialOffers, getOfferName, &SpecialOffers::getOfferName);
 KIV_LUA_METHOD(SpecialOffers, getOfferDuration, &SpecialOffers::getOfferDuration);
@@ -214,7 +214,7 @@ KIV_LUA_METHOD(SpecialOffers, getPurchaseFreeCrystalsV2, &SpecialOffers::getPurc
 KIV_LUA_METHOD(SpecialOffers, getPurchaseBonusPercentV2, &SpecialOffers::getPurchaseBonusPercentV2);
 KIV_LUA_METHOD(SpecialOffers, getPurchaseProfitabilityV2, &SpecialOffers::getPurchaseProfitabilityV2);
 
-KIV_LUA_REGISTER_CLASS(SpecialOffersShopHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(SpecialOffersShopHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, isValid, &shopIsValid);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getRemainTime, &shopRemainTime);
 KIV_LUA_CLASS_FUNCTION_AS(SpecialOffersShopHelper, getItemsNum, &shopItemsNum, unsigned());
@@ -233,7 +233,7 @@ KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualValue, &shopVisualV
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualBestValue, &shopVisualBestValue);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, debugPurchase, &shopDebugPurchase);
 
-KIV_LUA_REGISTER_CLASS(MiniBoostsHelper);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MiniBoostsHelper, classFunctions);
 KIV_LUA_CLASS_FUNCTION(MiniBoostsHelper, config_getBoostDuration, &boostDurationHours);
 KIV_LUA_CLASS_FUNCTION(MiniBoostsHelper, config_getBoostValue, &boostConfigValue);
 KIV_LUA_CLASS_FUNCTION(MiniBoostsHelper, config_getMinHQLevel, &boostMinHQLevel);

@@ -13,7 +13,7 @@ int buildGroup(int buildingType) {
     return StarBaseEditor::getBuildGroup(buildingType);
 }
 
-KIV_LUA_REGISTER_CLASS(StarBaseEditor);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(StarBaseEditor, memberOwned);
 KIV_LUA_CLASS_FUNCTION(StarBaseEditor, getBuildGroup, &buildGroup);
 
 } // namespace starbaseeditor_lua

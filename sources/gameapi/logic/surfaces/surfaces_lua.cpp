@@ -25,7 +25,7 @@ constexpr EnumEntry kSurfaceTypes[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(Surfaces);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(Surfaces, memberOwned);
 KIV_LUA_METHOD(Surfaces, canPurchase, &Surfaces::canPurchase);
 KIV_LUA_METHOD(Surfaces, canSetSurface, &Surfaces::canSetSurface);
 KIV_LUA_METHOD(Surfaces, getCurrentSurfaceType, &Surfaces::getCurrentSurfaceType);

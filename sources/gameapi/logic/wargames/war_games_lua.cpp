@@ -71,7 +71,7 @@ constexpr EnumEntry kWarGameStatus[] = {
 
 } // namespace
 
-KIV_LUA_REGISTER_CLASS(WarGames);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(WarGames, memberOwned);
 KIV_LUA_METHOD(WarGames, getStatus, &WarGames::getStatus);
 KIV_LUA_METHOD(WarGames, getCountdownTimestamp, &WarGames::getCountdownTimestamp);
 KIV_LUA_METHOD(WarGames, getFinishTimestamp, &WarGames::getFinishTimestamp);
@@ -104,7 +104,7 @@ KIV_LUA_METHOD(WarGames, requestSkipCountdown, &WarGames::requestSkipCountdown);
 KIV_LUA_METHOD(WarGames, requestClaimReward, &WarGames::requestClaimReward);
 KIV_LUA_ENUMS(kWarGameStatus);
 
-KIV_LUA_REGISTER_CLASS(WarGames_AttackInfo);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(WarGames_AttackInfo, memberOwned);
 KIV_LUA_METHOD(WarGames_AttackInfo, getDestroyPercent, &attackPercent);
 KIV_LUA_METHOD(WarGames_AttackInfo, getDestroyDuration, &attackDuration);
 KIV_LUA_METHOD(WarGames_AttackInfo, getMatchId, &attackMatchId);

@@ -1,3 +1,5 @@
+#include "native/core/call_gate.h"
+#include "native/core/object_handles.h"
 #include "native/game/gamesprite/gamesprite.h"
 #include "native/graphics/2d/animsprite.h"
 #include "tests/native/game/gamesprite/gamesprite_fixture.h"
@@ -111,6 +113,42 @@ TEST_F(GameSprites, RemoveEndsWithoutTheListener) {
     }
     run(0.1f);
     EXPECT_TRUE(listener.finished.empty());
+    EXPECT_EQ(vary::getNumObjects(test::kEffectsQueue), 0);
+}
+
+// Destroyed under a call (a listener clearing its own queue), a game sprite ends at once and is
+// freed when the call returns; runPass's second destroy does nothing. A free that skips destroy is
+// reported.
+TEST_F(GameSprites, DestroyEndsAtOnceAndFreesAtTheSafePoint) {
+    test::RecordingListener listener;
+    GameSprite* g = GameSprite::createFromSprite(ownedSprite(), gsfOwnsSprite, &listener, -1);
+    ASSERT_NE(g, nullptr);
+    g->addAffector(new TimedAffector("A", 10.0f, &log));
+    const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(g);
+    const int sprites = Sprite::getNumObtained();
+    {
+        const luaKiv::CallScope hold;
+        g->destroy();
+        EXPECT_FALSE(g->isValid());
+        EXPECT_EQ(vary::getNumObjects(test::kEffectsQueue), 0);
+        EXPECT_EQ(luaKiv::resolveHandle(handle), nullptr);
+        EXPECT_EQ(log.back(), "A destroy");
+        EXPECT_EQ(Sprite::getNumObtained(), sprites - 1);
+        EXPECT_EQ(g->getListener(), nullptr);
+        EXPECT_TRUE(luaKiv::isEndPending(g));
+        g->destroy();
+    }
+    EXPECT_FALSE(luaKiv::isEndPending(g));
+    EXPECT_TRUE(listener.finished.empty());
+
+    GameSprite* direct = GameSprite::createFromSprite(ownedSprite(), gsfOwnsSprite, nullptr, -1);
+    ASSERT_NE(direct, nullptr);
+    test::AssertCapture asserts;
+    {
+        const luaKiv::CallScope hold;
+        delete static_cast<Vary*>(direct);
+    }
+    EXPECT_TRUE(asserts.has("object freed under a call instead of ended"));
     EXPECT_EQ(vary::getNumObjects(test::kEffectsQueue), 0);
 }
 

@@ -43,7 +43,7 @@ private:
 } // namespace logic_factory_test
 
 KIV_LUA_CLASS(logic_factory_test::ProbeLogic, "ProbeLogic");
-KIV_LUA_REGISTER_CLASS(logic_factory_test::ProbeLogic);
+KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(logic_factory_test::ProbeLogic, reportsAndDefers);
 KIV_LUA_METHOD(logic_factory_test::ProbeLogic, getSteps, &logic_factory_test::ProbeLogic::getSteps);
 KIV_LUA_METHOD(logic_factory_test::ProbeLogic, getSize, &logic_factory_test::ProbeLogic::getSize);
 

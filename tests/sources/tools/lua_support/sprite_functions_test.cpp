@@ -33,4 +33,52 @@ TEST_F(SpriteFunctionsTest, ScriptTableOfGameSpritesTemplatesSpritesAndLayers) {
     AnimSprite::removeFramesStorage(storage);
 }
 
+// A map object told that a sprite of a queue finished may end that queue, the running sprite
+// included: the sprites end at once and are freed once the queue's run is through.
+TEST_F(SpriteFunctionsTest, AFinishListenerMayClearTheQueueOfItsOwnSprite) {
+    struct Case {
+        const char* name;
+        const char* make; // a template "t" whose sprites go to the particles queue
+        const char* onFinish;
+    } cases[] = {
+        {"removeAllParticles from a particle's listener", "t = createGameSpriteTemplateForParticle(name, 1)",
+         "removeAllParticles()"},
+        {"removeAllParticles from an effect moved to the particles queue",
+         "t = createGameSpriteTemplate(name, 1); t:setQueue(15)", "removeAllParticles()"},
+        {"the listener removes its sprite, then the queue",
+         "t = createGameSpriteTemplateForParticle(name, 1)",
+         "GameSprite_remove(sprite); removeAllParticles()"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sprites = Sprite::getNumObtained();
+        const std::string script = "name = 'burst" + std::to_string(++n) + "'; " + c.make + R"(
+            t:addMaterial(Material:get("fx"))
+            finished = 0
+            local o = createGameObject("burst")
+            o:getLuaObj().onGameSpriteFinish = function(self, sprite)
+                finished = finished + 1
+                )" + c.onFinish + R"(
+            end
+            shown = {}
+            for i = 1, 3 do
+                shown[i] = t:obtain()
+                gamesprite_setGameLuaObjectAsListener(shown[i], o)
+            end
+        )";
+        ASSERT_TRUE(run(script.c_str()));
+        ASSERT_EQ(vary::getNumObjects(15), 3);
+        vary::update(0.1f);
+        EXPECT_EQ(vary::getNumObjects(15), 0);
+        lua_getglobal(L(), "finished");
+        EXPECT_EQ(lua_tointeger(L(), -1), 1) << "the first listener cleared the others";
+        lua_pop(L(), 1);
+        EXPECT_TRUE(run("assert(shown[1]:getSprite() == nil and shown[3]:getSprite() == nil)"));
+        EXPECT_EQ(Sprite::getNumObtained(), sprites) << "the sprites went with them";
+        EXPECT_TRUE(mAsserts->expressions().empty());
+        ASSERT_TRUE(run("GameSpriteTemplate_remove(name)"));
+    }
+}
+
 } // namespace sprite_functions_test

@@ -14,6 +14,10 @@ public:
 
 protected:
     void onEnd() override;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~DronPod() override = default;
 };
 KIV_BUILDING_CLASS(SpaceDronPod, DronPod, btSpaceDronPod)
 

@@ -43,12 +43,20 @@ protected:
     int mRPH = 0;
     bool mBoosting = false;
     float mBoostMiningCoef = 1.0f;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseMine() override = default;
 };
 
 template <int Resource> class MineOf : public BaseMine {
 public:
     using BaseMine::BaseMine;
     int getResourceType() const override { return Resource; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~MineOf() override = default;
 };
 
 KIV_BUILDING_CLASS(TitanMine, MineOf<resources::rtTitan>, btTitanMine)
@@ -61,6 +69,10 @@ public:
     using TitanMine::TitanMine;
     BuildingType getBuildingType() const override { return btGenerator_TT_am; }
     int getResourceType() const override { return resources::rtAntimatter; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~SpaceAntimatterTitanGenerator() override = default;
 };
 
 class SpaceAntimatterEnergyGenerator : public EnergyGenerator {
@@ -68,6 +80,10 @@ public:
     using EnergyGenerator::EnergyGenerator;
     BuildingType getBuildingType() const override { return btGenerator_TE_am; }
     int getResourceType() const override { return resources::rtAntimatter; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~SpaceAntimatterEnergyGenerator() override = default;
 };
 
 } // namespace gameAPI

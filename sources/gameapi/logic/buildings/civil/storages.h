@@ -49,6 +49,10 @@ protected:
     int mInitialResources[resources::numResourceTypes] = {};
     int mLootableResources[resources::numResourceTypes] = {};
     float mLastHealth = 0.0f;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseStorage() override = default;
 };
 
 class Headquarters : public BaseStorage {
@@ -87,6 +91,10 @@ protected:
 
     std::vector<Process*> mHeroLevelUpProcesses;
     std::vector<Process*> mHeroRepairProcesses;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~Headquarters() override = default;
 };
 
 class SpaceHeadquarters : public Headquarters {
@@ -94,6 +102,10 @@ public:
     using Headquarters::Headquarters;
     BuildingType getBuildingType() const override { return btSpaceHeadquarters; }
     bool canStoreResource(int resourceType) const override;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~SpaceHeadquarters() override = default;
 };
 
 // A storage of one resource type.
@@ -101,6 +113,10 @@ template <int Resource> class SingleStorage : public BaseStorage {
 public:
     using BaseStorage::BaseStorage;
     bool canStoreResource(int resourceType) const override { return !mDestroyed && resourceType == Resource; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~SingleStorage() override = default;
 };
 
 KIV_BUILDING_CLASS(TitanStorage, SingleStorage<resources::rtTitan>, btTitanStorage)

@@ -34,6 +34,10 @@ public:
     static int getInfo_targetType(int buildingType, int level);
     // The tower module of the kind's line; kNoModuleType (reported) for another kind.
     static int getModuleType(int buildingType);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseTower() override = default;
 };
 
 KIV_BUILDING_CLASS(GattlingTower, BaseTower, btGattlingTower)
@@ -60,6 +64,10 @@ public:
     using Building::Building;
     BuildingGroup getBuildingGroup() const override { return bgWall; }
     bool isIgnoredInDestroyPercent() const override { return true; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~WallBase() override = default;
 };
 KIV_BUILDING_CLASS(Wall, WallBase, btWall)
 KIV_BUILDING_CLASS(SpaceWall, Wall, btSpaceWall)
@@ -80,6 +88,10 @@ public:
     static Building* create(const game_logic::space_tile::SpaceTile* info, StarBase* starBase);
     // Cell, level and the build process of the tile.
     bool load(const game_logic::space_tile::SpaceTile* info);
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~SpacePlatform() override = default;
 };
 
 } // namespace gameAPI

@@ -26,6 +26,10 @@ public:
     float getProductionSpeedCoef() const { return getInfo_productionSpeedCoef(mLevel); }
     // The speed the star base divides production times by.
     virtual float getSpeedUpCoef() const { return getProductionSpeedCoef(); }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~CommandCenter() override = default;
 };
 KIV_BUILDING_CLASS(SpaceCommandCenter, CommandCenter, btSpaceCommandCenter)
 
@@ -60,6 +64,10 @@ private:
     SimpleArray<Reinforcement, kMaxReinforcements> mReinforcements;
     int32_t mReinforcementCapacity = 0;
     int32_t mReinforcementSpace = 0;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~CorporateHQ() override = default;
 };
 
 // Provide a fixed troop for the player's attacks; their upgrades and the expiry of the last of
@@ -73,6 +81,10 @@ public:
     int getUnitType() const { return getInfo_unitsType(getBuildingType()); }
     static int getInfo_unitsCount(int buildingType); // -1 without "units_count"
     static int getInfo_unitsType(int buildingType);  // 10 for a name that is no unit
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~MercenariesBuildingBase() override = default;
 };
 KIV_BUILDING_CLASS(AtomicCavalry, MercenariesBuildingBase, btAtomicCavalry)
 KIV_BUILDING_CLASS(ShellSquadron, MercenariesBuildingBase, btShellSquadron)
@@ -82,6 +94,10 @@ class Platform : public Building {
 public:
     using Building::Building;
     BuildingGroup getBuildingGroup() const override { return bgPlatform; }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~Platform() override = default;
 };
 
 // Shows the time left of the player's helicopter mini boost.
@@ -93,6 +109,10 @@ public:
     bool removeSelf() override;
     int getBoostLimitedTime() const;
     int getBoostTotalTime() const;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~HelicopterPlatform() override = default;
 };
 
 } // namespace gameAPI

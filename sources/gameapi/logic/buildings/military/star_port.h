@@ -144,6 +144,10 @@ protected:
     std::vector<StoredUnits> mStoredUnits;
     int mTotalCapacity = 0;
     bool mShipStarting = false; // a ship's step binds its drone
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~StarPort() override = default;
 };
 
 } // namespace gameAPI

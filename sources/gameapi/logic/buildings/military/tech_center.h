@@ -122,6 +122,10 @@ protected:
     Research mResearch;
     std::vector<StoredTech> mStoredTechs;
     int mTotalCapacity = 0;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~TechCenter() override = default;
 };
 KIV_BUILDING_CLASS(SpaceTechCenter, TechCenter, btSpaceTechCenter)
 

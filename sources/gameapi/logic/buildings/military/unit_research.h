@@ -61,11 +61,19 @@ protected:
 
     int mGroundKind = -1;
     Research mResearch;
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseUnitResearch() override = default;
 };
 
 template <Building::BuildingType Ground> class UnitResearchOf : public BaseUnitResearch {
 public:
     UnitResearchOf(uint32_t uid, StarBase* starBase) : BaseUnitResearch(uid, starBase) { initUnits(Ground); }
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~UnitResearchOf() override = default;
 };
 KIV_BUILDING_CLASS(Academy, UnitResearchOf<Building::btAcademy>, btAcademy)
 KIV_BUILDING_CLASS(SpaceAcademy, Academy, btSpaceAcademy)

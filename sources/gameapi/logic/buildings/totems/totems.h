@@ -24,6 +24,10 @@ public:
     static int getInfo_targetType(int buildingType, int level);     // a building group
     static int getPropertyByName(const char* name);                 // tpNumProperties when unknown
     static const char* getPropertyName(int type);                   // "" out of range
+
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseTotem() override = default;
 };
 
 KIV_BUILDING_CLASS(AmplifyingTower, BaseTotem, btAmplifyingTower)

@@ -125,6 +125,30 @@ TEST_F(MatchLogTest, BothListsCallBackOnce) {
     EXPECT_EQ(takeAsserts(), (std::vector<std::string>{"index < logs.size()", "type < numLogTypes"}));
 }
 
+MatchLogList* gRequesting = nullptr;
+int requestDefence(lua_State* L) {
+    lua_pushboolean(L, gRequesting->makeMatchLogsRequest("defence", "done", "cb"));
+    return 1;
+}
+
+// A callback that asks for the other list is called back once that answer comes.
+TEST_F(MatchLogTest, ARequestMadeByItsCallbackIsCalledBack) {
+    pm::PVPMatchLog attacks, defences;
+    *attacks.add_matches() = match("a1", "me", "x", 300);
+    *defences.add_matches() = match("d1", "y", "me", 100);
+    server().queueAnswer(answer(attacks));
+    server().queueAnswer(answer(defences));
+    gRequesting = list();
+    lua_register(luaKiv::getLuaState(), "requestDefence", &requestDefence);
+    ASSERT_TRUE(run("function done.chain() done.chained = requestDefence() end")) << mLastError;
+    ASSERT_TRUE(list()->makeMatchLogsRequest("attack", "done", "chain"));
+    ASSERT_TRUE(pumpLoaded(MatchLogList::ltAttack));
+    EXPECT_EQ(eval("done.chained"), "true");
+    ASSERT_TRUE(pumpLoaded(MatchLogList::ltDefence));
+    EXPECT_EQ(callbacks(), 1) << "the second request's callback";
+    EXPECT_EQ(server().requestCount(), 2u);
+}
+
 // An answer that is not completed or does not parse leaves the list unloaded, logged: it can be
 // asked again.
 TEST_F(MatchLogTest, FailedAnswersLeaveTheListUnloaded) {
