@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace map {
 namespace {
@@ -148,6 +149,14 @@ void shutdown() {
 }
 
 GameLuaObject* createGameObject(const char* typeName) {
+    // The queue's room is checked before the script makes anything for the object.
+    if (vary::getNumObjects(kQueue) >= vary::getCapacity(kQueue)) {
+        if (!std::exchange(state().queueFullTold, true))
+            KIV_LOG_WARNING("The map holds %d objects at most: '%s' and later objects are not made\n",
+                            vary::getCapacity(kQueue), typeName ? typeName : "");
+        return nullptr;
+    }
+    state().queueFullTold = false;
     auto* object = new GameLuaObject();
     // The hook may remove the object it is handed: it then goes as the hold ends, with its
     // script object told, and the caller gets null.

@@ -25,6 +25,7 @@ struct State {
     SimpleArray<Sprite*, 32> tiles; // the background tiles, owned
     std::vector<Teleport> teleports;
     bool (*baseCellTest)(math::Vec2 cell) = nullptr;
+    bool queueFullTold = false; // one log line while the object queue stays full
 };
 
 State& state();

@@ -36,6 +36,9 @@ extern "C" {
 
 namespace gameAPI {
 
+static_assert(AttackLog::kMaxReplayRecordsPerStep == AttackInfo::numArmyTypes * AttackInfo::kMaxArmyUnits,
+              "a replay step holds a whole drop of every army");
+
 namespace pd = game_logic::profile_data;
 
 namespace {
@@ -151,10 +154,15 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
                   {atDailyUnits, &data.daily_units()},
                   {atMerc, &data.mercenaries()}};
     for (const auto& other : others)
-        for (const auto& unit : *other.units)
+        for (const auto& unit : *other.units) {
+            if (isArmyFull(other.army)) { // the rest is not read
+                tellArmyFull(other.army, &mArmyFill[other.army]);
+                break;
+            }
             if (!addUnitGroup(other.army, units::typeFromProto(unit.type()), level(unit.level()),
                               level(unit.count()), -1))
                 return false;
+        }
     mTechsValid = true;
     for (const auto& tech : data.technologies())
         if (!addTechGroup(atOwn, techs::typeFromProto(tech.type()), level(tech.level()), level(tech.count())))

@@ -17,6 +17,7 @@
 #include "sources/gameapi/logic/matchlogs/match_log.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,7 +48,7 @@ public:
     };
     enum ArmyType { atOwn = 0, atReinf, atMerc, atDailyUnits, numArmyTypes };
     static constexpr int kNumResourceTypes = 3;
-    static constexpr int kMaxStarPorts = 5;
+    static constexpr int kMaxStarPorts = profile::kMaxAttackStarPorts;
     static constexpr int kMaxArmyUnits = 84 * 84; // one drop places no more units than the grid has cells
     static constexpr int kFirstUnitId = 10000;    // the battle simulation's first unit id
     // Engine events.
@@ -124,9 +125,10 @@ public:
     float getRemainingBattleTime() const { return mTimeLeft; }
     void setRemainingBattleTime(float seconds) { mTimeLeft = seconds; }
 
-    // Unit groups (armies) and technology groups. An army holds at most kMaxArmyUnits: a group
-    // beyond that is cut to what is left, or skipped when nothing is, with a log line.
+    // Unit groups (armies) and technology groups. An army holds at most kMaxArmyUnits, counted
+    // as groups join: a group beyond is cut to what is left or passed over, with one log line.
     bool addUnitGroup(int armyType, int unitType, int level, int count, int starPortIndex);
+    bool isArmyFull(int armyType) const;
     bool addUnitGroupTutorial(int armyType, int unitType, int level, int count);
     void clearUnitGroups(int armyType);
     int getNumUnitGroups(int armyType) const;
@@ -274,6 +276,13 @@ private:
     std::vector<UnitGroup> mArmies[numArmyTypes];
     std::vector<StarPortInfo> mStarports; // at most kMaxStarPorts
     std::vector<UnitGroup> mArmiesByStarport[kMaxStarPorts];
+    struct ArmyFill {
+        int units = 0; // the units of the army's groups, summed as they join
+        bool told = false;
+    };
+    ArmyFill mArmyFill[numArmyTypes];
+    ArmyFill mPortArmyFill[kMaxStarPorts];
+    static void tellArmyFull(int armyType, ArmyFill* fill); // one log line per army
     int mSelectedStarPortIndex = -1;
     std::vector<TechGroup> mTechs[numArmyTypes];
     int mAvailableResources[kNumResourceTypes] = {};

@@ -9,6 +9,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gameAPI {
 
@@ -45,12 +46,18 @@ bool AttackInfo::checkTechArmy(int armyType) const {
 bool AttackInfo::addUnitGroup(int armyType, int unitType, int level, int count, int starPortIndex) {
     if (!checkArmy(armyType)) return false;
     std::vector<UnitGroup>* target = &mArmies[armyType];
+    ArmyFill* fill = &mArmyFill[armyType];
     if (starPortIndex != -1 && armyType == atOwn) {
         if (!KIV_REPORT_MSG(starPortIndex >= 0 && starPortIndex < kMaxStarPorts,
                             "starPortIndex >= 0 && starPortIndex < "
                             "(sizeof(mArmiesByStarport)/sizeof(mArmiesByStarport[0]))"))
             return false;
         target = &mArmiesByStarport[starPortIndex];
+        fill = &mPortArmyFill[starPortIndex];
+    }
+    if (fill->units >= kMaxArmyUnits) {
+        tellArmyFull(armyType, fill);
+        return true;
     }
     reserveFirst(*target);
     if (!KIV_REPORT_MSG(unitType >= 0 && unitType < units::numUnitTypes && count > 0 && level >= 0 &&
@@ -58,18 +65,24 @@ bool AttackInfo::addUnitGroup(int armyType, int unitType, int level, int count, 
                         "unitType < numUnitTypes && count > 0 && level >= 0 && level <= "
                         "getInfo_unitMaxLevel(unitType)"))
         return false;
-    int64_t held = 0;
-    for (const UnitGroup& group : *target)
-        held += group.count;
-    const int room = int(std::max<int64_t>(0, kMaxArmyUnits - held));
+    const int room = kMaxArmyUnits - fill->units;
     if (count > room) {
-        KIV_LOG_WARNING("Army %d holds %d units at most: a group of %d is cut to %d\n", armyType,
-                        kMaxArmyUnits, count, room);
-        if (room == 0) return true;
+        tellArmyFull(armyType, fill);
         count = room;
     }
+    fill->units += count;
     target->push_back({unitType, level, count, 0, 0, 0});
     return true;
+}
+
+void AttackInfo::tellArmyFull(int armyType, ArmyFill* fill) {
+    if (!std::exchange(fill->told, true))
+        KIV_LOG_WARNING("Army %d holds %d units at most: groups beyond are cut or passed over\n", armyType,
+                        kMaxArmyUnits);
+}
+
+bool AttackInfo::isArmyFull(int armyType) const {
+    return checkArmy(armyType) && mArmyFill[armyType].units >= kMaxArmyUnits;
 }
 
 bool AttackInfo::addUnitGroupTutorial(int armyType, int unitType, int level, int count) {
@@ -79,7 +92,9 @@ bool AttackInfo::addUnitGroupTutorial(int armyType, int unitType, int level, int
 
 void AttackInfo::clearUnitGroups(int armyType) {
     KIV_REPORT(mStarBase->getTutorial()->isActive());
-    if (checkArmy(armyType)) mArmies[armyType].clear();
+    if (!checkArmy(armyType)) return;
+    mArmies[armyType].clear();
+    mArmyFill[armyType] = {};
 }
 
 int AttackInfo::getNumUnitGroups(int armyType) const {
@@ -229,6 +244,7 @@ bool AttackInfo::selectStartPort(int index) {
     mSelectedStarPortIndex = index;
     msLastStarPortIndex = index;
     mArmies[atOwn] = mArmiesByStarport[index];
+    mArmyFill[atOwn] = mPortArmyFill[index];
     return true;
 }
 

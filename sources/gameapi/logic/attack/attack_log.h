@@ -21,6 +21,14 @@ public:
     enum Status { sInitial = 0, sRecording, sPlaying, sFinished, numStatuses };
     using LogAction = attack_log::LogAction;
     static constexpr int kQueue = 14; // GAME_ATTACK_LOG_QUEUE
+    // The records one frame of a replay plays at most; the rest wait for the next frame, in
+    // order. Derived from what a real recording makes due in one frame: the queue hands out at
+    // most 0.25 s a pass and the replay speed (at most 4) scales it, so a frame covers at most
+    // 1 s of battle, 30 recorded steps of 1/30 s; one step holds at most a whole drop of each of
+    // the four armies, 84 x 84 spawn records each (AttackInfo::kMaxArmyUnits).
+    static constexpr int kReplayStepsPerFrame = 30;
+    static constexpr int kMaxReplayRecordsPerStep = 4 * 84 * 84;
+    static constexpr int kMaxReplayRecordsPerFrame = kReplayStepsPerFrame * kMaxReplayRecordsPerStep;
 
     // What a replay drives: one operation per replayed record. Coordinates of spawns arrive as
     // the int16 they were written as; the point bytes of onUnitMove are (int8 x, int8 y) pairs
@@ -137,7 +145,7 @@ public:
     void setReplaySpeed(int speed); // 1..4, applied as the game speed
     int getReplaySpeed() const { return mReplaySpeed; }
     bool finishReplay();
-    void processReplay(float dt); // plays every record that is due
+    void processReplay(float dt); // plays the records that are due, up to kMaxReplayRecordsPerFrame
     // Checks the whole log in one pass: every record up to the end record complete, then the
     // trailer's size and digest. startReplay calls it; a log that fails plays nothing.
     bool validateReplay();

@@ -75,7 +75,8 @@ void AttackLog::_endUnexpectedly() {
 
 void AttackLog::processReplay(float) {
     if (!KIV_ASSERT(mMode == modePlayer && mStatus == sPlaying)) return;
-    while (mClock >= mNextActionTime && !mActionBuffer.isEnd()) {
+    for (int played = 0; mClock >= mNextActionTime && !mActionBuffer.isEnd(); ++played) {
+        if (played == kMaxReplayRecordsPerFrame) return; // the rest is due the next frame
         const int code = mActionBuffer.read<uint8_t>(numLogActions);
         if (code == laTimeMs) {
             mNextActionTime += 0.001 * mActionBuffer.read<uint16_t>(0);

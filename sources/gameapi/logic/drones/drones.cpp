@@ -24,7 +24,7 @@ int clampToInt(int64_t value) {
 
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
-        if (!KIV_REPORT(mAdditionalDrones.canAdd())) continue;
+        if (!KIV_REPORT(mAdditionalDrones.canAdd())) break; // one report for all beyond the cap
         mAdditionalDrones.add({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "native/tools/simple_array.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,7 @@ public:
         int targetUID; // -1 while free
     };
     static constexpr int kMaxDrones = 32;
+    static constexpr int kMaxAdditionalDrones = profile::kMaxAdditionalDrones;
 
     explicit Drones(StarBase* starBase) : mStarBase(starBase) {}
     Drones(const Drones&) = delete;
@@ -74,7 +76,7 @@ private:
     GameAPIEventHandler* eventHandler() const;
 
     SimpleArray<DroneInfo, kMaxDrones> mDrones;
-    SimpleArray<DroneInfo, kMaxDrones> mAdditionalDrones;
+    SimpleArray<DroneInfo, kMaxAdditionalDrones> mAdditionalDrones;
     SimpleArray<DroneInfo, kMaxDrones> mExpiredDrones;
     std::vector<int> mAdditionalDronesToRemove;
     StarBase* mStarBase;

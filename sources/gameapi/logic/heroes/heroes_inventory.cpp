@@ -9,6 +9,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gameAPI {
 
@@ -21,8 +22,9 @@ bool validInventoryType(int heroType) {
 } // namespace
 
 HeroesInventory::HeroesInventory(const HeroesInventory& other)
-    : StarBaseModule(nullptr), mHeroes(other.mHeroes), mHeroCards(other.mHeroCards),
-      mIsTutorial(other.mIsTutorial), mIsCopy(true) {
+    : StarBaseModule(nullptr), mHeroes(other.mHeroes), mCountByType(other.mCountByType),
+      mCapReported(other.mCapReported), mHeroCards(other.mHeroCards), mIsTutorial(other.mIsTutorial),
+      mIsCopy(true) {
     mLoaded = other.mLoaded;
     if (StarBase* starBase = other.base()) mCopiedBase = luaKiv::attachObject(starBase);
 }
@@ -36,17 +38,32 @@ StarBase* HeroesInventory::base() const {
     return mCopiedBase.isSet() ? static_cast<StarBase*>(luaKiv::resolveHandle(mCopiedBase)) : nullptr;
 }
 
+bool HeroesInventory::validType(int heroType) {
+    return heroType >= 0 && heroType < Hero::numTypes;
+}
+
 Hero* HeroesInventory::append(std::unique_ptr<Hero> hero) {
+    if (validType(hero->getType())) ++mCountByType[size_t(hero->getType())];
     mHeroes.push_back(HeroRef(hero.release()));
     return mHeroes.back().get();
+}
+
+bool HeroesInventory::loadedTypeFull(int heroType) {
+    if (!validType(heroType) || mCountByType[size_t(heroType)] < kMaxLoadedHeroesPerType) return false;
+    if (!std::exchange(mCapReported[size_t(heroType)], true))
+        KIV_LOG_WARNING("Heroes of type %d are loaded up to %d: further heroes of it are passed over\n",
+                        heroType, kMaxLoadedHeroesPerType);
+    return true;
 }
 
 bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skipRepairing) {
     if (!record) return false;
     mIsTutorial = record->tutorial();
+    const int type = Hero::typeFromProto(record->type());
     if (record->clones_size() > 0) {
         for (const auto& clone : record->clones()) {
             if (skipRepairing && clone.repair_finish_time() != 0) continue;
+            if (loadedTypeFull(type)) return true;
             auto hero = std::make_unique<Hero>(base());
             if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return false;
             if (!KIV_REPORT_MSG(hero->loadClone(clone), "!\"Fail to load clone hero info!\"")) return false;
@@ -54,6 +71,7 @@ bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skip
         }
         return true;
     }
+    if (loadedTypeFull(type)) return true;
     auto hero = std::make_unique<Hero>(base());
     if (!KIV_REPORT_MSG(hero->loadOldFormat(*record), "!\"Fail to load old logic hero info!\"")) return false;
     append(std::move(hero));
@@ -144,6 +162,7 @@ void HeroesInventory::getHeroesByType(HeroList& out, int heroType) const {
 }
 
 int HeroesInventory::getHeroesCountByType(int heroType) const {
+    if (validType(heroType)) return mCountByType[size_t(heroType)];
     return int(std::count_if(mHeroes.begin(), mHeroes.end(),
                              [heroType](const HeroRef& hero) { return hero->getType() == heroType; }));
 }

@@ -21,6 +21,9 @@ class HeroesInventory : public StarBaseModule {
 public:
     using HeroRef = std::shared_ptr<Hero>;
     using HeroList = std::vector<HeroRef>;
+    // Heroes of one type (clones included) that loading the server's records keeps; records
+    // beyond it are passed over with one log line per type.
+    static constexpr int kMaxLoadedHeroesPerType = 256;
     explicit HeroesInventory(StarBase* starBase) : StarBaseModule(starBase) {}
     // A copy shares the heroes, while its list, cards and flag are its own. Scripts may keep a
     // copy after its star base is gone: it reaches the base through a checked handle.
@@ -28,7 +31,8 @@ public:
     HeroesInventory& operator=(const HeroesInventory&) = delete;
     ~HeroesInventory();
 
-    // Adds the heroes of one record (one per clone); skipRepairing passes over clones in repair.
+    // Adds the heroes of one record (one per clone) up to kMaxLoadedHeroesPerType of its type;
+    // skipRepairing passes over clones in repair.
     bool loadHero(const game_logic::heroes::Hero* record, bool skipRepairing);
     bool loadHeroCards(const game_logic::modules::PlayerModules& modules);
     Hero* addHero(int heroType); // a reward's hero: the next clone of its type
@@ -56,9 +60,13 @@ public:
 
 private:
     Hero* append(std::unique_ptr<Hero> hero);
-    StarBase* base() const; // null once a copy's star base is gone
+    static bool validType(int heroType);
+    bool loadedTypeFull(int heroType); // logs the first time a type is full
+    StarBase* base() const;            // null once a copy's star base is gone
 
     HeroList mHeroes;
+    std::array<int, Hero::numTypes> mCountByType = {}; // kept as heroes join, never by a scan
+    std::array<bool, Hero::numTypes> mCapReported = {};
     std::array<int64_t, Hero::numTypes> mHeroCards = {}; // the server's counts reach 2^32 - 1
     bool mIsTutorial = false;
     bool mIsCopy = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
+#include "sources/gameapi/protocol/rules/rewards_rules.h"
 #include "sources/gameapi/logic/modules/module.h"
 
 #include <cstdint>
@@ -111,7 +112,7 @@ public:
         SPLASHSCREEN,
         RewardEventType_END
     };
-    static constexpr int kMaxItems = 11;
+    static constexpr int kMaxItems = rewards::kMaxLoadedItems;
     static constexpr int kNumTiers = 3;
 
     // Appends the record's items, up to kMaxItems in all, and adds to the chip counters; call

@@ -7,6 +7,7 @@
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
 #include "sources/gameapi/logic/resources/resources.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
 namespace game_logic::profile_data {
 class ProfileData;
@@ -16,7 +17,7 @@ namespace gameAPI {
 
 class SinglePlayer : public StarBaseModule {
 public:
-    static constexpr int kMaxMissions = 64;
+    static constexpr int kMaxMissions = profile::kMaxCompanyMissions;
     static constexpr int kNumReferenceMissions = 50;
 
     struct Mission {

@@ -138,7 +138,7 @@ public:
         bool mIsPlayerSee = false;
         bool mIsNeedPlayerRepeatSee = false;
         bool mIsNeedShowVideo = false;
-        SimpleArray<Purchase, 16> mPurchases;
+        SimpleArray<Purchase, special_offers::kMaxDiscountPurchases> mPurchases;
         int mPurchaseType = PT_END;
         int mCrystalsPrice = 0;
         SimpleString<64> mInAppProductName;

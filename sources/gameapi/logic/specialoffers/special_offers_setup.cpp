@@ -219,11 +219,12 @@ void SpecialOffers::setupOfferDiscount(const so::SpecialOfferDiscount& m) {
                      m.keep_after_purchase(), m.background_type(), m.show_timer(), false) ||
         mType != SOT_CRYSTALS_DISCOUNT)
         return;
-    for (const std::string& key : m.purchase_product_keys()) {
+    for (const special_offers::DiscountPurchase& entry :
+         special_offers::discountPurchases(m, SOT_CRYSTALS_DISCOUNT)) {
         Purchase* purchase = mOffer->mPurchases.add();
         if (!purchase) break;
         *purchase = Purchase();
-        purchase->mName.assignTruncated(key.c_str());
+        purchase->mName.assignTruncated(entry.productKey.c_str());
     }
     const bool had = image_loader::isLoaded(mOffer->mBackgroundMaterialName.c_str());
     if (fetchBackground(background(m.localised_backgrounds())) && had)
@@ -236,20 +237,20 @@ void SpecialOffers::setupOfferDiscountV2(const so::SpecialOfferDiscount& m) {
                      m.keep_after_purchase(), m.background_type(), m.show_timer(), false) ||
         mType != SOT_CRYSTALS_DISCOUNT_V2)
         return;
-    const int n = m.purchase_product_keys_size();
-    mOffer->mPurchasesV2.reserve(size_t(n));
-    for (int i = 0; i < n && i < m.purchase_product_keys_to_crystals_size(); ++i) {
-        const so::PurchaseProductKeyToCrystals& entry = m.purchase_product_keys_to_crystals(i);
+    const std::vector<special_offers::DiscountPurchase> entries =
+        special_offers::discountPurchases(m, SOT_CRYSTALS_DISCOUNT_V2);
+    mOffer->mPurchasesV2.reserve(entries.size());
+    for (const special_offers::DiscountPurchase& entry : entries) {
         PurchaseV2 purchase;
-        purchase.mProductKey.assignTruncated(entry.purchase_product_key().c_str());
-        purchase.mPurchaseKey.assignTruncated(m.purchase_product_keys(i).c_str());
-        purchase.mProfitability.assignTruncated(entry.profitability().c_str());
-        purchase.mCrystals = entry.old_crystals_count();
-        purchase.mCrystalsSecondary = entry.crystals_count();
-        purchase.mFreeCrystals = entry.free_crystals();
+        purchase.mProductKey.assignTruncated(entry.productKey.c_str());
+        purchase.mPurchaseKey.assignTruncated(entry.listedKey.c_str());
+        purchase.mProfitability.assignTruncated(entry.profitability.c_str());
+        purchase.mCrystals = entry.oldCrystals;
+        purchase.mCrystalsSecondary = entry.crystals;
+        purchase.mFreeCrystals = entry.freeCrystals;
         mOffer->mPurchasesV2.push_back(purchase);
     }
-    mOffer->mIsValid = n > 0;
+    mOffer->mIsValid = m.purchase_product_keys_size() > 0;
 }
 
 void SpecialOffers::setupOfferFortune(const so::SpectiaOfferFortune& m) {

@@ -72,6 +72,7 @@ public:
     static constexpr int kNumSpecialOffers = 7;
     static constexpr int kMaxGarbages = 64;
     static constexpr int kMaxDecorations = 64;
+    static constexpr int kMaxBuildings = 84 * 84; // of one base's list: the grid's one-cell buildings
     static constexpr int kMaxProcesses = 128;
     static constexpr int kMaxStorages = 16;
     static constexpr int kNumUnitTypes = 10;

@@ -28,6 +28,18 @@ namespace pd = game_logic::profile_data;
 
 namespace {
 
+static_assert(StarBase::kMaxGarbages == profile::kMaxGarbage, "one cap of garbage");
+
+// Keeps the first StarBase::kMaxBuildings records of a base's list, with one log line.
+template <class Record>
+void keepFirstBuilds(google::protobuf::RepeatedPtrField<Record>* builds, const char* where) {
+    const int count = builds->size();
+    if (count <= StarBase::kMaxBuildings) return;
+    KIV_LOG_WARNING("The %s holds %d buildings at most: %d records beyond are passed over\n", where,
+                    StarBase::kMaxBuildings, count - StarBase::kMaxBuildings);
+    builds->DeleteSubrange(StarBase::kMaxBuildings, count - StarBase::kMaxBuildings);
+}
+
 constexpr int kDeviceCountryParam = 8;
 
 int toProfileInt(uint32_t value) {
@@ -127,9 +139,12 @@ void StarBase::load(const pd::ProfileData& profile) {
     mArtifactList.load(profile.star_base().player_modules());
     if (profile.has_corporation_info()) mCorporationInfo.load(profile.corporation_info());
     // 13
-    if (mState == stateSpace)
+    if (mState == stateSpace) {
+        keepFirstBuilds(const_cast<pd::ProfileData&>(profile).mutable_star_base()->mutable_space_tiles(),
+                        "space base's tile list");
         for (const auto& tile : profile.star_base().space_tiles())
             SpacePlatform::create(&tile, this);
+    }
     // 14 to 21
     loadBuildings(profile, profileMode);
     loadObjects(profile);
@@ -166,7 +181,7 @@ void StarBase::load(const pd::ProfileData& profile) {
     // 27
     mChatBanEndTimestamp = profile.chat_ban_end_timestamp();
     mIgnoredChatPlayers.clear();
-    for (const std::string& player : profile.ignored_chat_players()) {
+    for (const std::string& player : gameAPI::profile::ignoredChatPlayers(profile)) {
         if (!mIgnoredChatPlayers.canAdd()) break;
         mIgnoredChatPlayers.add()->assignTruncated(player.c_str());
     }
@@ -218,6 +233,7 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
     // 14: creation order, kept in the profile itself.
     auto* base = const_cast<pd::ProfileData&>(profile).mutable_star_base();
     builds::sortBuilds(base->mutable_builds());
+    keepFirstBuilds(base->mutable_builds(), "base");
     // 15
     if (profileMode == pd::MODE_EDITOR) {
         const bool hasPreset =
@@ -253,9 +269,11 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
         mHasSpaceStarBase = false;
         if (profile.has_space_star_base() && mState != stateSpace) {
             auto* space = const_cast<pd::ProfileData&>(profile).mutable_space_star_base();
+            keepFirstBuilds(space->mutable_space_tiles(), "space base's tile list");
             for (const auto& tile : space->space_tiles())
                 SpacePlatform::create(&tile, this);
             builds::sortBuilds(space->mutable_builds());
+            keepFirstBuilds(space->mutable_builds(), "space base");
             for (const auto& build : space->builds())
                 Building::create(build, this);
             mHasSpaceStarBase = true;
@@ -286,11 +304,14 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
 void StarBase::loadObjects(const pd::ProfileData& profile) {
     // 19
     const pd::StarBase& base = profile.star_base();
-    for (const auto& garbage : base.garbages())
-        if (KIV_REPORT(mGarbages.canAdd())) Garbage::create(garbage, this);
-    if (mMode == modeOwn || mMode == modeEditor || mMode == modeDeveloper)
-        for (const auto& phantom : base.phantom_objects())
-            if (KIV_REPORT(mGarbages.canAdd())) Garbage::create(phantom, this);
+    const gameAPI::profile::GarbageIntake intake = gameAPI::profile::garbageIntake(base, mMode);
+    for (int i = 0; i < intake.garbage && mGarbages.canAdd(); ++i)
+        Garbage::create(base.garbages(i), this);
+    for (int i = 0; i < intake.phantoms && mGarbages.canAdd(); ++i)
+        Garbage::create(base.phantom_objects(i), this);
+    const bool phantoms = mMode == modeOwn || mMode == modeEditor || mMode == modeDeveloper;
+    const int offered = base.garbages_size() + (phantoms ? base.phantom_objects_size() : 0);
+    KIV_REPORT_MSG(intake.garbage + intake.phantoms == offered, "mGarbages.canAdd()"); // once for all beyond
     // 20
     int skipped = 0;
     for (const auto& record : base.decorations()) {

@@ -204,6 +204,10 @@ std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount
     std::vector<DiscountPurchase> purchases;
     if (type == SOT_CRYSTALS_DISCOUNT) {
         const int count = std::min(offer.purchase_product_keys_size(), kMaxDiscountPurchases);
+        if (count < offer.purchase_product_keys_size())
+            KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
+                            offer.name().c_str(), offer.purchase_product_keys_size() - count,
+                            kMaxDiscountPurchases);
         for (int i = 0; i < count; ++i) {
             DiscountPurchase purchase;
             purchase.productKey = offer.purchase_product_keys(i);
@@ -213,7 +217,13 @@ std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount
         return purchases;
     }
     if (type != SOT_CRYSTALS_DISCOUNT_V2) return purchases;
-    for (int i = 0; i < offer.purchase_product_keys_size(); ++i) {
+    const int count = std::min(offer.purchase_product_keys_size(), kMaxDiscountPurchasesV2);
+    if (count < offer.purchase_product_keys_size())
+        KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
+                        offer.name().c_str(), offer.purchase_product_keys_size() - count,
+                        kMaxDiscountPurchasesV2);
+    purchases.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
         if (i >= offer.purchase_product_keys_to_crystals_size()) {
             KIV_LOG_ERROR("discount offer '%s': no crystals entry for product key '%s'\n",
                           offer.name().c_str(), offer.purchase_product_keys(i).c_str());

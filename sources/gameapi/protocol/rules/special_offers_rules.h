@@ -46,8 +46,10 @@ constexpr size_t kOfferTextCapacity = 63;
 // Capacity of the monetizer's page address and title, in bytes.
 constexpr size_t kMonetizerUrlCapacity = 511;
 constexpr size_t kMonetizerNameCapacity = 127;
-// Purchases the first discount offer holds.
+// Purchases the first and the second discount offer hold; the keys beyond are passed over with
+// one log line.
 constexpr int kMaxDiscountPurchases = 16;
+constexpr int kMaxDiscountPurchasesV2 = 32;
 
 // The client offer type of a protocol Type value: value − 1; SOT_END for DLC_OFFER (no client
 // type) and for invalid values.
@@ -140,8 +142,9 @@ struct DiscountPurchase {
     std::string profitability;
 };
 // The purchases of a discount offer for the module of type (first or second discount offer):
-// the first takes up to 16 product keys, the second one purchase per key with the figures of the
-// entry at the same index; a key without an entry is left out (logged).
+// the first takes up to kMaxDiscountPurchases product keys, the second up to
+// kMaxDiscountPurchasesV2 keys, one purchase per key with the figures of the entry at the same
+// index; a key without an entry is left out (logged).
 std::vector<DiscountPurchase> discountPurchases(const game_logic::special_offers::SpecialOfferDiscount& offer,
                                                 int32_t type);
 // The purchase of a product key; null when there is none (the caller logs its wrong-name line).

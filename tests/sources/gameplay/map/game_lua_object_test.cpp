@@ -175,16 +175,28 @@ TEST_F(MapFixture, ALogicReplacedInsideItsOwnStepLivesUntilTheStepEnds) {
     EXPECT_EQ(secondSteps.size(), 1u); // the remainder went to the new logic
 }
 
-TEST_F(MapFixture, CreateGameObjectGivesNullWhenTheQueueRefusesIt) {
+// A full queue gives null before "LuaCreateGameObject" runs, with one log line while it stays full.
+TEST_F(MapFixture, CreateGameObjectGivesNullWhenTheQueueIsFullWithoutCallingTheScript) {
     vary::destroyQueue(map::kQueue);
     vary::QueueInfo tiny{1, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
     ASSERT_TRUE(vary::createQueue(map::kQueue, tiny));
+    ASSERT_EQ(luaL_dostring(luaKiv::getLuaState(), "made = 0 local create = LuaCreateGameObject "
+                                                   "function LuaCreateGameObject(...) made = made + 1 "
+                                                   "return create(...) end"),
+              0);
     GameLuaObject* first = map::createGameObject("a");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->_getQueue(), map::kQueue);
-    EXPECT_EQ(map::createGameObject("b"), nullptr);
-    EXPECT_TRUE(mAsserts->has("res"));
-    EXPECT_EQ(journal(), "b:destroy");
+    test::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(map::createGameObject("b"), nullptr);
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "made");
+    EXPECT_EQ(lua_tointeger(L, -1), 1);
+    lua_pop(L, 1);
+    EXPECT_EQ(journal(), "");
+    EXPECT_EQ(mAsserts->count(), 0u);
+    EXPECT_EQ(log.countOf("objects at most"), 1u);
 }
 
 TEST_F(MapFixture, RemoveSelfInsideItsOwnStepIsDeferredAndDropsTheEvents) {

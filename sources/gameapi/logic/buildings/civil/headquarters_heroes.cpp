@@ -51,12 +51,11 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
     // Hero processes run only where the base can change.
     const bool withProcesses = mStarBase->canChange();
     for (const auto& record : info.heroes()) {
+        // Only the heroes this record added are looked at, so the records never rescan the list.
+        const int first = inventory->getHeroesCount();
         inventory->loadHero(&record, false);
-        if (!withProcesses) continue;
-        HeroesInventory::HeroList heroes;
-        inventory->getHeroesByType(heroes, Hero::typeFromProto(record.type()));
-        for (const HeroesInventory::HeroRef& hero : heroes) {
-            // A hero gets one repair however many records name its type.
+        for (int i = first; withProcesses && i < inventory->getHeroesCount(); ++i) {
+            Hero* hero = inventory->getHeroByID(i);
             if (hero->isRepairInProgress() || now >= hero->getFinishRepairTimestamp()) continue;
             Process* process = Process::create(Process::HeroRepair, mStarBase, this);
             if (!process) continue;

@@ -13,6 +13,7 @@
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,34 @@ TEST_F(AttackInfoTest, TheTrailerRefusedAtTheFinishGoesLater) {
     gameAPI::protocol::reset();
 }
 
+// An answer's army is read until it is full: the groups beyond the cap are passed over with one
+// log line, however many there are, and whatever they hold.
+TEST_F(AttackInfoTest, AnAnswersArmyIsReadUntilItIsFull) {
+    constexpr int kCap = AttackInfo::kMaxArmyUnits;
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    pd::AttackModeData* data = profile.mutable_attack_mode_data();
+    data->clear_mercenaries();
+    for (int i = 0; i < kCap + 3; ++i) {
+        auto* merc = data->add_mercenaries();
+        merc->set_type(game_logic::units::SPACE_MARINE);
+        merc->set_count(i < kCap ? 1 : 5);
+        merc->set_level(i == kCap + 1 ? 99 : 0); // beyond the cap even a bad group is not read
+    }
+    const test::LogCapture log;
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    EXPECT_TRUE(attack->isValid());
+    EXPECT_EQ(attack->getNumUnitGroups(AttackInfo::atMerc), kCap);
+    EXPECT_TRUE(attack->isArmyFull(AttackInfo::atMerc));
+    EXPECT_FALSE(attack->isArmyFull(AttackInfo::atReinf));
+    EXPECT_EQ(log.countOf("units at most"), 1u);
+    EXPECT_TRUE(takeAsserts().empty());
+    EXPECT_TRUE(attack->addUnitGroup(AttackInfo::atMerc, 0, 1, 1, -1));
+    EXPECT_TRUE(attack->addUnitGroup(AttackInfo::atMerc, 0, 1, 1, -1));
+    EXPECT_EQ(attack->getNumUnitGroups(AttackInfo::atMerc), kCap);
+    EXPECT_EQ(log.countOf("units at most"), 1u);
+}
+
 } // namespace attack_info_test
 
 namespace attack_info_test {
@@ -530,6 +559,31 @@ TEST_F(AttackHeroesTest, AttackerHeroesSpawnAndReportDamage) {
                                         "hero_damage(hero_type=2,hero_health_percent=0,clone_uid=5)",
                                         "hero_clones_spawn(hero_type=1,clone_uid=2)",
                                         "hero_damage(hero_type=1,hero_health_percent=40,clone_uid=2)"}));
+}
+
+// The attack answer's hero records add at most kMaxLoadedHeroesPerType heroes of a type, split
+// over records or clones, and the counters follow what was kept.
+TEST_F(AttackHeroesTest, AnAttackAnswerAddsNoMoreHeroesOfATypeThanTheCap) {
+    constexpr int kCap = gameAPI::HeroesInventory::kMaxLoadedHeroesPerType;
+    pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+    pd::AttackModeData* data = profile.mutable_attack_mode_data();
+    std::vector<uint32_t> uids;
+    for (int i = 0; i <= kCap; ++i)
+        uids.push_back(uint32_t(i));
+    *data->add_heroes() = hero(gh::HERO_TYPE_TANK, uids);
+    for (int i = 0; i <= kCap; ++i)
+        *data->add_heroes() = hero(gh::HERO_TYPE_KILLER, {});
+    const test::LogCapture log;
+    const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+    AttackInfo* attack = baseOwner->getAttackInfo();
+    EXPECT_EQ(attack->getNumHeroes(), 2 * kCap);
+    for (int type : {int(Hero::tank), int(Hero::killer)}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(attack->getNumHeroesByType(type), kCap);
+        EXPECT_EQ(attack->getAvailableHeroesSizeByType(type), kCap);
+        EXPECT_EQ(attack->getHeroCounter(type)->total, kCap);
+    }
+    EXPECT_EQ(log.countOf("are loaded up to"), 2u);
 }
 
 // The limit of heroes on the field as the config gives it; a replay has none.

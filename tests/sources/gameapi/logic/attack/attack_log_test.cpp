@@ -564,6 +564,39 @@ TEST_F(AttackLogTest, LargeReplaysAreCheckedInOnePass) {
     }
 }
 
+// A frame plays at most kMaxReplayRecordsPerFrame records; the rest follow in the next frame, in
+// order, and the replay ends as recorded.
+TEST_F(AttackLogTest, AFramePlaysNoMoreRecordsThanItsCapAndCarriesTheRest) {
+    struct ShotCounter : test::RecordingReplayListener {
+        using RecordingReplayListener::RecordingReplayListener;
+        int shots = 0;
+        bool inOrder = true;
+        void onTowerShoot(int uid) override { inOrder = inOrder && uid == shots++ % 100; }
+    };
+    constexpr int kShots = AttackLog::kMaxReplayRecordsPerFrame + 1;
+    AttackLog recorder;
+    recorder.initRecorder();
+    recorder.startRecord(180);
+    for (int i = 0; i < kShots; ++i) // all due at once
+        ASSERT_TRUE(recorder.towerShoot(i % 100));
+    ASSERT_TRUE(recorder.finishRecord());
+    AttackLog player;
+    ShotCounter listener(&player);
+    ASSERT_TRUE(
+        player.initPlayer(reinterpret_cast<const char*>(recorder.getData()), int(recorder.getDataSize())));
+    ASSERT_TRUE(player.startReplay(180));
+    player.setReplayListener(&listener);
+    player.update(3.0f);
+    EXPECT_LE(listener.shots, AttackLog::kMaxReplayRecordsPerFrame);
+    EXPECT_GE(listener.shots, AttackLog::kMaxReplayRecordsPerFrame - 2); // a time record or two
+    EXPECT_EQ(player.getStatus(), AttackLog::sPlaying);
+    player.update(0.0f);
+    EXPECT_EQ(listener.shots, kShots);
+    EXPECT_TRUE(listener.inOrder);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"onBattleEnd"});
+    EXPECT_EQ(player.getStatus(), AttackLog::sFinished);
+}
+
 TEST_F(AttackLogTest, ListenerlessPlayerReadsToTheEndAndReportsOnce) {
     const Bytes bytes = withTrailer(unhex("12 00 00 34 43 06 01 00 0c 0e"));
     AttackLog player;

@@ -366,3 +366,19 @@ TEST_F(DronesTest, TheThirtyThirdDroneIsDroppedButAnnounced) {
 }
 
 } // namespace drones_test
+
+namespace drones_test {
+
+// An answer's drones beyond the cap are passed over with one report, however many there are.
+TEST_F(DronesTest, AnAnswersDronesBeyondTheCapRaiseOneReport) {
+    std::vector<ProfileDrone> many;
+    for (int i = 0; i < Drones::kMaxAdditionalDrones + 3; ++i)
+        many.push_back({uint32_t(200 + i), -2});
+    makeBase(many);
+    EXPECT_EQ(mBase->getDrones()->getAdditionalDronesCount(), Drones::kMaxAdditionalDrones);
+    EXPECT_EQ(mBase->getDrones()->getAdditionalDroneUID(Drones::kMaxAdditionalDrones - 1),
+              200 + Drones::kMaxAdditionalDrones - 1);
+    EXPECT_EQ(takeAsserts(), Asserts{"mAdditionalDrones.canAdd()"});
+}
+
+} // namespace drones_test

@@ -135,6 +135,30 @@ TEST_F(HeroesTest, RecordsGiveOneHeroPerClone) {
     EXPECT_FALSE(inventory()->loadHero(nullptr, false));
 }
 
+// One answer adds at most kMaxLoadedHeroesPerType heroes of a type, clones and older records
+// alike, with one log line per full type; the kept heroes still get their repairs.
+TEST_F(HeroesTest, TheHeadquartersKeepsNoMoreHeroesOfATypeThanTheCap) {
+    constexpr int kCap = HeroesInventory::kMaxLoadedHeroesPerType;
+    std::vector<Clone> clones;
+    for (int i = 0; i <= kCap; ++i)
+        clones.push_back({uint32_t(i), i == 0 ? 50 : 0, 60});
+    std::vector<gh::Hero> records = {heroRecord(gh::HERO_TYPE_KILLER, 2, 1, clones, kServerNow)};
+    for (int i = 0; i <= kCap; ++i)
+        records.push_back(heroRecord(gh::HERO_TYPE_HEALER, 1, 1, {}, kServerNow));
+    records.push_back(heroRecord(gh::HERO_TYPE_KILLER, 2, 1, {{9000}}, kServerNow));
+    const test::LogCapture log;
+    own(records);
+    EXPECT_EQ(inventory()->getHeroesCountByType(Hero::killer), kCap);
+    EXPECT_EQ(inventory()->getHeroesCountByType(Hero::healer), kCap);
+    EXPECT_EQ(inventory()->getHeroesCount(), 2 * kCap);
+    EXPECT_EQ(cloneUids(Hero::killer).back(), kCap - 1); // the first clones, in order
+    EXPECT_EQ(log.countOf("are loaded up to"), 2u);
+    int repairing = 0;
+    for (int i = 0; i < inventory()->getHeroesCount(); ++i)
+        repairing += inventory()->getHeroByID(i)->getRepairProcess() != nullptr;
+    EXPECT_EQ(repairing, 1);
+}
+
 TEST_F(HeroesTest, OlderRecordsCarryTheirOwnRepair) {
     own({});
     gh::Hero record = records::hero(gh::HERO_TYPE_HEALER, 3, 2);

@@ -11,6 +11,7 @@
 #include "sources/gameapi/logic/resources/resources.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -352,7 +353,45 @@ TEST_F(SpecialOffersTest, DiscountTablesOfBothVersions) {
     v2->setupOfferDiscountV2(empty);
     EXPECT_STREQ(v2->getOfferKey(), "empty");
     EXPECT_FALSE(v2->isOfferActive());
-    EXPECT_EQ(takeAsserts(), Texts{"canAdd()"});
+    EXPECT_EQ(takeAsserts(), Texts{});
+}
+
+// Each discount offer keeps its first keys up to its cap, with one log line for those beyond.
+TEST_F(SpecialOffersTest, DiscountOffersKeepNoMorePurchasesThanTheirCaps) {
+    const struct {
+        const char* name;
+        so::Type wireType;
+        int type;
+        int cap;
+    } cases[] = {
+        {"first version", so::CRYSTALS_DISCOUNT, SpecialOffers::SOT_CRYSTALS_DISCOUNT,
+         gameAPI::special_offers::kMaxDiscountPurchases},
+        {"second version", so::CRYSTALS_DISCOUNT_V2, SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         gameAPI::special_offers::kMaxDiscountPurchasesV2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
+        so::SpecialOfferDiscount offer = discount("many", c.wireType);
+        for (int i = 0; i < c.cap + 3; ++i) {
+            offer.add_purchase_product_keys("key" + std::to_string(i));
+            *offer.add_purchase_product_keys_to_crystals() =
+                profile_records::keyToCrystals("key" + std::to_string(i), 10, 20);
+        }
+        const test::LogCapture log;
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr);
+        SpecialOffers* slot = base->getSpecialOffers(c.type);
+        if (c.type == SpecialOffers::SOT_CRYSTALS_DISCOUNT)
+            slot->setupOfferDiscount(offer);
+        else
+            slot->setupOfferDiscountV2(offer);
+        const std::string last = "key" + std::to_string(c.cap - 1), beyond = "key" + std::to_string(c.cap);
+        EXPECT_TRUE(slot->isValidPurchase(last.c_str()));
+        EXPECT_FALSE(slot->isValidPurchase(beyond.c_str()));
+        EXPECT_EQ(log.countOf("3 product keys beyond"), 1u);
+        EXPECT_EQ(takeAsserts(), Texts{});
+    }
 }
 
 // ---- purchase roads against the stand-in ----

@@ -199,6 +199,7 @@ TEST_F(StarBaseTest, SeparateSpaceBaseJoinsUnlessTheBaseIsInSpace) {
     }
 }
 
+// Garbage beyond its room raises one report, however many records are beyond.
 TEST_F(StarBaseTest, GarbageAndDecorationsBeyondTheirRoomAreNotCreated) {
     ProfileBuilder builder(pd::MODE_OWN);
     for (uint32_t uid = 1; uid <= 66; ++uid)
@@ -207,7 +208,7 @@ TEST_F(StarBaseTest, GarbageAndDecorationsBeyondTheirRoomAreNotCreated) {
     StarBase* base = make(builder.build());
     EXPECT_EQ(base->getGarbageCount(), 64);
     EXPECT_EQ(base->getDecorationsCount(), 64);
-    EXPECT_EQ(mAsserts->count(), 2u);
+    EXPECT_EQ(mAsserts->count(), 1u);
     EXPECT_TRUE(mAsserts->has("mGarbages.canAdd()"));
     EXPECT_TRUE(log.contains("2 decorations beyond 64 are skipped"));
     mAsserts->clear();
@@ -216,6 +217,29 @@ TEST_F(StarBaseTest, GarbageAndDecorationsBeyondTheirRoomAreNotCreated) {
     EXPECT_TRUE(mAsserts->has("mGarbages.canAdd()"));
     EXPECT_TRUE(mAsserts->has("mDecorations.canAdd()"));
     mAsserts->clear();
+}
+
+// A base's list keeps its first kMaxBuildings records, in creation order, with one log line; the
+// separate space base's list has its own.
+TEST_F(StarBaseTest, BuildingsBeyondWhatTheGridHoldsAreNotLoaded) {
+    constexpr int kCap = StarBase::kMaxBuildings;
+    for (bool space : {false, true}) {
+        SCOPED_TRACE(space ? "space base" : "base");
+        ProfileBuilder builder(pd::MODE_OWN);
+        auto* list = builder.edit().mutable_star_base();
+        if (space) {
+            list = builder.edit().mutable_space_star_base();
+            *list = profile_records::starBase(1);
+        }
+        for (int i = 0; i <= kCap; ++i)
+            *list->add_builds() = records::build(uint32_t(1000 + i), game_logic::builds::BUILD_TYPE_WALL);
+        test::LogCapture log;
+        StarBase* base = make(builder.build());
+        EXPECT_EQ(base->getBuildingsCount(Building::btWall), kCap);
+        EXPECT_NE(base->getBuildingByUID(1000 + kCap - 1), nullptr);
+        EXPECT_EQ(base->getBuildingByUID(1000 + kCap), nullptr);
+        EXPECT_EQ(log.countOf("buildings at most"), 1u);
+    }
 }
 
 TEST_F(StarBaseTest, AttackSpeedChangesTheGameSpeedOnceAndOnlyInAttacks) {

@@ -1,0 +1,164 @@
+// Every repeated field of every answer loaded here, filled with many copies of an entry, keeps
+// the load bounded: what the load keeps does not grow between n and 2n copies, and its processor
+// time stays under a second. The fields come from protoc's descriptors (the table
+// tools/answer_fields writes at build time), so a field added to an answer is covered at once.
+#include "native/common/config.h"
+#include "native/core/plist/plist.h"
+#include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
+#include "tests/support/answer_fields.h"
+#include "tests/support/star_base_support.h"
+#include "tests/support/thread_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace answer_loads_test {
+
+namespace pd = game_logic::profile_data;
+namespace gh = game_logic::heroes;
+
+// Above every cap on a count of entries (the largest: 84 x 84 units of an army, buildings of a
+// base), so that n and 2n copies both meet it.
+constexpr int kCopies = 8192;
+// What the load may keep more for 2n copies than for n: less than 8 bytes an entry.
+constexpr size_t kSlackBytes = 64 * 1024;
+// Processor time of one load of 2n copies, sanitizers included.
+constexpr double kMaxLoadSeconds = 2.0;
+// Fields whose load still keeps every entry: each is printed with its figures, and the test fails
+// once one is bounded, so the list only shrinks.
+const std::set<std::string> kOpenFields = {
+    "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
+    "achievements", "player_rewards",
+    // a made headquarters of the space base whose hero records are all refused: one report each
+    "space_star_base.builds.heroes"};
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's live heap bytes
+#endif
+
+size_t liveBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+gh::Hero hero(gh::HeroType type) {
+    gh::Hero record;
+    record.set_type(type);
+    record.set_level(1);
+    record.set_grade(1);
+    record.add_clones()->set_clone_uid(1);
+    return record;
+}
+
+struct Load {
+    bool parsed = false;
+    long long keptBytes = 0; // live bytes the load added, the parsed answer apart
+    double seconds = 0.0;
+};
+
+class AnswerLoadsTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
+    }
+    // The sample's answer, its configs loaded and taken out; entries it lacks that a load would
+    // refuse as made (a hero of the headquarters and of the attacker) are added.
+    std::string sampleAnswer(const char* name) {
+        pd::ProfileData answer;
+        EXPECT_TRUE(answer.ParseFromString(readFile(std::string(KIV_SAMPLE_ANSWERS) + "/" + name)));
+        for (const pd::Config& entry : answer.configs()) {
+            const int index = config::getIndexByName(entry.name().c_str());
+            if (index >= 0)
+                config::set(index, plist::load(entry.data().data(), uint32_t(entry.data().size())), "");
+        }
+        answer.clear_configs();
+        for (auto& build : *answer.mutable_star_base()->mutable_builds())
+            if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
+                *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
+        if (answer.has_attack_mode_data())
+            *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
+        return answer.SerializeAsString();
+    }
+    // The star-base answer's load: the parse, then the base the answer makes.
+    Load loadStarBase(const std::string& bytes) {
+        Load load;
+        pd::ProfileData answer;
+        load.parsed = answer.ParseFromString(bytes);
+        if (!load.parsed) return load;
+        const size_t before = liveBytes();
+        const double start = test::threadSeconds();
+        make(answer, false);
+        load.seconds = test::threadSeconds() - start;
+        load.keptBytes = (long long)(liveBytes()) - (long long)(before);
+        mBase.reset();
+        return load;
+    }
+    // KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it (to look at one field).
+    void checkEveryRepeatedField(const std::string& type, const std::string& sample,
+                                 const std::function<Load(const std::string&)>& loadAnswer) {
+        const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        ASSERT_TRUE(fields.has(type)) << type;
+        const std::vector<test::FieldPath> paths = fields.repeatedPaths(type);
+        EXPECT_GT(paths.size(), 100u);
+        const char* only = std::getenv("KIV_ANSWER_PATHS");
+        const Load plain = loadAnswer(sample);
+        ASSERT_TRUE(plain.parsed);
+        for (const test::FieldPath& path : paths) {
+            if (only && path.name().find(only) == std::string::npos) continue;
+            SCOPED_TRACE(path.name());
+            const Load once = loadAnswer(fields.inflate(sample, path, kCopies));
+            ASSERT_TRUE(once.parsed);
+            EXPECT_LT(once.seconds, kMaxLoadSeconds);
+            takeAsserts();
+            const bool open = kOpenFields.count(path.name()) > 0;
+            // A field whose n copies keep no more than the sample does is not read by this load.
+            if (!open && once.keptBytes - plain.keptBytes < (long long)(kSlackBytes)) continue;
+            const Load twice = loadAnswer(fields.inflate(sample, path, 2 * kCopies));
+            ASSERT_TRUE(twice.parsed);
+            takeAsserts();
+            const bool bounded = twice.keptBytes - once.keptBytes < (long long)(kSlackBytes) &&
+                                 twice.seconds < kMaxLoadSeconds;
+            if (open) {
+                printf("open field %s: kept %lld bytes for n copies, %lld for 2n, %.2f s\n",
+                       path.name().c_str(), once.keptBytes, twice.keptBytes, twice.seconds);
+                EXPECT_FALSE(bounded) << "now bounded: take it off the open fields";
+                continue;
+            }
+            EXPECT_LT(twice.keptBytes - once.keptBytes, (long long)(kSlackBytes))
+                << "kept " << once.keptBytes << " bytes for n copies, " << twice.keptBytes << " for 2n";
+            EXPECT_LT(twice.seconds, kMaxLoadSeconds);
+        }
+    }
+};
+
+TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
+                            [this](const std::string& bytes) { return loadStarBase(bytes); });
+}
+
+TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
+                            [this](const std::string& bytes) { return loadStarBase(bytes); });
+}
+
+} // namespace answer_loads_test
