@@ -14,17 +14,15 @@ namespace pathfinder {
 class Heap {
 public:
     // items has one place more than the heap holds: a right child just past the end may be read.
-    Heap(std::vector<HeapItem>& items, std::vector<SearchNode>& nodes, std::vector<int32_t>& places)
-        : mItems(items.data()), mNodes(nodes.data()), mPlaces(places.data()),
-          mCapacity(int(items.size()) - 1) {}
+    Heap(std::vector<HeapItem>& items, std::vector<int32_t>& places)
+        : mItems(items.data()), mPlaces(places.data()), mCapacity(int(items.size()) - 1) {}
 
     void clear() { mCount = 0; }
     bool empty() const { return mCount == 0; }
     int size() const { return mCount; }
     HeapItem at(int i) const { return mItems[i]; }
 
-    // The node's f is its key; a caller that holds it may pass it.
-    bool push(int32_t node) { return push(node, mNodes[node].f); }
+    // f is the node's key.
     bool push(int32_t node, float f) {
         if (mCount >= mCapacity) return false;
         moveUp(Place(mCount++), HeapItem{f, node}, 0);
@@ -37,8 +35,7 @@ public:
         if (mCount > 0) moveDownFromRoot(last);
         return root;
     }
-    // After the node's f decreased.
-    void update(int32_t node) { update(node, mNodes[node].f); }
+    // After the node's f decreased to f.
     void update(int32_t node, float f) {
         const Place i = Place(mPlaces[node]);
         moveUp(i, HeapItem{f, node}, 0);
@@ -110,7 +107,6 @@ private:
     }
 
     HeapItem* mItems;
-    SearchNode* mNodes;
     int32_t* mPlaces; // each node's place
     int mCapacity;
     int mCount = 0;

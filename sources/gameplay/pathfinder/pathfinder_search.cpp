@@ -70,6 +70,7 @@ struct Query {
     uint32_t stamp;
     uint8_t walkerBit;
     SearchNode* search;
+    float* steps; // written and read only where the way's progression coefficient counts
     int width, height;
     int32_t offsets[8]; // cell index steps to kNeighbours
     int endX, endY;
@@ -137,8 +138,8 @@ inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32
 // Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
 // does not change, so all eight are decided first without a branch each (a closed node's cost to
 // beat is minus infinity), and only those that improve are updated. A node's g lives in its visit
-// alone (the reached node's is copied into it), its f in the open list alone, and its steps are
-// kept only when the way's progression coefficient reads them.
+// alone, its f in the open list alone, and its steps are kept only when the way's progression
+// coefficient reads them.
 // Inlined into the search loop: a call per expanded node costs more than its listing.
 template <bool kPaysWalls>
 [[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
@@ -147,9 +148,11 @@ template <bool kPaysWalls>
     const float g = visits[ci].g;
     visits[ci].g = -INFINITY;
     const bool countsSteps = kPaysWalls && q.wayProgressionCoef != 0.0f;
-    float orthogonal = q.base, diagonal = q.diagonal;
+    float orthogonal = q.base, diagonal = q.diagonal, nextSteps = 0.0f;
     if (countsSteps) {
-        const float factor = 1.0f + c.steps * q.wayProgressionCoef;
+        const float steps = q.steps[ci];
+        nextSteps = steps + 1.0f;
+        const float factor = 1.0f + steps * q.wayProgressionCoef;
         orthogonal *= factor;
         diagonal *= factor;
     }
@@ -166,7 +169,6 @@ template <bool kPaysWalls>
     unsigned improves = improvingNeighbours(visits, ci, q.offsets, q.stamp, newG);
     improves &= links;
     const int x = c.x, y = c.y;
-    const float nextSteps = c.steps + 1.0f;
     for (; improves; improves &= improves - 1) {
         const int k = std::countr_zero(improves);
         const int32_t ni = ci + q.offsets[k];
@@ -181,7 +183,7 @@ template <bool kPaysWalls>
             n.h = q.lengths[std::abs(ny - q.endY) * q.width + std::abs(nx - q.endX)] * q.base;
         }
         v.g = newG[k];
-        if (countsSteps) n.steps = nextSteps;
+        if (countsSteps) q.steps[ni] = nextSteps;
         n.parent = ci;
         const float f = newG[k] + n.h;
         if (opened)
@@ -267,7 +269,6 @@ int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2
         }
         if (isReached) {
             reached = ci;
-            q.search[ci].g = q.visits[ci].g;
             break;
         }
         expand<kPaysWalls, kTargeted>(q, heap, ci);
@@ -304,6 +305,7 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.stamp = pf->stamp;
     q.walkerBit = walkerBit(walkerKind);
     q.search = pf->search.data();
+    q.steps = pf->steps.data();
     q.width = pf->width;
     q.height = pf->height;
     for (int k = 0; k < 8; ++k)
@@ -325,12 +327,13 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !endCell->walkable);
     const float range2 = attackRange * attackRange;
 
-    Heap heap(pf->heapItems, pf->search, pf->heapIndex);
+    Heap heap(pf->heapItems, pf->heapIndex);
     const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
     SearchNode& s = q.search[start];
     s = SearchNode();
     s.x = int16_t(startX);
     s.y = int16_t(startY);
+    q.steps[start] = 0.0f;
     q.visits[start] = Visit{q.stamp, 0.0f};
     heap.push(start, 0.0f);
 

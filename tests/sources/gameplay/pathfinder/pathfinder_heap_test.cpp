@@ -62,11 +62,10 @@ TEST(PathHeapTest, PlacesItemsExactlyAsTheLiteralHeapWithManyTies) {
     constexpr int kNodes = 400;
     std::mt19937 random(99);
     for (int round = 0; round < 40; ++round) {
-        std::vector<pathfinder::SearchNode> nodes(kNodes);
         std::vector<pathfinder::HeapItem> items(kNodes + 1);
         std::vector<int32_t> places(kNodes, -1);
         std::vector<float> f(kNodes);
-        pathfinder::Heap heap(items, nodes, places);
+        pathfinder::Heap heap(items, places);
         LiteralHeap literal{{}, &f};
         std::vector<bool> inHeap(kNodes);
         const int levels = 2 + round % 6; // few distinct keys: many ties
@@ -74,13 +73,13 @@ TEST(PathHeapTest, PlacesItemsExactlyAsTheLiteralHeapWithManyTies) {
             const unsigned op = random() % 10;
             const int n = int(random() % kNodes);
             if (op < 5 && !inHeap[size_t(n)]) {
-                f[size_t(n)] = nodes[size_t(n)].f = float(random() % unsigned(levels));
-                heap.push(n);
+                f[size_t(n)] = float(random() % unsigned(levels));
+                heap.push(n, f[size_t(n)]);
                 literal.push(n);
                 inHeap[size_t(n)] = true;
             } else if (op < 7 && inHeap[size_t(n)] && f[size_t(n)] > 0.0f) {
-                f[size_t(n)] = nodes[size_t(n)].f = f[size_t(n)] - float(1 + random() % 2);
-                heap.update(n);
+                f[size_t(n)] = f[size_t(n)] - float(1 + random() % 2);
+                heap.update(n, f[size_t(n)]);
                 literal.update(n);
             } else if (op >= 7 && !heap.empty()) {
                 const int a = heap.pop(), b = literal.pop();

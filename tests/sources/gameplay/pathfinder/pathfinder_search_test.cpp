@@ -45,10 +45,11 @@ protected:
                              q.afterBattle);
         return result;
     }
-    // The cost of the best way to the cell found by the last search.
+    // The cost of the best way to the cell the last search reached, kept in the cell's visit (a
+    // cell the search expanded holds minus infinity there instead).
     static float costAt(int x, int y) {
         const pathfinder::PathFinder* pf = pathfinder::instance();
-        return pf->search[size_t(y * pf->width + x)].g;
+        return pf->visits[pf->visitPad + size_t(y * pf->width + x)].g;
     }
     std::vector<math::Vec2> mPoints;
 };
