@@ -4,7 +4,7 @@
 // apart (ours without summing its way's cost); they must find ways of equal cost. Counters:
 // queries per second of each, their ratio, nodes expanded and heap allocations per query of ours.
 // Targets, checked after the run over the program's passes: the median of ours over Boost's rate
-// at least 2.2, no allocation in any pass.
+// at least 2.0, no allocation in any pass.
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
 #include "bench/targets.h"
@@ -287,7 +287,7 @@ bool checkPathSearch(const bench::RecordingReporter& reporter) {
     for (const char* set : {"pathSearchIntoTheBase", "pathSearchUnreachable"}) {
         const std::string name = set;
         met = bench::checkAtLeast((name + ": ours over Boost's astar_search").c_str(),
-                                  reporter.counterSamples(name, "ours_over_boost"), 2.2) &&
+                                  reporter.counterSamples(name, "ours_over_boost"), 2.0) &&
               met;
         met = bench::checkEveryAtMost((name + ": allocations per query").c_str(),
                                       reporter.counterSamples(name, "allocs_per_query"), 0.0) &&

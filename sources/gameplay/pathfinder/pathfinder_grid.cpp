@@ -125,6 +125,7 @@ void init(int width, int height, bool spaceMap) {
         for (int dx = 0; dx < pf->width; ++dx)
             pf->lengths[size_t(dy) * size_t(pf->width) + size_t(dx)] = distance(0, 0, dx, dy, 1);
     pf->search.assign(cells, SearchNode());
+    pf->steps.assign(cells, 0.0f);
     pf->visitPad = size_t(pf->width) + 1;
     pf->visits.assign(cells + 2 * pf->visitPad, Visit());
     pf->heapIndex.assign(cells, -1);

@@ -2,47 +2,57 @@
 // Nodes of equal f are equal, so the order of the operations alone decides between them: the
 // golden paths depend on each operation placing items exactly so. Each node keeps its place, so
 // an update needs no scan.
+//
+// Keys compare as floats, or, by a caller that knows every key in the heap is +0, a positive float
+// or +infinity (never NaN, never -0), as their bit patterns: those keep the floats' order and
+// equalities, so both place every item alike, and a caller may turn from bits to floats with the
+// heap as it stands.
 #pragma once
 
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace pathfinder {
+
+struct FloatKeys {
+    static bool less(float a, float b) { return a < b; }
+};
+struct BitKeys {
+    static bool less(float a, float b) { return std::bit_cast<uint32_t>(a) < std::bit_cast<uint32_t>(b); }
+};
 
 class Heap {
 public:
     // items has one place more than the heap holds: a right child just past the end may be read.
-    Heap(std::vector<HeapItem>& items, std::vector<SearchNode>& nodes, std::vector<int32_t>& places)
-        : mItems(items.data()), mNodes(nodes.data()), mPlaces(places.data()),
-          mCapacity(int(items.size()) - 1) {}
+    Heap(std::vector<HeapItem>& items, std::vector<int32_t>& places)
+        : mItems(items.data()), mPlaces(places.data()), mCapacity(int(items.size()) - 1) {}
 
     void clear() { mCount = 0; }
     bool empty() const { return mCount == 0; }
     int size() const { return mCount; }
     HeapItem at(int i) const { return mItems[i]; }
 
-    // The node's f is its key; a caller that holds it may pass it.
-    bool push(int32_t node) { return push(node, mNodes[node].f); }
-    bool push(int32_t node, float f) {
+    // f is the node's key.
+    template <class Keys = FloatKeys> bool push(int32_t node, float f) {
         if (mCount >= mCapacity) return false;
-        moveUp(Place(mCount++), HeapItem{f, node}, 0);
+        moveUp<Keys>(Place(mCount++), HeapItem{f, node}, 0);
         return true;
     }
     // A popped node's place is left stale: it is no longer in the heap.
-    int32_t pop() {
+    template <class Keys = FloatKeys> int32_t pop() {
         const int32_t root = mItems[0].node;
         const HeapItem last = mItems[--mCount];
-        if (mCount > 0) moveDownFromRoot(last);
+        if (mCount > 0) moveDownFromRoot<Keys>(last);
         return root;
     }
-    // After the node's f decreased.
-    void update(int32_t node) { update(node, mNodes[node].f); }
-    void update(int32_t node, float f) {
+    // After the node's f decreased to f.
+    template <class Keys = FloatKeys> void update(int32_t node, float f) {
         const Place i = Place(mPlaces[node]);
-        moveUp(i, HeapItem{f, node}, 0);
-        moveDown(i);
+        moveUp<Keys>(i, HeapItem{f, node}, 0);
+        moveDown<Keys>(i);
     }
 
 private:
@@ -54,11 +64,11 @@ private:
         mPlaces[item.node] = int32_t(i);
     }
     // Puts the item at i or above it, no higher than top: parents of strictly greater f move down.
-    void moveUp(Place i, HeapItem item, Place top) {
+    template <class Keys> void moveUp(Place i, HeapItem item, Place top) {
         while (i > top) {
             const Place parent = (i - 1) >> 1;
             const HeapItem above = mItems[parent];
-            if (!(above.f > item.f)) break;
+            if (!Keys::less(item.f, above.f)) break;
             place(i, above);
             i = parent;
         }
@@ -68,7 +78,7 @@ private:
     // smaller) and puts the item back at the first place whose picked child is strictly greater:
     // the same places as running down to a leaf and then back up, no higher than i, while items
     // of equal f keep the order that gives.
-    void moveDown(Place i) {
+    template <class Keys> void moveDown(Place i) {
         const HeapItem item = mItems[i];
         const Place count = Place(mCount);
         Place pos = i;
@@ -77,9 +87,9 @@ private:
             if (left >= count) break;
             const Place right = left + 1;
             const Place child =
-                left + Place((right < count) & !(mItems[left].f < mItems[right].f)); // no branch
+                left + Place((right < count) & !Keys::less(mItems[left].f, mItems[right].f)); // no branch
             const HeapItem below = mItems[child];
-            if (below.f > item.f) break;
+            if (Keys::less(item.f, below.f)) break;
             place(pos, below);
             pos = child;
         }
@@ -90,27 +100,27 @@ private:
     // through the picked children, then the item moves back up. Every path runs through the
     // complete levels, so only the last, partial one is decided per path, and the loop does not
     // branch on the keys.
-    void moveDownFromRoot(HeapItem item) {
+    template <class Keys> void moveDownFromRoot(HeapItem item) {
         const Place count = Place(mCount);
         const int complete = int(std::bit_width(unsigned(count) + 1u)) - 1; // levels 0 .. complete - 1
         Place pos = 0;
         for (int level = 1; level < complete; ++level) {
             const Place left = 2 * pos + 1;
-            const Place child = left + Place(!(mItems[left].f < mItems[left + 1].f));
+            const Place child = left + Place(!Keys::less(mItems[left].f, mItems[left + 1].f));
             place(pos, mItems[child]);
             pos = child;
         }
         const Place left = 2 * pos + 1;
         if (left < count) {
-            const Place child = left + Place(left + 1 < count && !(mItems[left].f < mItems[left + 1].f));
+            const Place child =
+                left + Place(left + 1 < count && !Keys::less(mItems[left].f, mItems[left + 1].f));
             place(pos, mItems[child]);
             pos = child;
         }
-        moveUp(pos, item, 0);
+        moveUp<Keys>(pos, item, 0);
     }
 
     HeapItem* mItems;
-    SearchNode* mNodes;
     int32_t* mPlaces; // each node's place
     int mCapacity;
     int mCount = 0;

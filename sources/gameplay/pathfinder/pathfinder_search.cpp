@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,7 @@ struct Query {
     uint32_t stamp;
     uint8_t walkerBit;
     SearchNode* search;
+    float* steps; // written and read only where the way's progression coefficient counts
     int width, height;
     int32_t offsets[8]; // cell index steps to kNeighbours
     int endX, endY;
@@ -103,8 +105,9 @@ struct Query {
 
 // Bit k set when neighbour k of cell ci would take the way of cost newG[k]: it is unreached in
 // the search of that stamp, or its cost to beat is above newG[k].
-inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32_t* offsets, uint32_t stamp,
-                                    const float* newG) {
+[[gnu::always_inline]] inline unsigned improvingNeighbours(const Visit* visits, int32_t ci,
+                                                           const int32_t* offsets, uint32_t stamp,
+                                                           const float* newG) {
 #if defined(__SSE2__)
     static_assert(sizeof(Visit) == 8 && offsetof(Visit, g) == 4);
     const __m128i stamps = _mm_set1_epi32(int(stamp));
@@ -133,25 +136,37 @@ inline unsigned improvingNeighbours(const Visit* visits, int32_t ci, const int32
 #endif
 }
 
+// Whether v may be a key of the open list compared as bits (BitKeys): +0, positive or +infinity.
+// A sum or a product of such costs is one again, so the keys g + h stay such while every cost
+// that makes them is.
+inline bool isBitKey(float v) {
+    return std::bit_cast<uint32_t>(v) <= 0x7f800000u;
+}
+
 // Closes node ci and relaxes its listed neighbours (bit k for kNeighbours[k]) in listing order.
 // Whether a neighbour gets a new way depends only on its own visit, which relaxing another one
 // does not change, so all eight are decided first without a branch each (a closed node's cost to
 // beat is minus infinity), and only those that improve are updated. A node's g lives in its visit
-// alone (the reached node's is copied into it), its f in the open list alone, and its steps are
-// kept only when the way's progression coefficient reads them.
+// alone, its f in the open list alone, and its steps are kept only when the way's progression
+// coefficient reads them.
+// With BitKeys (the search's fixed costs are bit keys), false when a cost of this node is not a
+// bit key, before anything changed: the caller expands it again with FloatKeys.
 // Inlined into the search loop: a call per expanded node costs more than its listing.
-template <bool kPaysWalls>
-[[gnu::always_inline]] inline void relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
+template <bool kPaysWalls, class Keys>
+[[gnu::always_inline]] inline bool relax(const Query& q, Heap& heap, int32_t ci, unsigned links) {
+    constexpr bool kBitKeys = std::is_same_v<Keys, BitKeys>;
     const SearchNode& c = q.search[ci];
     Visit* const visits = q.visits;
     const float g = visits[ci].g;
-    visits[ci].g = -INFINITY;
     const bool countsSteps = kPaysWalls && q.wayProgressionCoef != 0.0f;
-    float orthogonal = q.base, diagonal = q.diagonal;
+    float orthogonal = q.base, diagonal = q.diagonal, nextSteps = 0.0f;
     if (countsSteps) {
-        const float factor = 1.0f + c.steps * q.wayProgressionCoef;
+        const float steps = q.steps[ci];
+        nextSteps = steps + 1.0f;
+        const float factor = 1.0f + steps * q.wayProgressionCoef;
         orthogonal *= factor;
         diagonal *= factor;
+        if (kBitKeys && !(isBitKey(orthogonal) && isBitKey(diagonal))) return false;
     }
     alignas(16) float newG[8];
 #pragma GCC unroll 8
@@ -160,13 +175,15 @@ template <bool kPaysWalls>
     if (kPaysWalls) {
         for (unsigned walls = links & q.weightedAround[ci]; walls; walls &= walls - 1) {
             const int k = std::countr_zero(walls);
-            newG[k] = g + ((k < 4 ? orthogonal : diagonal) + q.wallCost(ci + q.offsets[k]));
+            const float wall = q.wallCost(ci + q.offsets[k]);
+            if (kBitKeys && !isBitKey(wall)) return false;
+            newG[k] = g + ((k < 4 ? orthogonal : diagonal) + wall);
         }
     }
+    visits[ci].g = -INFINITY;
     unsigned improves = improvingNeighbours(visits, ci, q.offsets, q.stamp, newG);
     improves &= links;
     const int x = c.x, y = c.y;
-    const float nextSteps = c.steps + 1.0f;
     for (; improves; improves &= improves - 1) {
         const int k = std::countr_zero(improves);
         const int32_t ni = ci + q.offsets[k];
@@ -181,23 +198,22 @@ template <bool kPaysWalls>
             n.h = q.lengths[std::abs(ny - q.endY) * q.width + std::abs(nx - q.endX)] * q.base;
         }
         v.g = newG[k];
-        if (countsSteps) n.steps = nextSteps;
+        if (countsSteps) q.steps[ni] = nextSteps;
         n.parent = ci;
         const float f = newG[k] + n.h;
         if (opened)
-            heap.update(ni, f);
+            heap.update<Keys>(ni, f);
         else
-            heap.push(ni, f); // one place per cell: never full
+            heap.push<Keys>(ni, f); // one place per cell: never full
     }
+    return true;
 }
 
 // kTargeted: the search has a target or stops in range; otherwise neither is checked per node.
-template <bool kPaysWalls, bool kTargeted>
-[[gnu::always_inline]] inline void expand(const Query& q, Heap& heap, int32_t ci) {
-    if (!kTargeted || !q.target) { // the listing kept with the grid
-        relax<kPaysWalls>(q, heap, ci, q.links[ci]);
-        return;
-    }
+template <bool kPaysWalls, bool kTargeted, class Keys>
+[[gnu::always_inline]] inline bool expand(const Query& q, Heap& heap, int32_t ci) {
+    if (!kTargeted || !q.target) // the listing kept with the grid
+        return relax<kPaysWalls, Keys>(q, heap, ci, q.links[ci]);
     const int x = q.search[ci].x, y = q.search[ci].y, w = q.width;
     const int32_t up = ci - w, right = ci + 1, down = ci + w, left = ci - 1;
     const bool hasUp = y > 0, hasRight = x < w - 1, hasDown = y<q.height - 1, hasLeft = x> 0;
@@ -210,7 +226,7 @@ template <bool kPaysWalls, bool kTargeted>
         if ((pRight || pDown) && hasRight && hasDown && q.passable(down + 1)) links |= 64u;
         if ((pDown || pLeft) && hasDown && hasLeft && q.passable(down - 1)) links |= 128u;
     }
-    relax<kPaysWalls>(q, heap, ci, links);
+    return relax<kPaysWalls, Keys>(q, heap, ci, links);
 }
 
 // The points from the start cell to the reached node.
@@ -250,14 +266,17 @@ GameLuaObject* cutAtAttackRange(std::vector<math::Vec2>& points, GameLuaObject* 
     return nullptr;
 }
 
-// Pops and expands nodes until one is reached (its index) or the open list runs empty (-1). The
-// query is its own copy, which the compiler keeps in registers across the stores into the nodes.
-template <bool kPaysWalls, bool kTargeted>
-int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2) {
+// Pops and expands nodes until one is reached (its index) or the open list runs empty (-1), first
+// expanding a node popped but not expanded with BitKeys (pending, or -1). With BitKeys the rest of
+// the search turns to FloatKeys at the first node whose costs are not bit keys. The query is its
+// own copy, which the compiler keeps in registers across the stores into the nodes.
+template <bool kPaysWalls, bool kTargeted, class Keys>
+int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2, int32_t pending) {
+    if (pending >= 0) expand<kPaysWalls, kTargeted, Keys>(q, heap, pending);
     uint64_t expanded = 0;
     int32_t reached = -1;
     while (!heap.empty()) {
-        const int32_t ci = heap.pop();
+        const int32_t ci = heap.template pop<Keys>();
         ++expanded;
         bool isReached = ci == end;
         if (kTargeted && !isReached && rangeStop && q.search[ci].parent >= 0) {
@@ -267,13 +286,28 @@ int32_t run(const Query q, Heap& heap, int32_t end, bool rangeStop, float range2
         }
         if (isReached) {
             reached = ci;
-            q.search[ci].g = q.visits[ci].g;
             break;
         }
-        expand<kPaysWalls, kTargeted>(q, heap, ci);
+        if constexpr (std::is_same_v<Keys, BitKeys>) {
+            if (!expand<kPaysWalls, kTargeted, BitKeys>(q, heap, ci)) [[unlikely]] {
+                gExpanded += expanded;
+                return run<kPaysWalls, kTargeted, FloatKeys>(q, heap, end, rangeStop, range2, ci);
+            }
+        } else {
+            expand<kPaysWalls, kTargeted, FloatKeys>(q, heap, ci);
+        }
     }
     gExpanded += expanded;
     return reached;
+}
+
+template <class Keys>
+int32_t runKeys(const Query& q, Heap& heap, int32_t end, bool rangeStop, float range2, bool walls,
+                bool targeted) {
+    return targeted ? (walls ? run<true, true, Keys>(q, heap, end, rangeStop, range2, -1)
+                             : run<false, true, Keys>(q, heap, end, rangeStop, range2, -1))
+                    : (walls ? run<true, false, Keys>(q, heap, end, rangeStop, range2, -1)
+                             : run<false, false, Keys>(q, heap, end, rangeStop, range2, -1));
 }
 
 void search(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
@@ -304,6 +338,7 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     q.stamp = pf->stamp;
     q.walkerBit = walkerBit(walkerKind);
     q.search = pf->search.data();
+    q.steps = pf->steps.data();
     q.width = pf->width;
     q.height = pf->height;
     for (int k = 0; k < 8; ++k)
@@ -325,21 +360,23 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
     const bool rangeStop = shootOverWall || (target && q.targetIsUnit && !endCell->walkable);
     const float range2 = attackRange * attackRange;
 
-    Heap heap(pf->heapItems, pf->search, pf->heapIndex);
+    Heap heap(pf->heapItems, pf->heapIndex);
     const int32_t start = int32_t(indexOf(pf, startCell)), end = int32_t(indexOf(pf, endCell));
     SearchNode& s = q.search[start];
     s = SearchNode();
     s.x = int16_t(startX);
     s.y = int16_t(startY);
+    q.steps[start] = 0.0f;
     q.visits[start] = Visit{q.stamp, 0.0f};
     heap.push(start, 0.0f);
 
-    // Searches with neither a target nor a range stop check neither per node.
+    // Searches with neither a target nor a range stop check neither per node. The open list
+    // compares keys as bits while they are: from a step cost of +0 or a positive finite one (the
+    // estimates, the step costs times the lengths, are then bit keys too).
     const bool walls = paysWalls(walkerKind), targeted = target || rangeStop;
-    const int32_t reached = targeted ? (walls ? run<true, true>(q, heap, end, rangeStop, range2)
-                                              : run<false, true>(q, heap, end, rangeStop, range2))
-                                     : (walls ? run<true, false>(q, heap, end, rangeStop, range2)
-                                              : run<false, false>(q, heap, end, rangeStop, range2));
+    const int32_t reached = std::bit_cast<uint32_t>(q.base) < 0x7f800000u
+                                ? runKeys<BitKeys>(q, heap, end, rangeStop, range2, walls, targeted)
+                                : runKeys<FloatKeys>(q, heap, end, rangeStop, range2, walls, targeted);
     if (reached < 0) {
         result = PathResult();
         return;

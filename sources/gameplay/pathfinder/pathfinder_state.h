@@ -22,16 +22,13 @@ struct GridNode {
 };
 
 // The search state of one cell, valid only while its visit carries the search's stamp. The search
-// writes the fields it reads at every new way first; g only for the reached node (the way's cost),
-// steps only where the way's progression coefficient counts them, f not at all (the open list
-// keeps it).
+// writes the fields it reads at every new way first. A node's g lives in its visit and its f in
+// the open list; its steps, which only the way's progression coefficient reads, in an array of
+// their own.
 struct SearchNode {
     float h = 0.0f;
     int32_t parent = -1; // cell index
     int16_t x = 0, y = 0;
-    float steps = 0.0f;
-    float g = 0.0f;
-    float f = 0.0f;
 };
 
 // A cell's visit in the search stamped in it: the cost a new way must beat, the node's g while it
@@ -78,6 +75,7 @@ struct PathFinder {
     std::vector<uint8_t> links;             // [linkSet * cells + y * width + x]
     std::vector<uint8_t> weightedAround;    // [y * width + x]: bit k when kNeighbours[k] weighs above 0
     std::vector<SearchNode> search;         // [y * width + x]
+    std::vector<float> steps;               // [y * width + x]: steps of the best way, when counted
     std::vector<Visit> visits;              // [visitPad + y * width + x]
     size_t visitPad = 0;                    // room on each side for any neighbour of a cell
     std::vector<int32_t> heapIndex;         // [y * width + x]: the node's place in the open list

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sources/gameplay/pathfinder/pathfinder_state.h"
+#include "tests/sources/gameplay/pathfinder/literal_heap.h"
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 
 #include <cmath>
@@ -45,10 +46,11 @@ protected:
                              q.afterBattle);
         return result;
     }
-    // The cost of the best way to the cell found by the last search.
+    // The cost of the best way to the cell the last search reached, kept in the cell's visit (a
+    // cell the search expanded holds minus infinity there instead).
     static float costAt(int x, int y) {
         const pathfinder::PathFinder* pf = pathfinder::instance();
-        return pf->search[size_t(y * pf->width + x)].g;
+        return pf->visits[pf->visitPad + size_t(y * pf->width + x)].g;
     }
     std::vector<math::Vec2> mPoints;
 };
@@ -562,6 +564,120 @@ TEST_F(PathSearchTest, EqualCostToDijkstraOnRandomGrids) {
         EXPECT_NEAR(cost, best, 1e-4 * std::max(1.0, best)) << where;
     }
     EXPECT_GT(found, 250);
+}
+
+// The search exactly as first specified, in 32-bit floats, without a target: every node's fields
+// reset, the literal open list. The way's cell indices from the start, empty without one.
+std::vector<int> literalSearch(int w, int h, int sx, int sy, int ex, int ey, const Query& q) {
+    struct Node {
+        float g = 0, h = 0, steps = 0;
+        bool opened = false, closed = false;
+        int parent = -1;
+    };
+    std::vector<Node> nodes(size_t(w * h));
+    std::vector<float> f(nodes.size());
+    test::LiteralHeap open{{}, &f};
+    auto passable = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && pathfinder::isWalkableFor(x, y, q.kind) &&
+               (q.crossWalls || !pathfinder::isWall(x, y));
+    };
+    const bool paysWalls = q.kind == pathfinder::kDefaulWalker || q.kind == pathfinder::kRoboMineWalker;
+    const float base = 1.0f / q.speed, diagonal = 1.4142135f * base;
+    const int endIndex = ey * w + ex;
+    nodes[size_t(sy * w + sx)].opened = true;
+    open.push(sy * w + sx);
+    while (!open.items.empty()) {
+        const int ci = open.pop();
+        Node& c = nodes[size_t(ci)];
+        c.closed = true;
+        if (ci == endIndex) {
+            std::vector<int> way;
+            for (int i = ci; i >= 0; i = nodes[size_t(i)].parent)
+                way.insert(way.begin(), i);
+            return way;
+        }
+        const int x = ci % w, y = ci / w;
+        for (int k = 0; k < 8; ++k) {
+            const int dx = pathfinder::kNeighbours[k].dx, dy = pathfinder::kNeighbours[k].dy;
+            const int nx = x + dx, ny = y + dy;
+            const bool listed = k < 4 ? passable(nx, ny)
+                                      : q.kind != pathfinder::kRoboMineWalker && passable(nx, ny) &&
+                                            (passable(nx, y) || passable(x, ny));
+            Node& n = nodes[size_t(ny * w + nx)];
+            if (!listed || n.closed) continue;
+            float wall = 0.0f;
+            const float weight = pathfinder::getWeight(nx, ny);
+            if (paysWalls && weight > 0.0f) {
+                float divisor = q.dps * (q.attackerFactor + float(pathfinder::getWallTargetsNum(nx, ny)));
+                if (!(divisor >= 0.001f)) divisor = 0.001f;
+                wall = (0.5f * weight) / divisor;
+                if (q.afterBattle) wall *= 1000000.0f;
+            }
+            float step = k < 4 ? base : diagonal;
+            if (paysWalls) step *= 1.0f + c.steps * q.coef;
+            const float newG = c.g + (step + wall);
+            if (n.opened && !(n.g > newG)) continue;
+            n.g = newG;
+            n.steps = c.steps + 1.0f;
+            if (!(n.h > 0.0f)) n.h = pathfinder::distance(nx, ny, ex, ey, 1) * base;
+            f[size_t(ny * w + nx)] = n.g + n.h;
+            n.parent = ci;
+            if (n.opened) {
+                open.update(ny * w + nx);
+            } else {
+                n.opened = true;
+                open.push(ny * w + nx);
+            }
+        }
+    }
+    return {};
+}
+
+// With costs that are no keys compared as bits (a negative or an infinite speed, a progression
+// that turns the costs negative partway or makes them infinite) as with plain ones, the search
+// finds the literal search's way, ties and all. Costs stay clear of NaN, whose keys no order
+// places as the literal open list does.
+TEST_F(PathSearchTest, SameWaysAsTheLiteralSearchWithCostsOfAnySignOrSize) {
+    const float speeds[] = {2.0f, 0.37f, 1.0f, -1.5f, INFINITY};
+    const float coefs[] = {0.0f, 0.25f, -0.3f, 3.0e38f};
+    const float dpses[] = {1.0f, 0.0f, INFINITY};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 400; ++round) {
+        const int w = 6 + int(random() % 15), h = 6 + int(random() % 15);
+        std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+        for (std::string& row : rows)
+            for (char& cell : row) {
+                const unsigned roll = random() % 100;
+                cell = roll < 18 ? 'x' : roll < 30 ? '#' : '.';
+            }
+        grid(rows);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (rows[size_t(y)][size_t(x)] == '#') {
+                    const unsigned roll = random() % 8;
+                    pathfinder::setWeight(x, y, float(2 + roll % 4));
+                    if (roll % 3 == 0) pathfinder::changeWallTargetsNum(x, y, true);
+                }
+        Query q;
+        q.kind = int(random() % 5);
+        q.crossWalls = random() % 4 != 0;
+        q.speed = speeds[random() % std::size(speeds)];
+        q.coef = coefs[random() % std::size(coefs)];
+        q.dps = dpses[random() % std::size(dpses)];
+        q.afterBattle = random() % 6 == 0;
+        mStart = {int(random() % unsigned(w)), int(random() % unsigned(h))};
+        mEnd = {int(random() % unsigned(w)), int(random() % unsigned(h))};
+        const std::vector<int> expected = literalSearch(w, h, mStart.x, mStart.y, mEnd.x, mEnd.y, q);
+        const pathfinder::PathResult r = find(q);
+        std::vector<int> way;
+        for (const math::Vec2& p : mPoints)
+            way.push_back(int(p.y) * w + int(p.x));
+        const std::string where = "round " + std::to_string(round) + ", kind " + std::to_string(q.kind) +
+                                  ", speed " + std::to_string(q.speed) + ", coef " + std::to_string(q.coef) +
+                                  ", dps " + std::to_string(q.dps) + joined(rows);
+        EXPECT_EQ(r.status, expected.empty() ? pathfinder::kNoPath : pathfinder::kPathFound) << where;
+        EXPECT_EQ(way, expected) << where;
+    }
 }
 
 // The closest point scans only the footprint's cells on the grid, whatever the footprint's size
