@@ -2,16 +2,19 @@
 // the first 4,096 also with a position effect, the first 2,048 with a scale effect and the first
 // 1,536 with a layer effect, so every kind keeps its pool at its capacity (6,144, 4,096, 2,048 and
 // 1,536 blocks): an effect that finishes is replaced at once by a fresh one of its kind, over 300
-// frames of 1/30 s. Prints the frame time of that load from the pools and, as the reference, with
-// the same effects on the heap (they share the update code, so only the memory differs), and the
-// allocations of the frames after the first, counted in a run of their own so the timed runs pay
-// nothing for the counter. Then the cost of ending and starting an effect, and of its memory
-// alone. The run fails when a frame after the first allocates, when a pool is not full at the
-// load, or when a frame of it takes more than 4 ms. Info lines are off: a pool's overflow notice
-// is written once per allocation. Runs on the recording Direct3D 9 device: no display needed.
+// frames of 1/30 s. Each of five passes runs the load from the pools and, as the reference, with
+// the same effects on the heap (they share the update code, so only the memory differs), timing
+// every frame; the allocations of the frames after the first are counted in a run of their own so
+// the timed runs pay nothing for the counter. Then the cost of ending and starting an effect, and
+// of its memory alone. Targets, checked through the shared check once everything is measured: no
+// frame after the first allocates, every pool is full at the load, and the 95th percentile of a
+// pass's frames after the first takes at most 2 ms (median over the passes). Info lines are off: a
+// pool's overflow notice is written once per allocation. Runs on the recording Direct3D 9 device:
+// no display needed.
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
+#include "bench/targets.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/vary.h"
@@ -26,10 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <string>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,8 +42,12 @@ constexpr int kFrames = 300;
 constexpr float kFrameTime = 1.0f / 30.0f;
 constexpr int kQueue = 12;
 constexpr int kKinds = 4; // alpha, position, scale, layer
-constexpr double kMaxFrameMs = 4.0;
-constexpr int kAttempts = 5; // timed runs of each side, the fastest counts
+// The 95th percentile of a pass's frames, median over the passes. Measured pinned to two cores:
+// frames of 0.23 to 0.26 ms (median), a 95th percentile of 0.29 to 0.43 ms; a pass whose frames
+// the scheduler preempted showed about 4.4 ms. The limit leaves a margin of about five times.
+constexpr double kFramePercentile = 0.95;
+constexpr double kMaxFrameMs = 2.0;
+constexpr int kPasses = 5; // timed runs of each side, one after the other
 
 // The same effect allocated with the global heap instead of its pool.
 template <class Kind> class HeapTwin : public Kind {
@@ -61,7 +69,8 @@ public:
 };
 
 struct Run {
-    double msPerFrame = 0; // the frames after the first
+    double msPerFrame = 0;       // the frames after the first, their mean
+    std::vector<double> frameMs; // each frame after the first
     uint64_t updates = 0;
     uint64_t allocationsAfterFirstFrame = 0;
     uint32_t used[kKinds] = {}; // blocks in use of each kind's pool at the end
@@ -137,8 +146,10 @@ template <bool kPooled> Run run(Material* material) {
         pending.push_back(kinds);
     }
     Run result;
+    result.frameMs.reserve(kFrames);
     uint64_t allocationsBefore = 0;
     auto firstFrameEnd = std::chrono::steady_clock::now();
+    auto frameStart = firstFrameEnd;
     for (int frame = 0; frame < kFrames; ++frame) {
         for (size_t i = 0; i < sprites.size(); ++i) {
             GameSprite* g = sprites[i];
@@ -154,12 +165,17 @@ template <bool kPooled> Run run(Material* material) {
             }
             pending[i] = gEnded;
         }
+        const auto frameEnd = std::chrono::steady_clock::now();
         if (frame == 0) {
-            firstFrameEnd = std::chrono::steady_clock::now();
+            firstFrameEnd = frameEnd;
             allocationsBefore = bench::allocationCount();
+        } else {
+            result.frameMs.push_back(
+                std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
         }
+        frameStart = frameEnd;
     }
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = frameStart;
     result.allocationsAfterFirstFrame = bench::allocationCount() - allocationsBefore;
     result.msPerFrame =
         std::chrono::duration<double, std::milli>(end - firstFrameEnd).count() / (kFrames - 1);
@@ -218,6 +234,14 @@ template <bool kPooled> double blockChurn(uint32_t live, uint32_t replacements) 
     return std::chrono::duration<double, std::nano>(end - start).count() / double(replacements);
 }
 
+// The frame time below which the given share of the frames fall.
+double percentile(std::vector<double> frameMs, double share) {
+    if (frameMs.empty()) return 0.0;
+    std::sort(frameMs.begin(), frameMs.end());
+    const size_t index = std::min(frameMs.size() - 1, size_t(share * double(frameMs.size())));
+    return frameMs[index];
+}
+
 } // namespace
 
 int main() {
@@ -242,34 +266,35 @@ int main() {
     const Run countedHeap = run<false>(material);
     bench::setCounting(false);
     // Alternating runs, so neither side gains from the order.
-    Run pooled, heap;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    bench::Samples pooledFrame, heapFrame, pooledMean, heapMean;
+    for (int pass = 0; pass < kPasses; ++pass) {
         const Run p = run<true>(material);
         const Run h = run<false>(material);
-        if (attempt == 0 || p.msPerFrame < pooled.msPerFrame) pooled = p;
-        if (attempt == 0 || h.msPerFrame < heap.msPerFrame) heap = h;
+        pooledFrame.push_back(percentile(p.frameMs, kFramePercentile));
+        heapFrame.push_back(percentile(h.frameMs, kFramePercentile));
+        pooledMean.push_back(p.msPerFrame);
+        heapMean.push_back(h.msPerFrame);
+        std::printf(
+            "pass %d of %d: ms per frame, median / 95th percentile / mean: pooled %.3f / %.3f / %.3f, "
+            "heap %.3f / %.3f / %.3f\n",
+            pass + 1, kPasses, percentile(p.frameMs, 0.5), pooledFrame.back(), p.msPerFrame,
+            percentile(h.frameMs, 0.5), heapFrame.back(), h.msPerFrame);
     }
-    bool ok = true;
     const char* const kindNames[kKinds] = {"alpha", "position", "scale", "layer"};
-    std::printf("pools at capacity:");
+    bench::Samples missingBlocks;
+    std::printf("pools at the load:");
     for (int kind = 0; kind < kKinds; ++kind) {
         std::printf(" %s %u/%u", kindNames[kind], counted.used[kind], capacity(kind));
-        ok = ok && counted.used[kind] == capacity(kind) && capacity(kind) > 0;
+        missingBlocks.push_back(capacity(kind) > 0 ? double(capacity(kind) - counted.used[kind]) : 1.0);
     }
-    std::printf(" (%s)\n", ok ? "full" : "NOT FULL");
-    std::printf("effect updates per frame: %.0f\n", double(pooled.updates) / kFrames);
-    std::printf("ms per frame, fastest of %d runs: pooled %.3f, heap %.3f (heap / pooled %.2fx)\n", kAttempts,
-                pooled.msPerFrame, heap.msPerFrame, heap.msPerFrame / pooled.msPerFrame);
-    const bool frameMet = pooled.msPerFrame <= kMaxFrameMs;
-    std::printf("frame time of the load: %.3f ms (target <= %.1f ms): %s\n", pooled.msPerFrame, kMaxFrameMs,
-                frameMet ? "met" : "MISSED");
-    const bool allocationsMet = counted.allocationsAfterFirstFrame == 0;
-    std::printf("allocations in %d frames after the first: pooled %llu (target 0): %s; heap %llu\n",
-                kFrames - 1, (unsigned long long)counted.allocationsAfterFirstFrame,
-                allocationsMet ? "met" : "MISSED",
-                (unsigned long long)countedHeap.allocationsAfterFirstFrame);
-    ok = ok && frameMet && allocationsMet;
-
+    std::printf("\neffect updates per frame: %.0f\n", double(counted.updates) / kFrames);
+    const bench::Spread heapSpread = bench::spreadOf(heapFrame);
+    std::printf("heap (reference), 95th percentile frame: median %.3f ms, spread %.3f..%.3f\n",
+                heapSpread.median, heapSpread.low, heapSpread.high);
+    const bench::Spread pooledMeanSpread = bench::spreadOf(pooledMean),
+                        heapMeanSpread = bench::spreadOf(heapMean);
+    std::printf("mean frame: pooled median %.3f ms, heap median %.3f ms\n", pooledMeanSpread.median,
+                heapMeanSpread.median);
     std::printf("\n%-24s %12s %12s %8s\n", "end and start only", "pooled ns", "heap ns", "ratio");
     for (uint32_t live : {1024u, capacity(2)}) {
         churn<true>(live, 1000000); // warm-up
@@ -289,11 +314,22 @@ int main() {
     }
     bench::setCounting(true);
 
+    std::printf("\n");
+    const bool full =
+        bench::checkEveryAtMost("effects: blocks missing from a pool at the load", missingBlocks, 0.0);
+    const bool allocations =
+        bench::checkEveryAtMost("effects: allocations in the frames after the first, pooled",
+                                {double(counted.allocationsAfterFirstFrame)}, 0.0);
+    const bool frame = bench::checkAtMost("effects: 95th percentile frame of the load, pooled, ms",
+                                          pooledFrame, kMaxFrameMs);
+    std::printf("allocations in the frames after the first, heap (reference): %llu\n",
+                (unsigned long long)countedHeap.allocationsAfterFirstFrame);
+
     material->release();
     GameSprite::shutdown();
     affector_buffer::destroyBuffers();
     vary::shutdown();
     Render::shutdown();
     event::shutdown();
-    return ok ? 0 : 1;
+    return bench::exitCode(full && allocations && frame);
 }

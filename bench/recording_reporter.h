@@ -22,6 +22,7 @@ public:
             std::string key = run.run_name.function_name;
             if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
             mSeconds[key].push_back(run.real_accumulated_time / double(run.iterations));
+            mCpuSeconds[key].push_back(run.cpu_accumulated_time / double(run.iterations));
             for (const auto& [name, counter] : run.counters)
                 mCounters[key][name].push_back(counter.value);
         }
@@ -31,6 +32,12 @@ public:
     std::vector<double> secondsSamples(const std::string& name) const {
         auto it = mSeconds.find(name);
         return it == mSeconds.end() ? std::vector<double>() : it->second;
+    }
+    // CPU seconds of the benchmark's thread per iteration of each run, in order: for work that
+    // waits on other threads (a software GL driver's).
+    std::vector<double> cpuSecondsSamples(const std::string& name) const {
+        auto it = mCpuSeconds.find(name);
+        return it == mCpuSeconds.end() ? std::vector<double>() : it->second;
     }
     // A counter of each run of a benchmark, in order; empty when it did not run.
     std::vector<double> counterSamples(const std::string& benchmark, const std::string& name) const {
@@ -54,6 +61,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> mSeconds;
+    std::map<std::string, std::vector<double>> mCpuSeconds;
     std::map<std::string, std::map<std::string, std::vector<double>>> mCounters;
     bool mError = false;
 };

@@ -4,12 +4,13 @@
 // thread). Prints the nanoseconds per sprite of the whole frame and of each pass (sorting,
 // visibility, batching with the vertex building, the batches' submission), the draw and GL calls
 // of a frame, the same frame with one draw per sprite as the reference, and the allocations of
-// frames after the first. The run fails when a one-atlas frame makes more than 4 draw calls or
-// when a frame after the first allocates. Needs a display for the context the renderer starts
-// with (make bench runs it under Xvfb).
+// frames after the first. Targets, through the shared check over every size: at most 4 draw calls
+// for a one-atlas frame, and no allocation in a frame after the first. Needs a display for the
+// context the renderer starts with (make bench runs it under Xvfb).
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
 #include "bench/lcg.h"
+#include "bench/targets.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/graphics/2d/sprite.h"
@@ -263,7 +264,7 @@ int main() {
     naive.textureHandle = naive.shader->getUniformParamHandle("texture");
     recordGL(); // from here on no call reaches the driver
 
-    bool ok = true;
+    bench::Samples atlasDraws, allocations;
     std::printf("ns per sprite, fastest of %d repetitions, GL calls recorded and not executed\n",
                 kRepetitions);
     std::printf("%-12s %8s %8s %10s %10s %12s %10s %12s %10s %10s %8s\n", "sprites", "frame", "sort",
@@ -278,23 +279,18 @@ int main() {
                         f.frameNs, f.passNs[kSort], f.passNs[kVisibility], f.passNs[kBatching],
                         f.passNs[kSubmission], (unsigned long long)f.draws, (unsigned long long)f.calls,
                         f.naiveNs, (unsigned long long)f.naiveDraws, (unsigned long long)f.allocations);
-            if (atlas && f.draws > uint64_t(kMaxAtlasDraws)) {
-                std::printf("  MISSED: a one-atlas frame makes %llu draw calls (target <= %d)\n",
-                            (unsigned long long)f.draws, kMaxAtlasDraws);
-                ok = false;
-            }
-            if (f.allocations != 0) {
-                std::printf("  MISSED: %llu allocations in %d frames after the first (target 0)\n",
-                            (unsigned long long)f.allocations, kCountedFrames);
-                ok = false;
-            }
+            if (atlas) atlasDraws.push_back(double(f.draws));
+            allocations.push_back(double(f.allocations));
         }
     std::printf("columns: the whole frame and its passes (%s, %s, %s, %s); 1/sprite: the reference frame "
                 "with one draw per sprite\n",
                 kPassNames[kSort], kPassNames[kVisibility], kPassNames[kBatching], kPassNames[kSubmission]);
-    std::printf("targets: at most %d draw calls for a one-atlas frame, no allocation after the first frame: "
-                "%s\n",
-                kMaxAtlasDraws, ok ? "met" : "MISSED");
+    const bool draws = bench::checkEveryAtMost("sprite frames: draw calls of a one-atlas frame", atlasDraws,
+                                               double(kMaxAtlasDraws));
+    char what[96];
+    std::snprintf(what, sizeof(what), "sprite frames: allocations in %d frames after the first",
+                  kCountedFrames);
+    const bool allocationsMet = bench::checkEveryAtMost(what, allocations, 0.0);
 
     if (!loadGLApi()) return 1; // the real entry points again for the release of the GL objects
     clearSprites();
@@ -305,5 +301,5 @@ int main() {
     Render::shutdown();
     event::shutdown();
     file::shutdown();
-    return ok ? 0 : 1;
+    return bench::exitCode(draws && allocationsMet);
 }

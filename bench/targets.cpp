@@ -60,13 +60,23 @@ Spread spreadOf(Samples samples) {
     return {median, samples.front(), samples.back(), n};
 }
 
-Samples pairedRatios(const RecordingReporter& reporter, const std::string& numerator,
-                     const std::string& denominator) {
-    const Samples a = reporter.secondsSamples(numerator), b = reporter.secondsSamples(denominator);
+namespace {
+Samples ratiosOf(const Samples& a, const Samples& b) {
     Samples ratios;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (a[i] > 0 && b[i] > 0) ratios.push_back(a[i] / b[i]);
     return ratios;
+}
+} // namespace
+
+Samples pairedRatios(const RecordingReporter& reporter, const std::string& numerator,
+                     const std::string& denominator) {
+    return ratiosOf(reporter.secondsSamples(numerator), reporter.secondsSamples(denominator));
+}
+
+Samples pairedCpuRatios(const RecordingReporter& reporter, const std::string& numerator,
+                        const std::string& denominator) {
+    return ratiosOf(reporter.cpuSecondsSamples(numerator), reporter.cpuSecondsSamples(denominator));
 }
 
 void runPasses(RecordingReporter& reporter, int passes) {
@@ -102,9 +112,13 @@ bool checkTargets(const RecordingReporter& reporter) {
 
 int exitCode(const RecordingReporter& reporter, bool met) {
     if (reporter.anyError()) std::printf("a benchmark stopped with an error\n");
+    return exitCode(met && !reporter.anyError());
+}
+
+int exitCode(bool met) {
     for (const std::string& what : missed())
         std::printf("target missed: %s\n", what.c_str());
-    return met && missed().empty() && !reporter.anyError() ? 0 : 1;
+    return met && missed().empty() ? 0 : 1;
 }
 
 } // namespace bench

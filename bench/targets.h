@@ -24,6 +24,9 @@ Spread spreadOf(Samples samples);
 // Per pass, the numerator's time per iteration over the denominator's in the same pass.
 Samples pairedRatios(const RecordingReporter& reporter, const std::string& numerator,
                      const std::string& denominator);
+// The same over the CPU time of the benchmark's thread.
+Samples pairedCpuRatios(const RecordingReporter& reporter, const std::string& numerator,
+                        const std::string& denominator);
 
 // Runs the selected benchmarks `passes` times in turn into the reporter.
 void runPasses(RecordingReporter& reporter, int passes);
@@ -48,5 +51,7 @@ bool checkTargets(const RecordingReporter& reporter);
 // 0 when every target was met and no benchmark stopped with an error; otherwise prints the
 // targets missed and answers 1.
 int exitCode(const RecordingReporter& reporter, bool met);
+// The same for a program that times its work itself, without the benchmark runner.
+int exitCode(bool met);
 
 } // namespace bench

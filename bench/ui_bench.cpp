@@ -2,13 +2,15 @@
 // nine-part panels and a vertical scroller of 500 button rows) updated, its list moved by the
 // wheel, tapped at a row of the list (the deepest element, reached after every other element has
 // been asked) and drawn, against the same sprites drawn without the tree, in one run on OpenGL.
-// Prints the main thread's time per frame of both (the fastest repetition) and the allocations of
-// frames after the first. The run fails when the tree costs more than 1.25 times its sprites,
-// when a frame allocates through operator new or the engine's allocator (the GL driver's own
-// mallocs are shown apart), or when the tap does not reach its row. Needs a display (make bench
-// runs it under Xvfb).
+// Five passes run the tree's frame, its update and input alone, and the sprites in turn; the
+// targets go through the shared check: the tree's frame at most 1.25 times its sprites in the
+// main thread's time, paired within each pass (median and spread printed), no frame after the
+// first allocating through operator new or the engine's allocator (the GL driver's own mallocs are
+// shown apart), and the tap reaching its row in every frame. Needs a display (make bench runs it
+// under Xvfb).
 #include "tests/support/data_files.h"
 #include "bench/allocation_count.h"
+#include "bench/targets.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/graphics/2d/sprite.h"
@@ -28,7 +30,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -169,8 +170,6 @@ void treeFrame(Tree& tree) {
     UIElement::flushRemoved();
 }
 
-std::map<std::string, double> gSeconds;
-
 struct Allocations {
     uint64_t program = 0, all = 0;
 };
@@ -181,19 +180,6 @@ template <class F> Allocations allocationsOf(F&& call) {
     call();
     return {bench::programAllocationCount() - program, bench::allocationCount() - all};
 }
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const double cpu = run.cpu_accumulated_time / double(run.iterations);
-            double& best = gSeconds[run.run_name.function_name];
-            if (best == 0.0 || cpu < best) best = cpu;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -227,7 +213,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kCountedFrames; ++i)
             treeFrame(tree);
     });
-    const bool reached = tree.page.clicks == clicksBefore + kCountedFrames;
+    const int tapsReached = tree.page.clicks - clicksBefore; // one per frame
     // The same frame by parts.
     const Allocations update = allocationsOf([&tree] { tree.root->update(kFrameTime); });
     const Allocations input = allocationsOf([&tree] {
@@ -245,8 +231,7 @@ int main(int argc, char** argv) {
                                      }
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5)
-        ->Repetitions(5);
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark("update and tap",
                                  [&tree](benchmark::State& st) {
                                      for (auto _ : st) {
@@ -258,8 +243,7 @@ int main(int argc, char** argv) {
                                      }
                                  })
         ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.5)
-        ->Repetitions(5);
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark("sprites",
                                  [](benchmark::State& st) {
                                      for (auto _ : st) {
@@ -268,31 +252,25 @@ int main(int argc, char** argv) {
                                      }
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5)
-        ->Repetitions(5);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+        ->MinTime(0.5);
+    bench::RecordingReporter reporter;
+    bench::runPasses(reporter, 5);
 
-    const double ours = gSeconds["tree"], plain = gSeconds["sprites"];
-    const double walk = gSeconds["update and tap"];
-    std::printf("\n%d elements, %d sprites; the tap reached the deepest row in each of %d frames: %s\n",
-                tree.elements, sprites, kCountedFrames, reached ? "yes" : "NO");
-    std::printf("main thread per frame, fastest repetition: tree (update, wheel, tap, draw) %.3f ms, sprites "
-                "alone %.3f ms, update and input alone %.3f ms\n",
-                ours * 1e3, plain * 1e3, walk * 1e3);
-    const double ratio = plain > 0.0 ? ours / plain : 0.0;
-    const bool ratioMet = plain > 0.0 && ours > 0.0 && ratio <= kMaxRatio;
-    std::printf("tree over its sprites: %.3f (target <= %.2f): %s\n", ratio, kMaxRatio,
-                ratioMet ? "met" : "MISSED");
-    const bool allocationsMet = frames.program == 0;
-    std::printf("allocations of %d tree frames after the first, the program's own: %llu (target 0): %s\n",
-                kCountedFrames, (unsigned long long)frames.program, allocationsMet ? "met" : "MISSED");
-    std::printf("  by part, own / all with the GL driver: update %llu / %llu, input %llu / %llu, draw %llu / "
-                "%llu; whole frames %llu / %llu\n",
+    const bench::Spread walk = bench::spreadOf(reporter.cpuSecondsSamples("update and tap"));
+    std::printf("\n%d elements, %d sprites; update and input alone, main thread: median %.3f ms per frame\n",
+                tree.elements, sprites, walk.median * 1e3);
+    std::printf("allocations by part, own / all with the GL driver: update %llu / %llu, input %llu / %llu, "
+                "draw %llu / %llu; %d whole frames %llu / %llu\n",
                 (unsigned long long)update.program, (unsigned long long)update.all,
                 (unsigned long long)input.program, (unsigned long long)input.all,
-                (unsigned long long)drawn.program, (unsigned long long)drawn.all,
+                (unsigned long long)drawn.program, (unsigned long long)drawn.all, kCountedFrames,
                 (unsigned long long)frames.program, (unsigned long long)frames.all);
+    const bool ratioMet = bench::checkAtMost("ui: tree frame over its sprites, main thread",
+                                             bench::pairedCpuRatios(reporter, "tree", "sprites"), kMaxRatio);
+    const bool allocationsMet = bench::checkEveryAtMost(
+        "ui: the program's allocations in the frames after the first", {double(frames.program)}, 0.0);
+    const bool reachedMet = bench::checkEveryAtMost("ui: frames whose tap missed the deepest row",
+                                                    {double(kCountedFrames - tapsReached)}, 0.0);
 
     benchmark::Shutdown();
     UIElement::remove(tree.root);
@@ -302,5 +280,5 @@ int main(int argc, char** argv) {
     Render::shutdown();
     event::shutdown();
     file::shutdown();
-    return reached && ratioMet && allocationsMet ? 0 : 1;
+    return bench::exitCode(reporter, ratioMet && allocationsMet && reachedMet);
 }

@@ -55,10 +55,8 @@ task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCacheDir;
 InitialLoadingHook gInitialLoadingHook = nullptr;
-std::atomic<uint32_t> gGeneration{0};
-
 void changed() {
-    gGeneration.fetch_add(1, std::memory_order_release);
+    detail::gGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool hasBit(uint64_t mask, int index) {
@@ -245,10 +243,6 @@ bool isUpdatable(int index) {
 plist::Elem get(int index) {
     task::ScopedLock lock(gLock);
     return validIndex(index) ? plist::Elem(gConfigs[index].root) : plist::Elem();
-}
-
-uint32_t getGeneration() {
-    return gGeneration.load(std::memory_order_acquire);
 }
 
 bool set(int index, plist::Element* root, const char* md5) {

@@ -8,6 +8,7 @@
 #include "native/core/plist/elem.h"
 #include "native/tools/simple_string.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace gs_protocol {
@@ -55,9 +56,15 @@ plist::Elem get(int index); // the current version; a null handle while none is 
 // Replaces the config at once (ownership of root passes); an empty md5 is replaced by the digest
 // of the root's binary form. No event is posted.
 bool set(int index, plist::Element* root, const char* md5);
+namespace detail {
+inline std::atomic<uint32_t> gGeneration{0}; // see getGeneration
+}
 // Moves whenever any config is replaced (set, an applied update, init, shutdown): what a reader
-// derived from the configs stays good while the generation it read them at is current.
-uint32_t getGeneration();
+// derived from the configs stays good while the generation it read them at is current. Inline:
+// the level tables ask it at every look-up.
+inline uint32_t getGeneration() {
+    return detail::gGeneration.load(std::memory_order_acquire);
+}
 void setCacheDir(const char* dirName); // "" for the cache storage's root
 // Cache file of a config: "<cache folder>/<name>.plist", or "<name>.plist" when plain or no folder.
 void getCachePath(int index, bool plain, SimpleString<512>& out);

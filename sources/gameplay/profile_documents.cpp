@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace game {
 namespace {
@@ -237,14 +238,20 @@ bool ProfileDocuments::submit() {
 void ProfileDocuments::send(UploadHalf half) {
     mFailedHalf = uhNone;
     gs_protocol::KeyValues args;
+    std::string* lent = nullptr; // the document's bytes, lent to the arguments for the call
     if (half == uhProfile) {
         addValue(args, "key", "profileServer", std::strlen("profileServer"));
-        addValue(args, "value", mUploadBytes.data(), mUploadBytes.size());
+        gs_protocol::KeyValue* entry = args.add_values();
+        entry->set_key("value");
+        entry->set_value(std::move(mUploadBytes));
+        lent = entry->mutable_value();
     } else {
         addValue(args, "key", "profileServerMD5", std::strlen("profileServerMD5"));
         addValue(args, "value", mUploadDigest.c_str(), mUploadDigest.length());
     }
+    // The request encodes its arguments as it is made: the bytes come back for a second send.
     GSProtocol::Request* request = mMakeRequest(kUploadPath, &args);
+    if (lent) mUploadBytes = std::move(*lent);
     if (!request) {
         KIV_LOG_INFO("Couldn't send %s to server.\n", half == uhProfile ? "profile" : "profileMD5");
         halfFailed(half);

@@ -278,7 +278,11 @@ protected:
         int resource = 3;
         int amount = -1; // -1: the configuration has none
     };
-    Price stepPrice(bool withDiscount, bool plainList);
+    Price stepPrice(bool withDiscount, bool plainList) {
+        return stepPrice(getBuildingType(), withDiscount, plainList);
+    }
+    Price stepPrice(int type, bool withDiscount, bool plainList); // type: this building's
+    bool hqLevelEnoughFor(int type);                              // type: this building's
     void _payForUpgrade(const Price& price);
     void _refundUpgrade(const Price& charged);
     bool isRegistered() const;

@@ -61,12 +61,11 @@ bool reportLevelToMissions(const Raised& raised) {
 
 } // namespace
 
-Building::Price Building::stepPrice(bool withDiscount, bool plainList) {
+Building::Price Building::stepPrice(int type, bool withDiscount, bool plainList) {
     Price price;
-    const int type = getBuildingType();
-    const int count = mStarBase ? mStarBase->getBuildingsCount(type) : 0;
     if (mLevel == 0 && getInfo_needCrystalsForBuild(type)) {
         price.crystals = true;
+        const int count = mStarBase ? mStarBase->getBuildingsCount(type) : 0;
         if (!KIV_REPORT_MSG(count > 0, "numSameBuildings > 0")) return price;
         price.amount = withDiscount && !plainList
                            ? getInfo_getNumCrystalsForBuildNewWithDiscount(type, count - 1)
@@ -90,7 +89,10 @@ Building::Price Building::stepPrice(bool withDiscount, bool plainList) {
 }
 
 bool Building::isHqLevelEnoughForUpgrade() {
-    const int type = getBuildingType();
+    return hqLevelEnoughFor(getBuildingType());
+}
+
+bool Building::hqLevelEnoughFor(int type) {
     if (isHeadquarters(type)) return true;
     return mStarBase && mStarBase->getHeadquartersLevel() >= getInfo_hqMinLevel(type, mLevel);
 }
@@ -105,8 +107,13 @@ bool Building::needsDroneForUpgrade() const {
 
 bool Building::_canUpgrade(bool instantly, bool withDiscount) {
     if (!mStarBase || isUpgrading()) return false;
-    if (mLevel < 0 || mLevel >= getInfo_maxLevel(getBuildingType())) return false;
-    const Price price = stepPrice(withDiscount, false);
+    const int type = getBuildingType();
+    // The kind's top level from its entries; the space platform's, and a kind without entries
+    // (which reports), through the look-up.
+    const int kindMaxLevel = level_table::kind(type).maxLevel;
+    const int maxLevel = type != btSpacePlatform && kindMaxLevel >= 0 ? kindMaxLevel : getInfo_maxLevel(type);
+    if (mLevel < 0 || mLevel >= maxLevel) return false;
+    const Price price = stepPrice(type, withDiscount, false);
     if (price.amount < 0) return false; // the configuration has no price for the step
     bool enough;
     if (price.crystals)
@@ -115,7 +122,7 @@ bool Building::_canUpgrade(bool instantly, bool withDiscount) {
         enough = mStarBase->hasEnoughCrystals(getNumCrystalsForUpgradeInstantly());
     else
         enough = mStarBase->hasEnoughResource(price.resource, price.amount);
-    return enough && isHqLevelEnoughForUpgrade();
+    return enough && hqLevelEnoughFor(type);
 }
 
 bool Building::canUpgrade(bool withExtraDrones, bool withDiscount) {

@@ -47,11 +47,13 @@ struct Cached {
     bool filled = false;
 };
 extern Cached gKinds[kNumKinds];
-const Kind& refill(int type); // reads the kind's entries anew; an empty kind outside the kinds
+// Reads the kind's entries anew; an empty kind outside the kinds. Never inlined, so that the
+// look-up of a kind read at the current generation stays a few instructions wherever it is used.
+[[gnu::noinline]] const Kind& refill(int type);
 } // namespace detail
 
 // The kind's entries; an empty kind for a type outside 0 .. numBuildingTypes - 1.
-inline const Kind& kind(int type) {
+[[gnu::always_inline]] inline const Kind& kind(int type) {
     if (unsigned(type) < unsigned(kNumKinds)) {
         const detail::Cached& cached = detail::gKinds[type];
         if (cached.filled && cached.generation == config::getGeneration()) return cached.kind;

@@ -183,11 +183,18 @@ bool StarBase::update(float dt) {
 void StarBase::updateProcesses(float seconds, const profile::BaseWatch& watch) {
     // The processes registered when the walk starts, each once, in the list's order: one that a
     // completion adds goes after them, and a removal moves the walk's place and end with the list
-    // (see removeProcess), also for a walk that a completion started inside this one.
+    // (see removeProcess), also for a walk that a completion started inside this one. The tick's
+    // scope (update) holds what a handler ends until the tick returns, so a process that a handler
+    // ended is still there for its own end below, which then does nothing; the watch stops the
+    // walk at a handler that released the base.
+    // A copy of the tick's watch, which the compiler keeps in registers across the steps.
+    const profile::BaseWatch tickWatch = watch;
     ProcessWalk walk{0, mProcesses.size(), mProcessWalk};
     mProcessWalk = &walk;
-    while (walk.next < walk.end && watch.holds())
-        updateProcess(mProcesses.begin()[walk.next++], seconds);
+    while (walk.next < walk.end && tickWatch.holds()) {
+        Process* process = mProcesses.begin()[walk.next++];
+        if (!process->update(seconds)) Process::destroy(process);
+    }
     mProcessWalk = walk.outer;
 }
 

@@ -33,6 +33,15 @@ double divisor(double coef) {
     return coef > 0.0 && std::isfinite(coef) ? coef : 1.0;
 }
 
+// The four percentages for a drone count, from the advisor's configs. Apart from the look-up of
+// the cached ones, which every price takes inline.
+[[gnu::noinline]] void readDronePercents(int drones, int* percents) {
+    percents[dpBuildCost] = PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
+    percents[dpBuildTime] = PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
+    percents[dpUnitsCost] = PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
+    percents[dpUnitsTime] = PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
+}
+
 } // namespace
 
 int StarBase::dronesPercent(int which) {
@@ -40,10 +49,7 @@ int StarBase::dronesPercent(int which) {
     const uint32_t generation = config::getGeneration();
     DronePercents& cached = mDronePercents;
     if (cached.drones != drones || cached.generation != generation) {
-        cached.percents[dpBuildCost] = PremiumAdvisor::getDronesBuildCostDecreasePercent(drones);
-        cached.percents[dpBuildTime] = PremiumAdvisor::getDronesBuildTimeSpeedupPercent(drones);
-        cached.percents[dpUnitsCost] = PremiumAdvisor::getDronesUnitsUpgradeCostDecreasePercent(drones);
-        cached.percents[dpUnitsTime] = PremiumAdvisor::getDronesUnitsUpgradeTimeSpeedupPercent(drones);
+        readDronePercents(drones, cached.percents);
         cached.drones = drones;
         cached.generation = generation;
     }

@@ -191,6 +191,11 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         storage->finishUpgradeFree();
         return {[storage] { storage->upgradeInstantly(true); }, storage->getUID()};
     };
+    const auto constructionInTheStep = [this](StarBase* base) -> Trigger {
+        Building* storage = newStorage(base);
+        advanceSeconds(20);
+        return {[base] { base->update(0.1f); }, storage->getUID()};
+    };
     const auto shipConstruction = [](StarBase* base) -> Trigger {
         gameAPI::StarPort* port = portOf(base);
         EXPECT_TRUE(port && port->addUnitToProduction(test::kMarine, 1));
@@ -317,11 +322,10 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"a mine's collection, on the storing", "onChangeResourcesCount", removeBuilding, collectedMine},
         {"a sold decoration, on the refund", "onCrystalsChange", releaseBase, soldDecoration},
         {"a construction finishing in the base's step", "onUpgradeComplete", releaseBase,
-         [this](StarBase* base) -> Trigger {
-             newStorage(base);
-             advanceSeconds(20);
-             return {[base] { base->update(0.1f); }, 0};
-         }},
+         constructionInTheStep},
+        // The handler ends the building and its process while the step walks the processes.
+        {"a construction finishing in the base's step", "onUpgradeComplete", removeBuilding,
+         constructionInTheStep},
         {"a new building, on the drone", "onDronesStateChanged", releaseBase, newBuilding},
         {"a new building, on the payment", "onChangeResourcesCount", releaseBase, newBuilding},
         {"a new building, on its creation", "onBuildingCreated", releaseBase, newBuilding},
