@@ -172,7 +172,6 @@ TEST_F(VideoAdsStarBaseTest, AVideoStartedByTheRewardsHandlerKeepsItsReward) {
     EXPECT_EQ(speedUps(), "upgrade 2 900");
     EXPECT_EQ(video_ads::getPendingKind(), video_ads::akUnits);
     EXPECT_TRUE(video_ads::isShowingVideoAd());
-    preload();
     ads.pump(); // the second video ends
     EXPECT_EQ(speedUps(), "upgrade 2 900;units 5 900");
     EXPECT_EQ(base->getVideoWatchCount(), 2);
