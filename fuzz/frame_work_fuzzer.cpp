@@ -76,6 +76,7 @@ void check(bool holds, const char* what) {
 // Every script function a drop, a replay or the scene build may call adds one to the global
 // "calls"; a map object's script object answers every method with nothing.
 constexpr const char* kScript = R"(
+function Vec2(x, y) return {x = x, y = y} end
 calls = 0
 local function count() calls = calls + 1 end
 for _, name in ipairs({"spawnUnit", "spawnSpecialUnit", "spawnHero", "useTech", "spawnUnitWrongState",

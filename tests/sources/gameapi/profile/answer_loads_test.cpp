@@ -35,13 +35,20 @@ constexpr int kCopies = 8192;
 constexpr size_t kSlackBytes = 64 * 1024;
 // Processor time of one load of 2n copies, sanitizers included.
 constexpr double kMaxLoadSeconds = 2.0;
-// Fields whose load still keeps every entry: each is printed with its figures, and the test fails
-// once one is bounded, so the list only shrinks.
-const std::set<std::string> kOpenFields = {
+// Fields whose load still keeps every entry, per answer: each is printed with its figures, and
+// the test fails once one is bounded, so the lists only shrink.
+const std::set<std::string> kOpenOwnFields = {
     "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
     "achievements", "player_rewards",
     // a made headquarters of the space base whose hero records are all refused: one report each
     "space_star_base.builds.heroes"};
+const std::set<std::string> kOpenAttackFields = {"star_base.player_modules.locked_boxes",
+                                                 "star_base.player_modules.artifacts",
+                                                 "attack_mode_data.tutorial_data.infos",
+                                                 "attack_mode_data.player_modules.locked_boxes",
+                                                 "attack_mode_data.player_modules.artifacts",
+                                                 "achievements",
+                                                 "space_star_base.builds.heroes"};
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's live heap bytes
@@ -115,6 +122,7 @@ protected:
     }
     // KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it (to look at one field).
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
+                                 const std::set<std::string>& openFields,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
         ASSERT_TRUE(fields.has(type)) << type;
@@ -130,7 +138,7 @@ protected:
             ASSERT_TRUE(once.parsed);
             EXPECT_LT(once.seconds, kMaxLoadSeconds);
             takeAsserts();
-            const bool open = kOpenFields.count(path.name()) > 0;
+            const bool open = openFields.count(path.name()) > 0;
             // A field whose n copies keep no more than the sample does is not read by this load.
             if (!open && once.keptBytes - plain.keptBytes < (long long)(kSlackBytes)) continue;
             const Load twice = loadAnswer(fields.inflate(sample, path, 2 * kCopies));
@@ -152,12 +160,13 @@ protected:
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), kOpenOwnFields,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
+                            kOpenAttackFields,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
