@@ -34,6 +34,11 @@ GameSpriteTemplate* GameSpriteTemplate::create(const char* name, int16_t layer, 
                       name);
         return nullptr;
     }
+    if (gTemplates.size() >= kMaxTemplates) {
+        KIV_LOG_ERROR("Couldn't create Game Sprite Template '%s': %u templates are held at most\n", name,
+                      kMaxTemplates);
+        return nullptr;
+    }
     auto* recipe = new GameSpriteTemplate(name, layer, gameSpriteFlags, queue);
     gTemplates.insert(at, recipe);
     return recipe;
