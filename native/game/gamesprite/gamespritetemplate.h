@@ -38,7 +38,9 @@ public:
     bool addMaterials(Material** materials, unsigned count);
     bool addAnimFrame(int storageId);
     bool addAnimFrames(const int* storageIds, unsigned count);
-    bool addAffector(GameSprite::Affector* affector); // owned once accepted
+    // Owned once accepted. Refused (logged) beyond kMaxTemplateEntries, or when the effects of all
+    // the prototypes' trees would pass kMaxAffectorTreeSize: each particle copies all of them.
+    bool addAffector(GameSprite::Affector* affector);
     bool addAffectors(GameSprite::Affector** affectors, unsigned count);
     void setAnimFrameRate(int rate) { mFrameRate = rate; }
     void setSpriteFlags(int flags) { mSpriteFlags = uint16_t(flags); }

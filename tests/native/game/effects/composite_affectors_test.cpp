@@ -345,12 +345,16 @@ TEST_F(Composites, ACompositeTreeHoldsNoMoreThanItsCapOfEffects) {
         EXPECT_FALSE(inner->isAdopted() || one->isAdopted() || full->isAdopted());
         inner->destroy();
         one->destroy();
-        // The template copies its trees for every particle it makes.
+        // A template copies its trees for every particle it makes: together they hold the effects
+        // of one tree at most.
         GameSpriteTemplate* recipe = GameSpriteTemplate::create("tree", 0, gsfOwnsSprite, -1);
         ASSERT_TRUE(recipe && recipe->addMaterial(material));
-        recipe->addAffector(full);
-        for (int i = 1; i < int(kMaxTemplateEntries); ++i)
-            recipe->addAffector(c.build(kCap));
+        EXPECT_TRUE(recipe->addAffector(full));
+        GameSprite::Affector* second = timed("C");
+        EXPECT_FALSE(recipe->addAffector(second));
+        EXPECT_FALSE(recipe->addAffectors(&second, 1));
+        EXPECT_TRUE(capture.contains("its particles copy 64 effects at most"));
+        second->destroy();
         for (int i = 0; i < 256; ++i)
             ASSERT_NE(recipe->obtain(), nullptr);
         GameSpriteTemplate::remove(recipe);
