@@ -5,6 +5,7 @@
 # each of KIV_SCRIPT_FUZZ_STEPS steps (default 20000), with every callback answer unless
 # KIV_SCRIPT_FUZZ_ANSWERS picks some (see the fuzzers), KIV_SCRIPT_FUZZ_JOBS seeds at once (default:
 # the cores). A failing seed is named with the command that repeats it with every call printed.
+# A call whose processor time passes its bound fails its seed, named with the seed.
 # Fails when any seed fails.
 set -eu
 
@@ -23,7 +24,7 @@ if [ $# -eq 3 ] && [ "$1" = "--seed" ]; then
         else
             cat "$work/out.txt" >&2
             echo "!! seed $seed of $test failed; repeat it with:" >&2
-            echo "   KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$KIV_SCRIPT_FUZZ_STEPS KIV_SCRIPT_FUZZ_ANSWERS=$KIV_SCRIPT_FUZZ_ANSWERS KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=$test" >&2
+            echo "   KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$KIV_SCRIPT_FUZZ_STEPS KIV_SCRIPT_FUZZ_ANSWERS=$KIV_SCRIPT_FUZZ_ANSWERS KIV_SCRIPT_FUZZ_TIME_CHECK=1 KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=$test" >&2
             echo "FAILED $test:$seed"
             status=1
         fi
@@ -41,6 +42,8 @@ first=${KIV_SCRIPT_FUZZ_FIRST_SEED:-$(date +%s)}
 jobs=${KIV_SCRIPT_FUZZ_JOBS:-$(nproc)}
 export KIV_SCRIPT_FUZZ_STEPS="${KIV_SCRIPT_FUZZ_STEPS:-20000}"
 export KIV_SCRIPT_FUZZ_ANSWERS="${KIV_SCRIPT_FUZZ_ANSWERS:-}"
+# Every call's processor time is checked against its bound (see ScriptFuzzer::kCallSeconds).
+export KIV_SCRIPT_FUZZ_TIME_CHECK=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 

@@ -239,6 +239,7 @@ Material* Material::createWithText(const void* text, bool isWide, int maxWidth, 
     if (!text) return nullptr;
     if (isWide ? *static_cast<const char16_t*>(text) == 0 : *static_cast<const char*>(text) == 0)
         return nullptr;
+    if (!kiv_freetype::textLengthAllowed(text, isWide, "Material::createWithText")) return nullptr;
     kiv_freetype::TextRenderParams params;
     params.text = text;
     params.isWide = isWide;

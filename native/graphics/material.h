@@ -44,6 +44,8 @@ public:
     // Loads the image and makes texture and material of that name; the caller gets one reference,
     // also on a material that already held the name (left as it was).
     static Material* create(const char* name, const char* folder, int storage);
+    // Renders a text into a new material; null when the text is empty, longer than
+    // kiv_freetype::kMaxTextCodePoints (logged) or cannot be rendered.
     static Material* createWithText(const void* text, bool isWide, int maxWidth, const char* fontName,
                                     int fontSize, uint32_t color, int extraValue, int maxHeight,
                                     bool alignCenter, bool extraFlag, bool useEllipsis);

@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/time.h"
 #include "native/game/effects/composite_affectors.h"
 #include "native/game/effects/emitter_affectors.h"
 #include "native/game/effects/fade_affectors.h"
@@ -11,6 +12,8 @@
 #include "native/game/effects/move_affectors.h"
 #include "native/game/effects/trajectory_affectors.h"
 #include "native/game/effects/transform_affectors.h"
+
+#include <iterator>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -73,6 +76,51 @@ struct Creator {
 const Creator kCreators[] = {KIV_AFFECTOR_KINDS(KIV_CREATOR)};
 #undef KIV_CREATOR
 
+// The heap fallbacks of one kind: the first is logged, then a count at most once a second, so a
+// script that makes effects without end does not fill the log.
+struct Fallbacks {
+    bool told = false;
+    uint32_t untold = 0;  // fallbacks since the last line
+    int64_t lastLine = 0; // the engine's counter at the last line
+};
+Fallbacks gFallbacks[std::size(kCreators)];
+
+void tellUntold(const char* kindName, Fallbacks& kind) {
+    KIV_LOG_INFO("Memory Pool for '%s' is over: %u more affectors allocated dynamically\n", kindName,
+                 kind.untold);
+    kind.untold = 0;
+}
+
+// Every kind's count not yet logged, and a fresh start for the first lines.
+void resetFallbacks() {
+    for (size_t k = 0; k < std::size(kCreators); ++k) {
+        if (gFallbacks[k].untold) tellUntold(kCreators[k].kindName, gFallbacks[k]);
+        gFallbacks[k] = Fallbacks();
+    }
+}
+
+void noteFallback(const MemoryPool& pool, const char* kindName) {
+    size_t k = 0;
+    while (k < std::size(kCreators) && &kCreators[k].pool() != &pool)
+        ++k;
+    if (k == std::size(kCreators)) {
+        _notifyAboutDynamicAllocation(kindName);
+        return;
+    }
+    Fallbacks& kind = gFallbacks[k];
+    const int64_t now = kiv_time::getPerformanceCounter();
+    if (!kind.told) {
+        _notifyAboutDynamicAllocation(kindName);
+        kind.told = true;
+        kind.lastLine = now;
+        return;
+    }
+    ++kind.untold;
+    if (now - kind.lastLine < kiv_time::kCounterFrequency) return;
+    tellUntold(kindName, kind);
+    kind.lastLine = now;
+}
+
 // Under the sanitizer a free block may not be touched: take every block and give it back in
 // reverse, which leaves the free stack as it was.
 void poisonFreeBlocks(MemoryPool& pool) {
@@ -95,6 +143,7 @@ void poisonFreeBlocks(MemoryPool& pool) {
 } // namespace
 
 void createBuffers() {
+    resetFallbacks();
     for (const Creator& creator : kCreators) {
         MemoryPool& pool = creator.pool();
         if (pool.create(creator.capacity)) poisonFreeBlocks(pool);
@@ -116,6 +165,7 @@ void destroyBuffers() {
         }
         pool.destroy();
     }
+    resetFallbacks();
 }
 
 void _notifyAboutDynamicAllocation(const char* kindName) {
@@ -131,7 +181,7 @@ void* obtainElsewhere(MemoryPool& pool, std::size_t size, const char* kindName) 
         KIV_UNPOISON(block, pool.getBlockSize());
         return block;
     }
-    _notifyAboutDynamicAllocation(kindName);
+    noteFallback(pool, kindName);
     return kiv_malloc(uint32_t(size));
 }
 

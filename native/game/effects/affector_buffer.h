@@ -1,6 +1,7 @@
 // Affector buffers: every concrete sprite effect kind takes its objects from its own pool of
 // fixed-size blocks, created once at start-up. When a pool is used up (or not created yet) the
-// kind falls back to the heap and logs it; a block goes back to wherever it came from.
+// kind falls back to the heap and logs it: the first time, then how many more at most once a
+// second (by the engine's counter); a block goes back to wherever it came from.
 #pragma once
 
 #include "native/tools/memory_pool.h"
@@ -9,9 +10,11 @@
 
 namespace affector_buffer {
 
-void createBuffers();  // every kind's pool, in the kinds' table order
+// Every kind's pool, in the kinds' table order. Both start the fallback lines afresh, after the
+// counts not yet logged.
+void createBuffers();
 void destroyBuffers(); // a pool with blocks still in use reports "empty()" and stays
-// The log line of an allocation that missed its pool.
+// The log line of a kind's first allocation that missed its pool.
 void _notifyAboutDynamicAllocation(const char* kindName);
 
 // The pool of one kind (not created until createBuffers).

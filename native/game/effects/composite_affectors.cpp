@@ -47,12 +47,28 @@ bool nestingAllowed(int nesting, const char* kind) {
     return false;
 }
 
+// False, after a log line, for a composite tree of more effects than the cap.
+bool treeSizeAllowed(int size, const char* kind) {
+    if (size <= kMaxAffectorTreeSize) return true;
+    KIV_LOG_WARNING("%s: a composite tree of %d effects refused; it holds %d at most\n", kind, size,
+                    kMaxAffectorTreeSize);
+    return false;
+}
+
 } // namespace
 
 int affectorNesting(const GameSprite::Affector* affector) {
     if (const auto* sequence = dynamic_cast<const SequenceAffector*>(affector)) return sequence->getNesting();
     if (const auto* loop = dynamic_cast<const LoopAnotherAffector*>(affector)) return loop->getNesting();
     return 0;
+}
+
+int affectorTreeSize(const GameSprite::Affector* affector) {
+    if (!affector) return 0;
+    if (const auto* sequence = dynamic_cast<const SequenceAffector*>(affector))
+        return sequence->getTreeSize();
+    if (const auto* loop = dynamic_cast<const LoopAnotherAffector*>(affector)) return loop->getTreeSize();
+    return 1;
 }
 
 SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, float secondDelay,
@@ -67,7 +83,8 @@ SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, fl
         KIV_LOG_WARNING("SequenceAffector: the same affector given twice\n");
         return nullptr;
     }
-    if (!nestingAllowed(1 + std::max(affectorNesting(first), affectorNesting(second)), "SequenceAffector"))
+    if (!nestingAllowed(1 + std::max(affectorNesting(first), affectorNesting(second)), "SequenceAffector") ||
+        !treeSizeAllowed(1 + affectorTreeSize(first) + affectorTreeSize(second), "SequenceAffector"))
         return nullptr;
     auto* sequence = new SequenceAffector(firstDelay, first, secondDelay, second);
     if (!sequence) return nullptr;
@@ -78,7 +95,8 @@ SequenceAffector* SequenceAffector::create(float firstDelay, Affector* first, fl
 
 SequenceAffector::SequenceAffector(float firstDelay, Affector* first, float secondDelay, Affector* second)
     : mRemaining(firstDelay), mFirstDelay(firstDelay), mSecondDelay(secondDelay), mFirst(first),
-      mSecond(second), mNesting(1 + std::max(affectorNesting(first), affectorNesting(second))) {}
+      mSecond(second), mNesting(1 + std::max(affectorNesting(first), affectorNesting(second))),
+      mTreeSize(1 + affectorTreeSize(first) + affectorTreeSize(second)) {}
 
 SequenceAffector::~SequenceAffector() {
     destroyIfAny(mFirst);
@@ -125,7 +143,9 @@ LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, flo
                         double(interval), double(randomInterval), double(time));
         return nullptr;
     }
-    if (!nestingAllowed(1 + affectorNesting(affector), "LoopAnotherAffector")) return nullptr;
+    if (!nestingAllowed(1 + affectorNesting(affector), "LoopAnotherAffector") ||
+        !treeSizeAllowed(1 + affectorTreeSize(affector), "LoopAnotherAffector"))
+        return nullptr;
     auto* loop = new LoopAnotherAffector(time, interval, randomInterval, affector);
     if (!loop) return nullptr;
     affector->adopt();
@@ -134,7 +154,7 @@ LoopAnotherAffector* LoopAnotherAffector::create(float time, float interval, flo
 
 LoopAnotherAffector::LoopAnotherAffector(float time, float interval, float randomInterval, Affector* affector)
     : SetValueAffector(time), mDellay(interval), mRandomDellay(randomInterval), mAffector(affector),
-      mNesting(1 + affectorNesting(affector)) {}
+      mNesting(1 + affectorNesting(affector)), mTreeSize(1 + affectorTreeSize(affector)) {}
 
 LoopAnotherAffector::~LoopAnotherAffector() {
     destroyIfAny(mAffector);

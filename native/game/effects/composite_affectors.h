@@ -9,10 +9,17 @@
 // How deeply composites may hold composites; clones and destruction recurse through the levels.
 // Content nests a few levels; a script that nests thousands would overflow the stack.
 constexpr int kMaxAffectorNesting = 32;
+// The effects of one composite tree, the composites included. Every start of a template's particle
+// copies the whole tree, and an emitter starts up to 256 particles an update; content's composites
+// hold a handful of effects, and a chain at the nesting limit (33) fits.
+constexpr int kMaxAffectorTreeSize = 64;
 
 // The composite levels of an effect: 0 for a plain effect, 1 + its deepest inner effect's for a
 // composite.
 int affectorNesting(const GameSprite::Affector* affector);
+// The effects of an effect's tree: 0 for none, 1 for a plain effect, 1 + its inner effects' for a
+// composite.
+int affectorTreeSize(const GameSprite::Affector* affector);
 
 // After the first delay attaches a clone of the first effect, after the second delay (counted from
 // then) a clone of the second, and finishes. Either effect may be null.
@@ -21,12 +28,14 @@ class SequenceAffector : public GameSprite::Affector {
 public:
     // Takes both effects. Null, after a log line, when an effect already belongs to a game sprite,
     // a template or a composite, when both are the same effect, when the sequence would nest deeper
-    // than kMaxAffectorNesting, or without memory; the effects then stay with the caller.
+    // than kMaxAffectorNesting or hold more than kMaxAffectorTreeSize effects, or without memory;
+    // the effects then stay with the caller.
     static SequenceAffector* create(float firstDelay, Affector* first, float secondDelay, Affector* second);
     ~SequenceAffector() override;
     bool update(GameSprite* sprite, float dt) override;
     Affector* clone() const override; // starts again; null without memory
     int getNesting() const { return mNesting; }
+    int getTreeSize() const { return mTreeSize; }
 
 private:
     SequenceAffector(float firstDelay, Affector* first, float secondDelay, Affector* second);
@@ -38,6 +47,7 @@ private:
     Affector* mFirst;
     Affector* mSecond;
     int mNesting;
+    int mTreeSize;
 };
 
 // Waits its time, then attaches a clone of its effect every interval + random01 x random interval,
@@ -47,13 +57,14 @@ class LoopAnotherAffector : public SetValueAffector {
 public:
     // Takes the effect. Null, after a log line, for a null or already owned effect, for an interval
     // and random interval that are both 0 or less (a copy on every frame), for nesting deeper than
-    // kMaxAffectorNesting, or without memory.
+    // kMaxAffectorNesting or more than kMaxAffectorTreeSize effects, or without memory.
     static LoopAnotherAffector* create(float time, float interval, float randomInterval, Affector* affector);
     ~LoopAnotherAffector() override;
     bool update(GameSprite* sprite, float dt) override;
     void apply(GameSprite* sprite) override;
     Affector* clone() const override; // waits its full time again; null without memory
     int getNesting() const { return mNesting; }
+    int getTreeSize() const { return mTreeSize; }
 
 private:
     LoopAnotherAffector(float time, float interval, float randomInterval, Affector* affector);
@@ -62,4 +73,5 @@ private:
     float mRandomDellay;
     Affector* mAffector;
     int mNesting;
+    int mTreeSize;
 };

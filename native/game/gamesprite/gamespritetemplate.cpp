@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/game/effects/composite_affectors.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
 #include "native/math/math.h"
@@ -32,6 +33,11 @@ GameSpriteTemplate* GameSpriteTemplate::create(const char* name, int16_t layer, 
     if (at != gTemplates.end() && std::strcmp((*at)->getName(), name) == 0) {
         KIV_LOG_ERROR("Couldn't create Game Sprite Template with name '%s' because it's already exists!\n",
                       name);
+        return nullptr;
+    }
+    if (gTemplates.size() >= kMaxTemplates) {
+        KIV_LOG_ERROR("Couldn't create Game Sprite Template '%s': %u templates are held at most\n", name,
+                      kMaxTemplates);
         return nullptr;
     }
     auto* recipe = new GameSpriteTemplate(name, layer, gameSpriteFlags, queue);
@@ -130,7 +136,28 @@ bool GameSpriteTemplate::addAnimFrames(const int* storageIds, unsigned count) {
     return true;
 }
 
+namespace {
+
+// Whether a particle's copies of the held effects and the added ones stay within the effects of
+// one composite tree: every particle the template makes copies all of them.
+template <class Held>
+bool effectsFit(const Held& held, GameSprite::Affector* const* added, unsigned count, const char* name) {
+    int total = 0;
+    for (const GameSprite::Affector* affector : held)
+        total += affectorTreeSize(affector);
+    for (unsigned i = 0; i < count; ++i)
+        total += affectorTreeSize(added[i]);
+    if (total <= kMaxAffectorTreeSize) return true;
+    KIV_LOG_ERROR(
+        "Couldn't add affectors to template with name '%s': its particles copy %d effects at most\n", name,
+        kMaxAffectorTreeSize);
+    return false;
+}
+
+} // namespace
+
 bool GameSpriteTemplate::addAffector(GameSprite::Affector* affector) {
+    if (affector && !effectsFit(mAffectors, &affector, 1, getName())) return false;
     if (!affector || !mAffectors.canAdd()) {
         KIV_LOG_ERROR("Couldn't add affector to template with name '%s'\n", getName());
         return false;
@@ -145,6 +172,7 @@ bool GameSpriteTemplate::addAffectors(GameSprite::Affector** affectors, unsigned
         KIV_LOG_ERROR("Couldn't add some affectors to template with name '%s'\n", getName());
         return false;
     }
+    if (!effectsFit(mAffectors, affectors, count, getName())) return false;
     for (unsigned i = 0; i < count; ++i)
         if (affectors[i]) {
             affectors[i]->adopt();

@@ -13,10 +13,13 @@ class Material;
 
 constexpr unsigned kMaxTemplateEntries = 12;
 constexpr unsigned kMaxTemplateNameLength = 31;
+// Templates held at once: content names a few hundred effects; each new one is inserted into a
+// sorted list, so their number bounds that work.
+constexpr unsigned kMaxTemplates = 1024;
 
 class GameSpriteTemplate {
 public:
-    // Null after a log line for an empty, too long or taken name.
+    // Null after a log line for an empty, too long or taken name, or when kMaxTemplates are held.
     static GameSpriteTemplate* create(const char* name, int16_t layer, uint8_t gameSpriteFlags, int queue);
     static GameSpriteTemplate* get(const char* name);
     static int indexOf(const char* name); // -1 when absent
@@ -35,7 +38,9 @@ public:
     bool addMaterials(Material** materials, unsigned count);
     bool addAnimFrame(int storageId);
     bool addAnimFrames(const int* storageIds, unsigned count);
-    bool addAffector(GameSprite::Affector* affector); // owned once accepted
+    // Owned once accepted. Refused (logged) beyond kMaxTemplateEntries, or when the effects of all
+    // the prototypes' trees would pass kMaxAffectorTreeSize: each particle copies all of them.
+    bool addAffector(GameSprite::Affector* affector);
     bool addAffectors(GameSprite::Affector** affectors, unsigned count);
     void setAnimFrameRate(int rate) { mFrameRate = rate; }
     void setSpriteFlags(int flags) { mSpriteFlags = uint16_t(flags); }

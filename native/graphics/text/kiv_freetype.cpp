@@ -40,10 +40,10 @@ void drawLine(const TextLineFitInfo& line, int32_t lineTop, bool rtl, const Text
               const TextFitResult& fit, bool swapAtDrawing, TextRenderResult& result) {
     Module& m = module();
     const int32_t end = line.end;
-    if (rtl && end > line.start) {
+    const bool reversed = rtl && end > line.start;
+    if (reversed) {
         reverseRange(m.chars, line.start, end);
         reverseRange(m.glyphs, line.start, end);
-        if (!m.attrs.empty()) mirrorTextAttrs(m.attrs, line.start, end);
     }
     int32_t x = 0;
     if (params.alignCenter)
@@ -52,7 +52,8 @@ void drawLine(const TextLineFitInfo& line, int32_t lineTop, bool rtl, const Text
         x = fit.width - line.width;
     int64_t pen = std::max(x, 0);
     for (int32_t i = line.start; i < end; ++i) {
-        if (const TextAttr* rect = findRectAttr(m.attrs, i)) {
+        // A reversed line's rectangle is found where its placeholder was before the reversal.
+        if (const TextAttr* rect = m.attrIndex.findRect(m.attrs, reversed ? line.start + end - 1 - i : i)) {
             const int32_t w = rect->value.rectSize[0];
             const int32_t h = rect->value.rectSize[1];
             m.rects.push_back(
@@ -156,6 +157,23 @@ void printDebugState() {
     GlyphInfo::getCacheStats(&count, &bytes);
     KIV_LOG_INFO("Num loaded fonts: '%d', num cached glyphs: '%d', size of cached glyphs: '%dKb'\n",
                  FontInfo::getNumFonts(), count, bytes / 1024);
+}
+
+bool textLengthAllowed(const void* text, bool isWide, const char* caller) {
+    if (!text) return true;
+    uint32_t count = 0;
+    if (isWide) {
+        for (const char16_t* unit = static_cast<const char16_t*>(text); *unit && count <= kMaxTextCodePoints;
+             ++unit)
+            ++count;
+    } else {
+        // Every byte but a continuation byte starts a code point.
+        for (const uint8_t* p = static_cast<const uint8_t*>(text); *p && count <= kMaxTextCodePoints; ++p)
+            if ((*p & 0xC0) != 0x80) ++count;
+    }
+    if (count <= kMaxTextCodePoints) return true;
+    KIV_LOG_ERROR("%s: a text of more than %u code points is not shown\n", caller, kMaxTextCodePoints);
+    return false;
 }
 
 void decodeText(const void* text, bool isWide, std::vector<uint32_t>& out) {

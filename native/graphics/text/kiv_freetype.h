@@ -4,10 +4,28 @@
 // to fit its box. Main thread only.
 #pragma once
 
+#include "native/graphics/render/texture.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace kiv_freetype {
+
+// The longest text shown, in code points, tags and markup included. A text image is at most
+// kMaxTextureSide (2048) pixels a side. The game's smallest font is 8 pixels, whose lines are 10
+// pixels apart and whose narrowest glyphs (the apostrophe, the exclamation mark) advance 2 pixels:
+// 2048 / 10 = 204 lines of 2048 / 2 = 1024 glyphs, 208,896 code points, is more than an image
+// can show. Texts the server sends for showing whole (agreements, news, messages) are tens of
+// thousands of code points at most.
+constexpr uint32_t kSmallestFontLineHeight = 10;
+constexpr uint32_t kNarrowestGlyphAdvance = 2;
+constexpr uint32_t kMaxTextCodePoints =
+    (kMaxTextureSide / kSmallestFontLineHeight) * (kMaxTextureSide / kNarrowestGlyphAdvance);
+
+// Whether a NUL-terminated text (UTF-8, or 16-bit units when wide) holds at most
+// kMaxTextCodePoints code points; logs the refusal with the caller's name otherwise. Reads no
+// further than one code point past the cap.
+bool textLengthAllowed(const void* text, bool isWide, const char* caller);
 
 // A request to render one text.
 struct TextRenderParams {

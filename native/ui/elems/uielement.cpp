@@ -223,6 +223,11 @@ void UIElement::addChild(UIElement* child) {
                         child->getName(), getName(), kMaxTreeDepth);
         return;
     }
+    if (child->mParent != this && mNumChildren >= kMaxChildren) {
+        KIV_LOG_WARNING("UI element '%s' not added to '%s': an element holds %d children at most\n",
+                        child->getName(), getName(), kMaxChildren);
+        return;
+    }
     if (child->mParent) child->mParent->removeChild(child);
     for (const UIElement* e = this; e; e = e->mParent)
         if (!KIV_REPORT_MSG(e != child, "parent != child")) return;
@@ -240,6 +245,7 @@ void UIElement::addChild(UIElement* child) {
         after->mNext = child;
     else
         mFirstChild = child;
+    ++mNumChildren;
     child->updateGlobalPosition(true);
     child->updateLayers();
 }
@@ -254,6 +260,7 @@ void UIElement::removeChild(UIElement* child) {
         child->mNext->mPrev = child->mPrev;
     else
         mLastChild = child->mPrev;
+    --mNumChildren;
     child->mParent = nullptr;
     child->mNext = nullptr;
     child->mPrev = nullptr;

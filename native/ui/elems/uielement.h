@@ -58,6 +58,9 @@ public:
     // Levels below a tree's top: the plist readers' depth limit, so every layout they accept fits;
     // walks over the tree recurse once a level.
     static constexpr int kMaxTreeDepth = 256;
+    // Children of one element: adding a child walks back over the siblings on higher layers, so
+    // their number bounds that walk. Far above the longest list a page shows.
+    static constexpr int kMaxChildren = 4096;
 
     // Module: the root "screen", the screen-size follower and the per-frame flush (Vary queue 0).
     static void initUI();
@@ -74,7 +77,8 @@ public:
 
     virtual ~UIElement();
 
-    // Refused, with a log line, when the child's subtree would reach below kMaxTreeDepth.
+    // Refused, with a log line, when the child's subtree would reach below kMaxTreeDepth or this
+    // element holds kMaxChildren children already.
     void addChild(UIElement* child);
     void removeChild(UIElement* child);
     void removeChildren(bool destroy);
@@ -82,6 +86,7 @@ public:
     UIElement* getParent() const { return mParent; }
     UIElement* getFirstChild() const { return mFirstChild; }
     UIElement* getLastChild() const { return mLastChild; }
+    int getNumChildren() const { return mNumChildren; }
     UIElement* getNext() const { return mNext; }
     UIElement* getPrev() const { return mPrev; }
     UIElement* getChild(const char* name) const;
@@ -196,6 +201,7 @@ private:
     UIElement* mParent = nullptr;
     UIElement* mFirstChild = nullptr;
     UIElement* mLastChild = nullptr;
+    int mNumChildren = 0;
     UIProp* mProps = nullptr;
     SimpleString<64> mName;
     math::Vec2 mPosition{0.0f, 0.0f};

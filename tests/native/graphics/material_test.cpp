@@ -351,6 +351,43 @@ TEST_F(MaterialFixture, TextMaterialsCoverTheText) {
     EXPECT_EQ(Texture::getTexturesCount(), 0);
 }
 
+// Texts up to the renderer's cap of code points are rendered; one code point more is refused
+// with a log line, counted as code points whether narrow (UTF-8) or wide.
+TEST_F(MaterialFixture, TextsLongerThanTheCapAreRefused) {
+    constexpr size_t kCap = kiv_freetype::kMaxTextCodePoints;
+    test::ScopedStubRasteriser stub;
+    std::string twoBytes;
+    for (size_t i = 0; i < kCap; ++i)
+        twoBytes += "\xc3\xa9";
+    const struct Case {
+        const char* name;
+        std::string narrow;
+        std::u16string wide;
+        bool made;
+    } cases[] = {
+        {"narrow at the cap", std::string(kCap, 'a'), {}, true},
+        {"narrow one above", std::string(kCap + 1, 'a'), {}, false},
+        {"two-byte code points at the cap", twoBytes, {}, true},
+        {"two-byte code points one above", twoBytes + "\xc3\xa9", {}, false},
+        {"wide at the cap", {}, std::u16string(kCap, u'a'), true},
+        {"wide one above", {}, std::u16string(kCap + 1, u'a'), false},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        const bool wide = !c.wide.empty();
+        const void* text = wide ? static_cast<const void*>(c.wide.c_str()) : c.narrow.c_str();
+        Material* material =
+            Material::createWithText(text, wide, 20, "Bender", 12, 0, 0, 5, false, true, false);
+        EXPECT_EQ(material != nullptr, c.made) << c.name;
+        EXPECT_EQ(
+            log.contains("Material::createWithText: a text of more than 208896 code points is not shown"),
+            !c.made)
+            << c.name;
+        if (material) material->release();
+    }
+    EXPECT_EQ(Texture::getTexturesCount(), 0);
+}
+
 TEST_F(MaterialFixture, ShutdownRemovesForgottenMaterials) {
     test::LogCapture log;
     Texture* t = texture("t");

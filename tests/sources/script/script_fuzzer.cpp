@@ -148,6 +148,8 @@ ScriptFuzzer::~ScriptFuzzer() {
         for (const Running& running : mRunning)
             luaL_unref(L, LUA_REGISTRYINDEX, running.self);
         luaL_unref(L, LUA_REGISTRYINDEX, mPool);
+        luaL_unref(L, LUA_REGISTRYINDEX, mManyChildren);
+        luaL_unref(L, LUA_REGISTRYINDEX, mLongList);
     }
 }
 
@@ -383,7 +385,8 @@ std::string ScriptFuzzer::pushArgument(lua_State* L) {
                     {HUGE_VAL, "1/0"},
                     {-HUGE_VAL, "-1/0"},
                     {-2147483649.0, "-2^31-1"}};
-    const uint32_t pick = random(26);
+    const uint32_t pick = random(27);
+    if (pick == 26) return pushLargeValue(L);
     if ((pick >= 3 && pick <= 9) || pick == 20) {
         const auto& number = kNumbers[pick == 20 ? 7 : pick - 3];
         lua_pushnumber(L, number.value);
@@ -482,7 +485,9 @@ void ScriptFuzzer::invoke(lua_State* L, const std::string& call, int count, cons
     ++mStepCalls;
     ++mCalls;
     mWatchdog->progress();
-    if (lua_pcall(L, count, LUA_MULTRET, 0) == 0) {
+    int status = 0;
+    timed(call, [&] { status = lua_pcall(L, count, LUA_MULTRET, 0); });
+    if (status == 0) {
         mHooks.keepOwned(L, call, base + 1, lua_gettop(L));
         for (int i = base + 1; i <= lua_gettop(L); ++i)
             addToPool(L, i);
@@ -654,7 +659,7 @@ void ScriptFuzzer::operate(bool nested) {
     } else if (!nested) {
         // A frame of the game: the logics and sprites run, and removed elements go.
         trace("-- a frame");
-        mHooks.frame();
+        timed("a frame", mHooks.frame);
     }
 }
 
@@ -691,6 +696,16 @@ int ScriptFuzzer::onCallback(lua_State* L) {
 
 std::string ScriptFuzzer::run(uint32_t seed, int steps) {
     sSeed = seed;
+    mSeed = seed;
+    mTimeCheck = envNumber("KIV_SCRIPT_FUZZ_TIME_CHECK", 0) != 0;
+    mSlowCalls.clear();
+    if (mTimeCheck) {
+        std::printf("script fuzzer: seed %u: every call is bound to %.1f s of processor time", seed,
+                    kCallSeconds);
+        for (const auto& [call, seconds] : timeAllowances())
+            std::printf("; %s to %.1f s", call.c_str(), seconds);
+        std::printf("\n");
+    }
     mDigest = kDigestStart;
     mCalls = 0;
     mCallbacks = 0;
@@ -709,7 +724,7 @@ std::string ScriptFuzzer::run(uint32_t seed, int steps) {
             const auto& entry = mHooks.entries[random(uint32_t(mHooks.entries.size()))];
             trace("-- " + entry.first);
             watchdog.progress();
-            entry.second();
+            timed("the entry " + entry.first, entry.second);
         } else {
             operate(false);
         }
@@ -719,6 +734,7 @@ std::string ScriptFuzzer::run(uint32_t seed, int steps) {
     std::ostringstream faults;
     for (const RaisedAssert& raised : asserts.raised())
         if (raised.fatal) faults << "fatal assertion " << raised.expression << "\n";
+    faults << mSlowCalls;
     if (!faults.str().empty()) {
         faults << "seed " << seed << ", the last calls:\n";
         for (const std::string& line : sTrace)

@@ -89,6 +89,12 @@ public:
 
     static uint32_t envNumber(const char* name, uint32_t fallback);
 
+    // Processor seconds on the thread clock one call may take (what it called back into the
+    // fuzzer not counted), unless an allowance names it; checked when KIV_SCRIPT_FUZZ_TIME_CHECK
+    // is set (fuzz/run-script-fuzzer.sh sets it).
+    static constexpr double kCallSeconds = 1.0;
+    static const std::map<std::string, double>& timeAllowances();
+
 private:
     struct Running {
         std::string className;
@@ -111,6 +117,13 @@ private:
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);
+
+    // Large values (script_fuzz_large_values.cpp): texts of 10^5 code points full of tags and
+    // markup, counts and sizes of 10^5, a composite effect as wide as it may be, an element with
+    // as many children as it may hold. Pushes one and describes it.
+    std::string pushLargeValue(lua_State* L);
+    // Runs body, one call, entry or frame named `what`, under the time check.
+    void timed(const std::string& what, const std::function<void()>& body);
 
     Hooks mHooks;
     Answers mAnswers;
@@ -137,6 +150,15 @@ private:
     long mCallbacks = 0; // script callbacks answered
     static constexpr uint64_t kDigestStart = 0xcbf29ce484222325ull;
     uint64_t mDigest = kDigestStart;
+
+    // The time check: whether it is on, the seconds the calls within the running ones took, and
+    // the calls that took too long.
+    uint32_t mSeed = 0;
+    bool mTimeCheck = false;
+    std::vector<double> mNestedSeconds;
+    std::string mSlowCalls;
+    int mManyChildren = LUA_NOREF; // the element of many children, made once a run
+    int mLongList = LUA_NOREF;     // the table of 10^5 numbers
 };
 
 } // namespace test

@@ -25,36 +25,119 @@ constexpr Range kRTLRanges[] = {
 
 constexpr int kLanguageIran = 13;
 
+// The visually neighbouring positions whose code points are not logical neighbours (where the
+// reordering jumps), each as the logical span [lo, hi] it jumps over, by lo, with a tree of the
+// largest hi below each node: the jumps over one logical cut are found in time logarithmic in
+// their number.
+class Jumps {
+public:
+    Jumps(const std::vector<FriBidiStrIndex>& order, int32_t n) {
+        for (int32_t v = 0; v + 1 < n; ++v) {
+            const int32_t p = order[size_t(v)], q = order[size_t(v) + 1];
+            if (p - q != 1 && q - p != 1) mJumps.push_back({std::min(p, q), std::max(p, q), v});
+        }
+        std::sort(mJumps.begin(), mJumps.end(), [](const Jump& a, const Jump& b) { return a.lo < b.lo; });
+        mLeaves = 1;
+        while (mLeaves < mJumps.size())
+            mLeaves *= 2;
+        mMaxHi.assign(2 * mLeaves, -1);
+        for (size_t k = 0; k < mJumps.size(); ++k)
+            mMaxHi[mLeaves + k] = mJumps[k].hi;
+        for (size_t node = mLeaves; node-- > 1;)
+            mMaxHi[node] = std::max(mMaxHi[2 * node], mMaxHi[2 * node + 1]);
+    }
+    // Calls found(visual) for each jump over the cut before logical position cut (lo < cut <= hi);
+    // visual is the left position of the pair.
+    template <typename Found> void over(int32_t cut, Found&& found) const {
+        const size_t below = size_t(
+            std::partition_point(mJumps.begin(), mJumps.end(), [&](const Jump& j) { return j.lo < cut; }) -
+            mJumps.begin());
+        visit(1, 0, mLeaves, below, cut, found);
+    }
+
+private:
+    struct Jump {
+        int32_t lo, hi, visual;
+    };
+    template <typename Found>
+    void visit(size_t node, size_t first, size_t end, size_t below, int32_t cut, Found& found) const {
+        if (first >= below || mMaxHi[node] < cut) return;
+        if (node >= mLeaves) {
+            found(mJumps[node - mLeaves].visual);
+            return;
+        }
+        const size_t middle = (first + end) / 2;
+        visit(2 * node, first, middle, below, cut, found);
+        visit(2 * node + 1, middle, end, below, cut, found);
+    }
+
+    std::vector<Jump> mJumps;
+    size_t mLeaves = 1;
+    std::vector<int32_t> mMaxHi;
+};
+
 // Every attribute range is replaced by the runs of consecutive positions its code points reached.
-void remapAttrs(TextAttrs& attrs, const std::vector<int32_t>& logicalToVisual) {
-    const int32_t n = int32_t(logicalToVisual.size());
+// A run ends where a visual neighbour lies outside the range: at the range's own ends, or at a
+// jump of the reordering over one of its ends. A jump over both is not an edge, and the jumps
+// over one cut are few (the levels' nesting), so a range costs about its runs, not its length.
+void remapAttrs(TextAttrs& attrs, const std::vector<FriBidiStrIndex>& order, int32_t n) {
+    std::vector<int32_t> visual(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v)
+        visual[size_t(order[size_t(v)])] = v;
+    const Jumps jumps(order, n);
     TextAttrs remapped;
     remapped.reserve(attrs.size());
-    std::vector<int32_t> positions;
+    std::vector<int32_t> edges; // left positions of the neighbours of which one is inside
     for (const TextAttr& attr : attrs) {
         if (attr.end < attr.start) {
             remapped.push_back(attr);
             continue;
         }
-        positions.clear();
-        for (int32_t i = std::max(attr.start, 0); i <= attr.end && i < n; ++i)
-            positions.push_back(logicalToVisual[size_t(i)]);
-        if (positions.empty()) {
+        const int32_t first = std::max(attr.start, 0), last = std::min(attr.end, n - 1);
+        if (first > last) {
             TextAttr empty = attr;
             empty.start = n;
             empty.end = n - 1;
             remapped.push_back(empty);
             continue;
         }
-        std::sort(positions.begin(), positions.end());
-        size_t runStart = 0;
-        for (size_t k = 1; k <= positions.size(); ++k) {
-            if (k < positions.size() && positions[k] == positions[k - 1] + 1) continue;
+        const auto inside = [&](int32_t v) {
+            const int32_t logical = order[size_t(v)];
+            return logical >= first && logical <= last;
+        };
+        edges.clear();
+        if (first > 0) {
+            const int32_t a = visual[size_t(first) - 1], b = visual[size_t(first)];
+            if (a - b == 1 || b - a == 1) edges.push_back(std::min(a, b));
+        }
+        if (last + 1 < n) {
+            const int32_t a = visual[size_t(last)], b = visual[size_t(last) + 1];
+            if (a - b == 1 || b - a == 1) edges.push_back(std::min(a, b));
+        }
+        // A jump over both ends has neither side inside.
+        const auto edgeAt = [&](int32_t v) {
+            if (inside(v) != inside(v + 1)) edges.push_back(v);
+        };
+        jumps.over(first, edgeAt);
+        jumps.over(last + 1, edgeAt);
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        int32_t runStart = inside(0) ? 0 : -1;
+        for (int32_t edge : edges) {
+            if (inside(edge)) {
+                TextAttr run = attr;
+                run.start = runStart;
+                run.end = edge;
+                remapped.push_back(run);
+            } else {
+                runStart = edge + 1;
+            }
+        }
+        if (inside(n - 1)) {
             TextAttr run = attr;
-            run.start = positions[runStart];
-            run.end = positions[k - 1];
+            run.start = runStart;
+            run.end = n - 1;
             remapped.push_back(run);
-            runStart = k;
         }
     }
     attrs.swap(remapped);
@@ -131,12 +214,7 @@ bool prepareBidiText(CodePoints& text, TextAttrs& attrs) {
         std::reverse(text.begin(), text.end());
         std::reverse(m.order.begin(), m.order.end());
     }
-    if (!attrs.empty()) {
-        m.logicalToVisual.resize(count);
-        for (int32_t v = 0; v < n; ++v)
-            m.logicalToVisual[size_t(m.order[size_t(v)])] = v;
-        remapAttrs(attrs, m.logicalToVisual);
-    }
+    if (!attrs.empty()) remapAttrs(attrs, m.order, n);
     return rtl;
 }
 

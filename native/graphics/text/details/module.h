@@ -26,6 +26,7 @@ struct Module {
 
     CodePoints chars;
     TextAttrs attrs;
+    TextAttrIndex attrIndex; // for attrs, built by fitText
     std::vector<GlyphInfo> glyphs;
     std::vector<TextLineFitInfo> lines;
 
@@ -36,7 +37,7 @@ struct Module {
     std::vector<FriBidiJoiningType> joiningTypes;
     std::vector<FriBidiArabicProp> arabicProps;
     std::vector<FriBidiStrIndex> order;
-    std::vector<int32_t> newlines, placeholders, logicalToVisual;
+    std::vector<int32_t> newlines, placeholders;
 
     Module();
     ~Module(); // shuts down what is still open

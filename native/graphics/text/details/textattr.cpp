@@ -16,12 +16,28 @@ bool startsWith(const CodePoints& text, size_t at, const char* tag) {
     return true;
 }
 
-// Index of the first code point equal to c at or after from; npos when none.
-size_t findFrom(const CodePoints& text, size_t from, char c) {
-    for (size_t k = from; k < text.size(); ++k)
-        if (text[k] == uint32_t(uint8_t(c))) return k;
-    return std::string::npos;
-}
+// The first code point equal to c at or after a position, for positions that never go back: the
+// text is scanned once for each character however many tags search it.
+class Finder {
+public:
+    Finder(const CodePoints& text, char c) : mText(text), mChar(uint32_t(uint8_t(c))) {}
+    // npos when none.
+    size_t from(size_t at) {
+        if (mSearched && (mFound == std::string::npos || mFound >= at)) return mFound;
+        mSearched = true;
+        mFound = at;
+        while (mFound < mText.size() && mText[mFound] != mChar)
+            ++mFound;
+        if (mFound == mText.size()) mFound = std::string::npos;
+        return mFound;
+    }
+
+private:
+    const CodePoints& mText;
+    uint32_t mChar;
+    bool mSearched = false;
+    size_t mFound = 0; // the last answer
+};
 
 // The code points [from, to) narrowed to their low bytes.
 std::string narrow(const CodePoints& text, size_t from, size_t to) {
@@ -47,39 +63,39 @@ void readInts(const std::string& text, int32_t* out, int count, long lo, long hi
     }
 }
 
-// A run closed right at the text's start ends at -1 like an open one: closed marks it apart.
-void closeLatest(TextAttrs& attrs, std::vector<bool>& closed, int32_t type, int32_t end) {
-    for (size_t k = attrs.size(); k-- > 0;) {
-        if (attrs[k].type == type && attrs[k].end < 0 && !closed[k]) {
-            attrs[k].end = end;
-            closed[k] = true;
-            return;
-        }
-    }
-}
-
-TextAttr& open(TextAttrs& attrs, int32_t type, size_t at) {
-    attrs.emplace_back();
-    attrs.back().type = type;
-    attrs.back().start = int32_t(at);
-    return attrs.back();
-}
-
 } // namespace
 
+// One pass over the text: each tag is read where it starts and left out of the text written, and
+// the runs still open of each kind are kept on a stack, the latest on top.
 void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
-    std::vector<bool> closed(attrs.size(), true);
+    CodePoints out;
+    out.reserve(text.size());
+    Finder corner(text, '>');
+    Finder brace(text, ')');
+    std::vector<size_t> open[numAttrTypes];
+    const auto start = [&](int32_t type) -> TextAttr& {
+        if (type != atRect) open[type].push_back(attrs.size());
+        attrs.emplace_back();
+        attrs.back().type = type;
+        attrs.back().start = int32_t(out.size());
+        return attrs.back();
+    };
+    // A run closed right at the text's start ends at -1 like an open one: it leaves the stack.
+    const auto close = [&](int32_t type) {
+        if (open[type].empty()) return;
+        attrs[open[type].back()].end = int32_t(out.size()) - 1;
+        open[type].pop_back();
+    };
     size_t i = 0;
     while (i < text.size()) {
-        closed.resize(attrs.size(), false);
         if (text[i] != '<') {
-            ++i;
+            out.push_back(text[i++]);
             continue;
         }
         const size_t left = text.size() - i;
         size_t j = i;
         if (left >= 6 && startsWith(text, i, "<clr:")) {
-            TextAttr& attr = open(attrs, atColor, i);
+            TextAttr& attr = start(atColor);
             j = i + 5;
             if (j < text.size() && text[j] == '#') {
                 ++j;
@@ -94,7 +110,7 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
                 }
             } else if (j < text.size() && text[j] == '(') {
                 ++j;
-                const size_t k = findFrom(text, j, ')');
+                const size_t k = brace.from(j);
                 if (k != std::string::npos) {
                     int32_t rgb[3] = {0, 0, 0};
                     readInts(narrow(text, j, k), rgb, 3, -65536, 65535);
@@ -105,18 +121,18 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
                     KIV_REPORT_MSG(false, "Fail to find closing brace for Color attribute");
                 }
             }
-            const size_t k = findFrom(text, j, '>');
+            const size_t k = corner.from(j);
             if (k != std::string::npos)
                 j = k + 1;
             else
                 KIV_REPORT_MSG(false, "Fail to find closing corner for Color attribute");
         } else if (left >= 6 && startsWith(text, i, "</clr>")) {
             j = i + 6;
-            closeLatest(attrs, closed, atColor, int32_t(i) - 1);
+            close(atColor);
         } else if (left >= 6 && startsWith(text, i, "<fnt:")) {
-            TextAttr& attr = open(attrs, atFont, i);
+            TextAttr& attr = start(atFont);
             j = i + 5;
-            const size_t k = findFrom(text, j, '>');
+            const size_t k = corner.from(j);
             if (k != std::string::npos) {
                 attr.value.font = FontInfo::find(narrow(text, j, k).c_str());
                 j = k + 1;
@@ -125,11 +141,11 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
             }
         } else if (left >= 6 && startsWith(text, i, "</fnt>")) {
             j = i + 6;
-            closeLatest(attrs, closed, atFont, int32_t(i) - 1);
+            close(atFont);
         } else if (left >= 5 && startsWith(text, i, "<sz:")) {
-            TextAttr& attr = open(attrs, atSize, i);
+            TextAttr& attr = start(atSize);
             j = i + 4;
-            const size_t k = findFrom(text, j, '>');
+            const size_t k = corner.from(j);
             if (k != std::string::npos) {
                 const std::string digits = narrow(text, j, k);
                 const unsigned long size = std::strtoul(digits.c_str(), nullptr, 10);
@@ -140,14 +156,14 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
             }
         } else if (left >= 5 && startsWith(text, i, "</sz>")) {
             j = i + 5;
-            closeLatest(attrs, closed, atSize, int32_t(i) - 1);
+            close(atSize);
         } else if (left >= 6 && startsWith(text, i, "<rct:")) {
-            TextAttr& attr = open(attrs, atRect, i);
-            attr.end = int32_t(i);
+            TextAttr& attr = start(atRect);
+            attr.end = attr.start;
             j = i + 5;
             if (text[j] == '(') {
                 ++j;
-                const size_t k = findFrom(text, j, ')');
+                const size_t k = brace.from(j);
                 if (k != std::string::npos) {
                     int32_t values[3] = {0, 0, 0};
                     const std::string numbers = narrow(text, j, k);
@@ -165,25 +181,26 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
                     KIV_REPORT_MSG(false, "Fail to find closing brace for Rect attribute");
                 }
             }
-            const size_t k = findFrom(text, j, '>');
+            const size_t k = corner.from(j);
             if (k != std::string::npos) {
                 j = k + 1;
-                text.insert(text.begin() + std::ptrdiff_t(j), kPlaceholderChar);
+                out.push_back(kPlaceholderChar);
             } else {
                 KIV_REPORT_MSG(false, "Fail to find closing corner for Rect attribute");
             }
         }
         if (j != i)
-            text.erase(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(j));
+            i = j;
         else
-            ++i;
+            out.push_back(text[i++]);
     }
+    text.swap(out);
     const int32_t n = int32_t(text.size());
-    closed.resize(attrs.size(), false);
-    for (size_t k = 0; k < attrs.size(); ++k) {
-        if (attrs[k].end < 0 && !closed[k]) attrs[k].end = n - 1;
-        attrs[k].baseValue = attrs[k].value;
-    }
+    for (const std::vector<size_t>& runs : open)
+        for (size_t k : runs)
+            attrs[k].end = n - 1;
+    for (TextAttr& attr : attrs)
+        attr.baseValue = attr.value;
 }
 
 const TextAttr* findRectAttr(const TextAttrs& attrs, int index) {

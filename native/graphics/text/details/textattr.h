@@ -39,8 +39,8 @@ using CodePoints = std::vector<uint32_t>;
 using TextAttrs = std::vector<TextAttr>;
 
 // Takes every recognised tag out of text, leaves one placeholder per rect tag and appends one
-// record per opening tag (the caller empties attrs first). Malformed tags are reported and the
-// scan goes on.
+// record per opening tag (the caller empties attrs first), in one pass over the text. Malformed
+// tags are reported and the scan goes on.
 void parseTextAttrs(CodePoints& text, TextAttrs& attrs);
 
 // The first atRect record covering exactly index, or null.

@@ -20,6 +20,7 @@ struct BreakPoint {
 Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* result,
              const TextAttrs& attrs) {
     Module& m = module();
+    const TextAttrIndex& index = m.attrIndex;
     const int32_t count = int32_t(params.count);
     const int64_t maxWidth = params.maxWidth;
     m.glyphs.resize(size_t(count));
@@ -35,18 +36,18 @@ Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* 
     int32_t next = 0;
     BreakPoint breakPoint{lineStart, 0, -1, -1, -1};
     for (;;) {
-        const int32_t index = next;
+        const int32_t at = next;
         const uint32_t cp = params.chars[next++];
         bool lineBreak = false;
         if (cp == '\n') {
             lineBreak = next < count;
         } else {
             if (newLine) ascent = descent = 0;
-            GlyphInfo& glyph = m.glyphs[size_t(index)];
+            GlyphInfo& glyph = m.glyphs[size_t(at)];
             glyph.reset();
             if (newLine || !attrs.empty()) {
                 TextState state = base;
-                applyTextAttrs(attrs, &state, index);
+                index.apply(attrs, &state, at);
                 if (newLine || state.font != current.font || state.size != current.size) {
                     if (state.font) {
                         state.font->setCharSize(uint32_t(std::max(state.size, 0)));
@@ -61,7 +62,7 @@ Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* 
             glyph.setColor(current.color);
             int32_t width = 0;
             bool visible = false;
-            const TextAttr* rect = cp == kPlaceholderChar ? findRectAttr(attrs, index) : nullptr;
+            const TextAttr* rect = cp == kPlaceholderChar ? index.findRect(attrs, at) : nullptr;
             if (rect) {
                 glyph.setPlaceholder(cp);
                 glyph.setColor(current.color);
@@ -82,15 +83,15 @@ Pass runPass(const TextFitParams& params, const TextState& base, TextFitResult* 
             if (pen <= maxWidth) {
                 if (visible) visibleEnd = std::max(visibleEnd, next);
             } else {
-                if (params.useEllipsis && index > 3) {
-                    result->cutIndex = index - 3;
+                if (params.useEllipsis && at > 3) {
+                    result->cutIndex = at - 3;
                     return Pass::cut;
                 }
                 if (breakPoint.visibleEnd < 0 && pen > width) {
                     // Glyphs with width precede it: it starts the next line.
-                    next = index;
+                    next = at;
                     pen -= width;
-                    visibleEnd = index;
+                    visibleEnd = at;
                 } else {
                     next = breakPoint.index;
                     pen = breakPoint.width;
@@ -135,8 +136,64 @@ void applyTextAttrs(const TextAttrs& attrs, TextState* state, int index) {
     }
 }
 
+void TextAttrIndex::build(const TextAttrs& attrs, int32_t count) {
+    const size_t n = size_t(std::max(count, 0));
+    mRect.assign(n, -1);
+    for (std::vector<int32_t>& inForce : mInForce)
+        inForce.assign(n, -1);
+    if (attrs.empty()) return;
+    // Per kind, the attributes by start; a sweep keeps those begun in a heap by list position (the
+    // latest on top), dropping the ended ones as they come to the top.
+    std::vector<int32_t> byStart[atRect];
+    for (size_t k = 0; k < attrs.size(); ++k) {
+        const TextAttr& attr = attrs[k];
+        if (attr.end < attr.start || attr.end < 0 || attr.start >= count) continue;
+        if (attr.type == atRect) {
+            if (attr.start == attr.end && attr.start >= 0 && mRect[size_t(attr.start)] < 0)
+                mRect[size_t(attr.start)] = int32_t(k);
+        } else if (attr.type >= 0 && attr.type < atRect) {
+            byStart[attr.type].push_back(int32_t(k));
+        }
+    }
+    std::vector<int32_t> begun;
+    for (int type = 0; type < atRect; ++type) {
+        std::vector<int32_t>& order = byStart[type];
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            return attrs[size_t(a)].start < attrs[size_t(b)].start;
+        });
+        begun.clear();
+        size_t next = 0;
+        for (int32_t at = 0; at < count; ++at) {
+            for (; next < order.size() && attrs[size_t(order[next])].start <= at; ++next) {
+                begun.push_back(order[next]);
+                std::push_heap(begun.begin(), begun.end());
+            }
+            while (!begun.empty() && attrs[size_t(begun.front())].end < at) {
+                std::pop_heap(begun.begin(), begun.end());
+                begun.pop_back();
+            }
+            if (!begun.empty()) mInForce[type][size_t(at)] = begun.front();
+        }
+    }
+}
+
+void TextAttrIndex::apply(const TextAttrs& attrs, TextState* state, int index) const {
+    if (index < 0 || size_t(index) >= mRect.size()) return;
+    if (const int32_t k = mInForce[atColor][size_t(index)]; k >= 0)
+        state->color = attrs[size_t(k)].value.color;
+    if (const int32_t k = mInForce[atFont][size_t(index)]; k >= 0) state->font = attrs[size_t(k)].value.font;
+    if (const int32_t k = mInForce[atSize][size_t(index)]; k >= 0) state->size = attrs[size_t(k)].value.size;
+}
+
+const TextAttr* TextAttrIndex::findRect(const TextAttrs& attrs, int index) const {
+    if (index < 0 || size_t(index) >= mRect.size()) return nullptr;
+    const int32_t k = mRect[size_t(index)];
+    return k >= 0 ? &attrs[size_t(k)] : nullptr;
+}
+
 bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
     result->cutIndex = -1;
+    module().attrIndex.build(attrs, int32_t(params.count));
     if (params.count < 1) {
         result->width = result->height = 0;
         module().lines.clear();

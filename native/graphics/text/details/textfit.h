@@ -5,6 +5,7 @@
 #include "native/graphics/text/details/textattr.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kiv_freetype {
 
@@ -40,8 +41,25 @@ struct TextLineFitInfo {
 // Applies, in list order, every colour, font and size attribute whose range holds index.
 void applyTextAttrs(const TextAttrs& attrs, TextState* state, int index);
 
+// The attributes in force at each position of a text, found once so that a pass over the text
+// does not search the whole list at each position. Holds indices into the list it was built for.
+class TextAttrIndex {
+public:
+    // For positions 0 to count - 1; in O((count + attrs) log attrs).
+    void build(const TextAttrs& attrs, int32_t count);
+    // As applyTextAttrs does with the list the index was built for.
+    void apply(const TextAttrs& attrs, TextState* state, int index) const;
+    // As findRectAttr does with the list the index was built for.
+    const TextAttr* findRect(const TextAttrs& attrs, int index) const;
+
+private:
+    std::vector<int32_t> mInForce[atRect]; // per colour, font and size: the list index, or -1
+    std::vector<int32_t> mRect;            // the list index, or -1
+};
+
 // True when the text fits (lines and glyph records in the module's buffers) or a cut is
-// reported; false when it fits at no size down to 1. Rescales the size and rect values of attrs.
+// reported; false when it fits at no size down to 1. Rescales the size and rect values of attrs,
+// and leaves the module's attribute index built for them.
 bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs);
 
 } // namespace kiv_freetype

@@ -103,6 +103,7 @@ bool UIPText::createText(const void* text, bool isWide) {
         safeDestroy(mTextSprite);
         return true;
     }
+    if (!kiv_freetype::textLengthAllowed(text, isWide, "UIPText::createText")) return false;
     _removeEmbedded();
     std::vector<TextAttr> list;
     _parseInlineMarkup(text, isWide, list);
@@ -177,23 +178,33 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
     } else if (!std::strchr(static_cast<const char*>(text), '[')) {
         return false;
     }
-    std::string& buffer = markupBuffer();
+    std::string source;
     if (isWide)
-        tools::wideToUtf8(static_cast<const char16_t*>(text), &buffer);
+        tools::wideToUtf8(static_cast<const char16_t*>(text), &source);
     else
-        buffer = static_cast<const char*>(text);
+        source = static_cast<const char*>(text);
 
-    size_t p = buffer.find('[');
+    // One pass: the text up to each tag is copied, then the tag's token.
+    std::string converted;
+    converted.reserve(source.size());
+    size_t copied = 0;
+    size_t p = source.find('[');
     while (p != std::string::npos) {
-        const bool image = buffer.compare(p + 1, 4, "img:") == 0;
-        const bool element = !image && buffer.compare(p + 1, 4, "ui:(") == 0;
+        const bool image = source.compare(p + 1, 4, "img:") == 0;
+        const bool element = !image && source.compare(p + 1, 4, "ui:(") == 0;
         if (!image && !element) {
-            p = buffer.find('[', p + 1);
+            p = source.find('[', p + 1);
             continue;
         }
-        const size_t close = buffer.find(']', p + 5);
+        const size_t close = source.find(']', p + 5);
         if (close == std::string::npos) break;
-        const std::string tag = buffer.substr(p, close - p + 1);
+        if (list.size() == size_t(kMaxEmbedded)) {
+            KIV_LOG_WARNING("UIPText: a text holds %d embedded items at most; the markup after them is "
+                            "left as it is\n",
+                            kMaxEmbedded);
+            break;
+        }
+        const std::string tag = source.substr(p, close - p + 1);
         const size_t sizeAt = tag.find(";sz:(");
         const size_t offsetAt = tag.find(";off:");
         int w = 0, h = 0, offset = 0;
@@ -230,10 +241,15 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
             else
                 std::snprintf(token, sizeof(token), "<rct:(%d,%d)>", w, h);
         }
-        buffer.replace(p, close - p + 1, token);
-        p = buffer.find('[', p + std::strlen(token));
+        converted.append(source, copied, p - copied);
+        converted += token;
+        copied = close + 1;
+        p = source.find('[', copied);
     }
     if (list.empty()) return false;
+    converted.append(source, copied, std::string::npos);
+    std::string& buffer = markupBuffer();
+    buffer.swap(converted);
     text = buffer.c_str();
     isWide = false;
     return true;
@@ -252,6 +268,11 @@ void UIPText::_placeEmbedded(const std::vector<TextAttr>& list) {
     const std::vector<kiv_freetype::TextRect>& rects = kiv_freetype::getLastTextRects();
     if (!KIV_REPORT_MSG(rects.size() == list.size(), "Invalid text rects count!")) return;
     for (size_t i = 0; i < list.size(); ++i) {
+        if (mOwner->getNumChildren() >= UIElement::kMaxChildren) {
+            KIV_LOG_WARNING("UIPText: '%s' takes no more children; %d of %d embedded items placed\n",
+                            mOwner->getName(), int(i), int(list.size()));
+            return;
+        }
         UIElement* child =
             UIElement::createChild(EmbeddedName("emb_%d", int(i + 1)).c_str(), mOwner, 1, true);
         if (list[i].type == etImage) child->image()->setImageMaterial(list[i].material, true);

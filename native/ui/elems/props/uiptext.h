@@ -45,7 +45,8 @@ public:
     void releaseResources() override;
 
     // Renders text (UTF-8, or UTF-16 when isWide) with the current settings. True when a sprite
-    // exists afterwards or the text was empty (the sprite is then destroyed).
+    // exists afterwards or the text was empty (the sprite is then destroyed); false, changing
+    // nothing, for a text longer than kiv_freetype::kMaxTextCodePoints (logged).
     bool createText(const void* text, bool isWide);
     bool change(const char* text) { return createText(text, false); }
     bool change(const char16_t* text) { return createText(text, true); }
@@ -68,9 +69,10 @@ public:
     // Shows the sprite only while the owner is visible too.
     void setTextVisible(bool visible);
 
-    // Converts the tags of text into rect tokens, filling list. True (text now the converted
-    // UTF-8 text, isWide false) when a tag made an item; else text and isWide are left alone.
-    // The converted text stays valid until the next conversion.
+    // Converts the tags of text into rect tokens in one pass, filling list. True (text now the
+    // converted UTF-8 text, isWide false) when a tag made an item; else text and isWide are left
+    // alone. Tags after kMaxEmbedded items are left as they are (logged). The converted text stays
+    // valid until the next conversion.
     static bool _parseInlineMarkup(const void*& text, bool& isWide, std::vector<TextAttr>& list);
 
 private:

@@ -196,15 +196,20 @@ bool ProductionProcess::update(float dt) {
         startProduction();
         if (!live()) return true;
     }
+    // Items of no time that a handler orders again as each is told would keep one update going:
+    // an update delivers no more than a full queue, and the time left waits for the next.
+    int delivered = 0;
     while (dt > 0.0f) {
         const int index = getCurrentIndex();
         if (index < 0) return true;
         ProductionEntry& entry = mProductionQueue[uint32_t(index)];
         entry.elapsed += dt;
+        if (delivered == kMaxQueuedItems) return true;
         if (entry.elapsed < float(entry.time)) return true;
         dt = entry.elapsed - float(entry.time);
         const int type = entry.type;
         deliver(type); // made even when the store refuses it
+        ++delivered;
         reportProduced(type);
         if (!live()) return true; // ended elsewhere: not destroyed again
         bool entryDone = true;

@@ -1,5 +1,7 @@
 #include "native/game/effects/affector_buffer.h"
 
+#include "native/core/time.h"
+
 #include "native/game/effects/fade_affectors.h"
 #include "native/game/effects/follow_affectors.h"
 #include "native/game/effects/follow_shade_affector.h"
@@ -91,6 +93,48 @@ TEST_F(AffectorBuffers, AFullPoolFallsBackToTheHeapWithANotice) {
     for (GameSprite::Affector* a : live)
         a->destroy();
     EXPECT_TRUE(pool.empty());
+}
+
+int64_t gNow = 0;
+int64_t testClock() {
+    return gNow;
+}
+
+// A pool used up for good: the first fallback has its notice, the next ones a count at most once
+// a second by the engine's counter, and what was not told yet is told when the pools go.
+TEST_F(AffectorBuffers, FallbacksAreToldOnceAndThenCountedEachSecond) {
+    gNow = 1000 * kiv_time::kCounterFrequency;
+    kiv_time::detail::setCounterSource(&testClock);
+    MemoryPool& pool = affector_buffer::poolOf<SetHueAffector>();
+    std::vector<GameSprite::Affector*> live;
+    for (uint32_t i = 0; i < pool.getCapacity(); ++i)
+        live.push_back(new SetHueAffector(1, 0));
+    test::LogCapture log;
+    const auto more = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            live.push_back(new SetHueAffector(1, 0));
+    };
+    const char kCount[] = "Memory Pool for 'SetHueAffector' is over: ";
+    more(1000);
+    EXPECT_EQ(log.countOf(kNotice), 1u);
+    EXPECT_EQ(log.countOf(kCount), 0u);
+    gNow += kiv_time::kCounterFrequency - 1;
+    more(1);
+    EXPECT_EQ(log.countOf(kCount), 0u) << "within the second";
+    gNow += 1;
+    more(1);
+    EXPECT_TRUE(log.contains("Memory Pool for 'SetHueAffector' is over: 1001 more affectors allocated "
+                             "dynamically"));
+    more(5);
+    EXPECT_EQ(log.countOf(kCount), 1u);
+    for (GameSprite::Affector* a : live)
+        a->destroy();
+    affector_buffer::destroyBuffers();
+    EXPECT_TRUE(log.contains("Memory Pool for 'SetHueAffector' is over: 5 more affectors allocated "
+                             "dynamically"));
+    EXPECT_EQ(log.countOf(kNotice), 1u);
+    affector_buffer::createBuffers();
+    kiv_time::detail::setCounterSource(nullptr);
 }
 
 TEST_F(AffectorBuffers, ABlockGoesBackWhereItCameFrom) {

@@ -293,4 +293,73 @@ TEST_F(Composites, CompositesNestUpToTheLimitAndNoDeeper) {
     }
 }
 
+// A balanced tree of sequences over n >= 1 effects, as a script would build one: null when a
+// part of it was refused (what was built of it is destroyed).
+GameSprite::Affector* sequenceTree(int n, const std::function<GameSprite::Affector*()>& leaf) {
+    if (n == 1) return leaf();
+    if (n == 2) return SequenceAffector::create(0, leaf(), 0, nullptr);
+    const int first = (n - 1) / 2;
+    GameSprite::Affector* a = sequenceTree(first, leaf);
+    GameSprite::Affector* b = sequenceTree(n - 1 - first, leaf);
+    GameSprite::Affector* tree = a && b ? SequenceAffector::create(0, a, 0, b) : nullptr;
+    if (!tree) {
+        if (a) a->destroy();
+        if (b) b->destroy();
+    }
+    return tree;
+}
+
+// A composite tree holds up to its cap of effects, built from sequences or wrapped by a loop; one
+// effect more is refused with one log line, and the parts stay with the caller. A template of
+// trees at the cap makes its particles at once.
+TEST_F(Composites, ACompositeTreeHoldsNoMoreThanItsCapOfEffects) {
+    constexpr int kCap = kMaxAffectorTreeSize;
+    const auto leaf = [this] { return timed("A"); };
+    const struct {
+        const char* name;
+        std::function<GameSprite::Affector*(int)> build; // a tree of n effects
+    } cases[] = {
+        {"sequences", [&](int n) { return sequenceTree(n, leaf); }},
+        {"a loop over sequences",
+         [&](int n) -> GameSprite::Affector* {
+             GameSprite::Affector* inner = sequenceTree(n - 1, leaf);
+             if (!inner) return nullptr;
+             GameSprite::Affector* loop = LoopAnotherAffector::create(0, 1, 0, inner);
+             if (!loop) inner->destroy();
+             return loop;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GameSprite::Affector* full = c.build(kCap);
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(affectorTreeSize(full), kCap);
+        test::LogCapture capture;
+        GameSprite::Affector* inner = sequenceTree(kCap - 1, leaf);
+        ASSERT_NE(inner, nullptr);
+        GameSprite::Affector* one = timed("B");
+        EXPECT_EQ(SequenceAffector::create(0, inner, 0, one), nullptr) << "one effect above the cap";
+        EXPECT_EQ(LoopAnotherAffector::create(0, 1, 0, full), nullptr) << "one effect above the cap";
+        EXPECT_EQ(capture.countOf("holds 64 at most"), 2u);
+        EXPECT_FALSE(inner->isAdopted() || one->isAdopted() || full->isAdopted());
+        inner->destroy();
+        one->destroy();
+        // A template copies its trees for every particle it makes: together they hold the effects
+        // of one tree at most.
+        GameSpriteTemplate* recipe = GameSpriteTemplate::create("tree", 0, gsfOwnsSprite, -1);
+        ASSERT_TRUE(recipe && recipe->addMaterial(material));
+        EXPECT_TRUE(recipe->addAffector(full));
+        GameSprite::Affector* second = timed("C");
+        EXPECT_FALSE(recipe->addAffector(second));
+        EXPECT_FALSE(recipe->addAffectors(&second, 1));
+        EXPECT_TRUE(capture.contains("its particles copy 64 effects at most"));
+        second->destroy();
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NE(recipe->obtain(), nullptr);
+        GameSpriteTemplate::remove(recipe);
+        vary::clearQueue(test::kEffectsQueue);
+    }
+}
+
 } // namespace

@@ -50,6 +50,22 @@ TEST_F(Templates, NamesAreUniqueSortedAndBounded) {
     EXPECT_EQ(GameSpriteTemplate::getCount(), 0);
 }
 
+// Templates up to the cap are made; one more is refused with its log line, and one fits again
+// once a template is removed.
+TEST_F(Templates, NoMoreThanTheCapAreHeld) {
+    for (unsigned i = 0; i < kMaxTemplates; ++i)
+        ASSERT_NE(GameSpriteTemplate::create(("t" + std::to_string(i)).c_str(), 0, 1, -1), nullptr) << i;
+    test::LogCapture log;
+    EXPECT_EQ(GameSpriteTemplate::create("extra", 0, 1, -1), nullptr);
+    EXPECT_TRUE(
+        log.contains("Couldn't create Game Sprite Template 'extra': 1024 templates are held at most"));
+    EXPECT_EQ(GameSpriteTemplate::getCount(), int(kMaxTemplates));
+    EXPECT_EQ(GameSpriteTemplate::get("extra"), nullptr);
+    GameSpriteTemplate::removeByName("t0");
+    EXPECT_NE(GameSpriteTemplate::create("extra", 0, 1, -1), nullptr);
+    GameSpriteTemplate::removeAll();
+}
+
 TEST_F(Templates, AdditionsAreAllOrNothing) {
     GameSpriteTemplate* t = GameSpriteTemplate::create("t", 0, 1, -1);
     struct Case {

@@ -1,9 +1,12 @@
 #include "native/graphics/text/details/bidi.h"
 #include "tests/native/graphics/text/text_fixture.h"
 
+#include "tests/support/thread_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace bidi_test {
 
@@ -148,6 +151,89 @@ TEST_F(Bidi, AttributesFollowTheirCodePoints) {
             }
         }
     }
+}
+
+// The runs of consecutive visual positions of each range, read position by position: what the
+// preparation must give, however it finds them.
+TextAttrs runsByPosition(const TextAttrs& attrs, const std::vector<FriBidiStrIndex>& order, int32_t n) {
+    std::vector<int32_t> visual(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v)
+        visual[size_t(order[size_t(v)])] = v;
+    TextAttrs runs;
+    for (const TextAttr& attr : attrs) {
+        if (attr.end < attr.start) {
+            runs.push_back(attr);
+            continue;
+        }
+        std::vector<int32_t> positions;
+        for (int32_t i = std::max(attr.start, 0); i <= attr.end && i < n; ++i)
+            positions.push_back(visual[size_t(i)]);
+        if (positions.empty()) {
+            TextAttr empty = attr;
+            empty.start = n;
+            empty.end = n - 1;
+            runs.push_back(empty);
+            continue;
+        }
+        std::sort(positions.begin(), positions.end());
+        for (size_t k = 0; k < positions.size();) {
+            TextAttr run = attr;
+            run.start = run.end = positions[k];
+            for (++k; k < positions.size() && positions[k] == run.end + 1; ++k)
+                run.end = positions[k];
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+// Random texts of both directions, digits, spaces and explicit embeddings, with ranges anywhere:
+// the ranges come out as the runs their code points reached.
+TEST_F(Bidi, RangesBecomeTheRunsOfTheirVisualPositions) {
+    const uint32_t letters[] = {'a', 'b', ' ', '1', '2', 0x05D0, 0x05D1, 0x0627, 0x202B, 0x202C, 0x202A, '('};
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    for (int round = 0; round < 300; ++round) {
+        CodePoints text(size_t(1 + pick(60)));
+        for (uint32_t& c : text)
+            c = letters[pick(int(std::size(letters)))];
+        text.push_back(0x05D2); // one right-to-left letter at least
+        TextAttrs attrs(size_t(1 + pick(12)));
+        for (TextAttr& attr : attrs) {
+            attr.type = pick(atRect);
+            attr.start = pick(int(text.size()) + 4) - 2;
+            attr.end = attr.start + pick(int(text.size()) + 2) - 2;
+        }
+        const TextAttrs source = attrs;
+        gLanguage = pick(2) ? 13 : 0;
+        mModule.order.clear();
+        prepareBidiText(text, attrs);
+        ASSERT_EQ(mModule.order.size(), text.size()) << "round " << round << ": not reordered";
+        const TextAttrs want = runsByPosition(source, mModule.order, int32_t(text.size()));
+        ASSERT_EQ(attrs.size(), want.size()) << "round " << round;
+        for (size_t k = 0; k < attrs.size(); ++k) {
+            EXPECT_EQ(attrs[k].start, want[k].start) << "round " << round << " #" << k;
+            EXPECT_EQ(attrs[k].end, want[k].end) << "round " << round << " #" << k;
+            EXPECT_EQ(attrs[k].type, want[k].type) << "round " << round << " #" << k;
+        }
+    }
+    gLanguage = 0;
+}
+
+// A text of 10^5 code points whose words change direction, under size tags never closed: each
+// range reaches the end, and the preparation takes well under the script fuzzer's second.
+TEST_F(Bidi, ManyLongRangesOverManyDirectionChangesArePreparedQuickly) {
+    std::string input;
+    while (input.size() < 100000)
+        input += "<sz:1>ab \xD7\x90\xD7\x91 ";
+    CodePoints text = test::codePoints(input.c_str());
+    TextAttrs attrs;
+    parseTextAttrs(text, attrs);
+    const size_t sources = attrs.size();
+    const double start = test::threadSeconds();
+    prepareBidiText(text, attrs);
+    EXPECT_LT(test::threadSeconds() - start, 1.0);
+    EXPECT_GE(attrs.size(), sources);
 }
 
 } // namespace bidi_test

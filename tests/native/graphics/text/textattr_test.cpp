@@ -1,6 +1,7 @@
 #include "native/graphics/text/details/textattr.h"
 #include "tests/native/graphics/text/text_fixture.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,48 @@ TEST_F(TextAttrs_, TagsBecomeRecordsOverTheTagFreeText) {
             reports.push_back(raised.expression);
         }
         EXPECT_EQ(reports, c.reports) << c.input;
+    }
+}
+
+// Tags are read in one pass: 10^5 of each kind, closings without an opening and a run of tags
+// never closed take well under the script fuzzer's second, and land where a short text has them.
+TEST_F(TextAttrs_, TenToTheFiveTagsAreReadInOnePass) {
+    constexpr int kCount = 100000;
+    const struct {
+        const char* name;
+        std::string unit; // repeated kCount times
+        std::string text; // what the tag-free text holds of one unit
+        size_t attrsPerUnit;
+        int32_t type;    // of the attribute of unit k, which starts at k * text.size()
+        int32_t lastEnd; // of the last attribute: -2 for the end of its unit
+    } cases[] = {
+        {"sizes never closed", "<sz:1>a", "a", 1, atSize, kCount - 1},
+        {"colours closed", "<clr:#102030>ab</clr>", "ab", 1, atColor, -2},
+        {"closings without openings", "</clr></fnt>x", "x", 0, atColor, 0},
+        {"rectangles", "<rct:(1,2,3)>", "@", 1, atRect, -2},
+        {"fonts over no text", "<fnt:NoSuchFont>", "", 1, atFont, -1},
+    };
+    for (const auto& c : cases) {
+        std::string input;
+        for (int k = 0; k < kCount; ++k)
+            input += c.unit;
+        test::AssertCapture capture;
+        CodePoints text = test::codePoints(input.c_str());
+        TextAttrs attrs;
+        const double start = test::threadSeconds();
+        parseTextAttrs(text, attrs);
+        EXPECT_LT(test::threadSeconds() - start, 1.0) << c.name;
+        ASSERT_EQ(text.size(), c.text.size() * kCount) << c.name;
+        EXPECT_EQ(test::utf8(CodePoints(text.begin(), text.begin() + std::ptrdiff_t(c.text.size()))), c.text)
+            << c.name;
+        ASSERT_EQ(attrs.size(), c.attrsPerUnit * kCount) << c.name;
+        if (attrs.empty()) continue;
+        for (size_t k : {size_t(0), size_t(kCount / 2), attrs.size() - 1}) {
+            EXPECT_EQ(attrs[k].type, c.type) << c.name << " #" << k;
+            EXPECT_EQ(attrs[k].start, int32_t(k * c.text.size())) << c.name << " #" << k;
+        }
+        const int32_t lastEnd = c.lastEnd == -2 ? int32_t(kCount * c.text.size()) - 1 : c.lastEnd;
+        EXPECT_EQ(attrs.back().end, lastEnd) << c.name;
     }
 }
 

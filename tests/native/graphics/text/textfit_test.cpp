@@ -1,7 +1,11 @@
 #include "native/graphics/text/details/textfit.h"
 #include "tests/native/graphics/text/text_fixture.h"
 
+#include "tests/support/thread_clock.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace textfit_test {
 
@@ -171,6 +175,52 @@ TEST_F(Fitting, AttributesApplyInListOrder) {
         EXPECT_EQ(state.color, c.color) << c.index;
         EXPECT_EQ(state.size, c.size) << c.index;
     }
+}
+
+// The index of the attributes in force answers at every position what the list answers, for lists
+// as the right-to-left preparation leaves them too: starts out of order, overlaps, empty ranges,
+// several rectangles at one position.
+TEST_F(Fitting, TheAttributeIndexAnswersAsTheList) {
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    for (int round = 0; round < 200; ++round) {
+        const int32_t count = 1 + pick(40);
+        TextAttrs attrs(size_t(pick(30)));
+        for (TextAttr& attr : attrs) {
+            attr.type = pick(numAttrTypes);
+            attr.start = pick(count + 4) - 2;
+            attr.end = attr.type == atRect && pick(4) ? attr.start : attr.start + pick(count + 2) - 2;
+            attr.value.color = uint32_t(pick(1000));
+            attr.value.size = pick(100);
+            attr.value.font = reinterpret_cast<FontInfo*>(uintptr_t(8 * (1 + pick(5))));
+        }
+        TextAttrIndex index;
+        index.build(attrs, count);
+        for (int at = -1; at <= count; ++at) {
+            TextState fromList{nullptr, 1, 2}, fromIndex{nullptr, 1, 2};
+            if (at >= 0 && at < count) applyTextAttrs(attrs, &fromList, at);
+            index.apply(attrs, &fromIndex, at);
+            EXPECT_EQ(fromIndex.color, fromList.color) << "round " << round << " at " << at;
+            EXPECT_EQ(fromIndex.size, fromList.size) << "round " << round << " at " << at;
+            EXPECT_EQ(fromIndex.font, fromList.font) << "round " << round << " at " << at;
+            const TextAttr* rect = at >= 0 && at < count ? findRectAttr(attrs, at) : nullptr;
+            EXPECT_EQ(index.findRect(attrs, at), rect) << "round " << round << " at " << at;
+        }
+    }
+}
+
+// A text of 10^5 code points with a tag for every few of them fits in a pass per size, well under
+// the script fuzzer's second, and takes its attributes.
+TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
+    std::string text;
+    while (text.size() < 100000)
+        text += "<sz:4>ab </sz><clr:#FF0000>c<rct:(1,1)>";
+    TextFitResult result;
+    const double start = test::threadSeconds();
+    ASSERT_TRUE(fit(text.c_str(), 2048, 2048, &result, false, 16));
+    EXPECT_LT(test::threadSeconds() - start, 1.0);
+    EXPECT_GT(lines().size(), 1u);
+    EXPECT_LE(result.height, 2048);
 }
 
 } // namespace textfit_test

@@ -311,6 +311,38 @@ TEST_F(UITree, TreesNestUpToTheDepthLimitBuiltEitherWay) {
     UIElement::flushRemoved();
 }
 
+// An element takes children up to its cap, each on a lower layer than the last (every add walks
+// back over all its siblings); one more is refused and stays where it was, while a child of the
+// full element still changes its layer.
+TEST_F(UITree, AnElementHoldsNoMoreThanItsCapOfChildren) {
+    constexpr int kCap = UIElement::kMaxChildren;
+    test::LogCapture capture;
+    UIElement* full = child(root, "full", {0, 0}, {1, 1});
+    for (int i = 0; i < kCap; ++i)
+        UIElement::createChild("c", full, kCap - i, false);
+    EXPECT_EQ(full->getNumChildren(), kCap);
+    EXPECT_FALSE(capture.contains("children at most"));
+    UIElement* extra = UIElement::createChild("extra", full, 0, false);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    UIElement* other = child(root, "other", {0, 0}, {1, 1});
+    UIElement* moved = child(other, "moved", {0, 0}, {1, 1});
+    full->addChild(moved);
+    EXPECT_EQ(moved->getParent(), other);
+    EXPECT_EQ(full->getNumChildren(), kCap);
+    EXPECT_TRUE(capture.contains("an element holds 4096 children at most"));
+    UIElement* first = full->getFirstChild();
+    first->setLayer(kCap + 1);
+    EXPECT_EQ(first->getParent(), full);
+    EXPECT_EQ(full->getLastChild(), first);
+    EXPECT_EQ(full->getNumChildren(), kCap);
+    full->removeChild(first);
+    full->addChild(extra);
+    EXPECT_EQ(extra->getParent(), full);
+    for (UIElement* e : {full, extra, other, first})
+        UIElement::remove(e);
+    UIElement::flushRemoved();
+}
+
 TEST_F(UITree, RemovalRetiresUntilTheFlush) {
     Material* m = scene.fill("m", rgba(255, 0, 0));
     UIElement* panel = child(root, "panel", {0, 0}, {10, 10});

@@ -8,6 +8,7 @@
 #include "tests/native/ui/ui_text_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <cmath>
 #include <string>
@@ -258,6 +259,59 @@ TEST_F(TextTest, RefusalsAndFailedRendersKeepTheShownText) {
     EXPECT_EQ(fonts.renders, renders + 1); // only the unknown font reached the renderer
     EXPECT_TRUE(text->setup("", "Bender", 14, 0xFFFFFFFFu, {0, 0}, UIPText::cmDockLeftTop, false, false));
     EXPECT_EQ(text->getTextSprite(), nullptr);
+}
+
+// A text up to the cap of code points reaches the renderer; one code point more is refused
+// before its markup is read, and the text shown stays.
+TEST_F(TextTest, TextsLongerThanTheCapAreRefusedBeforeTheMarkup) {
+    constexpr size_t kCap = kiv_freetype::kMaxTextCodePoints;
+    UIElement* e = child(root, "label", {0, 0}, {200, 50});
+    UIPText* text = e->text();
+    ASSERT_TRUE(text->change("[img:coin] first"));
+    Sprite* sprite = text->getTextSprite();
+    Material* shown = sprite->getMaterial();
+    std::string aboveCap = "[ui:(4,4)]";
+    aboveCap += std::string(kCap + 1 - aboveCap.size(), 'a');
+    const int renders = fonts.renders;
+    test::LogCapture log;
+    EXPECT_FALSE(text->change(aboveCap.c_str()));
+    EXPECT_FALSE(text->change(std::u16string(kCap + 1, u'a').c_str()));
+    EXPECT_EQ(log.countOf("UIPText::createText: a text of more than 208896 code points is not shown"), 2u);
+    EXPECT_EQ(fonts.renders, renders);
+    EXPECT_EQ(sprite->getMaterial(), shown);
+    EXPECT_EQ(childNames(e), std::vector<std::string>{"emb_1"}) << "the shown text keeps its picture";
+    log.clear();
+    text->change(std::string(kCap, 'a').c_str());
+    EXPECT_EQ(fonts.renders, renders + 1);
+    EXPECT_EQ(fonts.lastText.size(), kCap);
+    EXPECT_FALSE(log.contains("a text of more"));
+}
+
+// Markup is read in one pass: 10^5 tags take well under the script fuzzer's second, items stop
+// at the names' limit with one log line and the tags after them stay as they are.
+TEST_F(TextTest, ManyTagsAreReadInOnePassUpToTheItemLimit) {
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += i % 2 ? "[ui:(1,1)]" : "[x[img:coin]";
+    test::LogCapture log;
+    const void* text = many.c_str();
+    bool wide = false;
+    std::vector<UIPText::TextAttr> list;
+    const double start = test::threadSeconds();
+    ASSERT_TRUE(UIPText::_parseInlineMarkup(text, wide, list));
+    EXPECT_LT(test::threadSeconds() - start, 1.0);
+    EXPECT_EQ(list.size(), size_t(UIPText::kMaxEmbedded));
+    EXPECT_EQ(log.countOf("a text holds 999 embedded items at most"), 1u);
+    const std::string converted = static_cast<const char*>(text);
+    // 999 items: 500 pictures, each after a "[x", and 499 elements.
+    std::string head;
+    size_t read = 0; // the markup of those items
+    for (int i = 0; i < UIPText::kMaxEmbedded; ++i) {
+        head += i % 2 ? "<rct:(1,1)>" : "[x<rct:(24,24)>";
+        read += i % 2 ? 10 : 12;
+    }
+    EXPECT_EQ(converted.substr(0, head.size()), head);
+    EXPECT_EQ(converted.substr(head.size()), many.substr(read));
 }
 
 TEST_F(TextTest, UnknownContentModeIsReportedAndLeavesTheSprite) {

@@ -202,6 +202,29 @@ TEST_F(ProductionProcessTest, OneStepOfFreeItemsDeliversNoMoreThanTheCap) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// Free items whose handler orders one more as each is told (here up to three queues' worth, so
+// that without the bound the update ends too): one update delivers a full queue at most, and the
+// next update goes on.
+TEST_F(ProductionProcessTest, AHandlerOrderingFreeItemsAgainDoesNotKeepOneUpdateGoing) {
+    config::get(gameAPI::units::kUnitsConfig)
+        .getElement("space_marine")
+        .addDict(nullptr)
+        .addString("prod_time", "0s");
+    academy()->setUnitLevel(kMarine, 3);
+    ProductionUnitProcess* queue = queueOf(kPortA);
+    ASSERT_TRUE(queue->addToQueue(kMarine, 1));
+    int told = 0;
+    hookOn("onProductionTroopCompete", [&] {
+        if (++told < 3 * ProductionUnitProcess::kMaxQueuedItems) queue->addToQueue(kMarine, 1);
+    });
+    EXPECT_TRUE(base->updateProcess(queue, 1.0f));
+    EXPECT_EQ(told, ProductionUnitProcess::kMaxQueuedItems);
+    EXPECT_TRUE(base->updateProcess(queue, 1.0f));
+    EXPECT_EQ(told, 2 * ProductionUnitProcess::kMaxQueuedItems);
+    EXPECT_EQ(queue->getTotalCount(), 1u);
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 TEST_F(ProductionProcessTest, ThreeStarPortsTakeTurns) {
     ProductionUnitProcess* first = queueOf(kPortA);
     ProductionUnitProcess* second = queueOf(kPortB);
