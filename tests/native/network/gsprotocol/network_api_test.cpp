@@ -125,9 +125,10 @@ protected:
 
     NetworkAPICurl* curlApi() { return static_cast<NetworkAPICurl*>(api); }
 
-    // Runs frames until pred holds or 20 s pass.
+    // Runs frames until pred holds or 60 s pass: a bound for a hang (32 MiB through TLS under the
+    // thread sanitizer on two loaded cores took over 20 s).
     bool pumpUntil(const std::function<bool()>& pred) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             task::update(0.0f);
             api->update(0.0f);
