@@ -28,13 +28,15 @@ constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
 constexpr int kFixedSteps = 3000;
 
 // The answers of the fixed seeds (bits as KIV_SCRIPT_FUZZ_ANSWERS): every one.
-constexpr uint32_t kFixedAnswers = 3;
+constexpr uint32_t kFixedAnswers = 11;
 
-// The callback answers as bits (1: end what runs, 2: ask for another base); all by default.
+// The callback answers as bits (1: end what runs, 2: ask for another base, 8: run the paying
+// method again from its payment's handler); all by default.
 inline ScriptFuzzer::Answers fuzzAnswers(uint32_t bits) {
     ScriptFuzzer::Answers answers;
     answers.endWhatRuns = (bits & 1) != 0;
     answers.requestStarBase = (bits & 2) != 0;
+    answers.runAgainWhilePaying = (bits & 8) != 0;
     return answers;
 }
 
@@ -216,7 +218,7 @@ TEST_F(ScriptFuzzTest, NewSeed) {
     if (!seedText || !*seedText) GTEST_SKIP() << "KIV_SCRIPT_FUZZ_SEED is not set";
     runAndCheck("ScriptFuzzTest.NewSeed", ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_SEED", 1),
                 int(ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_STEPS", 20000)),
-                ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", 3));
+                ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", kFixedAnswers));
 }
 
 } // namespace script_fuzz_test

@@ -43,6 +43,9 @@ public:
     struct Answers {
         bool endWhatRuns = true;     // end the object whose method the current operation runs
         bool requestStarBase = true; // ask for another star base from inside a callback
+        // In a payment's handler ("onCrystalsChange", "onChangeResourcesCount"), run again the
+        // method the current operation runs, on the same object with the same arguments.
+        bool runAgainWhilePaying = true;
     };
 
     ScriptFuzzer(Hooks hooks, Answers answers);
@@ -90,6 +93,9 @@ private:
     struct Running {
         std::string className;
         int self; // registry reference of the object the method runs on
+        std::string method;
+        int arguments = LUA_NOREF; // registry reference of a table of the other arguments
+        int count = 0;             // of those arguments
     };
 
     void gather(lua_State* L);
@@ -104,9 +110,11 @@ private:
     void callMethod(lua_State* L, const std::string& className, const std::string& method);
     void endWhatRuns(lua_State* L);
     void requestStarBase(lua_State* L);
+    void runAgain(lua_State* L);
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);
+    void release(lua_State* L, const Running& running);
 
     Hooks mHooks;
     Answers mAnswers;
