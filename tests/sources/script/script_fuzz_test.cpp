@@ -29,15 +29,16 @@ constexpr int kFixedSteps = 3000;
 
 // The answers of the fixed seeds (bits as KIV_SCRIPT_FUZZ_ANSWERS): every one.
 constexpr uint32_t kClearSpriteQueueAnswer = 16;
-constexpr uint32_t kFixedAnswers = 3 | kClearSpriteQueueAnswer;
+constexpr uint32_t kFixedAnswers = 11 | kClearSpriteQueueAnswer;
 
-// The callback answers as bits (1: end what runs, 2: ask for another base, 16: clear a queue of
-// game sprites); all by default.
+// The callback answers as bits (1: end what runs, 2: ask for another base, 8: run the paying
+// method again from its payment's handler, 16: clear a queue of game sprites); all by default.
 inline ScriptFuzzer::Answers fuzzAnswers(uint32_t bits) {
     ScriptFuzzer::Answers answers;
     answers.endWhatRuns = (bits & 1) != 0;
     answers.requestStarBase = (bits & 2) != 0;
     answers.clearSpriteQueue = (bits & kClearSpriteQueueAnswer) != 0;
+    answers.runAgainWhilePaying = (bits & 8) != 0;
     return answers;
 }
 

@@ -41,6 +41,7 @@ constexpr int kEntryPercent = 8;        // steps that start with one of the test
 constexpr int kEndWhatRunsPercent = 10; // callbacks that end the object whose method runs
 constexpr int kRequestPercent = 3;      // callbacks that ask for another star base
 constexpr int kClearSpritesPercent = 4; // callbacks that clear a queue of game sprites
+constexpr int kRunAgainPercent = 80;    // payments' handlers that run the paying method again
 
 // Global functions the fuzzer calls only as requests: they end the star base or the scene.
 const std::set<std::string> kRequests = [] {
@@ -146,7 +147,7 @@ ScriptFuzzer::~ScriptFuzzer() {
     sTrace.clear();
     if (lua_State* L = luaKiv::getLuaState()) {
         for (const Running& running : mRunning)
-            luaL_unref(L, LUA_REGISTRYINDEX, running.self);
+            release(L, running);
         luaL_unref(L, LUA_REGISTRYINDEX, mPool);
         luaL_unref(L, LUA_REGISTRYINDEX, mManyChildren);
         luaL_unref(L, LUA_REGISTRYINDEX, mLongList);
@@ -162,11 +163,27 @@ void ScriptFuzzer::trace(const std::string& line) {
     if (sPrintTrace) std::fprintf(stderr, "fuzz %u: %s\n", sSeed, line.c_str());
 }
 
+void ScriptFuzzer::release(lua_State* L, const Running& running) {
+    luaL_unref(L, LUA_REGISTRYINDEX, running.self);
+    luaL_unref(L, LUA_REGISTRYINDEX, running.arguments);
+}
+
 void ScriptFuzzer::installCallback(lua_State* L) {
     lua_pushlightuserdata(L, this);
     lua_pushcclosure(L, &ScriptFuzzer::onCallback, 1);
     lua_setglobal(L, "fuzzCallback");
-    luaL_dostring(L, "fuzzAnswer = {__index = function() return fuzzCallback end}");
+    // A payment's handlers answer through their own closure, which knows it runs in a payment.
+    lua_pushlightuserdata(L, this);
+    lua_pushboolean(L, 1);
+    lua_pushcclosure(L, &ScriptFuzzer::onCallback, 2);
+    lua_setglobal(L, "fuzzPaymentCallback");
+    luaL_dostring(L, R"(
+        fuzzAnswer = {__index = function(_, name)
+            if name == 'onCrystalsChange' or name == 'onChangeResourcesCount' then
+                return fuzzPaymentCallback
+            end
+            return fuzzCallback
+        end})");
 }
 
 bool ScriptFuzzer::hookGlobals(lua_State* L) {
@@ -547,14 +564,23 @@ void ScriptFuzzer::callMethod(lua_State* L, const std::string& className, const 
     const bool running = !selfClass.empty();
     if (running) {
         lua_pushvalue(L, -1);
-        mRunning.push_back({selfClass, luaL_ref(L, LUA_REGISTRYINDEX)});
+        mRunning.push_back({selfClass, luaL_ref(L, LUA_REGISTRYINDEX), className + "." + method});
     }
     int count = 0;
     const std::string args = pushArguments(L, &count);
+    if (running) { // the arguments, for a payment's handler that runs the method again
+        lua_createtable(L, count, 0);
+        for (int i = 1; i <= count; ++i) {
+            lua_pushvalue(L, -1 - count + i - 1);
+            lua_rawseti(L, -2, i);
+        }
+        mRunning.back().arguments = luaL_ref(L, LUA_REGISTRYINDEX);
+        mRunning.back().count = count;
+    }
     invoke(L, className + "." + method, count + 1,
            className + "." + method + "(" + self + (count ? ", " + args : "") + ")");
     if (running) {
-        luaL_unref(L, LUA_REGISTRYINDEX, mRunning.back().self);
+        release(L, mRunning.back());
         mRunning.pop_back();
     }
     lua_settop(L, top);
@@ -576,6 +602,30 @@ void ScriptFuzzer::endWhatRuns(lua_State* L) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, running.self);
     invoke(L, running.className + "." + method, 1,
            running.className + "." + method + "(the running " + running.className + ")");
+    lua_settop(L, top);
+}
+
+// Runs again, from a payment's handler, the method the innermost operation runs: on the same
+// object, with the same arguments.
+void ScriptFuzzer::runAgain(lua_State* L) {
+    if (mRunning.empty()) return;
+    const Running running = mRunning.back();
+    const size_t dot = running.method.find('.');
+    const int top = lua_gettop(L);
+    lua_getglobal(L, running.method.substr(0, dot).c_str());
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_getfield(L, -1, running.method.substr(dot + 1).c_str());
+    lua_remove(L, -2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, running.self);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, running.arguments);
+    for (int i = 1; i <= running.count; ++i)
+        lua_rawgeti(L, top + 3, i);
+    lua_remove(L, top + 3);
+    invoke(L, running.method, running.count + 1,
+           running.method + "(the running " + running.className + ", its arguments again)");
     lua_settop(L, top);
 }
 
@@ -685,6 +735,8 @@ int ScriptFuzzer::onCallback(lua_State* L) {
         if (self->mAnswers.requestStarBase && late && self->chance(kRequestPercent)) self->requestStarBase(L);
         if (self->mAnswers.clearSpriteQueue && late && self->chance(kClearSpritesPercent))
             self->clearSpriteQueue(L);
+        const bool paying = lua_toboolean(L, lua_upvalueindex(2));
+        if (self->mAnswers.runAgainWhilePaying && paying && self->chance(kRunAgainPercent)) self->runAgain(L);
         for (int i = 0, n = int(self->random(3)) + 1; i < n; ++i)
             self->operate(true);
         --self->mDepth;

@@ -46,6 +46,9 @@ public:
         // Clear a queue of game sprites from inside a callback (the sprite whose listener runs
         // among them), or move a template's next sprites to another queue.
         bool clearSpriteQueue = true;
+        // In a payment's handler ("onCrystalsChange", "onChangeResourcesCount"), run again the
+        // method the current operation runs, on the same object with the same arguments.
+        bool runAgainWhilePaying = true;
     };
 
     ScriptFuzzer(Hooks hooks, Answers answers);
@@ -99,6 +102,9 @@ private:
     struct Running {
         std::string className;
         int self; // registry reference of the object the method runs on
+        std::string method;
+        int arguments = LUA_NOREF; // registry reference of a table of the other arguments
+        int count = 0;             // of those arguments
     };
 
     void gather(lua_State* L);
@@ -114,9 +120,11 @@ private:
     void endWhatRuns(lua_State* L);
     void requestStarBase(lua_State* L);
     void clearSpriteQueue(lua_State* L);
+    void runAgain(lua_State* L);
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);
+    void release(lua_State* L, const Running& running);
 
     // Large values (script_fuzz_large_values.cpp): texts of 10^5 code points full of tags and
     // markup, counts and sizes of 10^5, a composite effect as wide as it may be, an element with

@@ -317,14 +317,17 @@ bool Building::upgradeInstantly(bool notify) {
     const int cost = mStarBase->getBuildingUpgradeCost(type, mLevel);
     const int crystals = getNumCrystalsForUpgradeInstantly();
     const int taken = std::min(mStarBase->getResource(resource), cost);
-    // The resources' and the crystals' handlers may release the base or remove the building.
+    const int level = mLevel;
+    // The resources' and the crystals' handlers may release the base, remove the building or
+    // raise it themselves: the price of this level is then given back.
     const Watch watch(this);
-    if (taken > 0) mStarBase->addResource(resource, -taken);
-    if (!watch.holds()) return false;
-    mStarBase->addCrystals(-crystals, "building upgrade instantly");
-    if (!watch.holds()) return false;
-    const int expSeconds = getInfo_buildTime(type, mLevel);
-    if (!setLevel(mLevel + 1)) return false;
+    const StarBase::InstantPrice price{resource, taken, crystals, "building upgrade instantly", true};
+    const auto stands = [&] {
+        return watch.holds() && mLevel == level && !isUpgrading() && level + 1 <= getInfo_maxLevel(type);
+    };
+    if (!mStarBase->payInstantPrice(price, stands)) return false;
+    const int expSeconds = getInfo_buildTime(type, level);
+    if (!setLevel(level + 1)) return false;
     const Raised raised{mStarBase, getUID(), type, mLevel};
     if (!tellLevelRaised(raised, expSeconds, notify)) return true;
     protocol::starBaseAction(

@@ -259,12 +259,13 @@ bool Hero::finishLevelUp() {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroLevelUp(mLevelUpProcess))
         return false;
     const int price = getNumCrystalsForFinishLevelUp();
+    Process* const process = mLevelUpProcess;
     // The crystals' and the completion's handlers may release the base or remove the
-    // headquarters.
+    // headquarters; the crystals' handler may finish or cancel the level-up itself.
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero upgrade") || !watch.holds()) return false;
-    if (!mLevelUpProcess->finishNow()) {
-        payCrystals(base(), -price, "finish hero upgrade");
+    if (mLevelUpProcess != process || process->isCancelled() || !process->finishNow()) {
+        if (price > 0) base()->addCrystals(price, "finish hero upgrade"); // nothing was finished
         return false;
     }
     if (!watch.holds()) return true;
@@ -282,15 +283,15 @@ bool Hero::levelUpInstantly(bool) {
     const int cost = nextLevelCost();
     const int have = resource < resources::numResourceTypes ? base()->getResource(resource) : 0;
     const int taken = std::min(have, cost);
-    // The resources', the crystals' and the completion's handlers may release the base or
-    // remove the headquarters.
+    // The resources', the crystals' and the completion's handlers may release the base, remove
+    // the headquarters or raise the hero themselves: the price of this level is then given back.
     const BaseObject::Watch watch(hq());
-    if (!payResource(base(), resource, taken) || !watch.holds()) return false;
-    if (!payCrystals(base(), price, "hero upgrade instantly")) {
-        if (taken > 0 && watch.holds()) base()->addResource(resource, taken);
-        return false;
-    }
-    if (!watch.holds()) return false;
+    const StarBase::InstantPrice payment{resource, taken, price, "hero upgrade instantly", false};
+    const auto stands = [&] {
+        return watch.holds() && mLevel == next - 1 && !isLevelUpInProgress() &&
+               next <= getInfo_maxLevel(mType, mGrade);
+    };
+    if (!base()->payInstantPrice(payment, stands)) return false;
     setLevel(next);
     mNeedShowNewLevel = true;
     if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
@@ -312,9 +313,15 @@ bool Hero::finishRepair() {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroRepair(mRepairProcess))
         return false;
     const int price = getNumCrystalsForFinishRepair();
-    // The crystals' and the repairs' handlers may release the base or remove the headquarters.
+    const Process* const process = mRepairProcess;
+    // The crystals' and the repairs' handlers may release the base or remove the headquarters;
+    // the crystals' handler may finish the repair itself.
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero repair") || !watch.holds()) return false;
+    if (mRepairProcess != process || process->isCancelled()) {
+        if (price > 0) base()->addCrystals(price, "finish hero repair"); // nothing is finished
+        return false;
+    }
     const int cloneUID = mCloneUID;
     const int type = mType;
     hq()->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);

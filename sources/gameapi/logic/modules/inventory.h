@@ -132,6 +132,7 @@ private:
     GSProtocol::Request* sendRequest(const char* name, const gs_protocol::KeyValues& args);
     // False when the payment failed or its handler released the base: then the caller stops.
     bool payCrystals(int price, const char* reason);
+    bool isBlocked(int objectUID) const; // the module or locked box of the UID waits for a slot
     bool paySupplyPack(const char* packName, int sign);
     void onInventoryReply(const GSProtocol::Response* response);
     void onPurchaseReply(const GSProtocol::Response* response);

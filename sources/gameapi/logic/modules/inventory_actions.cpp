@@ -163,7 +163,14 @@ bool Inventory::canBuyNewSlot() const {
 
 bool Inventory::buyNewSlot(int unblockObjectUID) {
     if (!KIV_REPORT_MSG(canBuyNewSlot(), "can")) return false;
-    if (!payCrystals(getInfo_getSlotPriceCrystalsCount(), "buy module slot")) return false;
+    const int price = getInfo_getSlotPriceCrystalsCount();
+    const bool blocked = unblockObjectUID >= 1 && isBlocked(unblockObjectUID);
+    if (!payCrystals(price, "buy module slot")) return false;
+    // The payment's handler may have unblocked the object itself: this slot is not bought.
+    if (blocked && !isBlocked(unblockObjectUID)) {
+        mStarBase->addCrystals(price, "buy module slot");
+        return false;
+    }
     if (unblockObjectUID < 1) {
         protocol::starBaseAction(protocol::sbaModulesBuySlot);
     } else {
@@ -180,6 +187,12 @@ bool Inventory::buyNewSlot(int unblockObjectUID) {
     }
     if (mNumSlots < INT_MAX) ++mNumSlots;
     return true;
+}
+
+bool Inventory::isBlocked(int objectUID) const {
+    if (const Module* module = getModuleByUID(objectUID)) return module->isRequireUserAction();
+    const LockedBox* box = getLockedBoxByUID(objectUID);
+    return box && box->isRequireUserAction();
 }
 
 bool Inventory::setModulePlayerSeen(Module* module, bool seen) {
@@ -314,6 +327,11 @@ bool Inventory::buySupplyPack(const char* packName, bool isModuleTutorial) {
                         "can"))
         return false;
     if (!isModuleTutorial && !paySupplyPack(packName, -1)) return false;
+    // The payment's handler may have started a purchase itself: this one is not bought.
+    if (isRequestInProgress()) {
+        if (!isModuleTutorial) paySupplyPack(packName, 1);
+        return false;
+    }
     gs_protocol::KeyValues args;
     inv_actions::addArg(args, "pack_name", packName);
     inv_actions::addArg(args, "is_module_tutorial", isModuleTutorial ? "true" : "false");
@@ -329,6 +347,11 @@ bool Inventory::buyModule(const char* instanceName, int count, int price) {
                      !mBuySupplyPackRequestHandle;
     if (!KIV_REPORT_MSG(can, "can")) return false;
     if (!payCrystals(price, "buy supply pack")) return false;
+    // The payment's handler may have started a purchase itself: this one is not bought.
+    if (mBuySupplyPackRequestHandle) {
+        if (price > 0) mStarBase->addCrystals(price, "buy supply pack");
+        return false;
+    }
     gs_protocol::KeyValues args;
     inv_actions::addArg(args, "instance_name", instanceName);
     inv_actions::addArg(args, "count", inv_actions::littleEndian32(count));

@@ -54,7 +54,8 @@ bool ProductionProcess::validIndex(int index) const {
                           "index >= 0 && index < mProductionQueue.size()");
 }
 
-bool ProductionProcess::addToQueue(int type, int count) {
+bool ProductionProcess::addToQueue(int type, int count, int* added) {
+    if (added) *added = 0;
     if (!checkOrder(type, count)) return false;
     const int room = int(std::max<int64_t>(0, int64_t(kMaxQueuedItems) - int64_t(getTotalCount())));
     if (count > room) {
@@ -73,6 +74,7 @@ bool ProductionProcess::addToQueue(int type, int count) {
     if (entry.count == 0) entry.elapsed = 0.0f;
     entry.count += count;
     entry.countMax = int(std::min<int64_t>(int64_t(entry.countMax) + count, INT32_MAX));
+    if (added) *added = count;
     return true;
 }
 

@@ -50,7 +50,8 @@ public:
     void complete() override {}
 
     // An order beyond kMaxQueuedItems is cut to what is left (logged); with nothing left it is refused.
-    bool addToQueue(int type, int count);
+    // added (optional) receives how many items were queued.
+    bool addToQueue(int type, int count, int* added = nullptr);
     // Takes items of a type out; asked for more than the entry holds it takes what it holds.
     // removed (optional) receives how many items were taken.
     bool removeFromQueue(int type, int count, int* removed = nullptr);

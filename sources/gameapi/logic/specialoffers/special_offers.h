@@ -282,6 +282,9 @@ private:
     void onCrystalsPriceAnswer(const GSProtocol::Response* response);
     GSProtocol::Request* send(const char* path, bool typed, const void* args, bool gameApiQueue);
     void deleteOffer();
+    // Applies the offer of that key and serial (the one priced), held or not.
+    void applyOffer(const SimpleString<64>& key, uint64_t serial, const bool* startByOfferWithAutoPopup,
+                    const char* sharedPostId);
     const FortuneItem* fortuneItem(int index, const char* check) const;
     const JackpotWinner* jackpotWinner(int index, const char* check) const;
     const PurchaseV2* findPurchaseV2(const char* name) const;

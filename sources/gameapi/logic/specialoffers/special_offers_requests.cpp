@@ -213,13 +213,24 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
     }
     case SOT_CONSTRUCTOR:
         switch (mOffer->mPurchaseType) {
-        case PT_ON_CRYSTALS:
-            if (!mStarBase->hasEnoughCrystals(mOffer->mCrystalsPrice)) return;
-            mStarBase->addCrystals(-mOffer->mCrystalsPrice, "special offer");
+        case PT_ON_CRYSTALS: {
+            const int price = mOffer->mCrystalsPrice;
+            const uint64_t serial = mOfferSerial;
+            if (!mStarBase->hasEnoughCrystals(price)) return;
+            if (!mStarBase->addCrystals(-price, "special offer") || !watch.holds()) return;
             if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onChangeResourcesCount();
             if (!watch.holds()) return;
+            // The handlers may have dropped or replaced the offer, or bought it themselves: the
+            // price goes back.
+            if (!mOffer || mOfferSerial != serial || !mDeliveries.empty()) {
+                KIV_LOG_WARNING(
+                    "startPurchase(): the offer paid for is gone or bought: the price goes back.\n");
+                if (price > 0) mStarBase->addCrystals(price, "special offer");
+                return;
+            }
             applyPurchase(&startByOfferWithAutoPopup, nullptr);
             break;
+        }
         case PT_INN_APP_PURCHASE:
             if (mStartBuyHandle) {
                 KIV_LOG_INFO("startPurchase():purchase already started.\n");
@@ -265,16 +276,21 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
             special_offers::buildingsOfferPrice(building->getNumCrystalsForFinishUpgrade(),
                                                 uint32_t(std::max(mOffer->mBuildings.mDiscountPercent, 0)));
         if (price < 0 || !base->hasEnoughCrystals(price)) return;
+        const SimpleString<64> key = mOffer->mKey;
+        const uint64_t serial = mOfferSerial;
         // The crystals go and the server hears of it only when the upgrade has really finished.
         if (!building->finishUpgradeFree()) {
             KIV_LOG_WARNING("startPurchase(): the upgrade of building %d cannot be finished.\n",
-                            mOffer->mBuildings.mUID);
+                            mOffer ? mOffer->mBuildings.mUID : 0);
             return;
         }
+        if (!watch.holds()) return;
         base->addCrystals(-price, "special offer");
+        if (!watch.holds()) return;
         if (GameAPIEventHandler* handler = handlerOf(base)) handler->onChangeResourcesCount();
         if (!watch.holds()) return;
-        applyPurchase(nullptr, nullptr);
+        // The level was given: the offer priced is applied even when a handler dropped it.
+        applyOffer(key, serial, nullptr, nullptr);
         break;
     }
     default:
@@ -288,8 +304,12 @@ void SpecialOffers::applyPurchase(const bool* startByOfferWithAutoPopup, const c
         return;
     }
     // The offer bought: the handler may replace or drop it, and the purchase stays with this one.
-    const SimpleString<64> key = mOffer->mKey;
-    const uint64_t serial = mOfferSerial;
+    applyOffer(mOffer->mKey, mOfferSerial, startByOfferWithAutoPopup, sharedPostId);
+}
+
+void SpecialOffers::applyOffer(const SimpleString<64>& offerKey, uint64_t serial,
+                               const bool* startByOfferWithAutoPopup, const char* sharedPostId) {
+    const SimpleString<64> key = offerKey;
     if (GameAPIEventHandler* handler = handlerOf(mStarBase)) {
         // The handler may release the base and this offer with it: then nothing is applied.
         const luaKiv::CallScope hold;

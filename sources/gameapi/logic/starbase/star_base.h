@@ -33,6 +33,7 @@
 #include "sources/gameapi/logic/resources/resources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -273,6 +274,18 @@ public:
     bool hasEnoughResource(int resourceType, int count) const;
     bool storeResource(int resourceType, int count);
     bool spendResource(int resourceType, int count);
+    // An instant purchase's price: `taken` of the resource, then `crystals` with the reason.
+    struct InstantPrice {
+        int resource;
+        int taken;
+        int crystals;
+        const char* reason;
+        bool chargeNoCrystals; // a price of 0 crystals is still charged (its handler is told)
+    };
+    // Takes the price; `stands` tells, after each payment's handlers, whether what was priced is
+    // still what the purchase acts on. True when all was taken and it stands; otherwise what was
+    // taken goes back (while the base plays) and the answer is false.
+    bool payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands);
 
     // Registries: the objects register and unregister themselves.
     bool addBuilding(Building* building);

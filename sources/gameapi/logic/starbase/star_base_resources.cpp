@@ -158,6 +158,26 @@ bool StarBase::addResource(int resourceType, int count) {
     return result;
 }
 
+bool StarBase::payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands) {
+    // Each payment's handler may release the base or take what was priced: then nothing more is
+    // paid, and what was paid goes back with its reason.
+    const BaseObject::Watch watch(nullptr);
+    const bool tookResource = price.taken > 0 && addResource(price.resource, -price.taken);
+    if (!watch.holds()) return false;
+    if ((tookResource || price.taken <= 0) && stands()) {
+        const bool charge = price.crystals > 0 || (price.crystals == 0 && price.chargeNoCrystals);
+        const bool tookCrystals = charge && addCrystals(-price.crystals, price.reason);
+        if (!watch.holds()) return false;
+        if ((tookCrystals || !charge) && stands()) return true;
+        if (tookCrystals && price.crystals > 0) {
+            addCrystals(price.crystals, price.reason);
+            if (!watch.holds()) return false;
+        }
+    }
+    if (tookResource) addResource(price.resource, price.taken);
+    return false;
+}
+
 int StarBase::getCrystals() const {
     return mPlayerInfo.getCrystals();
 }

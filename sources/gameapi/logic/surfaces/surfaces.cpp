@@ -66,9 +66,14 @@ bool Surfaces::canPurchase(int surfaceType) const {
 bool Surfaces::purchase(int surfaceType) {
     const bool can = canPurchase(surfaceType);
     if (!KIV_REPORT(can)) return false;
+    const int price = getInfo_costCrystalsCount(surfaceType);
     const BaseObject::Watch watch(nullptr); // the payment's handler may release the base
-    mStarBase->addCrystals(-getInfo_costCrystalsCount(surfaceType), "purchase surface");
-    if (!watch.holds()) return false;
+    if (!mStarBase->addCrystals(-price, "purchase surface") || !watch.holds()) return false;
+    // The payment's handler may have bought the surface itself: this price goes back.
+    if (mPurchased[surfaceType]) {
+        if (price > 0) mStarBase->addCrystals(price, "purchase surface");
+        return false;
+    }
     protocol::starBaseAction(protocol::sbaPurchaseBackground, {{"background_id", int32_t(surfaceType)}});
     mPurchased[surfaceType] = true;
     return true;

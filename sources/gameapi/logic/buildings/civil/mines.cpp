@@ -128,6 +128,11 @@ bool BaseMine::boost() {
     // The crystals' handler may have released the base or removed the mine: the boost stops.
     if (!watch.holds()) return false;
     if (!KIV_REPORT(res)) return false;
+    // It may also have boosted the mine or started its upgrade: this price goes back.
+    if (mBoosting || isUpgrading() || !mMiningProcess) {
+        if (cost > 0) mStarBase->addCrystals(cost, "boost mine");
+        return false;
+    }
     protocol::starBaseAction(protocol::sbaEnableBoost, {protocol::Param("objUID", int(getUID()))});
     mBoosting = true;
     mBoostMiningCoef = MineBoostHelper::getInfo_miningCoef(getBuildingType(), mLevel);

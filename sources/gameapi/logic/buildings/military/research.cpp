@@ -258,12 +258,15 @@ bool Research::upgradeInstantly(int type) {
     const int crystals = getNumCrystalsForUpgradeInstantly(type);
     const int resource = mRules.costResource(type, level);
     const int taken = std::min(base->getResource(resource), mRules.cost(base, type, level));
-    // The resources' and the crystals' handlers may release the base or remove the building.
+    // The resources' and the crystals' handlers may release the base, remove the building or
+    // raise the type themselves: the price of this level is then given back.
     const Building::Watch watch(mOwner);
-    if (taken > 0) base->addResource(resource, -taken);
-    if (!watch.holds()) return false;
-    base->addCrystals(-crystals, mRules.instantReason);
-    if (!watch.holds()) return false;
+    const StarBase::InstantPrice price{resource, taken, crystals, mRules.instantReason, true};
+    const auto stands = [&] {
+        return watch.holds() && getLevel(type) == level && !isUpgrading() &&
+               level + 1 <= mRules.maxLevel(type);
+    };
+    if (!base->payInstantPrice(price, stands)) return false;
     if (!setLevel(type, level + 1)) return false;
     base->addExpForTime(seconds);
     if (!watch.holds()) return true;

@@ -440,13 +440,17 @@ bool StarPort::addUnitToProduction(int unitType, int count) {
     if (!KIV_REPORT(mProductionProcess)) return false;
     const int unitLevel = BaseUnitResearch::getUnitCurrentLevel(unitType, mStarBase);
     if (!KIV_REPORT(unitLevel > 0)) return false;
-    if (!mProductionProcess->addToQueue(unitType, count)) return false;
-    protocol::starPortAddUnit(getUID(), unitType, count);
+    // The drones' handler may have spent what the order costs.
+    if (!canAddUnitToProduction(unitType, count)) return false;
+    // A full queue takes part of the order: what it took is what is charged, sent and told.
+    int added = 0;
+    if (!mProductionProcess->addToQueue(unitType, count, &added)) return false;
+    protocol::starPortAddUnit(getUID(), unitType, added);
     mStarBase->addResource(units::getInfo_prodCostResource(unitType, unitLevel),
-                           -count * mStarBase->getUnitResourceCount(unitType, unitLevel));
+                           -added * mStarBase->getUnitResourceCount(unitType, unitLevel));
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
-        handler->onUnitAddedToProduction(getUID(), unitType, count);
+        handler->onUnitAddedToProduction(getUID(), unitType, added);
     return true;
 }
 

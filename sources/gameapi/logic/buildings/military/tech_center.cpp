@@ -258,15 +258,19 @@ bool TechCenter::addTechToProduction(int techType, int count) {
     if (!KIV_REPORT(mProductionTechProcess)) return false;
     const int techLevel = getTechCurrentLevel(techType, mStarBase);
     if (!KIV_REPORT(techLevel > 0)) return false;
-    if (!mProductionTechProcess->addToQueue(techType, count)) return false;
+    // The drones' handler may have spent what the order costs.
+    if (!canAddTechToProduction(techType, count)) return false;
+    // A full queue takes part of the order: what it took is what is charged, sent and told.
+    int added = 0;
+    if (!mProductionTechProcess->addToQueue(techType, count, &added)) return false;
     protocol::starBaseAction(
         protocol::sbaTechnologyProductionAdd,
-        {protocol::Param("technology_type", techs::typeToProto(techType)), protocol::Param("value", count)});
+        {protocol::Param("technology_type", techs::typeToProto(techType)), protocol::Param("value", added)});
     mStarBase->addResource(techs::getInfo_prodCostResource(techType, techLevel),
-                           -count * mStarBase->getTechProductionCost(techType, techLevel));
+                           -added * mStarBase->getTechProductionCost(techType, techLevel));
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
-        handler->onTechAddedToProduction(getUID(), techType, count);
+        handler->onTechAddedToProduction(getUID(), techType, added);
     return true;
 }
 

@@ -297,6 +297,53 @@ TEST_F(BuildingUpgradeTest, RefusedStepsChargeAndSendNothing) {
     }
 }
 
+// Each paying step's payment handler runs the same step on the same building: the step is paid,
+// sent and raised once; a payment the handler's step made pointless comes back.
+TEST_F(BuildingUpgradeTest, AStepItsPaymentsHandlerRunsAgainIsPaidAndSentOnce) {
+    const struct {
+        const char* name;
+        int level;
+        const char* event;
+        std::function<bool(Building*)> step;
+        std::function<void(Building*)> before; // not a step of the row: a start to finish
+        int titanPaid, crystalsPaid;
+        const char* action;
+        int raised; // levels raised when the step has run
+    } cases[] = {
+        {"a start", 1, "onChangeResourcesCount", [](Building* b) { return b->startUpgrade(false); }, nullptr,
+         200, 0, "building_upgrade_start", 0},
+        {"a finish", 1, "onCrystalsChange", [](Building* b) { return b->finishUpgrade(); },
+         [](Building* b) { b->startUpgrade(false); }, 200, 60, "building_upgrade_finish_now", 1},
+        {"an instant upgrade", 1, "onCrystalsChange", [](Building* b) { return b->upgradeInstantly(true); },
+         nullptr, 200, 60, "building_upgrade_instantly", 1},
+        {"an instant upgrade to the top level", 2, "onCrystalsChange",
+         [](Building* b) { return b->upgradeInstantly(true); }, nullptr, 300, 60,
+         "building_upgrade_instantly", 1},
+        {"an instant upgrade, raised by the titan's handler", 1, "onChangeResourcesCount",
+         [](Building* b) { return b->upgradeInstantly(true); }, nullptr, 200, 60,
+         "building_upgrade_instantly", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = baseWithStorage(c.level, 1000, 1000);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_NE(storage, nullptr);
+        if (c.before) c.before(storage);
+        bool armed = true;
+        hookOn(c.event, [&] {
+            if (std::exchange(armed, false)) c.step(storage);
+        });
+        c.step(storage);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(1000 - base->getResource(0), c.titanPaid);
+        EXPECT_EQ(1000 - base->getCrystals(), c.crystalsPaid);
+        EXPECT_EQ(countOf(actions(), c.action), 1) << actions();
+        EXPECT_EQ(storage->getLevel(), c.level + c.raised);
+        hookOn(c.event, [] {});
+        takeAsserts();
+    }
+}
+
 // A cancel refunds half of what the step charged; a step restored from the server refunds half
 // of the list price.
 TEST_F(BuildingUpgradeTest, ACancelRefundsTheShareOfWhatTheStepCharged) {

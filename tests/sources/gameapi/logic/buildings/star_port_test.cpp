@@ -320,6 +320,33 @@ TEST_F(StarPortTest, UnitsAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     EXPECT_EQ(takeAsserts(), Asserts());
 }
 
+// An order the queue takes only part of is charged, sent and announced for that part.
+TEST_F(StarPortTest, AnOrderCutByAFullQueueIsChargedSentAndToldForWhatWasQueued) {
+    StarBase* base = portBase(portRecord(1, {1}), 1000, 30);
+    StarPort* starPort = port(base);
+    ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 1));
+    ASSERT_TRUE(
+        starPort->mProductionProcess->addToQueue(kMarine, gameAPI::ProductionProcess::kMaxQueuedItems - 3));
+    gameAPI::protocol::sendActions(false);
+    mRecorder.clear();
+    clearCalls();
+    ASSERT_TRUE(starPort->addUnitToProduction(kMarine, 5));
+    gameAPI::protocol::sendActions(false); // the port's run of orders goes as one action
+    EXPECT_EQ(starPort->getProductionUnitCount(0), gameAPI::ProductionProcess::kMaxQueuedItems);
+    EXPECT_EQ(titan(base), 1000 - 10 - 20);
+    EXPECT_EQ(actions(), "star_port_production_add_unit(objUID=5,type=1,value=2)");
+    EXPECT_NE(calls().find("onUnitAddedToProduction 5 0 2"), std::string::npos) << calls();
+    // A full queue takes nothing: nothing is charged, sent or told.
+    mRecorder.clear();
+    clearCalls();
+    EXPECT_FALSE(starPort->addUnitToProduction(kMarine, 1));
+    gameAPI::protocol::sendActions(false);
+    EXPECT_EQ(titan(base), 970);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(calls().find("onUnitAddedToProduction"), std::string::npos) << calls();
+    takeAsserts();
+}
+
 TEST_F(StarPortTest, TheStoreKeepsOneGroupPerTypeInOrder) {
     StarBase* base = portBase(portRecord(1, {1}), 0);
     StarPort* starPort = port(base);

@@ -167,6 +167,22 @@ TEST_F(TechCenterTest, StoredCountsPastTheIntRangeFillTheStore) {
     }
 }
 
+// An order the queue takes only part of is charged, sent and announced for that part.
+TEST_F(TechCenterTest, AnOrderCutByAFullQueueIsChargedSentAndToldForWhatWasQueued) {
+    StarBase* base = baseWithCentre(1000, 40);
+    TechCenter* center = centre(base);
+    ASSERT_TRUE(center->addTechToProduction(kRocket, 1));
+    ASSERT_TRUE(
+        center->mProductionTechProcess->addToQueue(kRocket, gameAPI::ProductionProcess::kMaxQueuedItems - 3));
+    mRecorder.clear();
+    clearCalls();
+    ASSERT_TRUE(center->addTechToProduction(kRocket, 5));
+    EXPECT_EQ(titan(base), 1000 - 10 - 20);
+    EXPECT_EQ(actions(), "technology_production_add(technology_type=1,value=2)");
+    EXPECT_NE(calls().find("onTechAddedToProduction 34 0 2"), std::string::npos) << calls();
+    takeAsserts();
+}
+
 TEST_F(TechCenterTest, ChargesAreProducedIntoTheStoreWithExactChargesAndRefunds) {
     StarBase* base = baseWithCentre(1000, 40);
     TechCenter* center = centre(base);

@@ -300,6 +300,63 @@ TEST_F(InventoryActionsTest, APaymentWhoseHandlerReleasesTheBaseBuysNothing) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
+// Each purchase's payment handler makes the same purchase again: every purchase that applies is
+// paid once and sent once, and one the handler's purchase took the place of gets its price back.
+TEST_F(InventoryActionsTest, APurchaseMadeAgainByItsPaymentsHandlerIsPaidOncePerPurchase) {
+    const struct {
+        const char* name;
+        const char* event;
+        std::function<bool(Inventory*)> buy;
+        int applied;      // purchases that apply: the outer one and the handler's
+        int resource;     // the price's resource, -1 for crystals
+        int price;        // of each
+        const char* sent; // what each applied purchase sends: an action or a request path
+        std::function<int(Inventory*)> effect; // the slots bought (0 for a request)
+    } cases[] = {
+        {"a slot", "onCrystalsChange", [](Inventory* inventory) { return inventory->buyNewSlot(0); }, 2, -1,
+         25, "modules_buy_slot", [](Inventory* inventory) { return inventory->getNumSlots() - 1; }},
+        {"a slot that unblocks the box", "onCrystalsChange",
+         [](Inventory* inventory) { return inventory->buyNewSlot(1); }, 1, -1, 25, "modules_buy_slot",
+         [](Inventory* inventory) { return inventory->getNumSlots() - 1; }},
+        {"a box key", "onCrystalsChange",
+         [](Inventory* inventory) { return inventory->openLockedBox(inventory->getLockedBoxByUID(1)); }, 1,
+         -1, 20, "unlock_locked_box", nullptr},
+        {"a supply pack", "onCrystalsChange",
+         [](Inventory* inventory) { return inventory->buySupplyPack("crystal_pack", false); }, 1, -1, 300,
+         "buy_supply_pack", nullptr},
+        {"a module", "onCrystalsChange",
+         [](Inventory* inventory) { return inventory->buyModule("tesla", 1, 50); }, 1, -1, 50, "buy_module",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inventory* inventory = ownInventory(playerModules(1, {}, {boxRecord(1, Module::tRare)}), 1000);
+        inventory->getLockedBoxByUID(1)->_setRequireUserAction(true);
+        const auto held = [&] { return c.resource < 0 ? crystals() : mBase->getResource(c.resource); };
+        bool armed = true;
+        hookOn(c.event, [&] {
+            if (std::exchange(armed, false)) c.buy(inventory);
+        });
+        mRecorder.clear();
+        const int before = held();
+        c.buy(inventory);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(before - held(), c.applied * c.price);
+        std::string sent = actions();
+        for (const std::string& request : requests())
+            sent += ";" + request;
+        int count = 0;
+        for (size_t at = sent.find(c.sent); at != std::string::npos; at = sent.find(c.sent, at + 1))
+            ++count;
+        EXPECT_EQ(count, c.applied) << sent;
+        if (c.effect) {
+            EXPECT_EQ(c.effect(inventory), c.applied);
+        }
+        hookOn(c.event, [] {});
+        takeAsserts();
+    }
+}
+
 // The key's payment handler removes the box: no key is bought, and its price comes back.
 TEST_F(InventoryActionsTest, ABoxRemovedByTheKeysPaymentHandlerIsNotOpened) {
     Inventory* inventory = ownInventory(playerModules(3, {}, {boxRecord(1, Module::tLegendary)}), 400);

@@ -20,6 +20,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace special_offers_test {
@@ -664,6 +665,59 @@ TEST_F(SpecialOffersTest, AHandlerThatReleasesTheBaseStopsThePurchase) {
         ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
         EXPECT_EQ(offerRequests(), Texts{});
         EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        takeAsserts();
+    }
+}
+
+// The payment's handler buys the same offer again or drops it: the offer is paid for and applied
+// once, and a payment for an offer the handler dropped comes back.
+TEST_F(SpecialOffersTest, AnOfferThePaymentsHandlerBuysOrDropsIsPaidForOnlyWhenApplied) {
+    static SpecialOffers* slot;
+    static bool armed;
+    static bool cancel;
+    lua_register(luaKiv::getLuaState(), "actAgain", [](lua_State*) {
+        if (!std::exchange(armed, false)) return 0;
+        if (cancel)
+            slot->cancelOffer();
+        else
+            slot->startPurchase(nullptr, true);
+        return 0;
+    });
+    const struct {
+        const char* name;
+        bool cancel;
+        int crystals; // left of 160, for an offer of 60
+        int applied;
+    } cases[] = {
+        {"bought again", false, 100, 1},
+        {"cancelled", true, 160, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(160).build();
+        so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
+        offer.set_crystals_price(60);
+        *profile.mutable_special_offer() = offer;
+        StarBase* base = own(profile);
+        ASSERT_NE(base, nullptr);
+        slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+        armed = true;
+        cancel = c.cancel;
+        server().setHandler("/proto_gs_api/special_offer/apply_offer",
+                            [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
+        ASSERT_TRUE(run("handler.onCrystalsChange = function(self, ...) actAgain() end"));
+        const size_t seen = offerRequests().size();
+        slot->startPurchase(nullptr, true);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(base->getCrystals(), c.crystals);
+        ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+        Texts applies;
+        for (int i = 0; i < c.applied; ++i)
+            applies.push_back("/proto_gs_api/special_offer/apply_offer offer_key=deal "
+                              "start_by_offer_with_auto_popup=true");
+        const Texts requests = offerRequests();
+        EXPECT_EQ(Texts(requests.begin() + long(std::min(seen, requests.size())), requests.end()), applies);
+        ASSERT_TRUE(run("handler.onCrystalsChange = nil"));
         takeAsserts();
     }
 }

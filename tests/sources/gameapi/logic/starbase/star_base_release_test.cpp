@@ -11,10 +11,10 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
-#include "tests/sources/gameapi/logic/buildings/building_fixture.h"
 #include "tests/sources/gameapi/logic/buildings/star_port_kinds.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
+#include "tests/sources/gameapi/logic/starbase/whole_base_fixture.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 
 #include <algorithm>
@@ -33,68 +33,7 @@ namespace so = game_logic::special_offers;
 
 constexpr int kFlagUSA = 18;
 
-class StarBaseReleaseTest : public test::BuildingFixture {
-protected:
-    static constexpr uint32_t kHQ = 1, kMine = 2, kPort = 3, kAcademy = 4, kGarbage = 11;
-
-    void SetUp() override {
-        BuildingFixture::SetUp();
-        test::installStarPortKinds();
-        plist::Elem boosts = install(config::getIndexByName("production_boosts")).addArray("titan_mine");
-        for (int level = 0; level < 3; ++level) {
-            plist::Elem entry = boosts.addDict(nullptr);
-            entry.addFloat("coef", 2.0f);
-            entry.addInt("crystal_cost", 10);
-            entry.addString("time", "1h");
-        }
-        install(config::getIndexByName("decorations")).addDict("flag_usa").addInt("cost_crystals", 100);
-        plist::Elem limits = install(config::getIndexByName("decoration_limit")).addArray("flag_usa");
-        for (int limit : {0, 1, 2})
-            limits.addInt(nullptr, limit);
-        // Marines are researched at the academy for 10 titan in an hour.
-        plist::Elem marines = config::get(gameAPI::units::kUnitsConfig)
-                                  .getElement(gameAPI::units::getUnitTypeName(test::kMarine));
-        for (int level = 0; level < 3; ++level) {
-            plist::Elem entry = marines.getElementAt(uint32_t(level));
-            entry.addInt("researcher_level", 1);
-            entry.addInt("research_cost", 10);
-            entry.addString("research_cost_resource", "titan");
-            entry.addString("research_time", "1h");
-        }
-        plist::Elem asteroid = install(config::getIndexByName("garbage")).addDict("asteroid1");
-        asteroid.addInt("remove_cost", 100);
-        asteroid.addString("remove_cost_resource", "titan");
-        asteroid.addString("remove_time", "1m30s");
-        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
-    }
-
-    // An own base with a headquarters (1) holding a killer hero of level 1, a titan mine (2), a
-    // star port of level 2 with a ship of level 1 (3), an academy (4) and a garbage (11), made
-    // the profile's current base.
-    StarBase* currentBase() {
-        test::ProfileBuilder builder(pd::MODE_OWN);
-        builder.crystals(1000)
-            .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
-            .building(kMine, Building::btTitanMine)
-            .building(kPort, Building::btStarPort, 2)
-            .building(kAcademy, Building::btAcademy)
-            .garbage(kGarbage)
-            .drone(500);
-        *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() =
-            records::hero(game_logic::heroes::HERO_TYPE_KILLER, 1, 1);
-        for (auto& build : *builder.edit().mutable_star_base()->mutable_builds())
-            if (build.uid() == kPort) {
-                auto* ship = build.add_star_ships();
-                ship->set_id(1);
-                ship->set_level(1);
-            }
-        StarBase* base = make(builder.build());
-        base->start();
-        gameAPI::profile::setStarBase(mBase.release());
-        takeAsserts();
-        return base;
-    }
-};
+class StarBaseReleaseTest : public test::WholeBaseFixture {};
 
 enum class HookAction { releaseBase, removeBuilding };
 
@@ -455,9 +394,17 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
                 // The released base's handler is told nothing more.
                 EXPECT_EQ(callsAfterHook, "");
             } else {
-                // Nor is the removed building told of as changed.
+                // Nor is the removed building told of as changed (a payment names an amount and a
+                // reason, never a building: a price given back may be the building's number).
+                std::string toldAfterHook;
+                for (size_t at = 0; at < callsAfterHook.size();) {
+                    const size_t end = std::min(callsAfterHook.find(';', at), callsAfterHook.size());
+                    const std::string call = callsAfterHook.substr(at, end - at);
+                    if (call.rfind("onCrystalsChange ", 0) != 0) toldAfterHook += call + ";";
+                    at = end + 1;
+                }
                 if (!trigger.removeOther)
-                    EXPECT_EQ(callsAfterHook.find(" " + std::to_string(trigger.building)), std::string::npos)
+                    EXPECT_EQ(toldAfterHook.find(" " + std::to_string(trigger.building)), std::string::npos)
                         << callsAfterHook;
                 EXPECT_EQ(gameAPI::profile::getStarBase(), base);
                 if (trigger.otherGone)

@@ -4,6 +4,8 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
+#include <utility>
+
 namespace surfaces_test {
 
 using gameAPI::StarBase;
@@ -131,6 +133,26 @@ TEST_F(SurfacesTest, APaymentWhoseHandlerReleasesTheBaseSendsNothing) {
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(actions(), "");
     takeAsserts();
+}
+
+// The payment's handler buys the same surface: it is paid for and sent once, and the outer
+// purchase gets its price back.
+TEST_F(SurfacesTest, ASurfaceThePaymentsHandlerBuysIsPaidForOnce) {
+    ProfileBuilder profile(pd::MODE_OWN);
+    profile.modeRecords().crystals(100);
+    Surfaces* surfaces = make(profile.build())->getSurfaces();
+    bool armed = true;
+    hookOn("onCrystalsChange", [&] {
+        if (std::exchange(armed, false)) EXPECT_TRUE(surfaces->purchase(Surfaces::surfaceWinter));
+    });
+    EXPECT_FALSE(surfaces->purchase(Surfaces::surfaceWinter));
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(surfaces->isPurchased(Surfaces::surfaceWinter));
+    EXPECT_EQ(mBase->getCrystals(), 70);
+    EXPECT_EQ(actions(), "purchase_background(background_id=2)");
+    EXPECT_EQ(calls(), "onCrystalsChange -30 purchase surface;onCrystalsChange -30 purchase surface;"
+                       "onCrystalsChange 30 purchase surface");
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(SurfacesTest, NamesAndPrices) {
