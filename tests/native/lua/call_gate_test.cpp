@@ -124,7 +124,7 @@ TEST_F(CallGateTest, AScriptsOwnProtectedCallPutsTheDepthBack) {
     } cases[] = {
         {"pcall", "pcall(holdAndRaise)"},
         {"xpcall", "xpcall(holdAndRaise, function(e) return e end)"},
-        {"coroutine.resume", "coroutine.resume(coroutine.create(holdAndRaise))"},
+        {"coroutine.resume", "coroutine.resume(coroutine.create(function() holdAndRaise() end))"},
     };
     for (const Case& c : cases) {
         gEnded.clear();

@@ -1031,7 +1031,6 @@ TEST_F(GameShellServerTest, AnEffectsFinishListenerMayShutTheGameDown) {
     ASSERT_NE(enterOwnBase(binaryDict("coins", 3)), nullptr);
     startGame();
     journal();
-    const int sprites = Sprite::getNumObtained();
     ASSERT_TRUE(run(R"(
         local t = createGameSpriteTemplate("burst", 1)
         t:addMaterial(Material:get("map_tile_0"))
@@ -1049,7 +1048,8 @@ TEST_F(GameShellServerTest, AnEffectsFinishListenerMayShutTheGameDown) {
     EXPECT_EQ(eval("finished"), "1");
     EXPECT_EQ(journal(), "before shutdown;save local;save server;shutdown");
     EXPECT_EQ(vary::getNumObjects(game::kGameEffectsQueue), 0);
-    EXPECT_EQ(Sprite::getNumObtained(), sprites);
+    // The shutdown gives up every sprite the game held, the map's and the three bursts'.
+    EXPECT_EQ(Sprite::getNumObtained(), 0);
     EXPECT_TRUE(mAsserts->expressions().empty());
     ASSERT_TRUE(settle());
     GameSprite::shutdown();
