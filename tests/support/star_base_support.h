@@ -398,4 +398,24 @@ protected:
     gameAPI::StarBasePtr mBase;
 };
 
+// Titan and the other resources cost a crystal for every 10 units bought with crystals.
+inline void installCrystalsPerTenUnits() {
+    plist::Elem steps =
+        config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
+    for (int count : {0, 1000}) {
+        plist::Elem step = steps.addDict(nullptr);
+        step.addInt("resource_count", count);
+        step.addInt("crystal_cost", count / 10);
+    }
+}
+
+// Finishing at once costs 1 crystal a minute and 60 an hour, with no free window.
+inline void installFinishPrices() {
+    plist::Elem resources = config::get(gameAPI::resources::kResourcesConfig);
+    resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
+    plist::Elem finish = resources.addDict("finish_crystal_price");
+    finish.addInt("minute_cost", 1);
+    finish.addInt("hour_cost", 60);
+}
+
 } // namespace test

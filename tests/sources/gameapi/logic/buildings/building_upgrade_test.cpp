@@ -54,18 +54,8 @@ protected:
             storage.getElementAt(level).removeElement("build_time");
             storage.getElementAt(level).addString("build_time", "1h");
         }
-        plist::Elem resources = config::get(gameAPI::resources::kResourcesConfig);
-        resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
-        plist::Elem finish = resources.addDict("finish_crystal_price");
-        finish.addInt("minute_cost", 1);
-        finish.addInt("hour_cost", 60);
-        plist::Elem steps =
-            config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
-        for (int count : {0, 1000}) {
-            plist::Elem step = steps.addDict(nullptr);
-            step.addInt("resource_count", count);
-            step.addInt("crystal_cost", count / 10);
-        }
+        test::installFinishPrices();
+        test::installCrystalsPerTenUnits();
         install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
         // Quests of their own groups, so each is active: the storage built, and raised to 2.
         plist::Elem quests = install(config::getIndexByName("quests"));

@@ -27,14 +27,7 @@ class UnitResearchTest : public test::FamilyFixture {
 protected:
     void SetUp() override {
         FamilyFixture::SetUp();
-        // Titan costs a crystal for every 10 units.
-        plist::Elem steps =
-            config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
-        for (int count : {0, 1000}) {
-            plist::Elem step = steps.addDict(nullptr);
-            step.addInt("resource_count", count);
-            step.addInt("crystal_cost", count / 10);
-        }
+        test::installCrystalsPerTenUnits();
         installUnits("academy");
     }
     // The units config, replaced whole as the server's updates replace it; grenadiers are

@@ -25,18 +25,8 @@ class PayingAgainTest : public test::WholeBaseFixture {
 protected:
     void SetUp() override {
         WholeBaseFixture::SetUp();
-        plist::Elem resources = config::get(gameAPI::resources::kResourcesConfig);
-        resources.addInt("freeTimeForUpgradingBuildingAndShip", 0);
-        plist::Elem finish = resources.addDict("finish_crystal_price");
-        finish.addInt("minute_cost", 1);
-        finish.addInt("hour_cost", 60);
-        plist::Elem steps =
-            config::get(gameAPI::resources::kResourceCrystalsConfig).addArray("resource_crystals");
-        for (int count : {0, 1000}) {
-            plist::Elem step = steps.addDict(nullptr);
-            step.addInt("resource_count", count);
-            step.addInt("crystal_cost", count / 10);
-        }
+        test::installFinishPrices();
+        test::installCrystalsPerTenUnits();
     }
 
     // What a call changed: the crystals and titan it took, what it sent, its effect.
