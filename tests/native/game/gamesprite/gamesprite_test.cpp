@@ -148,7 +148,9 @@ TEST_F(GameSprites, DestroyEndsAtOnceAndFreesAtTheSafePoint) {
         const luaKiv::CallScope hold;
         delete static_cast<Vary*>(direct);
     }
+#ifndef NDEBUG
     EXPECT_TRUE(asserts.has("object freed under a call instead of ended"));
+#endif
     EXPECT_EQ(vary::getNumObjects(test::kEffectsQueue), 0);
 }
 
