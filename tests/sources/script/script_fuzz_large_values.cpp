@@ -59,12 +59,14 @@ const char kBuilders[] = R"(
     end
     function fuzzManyChildren(n)
         local parent = UIElement_create('fuzzMany', true)
+        local children = {}
         for i = 1, n do
             local child = UIElement_create('c' .. i, true)
             child:setLayer(n - i)
             parent:addChild(child)
+            children[i] = child
         end
-        return parent
+        return parent, children
     end
 )";
 
@@ -131,7 +133,21 @@ std::string ScriptFuzzer::pushLargeValue(lua_State* L) {
                 lua_getglobal(L, "fuzzManyChildren");
             }
             lua_pushnumber(L, UIElement::kMaxChildren);
-            if (lua_pcall(L, 1, 1, 0) != 0 || lua_type(L, -1) != LUA_TUSERDATA) {
+            if (lua_pcall(L, 1, 2, 0) != 0) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+                return "nil";
+            }
+            // Each child is the script's to end as well: a call may take it out of the parent.
+            if (lua_istable(L, -1)) {
+                for (int i = 1, count = int(lua_objlen(L, -1)); i <= count; ++i) {
+                    lua_rawgeti(L, -1, i);
+                    mHooks.keepOwned(L, "UIElement_create", lua_gettop(L), lua_gettop(L));
+                    lua_pop(L, 1);
+                }
+            }
+            lua_pop(L, 1);
+            if (lua_type(L, -1) != LUA_TUSERDATA) {
                 lua_pop(L, 1);
                 lua_pushnil(L);
                 return "nil";
