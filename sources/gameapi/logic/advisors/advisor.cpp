@@ -279,6 +279,13 @@ bool PremiumAdvisor::exchangeResource(int resourceTypeSrc, int count, int resour
     // that releases the base ends the exchange.
     const BaseObject::Watch watch(nullptr);
     if (!mStarBase->addResource(resourceTypeSrc, -count) || !watch.holds()) return false;
+    // The payment's handler may have filled the destination (by an exchange of its own) or changed
+    // the advisor: what was priced no longer fits, and the source goes back.
+    if (!isActive() || !mExchangeEnabled || truncToInt(double(count) * mExchangeRatio) != credited ||
+        mStarBase->getFreeSpaceForResource(resourceTypeDest) < credited) {
+        mStarBase->addResource(resourceTypeSrc, count);
+        return false;
+    }
     if (!mStarBase->addResource(resourceTypeDest, credited)) {
         if (watch.holds()) mStarBase->addResource(resourceTypeSrc, count);
         return false;

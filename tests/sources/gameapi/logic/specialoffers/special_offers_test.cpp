@@ -669,59 +669,6 @@ TEST_F(SpecialOffersTest, AHandlerThatReleasesTheBaseStopsThePurchase) {
     }
 }
 
-// The payment's handler buys the same offer again or drops it: the offer is paid for and applied
-// once, and a payment for an offer the handler dropped comes back.
-TEST_F(SpecialOffersTest, AnOfferThePaymentsHandlerBuysOrDropsIsPaidForOnlyWhenApplied) {
-    static SpecialOffers* slot;
-    static bool armed;
-    static bool cancel;
-    lua_register(luaKiv::getLuaState(), "actAgain", [](lua_State*) {
-        if (!std::exchange(armed, false)) return 0;
-        if (cancel)
-            slot->cancelOffer();
-        else
-            slot->startPurchase(nullptr, true);
-        return 0;
-    });
-    const struct {
-        const char* name;
-        bool cancel;
-        int crystals; // left of 160, for an offer of 60
-        int applied;
-    } cases[] = {
-        {"bought again", false, 100, 1},
-        {"cancelled", true, 160, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(160).build();
-        so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
-        offer.set_crystals_price(60);
-        *profile.mutable_special_offer() = offer;
-        StarBase* base = own(profile);
-        ASSERT_NE(base, nullptr);
-        slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
-        armed = true;
-        cancel = c.cancel;
-        server().setHandler("/proto_gs_api/special_offer/apply_offer",
-                            [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
-        ASSERT_TRUE(run("handler.onCrystalsChange = function(self, ...) actAgain() end"));
-        const size_t seen = offerRequests().size();
-        slot->startPurchase(nullptr, true);
-        EXPECT_FALSE(armed);
-        EXPECT_EQ(base->getCrystals(), c.crystals);
-        ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
-        Texts applies;
-        for (int i = 0; i < c.applied; ++i)
-            applies.push_back("/proto_gs_api/special_offer/apply_offer offer_key=deal "
-                              "start_by_offer_with_auto_popup=true");
-        const Texts requests = offerRequests();
-        EXPECT_EQ(Texts(requests.begin() + long(std::min(seen, requests.size())), requests.end()), applies);
-        ASSERT_TRUE(run("handler.onCrystalsChange = nil"));
-        takeAsserts();
-    }
-}
-
 TEST_F(SpecialOffersTest, DeliveryAfterTheOfferWasReplacedStillAppliesItsGoods) {
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(0).build();
     *profile.mutable_special_offer() = constructor("old", so::FREE_GIFT);
@@ -780,6 +727,74 @@ protected:
         return base->getSpecialOffers(SpecialOffers::SOT_BUILDINGS);
     }
 };
+
+// The payment's handler buys the same offer again or drops it: the offer is paid for and applied
+// once, and a payment for an offer the handler dropped comes back. A buildings offer finishes its
+// upgrade before it pays: the handler's purchase finds nothing left to finish.
+TEST_F(BuildingsOfferTest, AnOfferThePaymentsHandlerBuysOrDropsIsPaidForOnlyWhenApplied) {
+    static SpecialOffers* slot;
+    static bool armed;
+    static bool cancel;
+    lua_register(luaKiv::getLuaState(), "actAgain", [](lua_State*) {
+        if (!std::exchange(armed, false)) return 0;
+        if (cancel)
+            slot->cancelOffer();
+        else
+            slot->startPurchase(nullptr, true);
+        return 0;
+    });
+    const std::string constructorApply = "/proto_gs_api/special_offer/apply_offer offer_key=deal "
+                                         "start_by_offer_with_auto_popup=true";
+    const std::string buildingsApply = "/proto_gs_api/special_offer_buildings/apply_offer offer_key=build";
+    const struct {
+        const char* name;
+        bool buildings; // the buildings offer for the upgrade of building 7, else one of 60 crystals
+        bool cancel;
+        int crystals; // left of 160 for the crystals offer, of 100 for the buildings offer
+        int applied;
+    } cases[] = {
+        {"bought again", false, false, 100, 1},
+        {"cancelled", false, true, 160, 0},
+        {"a buildings offer bought again", true, false, 31, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = nullptr;
+        if (c.buildings) {
+            base = upgradingBase(100, kUpgrading, 2);
+            ASSERT_NE(base, nullptr);
+            slot = offerSlot(base);
+        } else {
+            pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).crystals(160).build();
+            so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
+            offer.set_crystals_price(60);
+            *profile.mutable_special_offer() = offer;
+            base = own(profile);
+            ASSERT_NE(base, nullptr);
+            slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+        }
+        armed = true;
+        cancel = c.cancel;
+        for (const char* path :
+             {"/proto_gs_api/special_offer/apply_offer", "/proto_gs_api/special_offer_buildings/apply_offer"})
+            server().setHandler(path,
+                                [](const test::GameRequest&) { return answerOf(actions({crystals(25)})); });
+        ASSERT_TRUE(run("handler.onCrystalsChange = function(self, ...) actAgain() end"));
+        const size_t seen = offerRequests().size();
+        slot->startPurchase(nullptr, true);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(base->getCrystals(), c.crystals);
+        if (c.buildings) {
+            EXPECT_EQ(base->getBuildingByUID(int(kUpgrading))->getLevel(), 2 + c.applied);
+        }
+        ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+        const Texts applies(size_t(c.applied), c.buildings ? buildingsApply : constructorApply);
+        const Texts requests = offerRequests();
+        EXPECT_EQ(Texts(requests.begin() + long(std::min(seen, requests.size())), requests.end()), applies);
+        ASSERT_TRUE(run("handler.onCrystalsChange = nil"));
+        takeAsserts();
+    }
+}
 
 TEST_F(BuildingsOfferTest, PaysTheDiscountedFinishAndIsDelivered) {
     StarBase* base = upgradingBase(100, kUpgrading, 2);

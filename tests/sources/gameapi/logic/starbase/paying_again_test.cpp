@@ -2,10 +2,18 @@
 // object. Each paying method is run once alone, then once with a payment's handler that runs it
 // again: every call that applies pays, sends and changes what one call alone does, and a call
 // the handler's call made pointless pays nothing in the end and sends nothing.
+#include "proto/pvp_duel_tournament.pb.h"
+#include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
+#include "sources/gameapi/logic/buildings/military/tech_center.h"
+#include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
 #include "sources/gameapi/logic/heroes/heroes.h"
+#include "sources/gameapi/logic/shield/shield.h"
+#include "sources/gameapi/logic/technology/techs.h"
+#include "sources/gameapi/logic/wargames/war_games.h"
 #include "tests/sources/gameapi/logic/starbase/whole_base_fixture.h"
 
 #include <functional>
@@ -17,16 +25,108 @@ namespace paying_again_test {
 using gameAPI::BaseUnitResearch;
 using gameAPI::Building;
 using gameAPI::Hero;
+using gameAPI::Shield;
 using gameAPI::StarBase;
+namespace dt = game_logic::pvp_duel_tournament;
+
+constexpr int kTechCenter = 5, kRocket = 0;
 
 // Finishing costs 1 crystal a minute and 60 an hour, with no free window; titan costs a crystal
-// for every 10.
+// for every 10. Besides the whole base's objects: a tech centre (5) whose rocket charges cost 10
+// titan and 2 of its 10 places, a tank hero in repair for an hour, a premium advisor who gives
+// an energy for 2 titan, a one-day shield of 10 crystals reloading for 2 days and a two-day one of
+// 20 without reload, and a corporation pack of 100 corporation crystals for 40.
 class PayingAgainTest : public test::WholeBaseFixture {
 protected:
     void SetUp() override {
         WholeBaseFixture::SetUp();
         test::installFinishPrices();
         test::installCrystalsPerTenUnits();
+        gameAPI::WarGames::resetClassState();
+        plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
+        for (int type = 0; type < gameAPI::techs::numTechTypes; ++type) {
+            plist::Elem levels = techs.addArray(gameAPI::techs::getTechTypeName(type));
+            for (int level = 0; level < 2; ++level) {
+                plist::Elem entry = levels.addDict(nullptr);
+                entry.addInt("researcher_level", 1);
+                entry.addInt("prod_cost", 10);
+                entry.addString("prod_cost_resource", "titan");
+                entry.addString("prod_time", "60s");
+                entry.addInt("places_count", 2);
+            }
+        }
+        plist::Elem facility = install(config::getIndexByName("tech_facility")).addArray("tech_facility");
+        for (int level = 0; level < 2; ++level) {
+            plist::Elem entry = facility.addDict(nullptr);
+            entry.addInt("capacity", 10 * level);
+            entry.addFloat("speed", 1.0f);
+        }
+        plist::Elem advisor = install(config::getIndexByName("advisor_premium"));
+        advisor.addString("buy_extend_time", "1d");
+        plist::Elem level = advisor.addDict("level_1");
+        level.addBool("exchange_resources", true);
+        level.addFloat("exchange_ratio", 2.0f);
+        level.addFloat("mining_ratio", 1.0f);
+        level.addString("time_for_extend", "30d");
+        const plist::Elem shields = install(config::getIndexByName("shield"));
+        const struct {
+            const char* key;
+            int cost;
+            const char* duration;
+            const char* reload;
+        } kinds[] = {{"one_day", 10, "1d", "2d"}, {"two_days", 20, "2d", "0s"}};
+        for (const auto& kind : kinds) {
+            const plist::Elem entry = shields.addDict(kind.key);
+            entry.addInt("crystal_cost", kind.cost);
+            entry.addString("duration_days", kind.duration);
+            entry.addString("reload_days", kind.reload);
+        }
+        plist::Elem pack =
+            install(config::getIndexByName("corporations")).addDict("corp_crystals_pack").addDict("small");
+        pack.addInt("corp_crystals", 100);
+        pack.addInt("crystals_cost", 40);
+    }
+    void TearDown() override {
+        gameAPI::WarGames::resetClassState();
+        WholeBaseFixture::TearDown();
+    }
+
+    // The whole base with the records above.
+    StarBase* payingBase() {
+        return currentBase([](test::ProfileBuilder& builder) {
+            builder.building(kTechCenter, Building::btTechCenter);
+            game_logic::heroes::Hero tank = records::hero(game_logic::heroes::HERO_TYPE_TANK, 1, 1);
+            tank.set_received_damage(50);
+            tank.set_repair_start_time(uint32_t(kServerNow - 100));
+            tank.set_repair_finish_time(uint32_t(kServerNow + 3600));
+            *builder.edit().mutable_star_base()->mutable_builds(0)->add_heroes() = tank;
+            auto* adviser = builder.edit().mutable_profile_advisers()->mutable_premium_adviser();
+            adviser->set_active(true);
+            adviser->set_level(1);
+        });
+    }
+
+    // War games counting down for an hour, as their state answer tells.
+    void countingDown(StarBase* base) {
+        gameAPI::WarGames* games = base->getWarGames();
+        games->requestCurrentState();
+        dt::TournamentPlayerStateInfo state;
+        state.set_status(dt::TOURNAMENT_COUNTDOWN);
+        state.set_countdown_timestamp(uint32_t(kServerNow + 3600));
+        const std::string body = state.SerializeAsString();
+        GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, "state", 0, nullptr);
+        response.status = sCompleted;
+        response.data = body.data();
+        response.dataSize = uint32_t(body.size());
+        games->onEvent(EVENT_GS_REQUEST_FINISHED, &response);
+    }
+    // The requests to the path made since the mark.
+    int requestsSince(size_t mark, const std::string& path) const {
+        const std::vector<std::string>& requests = mRecorder.requests();
+        int count = 0;
+        for (size_t i = mark; i < requests.size(); ++i)
+            count += requests[i].find(path) != std::string::npos;
+        return count;
     }
 
     // What a call changed: the crystals and titan it took, what it sent, its effect.
@@ -56,6 +156,18 @@ Hero* killerOf(StarBase* base) {
 
 gameAPI::StarPort* portOf(StarBase* base) {
     return base->getBuildingByUID(3)->getStarPort();
+}
+
+gameAPI::TechCenter* techCenterOf(StarBase* base) {
+    return base->getBuildingByUID(kTechCenter)->getTechCenter();
+}
+
+Hero* tankOf(StarBase* base) {
+    return base->getHeroesInventory()->getHeroByType(Hero::tank);
+}
+
+int flagType() {
+    return gameAPI::Decoration::getTypeByName("flag_usa");
 }
 
 TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
@@ -117,13 +229,49 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
         {"hero level-up instantly, again from the titan's handler", "onChangeResourcesCount", moreTitan,
          [](StarBase* base) { return killerOf(base)->levelUpInstantly(true); }, 1,
          [](StarBase* base) { return killerOf(base)->getLevel(); }},
+        {"hero repair finish", "onCrystalsChange", nullptr,
+         [](StarBase* base) { return tankOf(base)->finishRepair(); }, 1,
+         [](StarBase* base) { return tankOf(base)->isRepairInProgress() ? 0 : 1; }},
+        {"tech production", "onChangeResourcesCount", nullptr,
+         [](StarBase* base) { return techCenterOf(base)->addTechToProduction(kRocket, 1); }, 2,
+         [](StarBase* base) {
+             gameAPI::TechCenter* center = techCenterOf(base);
+             return center->getProductionNumTechGroups() > 0 ? center->getProductionTechCount(0) : 0;
+         }},
+        {"shield purchase", "onCrystalsChange", nullptr,
+         [](StarBase* base) { return base->getShield()->purchase(Shield::stOneDay); }, 1,
+         [](StarBase* base) { return base->getShield()->getShieldRemainedTime() / 86400; }},
+        {"shield purchase of a kind without reload", "onCrystalsChange", nullptr,
+         [](StarBase* base) { return base->getShield()->purchase(Shield::stTwoDays); }, 2,
+         [](StarBase* base) { return base->getShield()->getShieldRemainedTime() / 86400; }},
+        {"decoration purchase", "onCrystalsChange", nullptr,
+         [](StarBase* base) {
+             return gameAPI::Decoration::buy(flagType(), base, {10.0f, 10.0f}) != nullptr;
+         },
+         1, [](StarBase* base) { return base->getDecorationsCount(flagType()); }},
+        {"resource exchange", "onChangeResourcesCount", nullptr,
+         [](StarBase* base) { return base->getPremiumAdvisor()->exchangeResource(0, 100, 1); }, 2,
+         [](StarBase* base) { return base->getResource(1); }},
+        {"resource exchange with room for one and a half", "onChangeResourcesCount",
+         [](StarBase* base) { base->addResource(1, base->getFreeSpaceForResource(1) - 75); },
+         [](StarBase* base) { return base->getPremiumAdvisor()->exchangeResource(0, 100, 1); }, 1,
+         [](StarBase* base) { return base->getResource(1); }},
+        {"corporation pack", "onCrystalsChange", nullptr,
+         [](StarBase* base) { return base->getCorporationInfo()->buyPack("small"); }, 2,
+         [](StarBase* base) { return base->getCorporationInfo()->getCorporationCrystals(); }},
+        {"war games countdown skip", "onCrystalsChange", [this](StarBase* base) { countingDown(base); },
+         [](StarBase* base) {
+             base->getWarGames()->requestSkipCountdown();
+             return true;
+         },
+         1, [this](StarBase*) { return requestsSince(0, "skip_countdown"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // One call alone, then one whose payment's handler runs it again, each on a new base.
         Outcome alone, again;
         for (const bool nested : {false, true}) {
-            StarBase* base = currentBase();
+            StarBase* base = payingBase();
             ASSERT_NE(base, nullptr);
             if (c.before) c.before(base);
             const int crystals = base->getCrystals();
@@ -134,11 +282,16 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
                 if (std::exchange(armed, false)) c.call(base);
             });
             mRecorder.clear();
+            const size_t requests = mRecorder.requests().size();
             c.call(base);
             gameAPI::protocol::sendActions(false); // a port's run of orders goes as one action
             EXPECT_FALSE(armed);
+            // What the call sent: its actions, then the paths of its other requests.
+            std::string sent = actions();
+            for (size_t i = requests; i < mRecorder.requests().size(); ++i)
+                sent += ";" + mRecorder.requests()[i];
             Outcome& outcome = nested ? again : alone;
-            outcome = {crystals - base->getCrystals(), titan - base->getResource(0), actions(),
+            outcome = {crystals - base->getCrystals(), titan - base->getResource(0), sent,
                        c.effect(base) - effect};
             hookOn(c.event, [] {});
             gameAPI::profile::releaseStarBase();

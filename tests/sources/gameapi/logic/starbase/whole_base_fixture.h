@@ -10,6 +10,8 @@
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/protocol/base_records_builders.h"
 
+#include <functional>
+
 namespace test {
 
 class WholeBaseFixture : public BuildingFixture {
@@ -49,8 +51,8 @@ protected:
 
     // An own base with a headquarters (1) holding a killer hero of level 1, a titan mine (2), a
     // star port of level 2 with a ship of level 1 (3), an academy (4) and a garbage (11), made
-    // the profile's current base.
-    gameAPI::StarBase* currentBase() {
+    // the profile's current base; `more` adds records of its own first.
+    gameAPI::StarBase* currentBase(const std::function<void(ProfileBuilder&)>& more = nullptr) {
         ProfileBuilder builder(pd::MODE_OWN);
         builder.crystals(1000)
             .storage(1, gameAPI::Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
@@ -67,6 +69,7 @@ protected:
                 ship->set_id(1);
                 ship->set_level(1);
             }
+        if (more) more(builder);
         gameAPI::StarBase* base = make(builder.build());
         base->start();
         gameAPI::profile::setStarBase(mBase.release());
