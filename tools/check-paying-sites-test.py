@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Tests tools/check-paying-sites.py: each case writes a small tree with one source and a table,
+runs the check on it and compares the exit status and a line the output must hold."""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-paying-sites.py")
+
+SOURCE = """#include "x.h"
+namespace game {
+// a comment that names base->addCrystals(-1, "no call") is no call
+bool Shop::buy(int price) {
+    if (!mBase->addCrystals(-price, "buy")) return false;
+    return true;
+}
+bool Shop::refund(int price) {
+    return mBase->addCrystals(price, "refund");
+}
+bool Shop::take(int kind, int count) {
+    const auto pay = [&] { return mBase->addResource(kind,
+                                                      -count); };
+    return pay();
+}
+} // namespace game
+"""
+ROW_TEST = 'const char* rows[] = {"a purchase", "a take"};\nTEST_F(ShopTest, APurchaseAgain) {}\n'
+TABLE = "test/shop_test.cpp"
+
+CASES = [
+    # name, table lines, exit status, text the output must hold
+    ("every paying function listed", ["Shop::buy | %s | a purchase" % TABLE, "Shop::take | - | a reason"], 0,
+     "2 paying calls in 2 functions; 0 problems"),
+    ("a row given by a test's name", ["Shop::buy | %s | APurchaseAgain" % TABLE, "Shop::take | - | a reason"], 0,
+     "0 problems"),
+    ("a paying call outside the table", ["Shop::buy | %s | a purchase" % TABLE], 1,
+     "sources/shop.cpp:12: Shop::take pays (addResource) but is not on the paying-sites table"),
+    ("a function that no longer pays", ["Shop::buy | - | r", "Shop::take | - | r", "Shop::refund | - | r"], 1,
+     "Shop::refund no longer pays"),
+    ("a row its test does not hold", ["Shop::buy | %s | a sale" % TABLE, "Shop::take | - | r"], 1,
+     'has no row or test "a sale"'),
+    ("a line without its three fields", ["Shop::buy | - | r", "Shop::take | -"], 1, "expected 'function |"),
+]
+
+
+def main():
+    failed = 0
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "sources"))
+        os.makedirs(os.path.join(root, "test"))
+        with open(os.path.join(root, "sources", "shop.cpp"), "w") as f:
+            f.write(SOURCE)
+        with open(os.path.join(root, TABLE), "w") as f:
+            f.write(ROW_TEST)
+        table = os.path.join(root, "table.txt")
+        for name, lines, status, expected in CASES:
+            with open(table, "w") as f:
+                f.write("# function | test | row\n" + "\n".join(lines) + "\n")
+            run = subprocess.run([sys.executable, CHECK, root, table], capture_output=True, text=True)
+            if run.returncode != status or expected not in run.stdout:
+                failed += 1
+                print(f"FAIL {name}: status {run.returncode} (want {status}), output:\n{run.stdout}{run.stderr}")
+    print(f"{len(CASES) - failed} of {len(CASES)} cases pass")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
