@@ -5,6 +5,8 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 
+#include <functional>
+
 namespace {
 
 using gameAPI::MiniBoostInfo;
@@ -35,41 +37,10 @@ int shopItemsNum() {
 const char* shopItemName(unsigned item) {
     return shop::getItem(item).name.c_str();
 }
-luaKiv::Unsigned shopItemCrystals(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).mCrystals);
-}
-luaKiv::Unsigned shopItemHeroCards(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).mHeroCards);
-}
-luaKiv::Unsigned shopItemModulesNum(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).getModulesNum());
-}
-const char* shopItemModulesType(unsigned item, unsigned entry) {
-    return shop::getItem(item).getModuleType(entry);
-}
-luaKiv::Unsigned shopItemModulesAmount(unsigned item, unsigned entry) {
-    return luaKiv::Unsigned(shop::getItem(item).getModuleAmount(entry));
-}
-luaKiv::Unsigned shopItemArtifactsNum(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).getArtifactsNum());
-}
-const char* shopItemArtifactsType(unsigned item, unsigned entry) {
-    return shop::getItem(item).getArtifactType(entry);
-}
-luaKiv::Unsigned shopItemArtifactsAmount(unsigned item, unsigned entry) {
-    return luaKiv::Unsigned(shop::getItem(item).getArtifactAmount(entry));
-}
-luaKiv::Unsigned shopVisualCrystalsIndex(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).mCrystalsIndex);
-}
-luaKiv::Unsigned shopVisualOldCrystals(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).mOldCrystals);
-}
-luaKiv::Unsigned shopVisualValue(unsigned item) {
-    return luaKiv::Unsigned(shop::getItem(item).mValue);
-}
-bool shopVisualBestValue(unsigned item) {
-    return shop::getItem(item).mBestValue;
+// A reading of an item (a field or a getter, with the entry index where it takes one), as the
+// script sees it.
+template <typename Result, auto read, typename... Entry> Result shopItemRead(unsigned item, Entry... entry) {
+    return Result(std::invoke(read, shop::getItem(item), entry...));
 }
 bool shopDebugPurchase(const char* product) {
     return shop::debugPurchase(product);
@@ -219,18 +190,30 @@ KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, isValid, &shopIsValid);
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getRemainTime, &shopRemainTime);
 KIV_LUA_CLASS_FUNCTION_AS(SpecialOffersShopHelper, getItemsNum, &shopItemsNum, unsigned());
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemName, &shopItemName);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemCrystals, &shopItemCrystals);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemHeroCards, &shopItemHeroCards);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesNum, &shopItemModulesNum);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesType, &shopItemModulesType);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesAmount, &shopItemModulesAmount);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsNum, &shopItemArtifactsNum);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsType, &shopItemArtifactsType);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsAmount, &shopItemArtifactsAmount);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualCrystalsIndex, &shopVisualCrystalsIndex);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualOldCrystals, &shopVisualOldCrystals);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualValue, &shopVisualValue);
-KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualBestValue, &shopVisualBestValue);
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemCrystals,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::mCrystals>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemHeroCards,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::mHeroCards>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesNum,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::getModulesNum>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesType,
+                       (&shopItemRead<const char*, &shop::Item::getModuleType, unsigned>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemModulesAmount,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::getModuleAmount, unsigned>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsNum,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::getArtifactsNum>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsType,
+                       (&shopItemRead<const char*, &shop::Item::getArtifactType, unsigned>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemArtifactsAmount,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::getArtifactAmount, unsigned>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualCrystalsIndex,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::mCrystalsIndex>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualOldCrystals,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::mOldCrystals>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualValue,
+                       (&shopItemRead<luaKiv::Unsigned, &shop::Item::mValue>));
+KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, getItemVisualBestValue,
+                       (&shopItemRead<bool, &shop::Item::mBestValue>));
 KIV_LUA_CLASS_FUNCTION(SpecialOffersShopHelper, debugPurchase, &shopDebugPurchase);
 
 KIV_LUA_REGISTER_CLASS_WITH_PUBLIC_DESTRUCTOR(MiniBoostsHelper, classFunctions);
