@@ -28,6 +28,7 @@
 #include "tests/sources/gameapi/services/service_fixture.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace answer_loads_services_test {
 
@@ -293,6 +295,69 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
                             });
                     }),
               0u);
+}
+
+// An answer one entry past a cap keeps the cap's count and says so in one log line.
+TEST_F(AnswerLoadsServicesTest, AnAnswerOnePastACapKeepsTheCapAndLogsOneLine) {
+    namespace rc = gameAPI::recruiting;
+    namespace nw = game_logic::news;
+    const auto board = [this](const game_logic::recruiting::RecruitingBoard& message) {
+        rc::getRecruitingBoardState("", 0, rc::None, 0, "", 0);
+        answer(
+            message.SerializeAsString(),
+            [](GSProtocol::Response& r) { rc::onEvent(EVENT_GS_REQUEST_FINISHED, &r); },
+            mRecorder.lastRequestHandle());
+    };
+    const struct Case {
+        const char* name;
+        size_t cap;
+        const char* line;                         // the log line's start
+        std::function<size_t(size_t count)> keep; // loads count entries, returns how many are kept
+    } cases[] = {
+        {"agreements", 42, "Agreements past 42",
+         [](size_t count) {
+             nw::GdprList list;
+             list.set_showed_timestamp(1);
+             list.set_accept_finish_timestamp(2);
+             for (size_t i = 0; i < count; ++i) {
+                 nw::Gdpr* gdpr = list.add_gdprs();
+                 gdpr->set_gdpr_id(uint32_t(i + 1));
+                 gdpr->set_effective_timestamp(1);
+                 gdpr->set_agreement_type(nw::TERMS_OF_SERVICE);
+                 gdpr->set_version("v");
+                 gdpr->set_name("name");
+                 gdpr->set_agreement_text("text");
+             }
+             const std::string bytes = list.SerializeAsString();
+             EXPECT_TRUE(gdpr::loadList(bytes.data(), uint32_t(bytes.size())));
+             return gdpr::getAgreements().size();
+         }},
+        {"board requests", 200, "Recruiting board: 1 of 201",
+         [&](size_t count) {
+             game_logic::recruiting::RecruitingBoard message;
+             for (size_t i = 0; i < count; ++i)
+                 message.add_requests()->set_player_id("p" + std::to_string(i));
+             board(message);
+             return rc::getBoard().requests.size();
+         }},
+        {"board countries", 256, "Recruiting board: countries past 256",
+         [&](size_t count) {
+             game_logic::recruiting::RecruitingBoard message;
+             for (size_t i = 0; i < count; ++i)
+                 message.add_countries(i % 2 ? "de" : "en");
+             board(message);
+             return rc::getBoard().countries.size();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        EXPECT_EQ(c.keep(c.cap), c.cap);
+        EXPECT_FALSE(log.contains(c.line)) << log.text();
+        EXPECT_EQ(c.keep(c.cap + 1), c.cap);
+        EXPECT_EQ(log.countOf(c.line), 1u) << log.text();
+    }
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
 
 // The envelope is read by the protocol itself, from the bytes the stand-in server sends.
