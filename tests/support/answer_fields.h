@@ -76,6 +76,9 @@ public:
         return inflateAt(answer, path, 0, copies);
     }
 
+    // A message of the type with every required field set, as it goes on the wire.
+    std::string made(const std::string& type) const { return madeMessage(type, 0); }
+
 private:
     struct Wire {
         uint32_t number;

@@ -31,6 +31,10 @@ namespace {
 constexpr const char* kFolder = "news";
 constexpr const char* kInfoFile = "news/last.info";
 constexpr const char* kDataFile = "news/last.data";
+// The news items and private messages one answer may hold; each item keeps its texts in every
+// language and a picture on disk, so the rest of an answer is refused.
+constexpr int kMaxNews = 64;
+constexpr int kMaxPrivateMessages = 64;
 constexpr uint8_t kEvents[] = {EVENT_GS_REQUEST_FINISHED, EVENT_ACCOUNT_ID_CHANGED,
                                EVENT_APP_ENTERED_FOREGROUND, EVENT_STAR_BASE_READY};
 
@@ -253,7 +257,14 @@ bool load(const void* data, uint32_t size) {
     }
     clearAll();
     const bool doubleResolution = TextureLoader::use2xTextures();
-    for (const game_logic::news::News& news : answer.news()) {
+    if (answer.news_size() > kMaxNews)
+        KIV_LOG_WARNING("News: %d of %d items are refused\n", answer.news_size() - kMaxNews,
+                        answer.news_size());
+    if (answer.private_messages_size() > kMaxPrivateMessages)
+        KIV_LOG_WARNING("News: %d of %d private messages are refused\n",
+                        answer.private_messages_size() - kMaxPrivateMessages, answer.private_messages_size());
+    for (int index = 0; index < answer.news_size() && index < kMaxNews; ++index) {
+        const game_logic::news::News& news = answer.news(index);
         auto* item = new NewsItem();
         item->id = news.news_id();
         item->playerSee = news.player_see();
@@ -280,7 +291,8 @@ bool load(const void* data, uint32_t size) {
         gNews.push_back(item);
         if (item->pictureName.empty()) startPicture(item);
     }
-    for (const game_logic::news::PrivateMessage& message : answer.private_messages()) {
+    for (int index = 0; index < answer.private_messages_size() && index < kMaxPrivateMessages; ++index) {
+        const game_logic::news::PrivateMessage& message = answer.private_messages(index);
         auto* held = new PrivateMessage();
         held->id = message.message_id();
         held->forumUrl = heldText(message.forum_url(), kNewsUrlMax);

@@ -39,6 +39,9 @@ std::vector<AcceptBefore> gBeforeAccept;
 bool gRegistered = false;
 
 constexpr uint8_t kEvents[] = {EVENT_GS_REQUEST_FINISHED, EVENT_ACCOUNT_SERVICE_STATE_CHANGED};
+// The agreements one list may hold: a version of each kind for each language the game shows. Each
+// is written to its kind's file, so the rest of a list is refused.
+constexpr size_t kMaxAgreements = size_t(numAgreementTypes) * size_t(kNumLanguages);
 
 bool checkKind(int kind) {
     return KIV_REPORT_MSG(kind >= 0 && kind < numAgreementTypes,
@@ -93,6 +96,10 @@ void applyList(const game_logic::news::GdprList& list) {
     const std::string uid = account_new::getAccountId().c_str();
     gAgreements.clear();
     for (const game_logic::news::Gdpr& gdpr : list.gdprs()) {
+        if (gAgreements.size() == kMaxAgreements) {
+            KIV_LOG_WARNING("Agreements past %zu in one list are refused\n", kMaxAgreements);
+            break;
+        }
         gameAPI::GdprKind kind;
         if (!gameAPI::gdprKindFromWire(int32_t(gdpr.agreement_type()), &kind)) {
             KIV_LOG_WARNING("Agreement %u of unknown type %d is skipped\n", gdpr.gdpr_id(),

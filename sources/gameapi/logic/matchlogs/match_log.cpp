@@ -39,7 +39,7 @@ template <class Record> const Record* at(const std::vector<Record>& list, int in
     return &list[size_t(index)];
 }
 
-// Unit groups of one field: false on a bad record; a 33rd record is dropped.
+// Unit groups of one field: false on a bad record; records past the 32nd are not read.
 template <class Records> bool loadUnits(const Records& records, std::vector<MatchLog::UnitsInfo>* out) {
     for (const auto& record : records) {
         const MatchLog::UnitsInfo info = {units::typeFromProto(record.type()), clampInt(record.count()),
@@ -48,7 +48,8 @@ template <class Records> bool loadUnits(const Records& records, std::vector<Matc
                 info.type >= 0 && info.type < units::numUnitTypes && info.count > 0 && info.level > 0,
                 "unitInfo.type < units::numUnitTypes && unitInfo.count > 0 && unitInfo.level > 0"))
             return false;
-        if (KIV_REPORT_MSG(out->size() < MatchLog::kMaxGroups, "canAdd()")) out->push_back(info);
+        if (!KIV_REPORT_MSG(out->size() < MatchLog::kMaxGroups, "canAdd()")) break;
+        out->push_back(info);
     }
     return true;
 }
@@ -110,7 +111,8 @@ bool MatchLog::load(const pm::PVPMatch& match) {
                 info.type >= 0 && info.type < techs::numTechTypes && info.count > 0 && info.level > 0,
                 "techInfo.type < techs::numTechTypes && techInfo.count > 0 && techInfo.level > 0"))
             return false;
-        if (KIV_REPORT_MSG(mUsedTechs.size() < kMaxGroups, "canAdd()")) mUsedTechs.push_back(info);
+        if (!KIV_REPORT_MSG(mUsedTechs.size() < kMaxGroups, "canAdd()")) break;
+        mUsedTechs.push_back(info);
     }
     for (const auto& hero : match.used_heroes()) {
         const HeroesInfo info = {Hero::typeFromProto(hero.type()), clampInt(hero.level()),

@@ -26,6 +26,10 @@ namespace {
 namespace rc = game_logic::recruiting;
 
 constexpr const char* kFilterNames[FiltersCount] = {"average_damage", "player_grade", "crystals_price"};
+// One board page keeps at most the room the board makes for its requests, and at most every
+// country code there is (ISO 3166-1 has 249); the rest of an answer is refused.
+constexpr size_t kMaxBoardRequests = 200;
+constexpr size_t kMaxBoardCountries = 256;
 constexpr int kSlots = 4;
 enum Slot { slotRequest, slotAdd, slotBoard, slotBuy };
 constexpr const char* kSlotNames[kSlots] = {"gRecruitingRequestHandle", "gRecruitingRequestAddHandle",
@@ -224,11 +228,22 @@ void onEvent(uint8_t eventId, void* data) {
                 s.board.requests.clear();
                 s.board.countries.clear();
                 s.board.countries.reserve(16);
-                for (const std::string& code : message.countries())
-                    if (!code.empty()) s.board.countries.emplace_back().assignTruncated(code.c_str());
-                s.board.requests.reserve(200);
-                for (const rc::RecruitingRequest& request : message.requests())
-                    s.board.requests.emplace_back().load(request);
+                for (const std::string& code : message.countries()) {
+                    if (code.empty()) continue;
+                    if (s.board.countries.size() == kMaxBoardCountries) {
+                        KIV_LOG_WARNING("Recruiting board: countries past %zu are refused\n",
+                                        kMaxBoardCountries);
+                        break;
+                    }
+                    s.board.countries.emplace_back().assignTruncated(code.c_str());
+                }
+                s.board.requests.reserve(kMaxBoardRequests);
+                if (size_t(message.requests_size()) > kMaxBoardRequests)
+                    KIV_LOG_WARNING("Recruiting board: %zu of %d requests are refused\n",
+                                    size_t(message.requests_size()) - kMaxBoardRequests,
+                                    message.requests_size());
+                for (int i = 0; i < message.requests_size() && size_t(i) < kMaxBoardRequests; ++i)
+                    s.board.requests.emplace_back().load(message.requests(i));
             } else {
                 KIV_LOG_INFO(
                     "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is %s.\n",

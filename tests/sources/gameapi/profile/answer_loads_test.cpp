@@ -8,12 +8,11 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/answer_fields.h"
+#include "tests/support/answer_loads.h"
 #include "tests/support/star_base_support.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +27,6 @@ namespace answer_loads_test {
 namespace pd = game_logic::profile_data;
 namespace gh = game_logic::heroes;
 
-// Above every cap on a count of entries (the largest: 84 x 84 units of an army, buildings of a
-// base), so that n and 2n copies both meet it.
-constexpr int kCopies = 8192;
-// What the load may keep more for 2n copies than for n: less than 8 bytes an entry.
-constexpr size_t kSlackBytes = 64 * 1024;
-// Processor time of one load of 2n copies, sanitizers included.
-constexpr double kMaxLoadSeconds = 2.0;
 // Fields whose load still keeps every entry, per answer: each is printed with its figures, and
 // the test fails once one is bounded, so the lists only shrink.
 const std::set<std::string> kOpenOwnFields = {
@@ -50,18 +42,6 @@ const std::set<std::string> kOpenAttackFields = {"star_base.player_modules.locke
                                                  "achievements",
                                                  "space_star_base.builds.heroes"};
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's live heap bytes
-#endif
-
-size_t liveBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -76,11 +56,7 @@ gh::Hero hero(gh::HeroType type) {
     return record;
 }
 
-struct Load {
-    bool parsed = false;
-    long long keptBytes = 0; // live bytes the load added, the parsed answer apart
-    double seconds = 0.0;
-};
+using Load = test::AnswerLoad;
 
 class AnswerLoadsTest : public test::StarBaseFixture {
 protected:
@@ -112,52 +88,21 @@ protected:
         pd::ProfileData answer;
         load.parsed = answer.ParseFromString(bytes);
         if (!load.parsed) return load;
-        const size_t before = liveBytes();
+        const size_t before = test::liveBytes();
         const double start = test::threadSeconds();
         make(answer, false);
         load.seconds = test::threadSeconds() - start;
-        load.keptBytes = (long long)(liveBytes()) - (long long)(before);
+        load.keptBytes = (long long)(test::liveBytes()) - (long long)(before);
         mBase.reset();
         return load;
     }
-    // KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it (to look at one field).
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
                                  const std::set<std::string>& openFields,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
-        ASSERT_TRUE(fields.has(type)) << type;
-        const std::vector<test::FieldPath> paths = fields.repeatedPaths(type);
-        EXPECT_GT(paths.size(), 100u);
-        const char* only = std::getenv("KIV_ANSWER_PATHS");
-        const Load plain = loadAnswer(sample);
-        ASSERT_TRUE(plain.parsed);
-        for (const test::FieldPath& path : paths) {
-            if (only && path.name().find(only) == std::string::npos) continue;
-            SCOPED_TRACE(path.name());
-            const Load once = loadAnswer(fields.inflate(sample, path, kCopies));
-            ASSERT_TRUE(once.parsed);
-            EXPECT_LT(once.seconds, kMaxLoadSeconds);
-            takeAsserts();
-            const bool open = openFields.count(path.name()) > 0;
-            // A field whose n copies keep no more than the sample does is not read by this load.
-            if (!open && once.keptBytes - plain.keptBytes < (long long)(kSlackBytes)) continue;
-            const Load twice = loadAnswer(fields.inflate(sample, path, 2 * kCopies));
-            ASSERT_TRUE(twice.parsed);
-            takeAsserts();
-            const bool bounded = twice.keptBytes - once.keptBytes < (long long)(kSlackBytes) &&
-                                 twice.seconds < kMaxLoadSeconds;
-            if (open) {
-                // Printed, not judged: an open field's load may keep less for 2n copies than for n
-                // (the optimised build's allocator), so its growth is no stable verdict either way.
-                printf("open field %s: kept %lld bytes for n copies, %lld for 2n, %.2f s%s\n",
-                       path.name().c_str(), once.keptBytes, twice.keptBytes, twice.seconds,
-                       bounded ? " (bounded in this run)" : "");
-                continue;
-            }
-            EXPECT_LT(twice.keptBytes - once.keptBytes, (long long)(kSlackBytes))
-                << "kept " << once.keptBytes << " bytes for n copies, " << twice.keptBytes << " for 2n";
-            EXPECT_LT(twice.seconds, kMaxLoadSeconds);
-        }
+        EXPECT_GT(fields.repeatedPaths(type).size(), 100u);
+        test::checkEveryRepeatedField(fields, type, sample, openFields, loadAnswer,
+                                      [this] { takeAsserts(); });
     }
 };
 
