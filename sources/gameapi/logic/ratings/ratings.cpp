@@ -109,7 +109,7 @@ template <class Entry> plist::Elem listPlist(RatingData<Entry>& data) {
 
 template <class Entry> void clearList(RatingData<Entry>& data) {
     data.mSeasonState = 1;
-    data.mEntries.clear();
+    std::vector<Entry>().swap(data.mEntries); // its room given back
     data.mSeasonInfo.reset();
     data.mPlist.destroy();
 }
