@@ -362,41 +362,54 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
     }
 }
 
-// The profile answer in the modes the own-base and attack test does not load (a suite of its own,
-// the longest, so that it runs beside the others).
-class AnswerLoadsModesTest : public AnswerLoadsLogicTest {};
-
-TEST_F(AnswerLoadsModesTest, EveryRepeatedFieldOfTheProfileAnswerInTheOtherModesKeepsTheLoadBounded) {
-    const struct Case {
-        const char* name;
-        pd::ModeType mode;
-        std::set<std::string> open; // beside kOpenProfileFields
-    } cases[] = {
-        // the event's missions and rewards, loaded in this mode only
-        {"own event", pd::MODE_OWN_EVENT, {"event_missions", "event_rewards"}},
-        {"guest", pd::MODE_GUEST, {}},
-        {"replay", pd::MODE_REPLAY, {}},
-        {"developer", pd::MODE_DEVELOPER, {}},
-        // the editor keeps the records of the base it edits
-        {"editor", pd::MODE_EDITOR, kOpenEditorFields},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// The profile answer in the modes the own-base and attack test does not load: the base made from
+// it. One suite a mode, the longest checks here, so that they run beside each other.
+class AnswerLoadsModesTest : public AnswerLoadsLogicTest {
+protected:
+    // modeOpen: the fields this mode alone still keeps whole, beside kOpenProfileFields.
+    void checkMode(pd::ModeType mode, const std::set<std::string>& modeOpen) {
         pd::ProfileData profile = mOwn;
-        profile.set_mode(c.mode);
-        if (c.mode == pd::MODE_GUEST)
+        profile.set_mode(mode);
+        if (mode == pd::MODE_GUEST)
             *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
-        if (c.mode == pd::MODE_REPLAY) {
+        if (mode == pd::MODE_REPLAY) {
             *profile.mutable_attack_mode_data() = mTarget.attack_mode_data();
             profile.mutable_replay_mode_data()->set_replay("log");
         }
         std::set<std::string> open = kOpenProfileFields;
-        open.insert(c.open.begin(), c.open.end());
+        open.insert(modeOpen.begin(), modeOpen.end());
         EXPECT_GT(test::checkEveryRepeatedField(
                       mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), open,
                       [this](const std::string& bytes) { return profileAnswer(bytes); }),
                   100u);
     }
+};
+class AnswerLoadsOwnEventModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsGuestModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsReplayModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsDeveloperModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsEditorModeTest : public AnswerLoadsModesTest {};
+
+// The event's missions and rewards are loaded in this mode only.
+TEST_F(AnswerLoadsOwnEventModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_OWN_EVENT, {"event_missions", "event_rewards"});
+}
+
+TEST_F(AnswerLoadsGuestModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_GUEST, {});
+}
+
+TEST_F(AnswerLoadsReplayModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_REPLAY, {});
+}
+
+TEST_F(AnswerLoadsDeveloperModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_DEVELOPER, {});
+}
+
+// The editor keeps the records of the base it edits.
+TEST_F(AnswerLoadsEditorModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_EDITOR, kOpenEditorFields);
 }
 
 } // namespace answer_loads_logic_test
