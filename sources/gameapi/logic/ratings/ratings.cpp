@@ -14,6 +14,8 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
 
+#include <algorithm>
+
 namespace gameAPI {
 namespace ratings {
 
@@ -84,8 +86,13 @@ template <class Entry, class Message> void loadList(RatingData<Entry>& data, con
     else
         data.mSeasonInfo.reset();
     const auto& entries = entriesOf(message);
-    data.mEntries.assign(size_t(entries.size()), Entry());
-    for (int i = 0; i < entries.size(); ++i)
+    const int kept = std::min(entries.size(), kMaxRatingEntries);
+    if (kept < entries.size())
+        KIV_LOG_WARNING("a rating list keeps its first %d entries: %d more refused\n", kept,
+                        entries.size() - kept);
+    // A longer list before it gives its room back.
+    std::vector<Entry>(size_t(kept)).swap(data.mEntries);
+    for (int i = 0; i < kept; ++i)
         data.mEntries[size_t(i)].load(&entries.Get(i));
 }
 
@@ -102,7 +109,7 @@ template <class Entry> plist::Elem listPlist(RatingData<Entry>& data) {
 
 template <class Entry> void clearList(RatingData<Entry>& data) {
     data.mSeasonState = 1;
-    data.mEntries.clear();
+    std::vector<Entry>().swap(data.mEntries); // its room given back
     data.mSeasonInfo.reset();
     data.mPlist.destroy();
 }

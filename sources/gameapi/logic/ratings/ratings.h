@@ -12,6 +12,10 @@
 namespace gameAPI {
 namespace ratings {
 
+// The entries one rating list keeps; an answer's further entries are refused with one log line.
+// The scripts get a list whole as one plist form, rebuilt at each fetch, to show a row per entry.
+inline constexpr int kMaxRatingEntries = 1000;
+
 // One rating list: its season state, entries in the server's order, season and cached plist form.
 template <class Entry> struct RatingData {
     int mSeasonState = 1;

@@ -1,0 +1,415 @@
+// Every repeated field of the answers the star base's modules and the other base modes load, filled
+// with many copies of an entry, keeps each load bounded (tests/support/answer_load_check.h). Each
+// answer goes through the program's own path: the module's request is recorded, and the answer is
+// delivered as the finished request's event, or the base is made from the profile answer.
+#include "native/common/config.h"
+#include "native/core/event.h"
+#include "native/core/plist/plist.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "proto/daily_rewards.pb.h"
+#include "proto/missions.pb.h"
+#include "proto/modules.pb.h"
+#include "proto/profile_data.pb.h"
+#include "proto/ratings.pb.h"
+#include "proto/rewards.pb.h"
+#include "proto/special_offers.pb.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/modules/inventory.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
+#include "sources/gameapi/logic/ratings/ratings.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
+#include "tests/support/answer_fields.h"
+#include "tests/support/answer_load_check.h"
+#include "tests/support/star_base_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace answer_loads_logic_test {
+
+namespace pd = game_logic::profile_data;
+namespace gh = game_logic::heroes;
+namespace so = game_logic::special_offers;
+using gameAPI::SpecialOffers;
+using gameAPI::StarBase;
+using test::AnswerLoad;
+
+// Fields of the profile answer whose load still keeps every entry in every mode (printed, not
+// judged; see answer_loads_test.cpp).
+const std::set<std::string> kOpenProfileFields = {
+    "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
+    "achievements", "player_rewards", "space_star_base.builds.heroes",
+    // the attacker's modules a replay loads, as the attack answer's
+    "attack_mode_data.player_modules.locked_boxes", "attack_mode_data.player_modules.artifacts"};
+const std::set<std::string> kOpenEditorFields = {
+    "star_base.builds.heroes",
+    "star_base.builds.heroes.clones",
+    "star_base.builds.production_technology_tasks",
+    "star_base.builds.production_technology_tasks.spend_resources",
+    "star_base.builds.production_unit_tasks",
+    "star_base.builds.production_unit_tasks.spend_resources",
+    "star_base.builds.research_hero_processes",
+    "star_base.builds.resources",
+    "star_base.builds.star_ships",
+    "star_base.builds.technologies",
+    "star_base.builds.technology_levels",
+    "star_base.builds.unit_levels",
+    "star_base.builds.units",
+    "star_base.decorations",
+    "star_base_presets.builds",
+    "star_base_presets.decorations"};
+// The module inventory's answers load the same lists as the profile's player modules.
+const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+template <class Message> bool parses(const std::string& bytes) {
+    Message message;
+    return message.ParseFromString(bytes);
+}
+
+gh::Hero hero(gh::HeroType type) {
+    gh::Hero record;
+    record.set_type(type);
+    record.set_level(1);
+    record.set_grade(1);
+    record.add_clones()->set_clone_uid(1);
+    return record;
+}
+
+class AnswerLoadsLogicTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        test::fillHeroesConfig(install(config::getIndexByName("heroes")));
+        test::fillModulesConfig(install(config::getIndexByName("modules")));
+        mOwn = sampleProfile("profile.pb");
+        mTarget = sampleProfile("target.pb");
+    }
+    void TearDown() override {
+        gameAPI::ratings::clear();
+        StarBaseFixture::TearDown();
+    }
+
+    // The sample's answer, its configs loaded and taken out, with a hero in the headquarters (a
+    // load refuses a base whose headquarters has none).
+    static pd::ProfileData sampleProfile(const char* name) {
+        pd::ProfileData answer;
+        EXPECT_TRUE(answer.ParseFromString(readFile(std::string(KIV_SAMPLE_ANSWERS) + "/" + name)));
+        for (const pd::Config& entry : answer.configs()) {
+            const int index = config::getIndexByName(entry.name().c_str());
+            if (index >= 0)
+                config::set(index, plist::load(entry.data().data(), uint32_t(entry.data().size())), "");
+        }
+        answer.clear_configs();
+        for (auto& build : *answer.mutable_star_base()->mutable_builds())
+            if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
+                *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
+        if (answer.has_attack_mode_data())
+            *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
+        return answer;
+    }
+
+    // An answer of the type with its required fields set, then changed by the caller.
+    template <class Message> std::string answer(const std::function<void(Message&)>& change = {}) {
+        Message message;
+        EXPECT_TRUE(message.ParseFromString(mFields.made(message.GetTypeName())));
+        if (change) change(message);
+        return message.SerializeAsString();
+    }
+
+    // The own base of the sample, its handler's calls dropped.
+    StarBase* ownBase() {
+        StarBase* base = make(mOwn);
+        run("record = function() end");
+        takeAsserts();
+        return base;
+    }
+
+    // The bytes as the completed answer to the last request made.
+    void deliver(const std::string& bytes) {
+        GSProtocol::Response response(mRecorder.lastRequestHandle(), nullptr, "", 200, nullptr);
+        response.status = sCompleted;
+        response.data = bytes.data();
+        response.dataSize = uint32_t(bytes.size());
+        event::send(EVENT_GS_REQUEST_FINISHED, &response);
+    }
+
+    // One load of a module's answer: a new own base, the module's request (which must be made),
+    // then the answer delivered and measured.
+    AnswerLoad moduleAnswer(bool parsed, const std::function<void(StarBase*)>& request,
+                            const std::string& bytes) {
+        if (!parsed) return {};
+        StarBase* base = ownBase();
+        const size_t requests = mRecorder.requests().size();
+        request(base);
+        EXPECT_GT(mRecorder.requests().size(), requests) << "no request made";
+        const AnswerLoad load = test::measureAnswerLoad(true, [&] { deliver(bytes); });
+        takeAsserts();
+        gameAPI::ratings::clear();
+        mBase.reset();
+        return load;
+    }
+
+    // One load of a profile answer: the base made from it.
+    AnswerLoad profileAnswer(const std::string& bytes) {
+        pd::ProfileData profile;
+        if (!profile.ParseFromString(bytes)) return {};
+        const AnswerLoad load = test::measureAnswerLoad(true, [&] { make(profile, false); });
+        takeAsserts();
+        mBase.reset();
+        return load;
+    }
+
+    size_t checkModuleAnswer(const std::string& type, const std::string& sample,
+                             bool (*parsed)(const std::string&),
+                             const std::function<void(StarBase*)>& request,
+                             const std::set<std::string>& openFields = {}) {
+        return test::checkEveryRepeatedField(
+            mFields, type, sample, openFields,
+            [&](const std::string& bytes) { return moduleAnswer(parsed(bytes), request, bytes); });
+    }
+
+    const test::AnswerFields mFields{KIV_ANSWER_FIELDS};
+    pd::ProfileData mOwn;
+    pd::ProfileData mTarget;
+};
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheInventoryAnswersKeepsTheLoadBounded) {
+    const std::string modules = answer<game_logic::modules::PlayerModules>(
+        [&](auto& message) { message.MergeFrom(mOwn.star_base().player_modules()); });
+    EXPECT_GT(checkModuleAnswer(
+                  "game_logic.modules.PlayerModules", modules, &parses<game_logic::modules::PlayerModules>,
+                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->requestCurrentModules()); },
+                  kOpenModulesFields),
+              0u);
+    const std::string purchase = answer<game_logic::modules::BuySupplyPackResponse>(
+        [&](auto& message) { EXPECT_TRUE(message.mutable_player_modules()->ParseFromString(modules)); });
+    std::set<std::string> openPurchase;
+    for (const std::string& field : kOpenModulesFields)
+        openPurchase.insert("player_modules." + field);
+    EXPECT_GT(checkModuleAnswer(
+                  "game_logic.modules.BuySupplyPackResponse", purchase,
+                  &parses<game_logic::modules::BuySupplyPackResponse>,
+                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->buyModule("module", 1, 0)); },
+                  openPurchase),
+              0u);
+}
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheEventsRewardsAnswerKeepsTheLoadBounded) {
+    EXPECT_GT(checkModuleAnswer("game_logic.rewards.PlayerRewards",
+                                answer<game_logic::rewards::PlayerRewards>(),
+                                &parses<game_logic::rewards::PlayerRewards>,
+                                [](StarBase* base) { base->getPlayerRewards()->loadEventsRewardsList(1); }),
+              0u);
+}
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheMissionsAnswerKeepsTheLoadBounded) {
+    EXPECT_GT(checkModuleAnswer("game_logic.missions.Missions", answer<game_logic::missions::Missions>(),
+                                &parses<game_logic::missions::Missions>,
+                                [](StarBase* base) { base->getMissions()->requestMissions(); }),
+              0u);
+}
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheDailyRewardsAnswerKeepsTheLoadBounded) {
+    EXPECT_GT(checkModuleAnswer("game_logic.daily_rewards.DailyRewards",
+                                answer<game_logic::daily_rewards::DailyRewards>(),
+                                &parses<game_logic::daily_rewards::DailyRewards>,
+                                [](StarBase* base) { base->getDailyRewards()->requestDailyRewards(); }),
+              0u);
+}
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheRatingsAnswersKeepsTheLoadBounded) {
+    namespace rt = game_logic::ratings;
+    namespace ratings = gameAPI::ratings;
+    const struct Case {
+        const char* name;
+        std::string type;
+        std::string sample;
+        bool (*parsed)(const std::string&);
+        std::function<bool()> request;
+        bool repeated; // whether the answer has a repeated field
+    } cases[] = {
+        {"global", "game_logic.ratings.PlayersRatingsResponse", answer<rt::PlayersRatingsResponse>(),
+         &parses<rt::PlayersRatingsResponse>, [] { return ratings::getGlobalRating(); }, true},
+        {"country", "game_logic.ratings.PlayersRatingsResponse", answer<rt::PlayersRatingsResponse>(),
+         &parses<rt::PlayersRatingsResponse>, [] { return ratings::getCountryRating("p-1"); }, true},
+        {"corporations", "game_logic.ratings.CorporationRatingResponse",
+         answer<rt::CorporationRatingResponse>(), &parses<rt::CorporationRatingResponse>,
+         [] { return ratings::getCorporationsRating(); }, true},
+        {"profile", "game_logic.ratings.PlayerProfileResponse", answer<rt::PlayerProfileResponse>(),
+         &parses<rt::PlayerProfileResponse>, [] { return ratings::getPlayerProfile("p-1"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t paths =
+            checkModuleAnswer(c.type, c.sample, c.parsed, [&](StarBase*) { EXPECT_TRUE(c.request()); });
+        EXPECT_EQ(paths > 0, c.repeated);
+    }
+}
+
+// A list answer just longer than the cap keeps the cap's count of entries, its first ones.
+TEST_F(AnswerLoadsLogicTest, ARatingListKeepsAtMostItsCapOfEntries) {
+    namespace rt = game_logic::ratings;
+    namespace ratings = gameAPI::ratings;
+    const int count = ratings::kMaxRatingEntries + 1;
+    const std::string lastKept = "p" + std::to_string(ratings::kMaxRatingEntries - 1);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<bool()> request;
+        std::function<size_t()> kept;
+        std::function<std::string()> last;
+    } cases[] = {
+        {"global", answer<rt::PlayersRatingsResponse>([&](auto& message) {
+             for (int i = 0; i < count; ++i)
+                 message.add_players()->set_player_id("p" + std::to_string(i));
+         }),
+         [] { return ratings::getGlobalRating(); },
+         [] { return ratings::getGlobalRatingData().mEntries.size(); },
+         [] { return std::string(ratings::getGlobalRatingData().mEntries.back().playerID.c_str()); }},
+        {"corporations", answer<rt::CorporationRatingResponse>([&](auto& message) {
+             for (int i = 0; i < count; ++i)
+                 message.add_corporations()->set_corporation_id("p" + std::to_string(i));
+         }),
+         [] { return ratings::getCorporationsRating(); },
+         [] { return ratings::getCorporationsRatingData().mEntries.size(); },
+         [] {
+             return std::string(ratings::getCorporationsRatingData().mEntries.back().corporationID.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ownBase();
+        ASSERT_TRUE(c.request());
+        deliver(c.bytes);
+        EXPECT_EQ(c.kept(), size_t(ratings::kMaxRatingEntries));
+        if (c.kept() > 0) EXPECT_EQ(c.last(), lastKept);
+        ratings::clear();
+        mBase.reset();
+    }
+}
+
+TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsTheLoadBounded) {
+    const uint32_t finish = uint32_t(kServerNow + 86400);
+    auto offer = [&](int slot) {
+        return [=](auto& message) {
+            message.set_name("offer");
+            message.set_finish_timestamp(finish);
+            message.set_type(so::Type(SpecialOffers::typeToProto(slot)));
+        };
+    };
+    const struct Case {
+        const char* name;
+        int slot;
+        std::string type;
+        std::string sample;
+        bool (*parsed)(const std::string&);
+    } cases[] = {
+        {"constructor", SpecialOffers::SOT_CONSTRUCTOR, "game_logic.special_offers.SpecialOffer",
+         answer<so::SpecialOffer>(offer(SpecialOffers::SOT_CONSTRUCTOR)), &parses<so::SpecialOffer>},
+        {"discount", SpecialOffers::SOT_CRYSTALS_DISCOUNT, "game_logic.special_offers.SpecialOfferDiscount",
+         answer<so::SpecialOfferDiscount>(offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT)),
+         &parses<so::SpecialOfferDiscount>},
+        {"discount v2", SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         "game_logic.special_offers.SpecialOfferDiscount",
+         answer<so::SpecialOfferDiscount>(offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)),
+         &parses<so::SpecialOfferDiscount>},
+        {"fortune", SpecialOffers::SOT_WHELL_OF_FORTUNE, "game_logic.special_offers.SpectiaOfferFortune",
+         answer<so::SpectiaOfferFortune>(offer(SpecialOffers::SOT_WHELL_OF_FORTUNE)),
+         &parses<so::SpectiaOfferFortune>},
+        {"monetizer", SpecialOffers::SOT_MONETIZER, "game_logic.special_offers.SpecialOfferMonetizer",
+         answer<so::SpecialOfferMonetizer>(offer(SpecialOffers::SOT_MONETIZER)),
+         &parses<so::SpecialOfferMonetizer>},
+        {"buildings", SpecialOffers::SOT_BUILDINGS, "game_logic.special_offers.SpecialOfferBuildings",
+         answer<so::SpecialOfferBuildings>(offer(SpecialOffers::SOT_BUILDINGS)),
+         &parses<so::SpecialOfferBuildings>},
+    };
+    const std::string bought = answer<so::SyncActions>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The current offer's answer.
+        EXPECT_GT(checkModuleAnswer(
+                      c.type, c.sample, c.parsed,
+                      [&](StarBase* base) { base->getSpecialOffers(c.slot)->onNewSpecialOffer(nullptr); }),
+                  0u);
+        // The offer loaded, then the answers of its player-seen mark and of its purchase.
+        auto loaded = [&](StarBase* base) {
+            SpecialOffers* slot = base->getSpecialOffers(c.slot);
+            slot->onNewSpecialOffer(nullptr);
+            deliver(c.sample);
+            EXPECT_NE(slot->getOffer(), nullptr);
+            return slot;
+        };
+        EXPECT_GT(checkModuleAnswer(c.type, c.sample, c.parsed,
+                                    [&](StarBase* base) { loaded(base)->setPlayerSee(); }),
+                  0u);
+        EXPECT_GT(checkModuleAnswer("game_logic.special_offers.SyncActions", bought, &parses<so::SyncActions>,
+                                    [&](StarBase* base) { loaded(base)->applyPurchase(nullptr, nullptr); }),
+                  0u);
+    }
+}
+
+// The profile answer in the modes the own-base and attack test does not load: the base made from
+// it. One suite a mode, the longest checks here, so that they run beside each other.
+class AnswerLoadsModesTest : public AnswerLoadsLogicTest {
+protected:
+    // modeOpen: the fields this mode alone still keeps whole, beside kOpenProfileFields.
+    void checkMode(pd::ModeType mode, const std::set<std::string>& modeOpen) {
+        pd::ProfileData profile = mOwn;
+        profile.set_mode(mode);
+        if (mode == pd::MODE_GUEST)
+            *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
+        if (mode == pd::MODE_REPLAY) {
+            *profile.mutable_attack_mode_data() = mTarget.attack_mode_data();
+            profile.mutable_replay_mode_data()->set_replay("log");
+        }
+        std::set<std::string> open = kOpenProfileFields;
+        open.insert(modeOpen.begin(), modeOpen.end());
+        EXPECT_GT(test::checkEveryRepeatedField(
+                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), open,
+                      [this](const std::string& bytes) { return profileAnswer(bytes); }),
+                  100u);
+    }
+};
+class AnswerLoadsOwnEventModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsGuestModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsReplayModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsDeveloperModeTest : public AnswerLoadsModesTest {};
+class AnswerLoadsEditorModeTest : public AnswerLoadsModesTest {};
+
+// The event's missions and rewards are loaded in this mode only.
+TEST_F(AnswerLoadsOwnEventModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_OWN_EVENT, {"event_missions", "event_rewards"});
+}
+
+TEST_F(AnswerLoadsGuestModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_GUEST, {});
+}
+
+TEST_F(AnswerLoadsReplayModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_REPLAY, {});
+}
+
+TEST_F(AnswerLoadsDeveloperModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_DEVELOPER, {});
+}
+
+// The editor keeps the records of the base it edits.
+TEST_F(AnswerLoadsEditorModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
+    checkMode(pd::MODE_EDITOR, kOpenEditorFields);
+}
+
+} // namespace answer_loads_logic_test
