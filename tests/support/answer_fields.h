@@ -60,8 +60,6 @@ public:
         }
     }
     bool has(const std::string& type) const { return mMessages.count(type) > 0; }
-    // A message of the type with every required field set, made as inflate makes an entry.
-    std::string made(const std::string& type) const { return madeMessage(type, 0); }
 
     // Every repeated field reachable from the type through message fields, each message type at
     // most once on a path.

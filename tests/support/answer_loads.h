@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tests/support/answer_fields.h"
+#include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,21 @@ struct AnswerLoad {
     double seconds = 0.0;
 };
 
+// One load measured: the live bytes it leaves and its processor time.
+inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& load) {
+    AnswerLoad result;
+    result.parsed = parsed;
+    if (!parsed) return result;
+    const size_t before = liveBytes();
+    const double start = threadSeconds();
+    load();
+    result.seconds = threadSeconds() - start;
+    result.keptBytes = (long long)(liveBytes()) - (long long)(before);
+    return result;
+}
+
 // Fields in openFields still keep every entry: each is printed with its figures, not judged.
-// Returns the number of repeated paths the type has.
+// Returns the number of paths loaded. KIV_ANSWER_VERBOSE prints each path's figures.
 inline size_t checkEveryRepeatedField(
     const AnswerFields& fields, const std::string& type, const std::string& sample,
     const std::set<std::string>& openFields, const std::function<AnswerLoad(const std::string&)>& loadAnswer,
@@ -72,7 +86,8 @@ inline size_t checkEveryRepeatedField(
     const AnswerLoad plain = loadAnswer(sample);
     EXPECT_TRUE(plain.parsed) << type;
     afterLoad();
-    if (!plain.parsed) return paths.size();
+    if (!plain.parsed) return 0;
+    size_t loaded = 0;
     for (const FieldPath& path : paths) {
         if (only && path.name().find(only) == std::string::npos) continue;
         SCOPED_TRACE(type + " " + path.name());
@@ -81,9 +96,16 @@ inline size_t checkEveryRepeatedField(
         EXPECT_LT(once.seconds, kMaxAnswerLoadSeconds);
         afterLoad();
         if (!once.parsed) continue;
+        ++loaded;
+        if (std::getenv("KIV_ANSWER_VERBOSE"))
+            printf("%s %s: kept %lld bytes for the sample, %lld for n copies, %.2f s\n", type.c_str(),
+                   path.name().c_str(), plain.keptBytes, once.keptBytes, once.seconds);
         const bool open = openFields.count(path.name()) > 0;
-        // A field whose n copies keep no more than the sample does is not read by this load.
-        if (!open && once.keptBytes - plain.keptBytes < (long long)(kAnswerSlackBytes)) continue;
+        // A field whose n copies keep no more than the sample does, in a load well under the time
+        // bound, is not kept by this load.
+        if (!open && once.keptBytes - plain.keptBytes < (long long)(kAnswerSlackBytes) &&
+            once.seconds < kMaxAnswerLoadSeconds / 4)
+            continue;
         const AnswerLoad twice = loadAnswer(fields.inflate(sample, path, 2 * kAnswerCopies));
         EXPECT_TRUE(twice.parsed);
         afterLoad();
@@ -92,7 +114,7 @@ inline size_t checkEveryRepeatedField(
         if (open) {
             // Printed, not judged: an open field's load may keep less for 2n copies than for n
             // (the optimised build's allocator), so its growth is no stable verdict either way.
-            printf("open field %s: kept %lld bytes for n copies, %lld for 2n, %.2f s%s\n",
+            printf("open field %s %s: kept %lld bytes for n copies, %lld for 2n, %.2f s%s\n", type.c_str(),
                    path.name().c_str(), once.keptBytes, twice.keptBytes, twice.seconds,
                    bounded ? " (bounded in this run)" : "");
             continue;
@@ -101,7 +123,7 @@ inline size_t checkEveryRepeatedField(
             << "kept " << once.keptBytes << " bytes for n copies, " << twice.keptBytes << " for 2n";
         EXPECT_LT(twice.seconds, kMaxAnswerLoadSeconds);
     }
-    return paths.size();
+    return loaded;
 }
 
 } // namespace test

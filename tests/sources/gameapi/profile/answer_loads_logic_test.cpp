@@ -1,5 +1,5 @@
 // Every repeated field of the answers the star base's modules and the other base modes load, filled
-// with many copies of an entry, keeps each load bounded (tests/support/answer_load_check.h). Each
+// with many copies of an entry, keeps each load bounded (tests/support/answer_loads.h). Each
 // answer goes through the program's own path: the module's request is recorded, and the answer is
 // delivered as the finished request's event, or the base is made from the profile answer.
 #include "native/common/config.h"
@@ -23,7 +23,7 @@
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
-#include "tests/support/answer_load_check.h"
+#include "tests/support/answer_loads.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>

@@ -270,15 +270,12 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
                         gameAPI::MatchLogList list(base);
                         if (!list.makeMatchLogsRequest("attack", "", "")) return AnswerLoad{};
                         GSProtocol::Request* request = mRecorder.lastRequestHandle();
-                        const size_t before = test::liveBytes();
-                        const double start = test::threadSeconds();
-                        answer(
-                            bytes,
-                            [](GSProtocol::Response& r) { event::send(EVENT_GS_REQUEST_FINISHED, &r); },
-                            request);
-                        load.seconds = test::threadSeconds() - start;
-                        load.keptBytes = (long long)(test::liveBytes()) - (long long)(before);
-                        return load;
+                        return test::measureAnswerLoad(true, [&] {
+                            answer(
+                                bytes,
+                                [](GSProtocol::Response& r) { event::send(EVENT_GS_REQUEST_FINISHED, &r); },
+                                request);
+                        });
                     }),
               0u);
     // An offer is applied once: each load applies an offer of its own.
@@ -380,11 +377,9 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheEnvelopeKeepsTheLoadBound
                                          static_cast<const gs_protocol::KeyValues*>(nullptr),
                                          GSProtocol::getDefaultQueue()))
                 return load;
-            const size_t before = test::liveBytes();
-            const double start = test::threadSeconds();
-            const bool answered = pumpUntil([&] { return finished.count > 0; });
-            load.seconds = test::threadSeconds() - start;
-            load.keptBytes = (long long)(test::liveBytes()) - (long long)(before);
+            bool answered = false;
+            load = test::measureAnswerLoad(true,
+                                           [&] { answered = pumpUntil([&] { return finished.count > 0; }); });
             load.parsed = answered && finished.completed;
             return load;
         },

@@ -84,15 +84,9 @@ protected:
     }
     // The star-base answer's load: the parse, then the base the answer makes.
     Load loadStarBase(const std::string& bytes) {
-        Load load;
         pd::ProfileData answer;
-        load.parsed = answer.ParseFromString(bytes);
-        if (!load.parsed) return load;
-        const size_t before = test::liveBytes();
-        const double start = test::threadSeconds();
-        make(answer, false);
-        load.seconds = test::threadSeconds() - start;
-        load.keptBytes = (long long)(test::liveBytes()) - (long long)(before);
+        const Load load =
+            test::measureAnswerLoad(answer.ParseFromString(bytes), [&] { make(answer, false); });
         mBase.reset();
         return load;
     }
