@@ -5,9 +5,16 @@
 #include "native/common/config.h"
 #include "native/core/plist/plist.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/artifact/artifact_list.h"
+#include "sources/gameapi/logic/modules/inventory.h"
+#include "sources/gameapi/logic/modules/locked_box.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/answer_fields.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 #include "tests/support/thread_clock.h"
 
@@ -20,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 
 namespace answer_loads_test {
@@ -35,21 +41,6 @@ constexpr int kCopies = 8192;
 constexpr size_t kSlackBytes = 64 * 1024;
 // Processor time of one load of 2n copies, sanitizers included.
 constexpr double kMaxLoadSeconds = 2.0;
-// Fields whose load still keeps every entry, per answer: each is printed with its figures, and
-// the test fails once one is bounded, so the lists only shrink.
-const std::set<std::string> kOpenOwnFields = {
-    "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
-    "achievements", "player_rewards",
-    // a made headquarters of the space base whose hero records are all refused: one report each
-    "space_star_base.builds.heroes"};
-const std::set<std::string> kOpenAttackFields = {"star_base.player_modules.locked_boxes",
-                                                 "star_base.player_modules.artifacts",
-                                                 "attack_mode_data.tutorial_data.infos",
-                                                 "attack_mode_data.player_modules.locked_boxes",
-                                                 "attack_mode_data.player_modules.artifacts",
-                                                 "achievements",
-                                                 "space_star_base.builds.heroes"};
-
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's live heap bytes
 #endif
@@ -122,7 +113,6 @@ protected:
     }
     // KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it (to look at one field).
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
-                                 const std::set<std::string>& openFields,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
         ASSERT_TRUE(fields.has(type)) << type;
@@ -138,22 +128,11 @@ protected:
             ASSERT_TRUE(once.parsed);
             EXPECT_LT(once.seconds, kMaxLoadSeconds);
             takeAsserts();
-            const bool open = openFields.count(path.name()) > 0;
             // A field whose n copies keep no more than the sample does is not read by this load.
-            if (!open && once.keptBytes - plain.keptBytes < (long long)(kSlackBytes)) continue;
+            if (once.keptBytes - plain.keptBytes < (long long)(kSlackBytes)) continue;
             const Load twice = loadAnswer(fields.inflate(sample, path, 2 * kCopies));
             ASSERT_TRUE(twice.parsed);
             takeAsserts();
-            const bool bounded = twice.keptBytes - once.keptBytes < (long long)(kSlackBytes) &&
-                                 twice.seconds < kMaxLoadSeconds;
-            if (open) {
-                // Printed, not judged: an open field's load may keep less for 2n copies than for n
-                // (the optimised build's allocator), so its growth is no stable verdict either way.
-                printf("open field %s: kept %lld bytes for n copies, %lld for 2n, %.2f s%s\n",
-                       path.name().c_str(), once.keptBytes, twice.keptBytes, twice.seconds,
-                       bounded ? " (bounded in this run)" : "");
-                continue;
-            }
             EXPECT_LT(twice.keptBytes - once.keptBytes, (long long)(kSlackBytes))
                 << "kept " << once.keptBytes << " bytes for n copies, " << twice.keptBytes << " for 2n";
             EXPECT_LT(twice.seconds, kMaxLoadSeconds);
@@ -162,14 +141,109 @@ protected:
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), kOpenOwnFields,
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
-                            kOpenAttackFields,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
+}
+
+} // namespace answer_loads_test
+
+namespace answer_loads_test {
+
+// A list the answer fills one above its cap keeps the answer's first entries up to the cap, and
+// one log line tells of the rest.
+TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
+    namespace gm = game_logic::modules;
+    using gameAPI::StarBase;
+    const struct Case {
+        const char* name;
+        int cap;
+        std::function<void(pd::ProfileData*, int)> add; // the entry numbered i
+        std::function<int(StarBase*)> kept;
+        std::function<std::string(StarBase*, int)> id; // of the kept entry at a position
+        const char* logLine;
+    } cases[] = {
+        {"locked boxes", gameAPI::Inventory::kMaxLockedBoxes,
+         [](pd::ProfileData* answer, int i) {
+             gm::LockedBox* box = answer->mutable_star_base()->mutable_player_modules()->add_locked_boxes();
+             box->set_box_id(uint32_t(i + 1));
+             box->set_tier(gm::TIER_TYPE_SIMPLE);
+         },
+         [](StarBase* base) { return base->getInventory()->getNumLockedBoxes(); },
+         [](StarBase* base, int at) {
+             return std::to_string(base->getInventory()->getLockedBox(unsigned(at))->getUID() - 1);
+         },
+         "locked boxes: 1 further"},
+        {"artifacts", gameAPI::ArtifactList::kMaxArtifacts,
+         [](pd::ProfileData* answer, int i) {
+             gm::Artifact* artifact = answer->mutable_star_base()->mutable_player_modules()->add_artifacts();
+             artifact->set_id(uint32_t(i + 1));
+             artifact->set_level(1);
+         },
+         [](StarBase* base) { return base->getArtifactList()->getArtifactsCount(); },
+         [](StarBase* base, int at) {
+             return std::to_string(base->getArtifactList()->getArtifactByIndex(at)->getUID() - 1);
+         },
+         "artifacts: 1 further"},
+        {"tutorial themes", gameAPI::Tutorial::kMaxThemes,
+         [](pd::ProfileData* answer, int i) {
+             auto* theme = answer->mutable_tutorial_data()->add_infos();
+             theme->set_name(std::to_string(i));
+             theme->set_start_time(1);
+             theme->set_update_time(1);
+             theme->set_complete_steps(1);
+             theme->set_is_complete(true);
+         },
+         [](StarBase* base) { return base->getTutorial()->getNumThemes(); },
+         [](StarBase* base, int at) { return std::string(base->getTutorial()->getThemeName(at)); },
+         "themes, 1 further"},
+        {"achievements", gameAPI::Achievements::kMaxAchievements,
+         [](pd::ProfileData* answer, int i) {
+             auto* achievement = answer->add_achievements();
+             achievement->set_name(std::to_string(i));
+             achievement->set_num_stars(0);
+             achievement->set_progress(0);
+         },
+         [](StarBase* base) { return base->getAchievements()->getNum(); },
+         [](StarBase* base, int at) { return std::string(base->getAchievements()->getName(at)); },
+         "achievements kept, 1 further"},
+        {"new rewards", gameAPI::PlayerRewards::kMaxNewRewards,
+         [](pd::ProfileData* answer, int i) { answer->add_player_rewards()->set_id(uint32_t(i)); },
+         [](StarBase* base) { return base->getPlayerRewards()->getCount(gameAPI::PlayerRewards::NEW); },
+         [](StarBase* base, int at) {
+             return std::to_string(
+                 base->getPlayerRewards()->getRewardByIndex(gameAPI::PlayerRewards::NEW, at)->mId);
+         },
+         "new rewards kept, 1 further"},
+    };
+    pd::ProfileData sample;
+    ASSERT_TRUE(sample.ParseFromString(sampleAnswer("profile.pb")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData answer = sample;
+        answer.mutable_star_base()->mutable_player_modules()->clear_locked_boxes();
+        answer.mutable_star_base()->mutable_player_modules()->clear_artifacts();
+        answer.mutable_tutorial_data()->clear_infos();
+        answer.clear_achievements();
+        answer.clear_player_rewards();
+        // Every achievement the answer names is one the config knows.
+        plist::Elem achievements = install(config::getIndexByName("achievements"));
+        for (int i = 0; i <= c.cap; ++i) {
+            c.add(&answer, i);
+            achievements.addArray(std::to_string(i).c_str());
+        }
+        const test::LogCapture log;
+        StarBase* base = make(answer, false);
+        takeAsserts();
+        ASSERT_EQ(c.kept(base), c.cap);
+        EXPECT_EQ(c.id(base, 0), "0");
+        EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
+        EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
+    }
 }
 
 } // namespace answer_loads_test
