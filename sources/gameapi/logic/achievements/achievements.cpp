@@ -62,9 +62,15 @@ Achievements::~Achievements() {
 bool Achievements::load(const game_logic::profile_data::ProfileData* profile) {
     if (!KIV_REPORT_MSG(profile, "info")) return false;
     mInfos.clear();
-    mInfos.reserve(size_t(profile->achievements_size()));
+    mInfos.reserve(size_t(std::min(profile->achievements_size(), kMaxAchievements)));
     const plist::Elem config = achievementsConfig();
-    for (const auto& record : profile->achievements()) {
+    for (int i = 0; i < profile->achievements_size(); ++i) {
+        if (int(mInfos.size()) >= kMaxAchievements) {
+            KIV_LOG_WARNING("load(): %d achievements kept, %d further records passed over.\n",
+                            kMaxAchievements, profile->achievements_size() - i);
+            break;
+        }
+        const auto& record = profile->achievements(i);
         if (!config.getElement(record.name().c_str()).isValid()) continue;
         // The key goes back to the server by name: one the client cannot hold whole is left out.
         if (record.name().size() >= 32 || std::memchr(record.name().data(), 0, record.name().size())) {

@@ -18,6 +18,10 @@ namespace gameAPI {
 
 class Achievements : public StarBaseModule, public event::Listener {
 public:
+    // Achievements a load keeps, in the answer's order: each is a long-running goal the config
+    // names by key (the game-center table lists 18 of them), so 256 is well above the game's.
+    // Further records are passed over with one log line.
+    static constexpr int kMaxAchievements = 256;
     struct Info {
         SimpleString<32> mName;
         int mNumStars = 0;

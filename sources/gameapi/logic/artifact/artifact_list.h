@@ -17,6 +17,11 @@ namespace gameAPI {
 
 class ArtifactList : public StarBaseModule {
 public:
+    // Artifacts one load keeps, in the answer's order: one worn by each owner an artifact can
+    // have (10 unit types, 3 hero types, 57 tower types) and as many again of each level
+    // (kMaxArtifactLevel) kept for fusing. Further records are passed over with one log line.
+    static constexpr int kMaxArtifacts = (Artifact::kNoUnit + Artifact::kNoHero + Artifact::kNoTower) *
+                                         (1 + int(artifacts::kMaxArtifactLevel));
     explicit ArtifactList(StarBase* starBase);
     ~ArtifactList();
 

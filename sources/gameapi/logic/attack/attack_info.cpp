@@ -164,9 +164,14 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
                 return false;
         }
     mTechsValid = true;
-    for (const auto& tech : data.technologies())
+    for (const auto& tech : data.technologies()) {
+        if (isTechFull(atOwn)) { // the rest is not read
+            tellTechFull(atOwn, &mTechFill[atOwn]);
+            break;
+        }
         if (!addTechGroup(atOwn, techs::typeFromProto(tech.type()), level(tech.level()), level(tech.count())))
             return false;
+    }
     for (const auto& record : data.heroes()) {
         if (!mAttackerHeroes.loadHero(&record, true) || mAttackerHeroes.getHeroesCount() == 0) continue;
         const int type = mAttackerHeroes.getHeroByID(mAttackerHeroes.getHeroesCount() - 1)->getType();

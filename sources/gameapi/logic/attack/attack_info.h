@@ -49,8 +49,9 @@ public:
     enum ArmyType { atOwn = 0, atReinf, atMerc, atDailyUnits, numArmyTypes };
     static constexpr int kNumResourceTypes = 3;
     static constexpr int kMaxStarPorts = profile::kMaxAttackStarPorts;
-    static constexpr int kMaxArmyUnits = 84 * 84; // one drop places no more units than the grid has cells
-    static constexpr int kFirstUnitId = 10000;    // the battle simulation's first unit id
+    static constexpr int kMaxArmyUnits = 84 * 84;    // one drop places no more units than the grid has cells
+    static constexpr int kMaxArmyTechUses = 84 * 84; // each use aims at a cell: no more than the grid has
+    static constexpr int kFirstUnitId = 10000;       // the battle simulation's first unit id
     // Engine events.
     static constexpr uint8_t kEventResourcesLoaded = 76;
     static constexpr uint8_t kEventAttackFailure = 129;
@@ -144,7 +145,10 @@ public:
     bool isArmySpawned(int armyType) const;
     bool isAllUnitsSpawned(int armyType) const;
     bool spawnUnit(int armyType, int group, math::Vec2 position, bool isClone);
+    // An army's technology groups hold at most kMaxArmyTechUses uses, summed as groups join: a
+    // group beyond is cut to what is left or passed over, with one log line.
     bool addTechGroup(int armyType, int techType, int level, int count);
+    bool isTechFull(int armyType) const;
     int getNumTechGroups(int armyType) const;
     TechGroup* getTechGroup(int armyType, int group);
     int getTechGroupByType(int armyType, int techType) const;
@@ -285,6 +289,8 @@ private:
     static void tellArmyFull(int armyType, ArmyFill* fill); // one log line per army
     int mSelectedStarPortIndex = -1;
     std::vector<TechGroup> mTechs[numArmyTypes];
+    ArmyFill mTechFill[numArmyTypes];                       // the uses of the army's technology groups
+    static void tellTechFull(int armyType, ArmyFill* fill); // one log line per army
     int mAvailableResources[kNumResourceTypes] = {};
     int mLootedResources[kNumResourceTypes] = {};
     float mLootCoefficient = 1.0f;

@@ -176,13 +176,34 @@ bool AttackInfo::spawnUnit(int armyType, int group, math::Vec2 position, bool is
 
 bool AttackInfo::addTechGroup(int armyType, int techType, int level, int count) {
     if (!checkTechArmy(armyType)) return false;
+    ArmyFill* fill = &mTechFill[armyType];
+    if (fill->units >= kMaxArmyTechUses) {
+        tellTechFull(armyType, fill);
+        return true;
+    }
     reserveFirst(mTechs[armyType]);
     if (!KIV_REPORT_MSG(techType >= 0 && techType < techs::numTechTypes && count > 0 && level >= 0 &&
                             level <= techs::getInfo_techMaxLevel(techType),
                         "Fail to add tech group!"))
         return false;
+    const int room = kMaxArmyTechUses - fill->units;
+    if (count > room) {
+        tellTechFull(armyType, fill);
+        count = room;
+    }
+    fill->units += count;
     mTechs[armyType].push_back({techType, level, count, 0});
     return true;
+}
+
+void AttackInfo::tellTechFull(int armyType, ArmyFill* fill) {
+    if (!std::exchange(fill->told, true))
+        KIV_LOG_WARNING("Army %d holds %d technology uses at most: groups beyond are cut or passed over\n",
+                        armyType, kMaxArmyTechUses);
+}
+
+bool AttackInfo::isTechFull(int armyType) const {
+    return checkTechArmy(armyType) && mTechFill[armyType].units >= kMaxArmyTechUses;
 }
 
 int AttackInfo::getNumTechGroups(int armyType) const {

@@ -43,6 +43,8 @@ public:
     bool load(const game_logic::heroes::Hero& record);
     bool loadClone(const game_logic::heroes::HeroClones& clone);
     bool loadOldFormat(const game_logic::heroes::Hero& record);
+    // What load checks, without a report: the type, level and grade fit the "heroes" config.
+    static bool loadable(const game_logic::heroes::Hero& record);
     void setCloneUID(int cloneUID) { mCloneUID = cloneUID; }
     bool setHeroPadUID(int uid) { return mHeroPadUID = uid, true; }
     void setSpawnedInAttack(bool spawned) { mSpawnedInAttack = spawned; }

@@ -1,6 +1,7 @@
 // The enumerations of the hero domain and the readers of the "heroes" config.
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "proto/heroes.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/heroes/hero.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -8,6 +9,7 @@
 #include "sources/gameapi/protocol/rules/heroes_rules.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace gameAPI {
@@ -238,6 +240,18 @@ int Hero::getInfo_maxLevel(int type, int grade) {
     const int maxLevel = gradeRecord(type, grade).getElement("max_hero_level").getInt(0);
     KIV_REPORT(maxLevel > 0);
     return maxLevel;
+}
+
+bool Hero::loadable(const game_logic::heroes::Hero& record) {
+    heroes::HeroType wireType;
+    if (!heroes::heroTypeFromWire(record.type(), &wireType)) return false;
+    const int type = wireType;
+    const int level = int(std::min<uint32_t>(record.level(), INT32_MAX));
+    const int grade = int(std::min<uint32_t>(record.grade(), INT32_MAX));
+    if (type < 0 || type >= numTypes || level <= 0 || grade <= 0) return false;
+    const plist::Elem gradeInfo =
+        heroesConfig().getElement("grade_info").getElement(typeKey(type)).getElementAt(uint32_t(grade - 1));
+    return gradeInfo.getElement("max_hero_level").getInt(0) >= level;
 }
 
 int Hero::getInfo_numModuleSlots(int type, int grade) {

@@ -23,8 +23,9 @@ bool validInventoryType(int heroType) {
 
 HeroesInventory::HeroesInventory(const HeroesInventory& other)
     : StarBaseModule(nullptr), mHeroes(other.mHeroes), mCountByType(other.mCountByType),
-      mCapReported(other.mCapReported), mHeroCards(other.mHeroCards), mIsTutorial(other.mIsTutorial),
-      mIsCopy(true) {
+      mCapReported(other.mCapReported), mRecordRefused(other.mRecordRefused),
+      mQuietRefusalLogged(other.mQuietRefusalLogged), mHeroCards(other.mHeroCards),
+      mIsTutorial(other.mIsTutorial), mIsCopy(true) {
     mLoaded = other.mLoaded;
     if (StarBase* starBase = other.base()) mCopiedBase = luaKiv::attachObject(starBase);
 }
@@ -59,13 +60,20 @@ bool HeroesInventory::loadedTypeFull(int heroType) {
 bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skipRepairing) {
     if (!record) return false;
     mIsTutorial = record->tutorial();
+    // The first record that does not load reports why; later ones are refused quietly, with one
+    // log line for them all.
+    if (mRecordRefused && !Hero::loadable(*record)) {
+        if (!std::exchange(mQuietRefusalLogged, true))
+            KIV_LOG_WARNING("Further hero records that do not load are refused without a report\n");
+        return false;
+    }
     const int type = Hero::typeFromProto(record->type());
     if (record->clones_size() > 0) {
         for (const auto& clone : record->clones()) {
             if (skipRepairing && clone.repair_finish_time() != 0) continue;
             if (loadedTypeFull(type)) return true;
             auto hero = std::make_unique<Hero>(base());
-            if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return false;
+            if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return refuse();
             if (!KIV_REPORT_MSG(hero->loadClone(clone), "!\"Fail to load clone hero info!\"")) return false;
             append(std::move(hero));
         }
@@ -73,7 +81,8 @@ bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skip
     }
     if (loadedTypeFull(type)) return true;
     auto hero = std::make_unique<Hero>(base());
-    if (!KIV_REPORT_MSG(hero->loadOldFormat(*record), "!\"Fail to load old logic hero info!\"")) return false;
+    if (!KIV_REPORT_MSG(hero->loadOldFormat(*record), "!\"Fail to load old logic hero info!\""))
+        return refuse();
     append(std::move(hero));
     return true;
 }

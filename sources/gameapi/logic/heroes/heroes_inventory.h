@@ -32,7 +32,8 @@ public:
     ~HeroesInventory();
 
     // Adds the heroes of one record (one per clone) up to kMaxLoadedHeroesPerType of its type;
-    // skipRepairing passes over clones in repair.
+    // skipRepairing passes over clones in repair. Only the first record that does not load
+    // reports; the inventory refuses later ones with one log line.
     bool loadHero(const game_logic::heroes::Hero* record, bool skipRepairing);
     bool loadHeroCards(const game_logic::modules::PlayerModules& modules);
     Hero* addHero(int heroType); // a reward's hero: the next clone of its type
@@ -62,11 +63,17 @@ private:
     Hero* append(std::unique_ptr<Hero> hero);
     static bool validType(int heroType);
     bool loadedTypeFull(int heroType); // logs the first time a type is full
-    StarBase* base() const;            // null once a copy's star base is gone
+    bool refuse() {                    // a record failed to load
+        mRecordRefused = true;
+        return false;
+    }
+    StarBase* base() const; // null once a copy's star base is gone
 
     HeroList mHeroes;
     std::array<int, Hero::numTypes> mCountByType = {}; // kept as heroes join, never by a scan
     std::array<bool, Hero::numTypes> mCapReported = {};
+    bool mRecordRefused = false; // a record failed and reported: later ones fail quietly
+    bool mQuietRefusalLogged = false;
     std::array<int64_t, Hero::numTypes> mHeroCards = {}; // the server's counts reach 2^32 - 1
     bool mIsTutorial = false;
     bool mIsCopy = false;

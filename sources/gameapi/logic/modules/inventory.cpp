@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/tools/simple_string.h"
 #include "proto/modules.pb.h"
@@ -91,7 +92,13 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
         mModules.insert(mModules.begin() + insertPos, module);
     }
     placeHeroModules();
-    for (const game_logic::modules::LockedBox& record : info->locked_boxes()) {
+    for (int i = 0; i < info->locked_boxes_size(); ++i) {
+        if (int(mLockedBoxes.size()) >= kMaxLockedBoxes) {
+            KIV_LOG_WARNING("The inventory keeps %d locked boxes: %d further records are passed over\n",
+                            kMaxLockedBoxes, info->locked_boxes_size() - i);
+            break;
+        }
+        const game_logic::modules::LockedBox& record = info->locked_boxes(i);
         LockedBox* box = new LockedBox();
         const bool loadRes = box->load(&record);
         const int insertPos = loadRes ? _findLockedBoxInsertPos(box) : -1;

@@ -31,6 +31,10 @@ class Inventory : public StarBaseModule, public event::Listener {
 public:
     static constexpr int kHeroTypes = 3;
     static constexpr int HERO_MODULE_SLOTS_NUM = int(modules::kHeroModuleSlots);
+    // Locked boxes one load keeps, in the answer's order: a match brings at most
+    // kMatchLogLockedBoxes (8) and each waits in an inventory slot until opened, so 1024 is 128
+    // matches' boxes left unopened. Further records are passed over with one log line.
+    static constexpr int kMaxLockedBoxes = 1024;
 
     // One slot of the last purchase: a module (by UID) or hero cards.
     struct SupplyPackSlot {

@@ -29,8 +29,13 @@ void PlayerRewards::load(const game_logic::profile_data::ProfileData* profile) {
     if (!profile) return;
     mNewRewards.clear();
     const std::vector<int> order = rewards::newRewardOrder(profile->player_rewards());
-    mNewRewards.reserve(order.size());
+    const int count = profile->player_rewards_size();
+    if (count > kMaxNewRewards)
+        KIV_LOG_WARNING("load(): %d new rewards kept, %d further records passed over.\n", kMaxNewRewards,
+                        count - kMaxNewRewards);
+    mNewRewards.reserve(size_t(std::min(count, kMaxNewRewards)));
     for (int index : order) {
+        if (index >= kMaxNewRewards) continue; // the answer's first records are the ones kept
         mNewRewards.emplace_back();
         mNewRewards.back().load(profile->player_rewards(index));
     }

@@ -24,6 +24,11 @@ class PlayerRewards : public StarBaseModule, public event::Listener {
 public:
     enum RewardsListType { NEW = 1, EVENTS = 2, RewardsListType_END = 3 };
     static constexpr const char* kRequestPath = "/proto_gs_api/star_base/rewards/player_rewards";
+    // New rewards a load keeps, the answer's first ones: a reward waits in the list until the
+    // player claims it, one at a time, and each holds up to PlayerReward::kMaxItems items, so
+    // 256 is well above what a player leaves unclaimed. Further records are passed over with one
+    // log line.
+    static constexpr int kMaxNewRewards = 256;
 
     explicit PlayerRewards(StarBase* starBase);
     ~PlayerRewards() override;

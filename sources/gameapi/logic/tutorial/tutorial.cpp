@@ -71,7 +71,13 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
     } else {
         const auto& record =
             attackMode ? profile->attack_mode_data().tutorial_data() : profile->tutorial_data();
-        for (const auto& descriptor : record.infos()) {
+        for (int i = 0; i < record.infos_size(); ++i) {
+            if (int(mThemes.size()) >= kMaxThemes) {
+                KIV_LOG_WARNING("load(): the tutorial keeps %d themes, %d further records passed over.\n",
+                                kMaxThemes, record.infos_size() - i);
+                break;
+            }
+            const auto& descriptor = record.infos(i);
             // A theme goes back to the server under its name: one the client cannot hold is left out.
             if (!isThemeNameHeld(descriptor.name())) {
                 KIV_LOG_ERROR("load(): tutorial theme '%.31s' does not fit, skipped.\n",

@@ -21,6 +21,10 @@ namespace gameAPI {
 
 class Tutorial : public StarBaseModule, public event::Listener {
 public:
+    // Themes a load keeps, in the answer's order: a theme is one chapter the tutorial scripts run,
+    // and the offline state restores as many finished ones. Further records are passed over with
+    // one log line.
+    static constexpr int kMaxThemes = 128;
     using Param = UniParam<40>; // read with getValue<int32_t>, getValue<float>, getValue<bool>
 
     struct Theme {

@@ -5,10 +5,17 @@
 #include "native/common/config.h"
 #include "native/core/plist/plist.h"
 #include "proto/profile_data.pb.h"
+#include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/artifact/artifact_list.h"
+#include "sources/gameapi/logic/modules/inventory.h"
+#include "sources/gameapi/logic/modules/locked_box.h"
+#include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 #include "tests/support/thread_clock.h"
 
@@ -19,28 +26,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 
 namespace answer_loads_test {
 
 namespace pd = game_logic::profile_data;
 namespace gh = game_logic::heroes;
-
-// Fields whose load still keeps every entry, per answer: each is printed with its figures, and
-// the test fails once one is bounded, so the lists only shrink.
-const std::set<std::string> kOpenOwnFields = {
-    "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
-    "achievements", "player_rewards",
-    // a made headquarters of the space base whose hero records are all refused: one report each
-    "space_star_base.builds.heroes"};
-const std::set<std::string> kOpenAttackFields = {"star_base.player_modules.locked_boxes",
-                                                 "star_base.player_modules.artifacts",
-                                                 "attack_mode_data.tutorial_data.infos",
-                                                 "attack_mode_data.player_modules.locked_boxes",
-                                                 "attack_mode_data.player_modules.artifacts",
-                                                 "achievements",
-                                                 "space_star_base.builds.heroes"};
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -91,24 +82,113 @@ protected:
         return load;
     }
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
-                                 const std::set<std::string>& openFields,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
         EXPECT_GT(fields.repeatedPaths(type).size(), 100u);
-        test::checkEveryRepeatedField(fields, type, sample, openFields, loadAnswer,
-                                      [this] { takeAsserts(); });
+        test::checkEveryRepeatedField(fields, type, sample, {}, loadAnswer, [this] { takeAsserts(); });
     }
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), kOpenOwnFields,
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
-                            kOpenAttackFields,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
+}
+
+// A list the answer fills one above its cap keeps the answer's first entries up to the cap, and
+// one log line tells of the rest.
+TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
+    namespace gm = game_logic::modules;
+    using gameAPI::StarBase;
+    const struct Case {
+        const char* name;
+        int cap;
+        std::function<void(pd::ProfileData*, int)> add; // the entry numbered i
+        std::function<int(StarBase*)> kept;
+        std::function<std::string(StarBase*, int)> id; // of the kept entry at a position
+        const char* logLine;
+    } cases[] = {
+        {"locked boxes", gameAPI::Inventory::kMaxLockedBoxes,
+         [](pd::ProfileData* answer, int i) {
+             gm::LockedBox* box = answer->mutable_star_base()->mutable_player_modules()->add_locked_boxes();
+             box->set_box_id(uint32_t(i + 1));
+             box->set_tier(gm::TIER_TYPE_SIMPLE);
+         },
+         [](StarBase* base) { return base->getInventory()->getNumLockedBoxes(); },
+         [](StarBase* base, int at) {
+             return std::to_string(base->getInventory()->getLockedBox(unsigned(at))->getUID() - 1);
+         },
+         "locked boxes: 1 further"},
+        {"artifacts", gameAPI::ArtifactList::kMaxArtifacts,
+         [](pd::ProfileData* answer, int i) {
+             gm::Artifact* artifact = answer->mutable_star_base()->mutable_player_modules()->add_artifacts();
+             artifact->set_id(uint32_t(i + 1));
+             artifact->set_level(1);
+         },
+         [](StarBase* base) { return base->getArtifactList()->getArtifactsCount(); },
+         [](StarBase* base, int at) {
+             return std::to_string(base->getArtifactList()->getArtifactByIndex(at)->getUID() - 1);
+         },
+         "artifacts: 1 further"},
+        {"tutorial themes", gameAPI::Tutorial::kMaxThemes,
+         [](pd::ProfileData* answer, int i) {
+             auto* theme = answer->mutable_tutorial_data()->add_infos();
+             theme->set_name(std::to_string(i));
+             theme->set_start_time(1);
+             theme->set_update_time(1);
+             theme->set_complete_steps(1);
+             theme->set_is_complete(true);
+         },
+         [](StarBase* base) { return base->getTutorial()->getNumThemes(); },
+         [](StarBase* base, int at) { return std::string(base->getTutorial()->getThemeName(at)); },
+         "themes, 1 further"},
+        {"achievements", gameAPI::Achievements::kMaxAchievements,
+         [](pd::ProfileData* answer, int i) {
+             auto* achievement = answer->add_achievements();
+             achievement->set_name(std::to_string(i));
+             achievement->set_num_stars(0);
+             achievement->set_progress(0);
+         },
+         [](StarBase* base) { return base->getAchievements()->getNum(); },
+         [](StarBase* base, int at) { return std::string(base->getAchievements()->getName(at)); },
+         "achievements kept, 1 further"},
+        {"new rewards", gameAPI::PlayerRewards::kMaxNewRewards,
+         [](pd::ProfileData* answer, int i) { answer->add_player_rewards()->set_id(uint32_t(i)); },
+         [](StarBase* base) { return base->getPlayerRewards()->getCount(gameAPI::PlayerRewards::NEW); },
+         [](StarBase* base, int at) {
+             return std::to_string(
+                 base->getPlayerRewards()->getRewardByIndex(gameAPI::PlayerRewards::NEW, at)->mId);
+         },
+         "new rewards kept, 1 further"},
+    };
+    pd::ProfileData sample;
+    ASSERT_TRUE(sample.ParseFromString(sampleAnswer("profile.pb")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData answer = sample;
+        answer.mutable_star_base()->mutable_player_modules()->clear_locked_boxes();
+        answer.mutable_star_base()->mutable_player_modules()->clear_artifacts();
+        answer.mutable_tutorial_data()->clear_infos();
+        answer.clear_achievements();
+        answer.clear_player_rewards();
+        // Every achievement the answer names is one the config knows.
+        plist::Elem achievements = install(config::getIndexByName("achievements"));
+        for (int i = 0; i <= c.cap; ++i) {
+            c.add(&answer, i);
+            achievements.addArray(std::to_string(i).c_str());
+        }
+        const test::LogCapture log;
+        StarBase* base = make(answer, false);
+        takeAsserts();
+        ASSERT_EQ(c.kept(base), c.cap);
+        EXPECT_EQ(c.id(base, 0), "0");
+        EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
+        EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
+    }
 }
 
 } // namespace answer_loads_test

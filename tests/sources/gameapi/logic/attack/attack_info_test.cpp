@@ -435,6 +435,50 @@ TEST_F(AttackInfoTest, AnAnswersArmyIsReadUntilItIsFull) {
     EXPECT_EQ(log.countOf("units at most"), 1u);
 }
 
+// An answer's technologies are summed as groups join: at the cap all are kept; beyond it a group
+// is cut to what is left, the rest is not read (a bad group there raises nothing), with one line.
+TEST_F(AttackInfoTest, AnAnswersTechnologiesAreReadUntilTheyAreFull) {
+    constexpr int kCap = AttackInfo::kMaxArmyTechUses;
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> groups; // (count, how many such groups)
+        int keptGroups;
+        int lastCount;
+        size_t logLines;
+    } cases[] = {
+        {"groups of one up to the cap", {{1, kCap}}, kCap, 1, 0},
+        {"groups of one, one above the cap, then a bad one", {{1, kCap + 1}, {-1, 1}}, kCap, 1, 1},
+        {"one group one above the cap", {{kCap + 1, 1}}, 1, kCap, 1},
+        {"a group that the cap cuts", {{kCap - 1, 1}, {5, 1}, {1, 1}}, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
+        pd::AttackModeData* data = profile.mutable_attack_mode_data();
+        data->clear_technologies();
+        for (const auto& [count, times] : c.groups)
+            for (int i = 0; i < times; ++i) {
+                auto* tech = data->add_technologies();
+                tech->set_type(game_logic::technology::ROCKET_STRIKE);
+                tech->set_count(count < 0 ? 1 : uint32_t(count));
+                tech->set_level(count < 0 ? 99 : 0);
+            }
+        const test::LogCapture log;
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        AttackInfo* attack = baseOwner->getAttackInfo();
+        EXPECT_TRUE(attack->isValid());
+        ASSERT_EQ(attack->getNumTechGroups(AttackInfo::atOwn), c.keptGroups);
+        EXPECT_EQ(attack->getTechGroup(AttackInfo::atOwn, c.keptGroups - 1)->count, c.lastCount);
+        EXPECT_TRUE(attack->isTechFull(AttackInfo::atOwn));
+        EXPECT_EQ(log.countOf("technology uses at most"), c.logLines);
+        EXPECT_TRUE(takeAsserts().empty());
+        // A full army takes no more, and says so no more.
+        EXPECT_TRUE(attack->addTechGroup(AttackInfo::atOwn, 0, 0, 1));
+        EXPECT_EQ(attack->getNumTechGroups(AttackInfo::atOwn), c.keptGroups);
+        EXPECT_EQ(log.countOf("technology uses at most"), std::max<size_t>(c.logLines, 1));
+    }
+}
+
 } // namespace attack_info_test
 
 namespace attack_info_test {

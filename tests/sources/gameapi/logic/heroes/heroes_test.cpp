@@ -135,6 +135,29 @@ TEST_F(HeroesTest, RecordsGiveOneHeroPerClone) {
     EXPECT_FALSE(inventory()->loadHero(nullptr, false));
 }
 
+// Records that do not load report once per inventory: the first gives its reports, later ones
+// are refused with one log line for them all, and a good record among them still loads.
+TEST_F(HeroesTest, RefusedRecordsReportOncePerInventory) {
+    const int64_t now = kServerNow;
+    const gh::Hero noGrade = heroRecord(gh::HERO_TYPE_KILLER, 1, 3, {}, now);
+    const gh::Hero tooHigh = heroRecord(gh::HERO_TYPE_KILLER, 4, 1, {{1}}, now);
+    const gh::Hero good = heroRecord(gh::HERO_TYPE_KILLER, 2, 1, {{7}}, now);
+    own({});
+    takeAsserts();
+    const test::LogCapture log;
+    EXPECT_FALSE(inventory()->loadHero(&noGrade, false));
+    const Asserts first = takeAsserts();
+    EXPECT_EQ(first.size(), 4u);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_FALSE(inventory()->loadHero(i % 2 ? &noGrade : &tooHigh, false));
+        EXPECT_FALSE(inventory()->loadHero(&tooHigh, true));
+    }
+    EXPECT_TRUE(inventory()->loadHero(&good, false));
+    EXPECT_EQ(takeAsserts(), Asserts{});
+    EXPECT_EQ(log.countOf("refused without a report"), 1u);
+    EXPECT_EQ(cloneUids(Hero::killer), std::vector<int>{7});
+}
+
 // One answer adds at most kMaxLoadedHeroesPerType heroes of a type, clones and older records
 // alike, with one log line per full type; the kept heroes still get their repairs.
 TEST_F(HeroesTest, TheHeadquartersKeepsNoMoreHeroesOfATypeThanTheCap) {
