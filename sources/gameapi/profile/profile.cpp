@@ -64,7 +64,7 @@ void init() {
     if (s.gameAPIQueue) GSProtocol::setQueueSlowThreshold(s.gameAPIQueue, kQueueSlowThreshold);
     account_new::setGSQueue(s.gameAPIQueue);
     s.sourceAccountId.clear();
-    s.starBase = nullptr;
+    detail::setCurrentStarBase(nullptr);
     const vary::QueueInfo info = {4, 1.0f, 1.0f, "VARY_GAME_API_QUEUE"};
     vary::createQueue(kGameAPIVaryQueue, info);
     for (uint8_t id : kEvents)
@@ -139,17 +139,30 @@ StarBase* getStarBaseChecked() {
 }
 
 void setStarBase(StarBase* starBase) {
-    state().starBase = starBase;
+    detail::setCurrentStarBase(starBase);
+}
+
+void detail::setCurrentStarBase(StarBase* base) {
+    StarBase*& current = state().starBase;
+    if (current == base) return;
+    current = base;
+    StarBase::stopProcessWalks();
 }
 
 namespace {
 uint64_t gReleases = 0; // bases released, dropped or ended so far, in this run
+
+// A watch taken before no longer holds; nor does a star base's process walk under way go on.
+void countRelease() {
+    ++gReleases;
+    StarBase::stopProcessWalks();
+}
 } // namespace
 
 void releaseStarBase(const StarBase* starBase) {
-    ++gReleases; // a watch taken before this end no longer holds
+    countRelease(); // a watch taken before this end no longer holds
     detail::State& s = state();
-    if (s.starBase == starBase) s.starBase = nullptr;
+    if (s.starBase == starBase) detail::setCurrentStarBase(nullptr);
     if (s.keptStarBase == starBase) s.keptStarBase = nullptr;
 }
 
@@ -171,13 +184,13 @@ bool isReleasingStarBase() {
 
 void releaseStarBase() {
     detail::State& s = state();
-    ++gReleases;
+    countRelease();
     if (gReleasing) return; // a release handler's own release: the outer one goes on
     gReleasing = true;
     event::send(EVENT_STAR_BASE_RELEASE, s.starBase);
     gReleasing = false;
     StarBase* base = s.starBase;
-    s.starBase = nullptr;
+    detail::setCurrentStarBase(nullptr);
     // A kept base stays with the keeper; any other current base ends now and is freed once no
     // script call that may still hold it is on the stack.
     if (base && base != s.keptStarBase) StarBase::release(base);
@@ -229,9 +242,9 @@ void keepStarBaseForRestart() {
 void dropKeptStarBase() {
     detail::State& s = state();
     StarBase* kept = s.keptStarBase;
-    ++gReleases;
+    countRelease();
     s.keptStarBase = nullptr;
-    if (kept == s.starBase) s.starBase = nullptr;
+    if (kept == s.starBase) detail::setCurrentStarBase(nullptr);
     StarBase::release(kept);
 }
 

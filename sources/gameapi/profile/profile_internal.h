@@ -44,6 +44,10 @@ struct State {
 
 State& state();
 
+// Makes base the current one (null: none). A change stops the star bases' process walks under
+// way, as it ends every BaseWatch taken before; all writes of State::starBase go through here.
+void setCurrentStarBase(StarBase* base);
+
 // Answers of the requests made here; each returns true when the response was its own.
 bool onStarBaseAnswer(GSProtocol::Response* response);
 bool onAttackAnswer(GSProtocol::Response* response);

@@ -134,7 +134,7 @@ bool onStarBaseAnswer(GSProtocol::Response* response) {
         profile.ParseFromArray(response->data, int(response->dataSize))) {
         for (const auto& entry : profile.configs())
             loadProfileConfig(entry);
-        s.starBase = new StarBase(&profile);
+        setCurrentStarBase(new StarBase(&profile));
         const bool own = s.starBase->getMode() == StarBase::modeOwn;
         if (own) {
             GSProtocol::setAccountProfileFlag(profile.client_account_flag());
@@ -211,7 +211,7 @@ bool requestOwnStarBase(int kind) {
     if (s.keptStarBase) {
         if (!KIV_REPORT(!isStarBaseRequesting())) return false;
         if (s.starBase && s.starBase != s.keptStarBase) releaseStarBase();
-        s.starBase = s.keptStarBase;
+        detail::setCurrentStarBase(s.keptStarBase);
         s.keptStarBase = nullptr;
         detail::startProtocol(s.keptSendActionsInterval, uint32_t(s.keptNextActionNumber));
         detail::announceReady();

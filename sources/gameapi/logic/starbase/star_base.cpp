@@ -162,7 +162,7 @@ bool StarBase::update(float dt) {
     mShield.update(seconds);
     if (!watch.holds()) return true;
     if (mMode == modeOwn) {
-        updateProcesses(seconds, watch);
+        updateProcesses(seconds);
         if (!watch.holds()) return true;
         mPremiumAdvisor.update(seconds);
         if (!watch.holds()) return true;
@@ -180,22 +180,36 @@ bool StarBase::update(float dt) {
     return true;
 }
 
-void StarBase::updateProcesses(float seconds, const profile::BaseWatch& watch) {
+void StarBase::updateProcesses(float seconds) {
     // The processes registered when the walk starts, each once, in the list's order: one that a
     // completion adds goes after them, and a removal moves the walk's place and end with the list
     // (see removeProcess), also for a walk that a completion started inside this one. The tick's
     // scope (update) holds what a handler ends until the tick returns, so a process that a handler
-    // ended is still there for its own end below, which then does nothing; the watch stops the
-    // walk at a handler that released the base.
-    // A copy of the tick's watch, which the compiler keeps in registers across the steps.
-    const profile::BaseWatch tickWatch = watch;
-    ProcessWalk walk{0, mProcesses.size(), mProcessWalk};
-    mProcessWalk = &walk;
-    while (walk.next < walk.end && tickWatch.holds()) {
-        Process* process = mProcesses.begin()[walk.next++];
-        if (!process->update(seconds)) Process::destroy(process);
+    // ended is still there for its own end below, which then does nothing. A handler that
+    // releases a base or makes another one current stops the walk through stopProcessWalks: the
+    // step itself asks nothing but its place and end.
+    Process* const* const list = mProcesses.begin(); // the list's storage is the base's own
+    ProcessWalk walk{list, list + mProcesses.size(), list, this, sProcessWalks};
+    sProcessWalks = &walk;
+    for (Process* const* next = walk.next; next < walk.end; next = walk.next) {
+        walk.bound = walk.end;
+        do {
+            Process* const process = *next;
+            walk.next = ++next;
+            if (!process->update(seconds)) {
+                Process::destroy(process);
+                break;
+            }
+        } while (next < walk.bound);
     }
-    mProcessWalk = walk.outer;
+    sProcessWalks = walk.outer;
+}
+
+void StarBase::stopProcessWalks() {
+    for (ProcessWalk* walk = sProcessWalks; walk; walk = walk->outer) {
+        walk->end = walk->next;
+        walk->bound = walk->base->mProcesses.begin();
+    }
 }
 
 void StarBase::updateProcessDrones() {

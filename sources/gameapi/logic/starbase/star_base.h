@@ -102,6 +102,10 @@ public:
     // stops it (it leaves its update queue, its event handler goes), ends its objects, forgets it
     // as the profile's base and resets the modules that point at it; its script handles go dead.
     static void release(StarBase* base);
+    // Stops every walk over the processes under way, on any base, after the step it is in: the
+    // profile calls it wherever the base watches taken before stop holding (see
+    // profile::BaseWatch), so that the walk asks no watch per process.
+    static void stopProcessWalks();
     bool isEnded() const { return mEnded; }
     // The owner's deleter: std::unique_ptr<StarBase, StarBase::Release>.
     struct Release {
@@ -417,7 +421,7 @@ private:
     void loadBuildings(const game_logic::profile_data::ProfileData& profile, int profileMode);
     void loadObjects(const game_logic::profile_data::ProfileData& profile);
     void loadDevAttackGroups(const game_logic::profile_data::ProfileData& profile);
-    void updateProcesses(float seconds, const profile::BaseWatch& watch);
+    void updateProcesses(float seconds);
     void updateProcessDrones();
     bool moveResource(int resourceType, int count, bool storing);
     void destroyObjects();
@@ -507,13 +511,18 @@ private:
     uint32_t mHeroesDiscountDuration = 0;
     uint32_t mHeroesDiscountEndTimestamp = 0;
     uint64_t mProcessSerial = 0; // numbers the registered processes
-    // The walks over the processes under way, innermost first: the next place and the end.
+    // The walks over the processes under way on any base (main thread), innermost first: the
+    // next place, the end, the bound of the steps in hand and the base. The steps keep their
+    // place in a register up to the bound; a removal or a stop moves the place and the end here
+    // and puts the bound back to the list's start, so that the walk takes them up again.
     struct ProcessWalk {
-        uint32_t next;
-        uint32_t end;
+        Process* const* next;
+        Process* const* end;
+        Process* const* bound;
+        const StarBase* base;
         ProcessWalk* outer;
     };
-    ProcessWalk* mProcessWalk = nullptr;
+    static inline ProcessWalk* sProcessWalks = nullptr;
 };
 
 using StarBasePtr = std::unique_ptr<StarBase, StarBase::Release>;

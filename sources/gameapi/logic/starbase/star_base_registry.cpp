@@ -82,10 +82,12 @@ void StarBase::removeProcess(Process* process) {
     if (!KIV_REPORT(index >= 0)) return;
     mProcesses.remove(uint32_t(index), true);
     --process->mListings;
-    for (ProcessWalk* walk = mProcessWalk; walk; walk = walk->outer) {
-        if (uint32_t(index) >= walk->end) continue;
+    Process* const* const at = mProcesses.begin() + index;
+    for (ProcessWalk* walk = sProcessWalks; walk; walk = walk->outer) {
+        if (walk->base != this || at >= walk->end) continue;
         --walk->end;
-        if (uint32_t(index) < walk->next) --walk->next;
+        if (at < walk->next) --walk->next;
+        walk->bound = mProcesses.begin();
     }
     // Last: the drones' handler may end other processes, which the list no longer has at index.
     if (mMode == modeOwn) mDrones.releaseDrone(process, false);

@@ -34,6 +34,7 @@ public:
     Type getType() const override { return Upgrade; }
     bool update(float dt) override {
         ++mUpdates;
+        if (onUpdate) onUpdate();
         mElapsed += dt;
         if (mCancelled) return false;
         if (mElapsed < mDuration) return true;
@@ -49,6 +50,7 @@ public:
     float mElapsed = 0.0f;
     float mDuration;
     std::function<void(CountingProcess*)> onComplete;
+    std::function<void()> onUpdate;
 };
 
 TEST_F(StarBaseTest, ProfileModes) {
@@ -404,6 +406,57 @@ TEST_F(StarBaseTest, TheProcessWalkNeitherSkipsNorRepeatsWhenAVisitedProcessGoes
     ASSERT_EQ(base->getProcessesCount(), 2);
     EXPECT_EQ(base->getProcess(0), processes[3]);
     EXPECT_EQ(base->getProcess(1), processes[4]);
+}
+
+// The walk asks no base watch per process: whatever ends the watches taken before (a release of
+// any base, another current base) stops it after the step in hand, and the next tick walks again.
+TEST_F(StarBaseTest, TheProcessWalkStopsWhereAHandlerEndsTheBaseWatch) {
+    namespace profile = gameAPI::profile;
+    const struct Case {
+        const char* name;
+        bool baseGoes; // the walking base is released
+        std::function<void(StarBase* base, StarBase* other)> hook;
+    } cases[] = {
+        {"the walking base is released", true, [](StarBase*, StarBase*) { profile::releaseStarBase(); }},
+        {"another base is made current", false,
+         [](StarBase*, StarBase* other) { profile::setStarBase(other); }},
+        {"a base that is not current ends", false,
+         [](StarBase*, StarBase* other) { StarBase::release(other); }},
+        {"the kept base is dropped", false, [](StarBase*, StarBase*) { profile::dropKeptStarBase(); }},
+    };
+    const pd::ProfileData record = ProfileBuilder(pd::MODE_OWN).building(2, Building::btWall).build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = make(record);
+        pd::ProfileData copy = record;
+        StarBase* other = new StarBase(&copy);
+        profile::setStarBase(other);
+        profile::keepStarBaseForRestart();
+        profile::setStarBase(mBase.release());
+        std::vector<int> updates(4, 0); // kept here: a released base's processes go with it
+        std::vector<CountingProcess*> processes;
+        for (int i = 0; i < 4; ++i) {
+            processes.push_back(new CountingProcess(base, base->getBuildingByUID(2), i == 1 ? 1.0f : 10.0f));
+            processes.back()->onUpdate = [&updates, i] { ++updates[size_t(i)]; };
+            base->addProcess(processes.back());
+        }
+        processes[1]->onComplete = [&](CountingProcess*) { c.hook(base, other); };
+        advanceSeconds(2.0);
+        base->update(0.0f);
+        EXPECT_EQ(updates, (std::vector<int>{1, 1, 0, 0}));
+        if (c.baseGoes) {
+            EXPECT_EQ(profile::getStarBase(), nullptr);
+        } else {
+            // The base plays on: the next tick walks its processes again.
+            profile::setStarBase(base);
+            ASSERT_EQ(base->getProcessesCount(), 3);
+            base->update(0.0f);
+            EXPECT_EQ(updates, (std::vector<int>{2, 1, 1, 1}));
+            profile::releaseStarBase();
+        }
+        if (profile::hasKeptStarBase()) profile::dropKeptStarBase();
+        EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(StarBaseTest, TeardownLeavesNoObjectBehind) {
