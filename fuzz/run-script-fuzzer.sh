@@ -20,7 +20,8 @@ if [ $# -eq 3 ] && [ "$1" = "--seed" ]; then
     for test in ScriptFuzzTest.NewSeed ScriptFuzzShellTest.NewSeed; do
         if (cd "$work" && KIV_SCRIPT_FUZZ_SEED=$seed "$program" --gtest_filter=$test --gtest_brief=1) \
             >"$work/out.txt" 2>&1; then
-            echo "== script fuzzer $test: seed $seed, $KIV_SCRIPT_FUZZ_STEPS steps: clean"
+            slowest=$(sed -n 's/^script fuzzer: seed [0-9]*: the slowest call was //p' "$work/out.txt")
+            echo "== script fuzzer $test: seed $seed, $KIV_SCRIPT_FUZZ_STEPS steps (slowest: $slowest): clean"
         else
             cat "$work/out.txt" >&2
             echo "!! seed $seed of $test failed; repeat it with:" >&2

@@ -162,6 +162,20 @@ std::string ScriptFuzzer::pushLargeValue(lua_State* L) {
     }
 }
 
+void ScriptFuzzer::untimed(const std::function<void()>& body) {
+    if (!mTimeCheck || mNestedSeconds.empty()) {
+        body();
+        return;
+    }
+    // Its own slot takes what the timed calls inside add, so they are not taken off twice.
+    mNestedSeconds.push_back(0.0);
+    const double start = threadSeconds();
+    body();
+    const double total = threadSeconds() - start;
+    mNestedSeconds.pop_back();
+    mNestedSeconds.back() += total;
+}
+
 void ScriptFuzzer::timed(const std::string& what, const std::function<void()>& body) {
     if (!mTimeCheck) {
         body();
@@ -174,6 +188,7 @@ void ScriptFuzzer::timed(const std::string& what, const std::function<void()>& b
     const double own = total - mNestedSeconds.back();
     mNestedSeconds.pop_back();
     if (!mNestedSeconds.empty()) mNestedSeconds.back() += total;
+    if (own > mSlowest.second) mSlowest = {what, own};
     const auto allowance = timeAllowances().find(what);
     const double bound = allowance == timeAllowances().end() ? kCallSeconds : allowance->second;
     if (own <= bound) return;

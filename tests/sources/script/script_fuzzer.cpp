@@ -727,22 +727,28 @@ int ScriptFuzzer::onCallback(lua_State* L) {
         std::abort();
     }
     self->mWatchdog->progress();
-    const int top = lua_gettop(L);
-    if (self->mDepth < kCallbackDepth && self->mStepCalls < kCallsPerStep) {
-        ++self->mDepth;
-        const bool late = self->mStep > self->mSteps / 3;
-        if (self->mAnswers.endWhatRuns && late && self->chance(kEndWhatRunsPercent)) self->endWhatRuns(L);
-        if (self->mAnswers.requestStarBase && late && self->chance(kRequestPercent)) self->requestStarBase(L);
-        if (self->mAnswers.clearSpriteQueue && late && self->chance(kClearSpritesPercent))
-            self->clearSpriteQueue(L);
-        const bool paying = lua_toboolean(L, lua_upvalueindex(2));
-        if (self->mAnswers.runAgainWhilePaying && paying && self->chance(kRunAgainPercent)) self->runAgain(L);
-        for (int i = 0, n = int(self->random(3)) + 1; i < n; ++i)
-            self->operate(true);
-        --self->mDepth;
-    }
-    lua_settop(L, top);
-    self->pushArgument(L);
+    // The answer is the fuzzer's work, not the calling code's: its operations are timed each on
+    // its own, and the rest (their arguments, the value handed back) counts for no call.
+    self->untimed([self, L] {
+        const int top = lua_gettop(L);
+        if (self->mDepth < kCallbackDepth && self->mStepCalls < kCallsPerStep) {
+            ++self->mDepth;
+            const bool late = self->mStep > self->mSteps / 3;
+            if (self->mAnswers.endWhatRuns && late && self->chance(kEndWhatRunsPercent)) self->endWhatRuns(L);
+            if (self->mAnswers.requestStarBase && late && self->chance(kRequestPercent))
+                self->requestStarBase(L);
+            if (self->mAnswers.clearSpriteQueue && late && self->chance(kClearSpritesPercent))
+                self->clearSpriteQueue(L);
+            const bool paying = lua_toboolean(L, lua_upvalueindex(2));
+            if (self->mAnswers.runAgainWhilePaying && paying && self->chance(kRunAgainPercent))
+                self->runAgain(L);
+            for (int i = 0, n = int(self->random(3)) + 1; i < n; ++i)
+                self->operate(true);
+            --self->mDepth;
+        }
+        lua_settop(L, top);
+        self->pushArgument(L);
+    });
     return 1;
 }
 
@@ -751,6 +757,7 @@ std::string ScriptFuzzer::run(uint32_t seed, int steps) {
     mSeed = seed;
     mTimeCheck = envNumber("KIV_SCRIPT_FUZZ_TIME_CHECK", 0) != 0;
     mSlowCalls.clear();
+    mSlowest = {};
     if (mTimeCheck) {
         std::printf("script fuzzer: seed %u: every call is bound to %.1f s of processor time", seed,
                     kCallSeconds);
@@ -783,6 +790,9 @@ std::string ScriptFuzzer::run(uint32_t seed, int steps) {
         if (mHooks.afterStep) mHooks.afterStep();
     }
     mWatchdog = nullptr;
+    if (mTimeCheck)
+        std::printf("script fuzzer: seed %u: the slowest call was %s, %.2f s of processor time\n", seed,
+                    mSlowest.first.c_str(), mSlowest.second);
     std::ostringstream faults;
     for (const RaisedAssert& raised : asserts.raised())
         if (raised.fatal) faults << "fatal assertion " << raised.expression << "\n";

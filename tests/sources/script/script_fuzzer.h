@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -132,6 +133,9 @@ private:
     std::string pushLargeValue(lua_State* L);
     // Runs body, one call, entry or frame named `what`, under the time check.
     void timed(const std::string& what, const std::function<void()>& body);
+    // Runs body, the fuzzer's own work inside a timed one, which counts for none of them (calls
+    // it makes are timed each on their own).
+    void untimed(const std::function<void()>& body);
 
     Hooks mHooks;
     Answers mAnswers;
@@ -165,8 +169,9 @@ private:
     bool mTimeCheck = false;
     std::vector<double> mNestedSeconds;
     std::string mSlowCalls;
-    int mManyChildren = LUA_NOREF; // the element of many children, made once a run
-    int mLongList = LUA_NOREF;     // the table of 10^5 numbers
+    std::pair<std::string, double> mSlowest; // the call that took the most, and its seconds
+    int mManyChildren = LUA_NOREF;           // the element of many children, made once a run
+    int mLongList = LUA_NOREF;               // the table of 10^5 numbers
 };
 
 } // namespace test
