@@ -296,7 +296,9 @@ TEST_F(AnswerLoadsLogicTest, ARatingListKeepsAtMostItsCapOfEntries) {
         ASSERT_TRUE(c.request());
         deliver(c.bytes);
         EXPECT_EQ(c.kept(), size_t(ratings::kMaxRatingEntries));
-        if (c.kept() > 0) EXPECT_EQ(c.last(), lastKept);
+        if (c.kept() > 0) {
+            EXPECT_EQ(c.last(), lastKept);
+        }
         ratings::clear();
         mBase.reset();
     }

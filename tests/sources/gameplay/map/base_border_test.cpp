@@ -311,7 +311,9 @@ TEST_F(BorderTest, ARecreateStopsOrSkipsWhatItsScriptsEnded) {
             starbase_border::recreate();
         }
         ASSERT_EQ(starbase_border::get() != nullptr, c.borderLives);
-        if (c.borderLives) EXPECT_EQ(marked(), c.marked);
+        if (c.borderLives) {
+            EXPECT_EQ(marked(), c.marked);
+        }
         starbase_border::destroy();
         map::shutdown();
         map::init();

@@ -121,7 +121,9 @@ TEST_F(AchievementsTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
     Achievements* achievements = own->getAchievements();
     bool armed = true;
     hookOn("onCrystalsChange", [&] {
-        if (std::exchange(armed, false)) EXPECT_FALSE(achievements->claimReward(0));
+        if (std::exchange(armed, false)) {
+            EXPECT_FALSE(achievements->claimReward(0));
+        }
     });
     EXPECT_TRUE(achievements->claimReward(0));
     EXPECT_FALSE(armed);

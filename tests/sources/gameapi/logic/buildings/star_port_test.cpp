@@ -526,7 +526,9 @@ TEST_F(StarPortTest, AFinishDeliversOnlyWhatAHandlerLeftQueued) {
     ASSERT_TRUE(starPort->addUnitToProduction(kGrenadier, 1));
     bool armed = true;
     hookOn("onQuestCompleted", [&] {
-        if (std::exchange(armed, false)) EXPECT_TRUE(starPort->cancelUnitProduction());
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(starPort->cancelUnitProduction());
+        }
     });
     ASSERT_TRUE(starPort->finishProduction());
     EXPECT_FALSE(armed);

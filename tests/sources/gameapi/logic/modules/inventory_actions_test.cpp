@@ -364,7 +364,9 @@ TEST_F(InventoryActionsTest, ABoxRemovedByTheKeysPaymentHandlerIsNotOpened) {
     ASSERT_NE(box, nullptr);
     bool armed = true;
     hookOn("onCrystalsChange", [&] {
-        if (std::exchange(armed, false)) EXPECT_TRUE(inventory->removeLockedBox(box, false));
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(inventory->removeLockedBox(box, false));
+        }
     });
     EXPECT_FALSE(inventory->openLockedBox(box));
     EXPECT_FALSE(armed);

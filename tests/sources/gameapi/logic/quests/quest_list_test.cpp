@@ -266,7 +266,9 @@ TEST_F(QuestListTest, AClaimAskedAgainByAPayoutsHandlerPaysOnce) {
     QuestList* quests = own({{"paid", "main", true, 1}});
     bool armed = true;
     hookOn("onCrystalsChange", [&] {
-        if (std::exchange(armed, false)) EXPECT_FALSE(quests->claimRewardForActiveQuest("main"));
+        if (std::exchange(armed, false)) {
+            EXPECT_FALSE(quests->claimRewardForActiveQuest("main"));
+        }
     });
     EXPECT_TRUE(quests->claimRewardForActiveQuest("main"));
     EXPECT_FALSE(armed);

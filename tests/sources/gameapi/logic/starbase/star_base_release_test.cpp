@@ -403,9 +403,10 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
                     if (call.rfind("onCrystalsChange ", 0) != 0) toldAfterHook += call + ";";
                     at = end + 1;
                 }
-                if (!trigger.removeOther)
+                if (!trigger.removeOther) {
                     EXPECT_EQ(toldAfterHook.find(" " + std::to_string(trigger.building)), std::string::npos)
                         << callsAfterHook;
+                }
                 EXPECT_EQ(gameAPI::profile::getStarBase(), base);
                 if (trigger.otherGone)
                     EXPECT_TRUE(trigger.otherGone());
@@ -436,7 +437,9 @@ TEST_F(StarBaseReleaseTest, ACollectionAskedAgainByTheStoringHandlerStoresOnce) 
     mRecorder.clear();
     bool armed = true;
     hookOn("onChangeResourcesCount", [&] {
-        if (std::exchange(armed, false)) EXPECT_FALSE(mine->collectResources());
+        if (std::exchange(armed, false)) {
+            EXPECT_FALSE(mine->collectResources());
+        }
     });
     EXPECT_TRUE(mine->collectResources());
     EXPECT_FALSE(armed);

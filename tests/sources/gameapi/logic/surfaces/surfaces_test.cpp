@@ -143,7 +143,9 @@ TEST_F(SurfacesTest, ASurfaceThePaymentsHandlerBuysIsPaidForOnce) {
     Surfaces* surfaces = make(profile.build())->getSurfaces();
     bool armed = true;
     hookOn("onCrystalsChange", [&] {
-        if (std::exchange(armed, false)) EXPECT_TRUE(surfaces->purchase(Surfaces::surfaceWinter));
+        if (std::exchange(armed, false)) {
+            EXPECT_TRUE(surfaces->purchase(Surfaces::surfaceWinter));
+        }
     });
     EXPECT_FALSE(surfaces->purchase(Surfaces::surfaceWinter));
     EXPECT_FALSE(armed);
