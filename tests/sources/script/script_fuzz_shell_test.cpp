@@ -190,14 +190,28 @@ protected:
     }
 
     // Hands the stand-in's answers over until no request is left, with no frame: nothing else of
-    // the game runs meanwhile, so a seed makes the same calls however fast the answers come.
-    static void settle() {
+    // the game runs meanwhile, so a seed makes the same calls however fast the answers come. The
+    // wait is the harness's: each hand-over is timed on its own, the polls of a slow server count
+    // for no entry or frame.
+    void settle() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (GSProtocol::hasPendingRequests() && std::chrono::steady_clock::now() < deadline) {
+        const auto handOver = [] {
             GSProtocol::update(0.0f);
             task::update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        };
+        const auto wait = [&] {
+            while (GSProtocol::hasPendingRequests() && std::chrono::steady_clock::now() < deadline) {
+                if (mFuzzer)
+                    mFuzzer->timed("the answers handed over", handOver);
+                else
+                    handOver();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        if (mFuzzer)
+            mFuzzer->untimed(wait);
+        else
+            wait();
     }
 
     void frame() {
@@ -216,7 +230,7 @@ protected:
         lua_State* L = luaKiv::getLuaState();
         return {
             {"the own base's answer",
-             [] {
+             [this] {
                  if (gameAPI::profile::isStarBaseRequesting()) return settle();
                  event::registerCallback(EVENT_STAR_BASE_READY, &game::onEvent);
                  gameAPI::profile::requestOwnStarBase(gameAPI::profile::btOwn);
@@ -227,7 +241,7 @@ protected:
              }},
             {"a frame", [this] { frame(); }},
             {"the resources loaded",
-             [] {
+             [this] {
                  if (game::isInited()) event::send(EVENT_RESOURCES_LOADED, nullptr);
                  settle();
              }},

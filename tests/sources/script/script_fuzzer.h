@@ -98,6 +98,11 @@ public:
     // is set (fuzz/run-script-fuzzer.sh sets it).
     static constexpr double kCallSeconds = 1.0;
     static const std::map<std::string, double>& timeAllowances();
+    // Runs body, one call, entry or frame named `what`, under the time check.
+    void timed(const std::string& what, const std::function<void()>& body);
+    // Runs body, the harness's own work inside a timed one (the fuzzer's answers, a wait), which counts for
+    // none of them (calls it makes are timed each on their own).
+    void untimed(const std::function<void()>& body);
 
 private:
     struct Running {
@@ -131,11 +136,6 @@ private:
     // markup, counts and sizes of 10^5, a composite effect as wide as it may be, an element with
     // as many children as it may hold. Pushes one and describes it.
     std::string pushLargeValue(lua_State* L);
-    // Runs body, one call, entry or frame named `what`, under the time check.
-    void timed(const std::string& what, const std::function<void()>& body);
-    // Runs body, the fuzzer's own work inside a timed one, which counts for none of them (calls
-    // it makes are timed each on their own).
-    void untimed(const std::function<void()>& body);
 
     Hooks mHooks;
     Answers mAnswers;

@@ -6,6 +6,7 @@
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/game.h"
 #include "tests/sources/gameapi/logic/attack/attack_fixture.h"
@@ -451,6 +452,8 @@ TEST_F(AttackInfoTest, AnAnswersTechnologiesAreReadUntilTheyAreFull) {
         {"one group one above the cap", {{kCap + 1, 1}}, 1, kCap, 1},
         {"a group that the cap cuts", {{kCap - 1, 1}, {5, 1}, {1, 1}}, 2, 1, 1},
     };
+    // The rocket strike of one level: level 99 is past its top.
+    install(gameAPI::techs::kTechnologiesConfig).addArray("rocket_strike").addDict(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pd::ProfileData profile = attackProfile(pd::MODE_ATTACK);
