@@ -14,6 +14,7 @@
 #include "native/lua/script_sprite.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/support/data_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
