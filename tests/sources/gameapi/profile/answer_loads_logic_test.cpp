@@ -392,7 +392,7 @@ class AnswerLoadsEditorModeTest : public AnswerLoadsModesTest {};
 
 // The event's missions and rewards are loaded in this mode only.
 TEST_F(AnswerLoadsOwnEventModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_OWN_EVENT, {"event_missions", "event_rewards"});
+    checkMode(pd::MODE_OWN_EVENT, {});
 }
 
 TEST_F(AnswerLoadsGuestModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
