@@ -309,9 +309,29 @@ void trimKeptRecord(game_logic::rewards::PlayerReward* record) {
             chip->set_count(counts[size_t(tier)]);
         }
     }
-    if (items > PlayerReward::kMaxItems || chips > 0)
-        KIV_LOG_WARNING("trimKeptRecord(): reward %u keeps %d of %d items and sums %d chips per tier\n",
-                        record->id(), record->items_size(), items, chips);
+    // A module's attributes are a set: each kind is kept once.
+    int attributes = 0;
+    for (game_logic::rewards::RewardItem& item : *record->mutable_items()) {
+        if (!item.has_module()) continue;
+        auto* kinds = item.mutable_module()->mutable_module_attributes();
+        attributes += kinds->size();
+        google::protobuf::RepeatedField<int> distinct;
+        uint32_t seen = 0;
+        for (int kind : *kinds) {
+            if (kind < 0 || kind >= 32 || (seen & (1u << kind))) continue;
+            seen |= 1u << kind;
+            distinct.Add(kind);
+        }
+        attributes -= distinct.size();
+        kinds->Swap(&distinct);
+    }
+    // A fresh copy holds no room for the dropped entries.
+    game_logic::rewards::PlayerReward kept(*record);
+    record->Swap(&kept);
+    if (items > PlayerReward::kMaxItems || chips > 0 || attributes > 0)
+        KIV_LOG_WARNING("trimKeptRecord(): reward %u keeps %d of %d items, sums %d chips per tier and drops "
+                        "%d repeated module attributes\n",
+                        record->id(), record->items_size(), items, chips, attributes);
 }
 
 } // namespace rewards

@@ -230,7 +230,8 @@ int addSaturated(int counter, uint64_t amount);
 // record claimed, so that claiming it again only logs.
 void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase);
 // Trims a record kept whole for a later claim to what the model reads of it: its first kMaxItems
-// items, and its chips summed into one per tier. One log line when entries were dropped.
+// items, its chips summed into one per tier and each module's attributes once each. One log line
+// when entries were dropped.
 void trimKeptRecord(game_logic::rewards::PlayerReward* record);
 } // namespace rewards
 
