@@ -64,9 +64,7 @@ const std::set<std::string> kOpenEditorFields = {
     "star_base.builds.technology_levels",
     "star_base.builds.unit_levels",
     "star_base.builds.units",
-    "star_base.decorations",
-    "star_base_presets.builds",
-    "star_base_presets.decorations"};
+};
 // The module inventory's answers load the same lists as the profile's player modules.
 const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
 
