@@ -209,6 +209,7 @@ bool DuelState::load(const pv::DuelStateInfo* info) {
     mReward.reset();
     if (info->has_player_reward()) {
         mReward = std::make_unique<game_logic::rewards::PlayerReward>(info->player_reward());
+        rewards::trimKeptRecord(mReward.get());
         mRealReward = realReward(*mReward);
     }
     mRequiredUnits.clear();

@@ -114,7 +114,12 @@ bool MatchLog::load(const pm::PVPMatch& match) {
         if (!KIV_REPORT_MSG(mUsedTechs.size() < kMaxGroups, "canAdd()")) break;
         mUsedTechs.push_back(info);
     }
-    for (const auto& hero : match.used_heroes()) {
+    const int heroRecords = int(std::min<size_t>(size_t(match.used_heroes_size()), kMaxUsedHeroes));
+    if (heroRecords < match.used_heroes_size())
+        KIV_LOG_WARNING("MatchLog::load(): %d used heroes beyond the first %zu refused\n",
+                        match.used_heroes_size() - heroRecords, kMaxUsedHeroes);
+    for (int i = 0; i < heroRecords; ++i) {
+        const auto& hero = match.used_heroes(i);
         const HeroesInfo info = {Hero::typeFromProto(hero.type()), clampInt(hero.level()),
                                  clampInt(hero.timestamp())};
         if (!KIV_REPORT_MSG(info.type >= 0 && info.type < Hero::numTypes && info.level > 0,

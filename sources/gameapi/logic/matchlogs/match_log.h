@@ -5,6 +5,7 @@
 
 #include "native/core/event.h"
 #include "native/tools/simple_string.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     static constexpr size_t kMaxGroups = 32;
     static constexpr size_t kMaxRewardModules = 16;
     static constexpr size_t kMaxRewardLockedBoxes = 8;
+    // An attack brings no more heroes than its attacker can hold.
+    static constexpr size_t kMaxUsedHeroes =
+        size_t(HeroesInventory::kMaxLoadedHeroesPerType) * Hero::numTypes;
 
     MatchLog(); // reachable from scripts while it lives
     ~MatchLog() override;

@@ -2,6 +2,7 @@
 
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "proto/missions.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -88,9 +89,14 @@ bool EventMissions::load(const game_logic::profile_data::ProfileData* profile) {
     mPoints = mStarBase->getPlayerInfo()->getEventPoints();
     mSavedPoints = mStarBase->getPlayerInfo()->getRemainingEventPoints();
     mMissions.clear();
-    mMissions.reserve(size_t(profile->event_missions_size()));
+    const int records = std::min(profile->event_missions_size(), missions::kMaxEventMissions);
+    if (records < profile->event_missions_size())
+        KIV_LOG_WARNING("EventMissions::load(): %d event missions beyond the first %d refused\n",
+                        profile->event_missions_size() - records, missions::kMaxEventMissions);
+    mMissions.reserve(size_t(records));
     int open = 0;
-    for (const game_logic::missions::EventMission& record : profile->event_missions()) {
+    for (int i = 0; i < records; ++i) {
+        const game_logic::missions::EventMission& record = profile->event_missions(i);
         EventMission mission;
         if (!mission.load(record, mStarBase)) continue;
         if (mission.state == ms::msInactive && open < kMaxOpen) {

@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "proto/modules.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/heroes/hero.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
@@ -287,6 +288,50 @@ void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase) {
     // Claimed before the grants, whose handlers may claim it again.
     record.set_claimed(true);
     reward.apply(starBase);
+}
+
+void trimKeptRecord(game_logic::rewards::PlayerReward* record) {
+    if (!record) return;
+    const int items = record->items_size();
+    if (items > PlayerReward::kMaxItems)
+        record->mutable_items()->DeleteSubrange(PlayerReward::kMaxItems, items - PlayerReward::kMaxItems);
+    int chips = 0;
+    if (record->has_chips_remove_event_info() &&
+        record->chips_remove_event_info().chips_size() > kNumModuleTiers) {
+        chips = record->chips_remove_event_info().chips_size();
+        const std::array<uint32_t, kNumModuleTiers> counts = chipCounts(*record);
+        auto* kept = record->mutable_chips_remove_event_info()->mutable_chips();
+        kept->Clear();
+        for (int tier = 0; tier < kNumModuleTiers; ++tier) {
+            if (counts[size_t(tier)] == 0) continue;
+            game_logic::modules::Chip* chip = kept->Add();
+            chip->set_tier(game_logic::modules::TierType(tier + 1));
+            chip->set_count(counts[size_t(tier)]);
+        }
+    }
+    // A module's attributes are a set: each kind is kept once.
+    int attributes = 0;
+    for (game_logic::rewards::RewardItem& item : *record->mutable_items()) {
+        if (!item.has_module()) continue;
+        auto* kinds = item.mutable_module()->mutable_module_attributes();
+        attributes += kinds->size();
+        google::protobuf::RepeatedField<int> distinct;
+        uint32_t seen = 0;
+        for (int kind : *kinds) {
+            if (kind < 0 || kind >= 32 || (seen & (1u << kind))) continue;
+            seen |= 1u << kind;
+            distinct.Add(kind);
+        }
+        attributes -= distinct.size();
+        kinds->Swap(&distinct);
+    }
+    // A fresh copy holds no room for the dropped entries.
+    game_logic::rewards::PlayerReward kept(*record);
+    record->Swap(&kept);
+    if (items > PlayerReward::kMaxItems || chips > 0 || attributes > 0)
+        KIV_LOG_WARNING("trimKeptRecord(): reward %u keeps %d of %d items, sums %d chips per tier and drops "
+                        "%d repeated module attributes\n",
+                        record->id(), record->items_size(), items, chips, attributes);
 }
 
 } // namespace rewards

@@ -229,6 +229,10 @@ int addSaturated(int counter, uint64_t amount);
 // Claims the reward of a record on the base (PlayerReward::apply of its copy) and marks the
 // record claimed, so that claiming it again only logs.
 void claim(game_logic::rewards::PlayerReward& record, StarBase* starBase);
+// Trims a record kept whole for a later claim to what the model reads of it: its first kMaxItems
+// items, its chips summed into one per tier and each module's attributes once each. One log line
+// when entries were dropped.
+void trimKeptRecord(game_logic::rewards::PlayerReward* record);
 } // namespace rewards
 
 } // namespace gameAPI

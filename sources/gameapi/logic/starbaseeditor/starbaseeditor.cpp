@@ -1,10 +1,12 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gameAPI {
@@ -80,22 +82,33 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
         add(mGroups[getBuildGroup(type)],
             {false, int32_t(build.uid()), type, int32_t(build.level()), build.has_upgrade_process()});
     }
-    for (const auto& decoration : base.decorations())
-        add(mGroups[Decorations],
-            {true, int32_t(decoration.uid()), Decoration::typeFromProto(decoration.type()), 1, false});
+    // Each kind holds at most kCapacity records and placements: what lies beyond is refused at once.
+    const auto kept = [](int count, const char* what) {
+        if (count > int(kCapacity))
+            KIV_LOG_WARNING("StarBaseEditor::init(): %d %s beyond the first %u refused\n",
+                            count - int(kCapacity), what, kCapacity);
+        return std::min(count, int(kCapacity));
+    };
+    const int decorations = kept(base.decorations_size(), "decorations");
+    for (int i = 0; i < decorations; ++i)
+        add(mGroups[Decorations], {true, int32_t(base.decorations(i).uid()),
+                                   Decoration::typeFromProto(base.decorations(i).type()), 1, false});
     if (preset) {
-        for (const auto& build : preset->builds())
-            setPosition(false, int(build.uid()),
-                        math::Vec2(float(cellFromServer(build.position().x())),
-                                   float(cellFromServer(build.position().y()))));
-        for (const auto& decoration : preset->decorations())
-            setPosition(true, int(decoration.uid()),
-                        math::Vec2(float(cellFromServer(decoration.position().x())),
-                                   float(cellFromServer(decoration.position().y()))));
+        const int builds = kept(preset->builds_size(), "preset buildings");
+        for (int i = 0; i < builds; ++i)
+            setPosition(false, int(preset->builds(i).uid()),
+                        math::Vec2(float(cellFromServer(preset->builds(i).position().x())),
+                                   float(cellFromServer(preset->builds(i).position().y()))));
+        const int placed = kept(preset->decorations_size(), "preset decorations");
+        for (int i = 0; i < placed; ++i)
+            setPosition(true, int(preset->decorations(i).uid()),
+                        math::Vec2(float(cellFromServer(preset->decorations(i).position().x())),
+                                   float(cellFromServer(preset->decorations(i).position().y()))));
     }
     mRecords = std::make_unique<game_logic::profile_data::StarBase>();
     *mRecords->mutable_builds() = base.builds();
-    *mRecords->mutable_decorations() = base.decorations();
+    for (int i = 0; i < decorations; ++i)
+        *mRecords->add_decorations() = base.decorations(i);
     markLoaded();
 }
 

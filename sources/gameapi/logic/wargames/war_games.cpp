@@ -192,7 +192,9 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
     mRewardsCount = 0;
     mReward.reset();
     if (state.has_player_reward()) {
-        mReward = std::make_unique<rw::PlayerReward>(state.player_reward());
+        mReward = std::make_unique<rw::PlayerReward>();
+        mReward->Swap(state.mutable_player_reward());
+        rewards::trimKeptRecord(mReward.get());
         for (const rw::RewardItem& item : mReward->items()) {
             if (mRewardsCount >= kMaxRewards) break;
             Reward line;

@@ -49,6 +49,8 @@ enum NotificationType : int32_t {
 constexpr uint32_t kMaxDailySlots = 4;
 // Event missions that are active at once, besides the complete ones.
 constexpr uint32_t kMaxActiveEventMissions = 3;
+// Event missions one load keeps, in the server's order: well above what an event's list shows.
+constexpr int kMaxEventMissions = 256;
 
 // Progress of a mission as the client shows it.
 struct MissionProgress {

@@ -29,6 +29,8 @@ constexpr int32_t RewardItemType_END = 13;
 constexpr int32_t RewardVisualizationType_END = 4;
 
 constexpr int kMaxLoadedItems = 11; // items of a player reward the reward model keeps
+// Steps of an event's reward track one load keeps, in order: well above what an event's track shows.
+constexpr int kMaxEventRewards = 256;
 constexpr int kNumModuleTiers = 3;
 constexpr int32_t kNoArtifactType = 22; // the artifact type count: no artifact
 constexpr int32_t kNoHeroType = 3;      // the hero type count: no hero

@@ -64,9 +64,7 @@ const std::set<std::string> kOpenEditorFields = {
     "star_base.builds.technology_levels",
     "star_base.builds.unit_levels",
     "star_base.builds.units",
-    "star_base.decorations",
-    "star_base_presets.builds",
-    "star_base_presets.decorations"};
+};
 // The module inventory's answers load the same lists as the profile's player modules.
 const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
 
@@ -394,7 +392,7 @@ class AnswerLoadsEditorModeTest : public AnswerLoadsModesTest {};
 
 // The event's missions and rewards are loaded in this mode only.
 TEST_F(AnswerLoadsOwnEventModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_OWN_EVENT, {"event_missions", "event_rewards"});
+    checkMode(pd::MODE_OWN_EVENT, {});
 }
 
 TEST_F(AnswerLoadsGuestModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {

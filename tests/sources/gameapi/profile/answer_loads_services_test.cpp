@@ -44,12 +44,6 @@ namespace pd = game_logic::profile_data;
 using gameAPI::StarBase;
 using test::AnswerLoad;
 
-// A reward the answer carries is kept whole, as the player-reward answers' load keeps it: its
-// lists are printed, not judged, until that load is bounded.
-const std::set<std::string> kOpenRewardFields = {"player_reward.items",
-                                                 "player_reward.chips_remove_event_info.chips"};
-const std::set<std::string> kOpenHistoryFields = {"duels.player_reward.items",
-                                                  "duels.player_reward.chips_remove_event_info.chips"};
 // The modules of an applied offer load as the profile's do, whose boxes and artifacts are open.
 const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
 
@@ -226,7 +220,7 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
     ASSERT_NE(base, nullptr);
     gameAPI::WarGames* games = base->getWarGames();
     EXPECT_GT(
-        check("game_logic.pvp_duel_tournament.TournamentPlayerStateInfo", kOpenRewardFields,
+        check("game_logic.pvp_duel_tournament.TournamentPlayerStateInfo", {},
               [&](const std::string& sample, const std::string& bytes) {
                   return measured<game_logic::pvp_duel_tournament::TournamentPlayerStateInfo>(
                       sample, bytes, [games] { games->requestCurrentState(); },
@@ -246,13 +240,13 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
     const auto duelHandler = [duel](GSProtocol::Response& r) {
         duel->onEvent(EVENT_GS_REQUEST_FINISHED, &r);
     };
-    EXPECT_GT(check("game_logic.pvp_duel.DuelStateInfo", kOpenRewardFields,
+    EXPECT_GT(check("game_logic.pvp_duel.DuelStateInfo", {},
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::pvp_duel::DuelStateInfo>(
                             sample, bytes, [duel] { duel->requestCurrentDuelState(); }, duelHandler);
                     }),
               0u);
-    EXPECT_GT(check("game_logic.pvp_duel.DuelHistory", kOpenHistoryFields,
+    EXPECT_GT(check("game_logic.pvp_duel.DuelHistory", {},
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::pvp_duel::DuelHistory>(
                             sample, bytes, [duel] { duel->requestDuelHistory(); }, duelHandler);

@@ -8,6 +8,7 @@
 #include "sources/gameapi/logic/duel/duel_lua.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
 #include "tests/sources/gameapi/logic/duel/duel_records.h"
+#include "tests/sources/gameapi/logic/playerrewards/kept_reward_cases.h"
 #include "tests/support/star_base_support.h"
 
 namespace duel_info_test {
@@ -244,6 +245,18 @@ TEST_F(DuelInfoTest, AFinishedDuelCountsOnceLocally) {
         info->requestCurrentDuelState();
         answer(kState, message.SerializeAsString());
         EXPECT_EQ(gHookCalls, c.missions);
+    }
+}
+
+// The reward kept for the claim holds the items the claim reads and the chips summed per tier.
+TEST_F(DuelInfoTest, TheKeptRewardHoldsWhatTheClaimReads) {
+    for (const test::kept_reward::Case& c : test::kept_reward::cases()) {
+        DuelState state;
+        pv::DuelStateInfo message =
+            duel(pv::DUEL_STATUS_FINISHED, {{"player", true, 3, 1}, {"rival", false, 2, 2}});
+        test::kept_reward::fill(message.mutable_player_reward(), c);
+        ASSERT_TRUE(state.load(&message)) << c.name;
+        test::kept_reward::check(state.getReward(), c);
     }
 }
 

@@ -287,6 +287,38 @@ TEST_F(MatchLogTest, MatchRecordFields) {
     EXPECT_EQ(takeAsserts().size(), 5u);
 }
 
+// Used heroes up to and one past their cap: the first ones are kept in order, the rest are
+// refused with one log line.
+TEST_F(MatchLogTest, UsedHeroesAreKeptUpToTheirCap) {
+    const int cap = int(MatchLog::kMaxUsedHeroes);
+    const struct {
+        const char* name;
+        int heroes, kept;
+        size_t lines;
+    } cases[] = {
+        {"at the cap", cap, cap, 0},
+        {"one past", cap + 1, cap, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pm::PVPMatch m = match("id", "me", "x", 1);
+        for (int i = 0; i < c.heroes; ++i) {
+            auto* hero = m.add_used_heroes();
+            hero->set_type(game_logic::heroes::HERO_TYPE_TANK);
+            hero->set_level(1);
+            hero->set_timestamp(uint32_t(i));
+        }
+        test::LogCapture logs;
+        MatchLog log;
+        ASSERT_TRUE(log.load(m));
+        ASSERT_EQ(log.getNumUsedHeroes(), c.kept);
+        EXPECT_EQ(log.getUsedHeroTimestamp(0), 0);
+        EXPECT_EQ(log.getUsedHeroTimestamp(c.kept - 1), c.kept - 1);
+        EXPECT_EQ(logs.countOf("used heroes beyond"), c.lines);
+        EXPECT_TRUE(takeAsserts().empty());
+    }
+}
+
 // Records that break a match: the log stays invalid.
 TEST_F(MatchLogTest, MalformedMatchesStayInvalid) {
     const struct {

@@ -4,6 +4,7 @@
 #include "proto/missions.pb.h"
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/missions/event_missions.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 namespace event_missions_test {
@@ -206,6 +207,45 @@ TEST_F(EventMissionsTest, TheRewardTrack) {
     EXPECT_EQ(track->getCurrentRewardIndex(), 2);
     EXPECT_EQ(track->getNumCollected(), 2);
     EXPECT_EQ(mBase->getCrystals(), 300);
+}
+
+// One list one past its cap keeps its first entries in order and logs one line for the rest.
+TEST_F(EventMissionsTest, ListsOnePastTheirCapKeepTheirFirstEntries) {
+    struct Case {
+        const char* name;
+        int cap;
+        std::function<void(ProfileBuilder&, int)> add; // the entry of one index
+        std::function<int()> count;
+        std::function<int(int)> value; // what the entry of an index carries
+        const char* line;
+    };
+    const Case cases[] = {
+        {"missions", ms::kMaxEventMissions,
+         [](ProfileBuilder& builder, int i) {
+             *builder.edit().add_event_missions() = record({5, 0, 10, uint32_t(i)});
+         },
+         [this] { return mBase->getEventMissions()->missionsCount(); },
+         [this](int i) { return mBase->getEventMissions()->getMissionReward(i); }, "event missions beyond"},
+        {"rewards", gameAPI::rewards::kMaxEventRewards,
+         [](ProfileBuilder& builder, int i) {
+             gr::EventReward* step = builder.edit().add_event_rewards();
+             *step->mutable_reward_item() = pr::rewardItem(gr::CRYSTALS, 150);
+             step->set_points(uint32_t(i));
+         },
+         [this] { return mBase->getEventRewards()->getNum(); },
+         [this](int i) { return mBase->getEventRewards()->getPoints(i); }, "event rewards beyond"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        event({}, {}, 0, 0, [&](ProfileBuilder& builder) {
+            for (int i = 0; i <= c.cap; ++i)
+                c.add(builder, i);
+        });
+        EXPECT_EQ(c.count(), c.cap) << c.name;
+        EXPECT_EQ(c.value(0), 0) << c.name;
+        EXPECT_EQ(c.value(c.cap - 1), c.cap - 1) << c.name;
+        EXPECT_EQ(log.countOf(c.line), 1u) << c.name;
+    }
 }
 
 } // namespace event_missions_test

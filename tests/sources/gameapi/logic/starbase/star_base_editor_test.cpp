@@ -2,6 +2,7 @@
 
 #include "native/math/random.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,55 @@ TEST_F(StarBaseEditorTest, GroupsAndPlacementsRefuseEntriesPastTheirCapacity) {
         math::Vec2 cell;
         ASSERT_TRUE(editor->findPosition(isDecor, kFirst + 1000, &cell));
         EXPECT_EQ(cell, math::Vec2(1000 % 84, 4));
+    }
+}
+
+// Decorations and preset placements one past the capacity: the first ones are kept, the rest
+// refused with one log line and no report per record.
+TEST_F(StarBaseEditorTest, DecorationsAndPresetsPastTheCapacityAreRefusedAtOnce) {
+    constexpr int kFirst = 10;
+    const int cap = int(StarBaseEditor::kCapacity);
+    struct Case {
+        const char* name;
+        void (*add)(pd::ProfileData& profile, uint32_t uid); // one record
+        int (*kept)(StarBase* base);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"decorations",
+         [](pd::ProfileData& profile, uint32_t uid) {
+             *profile.mutable_star_base()->add_decorations() =
+                 records::decoration(uid, game_logic::decorations::DecorationType(1));
+         },
+         [](StarBase* base) { return base->getEditor()->getCount(true); }, "decorations beyond"},
+        {"preset buildings",
+         [](pd::ProfileData& profile, uint32_t uid) {
+             game_logic::builds::BuildPreset* record = profile.mutable_star_base_presets(0)->add_builds();
+             record->set_uid(uid);
+             record->mutable_position()->set_x(0);
+             record->mutable_position()->set_y(0);
+         },
+         [](StarBase* base) { return base->getEditor()->getNumPositions(false); }, "preset buildings beyond"},
+        {"preset decorations",
+         [](pd::ProfileData& profile, uint32_t uid) {
+             *profile.mutable_star_base_presets(0)->add_decorations() =
+                 records::decoration(uid, game_logic::decorations::DecorationType(1));
+         },
+         [](StarBase* base) { return base->getEditor()->getNumPositions(true); },
+         "preset decorations beyond"},
+    };
+    for (const Case& c : cases) {
+        test::ProfileBuilder builder(pd::MODE_EDITOR);
+        builder.building(1, Building::btHeadquarters);
+        pd::ProfileData profile = builder.build();
+        profile.add_star_base_presets();
+        for (int i = 0; i <= cap; ++i)
+            c.add(profile, uint32_t(kFirst + i));
+        test::LogCapture log;
+        StarBase* base = make(profile);
+        EXPECT_EQ(takeAsserts(), Texts{}) << c.name;
+        EXPECT_EQ(c.kept(base), cap) << c.name;
+        EXPECT_EQ(log.countOf(c.line), 1u) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "sources/gameapi/logic/missions/missions.h"
 #include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
+#include "tests/sources/gameapi/logic/playerrewards/kept_reward_cases.h"
 
 #include <ctime>
 
@@ -198,6 +199,16 @@ TEST_F(WarGamesTest, PrizeLinesAndTheClaim) {
     EXPECT_EQ(games->getRewardsCount(), 0);
     games->requestClaimReward();
     EXPECT_EQ(gApplied, 1);
+}
+
+// The reward kept for the claim holds the items the claim reads and the chips summed per tier.
+TEST_F(WarGamesTest, TheKeptRewardHoldsWhatTheClaimReads) {
+    for (const test::kept_reward::Case& c : test::kept_reward::cases()) {
+        dt::TournamentPlayerStateInfo answer = tournament(dt::TOURNAMENT_FINISHED, {"me"});
+        test::kept_reward::fill(answer.mutable_player_reward(), c);
+        ASSERT_EQ(state(served(answer)), kState) << c.name;
+        test::kept_reward::check(games->getTournamentReward(), c);
+    }
 }
 
 TEST_F(WarGamesTest, SkippingTheCountdown) {
