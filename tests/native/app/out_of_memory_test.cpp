@@ -65,7 +65,9 @@ TEST_F(OutOfMemoryTest, FailuresOffTheMainThreadArriveAtTheNextUpdate) {
             expected.push_back(100 + i);
         EXPECT_EQ(gSizes, expected) << c.raised;
         EXPECT_EQ(log.contains("allocations failed off the main thread"), c.logged != nullptr) << c.raised;
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << c.raised;
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.raised;
+        }
         app::update(0.0f); // delivered once
         EXPECT_EQ(gSizes.size(), size_t(c.delivered)) << c.raised;
     }
