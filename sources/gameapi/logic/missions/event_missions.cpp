@@ -106,8 +106,16 @@ bool EventMissions::load(const game_logic::profile_data::ProfileData* profile) {
         mMissions.push_back(mission);
     }
     mNotifications.clear();
-    for (const game_logic::missions::EventMissionNotification& record :
-         profile->event_mission_notifications()) {
+    const int notifications =
+        std::min(profile->event_mission_notifications_size(), missions::kMaxEventMissionNotifications);
+    if (notifications < profile->event_mission_notifications_size())
+        KIV_LOG_WARNING("EventMissions::load(): %d event mission notifications beyond the first %d refused\n",
+                        profile->event_mission_notifications_size() - notifications,
+                        missions::kMaxEventMissionNotifications);
+    mNotifications.reserve(size_t(notifications));
+    for (int i = 0; i < notifications; ++i) {
+        const game_logic::missions::EventMissionNotification& record =
+            profile->event_mission_notifications(i);
         EventMissionNotification notification;
         notification.type = int(record.type()) - 1;
         notification.missionId = rewards::clampCount(record.mission_id());

@@ -51,6 +51,8 @@ constexpr uint32_t kMaxDailySlots = 4;
 constexpr uint32_t kMaxActiveEventMissions = 3;
 // Event missions one load keeps, in the server's order: well above what an event's list shows.
 constexpr int kMaxEventMissions = 256;
+// Notifications one load keeps: a "new" and a "done" for each mission kept.
+constexpr int kMaxEventMissionNotifications = 2 * kMaxEventMissions;
 
 // Progress of a mission as the client shows it.
 struct MissionProgress {

@@ -234,6 +234,15 @@ TEST_F(EventMissionsTest, ListsOnePastTheirCapKeepTheirFirstEntries) {
          },
          [this] { return mBase->getEventRewards()->getNum(); },
          [this](int i) { return mBase->getEventRewards()->getPoints(i); }, "event rewards beyond"},
+        {"notifications", ms::kMaxEventMissionNotifications,
+         [](ProfileBuilder& builder, int i) {
+             auto* notification = builder.edit().add_event_mission_notifications();
+             notification->set_type(gm::EVENT_MISSION_NOTIFICATION_TYPE_DONE);
+             notification->set_mission_id(uint32_t(i));
+         },
+         [this] { return mBase->getEventMissions()->notificationsCount(); },
+         [this](int i) { return mBase->getEventMissions()->getNotificationMissionId(i); },
+         "event mission notifications beyond"},
     };
     for (const Case& c : cases) {
         test::LogCapture log;
