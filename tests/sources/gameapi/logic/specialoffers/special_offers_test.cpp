@@ -730,7 +730,8 @@ protected:
 
 // The payment's handler buys the same offer again or drops it: the offer is paid for and applied
 // once, and a payment for an offer the handler dropped comes back. A buildings offer finishes its
-// upgrade before it pays: the handler's purchase finds nothing left to finish.
+// upgrade before it pays: the handler's purchase finds nothing left to finish, and an offer the
+// handler drops is still applied for the level it gave.
 TEST_F(BuildingsOfferTest, AnOfferThePaymentsHandlerBuysOrDropsIsPaidForOnlyWhenApplied) {
     static SpecialOffers* slot;
     static bool armed;
@@ -756,6 +757,7 @@ TEST_F(BuildingsOfferTest, AnOfferThePaymentsHandlerBuysOrDropsIsPaidForOnlyWhen
         {"bought again", false, false, 100, 1},
         {"cancelled", false, true, 160, 0},
         {"a buildings offer bought again", true, false, 31, 1},
+        {"a buildings offer dropped", true, true, 31, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
