@@ -9,6 +9,7 @@
 #include "native/tools/simple_array.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +33,6 @@ struct Queue {
     float accumulated; // seconds gathered since the queue last ran
     bool paused;
     float speed;
-    float timeScale;
     float updateMs; // time spent running the queue in the current frame
     int cursor;     // index of the object being updated; removals before it move it back
     bool running;   // a pass is walking the objects
@@ -41,6 +41,9 @@ struct Queue {
 };
 
 Queue* gQueues[kNumQueues];
+// Each queue's time scale, 0 where there is no queue: set under the lock, read without it, so that
+// an object asking for its queue's scale every step takes no lock.
+std::atomic<float> gTimeScales[kNumQueues];
 task::CriticalSection* gVaryLock = nullptr;
 constinit SimpleArray<VaryHandler*, kMaxHandlers> gHandlers;
 
@@ -96,6 +99,8 @@ void init() {
     if (!gVaryLock) gVaryLock = task::createCriticalSection();
     for (Queue*& queue : gQueues)
         queue = nullptr;
+    for (std::atomic<float>& scale : gTimeScales)
+        scale.store(0.0f, std::memory_order_relaxed);
 }
 
 void shutdown() {
@@ -137,9 +142,9 @@ bool createQueue(int index, const QueueInfo& info) {
     queue->name[sizeof(queue->name) - 1] = 0;
     queue->objects = objects;
     queue->speed = 1.0f;
-    queue->timeScale = 1.0f;
     queue->cursor = -1;
     gQueues[index] = queue;
+    gTimeScales[index].store(1.0f, std::memory_order_relaxed);
     return true;
 }
 
@@ -168,6 +173,7 @@ void destroyQueue(int index) {
     clearQueue(index);
     if (gQueues[index] != queue) return; // an object's destroy already did it
     gQueues[index] = nullptr;
+    gTimeScales[index].store(0.0f, std::memory_order_relaxed);
     if (queue->running || queue->clearing)
         queue->destroyPending = true; // the pass or the clear walking it frees it
     else
@@ -276,7 +282,7 @@ void update(float dt) {
             int64_t start = kiv_time::getPerformanceCounter();
             float step = queue->maxStep > queue->accumulated ? queue->accumulated : queue->maxStep;
             if ((double)passes[i] > 0.001) {
-                float scaled = step * queue->timeScale;
+                float scaled = step * gTimeScales[i].load(std::memory_order_relaxed);
                 if (passes[i] < 1.0f) scaled *= passes[i]; // a fractional last pass
                 if (!runPass(queue, scaled)) continue;
                 passes[i] -= 1.0f;
@@ -318,13 +324,11 @@ float getSpeed(int index) {
 
 void setTimeScale(int index, float scale) {
     task::ScopedLock lock(gVaryLock);
-    if (Queue* queue = findQueue(index)) queue->timeScale = scale;
+    if (findQueue(index)) gTimeScales[index].store(scale, std::memory_order_relaxed);
 }
 
 float getTimeScale(int index) {
-    task::ScopedLock lock(gVaryLock);
-    Queue* queue = findQueue(index);
-    return queue ? queue->timeScale : 0.0f;
+    return index >= 0 && index < kNumQueues ? gTimeScales[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
 int getCapacity(int index) {

@@ -463,6 +463,33 @@ TEST_F(VaryTest, PropertiesOfAMissingQueueAreZero) {
     EXPECT_FLOAT_EQ(vary::getTimeScale(kQueue), 1.0f);
 }
 
+// The time scale follows its queue's life: a destroyed queue's scale is 0 and a queue made again in
+// its place starts at 1, not at the scale of the one before.
+TEST_F(VaryTest, TheTimeScaleFollowsItsQueue) {
+    vary::setTimeScale(kQueue, 3.0f);
+    vary::destroyQueue(kQueue);
+    vary::setTimeScale(kQueue, 2.0f);
+    struct Case {
+        const char* what;
+        int index;
+        float scale;
+    };
+    const Case cases[] = {
+        {"destroyed queue", kQueue, 0.0f},
+        {"index below the table", -1, 0.0f},
+        {"index past the table", vary::kNumQueues, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vary::getTimeScale(c.index), c.scale) << c.what;
+    ASSERT_TRUE(vary::createQueue(kQueue, info(8, 0.01f, 0.25f)));
+    EXPECT_EQ(vary::getTimeScale(kQueue), 1.0f);
+    vary::setTimeScale(kQueue, 2.0f);
+    addAll({&a});
+    vary::update(0.1f);
+    ASSERT_EQ(gSteps.size(), 1u);
+    EXPECT_FLOAT_EQ(gSteps[0], 0.2f);
+}
+
 // Handlers.
 int gHandlerCalls[40];
 float gHandlerDt;

@@ -25,7 +25,7 @@ int clampToInt(int64_t value) {
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
         if (!KIV_REPORT(mAdditionalDrones.canAdd())) break; // one report for all beyond the cap
-        mAdditionalDrones.add({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
+        addAdditional({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();
 }
@@ -54,7 +54,7 @@ void Drones::addAdditionalDrone(int64_t endTimestamp, int uid) {
         uid = newUID;
     else
         KIV_REPORT(newUID == uid);
-    if (KIV_REPORT(mAdditionalDrones.canAdd())) mAdditionalDrones.add({endTimestamp, uid, -1});
+    if (KIV_REPORT(mAdditionalDrones.canAdd())) addAdditional({endTimestamp, uid, -1});
     if (GameAPIEventHandler* handler = eventHandler()) handler->onSpawnAdditionalDron(uid);
 }
 
@@ -150,11 +150,9 @@ void Drones::releaseDrone(Process* process, bool mustExist) {
     notifyChanged();
 }
 
-bool Drones::canRetire() const {
-    if (mAdditionalDrones.empty()) return false;
-    if (!mAdditionalDronesToRemove.empty()) return true;
-    return std::any_of(mAdditionalDrones.begin(), mAdditionalDrones.end(),
-                       [](const DroneInfo& drone) { return drone.endTimestamp != -2; });
+void Drones::addAdditional(const DroneInfo& drone) {
+    mAdditionalDrones.add(drone);
+    mTimedAdditionalDrones += drone.endTimestamp != -2;
 }
 
 bool Drones::updateAdditionalDrones() {
@@ -185,6 +183,7 @@ bool Drones::updateAdditionalDrones(int64_t now) {
         }
         if (KIV_REPORT(mExpiredDrones.canAdd())) mExpiredDrones.add(drone);
         mAdditionalDrones.remove(i, false);
+        mTimedAdditionalDrones -= drone.endTimestamp != -2;
         retired = true;
     }
     if (retired) notifyChanged();

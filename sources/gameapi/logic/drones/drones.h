@@ -64,7 +64,10 @@ public:
     bool updateAdditionalDrones();
     bool updateAdditionalDrones(int64_t serverNow);
     // False when an update can retire none: no additional drone ends and none is queued to go.
-    bool canRetire() const;
+    bool canRetire() const {
+        return !mAdditionalDrones.empty() &&
+               (mTimedAdditionalDrones > 0 || !mAdditionalDronesToRemove.empty());
+    }
     bool update() { return updateAdditionalDrones(); }
     bool update(int64_t serverNow) { return updateAdditionalDrones(serverNow); }
     void queueAdditionalDroneRemoval(int uid) { mAdditionalDronesToRemove.push_back(uid); }
@@ -73,12 +76,14 @@ public:
 
 private:
     DroneInfo* findDrone(int uid);
+    void addAdditional(const DroneInfo& drone); // the caller checked there is room
     GameAPIEventHandler* eventHandler() const;
 
     SimpleArray<DroneInfo, kMaxDrones> mDrones;
     SimpleArray<DroneInfo, kMaxAdditionalDrones> mAdditionalDrones;
     SimpleArray<DroneInfo, kMaxDrones> mExpiredDrones;
     std::vector<int> mAdditionalDronesToRemove;
+    int mTimedAdditionalDrones = 0; // the additional drones with an end
     StarBase* mStarBase;
 };
 

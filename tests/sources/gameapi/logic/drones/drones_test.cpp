@@ -301,6 +301,33 @@ TEST_F(DronesTest, EndTimesKeepTheServersWholeRange) {
     }
 }
 
+// The base's tick retires every drone with an end once it passes, whether it came with the profile
+// or later, also after another one retired; permanent ones stay.
+TEST_F(DronesTest, TheStarBaseUpdateRetiresEachDroneWithAnEnd) {
+    makeBase({{60, kServerNow + 2}, {61, -2}});
+    Drones* drones = mBase->getDrones();
+    drones->addAdditionalDrone(kServerNow + 4, -1); // takes uid 101
+    const struct {
+        const char* what;
+        double advance;
+        std::vector<int> left;
+    } steps[] = {
+        {"none ended", 1, {60, 61, 101}},
+        {"the profile's drone ended", 2, {101, 61}},
+        {"the added drone ended", 2, {61}},
+        {"only the permanent one is left", 1e6, {61}},
+    };
+    for (const auto& s : steps) {
+        advanceSeconds(s.advance);
+        mBase->update(0.0f);
+        EXPECT_EQ(additionalUids(), s.left) << s.what;
+    }
+    drones->addAdditionalDrone(GSProtocol::getServerTimeCurrent() + 1, -1); // uid 102
+    advanceSeconds(2);
+    mBase->update(0.0f);
+    EXPECT_EQ(additionalUids(), std::vector<int>{61}) << "a drone added after the others retired";
+}
+
 TEST_F(DronesTest, TheStarBaseUpdateRetiresPermanentDronesOnlyWhenQueued) {
     makeBase({{61, -2}, {62, -2}});
     advanceSeconds(1e6);
