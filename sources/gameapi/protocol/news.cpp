@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/platform.h"
@@ -257,13 +258,14 @@ bool load(const void* data, uint32_t size) {
     }
     clearAll();
     const bool doubleResolution = TextureLoader::use2xTextures();
-    if (answer.news_size() > kMaxNews)
-        KIV_LOG_WARNING("News: %d of %d items are refused\n", answer.news_size() - kMaxNews,
-                        answer.news_size());
-    if (answer.private_messages_size() > kMaxPrivateMessages)
-        KIV_LOG_WARNING("News: %d of %d private messages are refused\n",
-                        answer.private_messages_size() - kMaxPrivateMessages, answer.private_messages_size());
-    for (int index = 0; index < answer.news_size() && index < kMaxNews; ++index) {
+    const int newsKept = keptRecords(answer.news_size(), kMaxNews, [&](int rest) {
+        KIV_LOG_WARNING("News: %d of %d items are refused\n", rest, answer.news_size());
+    });
+    const int messagesKept = keptRecords(answer.private_messages_size(), kMaxPrivateMessages, [&](int rest) {
+        KIV_LOG_WARNING("News: %d of %d private messages are refused\n", rest,
+                        answer.private_messages_size());
+    });
+    for (int index = 0; index < newsKept; ++index) {
         const game_logic::news::News& news = answer.news(index);
         auto* item = new NewsItem();
         item->id = news.news_id();
@@ -291,7 +293,7 @@ bool load(const void* data, uint32_t size) {
         gNews.push_back(item);
         if (item->pictureName.empty()) startPicture(item);
     }
-    for (int index = 0; index < answer.private_messages_size() && index < kMaxPrivateMessages; ++index) {
+    for (int index = 0; index < messagesKept; ++index) {
         const game_logic::news::PrivateMessage& message = answer.private_messages(index);
         auto* held = new PrivateMessage();
         held->id = message.message_id();

@@ -3,6 +3,7 @@
 #include "native/common/account_new.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
@@ -95,11 +96,12 @@ void applyList(const game_logic::news::GdprList& list) {
     const int shown = int(list.showed_timestamp());
     const std::string uid = account_new::getAccountId().c_str();
     gAgreements.clear();
-    for (const game_logic::news::Gdpr& gdpr : list.gdprs()) {
-        if (gAgreements.size() == kMaxAgreements) {
-            KIV_LOG_WARNING("Agreements past %zu in one list are refused\n", kMaxAgreements);
+    for (int i = 0; i < list.gdprs_size(); ++i) {
+        if (!readsRecord(i, list.gdprs_size(), int(gAgreements.size()), int(kMaxAgreements), [](int) {
+                KIV_LOG_WARNING("Agreements past %zu in one list are refused\n", kMaxAgreements);
+            }))
             break;
-        }
+        const game_logic::news::Gdpr& gdpr = list.gdprs(i);
         gameAPI::GdprKind kind;
         if (!gameAPI::gdprKindFromWire(int32_t(gdpr.agreement_type()), &kind)) {
             KIV_LOG_WARNING("Agreement %u of unknown type %d is skipped\n", gdpr.gdpr_id(),

@@ -3,6 +3,7 @@
 #include "native/common/config.h"
 #include "native/common/game_center.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -65,11 +66,11 @@ bool Achievements::load(const game_logic::profile_data::ProfileData* profile) {
     mInfos.reserve(size_t(std::min(profile->achievements_size(), kMaxAchievements)));
     const plist::Elem config = achievementsConfig();
     for (int i = 0; i < profile->achievements_size(); ++i) {
-        if (int(mInfos.size()) >= kMaxAchievements) {
-            KIV_LOG_WARNING("load(): %d achievements kept, %d further records passed over.\n",
-                            kMaxAchievements, profile->achievements_size() - i);
+        if (!readsRecord(i, profile->achievements_size(), int(mInfos.size()), kMaxAchievements, [](int rest) {
+                KIV_LOG_WARNING("load(): %d achievements kept, %d further records passed over.\n",
+                                kMaxAchievements, rest);
+            }))
             break;
-        }
         const auto& record = profile->achievements(i);
         if (!config.getElement(record.name().c_str()).isValid()) continue;
         // The key goes back to the server by name: one the client cannot hold whole is left out.

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "proto/modules.pb.h"
@@ -49,11 +50,11 @@ bool ArtifactList::load(const game_logic::modules::PlayerModules& modules) {
     int64_t highest =
         modules.has_artifacts_last_uid() ? int64_t(modules.artifacts_last_uid()) : Artifact::getUIDCounter();
     for (int i = 0; i < modules.artifacts_size(); ++i) {
-        if (int(mArtifacts.size()) >= kMaxArtifacts) {
-            KIV_LOG_WARNING("The artifact list keeps %d artifacts: %d further records are passed over\n",
-                            kMaxArtifacts, modules.artifacts_size() - i);
+        if (!readsRecord(i, modules.artifacts_size(), int(mArtifacts.size()), kMaxArtifacts, [](int rest) {
+                KIV_LOG_WARNING("The artifact list keeps %d artifacts: %d further records are passed over\n",
+                                kMaxArtifacts, rest);
+            }))
             break;
-        }
         const auto& record = modules.artifacts(i);
         auto* artifact = new Artifact();
         if (!artifact->load(record)) {

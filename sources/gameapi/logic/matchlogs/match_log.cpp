@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -114,10 +115,10 @@ bool MatchLog::load(const pm::PVPMatch& match) {
         if (!KIV_REPORT_MSG(mUsedTechs.size() < kMaxGroups, "canAdd()")) break;
         mUsedTechs.push_back(info);
     }
-    const int heroRecords = int(std::min<size_t>(size_t(match.used_heroes_size()), kMaxUsedHeroes));
-    if (heroRecords < match.used_heroes_size())
-        KIV_LOG_WARNING("MatchLog::load(): %d used heroes beyond the first %zu refused\n",
-                        match.used_heroes_size() - heroRecords, kMaxUsedHeroes);
+    const int heroRecords = keptRecords(match.used_heroes_size(), int(kMaxUsedHeroes), [](int rest) {
+        KIV_LOG_WARNING("MatchLog::load(): %d used heroes beyond the first %zu refused\n", rest,
+                        kMaxUsedHeroes);
+    });
     for (int i = 0; i < heroRecords; ++i) {
         const auto& hero = match.used_heroes(i);
         const HeroesInfo info = {Hero::typeFromProto(hero.type()), clampInt(hero.level()),

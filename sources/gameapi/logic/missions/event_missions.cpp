@@ -2,6 +2,7 @@
 
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/missions.pb.h"
 #include "proto/profile_data.pb.h"
@@ -89,10 +90,11 @@ bool EventMissions::load(const game_logic::profile_data::ProfileData* profile) {
     mPoints = mStarBase->getPlayerInfo()->getEventPoints();
     mSavedPoints = mStarBase->getPlayerInfo()->getRemainingEventPoints();
     mMissions.clear();
-    const int records = std::min(profile->event_missions_size(), missions::kMaxEventMissions);
-    if (records < profile->event_missions_size())
-        KIV_LOG_WARNING("EventMissions::load(): %d event missions beyond the first %d refused\n",
-                        profile->event_missions_size() - records, missions::kMaxEventMissions);
+    const int records =
+        keptRecords(profile->event_missions_size(), missions::kMaxEventMissions, [](int rest) {
+            KIV_LOG_WARNING("EventMissions::load(): %d event missions beyond the first %d refused\n", rest,
+                            missions::kMaxEventMissions);
+        });
     mMissions.reserve(size_t(records));
     int open = 0;
     for (int i = 0; i < records; ++i) {
@@ -106,12 +108,12 @@ bool EventMissions::load(const game_logic::profile_data::ProfileData* profile) {
         mMissions.push_back(mission);
     }
     mNotifications.clear();
-    const int notifications =
-        std::min(profile->event_mission_notifications_size(), missions::kMaxEventMissionNotifications);
-    if (notifications < profile->event_mission_notifications_size())
-        KIV_LOG_WARNING("EventMissions::load(): %d event mission notifications beyond the first %d refused\n",
-                        profile->event_mission_notifications_size() - notifications,
-                        missions::kMaxEventMissionNotifications);
+    const int notifications = keptRecords(
+        profile->event_mission_notifications_size(), missions::kMaxEventMissionNotifications, [](int rest) {
+            KIV_LOG_WARNING(
+                "EventMissions::load(): %d event mission notifications beyond the first %d refused\n", rest,
+                missions::kMaxEventMissionNotifications);
+        });
     mNotifications.reserve(size_t(notifications));
     for (int i = 0; i < notifications; ++i) {
         const game_logic::missions::EventMissionNotification& record =

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/tools/simple_string.h"
@@ -93,11 +94,13 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
     }
     placeHeroModules();
     for (int i = 0; i < info->locked_boxes_size(); ++i) {
-        if (int(mLockedBoxes.size()) >= kMaxLockedBoxes) {
-            KIV_LOG_WARNING("The inventory keeps %d locked boxes: %d further records are passed over\n",
-                            kMaxLockedBoxes, info->locked_boxes_size() - i);
+        if (!readsRecord(i, info->locked_boxes_size(), int(mLockedBoxes.size()), kMaxLockedBoxes,
+                         [](int rest) {
+                             KIV_LOG_WARNING(
+                                 "The inventory keeps %d locked boxes: %d further records are passed over\n",
+                                 kMaxLockedBoxes, rest);
+                         }))
             break;
-        }
         const game_logic::modules::LockedBox& record = info->locked_boxes(i);
         LockedBox* box = new LockedBox();
         const bool loadRes = box->load(&record);

@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/playerrewards/event_rewards.h"
 
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "proto/profile_data.pb.h"
@@ -18,10 +19,10 @@ EventRewards::~EventRewards() {
 bool EventRewards::load(const game_logic::profile_data::ProfileData* profile) {
     if (!KIV_REPORT_MSG(profile && mStarBase, "data && mStarBase")) return false;
     mRewards.clear();
-    const int records = std::min(profile->event_rewards_size(), rewards::kMaxEventRewards);
-    if (records < profile->event_rewards_size())
-        KIV_LOG_WARNING("EventRewards::load(): %d event rewards beyond the first %d refused\n",
-                        profile->event_rewards_size() - records, rewards::kMaxEventRewards);
+    const int records = keptRecords(profile->event_rewards_size(), rewards::kMaxEventRewards, [](int rest) {
+        KIV_LOG_WARNING("EventRewards::load(): %d event rewards beyond the first %d refused\n", rest,
+                        rewards::kMaxEventRewards);
+    });
     mRewards.reserve(size_t(records));
     for (int i = 0; i < records; ++i) {
         const game_logic::rewards::EventReward& record = profile->event_rewards(i);

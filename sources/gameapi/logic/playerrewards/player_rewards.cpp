@@ -1,5 +1,6 @@
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
@@ -29,13 +30,13 @@ void PlayerRewards::load(const game_logic::profile_data::ProfileData* profile) {
     if (!profile) return;
     mNewRewards.clear();
     const std::vector<int> order = rewards::newRewardOrder(profile->player_rewards());
-    const int count = profile->player_rewards_size();
-    if (count > kMaxNewRewards)
+    const int kept = keptRecords(profile->player_rewards_size(), kMaxNewRewards, [](int rest) {
         KIV_LOG_WARNING("load(): %d new rewards kept, %d further records passed over.\n", kMaxNewRewards,
-                        count - kMaxNewRewards);
-    mNewRewards.reserve(size_t(std::min(count, kMaxNewRewards)));
+                        rest);
+    });
+    mNewRewards.reserve(size_t(kept));
     for (int index : order) {
-        if (index >= kMaxNewRewards) continue; // the answer's first records are the ones kept
+        if (index >= kept) continue; // the answer's first records are the ones kept
         mNewRewards.emplace_back();
         mNewRewards.back().load(profile->player_rewards(index));
     }

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/plist/element.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -228,21 +229,23 @@ void onEvent(uint8_t eventId, void* data) {
                 s.board.requests.clear();
                 s.board.countries.clear();
                 s.board.countries.reserve(16);
-                for (const std::string& code : message.countries()) {
+                for (int i = 0; i < message.countries_size(); ++i) {
+                    const std::string& code = message.countries(i);
                     if (code.empty()) continue;
-                    if (s.board.countries.size() == kMaxBoardCountries) {
-                        KIV_LOG_WARNING("Recruiting board: countries past %zu are refused\n",
-                                        kMaxBoardCountries);
+                    if (!readsRecord(i, message.countries_size(), int(s.board.countries.size()),
+                                     int(kMaxBoardCountries), [](int) {
+                                         KIV_LOG_WARNING("Recruiting board: countries past %zu are refused\n",
+                                                         kMaxBoardCountries);
+                                     }))
                         break;
-                    }
                     s.board.countries.emplace_back().assignTruncated(code.c_str());
                 }
                 s.board.requests.reserve(kMaxBoardRequests);
-                if (size_t(message.requests_size()) > kMaxBoardRequests)
-                    KIV_LOG_WARNING("Recruiting board: %zu of %d requests are refused\n",
-                                    size_t(message.requests_size()) - kMaxBoardRequests,
+                const int kept = keptRecords(message.requests_size(), int(kMaxBoardRequests), [&](int rest) {
+                    KIV_LOG_WARNING("Recruiting board: %d of %d requests are refused\n", rest,
                                     message.requests_size());
-                for (int i = 0; i < message.requests_size() && size_t(i) < kMaxBoardRequests; ++i)
+                });
+                for (int i = 0; i < kept; ++i)
                     s.board.requests.emplace_back().load(message.requests(i));
             } else {
                 KIV_LOG_INFO(

@@ -3,6 +3,7 @@
 
 #include "native/common/content.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
 #include "proto/profile_data.pb.h"
@@ -33,11 +34,11 @@ static_assert(StarBase::kMaxGarbages == profile::kMaxGarbage, "one cap of garbag
 // Keeps the first StarBase::kMaxBuildings records of a base's list, with one log line.
 template <class Record>
 void keepFirstBuilds(google::protobuf::RepeatedPtrField<Record>* builds, const char* where) {
-    const int count = builds->size();
-    if (count <= StarBase::kMaxBuildings) return;
-    KIV_LOG_WARNING("The %s holds %d buildings at most: %d records beyond are passed over\n", where,
-                    StarBase::kMaxBuildings, count - StarBase::kMaxBuildings);
-    builds->DeleteSubrange(StarBase::kMaxBuildings, count - StarBase::kMaxBuildings);
+    const int kept = keptRecords(builds->size(), StarBase::kMaxBuildings, [&](int rest) {
+        KIV_LOG_WARNING("The %s holds %d buildings at most: %d records beyond are passed over\n", where,
+                        StarBase::kMaxBuildings, rest);
+    });
+    if (kept < builds->size()) builds->DeleteSubrange(kept, builds->size() - kept);
 }
 
 constexpr int kDeviceCountryParam = 8;

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
@@ -72,11 +73,11 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
         const auto& record =
             attackMode ? profile->attack_mode_data().tutorial_data() : profile->tutorial_data();
         for (int i = 0; i < record.infos_size(); ++i) {
-            if (int(mThemes.size()) >= kMaxThemes) {
-                KIV_LOG_WARNING("load(): the tutorial keeps %d themes, %d further records passed over.\n",
-                                kMaxThemes, record.infos_size() - i);
+            if (!readsRecord(i, record.infos_size(), int(mThemes.size()), kMaxThemes, [](int rest) {
+                    KIV_LOG_WARNING("load(): the tutorial keeps %d themes, %d further records passed over.\n",
+                                    kMaxThemes, rest);
+                }))
                 break;
-            }
             const auto& descriptor = record.infos(i);
             // A theme goes back to the server under its name: one the client cannot hold is left out.
             if (!isThemeNameHeld(descriptor.name())) {

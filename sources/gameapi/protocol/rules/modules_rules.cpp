@@ -1,6 +1,7 @@
 #include "sources/gameapi/protocol/rules/modules_rules.h"
 
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/modules.pb.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
@@ -206,15 +207,17 @@ bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLocked
     box.playerSee = record.player_see();
     box.requireUserAction = record.require_user_action();
     bool complete = true;
-    for (int wire : record.guarantee_tiers()) {
-        if (box.numGuaranteeTiers == kMaxGuaranteeTiers) {
-            KIV_LOG_ERROR("Locked box %u lists more than %u guarantee tiers; the rest are left out\n", box.id,
-                          kMaxGuaranteeTiers);
-            complete = false;
+    const int tiers = record.guarantee_tiers_size();
+    for (int i = 0; i < tiers; ++i) {
+        if (!readsRecord(i, tiers, int(box.numGuaranteeTiers), int(kMaxGuaranteeTiers), [&](int) {
+                KIV_LOG_ERROR("Locked box %u lists more than %u guarantee tiers; the rest are left out\n",
+                              box.id, kMaxGuaranteeTiers);
+                complete = false;
+            }))
             break;
-        }
         ModuleTier tier = numTiers;
-        if (tierFromWire(wire, &tier)) box.guaranteeTiers[box.numGuaranteeTiers++] = tier;
+        if (tierFromWire(record.guarantee_tiers(i), &tier))
+            box.guaranteeTiers[box.numGuaranteeTiers++] = tier;
     }
     *out = box;
     return complete;
@@ -250,25 +253,22 @@ bool matchRewardFromProto(const game_logic::modules::PVPMatchRewardModules& rewa
     modules->clear();
     boxes->clear();
     bool complete = true;
-    for (const game_logic::modules::Module& record : reward.modules()) {
-        if (modules->size() == kMatchLogModules) {
-            KIV_LOG_ERROR("Match reward holds more than %u modules; the rest are left out\n",
-                          kMatchLogModules);
-            complete = false;
-            break;
-        }
+    const int moduleRecords = keptRecords(reward.modules_size(), int(kMatchLogModules), [&](int) {
+        KIV_LOG_ERROR("Match reward holds more than %u modules; the rest are left out\n", kMatchLogModules);
+        complete = false;
+    });
+    for (int i = 0; i < moduleRecords; ++i) {
         modules->emplace_back();
-        moduleFromProto(record, &modules->back());
+        moduleFromProto(reward.modules(i), &modules->back());
     }
-    for (const game_logic::modules::LockedBox& record : reward.locked_boxes()) {
-        if (boxes->size() == kMatchLogLockedBoxes) {
-            KIV_LOG_ERROR("Match reward holds more than %u locked boxes; the rest are left out\n",
-                          kMatchLogLockedBoxes);
-            complete = false;
-            break;
-        }
+    const int boxRecords = keptRecords(reward.locked_boxes_size(), int(kMatchLogLockedBoxes), [&](int) {
+        KIV_LOG_ERROR("Match reward holds more than %u locked boxes; the rest are left out\n",
+                      kMatchLogLockedBoxes);
+        complete = false;
+    });
+    for (int i = 0; i < boxRecords; ++i) {
         boxes->emplace_back();
-        complete = lockedBoxFromProto(record, &boxes->back()) && complete;
+        complete = lockedBoxFromProto(reward.locked_boxes(i), &boxes->back()) && complete;
     }
     return complete;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/tools/simple_string.h"
 #include "proto/special_offers.pb.h"
@@ -203,11 +204,11 @@ std::string monetizerName(const wire::SpecialOfferMonetizer& offer) {
 std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount& offer, int32_t type) {
     std::vector<DiscountPurchase> purchases;
     if (type == SOT_CRYSTALS_DISCOUNT) {
-        const int count = std::min(offer.purchase_product_keys_size(), kMaxDiscountPurchases);
-        if (count < offer.purchase_product_keys_size())
-            KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
-                            offer.name().c_str(), offer.purchase_product_keys_size() - count,
-                            kMaxDiscountPurchases);
+        const int count =
+            keptRecords(offer.purchase_product_keys_size(), kMaxDiscountPurchases, [&](int rest) {
+                KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
+                                offer.name().c_str(), rest, kMaxDiscountPurchases);
+            });
         for (int i = 0; i < count; ++i) {
             DiscountPurchase purchase;
             purchase.productKey = offer.purchase_product_keys(i);
@@ -217,11 +218,10 @@ std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount
         return purchases;
     }
     if (type != SOT_CRYSTALS_DISCOUNT_V2) return purchases;
-    const int count = std::min(offer.purchase_product_keys_size(), kMaxDiscountPurchasesV2);
-    if (count < offer.purchase_product_keys_size())
+    const int count = keptRecords(offer.purchase_product_keys_size(), kMaxDiscountPurchasesV2, [&](int rest) {
         KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
-                        offer.name().c_str(), offer.purchase_product_keys_size() - count,
-                        kMaxDiscountPurchasesV2);
+                        offer.name().c_str(), rest, kMaxDiscountPurchasesV2);
+    });
     purchases.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         if (i >= offer.purchase_product_keys_to_crystals_size()) {

@@ -43,13 +43,6 @@ using gameAPI::SpecialOffers;
 using gameAPI::StarBase;
 using test::AnswerLoad;
 
-// Fields of the profile answer whose load still keeps every entry in every mode (printed, not
-// judged; see answer_loads_test.cpp).
-const std::set<std::string> kOpenProfileFields = {
-    "star_base.player_modules.locked_boxes", "star_base.player_modules.artifacts", "tutorial_data.infos",
-    "achievements", "player_rewards", "space_star_base.builds.heroes",
-    // the attacker's modules a replay loads, as the attack answer's
-    "attack_mode_data.player_modules.locked_boxes", "attack_mode_data.player_modules.artifacts"};
 const std::set<std::string> kOpenEditorFields = {
     "star_base.builds.heroes",
     "star_base.builds.heroes.clones",
@@ -65,8 +58,6 @@ const std::set<std::string> kOpenEditorFields = {
     "star_base.builds.unit_levels",
     "star_base.builds.units",
 };
-// The module inventory's answers load the same lists as the profile's player modules.
-const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -190,19 +181,14 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheInventoryAnswersKeepsTheLoad
         [&](auto& message) { message.MergeFrom(mOwn.star_base().player_modules()); });
     EXPECT_GT(checkModuleAnswer(
                   "game_logic.modules.PlayerModules", modules, &parses<game_logic::modules::PlayerModules>,
-                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->requestCurrentModules()); },
-                  kOpenModulesFields),
+                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->requestCurrentModules()); }),
               0u);
     const std::string purchase = answer<game_logic::modules::BuySupplyPackResponse>(
         [&](auto& message) { EXPECT_TRUE(message.mutable_player_modules()->ParseFromString(modules)); });
-    std::set<std::string> openPurchase;
-    for (const std::string& field : kOpenModulesFields)
-        openPurchase.insert("player_modules." + field);
     EXPECT_GT(checkModuleAnswer(
                   "game_logic.modules.BuySupplyPackResponse", purchase,
                   &parses<game_logic::modules::BuySupplyPackResponse>,
-                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->buyModule("module", 1, 0)); },
-                  openPurchase),
+                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->buyModule("module", 1, 0)); }),
               0u);
 }
 
@@ -366,7 +352,7 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
 // it. One suite a mode, the longest checks here, so that they run beside each other.
 class AnswerLoadsModesTest : public AnswerLoadsLogicTest {
 protected:
-    // modeOpen: the fields this mode alone still keeps whole, beside kOpenProfileFields.
+    // modeOpen: the fields this mode alone still keeps whole.
     void checkMode(pd::ModeType mode, const std::set<std::string>& modeOpen) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
@@ -376,10 +362,8 @@ protected:
             *profile.mutable_attack_mode_data() = mTarget.attack_mode_data();
             profile.mutable_replay_mode_data()->set_replay("log");
         }
-        std::set<std::string> open = kOpenProfileFields;
-        open.insert(modeOpen.begin(), modeOpen.end());
         EXPECT_GT(test::checkEveryRepeatedField(
-                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), open,
+                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), modeOpen,
                       [this](const std::string& bytes) { return profileAnswer(bytes); }),
                   100u);
     }

@@ -44,9 +44,6 @@ namespace pd = game_logic::profile_data;
 using gameAPI::StarBase;
 using test::AnswerLoad;
 
-// The modules of an applied offer load as the profile's do, whose boxes and artifacts are open.
-const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
-
 class OfferProvider : public gameAPI::Authorization::Provider {
 public:
     int getType() const override { return gameAPI::Authorization::GAME_CENTER; }
@@ -274,7 +271,7 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
               0u);
     // An offer is applied once: each load applies an offer of its own.
     OfferProvider provider;
-    EXPECT_GT(check("game_logic.modules.PlayerModules", kOpenModulesFields,
+    EXPECT_GT(check("game_logic.modules.PlayerModules", {},
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::modules::PlayerModules>(
                             sample, bytes, [] {},
