@@ -37,7 +37,8 @@ struct Queue {
     int cursor;     // index of the object being updated; removals before it move it back
     bool running;   // a pass is walking the objects
     bool clearing;
-    bool destroyPending; // destroyed while a pass or a clear walks it; that walk frees it
+    bool destroyPending;  // destroyed while a pass or a clear walks it; that walk frees it
+    VaryAdmitFunc admits; // null: every object
 };
 
 Queue* gQueues[kNumQueues];
@@ -184,11 +185,21 @@ bool hasQueue(int index) {
     return findQueue(index) != nullptr;
 }
 
+void setAdmission(int index, VaryAdmitFunc admits) {
+    task::ScopedLock lock(gVaryLock);
+    if (Queue* queue = findQueue(index)) queue->admits = admits;
+}
+
 bool add(Vary* object, int index) {
     task::ScopedLock lock(gVaryLock);
     Queue* queue = findQueue(index);
     if (!object || !queue) return false;
     if (object->_getQueue() >= 0) return true;
+    if (queue->admits && !queue->admits(object)) {
+        KIV_LOG_ERROR("Vary queue %d (%s) holds one kind of object: another is refused\n", index,
+                      queue->name);
+        return false;
+    }
     if (queue->numObjects >= queue->capacity) return false;
     queue->objects[queue->numObjects++] = object;
     Access::queue(object) = index;

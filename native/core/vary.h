@@ -27,6 +27,7 @@ private:
 };
 
 typedef void (*VaryHandlerFunc)(float dt);
+typedef bool (*VaryAdmitFunc)(const Vary* object);
 
 namespace vary {
 
@@ -59,9 +60,13 @@ bool createQueue(int index, const QueueInfo& info);
 void clearQueue(int index); // detaches and destroys every object of the queue
 void destroyQueue(int index);
 bool hasQueue(int index);
+// A queue of one kind: add refuses, with a log line, an object the function does not admit. Null
+// admits every object, as a new queue does.
+void setAdmission(int index, VaryAdmitFunc admits);
 
-// False for a null object or a missing or full queue; true without change when the object is
-// already in a queue (an object is never in two, and adding does not move it).
+// False for a null object, a missing or full queue, or an object the queue does not admit; true
+// without change when the object is already in a queue (an object is never in two, and adding
+// does not move it).
 bool add(Vary* object, int index);
 void remove(Vary* object);
 

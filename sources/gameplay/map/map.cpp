@@ -93,6 +93,10 @@ int platformSize() {
     return gameAPI::Building::getSizeByType(kBtSpacePlatform);
 }
 
+bool isMapObject(const Vary* item) {
+    return dynamic_cast<const GameLuaObject*>(item) != nullptr;
+}
+
 } // namespace
 
 State& state() {
@@ -106,6 +110,8 @@ void init() {
     s.teleports.clear();
     vary::QueueInfo info{kQueueCapacity, 0.01f, 0.25f, "GAME_LUA_OBJECTS_VARY_QUEUE"};
     vary::createQueue(kQueue, info);
+    // Scripts name queues too (a shaker, a template's sprites): the map's takes map objects only.
+    vary::setAdmission(kQueue, &isMapObject);
     gameAPI::StarBaseEditor::setMapQueries(&kEditorQueries);
     gameAPI::WallsHelper::getInstance()->setHost(getWallsHost());
     effects::setMapObjectCalls(&kEffectCalls);
@@ -180,7 +186,7 @@ Vary** getGameObjects(unsigned* count) {
 }
 
 GameLuaObject* toGameObject(Vary* item) {
-    return static_cast<GameLuaObject*>(item); // only map objects join the queue
+    return dynamic_cast<GameLuaObject*>(item);
 }
 
 void takeGameObjectHandles(std::vector<luaKiv::ObjectHandle>* handles) {

@@ -38,7 +38,8 @@ int getTileCount();
 
 // Map objects. createGameObject gives null when the object cannot be queued.
 GameLuaObject* createGameObject(const char* typeName);
-// The queue's own array, in queue order; each item is a map object (toGameObject).
+// The queue's own array, in queue order. The queue admits map objects only; toGameObject gives
+// null for any other item all the same.
 Vary** getGameObjects(unsigned* count);
 GameLuaObject* toGameObject(Vary* item);
 // The map objects not removed, as handles: a walk that calls scripts takes them first, as those

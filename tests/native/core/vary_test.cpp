@@ -578,6 +578,48 @@ TEST_F(VaryHandlerTest, HandlerMayRemoveItselfWhileCalled) {
     EXPECT_EQ(gHandlerCalls[7], 2);
 }
 
+// A queue of one kind refuses every other kind, a handler included, until the kind is lifted or
+// the queue is made again.
+TEST_F(VaryHandlerTest, AQueueOfOneKindRefusesEveryOtherKind) {
+    struct Plain : Vary {
+        bool update(float) override { return true; }
+        void destroy() override {}
+    } plain;
+    const VaryAdmitFunc onlyObj = [](const Vary* v) { return dynamic_cast<const Obj*>(v) != nullptr; };
+    const struct Case {
+        const char* name;
+        std::function<bool()> add;
+        bool admitted;
+    } cases[] = {
+        {"an object of its kind", [this] { return vary::add(&a, kQueue); }, true},
+        {"an object of another kind", [&plain] { return vary::add(&plain, kQueue); }, false},
+        {"a handler", [] { return vary::addVaryHandler(&handler<8>, kQueue); }, false},
+    };
+    const std::string refusal = "Vary queue 11 (TEST_QUEUE) holds one kind of object: another is refused";
+    test::AssertCapture asserts;
+    for (const Case& c : cases) {
+        vary::setAdmission(kQueue, onlyObj);
+        test::LogCapture log;
+        EXPECT_EQ(c.add(), c.admitted) << c.name;
+        EXPECT_EQ(vary::getNumObjects(kQueue), c.admitted ? 1 : 0) << c.name;
+        EXPECT_EQ(log.contains(refusal), !c.admitted) << c.name;
+        vary::update(0.02f);
+        EXPECT_EQ(gHandlerCalls[8], 0) << c.name;
+        vary::clearQueue(kQueue);
+        // Lifted, or the queue made again: every kind is taken, and the refused handler is not
+        // left in the handler list.
+        vary::setAdmission(kQueue, nullptr);
+        EXPECT_TRUE(c.add()) << c.name << ", lifted";
+        vary::clearQueue(kQueue);
+        vary::setAdmission(kQueue, onlyObj);
+        vary::destroyQueue(kQueue);
+        ASSERT_TRUE(vary::createQueue(kQueue, info(8, 0.01f, 0.25f)));
+        EXPECT_TRUE(c.add()) << c.name << ", a new queue";
+        vary::clearQueue(kQueue);
+    }
+    EXPECT_TRUE(asserts.expressions().empty());
+}
+
 TEST(VaryLifecycle, ShutdownDestroysEverythingAndInitStartsEmpty) {
     vary::init();
     ASSERT_TRUE(vary::createQueue(0, info(24, 0.01f, 0.05f, "ENGINE_VARY_APP_QUEUE")));

@@ -2,12 +2,18 @@
 
 #include "native/core/time.h"
 #include "native/core/vary.h"
+#include "native/game/gamesprite/gamesprite.h"
+#include "native/game/shaker/shaker.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
+#include "sources/gameplay/map/base_border.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "tests/sources/gameplay/camera/camera_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +39,8 @@ function LuaCreateGameObject(typeName, native)
     function o:canDrag() maybeRemove(self, "canDrag") return self.drag end
     function o:canEstablishHere() return self.establish end
     function o:isProxy() return self.proxy end
+    function o:isBuilding() return true end
+    function o:isHidden() return false end
     function o:singleTapped() note(self.name .. ":single") return self.single end
     function o:doubleTapped() note(self.name .. ":double") return self.double end
     function o:setSelected(on) note(self.name .. ":selected " .. tostring(on)) end
@@ -346,6 +354,101 @@ TEST_F(InputTest, TheEndOfTheMapForgetsTheSelectionBeforeAnyScriptHearsOfIt) {
     map::shutdown();
     EXPECT_EQ(journal(), "a:destroy, selected false");
     EXPECT_EQ(input_manager::getSelectedObject(), nullptr);
+}
+
+// The game sprites' queue and a picture for them, so scripts can make what they then try to put
+// into the map's queue.
+class ForeignQueueTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        ASSERT_TRUE(vary::createQueue(kEffectsQueue, vary::QueueInfo{64, 0.0f, 1.0f, "effects"}));
+        GameSprite::init(kEffectsQueue);
+        Texture* texture = Texture::create(Texture::tfRGBA8888, 8, 4, 0xFFFFFFFFu, "fx");
+        ASSERT_NE(Material::create(texture, "fx", nullptr), nullptr);
+    }
+    void TearDown() override {
+        starbase_border::destroy();
+        shaker::shutdown();
+        vary::clearQueue(kEffectsQueue);
+        GameSprite::shutdown();
+        InputTest::TearDown();
+    }
+    static constexpr int kEffectsQueue = 12;
+};
+
+// What a script names the map's queue for is refused there: the queue's users find the map
+// objects and nothing else.
+TEST_F(ForeignQueueTest, ScriptsPutNothingButMapObjectsIntoTheMapQueue) {
+    GameLuaObject* a = object("a", {20, 20});
+    GameLuaObject* b = object("b", {40, 40});
+    set(a, "inside", true);
+    const std::vector<const GameLuaObject*> onMap = {a, b};
+    const struct Case {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"the shaker's handler", "shaker_init(11)"},
+        {"a template's game sprite", R"(
+            local t = GameSpriteTemplate_create("foreign", 1)
+            t:addMaterial(Material:get("fx"))
+            t:setQueue(11)
+            assert(t:obtain() == nil, "a game sprite was made in the map's queue")
+            GameSpriteTemplate_remove(t))"},
+        {"a particle template's game sprite", R"(
+            local t = createGameSpriteTemplateForParticle("foreign", 1)
+            t:addMaterial(Material:get("fx"))
+            t:setQueue(11)
+            assert(t:obtain() == nil, "a game sprite was made in the map's queue")
+            GameSpriteTemplate_remove(t))"},
+    };
+    lua_State* L = luaKiv::getLuaState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        ASSERT_EQ(luaL_dostring(L, c.script), 0) << lua_tostring(L, -1);
+        EXPECT_TRUE(log.contains("Vary queue 11 (GAME_LUA_OBJECTS_VARY_QUEUE) holds one kind of object"));
+        vary::update(0.1f);
+        // The program's walks over the queue: the handles, the tap's pick and the base border.
+        std::vector<luaKiv::ObjectHandle> handles;
+        map::takeGameObjectHandles(&handles);
+        std::vector<const GameLuaObject*> live;
+        for (luaKiv::ObjectHandle h : handles)
+            live.push_back(map::liveObject(h));
+        EXPECT_EQ(live, onMap);
+        tap(screenOf({21, 21}));
+        EXPECT_EQ(journal(), "a:single, a:selected true");
+        EXPECT_EQ(input_manager::getSelectedObject(), a);
+        input_manager::selectObject(nullptr);
+        journal();
+        starbase_border::create(false);
+        starbase_border::recreate();
+        EXPECT_TRUE(starbase_border::isBaseCell({21, 21}));
+        EXPECT_TRUE(starbase_border::isBaseCell({41, 41}));
+        EXPECT_FALSE(starbase_border::isBaseCell({60, 60}));
+        starbase_border::destroy();
+        // The queue's items, counted and cast.
+        unsigned count = 0;
+        Vary** items = map::getGameObjects(&count);
+        std::vector<const GameLuaObject*> cast;
+        for (unsigned i = 0; items && i < count; ++i)
+            cast.push_back(map::toGameObject(items[i]));
+        EXPECT_EQ(cast, onMap);
+        shaker::shutdown();
+    }
+    EXPECT_TRUE(asserts().empty());
+}
+
+TEST_F(InputTest, AnItemOfAnotherKindIsNoMapObject) {
+    struct Foreign : Vary {
+        bool update(float) override { return true; }
+        void destroy() override {}
+    } foreign;
+    vary::VaryHandler handler(&shaker::update);
+    GameLuaObject* a = object("a", {20, 20});
+    EXPECT_EQ(map::toGameObject(&foreign), nullptr);
+    EXPECT_EQ(map::toGameObject(&handler), nullptr);
+    EXPECT_EQ(map::toGameObject(a), a);
 }
 
 } // namespace input_manager_test
