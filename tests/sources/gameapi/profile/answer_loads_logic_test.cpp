@@ -50,21 +50,6 @@ const std::set<std::string> kOpenProfileFields = {
     "achievements", "player_rewards", "space_star_base.builds.heroes",
     // the attacker's modules a replay loads, as the attack answer's
     "attack_mode_data.player_modules.locked_boxes", "attack_mode_data.player_modules.artifacts"};
-const std::set<std::string> kOpenEditorFields = {
-    "star_base.builds.heroes",
-    "star_base.builds.heroes.clones",
-    "star_base.builds.production_technology_tasks",
-    "star_base.builds.production_technology_tasks.spend_resources",
-    "star_base.builds.production_unit_tasks",
-    "star_base.builds.production_unit_tasks.spend_resources",
-    "star_base.builds.research_hero_processes",
-    "star_base.builds.resources",
-    "star_base.builds.star_ships",
-    "star_base.builds.technologies",
-    "star_base.builds.technology_levels",
-    "star_base.builds.unit_levels",
-    "star_base.builds.units",
-};
 // The module inventory's answers load the same lists as the profile's player modules.
 const std::set<std::string> kOpenModulesFields = {"locked_boxes", "artifacts"};
 
@@ -409,7 +394,7 @@ TEST_F(AnswerLoadsDeveloperModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTh
 
 // The editor keeps the records of the base it edits.
 TEST_F(AnswerLoadsEditorModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_EDITOR, kOpenEditorFields);
+    checkMode(pd::MODE_EDITOR, {});
 }
 
 } // namespace answer_loads_logic_test
