@@ -4,9 +4,16 @@
 #include "native/core/log.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/protocol/rules/heroes_rules.h"
+#include "sources/gameapi/protocol/rules/resources_rules.h"
+#include "sources/gameapi/protocol/rules/technology_rules.h"
+#include "sources/gameapi/protocol/rules/units_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gameAPI {
@@ -24,6 +31,102 @@ bool validGroup(int group) {
 }
 
 const EditorMapQueries* gMapQueries = nullptr;
+
+template <class Entry> using List = google::protobuf::RepeatedPtrField<Entry>;
+
+// Keeps the entries keep(entry, index) holds to, in their order, in a list of their size (a list
+// keeps the room of entries it deleted); returns how many were dropped.
+template <class Entry, class Keep> int keepWhere(List<Entry>* list, Keep keep) {
+    List<Entry> kept;
+    for (int i = 0; i < list->size(); ++i)
+        if (keep(list->Mutable(i), i)) kept.Add()->Swap(list->Mutable(i));
+    const int dropped = list->size() - kept.size();
+    list->Swap(&kept);
+    return dropped;
+}
+
+// Frees a list with its entries (clearing keeps them for reuse).
+template <class Entry> void dropAll(List<Entry>* list) {
+    List<Entry> none;
+    list->Swap(&none);
+}
+
+// The game's type of a wire type; -1 for none.
+template <class Type> int gameType(bool (*fromWire)(int32_t, Type*), int32_t wire) {
+    Type type{};
+    return fromWire(wire, &type) ? int(type) : -1;
+}
+
+// Keeps the last entry of each of the Types types typeOf gives (-1 for none): a building's load
+// lets a later entry of a type overwrite an earlier one.
+template <int Types, class Entry, class TypeOf> int keepLastOfEachType(List<Entry>* list, TypeOf typeOf) {
+    std::array<int, Types> last;
+    last.fill(-1);
+    for (int i = 0; i < list->size(); ++i) {
+        const int type = typeOf(list->Get(i));
+        if (type >= 0 && type < Types) last[size_t(type)] = i;
+    }
+    return keepWhere(list, [&](Entry* entry, int i) {
+        const int type = typeOf(*entry);
+        return type >= 0 && type < Types && last[size_t(type)] == i;
+    });
+}
+
+// The headquarters loads the heroes of loadable records (one per clone) up to the inventory's cap
+// of each type.
+int keepLoadedHeroes(List<game_logic::heroes::Hero>* records) {
+    std::array<int, heroes::numTypes> held{};
+    int clonesCut = 0;
+    const int recordsCut = keepWhere(records, [&](game_logic::heroes::Hero* record, int) {
+        heroes::HeroType type = heroes::numTypes;
+        if (!heroes::heroTypeFromWire(record->type(), &type)) return false;
+        const int room = HeroesInventory::kMaxLoadedHeroesPerType - held[size_t(type)];
+        if (room <= 0 || !Hero::loadable(*record)) return false;
+        if (record->clones_size() > room)
+            clonesCut += keepWhere(record->mutable_clones(), [room](auto*, int i) { return i < room; });
+        held[size_t(type)] += std::max(record->clones_size(), 1);
+        return true;
+    });
+    return recordsCut + clonesCut;
+}
+
+// The star port loads its ships in id order, 1 first, up to its cap.
+int keepLoadedShips(List<game_logic::builds::StarShip>* ships) {
+    if (ships->empty()) return 0;
+    const int maxLevel = StarPort::getInfo_shipMaxLevel();
+    int held = 0;
+    return keepWhere(ships, [&](game_logic::builds::StarShip* ship, int) {
+        const bool loads = held < StarPort::kMaxShips && ship->id() == uint32_t(held) + 1 &&
+                           int64_t(ship->level()) <= maxLevel;
+        if (loads) ++held;
+        return loads;
+    });
+}
+
+// Trims a building record to what the building's load reads in the editor: the lists it reads to
+// their caps, the ones only an own base reads (stores, queues, hero level-ups) dropped whole.
+// Returns the entries cut from the lists it reads.
+int keepLoaded(game_logic::builds::Build* record) {
+    dropAll(record->mutable_units());
+    dropAll(record->mutable_technologies());
+    dropAll(record->mutable_production_unit_tasks());
+    dropAll(record->mutable_production_technology_tasks());
+    dropAll(record->mutable_research_hero_processes());
+    int cut = keepLoadedHeroes(record->mutable_heroes());
+    cut += keepLoadedShips(record->mutable_star_ships());
+    cut +=
+        keepLastOfEachType<resources::numResourceTypes>(record->mutable_resources(), [](const auto& entry) {
+            return gameType(&resources::resourceTypeFromWire, entry.type());
+        });
+    cut += keepLastOfEachType<units::numUnitTypes>(record->mutable_unit_levels(), [](const auto& entry) {
+        return gameType(&units::unitTypeFromWire, entry.type());
+    });
+    cut +=
+        keepLastOfEachType<techs::numTechTypes>(record->mutable_technology_levels(), [](const auto& entry) {
+            return gameType(&techs::techTypeFromWire, entry.type());
+        });
+    return cut;
+}
 
 } // namespace
 
@@ -107,6 +210,13 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
     }
     mRecords = std::make_unique<game_logic::profile_data::StarBase>();
     *mRecords->mutable_builds() = base.builds();
+    int cut = 0;
+    for (auto& record : *mRecords->mutable_builds())
+        cut += keepLoaded(&record);
+    if (cut > 0)
+        KIV_LOG_WARNING("StarBaseEditor::init(): %d entries of building records beyond what their buildings "
+                        "load refused\n",
+                        cut);
     for (int i = 0; i < decorations; ++i)
         *mRecords->add_decorations() = base.decorations(i);
     markLoaded();

@@ -55,8 +55,9 @@ public:
     explicit StarBaseEditor(StarBase* starBase);
     ~StarBaseEditor();
 
-    // Fills the catalogue and the records from the base's records and the placements from the
-    // preset (none without one).
+    // Fills the catalogue and the records from the base's records (each building record's lists
+    // kept to what its building loads in the editor) and the placements from the preset (none
+    // without one).
     void init(const game_logic::profile_data::StarBase& base,
               const game_logic::profile_data::StarBasePreset* preset);
     // The cell of the first placement of the uid; false when it has none.

@@ -31,7 +31,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 
 namespace answer_loads_logic_test {
@@ -42,22 +41,6 @@ namespace so = game_logic::special_offers;
 using gameAPI::SpecialOffers;
 using gameAPI::StarBase;
 using test::AnswerLoad;
-
-const std::set<std::string> kOpenEditorFields = {
-    "star_base.builds.heroes",
-    "star_base.builds.heroes.clones",
-    "star_base.builds.production_technology_tasks",
-    "star_base.builds.production_technology_tasks.spend_resources",
-    "star_base.builds.production_unit_tasks",
-    "star_base.builds.production_unit_tasks.spend_resources",
-    "star_base.builds.research_hero_processes",
-    "star_base.builds.resources",
-    "star_base.builds.star_ships",
-    "star_base.builds.technologies",
-    "star_base.builds.technology_levels",
-    "star_base.builds.unit_levels",
-    "star_base.builds.units",
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -164,11 +147,10 @@ protected:
 
     size_t checkModuleAnswer(const std::string& type, const std::string& sample,
                              bool (*parsed)(const std::string&),
-                             const std::function<void(StarBase*)>& request,
-                             const std::set<std::string>& openFields = {}) {
-        return test::checkEveryRepeatedField(
-            mFields, type, sample, openFields,
-            [&](const std::string& bytes) { return moduleAnswer(parsed(bytes), request, bytes); });
+                             const std::function<void(StarBase*)>& request) {
+        return test::checkEveryRepeatedField(mFields, type, sample, {}, [&](const std::string& bytes) {
+            return moduleAnswer(parsed(bytes), request, bytes);
+        });
     }
 
     const test::AnswerFields mFields{KIV_ANSWER_FIELDS};
@@ -352,8 +334,7 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
 // it. One suite a mode, the longest checks here, so that they run beside each other.
 class AnswerLoadsModesTest : public AnswerLoadsLogicTest {
 protected:
-    // modeOpen: the fields this mode alone still keeps whole.
-    void checkMode(pd::ModeType mode, const std::set<std::string>& modeOpen) {
+    void checkMode(pd::ModeType mode) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
         if (mode == pd::MODE_GUEST)
@@ -363,7 +344,7 @@ protected:
             profile.mutable_replay_mode_data()->set_replay("log");
         }
         EXPECT_GT(test::checkEveryRepeatedField(
-                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), modeOpen,
+                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), {},
                       [this](const std::string& bytes) { return profileAnswer(bytes); }),
                   100u);
     }
@@ -376,24 +357,24 @@ class AnswerLoadsEditorModeTest : public AnswerLoadsModesTest {};
 
 // The event's missions and rewards are loaded in this mode only.
 TEST_F(AnswerLoadsOwnEventModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_OWN_EVENT, {});
+    checkMode(pd::MODE_OWN_EVENT);
 }
 
 TEST_F(AnswerLoadsGuestModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_GUEST, {});
+    checkMode(pd::MODE_GUEST);
 }
 
 TEST_F(AnswerLoadsReplayModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_REPLAY, {});
+    checkMode(pd::MODE_REPLAY);
 }
 
 TEST_F(AnswerLoadsDeveloperModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_DEVELOPER, {});
+    checkMode(pd::MODE_DEVELOPER);
 }
 
 // The editor keeps the records of the base it edits.
 TEST_F(AnswerLoadsEditorModeTest, EveryRepeatedFieldOfTheProfileAnswerKeepsTheLoadBounded) {
-    checkMode(pd::MODE_EDITOR, kOpenEditorFields);
+    checkMode(pd::MODE_EDITOR);
 }
 
 } // namespace answer_loads_logic_test

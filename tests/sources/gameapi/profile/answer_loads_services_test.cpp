@@ -34,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -165,13 +164,13 @@ protected:
 
     // Checks every repeated field of the type, the sample being a message with its required
     // fields set; load takes the sample and the bytes.
-    size_t check(const std::string& type, const std::set<std::string>& openFields,
+    size_t check(const std::string& type,
                  const std::function<AnswerLoad(const std::string&, const std::string&)>& load) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
         const std::string sample = fields.made(type);
         mBaseline = 0;
         const size_t paths = test::checkEveryRepeatedField(
-            fields, type, sample, openFields, [&](const std::string& bytes) { return load(sample, bytes); },
+            fields, type, sample, {}, [&](const std::string& bytes) { return load(sample, bytes); },
             [this] { takeAsserts(); });
         printf("%s: %zu repeated paths\n", type.c_str(), paths);
         return paths;
@@ -182,13 +181,13 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheServiceAnswersKeepsTheLoa
     const auto byCall = [](bool (*load)(const void*, uint32_t)) {
         return [load](const std::string& bytes) { return load(bytes.data(), uint32_t(bytes.size())); };
     };
-    EXPECT_GT(check("game_logic.news.GdprList", {},
+    EXPECT_GT(check("game_logic.news.GdprList",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measuredCall<game_logic::news::GdprList>(sample, bytes,
                                                                         byCall(&gdpr::loadList));
                     }),
               0u);
-    EXPECT_GT(check("game_logic.news.NewsServiceResponse", {},
+    EXPECT_GT(check("game_logic.news.NewsServiceResponse",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measuredCall<game_logic::news::NewsServiceResponse>(
                             sample, bytes, byCall(&gameAPI::news::load));
@@ -198,14 +197,14 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheServiceAnswersKeepsTheLoa
     const auto recruitingHandler = [](GSProtocol::Response& response) {
         rc::onEvent(EVENT_GS_REQUEST_FINISHED, &response);
     };
-    EXPECT_GT(check("game_logic.recruiting.RecruitingBoard", {},
+    EXPECT_GT(check("game_logic.recruiting.RecruitingBoard",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::recruiting::RecruitingBoard>(
                             sample, bytes, [] { rc::getRecruitingBoardState("", 0, rc::None, 0, "", 0); },
                             recruitingHandler);
                     }),
               0u);
-    check("game_logic.recruiting.RecruitingRequest", {},
+    check("game_logic.recruiting.RecruitingRequest",
           [&](const std::string& sample, const std::string& bytes) {
               return measured<game_logic::recruiting::RecruitingRequest>(
                   sample, bytes, [] { rc::getPlayerRecruitingRequest(); }, recruitingHandler);
@@ -217,7 +216,7 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
     ASSERT_NE(base, nullptr);
     gameAPI::WarGames* games = base->getWarGames();
     EXPECT_GT(
-        check("game_logic.pvp_duel_tournament.TournamentPlayerStateInfo", {},
+        check("game_logic.pvp_duel_tournament.TournamentPlayerStateInfo",
               [&](const std::string& sample, const std::string& bytes) {
                   return measured<game_logic::pvp_duel_tournament::TournamentPlayerStateInfo>(
                       sample, bytes, [games] { games->requestCurrentState(); },
@@ -226,7 +225,7 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
         0u);
     gameAPI::CorporateWars* wars = base->getCorporateWars();
     EXPECT_GT(
-        check("game_logic.corporation_war.CorporationWarState", {},
+        check("game_logic.corporation_war.CorporationWarState",
               [&](const std::string& sample, const std::string& bytes) {
                   return measured<game_logic::corporation_war::CorporationWarState>(
                       sample, bytes, [wars] { wars->requestWarStatus(); },
@@ -237,20 +236,20 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
     const auto duelHandler = [duel](GSProtocol::Response& r) {
         duel->onEvent(EVENT_GS_REQUEST_FINISHED, &r);
     };
-    EXPECT_GT(check("game_logic.pvp_duel.DuelStateInfo", {},
+    EXPECT_GT(check("game_logic.pvp_duel.DuelStateInfo",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::pvp_duel::DuelStateInfo>(
                             sample, bytes, [duel] { duel->requestCurrentDuelState(); }, duelHandler);
                     }),
               0u);
-    EXPECT_GT(check("game_logic.pvp_duel.DuelHistory", {},
+    EXPECT_GT(check("game_logic.pvp_duel.DuelHistory",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::pvp_duel::DuelHistory>(
                             sample, bytes, [duel] { duel->requestDuelHistory(); }, duelHandler);
                     }),
               0u);
     // A list loads its answer once: each load has a list of its own, the base's current one.
-    EXPECT_GT(check("game_logic.pvp_match.PVPMatchLog", {},
+    EXPECT_GT(check("game_logic.pvp_match.PVPMatchLog",
                     [&](const std::string&, const std::string& bytes) {
                         AnswerLoad load;
                         {
@@ -271,7 +270,7 @@ TEST_F(AnswerLoadsServicesTest, EveryRepeatedFieldOfTheModeAnswersKeepsTheLoadBo
               0u);
     // An offer is applied once: each load applies an offer of its own.
     OfferProvider provider;
-    EXPECT_GT(check("game_logic.modules.PlayerModules", {},
+    EXPECT_GT(check("game_logic.modules.PlayerModules",
                     [&](const std::string& sample, const std::string& bytes) {
                         return measured<game_logic::modules::PlayerModules>(
                             sample, bytes, [] {},

@@ -1,7 +1,14 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 #include "native/math/random.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
+#include "sources/gameapi/protocol/rules/resources_rules.h"
+#include "sources/gameapi/protocol/rules/technology_rules.h"
+#include "sources/gameapi/protocol/rules/units_rules.h"
+#include "tests/sources/gameapi/logic/buildings/star_port_kinds.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
@@ -212,6 +219,118 @@ TEST_F(StarBaseEditorTest, DecorationsAndPresetsPastTheCapacityAreRefusedAtOnce)
         EXPECT_EQ(c.kept(base), cap) << c.name;
         EXPECT_EQ(log.countOf(c.line), 1u) << c.name;
     }
+}
+
+// "type:value" of each entry of a list, in its order.
+template <class List, class Value> std::string typeValues(const List& list, Value value) {
+    std::string text;
+    for (const auto& entry : list)
+        text += (text.empty() ? "" : " ") + std::to_string(int(entry.type())) + ":" +
+                std::to_string(value(entry));
+    return text;
+}
+
+// A building record's lists at their building's cap are kept whole; one entry past it, the editor
+// keeps what the building's load keeps (a later entry of a type in place of the earlier one) and
+// logs one line.
+TEST_F(StarBaseEditorTest, ARecordsListsAreKeptToWhatItsBuildingLoads) {
+    test::fillHeroesConfig(install(config::getIndexByName("heroes")));
+    test::installStarPortKinds();
+    using Record = game_logic::builds::Build;
+    struct Case {
+        const char* name;
+        int kind;
+        int cap;
+        void (*add)(Record& record, int i); // entry i
+        std::string (*kept)(const Record& record);
+        const char* atCap;
+        const char* pastCap;
+    };
+    const Case cases[] = {
+        {"heroes", Building::btHeadquarters, gameAPI::HeroesInventory::kMaxLoadedHeroesPerType,
+         [](Record& record, int) {
+             auto* hero = record.add_heroes();
+             hero->set_type(game_logic::heroes::HERO_TYPE_TANK);
+             hero->set_level(1);
+             hero->set_grade(1);
+         },
+         [](const Record& record) { return std::to_string(record.heroes_size()); }, "256", "256"},
+        {"hero clones", Building::btHeadquarters, gameAPI::HeroesInventory::kMaxLoadedHeroesPerType,
+         [](Record& record, int i) {
+             if (record.heroes_size() == 0) {
+                 auto* hero = record.add_heroes();
+                 hero->set_type(game_logic::heroes::HERO_TYPE_HEALER);
+                 hero->set_level(2);
+                 hero->set_grade(1);
+             }
+             record.mutable_heroes(0)->add_clones()->set_clone_uid(uint32_t(i + 1));
+         },
+         [](const Record& record) { return std::to_string(record.heroes(0).clones_size()); }, "256", "256"},
+        {"star ships", Building::btStarPort, gameAPI::StarPort::kMaxShips,
+         [](Record& record, int i) {
+             auto* ship = record.add_star_ships();
+             ship->set_id(uint32_t(i + 1));
+             ship->set_level(uint32_t(i % 4));
+         },
+         [](const Record& record) {
+             std::string ids;
+             for (const auto& ship : record.star_ships())
+                 ids += (ids.empty() ? "" : " ") + std::to_string(ship.id());
+             return ids;
+         },
+         "1 2 3 4", "1 2 3 4"},
+        {"resources", Building::btHeadquarters, gameAPI::resources::numResourceTypes,
+         [](Record& record, int i) {
+             auto* entry = record.add_resources();
+             entry->set_type(
+                 game_logic::resources::ResourcesType(gameAPI::resources::resourceTypeToWire(i % 3)));
+             entry->set_count(uint32_t(i));
+         },
+         [](const Record& record) {
+             return typeValues(record.resources(), [](const auto& entry) { return int(entry.count()); });
+         },
+         "1:0 2:1 4:2", "2:1 4:2 1:3"},
+        {"unit levels", Building::btAcademy, gameAPI::units::numUnitTypes,
+         [](Record& record, int i) {
+             auto* entry = record.add_unit_levels();
+             entry->set_group(game_logic::units::UNIT_GROUP_1);
+             entry->set_type(game_logic::units::UnitType(gameAPI::units::unitTypeToWire(i % 10)));
+             entry->set_level(uint32_t(i));
+         },
+         [](const Record& record) {
+             return typeValues(record.unit_levels(), [](const auto& entry) { return int(entry.level()); });
+         },
+         "1:0 2:1 3:2 4:3 5:4 6:5 7:6 8:7 9:8 10:9", "2:1 3:2 4:3 5:4 6:5 7:6 8:7 9:8 10:9 1:10"},
+        {"technology levels", Building::btTechCenter, gameAPI::techs::numTechTypes,
+         [](Record& record, int i) {
+             auto* entry = record.add_technology_levels();
+             entry->set_group(game_logic::technology::TECHNOLOGY_GROUP_1);
+             entry->set_type(game_logic::technology::TechnologyType(gameAPI::techs::techTypeToWire(i % 10)));
+             entry->set_level(uint32_t(i));
+         },
+         [](const Record& record) {
+             return typeValues(record.technology_levels(),
+                               [](const auto& entry) { return int(entry.level()); });
+         },
+         "1:0 2:1 3:2 4:3 5:4 6:5 7:6 8:7 9:8 10:9", "2:1 3:2 4:3 5:4 6:5 7:6 8:7 9:8 10:9 1:10"},
+    };
+    for (const Case& c : cases)
+        for (int past : {0, 1}) {
+            const std::string row = std::string(c.name) + (past ? " past the cap" : " at the cap");
+            test::ProfileBuilder builder(pd::MODE_EDITOR);
+            builder.building(1, c.kind);
+            pd::ProfileData profile = builder.build();
+            profile.add_star_base_presets(); // nothing placed
+            for (int i = 0; i < c.cap + past; ++i)
+                c.add(*profile.mutable_star_base()->mutable_builds(0), i);
+            test::LogCapture log;
+            StarBase* base = make(profile);
+            EXPECT_EQ(takeAsserts(), Texts{}) << row;
+            const Record* kept = base->getEditor()->getBuild(0);
+            ASSERT_NE(kept, nullptr) << row;
+            EXPECT_EQ(c.kept(*kept), past ? c.pastCap : c.atCap) << row;
+            EXPECT_EQ(log.countOf("entries of building records beyond"), size_t(past)) << row;
+        }
 }
 
 TEST_F(StarBaseEditorTest, ThePresetPlacesOnlyItsObjects) {
