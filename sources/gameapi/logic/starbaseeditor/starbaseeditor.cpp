@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -187,10 +188,10 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
     }
     // Each kind holds at most kCapacity records and placements: what lies beyond is refused at once.
     const auto kept = [](int count, const char* what) {
-        if (count > int(kCapacity))
-            KIV_LOG_WARNING("StarBaseEditor::init(): %d %s beyond the first %u refused\n",
-                            count - int(kCapacity), what, kCapacity);
-        return std::min(count, int(kCapacity));
+        return keptRecords(count, int(kCapacity), [what](int passedOver) {
+            KIV_LOG_WARNING("StarBaseEditor::init(): %d %s beyond the first %u refused\n", passedOver, what,
+                            kCapacity);
+        });
     };
     const int decorations = kept(base.decorations_size(), "decorations");
     for (int i = 0; i < decorations; ++i)
