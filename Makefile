@@ -30,7 +30,10 @@ run: deps build/release/CMakeCache.txt
 # Most tests wait on servers, workers and windows rather than compute, so at least eight run at
 # once even on a machine with fewer cores.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && echo $$n || echo 8)
-CTEST := xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
+# Xvfb resets itself when its last client disconnects and drops a client that connects meanwhile,
+# which then cannot open the display or dies of SIGPIPE: a window test starting as another ends.
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+CTEST := $(XVFB) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Every suite runs even when an earlier one fails; the target fails when any did.
 # The failed tests of every suite are listed again at the end, with the end of their output.
@@ -58,7 +61,7 @@ bench: deps build/release/CMakeCache.txt
 		./bench/$$b || failed="$$failed $$b"; \
 	done; \
 	for b in kiv_sprite_bench kiv_ui_bench; do \
-		xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/$$b || failed="$$failed $$b"; \
+		$(XVFB) ./bench/$$b || failed="$$failed $$b"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "benchmarks that missed a target:$$failed"; exit 1; fi
 
