@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -100,6 +101,39 @@ TEST_F(KivCurlTest, ReusedHandleHasNoHeadersBodyOrProgressLeft) {
     // A GET of /upload is not routed (404): proves the handle no longer posts.
     EXPECT_EQ(get(again, server().url("/bytes/10"), &body), CURLE_OK);
     EXPECT_EQ(body, test::HttpsServer::pattern(10));
+    kiv_curl::freeHandle(again);
+}
+
+// Transfers run on several workers at once: none may change the process's SIGPIPE disposition
+// under the others, not even on a handle whose last borrower let libcurl do it.
+TEST_F(KivCurlTest, ATransferLeavesTheSigpipeDispositionAlone) {
+    struct OwnHandler {
+        struct sigaction own = {}, before = {};
+        OwnHandler() {
+            own.sa_handler = +[](int) {};
+            sigemptyset(&own.sa_mask);
+            sigaction(SIGPIPE, &own, &before);
+        }
+        ~OwnHandler() { sigaction(SIGPIPE, &before, nullptr); }
+    } handler;
+    CURL* h = kiv_curl::obtainHandle();
+    ASSERT_TRUE(h);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 0L);
+    kiv_curl::freeHandle(h);
+    CURL* again = kiv_curl::obtainHandle();
+    ASSERT_EQ(again, h);
+    void (*during)(int) = nullptr; // the disposition the write callback sees
+    curl_easy_setopt(again, CURLOPT_URL, server().url("/bytes/10").c_str());
+    curl_easy_setopt(
+        again, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void* out) -> size_t {
+            struct sigaction now = {};
+            sigaction(SIGPIPE, nullptr, &now);
+            *static_cast<void (**)(int)>(out) = now.sa_handler;
+            return size * count;
+        });
+    curl_easy_setopt(again, CURLOPT_WRITEDATA, &during);
+    EXPECT_EQ(curl_easy_perform(again), CURLE_OK);
+    EXPECT_EQ(during, handler.own.sa_handler);
     kiv_curl::freeHandle(again);
 }
 

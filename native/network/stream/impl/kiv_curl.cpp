@@ -60,6 +60,10 @@ const NeutralOption kNeutral[] = {
     {CURLOPT_TIMEOUT, NeutralOption::kLong, 0},
     {CURLOPT_CONNECTTIMEOUT, NeutralOption::kLong, 0},
     {CURLOPT_PRIVATE, NeutralOption::kPointer, 0},
+    // libcurl leaves SIGPIPE alone (its sends use MSG_NOSIGNAL). Otherwise every transfer ignores
+    // and restores it again and again, nine system calls a small POST, and transfers on several
+    // workers restore each other's saved disposition.
+    {CURLOPT_NOSIGNAL, NeutralOption::kLong, 1},
     // Verification stays on: every transfer checks the server's certificate and host name.
     {CURLOPT_SSL_VERIFYPEER, NeutralOption::kLong, 1},
     {CURLOPT_SSL_VERIFYHOST, NeutralOption::kLong, 2},
