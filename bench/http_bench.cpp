@@ -1,8 +1,8 @@
 // A 200 MB loopback HTTPS download: our file transport (worker task, per-frame hand-over to the
 // listener, which writes a file) against plain libcurl writing the same file from its callback.
-// And 200 sequential small POSTs over one kept-alive loopback connection: our request transport
-// (pooled handle, worker task per request, hand-over through the task-finished event) against
-// plain libcurl easy calls on one handle.
+// And rounds of 200 sequential small POSTs over one kept-alive loopback connection, ours and
+// libcurl's in turn: our request transport (pooled handle, worker task per request, hand-over
+// through the task-finished event) against plain libcurl easy calls on one handle.
 #include "native/core/event.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -118,42 +120,52 @@ public:
     }
 };
 
-void ourPosts(benchmark::State& state) {
-    PostCounter counter;
-    NetworkAPI* api = NetworkAPI::create(0, &counter);
-    counter.api = api;
-    GSProtocol::Queue queue = {};
-    queue.timeout = 10;
-    DataBuffer body;
-    DataBuffer response;
-    body.reallocBuffer(sizeof(kPostBody), false);
-    memcpy(body.data, kPostBody, sizeof(kPostBody) - 1);
-    body.size = sizeof(kPostBody) - 1;
-    GSProtocol::Request request;
-    request.queue = &queue;
-    request.url.assignTruncated(server().url("/post/echo").c_str());
-    request.bodyBuffer = &body;
-    request.responseBuffer = &response;
-    for (auto _ : state) {
+// Our transport: one request after another, each answered before the next starts.
+class OurPoster {
+public:
+    OurPoster() {
+        mApi = NetworkAPI::create(0, &mCounter);
+        mCounter.api = mApi;
+        mQueue.timeout = 10;
+        mBody.reallocBuffer(sizeof(kPostBody), false);
+        memcpy(mBody.data, kPostBody, sizeof(kPostBody) - 1);
+        mBody.size = sizeof(kPostBody) - 1;
+        mRequest.queue = &mQueue;
+        mRequest.url.assignTruncated(server().url("/post/echo").c_str());
+        mRequest.bodyBuffer = &mBody;
+        mRequest.responseBuffer = &mResponse;
+    }
+    ~OurPoster() {
+        NetworkAPI::destroyAPI(mApi);
+        mBody.freeMemory();
+        mResponse.freeMemory();
+    }
+    OurPoster(const OurPoster&) = delete;
+    OurPoster& operator=(const OurPoster&) = delete;
+
+    // kNumPosts requests; false when one could not start or failed.
+    bool round() {
         for (int i = 0; i < kNumPosts; ++i) {
-            counter.finished = false;
-            if (!api->createRequest(&request)) {
-                state.SkipWithError("could not start");
-                break;
-            }
-            while (!counter.finished) { // frames without sleeping: the transport's own latency
+            mCounter.finished = false;
+            if (!mApi->createRequest(&mRequest)) return false;
+            while (!mCounter.finished) { // frames without sleeping: the transport's own latency
                 task::update(0.0f);
-                api->update(0.0f);
+                mApi->update(0.0f);
                 std::this_thread::yield();
             }
-            if (!counter.ok) state.SkipWithError("post failed");
+            if (!mCounter.ok) return false;
         }
+        return true;
     }
-    NetworkAPI::destroyAPI(api);
-    body.freeMemory();
-    response.freeMemory();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
-}
+
+private:
+    PostCounter mCounter;
+    NetworkAPI* mApi = nullptr;
+    GSProtocol::Queue mQueue = {};
+    DataBuffer mBody;
+    DataBuffer mResponse;
+    GSProtocol::Request mRequest;
+};
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -163,52 +175,98 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 // Plain libcurl on one handle, sending the same request as our transport (its user agent
 // included: the server reads every header line); onThread runs each call on a thread of its own,
 // to show what a thread start per request would cost.
-void postWithCurl(benchmark::State& state, bool onThread) {
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/octet-stream");
-    headers = curl_slist_append(headers, "Expect:");
-    const std::string url = server().url("/post/echo");
-    std::string answer;
-    for (auto _ : state) {
+class CurlPoster {
+public:
+    explicit CurlPoster(bool onThread) : mOnThread(onThread) {
+        mCurl = curl_easy_init();
+        mHeaders = curl_slist_append(nullptr, "Content-Type:application/octet-stream");
+        mHeaders = curl_slist_append(mHeaders, "Expect:");
+    }
+    ~CurlPoster() {
+        curl_slist_free_all(mHeaders);
+        curl_easy_cleanup(mCurl);
+    }
+    CurlPoster(const CurlPoster&) = delete;
+    CurlPoster& operator=(const CurlPoster&) = delete;
+
+    bool round() {
         for (int i = 0; i < kNumPosts; ++i) {
-            answer.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAINFO, server().caFile().c_str());
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kPostBody);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(sizeof(kPostBody) - 1));
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, "kiv");
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+            mAnswer.clear();
+            curl_easy_setopt(mCurl, CURLOPT_URL, mUrl.c_str());
+            curl_easy_setopt(mCurl, CURLOPT_CAINFO, server().caFile().c_str());
+            curl_easy_setopt(mCurl, CURLOPT_POST, 1L);
+            curl_easy_setopt(mCurl, CURLOPT_POSTFIELDS, kPostBody);
+            curl_easy_setopt(mCurl, CURLOPT_POSTFIELDSIZE, long(sizeof(kPostBody) - 1));
+            curl_easy_setopt(mCurl, CURLOPT_HTTPHEADER, mHeaders);
+            curl_easy_setopt(mCurl, CURLOPT_USERAGENT, "kiv");
+            curl_easy_setopt(mCurl, CURLOPT_WRITEFUNCTION, &collect);
+            curl_easy_setopt(mCurl, CURLOPT_WRITEDATA, &mAnswer);
             CURLcode res = CURLE_OK;
-            if (onThread) {
-                std::thread worker([&] { res = curl_easy_perform(curl); });
+            if (mOnThread) {
+                std::thread worker([&] { res = curl_easy_perform(mCurl); });
                 worker.join();
             } else {
-                res = curl_easy_perform(curl);
+                res = curl_easy_perform(mCurl);
             }
-            if (res != CURLE_OK || answer.size() != sizeof(kPostBody) - 1) state.SkipWithError("post failed");
+            if (res != CURLE_OK || mAnswer.size() != sizeof(kPostBody) - 1) return false;
+        }
+        return true;
+    }
+
+private:
+    const bool mOnThread;
+    CURL* mCurl = nullptr;
+    curl_slist* mHeaders = nullptr;
+    const std::string mUrl = server().url("/post/echo");
+    std::string mAnswer;
+};
+
+// Ours and libcurl's take turns round by round, each timed apart and in both orders, so that
+// both meet the same placement of their threads and the same load; the counters give the ratio.
+void postsInTurn(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    OurPoster ours;
+    CurlPoster curl(false);
+    Clock::duration ourTime{}, curlTime{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        bool ok = oursFirst ? ours.round() : curl.round();
+        const Clock::time_point middle = Clock::now();
+        ok = (oursFirst ? curl.round() : ours.round()) && ok;
+        const Clock::time_point end = Clock::now();
+        (oursFirst ? ourTime : curlTime) += middle - start;
+        (oursFirst ? curlTime : ourTime) += end - middle;
+        oursFirst = !oursFirst;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!ok) {
+            state.SkipWithError("post failed");
+            break;
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
-}
-
-void curlPosts(benchmark::State& state) {
-    postWithCurl(state, false);
+    const double n = double(state.iterations());
+    const double ourMs = std::chrono::duration<double, std::milli>(ourTime).count() / n;
+    const double curlMs = std::chrono::duration<double, std::milli>(curlTime).count() / n;
+    state.counters["ours_ms"] = ourMs;
+    state.counters["curl_ms"] = curlMs;
+    state.counters["ours_over_curl"] = curlMs > 0 ? ourMs / curlMs : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kNumPosts);
 }
 
 void curlThreadPosts(benchmark::State& state) {
-    postWithCurl(state, true);
+    CurlPoster curl(true);
+    for (auto _ : state)
+        if (!curl.round()) {
+            state.SkipWithError("post failed");
+            break;
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNumPosts);
 }
 
-// Each pass runs ours and libcurl's one after the other. A pass of POSTs lasts a few hundred
-// milliseconds, so one stolen time slice moves its ratio by a few percent at most.
+// A pass of POSTs lasts a few hundred milliseconds, so one stolen time slice moves its ratio by a
+// few percent at most.
 constexpr int kPostRounds = 10;
-BENCHMARK(ourPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
-BENCHMARK(curlPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
+BENCHMARK(postsInTurn)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseManualTime();
 BENCHMARK(curlThreadPosts)->Unit(benchmark::kMillisecond)->Iterations(kPostRounds)->UseRealTime();
 BENCHMARK(ourDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -231,12 +289,17 @@ int main(int argc, char** argv) {
     bench::RecordingReporter reporter;
     bench::runPasses(reporter, 5);
     const bool posts = bench::checkAtMost("200 kept-alive POSTs, ours over libcurl",
-                                          bench::pairedRatios(reporter, "ourPosts", "curlPosts"), 1.2);
+                                          reporter.counterSamples("postsInTurn", "ours_over_curl"), 1.2);
     const bool download =
         bench::checkAtMost("200 MB download, ours over libcurl",
                            bench::pairedRatios(reporter, "ourDownload", "curlDownload"), 1.1);
-    const bench::Spread thread =
-        bench::spreadOf(bench::pairedRatios(reporter, "ourPosts", "curlThreadPosts"));
+    // Ours per round against a thread started per call, paired within each pass.
+    const bench::Samples ourMs = reporter.counterSamples("postsInTurn", "ours_ms");
+    const bench::Samples threadSeconds = reporter.secondsSamples("curlThreadPosts");
+    bench::Samples threadRatios;
+    for (size_t i = 0; i < std::min(ourMs.size(), threadSeconds.size()); ++i)
+        if (threadSeconds[i] > 0) threadRatios.push_back(ourMs[i] / 1000.0 / threadSeconds[i]);
+    const bench::Spread thread = bench::spreadOf(threadRatios);
     if (thread.count)
         printf("200 kept-alive POSTs, ours over libcurl with a thread per call: median %.3f, spread "
                "%.3f..%.3f\n",
