@@ -19,8 +19,34 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace kiv_window {
 namespace {
+
+// Mesa's drivers keep what their one-time start allocates (on some processors the layout of the
+// caches) in their own globals, and go with the last context. Leak checking then finds blocks
+// nothing points to, in a module it cannot name: sanitizer builds keep a loaded driver to the end.
+void keepGLDriversLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 constexpr const char* kTitle = "Varnholt";
 
@@ -198,6 +224,7 @@ bool createWindow(const char* title, SDL_Surface* icon, int width, int height, i
         creationError("Can't Create A GL Rendering Context.");
         return false;
     }
+    keepGLDriversLoaded();
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     gLoaderContext = SDL_GL_CreateContext(gWindow);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
