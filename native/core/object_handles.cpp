@@ -1,6 +1,5 @@
 #include "native/core/object_handles.h"
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +17,6 @@ std::mutex gMutex;
 // Slot 0 stays unused so that a zeroed handle never resolves.
 std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0});
 std::vector<uint32_t> gFreeSlots;
-std::atomic<uint64_t> gDetachCount{0};
 
 // Object to slot, open addressing with linear probing: attaching allocates nothing once the table
 // has grown, which matters when a base attaches each of its hundreds of buildings.
@@ -120,7 +118,7 @@ void detachObject(void* object) {
     HandleSlot& slot = gTable[index];
     slot.object = nullptr;
     ++slot.generation;
-    gDetachCount.fetch_add(1, std::memory_order_release);
+    __atomic_fetch_add(&objectHandlesDetail::gDetachCount, 1, __ATOMIC_RELEASE);
     gFreeSlots.push_back(index);
 }
 
@@ -128,10 +126,6 @@ ObjectHandle findObjectHandle(const void* object) {
     Guard guard(gMutex);
     const uint32_t* found = gSlotOf.find(object);
     return found ? ObjectHandle{*found, gTable[*found].generation} : ObjectHandle{};
-}
-
-uint64_t getDetachCount() {
-    return gDetachCount.load(std::memory_order_acquire);
 }
 
 int getAttachedObjectCount() {

@@ -8,6 +8,13 @@
 
 namespace luaKiv {
 
+namespace objectHandlesDetail {
+// Moved by detachObject (a release increment) while it holds the table's lock, after the slot went
+// dead. Read and moved through the compiler's atomic builtins: <atomic> here would bring the POSIX
+// declarations (pause, ...) into every binding's file.
+inline uint64_t gDetachCount = 0;
+} // namespace objectHandlesDetail
+
 struct ObjectHandle {
     uint32_t slot = 0; // 0: no handle
     uint32_t generation = 0;
@@ -24,8 +31,11 @@ int getAttachedObjectCount();
 // The object, or null once it was detached.
 void* resolveHandle(ObjectHandle handle);
 // Grows with every detach: a pointer resolved while the count stayed the same is still attached,
-// so a holder may keep it without resolving again.
-uint64_t getDetachCount();
+// so a holder may keep it without resolving again. Inline: the binding asks it on every call
+// through a pointer object.
+inline uint64_t getDetachCount() {
+    return __atomic_load_n(&objectHandlesDetail::gDetachCount, __ATOMIC_ACQUIRE);
+}
 
 // Lends an object to scripts for one scope, such as the script callback that receives it.
 class ScopedScriptObject {

@@ -55,12 +55,33 @@ struct ClassInfo {
 // The payload of every userdata of a bound class. Standard layout with the class first, so the
 // class of an unknown userdata can be read by copying bytes before anything else is trusted.
 struct LuaPtrContainer {
+    static constexpr uint64_t kNeverResolved = UINT64_MAX;
+
     const ClassInfo* type = nullptr;
-    void* object = nullptr;                          // of the class `type` names
+    mutable void* object = nullptr;                  // of the class `type` names
     ObjectHandle handle;                             // set for pointer objects; checked on every use
     void (*destroyCopy)(LuaPtrContainer*) = nullptr; // value userdata until its copy is destroyed
+    // Pointer objects: the detach count (getDetachCount) when the handle last resolved to `object`.
+    // While no object was detached since, the handle still resolves to it and the table is not asked.
+    mutable uint64_t resolvedAt = kNeverResolved;
 
-    void* get() const { return handle.isSet() ? resolveHandle(handle) : object; }
+    // The object; for a pointer object, null once it was detached.
+    void* get() const {
+        if (!handle.isSet()) return object;
+        const uint64_t detaches = getDetachCount();
+        if (resolvedAt == detaches) {
+#ifndef NDEBUG
+            checkResolved(detaches);
+#endif
+            return object;
+        }
+        return resolveAgain(detaches);
+    }
+    // For a pointer object that the push found attached as `pointer`, `detaches` read before.
+    void setResolved(void* pointer, uint64_t detaches) const {
+        object = pointer;
+        resolvedAt = detaches;
+    }
     // Destroys a value userdata's copy; once only, however often "__gc" is called.
     void destroyValue() {
         if (void (*destroy)(LuaPtrContainer*) = destroyCopy) {
@@ -68,6 +89,21 @@ struct LuaPtrContainer {
             destroy(this);
         }
     }
+
+private:
+    // Asks the table; a live object is kept with the count read before asking.
+    void* resolveAgain(uint64_t detaches) const {
+        void* resolved = resolveHandle(handle);
+        if (resolved) setResolved(resolved, detaches);
+        return resolved;
+    }
+#ifndef NDEBUG
+    // Debug builds check the kept object against the table (a detach meanwhile moved the count).
+    void checkResolved(uint64_t detaches) const {
+        KIV_ASSERT_MSG(resolveHandle(handle) == object || getDetachCount() != detaches,
+                       "a kept script object is its handle's");
+    }
+#endif
 };
 static_assert(std::is_standard_layout_v<LuaPtrContainer>);
 
@@ -145,8 +181,9 @@ template <class T> inline const ClassInfo* classInfo() {
 
 // The userdata at the index when it is one of exactly the class's (metatable and payload); else null.
 template <class T> inline LuaPtrContainer* testClass(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(LuaPtrContainer)) return nullptr;
+    // Null for any other type but a light userdata, whose length reads 0.
     void* data = lua_touserdata(L, index);
+    if (!data || lua_objlen(L, index) < sizeof(LuaPtrContainer)) return nullptr;
     const ClassInfo* claimed;
     memcpy(&claimed, data, sizeof claimed);
     if (claimed != classInfo<T>() || !lua_getmetatable(L, index)) return nullptr;
@@ -194,6 +231,8 @@ template <class T> ObjectHandle handleForPush(T* object) {
 // reach (not attached).
 template <class T> struct ToLua<T*, std::enable_if_t<BoundClass<T>>> {
     static int push(lua_State* L, T* object) {
+        // Read before the handle is looked up: a detach from then on moves it.
+        const uint64_t detaches = getDetachCount();
         const ObjectHandle handle = object ? handleForPush(object) : ObjectHandle{};
         if (!handle.isSet()) {
             if (object)
@@ -203,8 +242,9 @@ template <class T> struct ToLua<T*, std::enable_if_t<BoundClass<T>>> {
         }
         auto* container = new (lua_newuserdata(L, sizeof(LuaPtrContainer))) LuaPtrContainer();
         container->type = classInfo<T>();
-        container->object = object;
         container->handle = handle;
+        // The handle was found for the object: it resolves to it until the next detach.
+        container->setResolved(object, detaches);
         luaL_getmetatable(L, LuaClass<T>::kMetatable);
         lua_setmetatable(L, -2);
         return 1;

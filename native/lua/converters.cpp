@@ -42,11 +42,6 @@ int32_t truncateToInt32(double value) {
     return int32_t(value);
 }
 
-double readNumber(lua_State* L, int index, const char* typeWord) {
-    if (!lua_isnumber(L, index)) warnType(L, index, typeWord);
-    return lua_tonumber(L, index);
-}
-
 int checkEnumRange(lua_State* L, int value, int first, int last) {
     if (value >= first && value <= last) return value;
     kiv_log(elWarning, __FILE__, "fromLua", __LINE__, "enumeration value %d is outside [%d, %d]\n", value,

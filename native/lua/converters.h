@@ -50,7 +50,14 @@ int64_t truncateToInt64(double value);
 uint64_t truncateToUInt64(double value);
 int32_t truncateToInt32(double value);
 
-double readNumber(lua_State* L, int index, const char* typeWord);
+// The number at the index as lua_tonumber reads it (0 for what is not a number, which is warned
+// about with the type word). Inline: every numeric argument of a binding is read through it.
+inline double readNumber(lua_State* L, int index, const char* typeWord) {
+    const lua_Number value = lua_tonumber(L, index);
+    // Only a 0 may stand for a value that is not a number: the type is asked then alone.
+    if (value == 0 && !lua_isnumber(L, index)) warnType(L, index, typeWord);
+    return value;
+}
 
 // clang-format off
 template <> struct FromLua<short> { static short get(lua_State* L, int i) { return short(truncateToInt32(readNumber(L, i, "short"))); } };

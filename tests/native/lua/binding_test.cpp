@@ -2,6 +2,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 
+#include <memory>
 #include <string>
 
 namespace binding_test {
@@ -190,6 +191,39 @@ TEST_F(BindingTest, ObjectsDetachedByTheirOwnerAreNotReached) {
     luaKiv::toLua(L, &stranger);
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, 0);
+}
+
+// A userdata keeps its object between calls while nothing is detached: the detach of another
+// object leaves it reachable, its own detach ends it, and attaching the object again at the same
+// address does not bring the old userdata back.
+TEST_F(BindingTest, AUserdataKeepsItsObjectUntilItIsDetached) {
+    Gadget kept{5}, other{6};
+    auto lentKept = std::make_unique<luaKiv::ScopedScriptObject>(&kept);
+    {
+        luaKiv::ScopedScriptObject lentOther(&other);
+        luaKiv::toLua(L, &kept);
+        lua_setglobal(L, "k");
+        luaKiv::toLua(L, &other);
+        lua_setglobal(L, "o");
+        EXPECT_EQ(eval("k:get() + o:get()"), "11");
+    }
+    EXPECT_EQ(eval("k:get()"), "5");
+    EXPECT_EQ(eval("TestGadget:first():sumWith(k)"), "6");
+    {
+        test::LogCapture log;
+        EXPECT_EQ(eval("select('#', o:get())"), "0");
+        EXPECT_TRUE(log.contains("without a live object"));
+    }
+    EXPECT_EQ(eval("k:get()"), "5");
+    lentKept.reset();
+    luaKiv::ScopedScriptObject again(&kept);
+    test::LogCapture log;
+    EXPECT_EQ(eval("select('#', k:get())"), "0");
+    EXPECT_TRUE(log.contains("without a live object"));
+    EXPECT_EQ(eval("TestGadget:first():sumWith(k)"), "1001");
+    luaKiv::toLua(L, &kept);
+    lua_setglobal(L, "k");
+    EXPECT_EQ(eval("k:get()"), "5");
 }
 
 TEST_F(BindingTest, BadObjectArgumentsWarnAndReadAsNull) {
