@@ -1,6 +1,8 @@
 #include "native/core/object_handles.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace luaKiv {
@@ -11,9 +13,28 @@ struct HandleSlot {
     uint32_t generation;
 };
 
-// A plain mutex, not an engine critical section: handles are resolved before the engine's
-// modules start and after they stop.
-std::mutex gMutex;
+// Guards the table. Not an engine critical section: handles are resolved before the engine's
+// modules start and after they stop. A spin lock: every attach, detach and resolve holds it for
+// one probe of the table, and a base attaches and detaches each of its hundreds of objects, so an
+// uncontended take and release cost one atomic exchange and one store, not two calls into the
+// thread library. A waiter spins a little, then yields (the holder may be growing the table or
+// be preempted).
+class TableLock {
+public:
+    void lock() {
+        int spins = 0;
+        while (mHeld.exchange(true, std::memory_order_acquire))
+            while (mHeld.load(std::memory_order_relaxed))
+                if (++spins > kSpins) std::this_thread::yield();
+    }
+    void unlock() { mHeld.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kSpins = 100;
+    std::atomic<bool> mHeld{false};
+};
+
+TableLock gLock;
 // Slot 0 stays unused so that a zeroed handle never resolves.
 std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0});
 std::vector<uint32_t> gFreeSlots;
@@ -89,13 +110,13 @@ private:
 
 SlotMap gSlotOf;
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<TableLock>;
 
 } // namespace
 
 ObjectHandle attachObject(void* object) {
     if (!object) return ObjectHandle{};
-    Guard guard(gMutex);
+    Guard guard(gLock);
     const uint32_t slot = gSlotOf.findOrInsert(object, [object] {
         uint32_t fresh;
         if (!gFreeSlots.empty()) {
@@ -112,29 +133,32 @@ ObjectHandle attachObject(void* object) {
 }
 
 void detachObject(void* object) {
-    Guard guard(gMutex);
+    Guard guard(gLock);
     uint32_t index = 0;
     if (!gSlotOf.erase(object, &index)) return;
     HandleSlot& slot = gTable[index];
     slot.object = nullptr;
     ++slot.generation;
-    __atomic_fetch_add(&objectHandlesDetail::gDetachCount, 1, __ATOMIC_RELEASE);
+    // Only a holder of the lock writes the count: no read-modify-write is needed.
+    __atomic_store_n(&objectHandlesDetail::gDetachCount,
+                     __atomic_load_n(&objectHandlesDetail::gDetachCount, __ATOMIC_RELAXED) + 1,
+                     __ATOMIC_RELEASE);
     gFreeSlots.push_back(index);
 }
 
 ObjectHandle findObjectHandle(const void* object) {
-    Guard guard(gMutex);
+    Guard guard(gLock);
     const uint32_t* found = gSlotOf.find(object);
     return found ? ObjectHandle{*found, gTable[*found].generation} : ObjectHandle{};
 }
 
 int getAttachedObjectCount() {
-    Guard guard(gMutex);
+    Guard guard(gLock);
     return int(gSlotOf.size());
 }
 
 void* resolveHandle(ObjectHandle handle) {
-    Guard guard(gMutex);
+    Guard guard(gLock);
     if (handle.slot >= gTable.size()) return nullptr;
     const HandleSlot& slot = gTable[handle.slot];
     return slot.generation == handle.generation ? slot.object : nullptr;

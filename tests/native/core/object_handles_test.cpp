@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace object_handles_test {
@@ -70,6 +72,36 @@ TEST(ObjectHandles, TheDetachCountMovesWithEachDetachOfAnAttachedObject) {
     EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
     luaKiv::detachObject(&a); // detached already
     EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
+}
+
+// A worker attaches, resolves and detaches objects of its own while this thread does the same, as
+// the resource loader's worker does beside the main thread: each sees its own objects through
+// their handles while attached and nothing once detached, and the table keeps neither thread's.
+TEST(ObjectHandles, TwoThreadsAttachResolveAndDetachAtOnce) {
+    const int before = luaKiv::getAttachedObjectCount();
+    constexpr int kObjects = 300;
+    constexpr int kRounds = 200;
+    const auto run = [](std::vector<int>& objects, int* wrong) {
+        std::vector<ObjectHandle> handles(objects.size());
+        for (int round = 0; round < kRounds; ++round) {
+            for (size_t i = 0; i < objects.size(); ++i)
+                handles[i] = luaKiv::attachObject(&objects[i]);
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (luaKiv::resolveHandle(handles[i]) != &objects[i]) ++*wrong;
+            for (int& object : objects)
+                luaKiv::detachObject(&object);
+            for (const ObjectHandle& handle : handles)
+                if (luaKiv::resolveHandle(handle) != nullptr) ++*wrong;
+        }
+    };
+    std::vector<int> mine(kObjects), theirs(kObjects);
+    int myWrong = 0, theirWrong = 0;
+    std::thread worker(run, std::ref(theirs), &theirWrong);
+    run(mine, &myWrong);
+    worker.join();
+    EXPECT_EQ(myWrong, 0);
+    EXPECT_EQ(theirWrong, 0);
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);
 }
 
 } // namespace object_handles_test

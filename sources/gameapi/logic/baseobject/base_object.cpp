@@ -4,7 +4,129 @@
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <new>
+
 namespace gameAPI {
+
+namespace {
+
+// Before each base object: the store that placed it, or null for one from the heap. Sixteen
+// bytes keep the object aligned as the heap aligns it. A freed block on a store's list keeps its
+// link here, so the object's own bytes stay poisoned.
+struct alignas(16) Prefix {
+    ObjectStore* store;
+};
+constexpr size_t kPrefixBytes = sizeof(Prefix);
+
+size_t blockBytes(size_t objectBytes) {
+    return (kPrefixBytes + objectBytes + 15) & ~size_t(15);
+}
+
+thread_local ObjectStore* tPlacing = nullptr;
+int gLiveStores = 0;
+
+} // namespace
+
+struct alignas(16) ObjectStore::Chunk {
+    Chunk* next;
+};
+
+ObjectStore* ObjectStore::create() {
+    ++gLiveStores;
+    return new ObjectStore();
+}
+
+ObjectStore::~ObjectStore() {
+    --gLiveStores;
+    while (Chunk* chunk = mChunks) {
+        mChunks = chunk->next;
+        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkBytes);
+        ::operator delete(chunk, kChunkBytes);
+    }
+}
+
+void ObjectStore::release() {
+    drop();
+}
+
+bool ObjectStore::holds(const void* object) const {
+    const auto* at = static_cast<const unsigned char*>(object);
+    for (const Chunk* chunk = mChunks; chunk; chunk = chunk->next) {
+        const auto* start = reinterpret_cast<const unsigned char*>(chunk);
+        if (at >= start + sizeof(Chunk) && at < start + kChunkBytes) return true;
+    }
+    return false;
+}
+
+int ObjectStore::getLiveCount() {
+    return gLiveStores;
+}
+
+void ObjectStore::drop() {
+    if (--mUsers == 0) delete this;
+}
+
+void* ObjectStore::place(size_t bytes) {
+    if (bytes > kLargestPlaced) return nullptr;
+    FreeBlock*& freed = mFreeBlocks[bytes / kBlockStep - 1];
+    void* block = freed;
+    if (freed) {
+        freed = freed->next;
+    } else {
+        if (bytes > size_t(mEnd - mNext)) {
+            auto* chunk = new (::operator new(kChunkBytes)) Chunk{mChunks};
+            mChunks = chunk;
+            mNext = reinterpret_cast<unsigned char*>(chunk) + sizeof(Chunk);
+            mEnd = reinterpret_cast<unsigned char*>(chunk) + kChunkBytes;
+            // Room not handed out yet, like the object of a freed block, reads as poisoned under
+            // the address sanitizer, as freed heap memory does.
+            ASAN_POISON_MEMORY_REGION(mNext, size_t(mEnd - mNext));
+        }
+        block = mNext;
+        mNext += bytes;
+    }
+    ++mUsers;
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    return block;
+}
+
+void ObjectStore::takeBack(void* block, size_t bytes) {
+    FreeBlock*& freed = mFreeBlocks[bytes / kBlockStep - 1];
+    freed = new (block) FreeBlock{freed};
+    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + kPrefixBytes, bytes - kPrefixBytes);
+    drop();
+}
+
+ObjectStore::Placing::Placing(ObjectStore* store) : mOuter(tPlacing) {
+    tPlacing = store;
+}
+
+ObjectStore::Placing::~Placing() {
+    tPlacing = mOuter;
+}
+
+void* BaseObject::operator new(size_t size) {
+    const size_t bytes = blockBytes(size);
+    ObjectStore* store = tPlacing;
+    void* block = store ? store->place(bytes) : nullptr;
+    if (!block) {
+        store = nullptr;
+        block = ::operator new(bytes);
+    }
+    new (block) Prefix{store};
+    return static_cast<unsigned char*>(block) + kPrefixBytes;
+}
+
+void BaseObject::operator delete(void* object, size_t size) {
+    if (!object) return;
+    void* block = static_cast<unsigned char*>(object) - kPrefixBytes;
+    if (ObjectStore* store = static_cast<Prefix*>(block)->store)
+        store->takeBack(block, blockBytes(size));
+    else
+        ::operator delete(block, blockBytes(size));
+}
 
 uint32_t BaseObjectUID::msLastUID = 0;
 

@@ -11,6 +11,7 @@
 #include "native/core/call_gate.h"
 #include "sources/gameapi/profile/profile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +22,56 @@ class SafeDelete;
 namespace gameAPI {
 
 class StarBase;
+
+// Storage for the objects a star base makes as it loads: hundreds of buildings, processes, garbage
+// and decorations are placed one after another in a few large chunks instead of taking a heap
+// allocation each, and their frees only count down. The room of a freed object is kept for the
+// next object of its size that the store places, so a load that makes and refuses objects keeps
+// no more room than it holds at once. The chunks go with the last of the store's objects or its
+// owner, whichever goes last, so a placed object may outlive its base. Main thread only, as the
+// star base is.
+class ObjectStore {
+public:
+    static constexpr size_t kChunkBytes = 32 * 1024;
+    static constexpr size_t kLargestPlaced = 1024; // bytes of a block; larger objects take the heap
+
+    static ObjectStore* create();
+    void release();                       // the owner lets go
+    bool holds(const void* object) const; // placed in one of the store's chunks
+    static int getLiveCount();            // stores whose chunks are still there
+
+    // While it lives, the base objects made on this thread are placed in the store.
+    class Placing {
+    public:
+        explicit Placing(ObjectStore* store);
+        ~Placing();
+        Placing(const Placing&) = delete;
+        Placing& operator=(const Placing&) = delete;
+
+    private:
+        ObjectStore* mOuter;
+    };
+
+private:
+    friend class BaseObject;
+    struct Chunk;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr size_t kBlockStep = 16;
+    ObjectStore() = default;
+    ~ObjectStore();
+    // A block of that many bytes (a multiple of kBlockStep); null when larger than kLargestPlaced.
+    void* place(size_t bytes);
+    void takeBack(void* block, size_t bytes); // a placed object was freed
+    void drop();                              // the owner let go, or an object's block came back
+
+    int mUsers = 1; // the owner and each object placed here and not yet freed
+    Chunk* mChunks = nullptr;
+    unsigned char* mNext = nullptr; // free room of the newest chunk
+    unsigned char* mEnd = nullptr;
+    FreeBlock* mFreeBlocks[kLargestPlaced / kBlockStep] = {}; // by size: kBlockStep, 2 kBlockStep ...
+};
 
 class BaseObject {
 public:
@@ -39,6 +90,11 @@ public:
     };
 
     virtual int getObjectType() const = 0;
+
+    // Objects made while an ObjectStore places them come from its chunks, the others from the
+    // heap; a delete frees either.
+    static void* operator new(size_t size);
+    static void operator delete(void* object, size_t size);
 
     // Taken before a step that may reach a script (a handler told of a change): holds() says the
     // base was not released and the object (when one is given) was not ended. When not, the

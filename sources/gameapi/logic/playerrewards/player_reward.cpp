@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace gameAPI {
 
@@ -64,7 +65,7 @@ PlayerRewardItem& PlayerRewardItem::operator=(const PlayerRewardItem& other) {
 
 PlayerRewardItem& PlayerRewardItem::operator=(PlayerRewardItem&& other) noexcept {
     if (this == &other) return *this;
-    luaKiv::detachObject(this);
+    if (std::exchange(mAttached, false)) luaKiv::detachObject(this);
     mVisualizationType = other.mVisualizationType;
     mType = other.mType;
     mCount = other.mCount;
@@ -81,7 +82,7 @@ PlayerRewardItem& PlayerRewardItem::operator=(PlayerRewardItem&& other) noexcept
 }
 
 PlayerRewardItem::~PlayerRewardItem() {
-    luaKiv::detachObject(this); // every script handle of the item goes dead
+    if (mAttached) luaKiv::detachObject(this); // every script handle of the item goes dead
 }
 
 void PlayerRewardItem::load(const game_logic::rewards::RewardItem& record) {

@@ -2,6 +2,7 @@
 // tournament, a league, an event), loaded from its record and claimed on a star base.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "sources/gameapi/protocol/rules/mini_boosts_rules.h"
 #include "sources/gameapi/protocol/rules/rewards_rules.h"
 #include "sources/gameapi/logic/modules/module.h"
@@ -87,6 +88,12 @@ public:
     bool mRandomHeroCard = false;
     int mHeroCloneType = 3;
     int mArtifactLevel = 0;
+
+private:
+    friend luaKiv::ObjectHandle attachForScripts(PlayerRewardItem* item);
+    // Set when scripts first get the item: only such an item has handles to end. A list of
+    // rewards holds hundreds of items that scripts never see.
+    bool mAttached = false;
 };
 
 // One reward: its id, reason, items (the first eleven of the record), the reason's data and the

@@ -3,6 +3,7 @@
 #include "sources/gameapi/logic/modules/module_lua.h"
 
 luaKiv::ObjectHandle gameAPI::attachForScripts(PlayerRewardItem* item) {
+    item->mAttached = true;
     return luaKiv::attachObject(item);
 }
 

@@ -46,13 +46,13 @@ void retireHandler(GameAPIEventHandler* handler, GameAPIEventHandler::Retired wh
 } // namespace
 
 StarBase::StarBase(const game_logic::profile_data::ProfileData* profileData)
-    : mPlayerInfo(this), mShield(this), mAttackInfo(this), mGuestInfo(this), mSinglePlayer(this),
-      mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this), mMatchLogList(this),
-      mAchievements(this), mSettings(this), mQuestList(this), mInventory(this), mArtifactList(this),
-      mSurfaces(this), mRevenge(this), mCorporateWars(this), mSpacePlatforms(this), mHeroesInventory(this),
-      mPlayerRewards(this), mMissions(this), mEventMissions(this), mEventRewards(this), mDailyRewards(this),
-      mPeriodicalEvent(this), mMiniBoosts(this), mWarGames(this), mEditor(this), mDrones(this),
-      mAuthorization(this) {
+    : mObjectStore(ObjectStore::create()), mPlayerInfo(this), mShield(this), mAttackInfo(this),
+      mGuestInfo(this), mSinglePlayer(this), mPremiumAdvisor(this), mCorporationInfo(this), mTutorial(this),
+      mMatchLogList(this), mAchievements(this), mSettings(this), mQuestList(this), mInventory(this),
+      mArtifactList(this), mSurfaces(this), mRevenge(this), mCorporateWars(this), mSpacePlatforms(this),
+      mHeroesInventory(this), mPlayerRewards(this), mMissions(this), mEventMissions(this),
+      mEventRewards(this), mDailyRewards(this), mPeriodicalEvent(this), mMiniBoosts(this), mWarGames(this),
+      mEditor(this), mDrones(this), mAuthorization(this) {
     mLastUpdateCounter = kiv_time::getPerformanceCounter();
     for (int i = 0; i < kNumSpecialOffers; ++i)
         mSpecialOffers[i] = new SpecialOffers(this, i);
@@ -71,6 +71,7 @@ StarBase::~StarBase() {
         delete offers;
         offers = nullptr;
     }
+    mObjectStore->release();
 }
 
 void StarBase::release(StarBase* base) {

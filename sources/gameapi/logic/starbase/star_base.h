@@ -443,6 +443,7 @@ private:
     bool mIsRevengeAttack = false;
     EventShipPeriod mEventShipPeriod;
     int mNumMissionsNeedToCompleteForMultiplayer = 0;
+    ObjectStore* mObjectStore; // where the objects of the profile are placed as the base loads
     BuildingList mBuildings[Building::numBuildingTypes];
     SimpleArray<Garbage*, kMaxGarbages> mGarbages;
     SimpleArray<Process*, kMaxProcesses> mProcesses;

@@ -60,6 +60,7 @@ bool isKnownCountry(const char* code) {
 } // namespace
 
 void StarBase::load(const pd::ProfileData& profile) {
+    const ObjectStore::Placing placing(mObjectStore);
     const int profileMode = int(profile.mode());
     // 4
     if (profileMode == pd::MODE_OWN) {

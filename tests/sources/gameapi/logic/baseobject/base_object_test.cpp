@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "tests/support/assert_capture.h"
 
 namespace base_object_test {
 
 using gameAPI::BaseObjectUID;
+using gameAPI::ObjectPtr;
+using gameAPI::ObjectStore;
 using gameAPI::StarBase;
 
 // Any non-null owner will do: the roots only keep the pointer.
@@ -56,5 +65,132 @@ TEST(BaseObjectUIDTest, ANullOwnerAndAWrappedCounterAreReported) {
         EXPECT_FALSE(raised.fatal) << raised.expression << ": the last uid comes from the server";
     BaseObjectUID::setLastUID(0);
 }
+
+// Larger than a placed object, and larger than a store places.
+class Medium : public Placed {
+public:
+    using Placed::Placed;
+    unsigned char bytes[64] = {};
+};
+class Large : public Placed {
+public:
+    using Placed::Placed;
+    unsigned char bytes[ObjectStore::kLargestPlaced] = {};
+};
+
+// Objects made while a store places them lie in its chunks, each apart from the others, more than
+// one chunk holds; objects made after the scope come from the heap. The chunks stay while the
+// owner or any placed object is there, whichever lets go last.
+TEST(ObjectStoreTest, PlacedObjectsKeepTheirChunksUntilTheLastOfThemAndTheOwnerLetGo) {
+    constexpr int kObjects = 2000; // several chunks
+    for (const bool ownerFirst : {true, false}) {
+        SCOPED_TRACE(ownerFirst ? "the owner lets go first" : "the objects go first");
+        const int before = ObjectStore::getLiveCount();
+        ObjectStore* store = ObjectStore::create();
+        std::vector<ObjectPtr<Placed>> placed;
+        {
+            const ObjectStore::Placing placing(store);
+            for (int i = 0; i < kObjects; ++i)
+                placed.emplace_back(new Placed(uint32_t(i + 1), kOwner));
+        }
+        const ObjectPtr<Placed> later(new Placed(kObjects + 1, kOwner));
+        std::vector<const Placed*> byAddress;
+        for (const ObjectPtr<Placed>& object : placed) {
+            EXPECT_TRUE(store->holds(object.get()));
+            byAddress.push_back(object.get());
+        }
+        EXPECT_FALSE(store->holds(later.get()));
+        std::sort(byAddress.begin(), byAddress.end(), std::less<>());
+        for (size_t i = 1; i < byAddress.size(); ++i)
+            EXPECT_GE(reinterpret_cast<uintptr_t>(byAddress[i]) -
+                          reinterpret_cast<uintptr_t>(byAddress[i - 1]),
+                      sizeof(Placed));
+        EXPECT_EQ(ObjectStore::getLiveCount(), before + 1);
+        if (ownerFirst) store->release();
+        int goneEarly = 0;
+        for (int i = 0; i < kObjects; ++i) {
+            EXPECT_EQ(placed[size_t(i)]->getUID(), uint32_t(i + 1));
+            placed[size_t(i)].reset();
+            if (i + 1 < kObjects && ObjectStore::getLiveCount() != before + 1) ++goneEarly;
+        }
+        EXPECT_EQ(goneEarly, 0);
+        if (!ownerFirst) {
+            EXPECT_EQ(ObjectStore::getLiveCount(), before + 1);
+            store->release();
+        }
+        EXPECT_EQ(ObjectStore::getLiveCount(), before);
+    }
+}
+
+// A scope inside another places in its own store and gives the outer one back as it ends; a
+// scope of no store, and an object larger than the store places, take the heap.
+TEST(ObjectStoreTest, InnerScopesPlaceInTheirOwnStoreAndLargeObjectsTakeTheHeap) {
+    ObjectStore* outer = ObjectStore::create();
+    ObjectStore* inner = ObjectStore::create();
+    ObjectPtr<Placed> inInner, onHeap, inOuter;
+    ObjectPtr<Large> large;
+    {
+        const ObjectStore::Placing placingOuter(outer);
+        {
+            const ObjectStore::Placing placingInner(inner);
+            inInner.reset(new Placed(1, kOwner));
+            const ObjectStore::Placing placingNone(nullptr);
+            onHeap.reset(new Placed(2, kOwner));
+        }
+        inOuter.reset(new Placed(3, kOwner));
+        large.reset(new Large(4, kOwner));
+    }
+    EXPECT_TRUE(inner->holds(inInner.get()));
+    EXPECT_FALSE(outer->holds(inInner.get()));
+    EXPECT_FALSE(inner->holds(onHeap.get()) || outer->holds(onHeap.get()));
+    EXPECT_TRUE(outer->holds(inOuter.get()));
+    EXPECT_FALSE(outer->holds(large.get()));
+    large->bytes[ObjectStore::kLargestPlaced - 1] = 1;
+    EXPECT_EQ(large->getUID(), 4u);
+    outer->release();
+    inner->release();
+}
+
+// The room of a freed object goes to the next object of its size that the store places: a load
+// that makes and refuses objects over and over keeps the room of one, and an object of another
+// size takes room of its own.
+TEST(ObjectStoreTest, TheRoomOfAFreedObjectGoesToTheNextObjectOfItsSize) {
+    ObjectStore* store = ObjectStore::create();
+    {
+        const ObjectStore::Placing placing(store);
+        Placed* const first = new Placed(1, kOwner);
+        BaseObjectUID::release(first);
+        int elsewhere = 0;
+        for (int i = 0; i < 10000; ++i) {
+            Placed* again = new Placed(uint32_t(i + 2), kOwner);
+            if (static_cast<void*>(again) != static_cast<void*>(first)) ++elsewhere;
+            BaseObjectUID::release(again);
+        }
+        EXPECT_EQ(elsewhere, 0);
+        const ObjectPtr<Placed> kept(new Placed(1, kOwner));
+        const ObjectPtr<Medium> other(new Medium(2, kOwner));
+        EXPECT_EQ(static_cast<void*>(kept.get()), static_cast<void*>(first));
+        EXPECT_TRUE(store->holds(other.get()));
+        EXPECT_NE(static_cast<void*>(other.get()), static_cast<void*>(first));
+    }
+    store->release();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A placed object once freed, and room not handed out yet, read as freed memory does.
+TEST(ObjectStoreTest, AFreedPlacedObjectIsPoisonedForTheAddressSanitizer) {
+    ObjectStore* store = ObjectStore::create();
+    Placed* raw = nullptr;
+    {
+        const ObjectStore::Placing placing(store);
+        raw = new Placed(1, kOwner);
+    }
+    EXPECT_FALSE(__asan_address_is_poisoned(raw));
+    EXPECT_TRUE(__asan_address_is_poisoned(reinterpret_cast<const unsigned char*>(raw) + 4096));
+    BaseObjectUID::release(raw);
+    EXPECT_TRUE(__asan_address_is_poisoned(raw));
+    store->release();
+}
+#endif
 
 } // namespace base_object_test

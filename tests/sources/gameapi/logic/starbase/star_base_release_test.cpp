@@ -541,4 +541,22 @@ TEST_F(StarBaseReleaseTest, ARestartInsideOneFrameEndsTheBaseAtOnceAndFreesItOnc
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
 }
 
+// The objects a base loads are placed in a store of its own, which stays while the base and its
+// objects wait for the safe point (beside a building made later, from the heap) and goes then.
+TEST_F(StarBaseReleaseTest, TheObjectsOfTheProfileAreFreedWithTheirStoreAtTheSafePoint) {
+    const int before = gameAPI::ObjectStore::getLiveCount();
+    StarBase* base = currentBase();
+    EXPECT_EQ(gameAPI::ObjectStore::getLiveCount(), before + 1);
+    Building* built = newStorage(base);
+    ASSERT_NE(built, nullptr);
+    {
+        const luaKiv::CallScope frame;
+        gameAPI::profile::shutdown();
+        EXPECT_TRUE(luaKiv::isEndPending(base));
+        EXPECT_EQ(gameAPI::ObjectStore::getLiveCount(), before + 1);
+    }
+    EXPECT_EQ(gameAPI::ObjectStore::getLiveCount(), before);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
 } // namespace star_base_release_test
