@@ -107,6 +107,9 @@ bool startVideo() {
     constexpr Uint32 kRetryDelayMs = 25;
     // Like other desktop programs the game leaves the screen saver alone.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that activates the window is a click on it too, as on the desktop the game was made
+    // for; SDL's X11 driver would drop a press that comes with the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool displayExpected = kiv_win32::hasDisplay();
     const char* requested = getenv("SDL_VIDEODRIVER");
     for (int attempt = 1;; ++attempt) {

@@ -103,6 +103,15 @@ bool focusWindowOf(pid_t pid) {
     });
 }
 
+bool focusNoWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 bool clickWindowOf(pid_t pid, int x, int y) {
     return withWindowOf(pid, [&](Display* display, Window window) {
         XEvent event = {};

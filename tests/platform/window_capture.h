@@ -22,6 +22,9 @@ bool captureWindowOf(pid_t pid, WindowPicture& out);
 // another one on the display counts as inactive). False when there is no such window.
 bool focusWindowOf(pid_t pid);
 
+// Takes the input focus from every window of the display. False without a display.
+bool focusNoWindow();
+
 // A press and release of the left mouse button at x, y of that process's window, sent to the
 // window as X events (the pointer moves there first). False when there is no such window.
 bool clickWindowOf(pid_t pid, int x, int y);

@@ -4,10 +4,14 @@
 #include "platform/kiv_win32.h"
 #include "platform/loading_window.h"
 #include "tests/platform/platform_test_util.h"
+#include "tests/platform/window_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace window_messages_test {
@@ -66,6 +70,22 @@ SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     event.key.keysym.sym = sym;
     event.key.keysym.mod = mod;
     return event;
+}
+
+// Hands SDL's events to the window's procedure as they come until done() holds; false when it
+// does not within ten seconds.
+bool handleEventsUntil(const std::function<bool()>& done) {
+    const Uint32 deadline = SDL_GetTicks() + 10000;
+    while (!done()) {
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) return false;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) kiv_window::windowProc(event);
+    }
+    return true;
+}
+
+bool windowHasFocus() {
+    return (SDL_GetWindowFlags(kiv_window::getWindow()) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 class WindowMessagesTest : public platform_test::WindowTest {
@@ -292,6 +312,35 @@ TEST_F(WindowMessagesTest, MinimisingAndRestoring) {
         EXPECT_EQ(mEvents.ids(), step.events) << int(step.kind);
         EXPECT_EQ(kiv_window::isActive(), step.active) << int(step.kind);
     }
+}
+
+// The click that gives the window the focus is a tap as well, as on the desktop the game was made
+// for: it comes right after the focus, and nothing of it is lost.
+TEST_F(WindowMessagesTest, TheClickThatFocusesTheWindowIsATap) {
+    const pid_t self = getpid();
+    ASSERT_TRUE(platform_test::focusWindowOf(self));
+    ASSERT_TRUE(handleEventsUntil(&windowHasFocus));
+    ASSERT_TRUE(platform_test::focusNoWindow());
+    ASSERT_TRUE(handleEventsUntil([] { return !windowHasFocus(); }));
+    mEvents.clear();
+
+    ASSERT_TRUE(platform_test::focusWindowOf(self));
+    ASSERT_TRUE(platform_test::clickWindowOf(self, 100, 50));
+    const auto tapEnded = [this] {
+        const auto inputs = mEvents.inputs();
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [](const app::InputEvent& input) { return input.type == app::ieTouchEnded; });
+    };
+    ASSERT_TRUE(handleEventsUntil(tapEnded)) << "the click was lost";
+    std::vector<int> touches;
+    for (const app::InputEvent& input : mEvents.inputs()) {
+        if (input.type != app::ieTouchBegan && input.type != app::ieTouchEnded) continue;
+        touches.push_back(input.type);
+        EXPECT_EQ(input.touches[0], math::Vec2(100, 50));
+    }
+    EXPECT_EQ(touches, (std::vector<int>{app::ieTouchBegan, app::ieTouchEnded}));
+    const auto ids = mEvents.ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), EVENT_APP_ACTIVATED), ids.end());
 }
 
 TEST_F(WindowMessagesTest, ResizingReplacesTheChildrenAndClosesTheField) {
