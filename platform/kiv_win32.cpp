@@ -19,6 +19,7 @@
 #include "platform/shell.h"
 #include "platform/window_messages.h"
 
+#include <csignal>
 #include <cstring>
 
 namespace kiv_win32 {
@@ -97,6 +98,9 @@ void installHooks() {
 
 int main(const char* caption, int width, int height, int minWidth, int minHeight, RootInitFunc rootInit,
          ExitFunc onExit) {
+    // A write to a peer that has gone fails with EPIPE, as it does on Windows, instead of ending
+    // the program: the chat's sends (libstrophe's, and OpenSSL's under them) do not ask for that.
+    signal(SIGPIPE, SIG_IGN);
     if (!kiv_window::init(caption, nullptr, width, height, kColorBits, false)) return 0;
     SDL_SetWindowMinimumSize(kiv_window::getWindow(), minWidth, minHeight);
     gStarted = true;

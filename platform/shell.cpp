@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -47,8 +48,17 @@ int startOpener(const char* target) {
     char program[] = "xdg-open";
     std::string argument(target);
     char* argv[] = {program, argument.data(), nullptr};
+    // The program ignores SIGPIPE; the opener and what it starts get the default back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+    const int error = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error == 0) gOpeners[gNumOpeners++] = pid;
     return error;
 }

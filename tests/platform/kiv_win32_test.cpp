@@ -19,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kiv_win32_test {
@@ -160,6 +163,24 @@ TEST_F(Win32MainTest, StartsRunsFramesAndStopsInOrder) {
     // The hooks went with the engine's shutdown.
     EXPECT_EQ(platform::getTotalMemory(), 0);
     EXPECT_TRUE(platform::isFullScreen()) << "the default without a hook";
+}
+
+// A send to a closed peer, as the chat's library makes it (no MSG_NOSIGNAL), is a failed call the
+// caller handles: the program goes on.
+TEST_F(Win32MainTest, ASendToAPeerThatHasGoneFailsWithoutEndingTheProgram) {
+    ssize_t sent = 0;
+    int error = 0;
+    mRun.duringStart = [&] {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        close(ends[1]);
+        sent = send(ends[0], "x", 1, 0);
+        error = errno;
+        close(ends[0]);
+    };
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(sent, -1);
+    EXPECT_EQ(error, EPIPE);
 }
 
 TEST_F(Win32MainTest, TheNextStartKeepsTheDeviceIdAndFolders) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +44,18 @@ TEST_F(ShellTest, WebAndMailLinksAreOpenedAsOneArgument) {
         expected += std::string("1|") + link + "|\n";
         EXPECT_EQ(opened(), expected) << link;
     }
+}
+
+// The program ignores SIGPIPE; the opener, a shell script, starts with the default.
+TEST_F(ShellTest, TheOpenerDiesOfABrokenPipeAsUsual) {
+    mDir.write("xdg-open", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + mDir.file("opened") + "'\n");
+    const auto previous = signal(SIGPIPE, SIG_IGN);
+    kiv_win32::openURL("https://example.org");
+    signal(SIGPIPE, previous);
+    const std::string line = opened();
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST_F(ShellTest, OtherTextsAreRefused) {
