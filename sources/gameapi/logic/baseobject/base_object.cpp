@@ -19,9 +19,16 @@ struct alignas(16) Prefix {
     ObjectStore* store;
 };
 constexpr size_t kPrefixBytes = sizeof(Prefix);
+// Under the address sanitizer a placed object is followed by poisoned bytes, as a heap block is,
+// so an overrun into the next object is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kRedzoneBytes = 16;
+#else
+constexpr size_t kRedzoneBytes = 0;
+#endif
 
 size_t blockBytes(size_t objectBytes) {
-    return (kPrefixBytes + objectBytes + 15) & ~size_t(15);
+    return (kPrefixBytes + objectBytes + kRedzoneBytes + 15) & ~size_t(15);
 }
 
 thread_local ObjectStore* tPlacing = nullptr;
@@ -81,14 +88,14 @@ void* ObjectStore::place(size_t bytes) {
             mNext = reinterpret_cast<unsigned char*>(chunk) + sizeof(Chunk);
             mEnd = reinterpret_cast<unsigned char*>(chunk) + kChunkBytes;
             // Room not handed out yet, like the object of a freed block, reads as poisoned under
-            // the address sanitizer, as freed heap memory does.
+            // the address sanitizer, as freed heap memory does; operator new opens the prefix and
+            // the object of each block it places.
             ASAN_POISON_MEMORY_REGION(mNext, size_t(mEnd - mNext));
         }
         block = mNext;
         mNext += bytes;
     }
     ++mUsers;
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
     return block;
 }
 
@@ -111,7 +118,9 @@ void* BaseObject::operator new(size_t size) {
     const size_t bytes = blockBytes(size);
     ObjectStore* store = tPlacing;
     void* block = store ? store->place(bytes) : nullptr;
-    if (!block) {
+    if (block) {
+        ASAN_UNPOISON_MEMORY_REGION(block, kPrefixBytes + size);
+    } else {
         store = nullptr;
         block = ::operator new(bytes);
     }

@@ -177,18 +177,27 @@ TEST(ObjectStoreTest, TheRoomOfAFreedObjectGoesToTheNextObjectOfItsSize) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// A placed object once freed, and room not handed out yet, read as freed memory does.
-TEST(ObjectStoreTest, AFreedPlacedObjectIsPoisonedForTheAddressSanitizer) {
+// Under the address sanitizer a placed object once freed, the bytes past its end (even with
+// another object placed next) and room not handed out yet read as poisoned, as a heap block's do.
+TEST(ObjectStoreTest, FreedPlacedObjectsAndOverrunsArePoisonedForTheAddressSanitizer) {
     ObjectStore* store = ObjectStore::create();
     Placed* raw = nullptr;
+    ObjectPtr<Placed> next;
     {
         const ObjectStore::Placing placing(store);
         raw = new Placed(1, kOwner);
+        next.reset(new Placed(2, kOwner));
     }
-    EXPECT_FALSE(__asan_address_is_poisoned(raw));
-    EXPECT_TRUE(__asan_address_is_poisoned(reinterpret_cast<const unsigned char*>(raw) + 4096));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw);
+    ASSERT_TRUE(store->holds(next.get()));
+    EXPECT_FALSE(__asan_address_is_poisoned(bytes));
+    EXPECT_FALSE(__asan_address_is_poisoned(bytes + sizeof(Placed) - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(bytes + sizeof(Placed)));
+    EXPECT_TRUE(__asan_address_is_poisoned(bytes + 4096));
     BaseObjectUID::release(raw);
-    EXPECT_TRUE(__asan_address_is_poisoned(raw));
+    EXPECT_TRUE(__asan_address_is_poisoned(bytes));
+    EXPECT_FALSE(__asan_address_is_poisoned(next.get()));
+    next.reset();
     store->release();
 }
 #endif
