@@ -99,11 +99,8 @@ void buildingHits(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     const double n = double(state.iterations());
-    const double aggregatedMs = std::chrono::duration<double, std::milli>(aggregated).count() / n;
-    const double referenceMs = std::chrono::duration<double, std::milli>(reference).count() / n;
-    state.counters["aggregated_ms"] = aggregatedMs;
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["reference_over_aggregated"] = aggregatedMs > 0 ? referenceMs / aggregatedMs : 0.0;
+    bench::setTimePair(state, "reference_ms", reference, "aggregated_ms", aggregated,
+                       "reference_over_aggregated");
     state.counters["aggregated_bytes"] = double(gSentBytes) / n;
     state.counters["reference_bytes"] = double(referenceBytes) / n;
     state.counters["aggregated_actions"] = double(gSentActions) / n;

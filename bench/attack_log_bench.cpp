@@ -144,12 +144,7 @@ void recording(benchmark::State& state) {
         vector += end - start;
         state.SetIterationTime(std::chrono::duration<double>(recorded + (end - start)).count());
     }
-    const double n = double(state.iterations());
-    const double recorderMs = std::chrono::duration<double, std::milli>(recorder).count() / n;
-    const double vectorMs = std::chrono::duration<double, std::milli>(vector).count() / n;
-    state.counters["recorder_ms"] = recorderMs;
-    state.counters["vector_ms"] = vectorMs;
-    state.counters["recorder_over_vector"] = vectorMs > 0 ? recorderMs / vectorMs : 0.0;
+    bench::setTimePair(state, "recorder_ms", recorder, "vector_ms", vector, "recorder_over_vector");
     state.counters["log_bytes"] = double(log.size());
 }
 
@@ -189,12 +184,7 @@ void validation(benchmark::State& state) {
         md5 += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    const double n = double(state.iterations());
-    const double playerMs = std::chrono::duration<double, std::milli>(player).count() / n;
-    const double md5Ms = std::chrono::duration<double, std::milli>(md5).count() / n;
-    state.counters["validate_ms"] = playerMs;
-    state.counters["openssl_md5_ms"] = md5Ms;
-    state.counters["validate_over_md5"] = md5Ms > 0 ? playerMs / md5Ms : 0.0;
+    bench::setTimePair(state, "validate_ms", player, "openssl_md5_ms", md5, "validate_over_md5");
     state.counters["log_bytes"] = double(log.size());
 }
 

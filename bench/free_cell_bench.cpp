@@ -63,12 +63,8 @@ void freeCellSearch(benchmark::State& state) {
         searchTime += t2 - t1;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-    const double n = double(state.iterations());
-    const double literalUs = std::chrono::duration<double, std::micro>(literalTime).count() / n;
-    const double searchUs = std::chrono::duration<double, std::micro>(searchTime).count() / n;
-    state.counters["literal_us"] = literalUs;
-    state.counters["search_us"] = searchUs;
-    state.counters["literal_over_search"] = searchUs > 0 ? literalUs / searchUs : 0.0;
+    bench::setTimePair<std::micro>(state, "literal_us", literalTime, "search_us", searchTime,
+                                   "literal_over_search");
 }
 BENCHMARK(freeCellSearch)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseManualTime();
 

@@ -244,12 +244,7 @@ void postsInTurn(benchmark::State& state) {
             break;
         }
     }
-    const double n = double(state.iterations());
-    const double ourMs = std::chrono::duration<double, std::milli>(ourTime).count() / n;
-    const double curlMs = std::chrono::duration<double, std::milli>(curlTime).count() / n;
-    state.counters["ours_ms"] = ourMs;
-    state.counters["curl_ms"] = curlMs;
-    state.counters["ours_over_curl"] = curlMs > 0 ? ourMs / curlMs : 0.0;
+    bench::setTimePair(state, "ours_ms", ourTime, "curl_ms", curlTime, "ours_over_curl");
     state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kNumPosts);
 }
 

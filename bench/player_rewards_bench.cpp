@@ -77,12 +77,7 @@ void eventsMerge(benchmark::State& state) {
         }
     }
     if (!equal) state.SkipWithError("the merges disagree");
-    const double n = double(state.iterations());
-    const double indexedMs = std::chrono::duration<double, std::milli>(indexed).count() / n;
-    const double referenceMs = std::chrono::duration<double, std::milli>(reference).count() / n;
-    state.counters["indexed_ms"] = indexedMs;
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["reference_over_indexed"] = indexedMs > 0 ? referenceMs / indexedMs : 0.0;
+    bench::setTimePair(state, "reference_ms", reference, "indexed_ms", indexed, "reference_over_indexed");
 }
 
 BENCHMARK(eventsMerge)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();

@@ -1,13 +1,14 @@
 // Star-base profile decoding: a large own-base profile (400 buildings with processes, 64 garbage
 // objects, 30 configs of 50 KB, 100 rewards) parsed into a fresh message each time, against one
 // long-lived message that every parse clears and refills, as the profile component keeps it.
+#include "bench/profile_generator.h"
+#include "bench/targets.h"
 #include "proto/profile_data.pb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
-#include "bench/profile_generator.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ void freshOverReusedParse(benchmark::State& state) {
         again += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    const double n = double(state.iterations());
-    const double freshMs = std::chrono::duration<double, std::milli>(fresh).count() / n;
-    const double reusedMs = std::chrono::duration<double, std::milli>(again).count() / n;
-    state.counters["fresh_ms"] = freshMs;
-    state.counters["reused_ms"] = reusedMs;
-    state.counters["fresh_over_reused"] = reusedMs > 0 ? freshMs / reusedMs : 0.0;
+    bench::setTimePair(state, "fresh_ms", fresh, "reused_ms", again, "fresh_over_reused");
 }
 
 BENCHMARK(freshMessageParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);

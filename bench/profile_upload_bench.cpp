@@ -115,13 +115,8 @@ void submitOverHash(benchmark::State& state) {
     docs.waitForLocalFile();
     if (!file::isExists(file::stDocuments, game::ProfileDocuments::kFileName))
         state.SkipWithError("the local profile was not written");
-    const double n = double(state.iterations());
-    const double hashMs = std::chrono::duration<double, std::milli>(hashOnly).count() / n;
-    const double submitMs = std::chrono::duration<double, std::milli>(submit).count() / n;
     state.counters["server_bytes"] = double(serverSize);
-    state.counters["hash_ms"] = hashMs;
-    state.counters["submit_ms"] = submitMs;
-    state.counters["submit_over_hash"] = hashMs > 0 ? submitMs / hashMs : 0.0;
+    bench::setTimePair(state, "submit_ms", submit, "hash_ms", hashOnly, "submit_over_hash");
 }
 
 constexpr int kSizes[] = {10 << 10, 1 << 20, 16 << 20};

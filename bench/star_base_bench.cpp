@@ -137,12 +137,7 @@ void buildOverParse(benchmark::State& state) {
     }
     kiv_setAssertObserver(nullptr);
     if (gAssertions) state.SkipWithError("the star base reported assertions");
-    const double n = double(state.iterations());
-    const double parseMs = std::chrono::duration<double, std::milli>(parseOnly).count() / n;
-    const double baseMs = std::chrono::duration<double, std::milli>(withBase).count() / n;
-    state.counters["parse_ms"] = parseMs;
-    state.counters["parse_build_destroy_ms"] = baseMs;
-    state.counters["build_over_parse"] = parseMs > 0 ? baseMs / parseMs : 0.0;
+    bench::setTimePair(state, "parse_build_destroy_ms", withBase, "parse_ms", parseOnly, "build_over_parse");
 }
 
 BENCHMARK(buildOverParse)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();

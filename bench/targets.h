@@ -8,6 +8,7 @@
 
 #include "bench/recording_reporter.h"
 
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -36,6 +37,20 @@ bool checkAtMost(const char* what, const Samples& samples, double limit);
 bool checkAtLeast(const char* what, const Samples& samples, double limit);
 // For counts that must hold in every pass (allocations): the largest sample is judged.
 bool checkEveryAtMost(const char* what, const Samples& samples, double limit);
+
+// Sets the two sides' mean times per iteration as the counters firstName and secondName, in
+// milliseconds unless another Period is given, and the first's over the second's as ratioName (0
+// when the second took no time).
+template <class Period = std::milli>
+void setTimePair(benchmark::State& state, const char* firstName, std::chrono::duration<double> first,
+                 const char* secondName, std::chrono::duration<double> second, const char* ratioName) {
+    const double n = double(state.iterations());
+    const double firstTime = std::chrono::duration<double, Period>(first).count() / n;
+    const double secondTime = std::chrono::duration<double, Period>(second).count() / n;
+    state.counters[firstName] = firstTime;
+    state.counters[secondName] = secondTime;
+    state.counters[ratioName] = secondTime > 0 ? firstTime / secondTime : 0.0;
+}
 
 using TargetCheck = bool (*)(const RecordingReporter& reporter);
 
