@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 
 #include <vector>
 
@@ -82,6 +83,22 @@ bool reportFreeUnderCall(const char* what) {
     KIV_ASSERT_MSG(false, "object freed under a call instead of ended");
 #endif
     return true;
+}
+
+void reportHandleAfterFree(uintptr_t address, const char* what) {
+#ifndef NDEBUG
+    const auto* object = reinterpret_cast<const void*>(address);
+    if (!object) return;
+    const bool attached = findObjectHandle(object).isSet();
+    const bool ended = isObjectEnded(object);
+    if (!attached && !ended) return;
+    KIV_LOG_ERROR("%s %p freed while the handle table still %s it\n", what ? what : "object", object,
+                  attached ? "names" : "marks");
+    KIV_ASSERT_MSG(false, "object freed with a live script handle or end mark");
+#else
+    (void)address;
+    (void)what;
+#endif
 }
 
 } // namespace luaKiv

@@ -32,7 +32,7 @@ namespace luaKiv {
 namespace callGateDetail {
 inline int gCallDepth = 0;       // main thread only
 inline bool gEndsQueued = false; // the end-later list holds something
-inline uint32_t gSafePoints = 0;  // how often the outermost scope ended
+inline uint32_t gSafePoints = 0; // how often the outermost scope ended
 void endAtSafePoint();           // the outermost scope ended: frees what was queued
 } // namespace callGateDetail
 
@@ -77,10 +77,18 @@ bool endLater(EndFunc end, void* object);
 // True while the object waits on the list.
 bool isEndPending(const void* object);
 
+// Debug builds: reports (fatal) an address that the handle table still names or marks ended
+// after its object was deleted, a destructor that misses its detach. Nothing in other builds.
+void reportHandleAfterFree(uintptr_t address, const char* what);
+
 // The one deleter of script-reachable objects: their destructors are private with this friend.
 class SafeDelete {
 public:
-    template <class T> static void now(T* object) { delete object; }
+    template <class T> static void now(T* object) {
+        const auto address = reinterpret_cast<uintptr_t>(object);
+        delete object;
+        reportHandleAfterFree(address, "object");
+    }
 };
 
 // Deletes an object a script or the server ended, now or at the safe point.

@@ -1,5 +1,6 @@
 #include "native/core/object_handles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -79,6 +80,12 @@ public:
         return true;
     }
     size_t size() const { return mCount; }
+    // The keys that lie in [begin, end).
+    void collect(uintptr_t begin, uintptr_t end, std::vector<const void*>* keys) const {
+        for (const Entry& entry : mEntries)
+            if (entry.key && reinterpret_cast<uintptr_t>(entry.key) - begin < end - begin)
+                keys->push_back(entry.key);
+    }
 
 private:
     struct Entry {
@@ -109,14 +116,69 @@ private:
 };
 
 SlotMap gSlotOf;
+// Addresses ended and not yet detached (the slot number is unused), and ended blocks.
+SlotMap gEnded;
+struct EndedBlock {
+    uintptr_t begin;
+    size_t bytes;
+};
+std::vector<EndedBlock> gEndedBlocks; // a few: star bases released and not yet freed
+std::vector<const void*> gInBlock;    // kept with its capacity
 
 using Guard = std::lock_guard<TableLock>;
+
+// Only a holder of the lock writes the count: no read-modify-write is needed.
+void moveDetachCount() {
+    __atomic_store_n(&objectHandlesDetail::gDetachCount,
+                     __atomic_load_n(&objectHandlesDetail::gDetachCount, __ATOMIC_RELAXED) + 1,
+                     __ATOMIC_RELEASE);
+}
+
+// The lock is held. The slot goes dead, its generation moved; false when none names the object.
+bool killSlot(const void* object) {
+    uint32_t index = 0;
+    if (!gSlotOf.erase(object, &index)) return false;
+    HandleSlot& slot = gTable[index];
+    slot.object = nullptr;
+    ++slot.generation;
+    gFreeSlots.push_back(index);
+    return true;
+}
+
+// The lock is held. Kills every slot whose object lies in the bytes; whether one did.
+bool killSlotsIn(uintptr_t begin, size_t bytes) {
+    gInBlock.clear();
+    gSlotOf.collect(begin, begin + bytes, &gInBlock);
+    for (const void* object : gInBlock)
+        killSlot(object);
+    return !gInBlock.empty();
+}
+
+// The lock is held.
+bool isEnded(const void* object) {
+    if (gEnded.size() && gEnded.find(object)) return true;
+    const auto at = reinterpret_cast<uintptr_t>(object);
+    for (const EndedBlock& block : gEndedBlocks)
+        if (at - block.begin < block.bytes) return true;
+    return false;
+}
+
+// The lock is held. Clears the end mark of the address and of a block starting there.
+void clearEndMark(const void* object) {
+    uint32_t unused = 0;
+    if (gEnded.size()) gEnded.erase(object, &unused);
+    const auto at = reinterpret_cast<uintptr_t>(object);
+    gEndedBlocks.erase(std::remove_if(gEndedBlocks.begin(), gEndedBlocks.end(),
+                                      [at](const EndedBlock& block) { return block.begin == at; }),
+                       gEndedBlocks.end());
+}
 
 } // namespace
 
 ObjectHandle attachObject(void* object) {
     if (!object) return ObjectHandle{};
     Guard guard(gLock);
+    if (isEnded(object)) return ObjectHandle{};
     const uint32_t slot = gSlotOf.findOrInsert(object, [object] {
         uint32_t fresh;
         if (!gFreeSlots.empty()) {
@@ -134,16 +196,43 @@ ObjectHandle attachObject(void* object) {
 
 void detachObject(void* object) {
     Guard guard(gLock);
-    uint32_t index = 0;
-    if (!gSlotOf.erase(object, &index)) return;
-    HandleSlot& slot = gTable[index];
-    slot.object = nullptr;
-    ++slot.generation;
-    // Only a holder of the lock writes the count: no read-modify-write is needed.
-    __atomic_store_n(&objectHandlesDetail::gDetachCount,
-                     __atomic_load_n(&objectHandlesDetail::gDetachCount, __ATOMIC_RELAXED) + 1,
-                     __ATOMIC_RELEASE);
-    gFreeSlots.push_back(index);
+    clearEndMark(object);
+    if (killSlot(object)) moveDetachCount();
+}
+
+void endObject(void* object) {
+    if (!object) return;
+    Guard guard(gLock);
+    killSlot(object);
+    gEnded.findOrInsert(object, [] { return 1u; });
+    moveDetachCount();
+}
+
+void endObjectBlock(void* object, size_t bytes) {
+    if (!object) return;
+    Guard guard(gLock);
+    const auto begin = reinterpret_cast<uintptr_t>(object);
+    killSlotsIn(begin, bytes);
+    clearEndMark(object);
+    gEndedBlocks.push_back(EndedBlock{begin, bytes ? bytes : 1});
+    moveDetachCount();
+}
+
+void detachObjectBlock(void* object, size_t bytes) {
+    Guard guard(gLock);
+    const auto begin = reinterpret_cast<uintptr_t>(object);
+    clearEndMark(object);
+    gInBlock.clear();
+    gEnded.collect(begin, begin + bytes, &gInBlock);
+    uint32_t unused = 0;
+    for (const void* marked : gInBlock)
+        gEnded.erase(marked, &unused);
+    if (killSlotsIn(begin, bytes)) moveDetachCount();
+}
+
+bool isObjectEnded(const void* object) {
+    Guard guard(gLock);
+    return isEnded(object);
 }
 
 ObjectHandle findObjectHandle(const void* object) {

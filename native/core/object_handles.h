@@ -2,15 +2,20 @@
 // object was attached. Detaching an object bumps the slot's generation, so every userdata that
 // still names it resolves to null from then on. Objects may be attached and detached on any
 // thread (the resource loader's worker makes materials and textures); the table is locked.
+//
+// Ending is not detaching: an object a script ends (endObject) loses its handles and its address
+// stays marked until its destructor detaches it, so code that attaches an object it did not make
+// (a copy naming its star base, a push) gets an unset handle for it between the end and the free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace luaKiv {
 
 namespace objectHandlesDetail {
-// Moved by detachObject (a release increment) while it holds the table's lock, after the slot went
-// dead. Read and moved through the compiler's atomic builtins: <atomic> here would bring the POSIX
+// Moved by detachObject and endObject (a release increment) while it holds the table's lock, after the slot
+// went dead. Read and moved through the compiler's atomic builtins: <atomic> here would bring the POSIX
 // declarations (pause, ...) into every binding's file.
 inline uint64_t gDetachCount = 0;
 } // namespace objectHandlesDetail
@@ -21,10 +26,22 @@ struct ObjectHandle {
     bool isSet() const { return slot != 0; }
 };
 
-// Makes the object reachable from scripts; the same handle while it stays attached.
+// Makes the object reachable from scripts; the same handle while it stays attached. An unset
+// handle for an ended object (endObject), until its destructor detaches it.
 ObjectHandle attachObject(void* object);
-// Every handle of the object goes dead; nothing for an object that is not attached.
+// Every handle of the object goes dead and an end mark of its address (or of a block starting
+// there) is cleared: for objects that live on, and for every destructor of a class that ends.
 void detachObject(void* object);
+// The end of an object a script may reach: its handles go dead and no attach gives it one again
+// until detachObject. Its destructor detaches, so a block used again attaches normally.
+void endObject(void* object);
+// endObject of the object at the start of the block and of every object inside its bytes (its
+// member parts, theirs too): an attach of any address in the block is refused. detachObject of
+// its start clears the mark; detachObjectBlock also kills what was attached inside since.
+void endObjectBlock(void* object, size_t bytes);
+void detachObjectBlock(void* object, size_t bytes);
+// Marked by endObject or inside a block marked by endObjectBlock.
+bool isObjectEnded(const void* object);
 ObjectHandle findObjectHandle(const void* object); // an unset handle when not attached
 int getAttachedObjectCount();
 
@@ -37,11 +54,14 @@ inline uint64_t getDetachCount() {
     return __atomic_load_n(&objectHandlesDetail::gDetachCount, __ATOMIC_ACQUIRE);
 }
 
-// Lends an object to scripts for one scope, such as the script callback that receives it.
+// Lends an object to scripts for one scope, such as the script callback that receives it. An
+// object ended meanwhile keeps its end mark: its own destructor clears it.
 class ScopedScriptObject {
 public:
     explicit ScopedScriptObject(void* object) : mObject(object) { attachObject(object); }
-    ~ScopedScriptObject() { detachObject(mObject); }
+    ~ScopedScriptObject() {
+        if (!isObjectEnded(mObject)) detachObject(mObject);
+    }
     ScopedScriptObject(const ScopedScriptObject&) = delete;
     ScopedScriptObject& operator=(const ScopedScriptObject&) = delete;
 

@@ -81,6 +81,13 @@ void warnWrongClass(lua_State* L, int index, const char* metatable) {
     debugPrintLuaTraceback(nullptr);
 }
 
+void reportEndedPush(const char* className, const void* object) {
+    KIV_LOG_WARNING("%s object %p was ended: scripts get nil for it\n", className, object);
+#ifndef NDEBUG
+    KIV_REPORT_MSG(false, "an ended object handed to scripts");
+#endif
+}
+
 void registerLuaEnum(const EnumEntry& entry) {
     lua_State* L = getLuaState();
     if (!L) return;

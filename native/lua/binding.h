@@ -217,14 +217,21 @@ template <class T> inline bool castObject(const LuaPtrContainer* container, T** 
     return true;
 }
 
+// An ended object was pushed: logged with its class; a report in Debug builds (the getter that
+// handed it out holds an object past its end).
+void reportEndedPush(const char* className, const void* object);
+
 // The handle a push gives an object: the one it was attached with. A class whose objects are
 // attached only when scripts first get them declares `ObjectHandle attachForScripts(T*)`, found by
-// argument-dependent lookup.
+// argument-dependent lookup. An ended object gets an unset handle either way (nil for scripts).
 template <class T> ObjectHandle handleForPush(T* object) {
+    ObjectHandle handle;
     if constexpr (requires { attachForScripts(object); })
-        return attachForScripts(object);
+        handle = attachForScripts(object);
     else
-        return findObjectHandle(object);
+        handle = findObjectHandle(object);
+    if (!handle.isSet() && isObjectEnded(object)) reportEndedPush(LuaClass<T>::kName, object);
+    return handle;
 }
 
 // Pointer objects: a new userdata per push, nil for null or for an object that scripts may not
@@ -235,7 +242,7 @@ template <class T> struct ToLua<T*, std::enable_if_t<BoundClass<T>>> {
         const uint64_t detaches = getDetachCount();
         const ObjectHandle handle = object ? handleForPush(object) : ObjectHandle{};
         if (!handle.isSet()) {
-            if (object)
+            if (object && !isObjectEnded(object))
                 KIV_LOG_ERROR("%s object %p is not attached to scripts\n", LuaClass<T>::kName, (void*)object);
             lua_pushnil(L);
             return 1;

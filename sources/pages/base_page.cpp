@@ -138,7 +138,7 @@ void BasePage::shutdown() {
     if (mLoaded) {
         mLoaded = false;
         // Scripts called from here on see the page as gone.
-        luaKiv::detachObject(this);
+        luaKiv::endObject(this);
         event::unregisterListener(EVENT_SCREEN_SIZE_CHANGED, this);
         UIElement* root = getRootElement();
         if (root) luaKiv::callLuaProc("IconsManager", "unload", root->getName());

@@ -81,6 +81,7 @@ GameSprite::~GameSprite() {
         luaKiv::reportFreeUnderCall("game sprite");
         end();
     }
+    luaKiv::detachObject(this); // the end's mark goes with the object
 }
 
 void GameSprite::destroy() {
@@ -94,7 +95,7 @@ void GameSprite::destroy() {
 void GameSprite::end() {
     if (!mGameSpriteIsValid) return;
     mGameSpriteIsValid = false;
-    luaKiv::detachObject(this);
+    luaKiv::endObject(this);
     if (mPrevLive)
         mPrevLive->mNextLive = mNextLive;
     else

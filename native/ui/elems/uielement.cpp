@@ -172,11 +172,11 @@ void UIElement::retire() {
         return;
     }
     mAlreadyRemoved = true;
-    luaKiv::detachObject(this);
+    luaKiv::endObject(this);
     if (gCapturedInputElem == this) gCapturedInputElem = nullptr;
     while (UIProp* prop = mProps) {
         mProps = prop->getNext();
-        luaKiv::detachObject(prop);
+        luaKiv::endObject(prop);
         prop->detach();
         gRetiredProps.push_back(prop);
     }

@@ -39,7 +39,9 @@ int gClosedPages = 0; // shut down, awaiting the safe point
 
 void deleteClosedPage(void* page) {
     --gClosedPages;
+    const auto address = reinterpret_cast<uintptr_t>(page);
     delete static_cast<Page*>(page);
+    luaKiv::reportHandleAfterFree(address, "page");
 }
 
 void destroyPage(Page*& page) {

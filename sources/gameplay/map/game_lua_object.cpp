@@ -80,6 +80,9 @@ GameLuaObject::~GameLuaObject() {
         luaKiv::reportFreeUnderCall("map object");
         end();
     }
+    // The end's marks go with the object.
+    luaKiv::detachObject(this);
+    luaKiv::detachObject(&mPosition);
     for (UpdateLogic* logic : mRetiredLogics)
         luaKiv::freeOwned(logic, "map object logic");
     luaKiv::unref(mLuaObj);
@@ -112,8 +115,8 @@ void GameLuaObject::end() {
         if (auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle)))
             if (sprite->getListener() == this) sprite->setListener(nullptr);
     mSprites.clear();
-    luaKiv::detachObject(this);
-    luaKiv::detachObject(&mPosition);
+    luaKiv::endObject(this);
+    luaKiv::endObject(&mPosition);
     if (UpdateLogic* logic = mUpdateLogic) {
         mUpdateLogic = nullptr;
         retireLogic(logic);
@@ -121,7 +124,7 @@ void GameLuaObject::end() {
 }
 
 void GameLuaObject::retireLogic(UpdateLogic* logic) {
-    luaKiv::detachObject(logic);
+    luaKiv::endObject(logic);
     logic->leavePlay();
     mRetiredLogics.push_back(logic);
 }
@@ -156,7 +159,7 @@ void GameLuaObject::setUpdateLogic(UpdateLogic* logic) {
         if (mEnding) {
             retireLogic(old);
         } else {
-            luaKiv::detachObject(old);
+            luaKiv::endObject(old);
             old->leavePlay();
             luaKiv::deleteLater(old);
         }

@@ -19,6 +19,7 @@ public:
     virtual ~UpdateLogic() {
         luaKiv::reportFreeUnderCall("logic");
         logic_handles::detach(mHandle);
+        luaKiv::detachObject(this); // its script handle, or the mark of its end
     }
 
     // Out of play at once when its map object ends or replaces it: the logic's handle goes dead,

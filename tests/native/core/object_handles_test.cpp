@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <functional>
 #include <random>
@@ -72,6 +73,65 @@ TEST(ObjectHandles, TheDetachCountMovesWithEachDetachOfAnAttachedObject) {
     EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
     luaKiv::detachObject(&a); // detached already
     EXPECT_EQ(luaKiv::getDetachCount(), start + 1);
+}
+
+// An end kills the handles and marks the address: no attach gives it a handle until a detach
+// (its destructor's) clears the mark, with or without a slot. A block's end takes every object
+// attached inside it. An object detached, not ended, attaches again as before.
+TEST(ObjectHandles, AnEndedAddressIsRefusedUntilItsDetach) {
+    struct Parts {
+        int first;
+        int inside[3];
+    };
+    Parts whole{};
+    int outside = 0;
+    const int before = luaKiv::getAttachedObjectCount();
+    const struct {
+        const char* name;
+        void* ended;   // attached before the end, refused after it
+        void* refused; // also refused after the end (another part of the block)
+        std::function<void()> end;
+        std::function<void()> detach;
+    } cases[] = {
+        {"object", &outside, &outside, [&] { luaKiv::endObject(&outside); },
+         [&] { luaKiv::detachObject(&outside); }},
+        {"block", &whole, &whole.inside[1], [&] { luaKiv::endObjectBlock(&whole, sizeof whole); },
+         [&] { luaKiv::detachObject(&whole); }},
+        {"block freed", &whole, &whole.inside[2], [&] { luaKiv::endObjectBlock(&whole, sizeof whole); },
+         [&] { luaKiv::detachObjectBlock(&whole, sizeof whole); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObjectHandle held = luaKiv::attachObject(c.ended);
+        const ObjectHandle part = luaKiv::attachObject(c.refused);
+        ASSERT_TRUE(held.isSet());
+        const uint64_t detaches = luaKiv::getDetachCount();
+        c.end();
+        EXPECT_GT(luaKiv::getDetachCount(), detaches);
+        EXPECT_EQ(luaKiv::resolveHandle(held), nullptr);
+        EXPECT_EQ(luaKiv::resolveHandle(part), nullptr);
+        EXPECT_FALSE(luaKiv::attachObject(c.ended).isSet());
+        EXPECT_FALSE(luaKiv::attachObject(c.refused).isSet());
+        EXPECT_TRUE(luaKiv::isObjectEnded(c.refused));
+        EXPECT_FALSE(luaKiv::isObjectEnded(&whole + 1)); // just past the block
+        EXPECT_FALSE(luaKiv::isObjectEnded(reinterpret_cast<const void*>(uintptr_t(&whole) - 1)));
+        c.detach(); // no slot names it: the mark goes all the same
+        EXPECT_FALSE(luaKiv::isObjectEnded(c.ended));
+        EXPECT_FALSE(luaKiv::isObjectEnded(c.refused));
+        const ObjectHandle again = luaKiv::attachObject(c.refused);
+        EXPECT_TRUE(again.isSet());
+        EXPECT_EQ(luaKiv::resolveHandle(again), c.refused);
+        luaKiv::detachObject(c.refused);
+    }
+    // Detached and attached again: what an object that lives on does.
+    const ObjectHandle first = luaKiv::attachObject(&outside);
+    luaKiv::detachObject(&outside);
+    const ObjectHandle second = luaKiv::attachObject(&outside);
+    EXPECT_TRUE(second.isSet());
+    EXPECT_EQ(luaKiv::resolveHandle(first), nullptr);
+    EXPECT_EQ(luaKiv::resolveHandle(second), &outside);
+    luaKiv::detachObject(&outside);
+    EXPECT_EQ(luaKiv::getAttachedObjectCount(), before);
 }
 
 // A worker attaches, resolves and detaches objects of its own while this thread does the same, as

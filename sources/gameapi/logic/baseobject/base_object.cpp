@@ -3,10 +3,12 @@
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
+#include "native/core/object_handles.h"
 
 #include <sanitizer/asan_interface.h>
 
 #include <new>
+#include <type_traits>
 
 namespace gameAPI {
 
@@ -26,6 +28,21 @@ constexpr size_t kRedzoneBytes = 16;
 #else
 constexpr size_t kRedzoneBytes = 0;
 #endif
+
+// The prefix stays poisoned under the address sanitizer but while one of its four touches runs
+// (the free list's link read in place and written in takeBack, the store written in operator new
+// and read in operator delete), so an overrun into it, or an underrun of its own object, is
+// reported instead of changing the store operator delete follows.
+class OpenPrefix {
+public:
+    explicit OpenPrefix(void* block) : mBlock(block) { ASAN_UNPOISON_MEMORY_REGION(mBlock, kPrefixBytes); }
+    ~OpenPrefix() { ASAN_POISON_MEMORY_REGION(mBlock, kPrefixBytes); }
+    OpenPrefix(const OpenPrefix&) = delete;
+    OpenPrefix& operator=(const OpenPrefix&) = delete;
+
+private:
+    void* mBlock;
+};
 
 size_t blockBytes(size_t objectBytes) {
     return (kPrefixBytes + objectBytes + kRedzoneBytes + 15) & ~size_t(15);
@@ -80,6 +97,7 @@ void* ObjectStore::place(size_t bytes) {
     FreeBlock*& freed = mFreeBlocks[bytes / kBlockStep - 1];
     void* block = freed;
     if (freed) {
+        const OpenPrefix open(block);
         freed = freed->next;
     } else {
         if (bytes > size_t(mEnd - mNext)) {
@@ -87,9 +105,9 @@ void* ObjectStore::place(size_t bytes) {
             mChunks = chunk;
             mNext = reinterpret_cast<unsigned char*>(chunk) + sizeof(Chunk);
             mEnd = reinterpret_cast<unsigned char*>(chunk) + kChunkBytes;
-            // Room not handed out yet, like the object of a freed block, reads as poisoned under
-            // the address sanitizer, as freed heap memory does; operator new opens the prefix and
-            // the object of each block it places.
+            // Room not handed out yet, like a freed block, reads as poisoned under the address
+            // sanitizer, as freed heap memory does; operator new opens the object of each block
+            // it places.
             ASAN_POISON_MEMORY_REGION(mNext, size_t(mEnd - mNext));
         }
         block = mNext;
@@ -101,8 +119,11 @@ void* ObjectStore::place(size_t bytes) {
 
 void ObjectStore::takeBack(void* block, size_t bytes) {
     FreeBlock*& freed = mFreeBlocks[bytes / kBlockStep - 1];
-    freed = new (block) FreeBlock{freed};
-    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + kPrefixBytes, bytes - kPrefixBytes);
+    {
+        const OpenPrefix open(block);
+        freed = new (block) FreeBlock{freed};
+    }
+    ASAN_POISON_MEMORY_REGION(block, bytes);
     drop();
 }
 
@@ -118,39 +139,57 @@ void* BaseObject::operator new(size_t size) {
     const size_t bytes = blockBytes(size);
     ObjectStore* store = tPlacing;
     void* block = store ? store->place(bytes) : nullptr;
-    if (block) {
-        ASAN_UNPOISON_MEMORY_REGION(block, kPrefixBytes + size);
-    } else {
+    if (!block) {
         store = nullptr;
         block = ::operator new(bytes);
     }
-    new (block) Prefix{store};
-    return static_cast<unsigned char*>(block) + kPrefixBytes;
+    {
+        const OpenPrefix open(block);
+        new (block) Prefix{store};
+    }
+    unsigned char* object = static_cast<unsigned char*>(block) + kPrefixBytes;
+    ASAN_UNPOISON_MEMORY_REGION(object, size);
+    return object;
 }
 
 void BaseObject::operator delete(void* object, size_t size) {
     if (!object) return;
     void* block = static_cast<unsigned char*>(object) - kPrefixBytes;
-    if (ObjectStore* store = static_cast<Prefix*>(block)->store)
+    ObjectStore* store;
+    {
+        const OpenPrefix open(block);
+        store = static_cast<Prefix*>(block)->store;
+    }
+    if (store) {
         store->takeBack(block, blockBytes(size));
-    else
+    } else {
+        ASAN_UNPOISON_MEMORY_REGION(block, kPrefixBytes); // the heap's own again
         ::operator delete(block, blockBytes(size));
+    }
 }
 
 uint32_t BaseObjectUID::msLastUID = 0;
+// Not a registered class, so the registrar cannot refuse a public destructor of it: held here.
+static_assert(!std::is_destructible_v<BaseObjectUID>, "a base object is freed through release only");
+static_assert(!std::is_destructible_v<BaseObject>, "a base object is freed through release only");
 
 BaseObject::~BaseObject() {
-    if (mEnded) return;
-    // Freed past release: its lists and script handles may still name it.
-    KIV_LOG_ERROR("star base object freed without its end\n");
+    if (!mEnded) {
+        // Freed past release: its lists may still name it.
+        KIV_LOG_ERROR("star base object freed without its end\n");
 #ifndef NDEBUG
-    KIV_ASSERT_MSG(false, "object freed without its end");
+        KIV_ASSERT_MSG(false, "object freed without its end");
 #endif
+    }
+    // No handle and no end mark outlives the object: its block may hold the next one.
+    luaKiv::detachObject(this);
 }
 
 void BaseObject::release(BaseObject* object) {
     if (!object || object->mEnded) return;
     object->mEnded = true;
+    // Its script handles go dead first: the end's handlers cannot reach it, nor attach it again.
+    luaKiv::endObject(object);
     object->onEnd();
     luaKiv::deleteLater(object);
 }

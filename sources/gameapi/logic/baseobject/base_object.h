@@ -142,6 +142,10 @@ public:
     static void setLastUID(uint32_t value);
     static uint32_t getLastUID() { return msLastUID; }
 
+protected:
+    friend class luaKiv::SafeDelete;
+    ~BaseObjectUID() override = default; // freed through release only, as every base object
+
 private:
     uint32_t mUID;
     static uint32_t msLastUID;

@@ -41,7 +41,6 @@ Building::Building(uint32_t uid, StarBase* starBase) : BaseObjectUID(uid, starBa
 
 void Building::onEnd() {
     if (mStarBase && mListings > 0) mStarBase->removeBuilding(this);
-    luaKiv::detachObject(this); // every script handle of the building goes dead
     Process::destroy(std::exchange(mUpgradeProcess, nullptr));
     Process::destroy(std::exchange(mLimitedTimeProcess, nullptr));
     BaseObjectUID::onEnd();

@@ -39,7 +39,6 @@ Decoration::Decoration(uint32_t uid, int type, StarBase* starBase, const math::V
 }
 
 void Decoration::onEnd() {
-    luaKiv::detachObject(this);
     if (mRegistered && mStarBase) mStarBase->removeDecoration(this);
     mRegistered = false;
     BaseObjectUID::onEnd();
@@ -146,7 +145,7 @@ bool Decoration::dev_setPosition(const math::Vec2& cell) {
 void Decoration::leave(int action, int refund) {
     // Scripts lose the decoration before their handler hears of it: a handler that reaches it
     // again finds it gone instead of deleting it a second time.
-    luaKiv::detachObject(this);
+    luaKiv::endObject(this);
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
     // Either handler may release the base; a released base takes its decorations with it.
     const Watch watch(this);

@@ -49,7 +49,6 @@ Garbage::Garbage(uint32_t uid, int type, StarBase* starBase, const math::Vec2& c
 }
 
 void Garbage::onEnd() {
-    luaKiv::detachObject(this);
     Process* process = mRemoveProcess;
     mRemoveProcess = nullptr;
     Process::destroy(process);
@@ -195,7 +194,7 @@ bool Garbage::cancelRemove() {
 void Garbage::announceRemoval() {
     // Scripts lose the garbage before their handler hears of it: a handler that reaches it again
     // finds it gone instead of deleting it a second time.
-    luaKiv::detachObject(this);
+    luaKiv::endObject(this);
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
         handler->onGarbageRemoved(this);
 }

@@ -72,6 +72,8 @@ StarBase::~StarBase() {
         offers = nullptr;
     }
     mObjectStore->release();
+    // The base and its member parts leave the handle table, their end marks with them.
+    luaKiv::detachObjectBlock(this, sizeof(StarBase));
 }
 
 void StarBase::release(StarBase* base) {
@@ -85,14 +87,19 @@ void StarBase::end() {
     // Stopped first: an ended base neither ticks nor calls its handler again.
     if (inQueue()) vary::remove(this);
     mStarted = false;
-    luaKiv::detachObject(this); // every script handle of the base goes dead
+    // Every script handle of the base and of its member parts (attack info, inventories,
+    // surfaces ...) goes dead, and none is handed out again until the free.
+    luaKiv::endObjectBlock(this, sizeof(StarBase));
     profile::releaseStarBase(this);
     // Retired first: ending the objects tells no script of the released base.
     retireHandler(std::exchange(mEventHandler, nullptr), GameAPIEventHandler::Retired::kReleased);
     WallsHelper::getInstance()->clearAll();
     destroyObjects();
     for (SpecialOffers* offers : mSpecialOffers)
-        if (offers) offers->leave();
+        if (offers) {
+            offers->leave();
+            luaKiv::endObject(offers);
+        }
     special_offers_shop::clear();
     Unlocks::setCurrentStarBase(nullptr);
 }

@@ -1,10 +1,14 @@
 #include "sources/gameapi/logic/baseobject/base_object.h"
 
+#include "native/core/call_gate.h"
+#include "native/core/object_handles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -176,7 +180,58 @@ TEST(ObjectStoreTest, TheRoomOfAFreedObjectGoesToTheNextObjectOfItsSize) {
     store->release();
 }
 
+// An object ended under a call is attached again by nobody until its free at the safe point; its
+// block, handed to the next object of its size, attaches that one normally. The same at depth 0,
+// where the end frees at once, and for an object from the heap.
+TEST(ObjectStoreTest, AnEndedObjectIsNeverAttachedAgainAndItsBlockServesTheNextObject) {
+    ObjectStore* store = ObjectStore::create();
+    for (const bool underCall : {true, false}) {
+        SCOPED_TRACE(underCall ? "ended under a call" : "ended at depth 0");
+        const ObjectStore::Placing placing(store);
+        Placed* const first = new Placed(1, kOwner);
+        ASSERT_TRUE(luaKiv::attachObject(first).isSet());
+        {
+            std::optional<luaKiv::CallScope> call;
+            if (underCall) call.emplace();
+            BaseObjectUID::release(first);
+            if (underCall) {
+                EXPECT_FALSE(luaKiv::attachObject(first).isSet());
+                EXPECT_TRUE(luaKiv::isObjectEnded(first));
+            }
+        }
+        EXPECT_FALSE(luaKiv::findObjectHandle(first).isSet());
+        EXPECT_FALSE(luaKiv::isObjectEnded(first));
+        const ObjectPtr<Placed> next(new Placed(2, kOwner));
+        ASSERT_EQ(static_cast<void*>(next.get()), static_cast<void*>(first));
+        const luaKiv::ObjectHandle handle = luaKiv::attachObject(next.get());
+        EXPECT_TRUE(handle.isSet());
+        EXPECT_EQ(luaKiv::resolveHandle(handle), next.get());
+    }
+    store->release();
+}
+
 #if defined(__SANITIZE_ADDRESS__)
+// The 16 bytes before each base object name the store its delete goes back to: they read as
+// poisoned, so an underrun of the object, or an overrun of the one before past its red zone, is
+// reported instead of changing where the delete goes. Placed and heap objects alike.
+TEST(ObjectStoreTest, ThePrefixBeforeEachObjectIsPoisonedForTheAddressSanitizer) {
+    ObjectStore* store = ObjectStore::create();
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "placed" : "from the heap");
+        ObjectPtr<Placed> object;
+        {
+            const ObjectStore::Placing placing(placed ? store : nullptr);
+            object.reset(new Placed(1, kOwner));
+        }
+        ASSERT_EQ(store->holds(object.get()), placed);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(object.get());
+        EXPECT_FALSE(__asan_address_is_poisoned(bytes));
+        for (int before = 1; before <= 16; ++before)
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes - before)) << before << " bytes before";
+    }
+    store->release();
+}
+
 // Under the address sanitizer a placed object once freed, the bytes past its end (even with
 // another object placed next) and room not handed out yet read as poisoned, as a heap block's do.
 TEST(ObjectStoreTest, FreedPlacedObjectsAndOverrunsArePoisonedForTheAddressSanitizer) {
