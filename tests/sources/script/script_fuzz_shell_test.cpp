@@ -46,12 +46,14 @@ using test::ScriptFuzzer;
 // The seeds `make test` runs, each of kFixedSteps steps, with the answers of kFixedAnswers (bits as
 // KIV_SCRIPT_FUZZ_ANSWERS: 1 ends the object whose method runs, 2 asks for another base from a
 // callback, 4 runs the entries, 8 runs the paying method again from its payment's handler, 16
-// clears a queue of game sprites from a callback); `make fuzz` runs them all.
+// clears a queue of game sprites from a callback, 32 releases from a callback, then asks objects
+// held from before for objects and uses those after the safe point); `make fuzz` runs them all.
 constexpr uint32_t kFixedSeeds[] = {1, 2, 3};
 constexpr int kFixedSteps = 1500;
 constexpr uint32_t kClearSpriteQueueAnswer = 16;
+constexpr uint32_t kAskAfterReleaseAnswer = 32;
 constexpr int kParticlesQueue = 15;
-constexpr uint32_t kAllAnswers = 15 | kClearSpriteQueueAnswer;
+constexpr uint32_t kAllAnswers = 15 | kClearSpriteQueueAnswer | kAskAfterReleaseAnswer;
 constexpr uint32_t kFixedAnswers = kAllAnswers;
 
 // The game logic of the fuzzed shell: every hook it does not define answers through the fuzzer.
@@ -327,6 +329,7 @@ protected:
         chosen.requestStarBase = (answers & 2) != 0;
         chosen.clearSpriteQueue = (answers & kClearSpriteQueueAnswer) != 0;
         chosen.runAgainWhilePaying = (answers & 8) != 0;
+        chosen.askAfterRelease = (answers & kAskAfterReleaseAnswer) != 0;
         mFuzzer = std::make_unique<ScriptFuzzer>(std::move(hooks), chosen);
         mFuzzer->installCallback(L);
         ASSERT_TRUE(run("fuzzHandler = setmetatable({}, fuzzAnswer)"));

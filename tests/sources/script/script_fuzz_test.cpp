@@ -29,16 +29,19 @@ constexpr int kFixedSteps = 3000;
 
 // The answers of the fixed seeds (bits as KIV_SCRIPT_FUZZ_ANSWERS): every one.
 constexpr uint32_t kClearSpriteQueueAnswer = 16;
-constexpr uint32_t kFixedAnswers = 11 | kClearSpriteQueueAnswer;
+constexpr uint32_t kAskAfterReleaseAnswer = 32;
+constexpr uint32_t kFixedAnswers = 11 | kClearSpriteQueueAnswer | kAskAfterReleaseAnswer;
 
 // The callback answers as bits (1: end what runs, 2: ask for another base, 8: run the paying
-// method again from its payment's handler, 16: clear a queue of game sprites); all by default.
+// method again from its payment's handler, 16: clear a queue of game sprites, 32: release, then
+// ask objects held from before for objects and use those after the safe point); all by default.
 inline ScriptFuzzer::Answers fuzzAnswers(uint32_t bits) {
     ScriptFuzzer::Answers answers;
     answers.endWhatRuns = (bits & 1) != 0;
     answers.requestStarBase = (bits & 2) != 0;
     answers.clearSpriteQueue = (bits & kClearSpriteQueueAnswer) != 0;
     answers.runAgainWhilePaying = (bits & 8) != 0;
+    answers.askAfterRelease = (bits & kAskAfterReleaseAnswer) != 0;
     return answers;
 }
 

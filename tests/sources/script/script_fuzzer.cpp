@@ -37,11 +37,13 @@ constexpr int kCallbackDepth = 3;
 constexpr int kWallBoundSeconds = 240;
 constexpr size_t kPerClass = 6; // objects the pool keeps of one class; a newer one replaces one
 constexpr size_t kTraceLength = 48;
-constexpr int kEntryPercent = 8;        // steps that start with one of the test's native entries
-constexpr int kEndWhatRunsPercent = 10; // callbacks that end the object whose method runs
-constexpr int kRequestPercent = 3;      // callbacks that ask for another star base
-constexpr int kClearSpritesPercent = 4; // callbacks that clear a queue of game sprites
-constexpr int kRunAgainPercent = 80;    // payments' handlers that run the paying method again
+constexpr int kEntryPercent = 8;           // steps that start with one of the test's native entries
+constexpr int kEndWhatRunsPercent = 10;    // callbacks that end the object whose method runs
+constexpr int kRequestPercent = 3;         // callbacks that ask for another star base
+constexpr int kClearSpritesPercent = 4;    // callbacks that clear a queue of game sprites
+constexpr int kRunAgainPercent = 80;       // payments' handlers that run the paying method again
+constexpr int kAskAfterReleasePercent = 1; // callbacks that release, then ask held objects
+constexpr int kUsesOfAsked = 3;            // methods called on each object they handed out
 
 // Global functions the fuzzer calls only as requests: they end the star base or the scene.
 const std::set<std::string> kRequests = [] {
@@ -151,6 +153,7 @@ ScriptFuzzer::~ScriptFuzzer() {
         luaL_unref(L, LUA_REGISTRYINDEX, mPool);
         luaL_unref(L, LUA_REGISTRYINDEX, mManyChildren);
         luaL_unref(L, LUA_REGISTRYINDEX, mLongList);
+        luaL_unref(L, LUA_REGISTRYINDEX, mAsked);
     }
 }
 
@@ -225,8 +228,24 @@ void ScriptFuzzer::index(lua_State* L, int objects, const std::vector<std::strin
             if (isEnding(method)) mEnding[className].push_back(method);
         }
     }
+    for (const auto& [className, rows] : loadScriptApiManifest().classes) {
+        const auto methods = mMethods.find(className);
+        if (methods == mMethods.end()) continue;
+        for (const ManifestRow& row : rows) {
+            if (row.classLevel || row.result.rfind("o:", 0) != 0 ||
+                std::find(methods->second.begin(), methods->second.end(), row.name) == methods->second.end())
+                continue;
+            std::vector<std::string> kinds;
+            std::stringstream args(row.args == "-" ? std::string() : row.args);
+            for (std::string kind; std::getline(args, kind, ',');)
+                kinds.push_back(kind);
+            mObjectGetters[className].push_back({row.name, kinds});
+        }
+    }
     lua_newtable(L);
     mPool = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    mAsked = luaL_ref(L, LUA_REGISTRYINDEX);
     if (objects != LUA_NOREF) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, objects);
         lua_pushnil(L);
@@ -496,7 +515,8 @@ std::string ScriptFuzzer::pushArguments(lua_State* L, int* count) {
 
 // Calls the function below `count` arguments already pushed (self included), protected; keeps
 // what it returns.
-void ScriptFuzzer::invoke(lua_State* L, const std::string& call, int count, const std::string& description) {
+void ScriptFuzzer::invoke(lua_State* L, const std::string& call, int count, const std::string& description,
+                          bool keep) {
     trace(description);
     const int base = lua_gettop(L) - count - 1;
     ++mStepCalls;
@@ -506,8 +526,15 @@ void ScriptFuzzer::invoke(lua_State* L, const std::string& call, int count, cons
     timed(call, [&] { status = lua_pcall(L, count, LUA_MULTRET, 0); });
     if (status == 0) {
         mHooks.keepOwned(L, call, base + 1, lua_gettop(L));
-        for (int i = base + 1; i <= lua_gettop(L); ++i)
+        for (int i = base + 1; i <= lua_gettop(L); ++i) {
             addToPool(L, i);
+            if (keep && !classOf(L, i).empty()) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, mAsked);
+                lua_pushvalue(L, i);
+                lua_rawseti(L, -2, ++mAskedCount);
+                lua_pop(L, 1);
+            }
+        }
     }
     lua_settop(L, base);
 }
@@ -629,6 +656,111 @@ void ScriptFuzzer::runAgain(lua_State* L) {
     lua_settop(L, top);
 }
 
+// A plain argument of a manifest kind: a small number, a flag, a text, a position, a table, or an
+// object of the class from the pool (nil without one).
+std::string ScriptFuzzer::pushKind(lua_State* L, const std::string& kind) {
+    if (kind.rfind("o:", 0) == 0) {
+        std::string description;
+        if (pushPoolObject(L, kind.substr(2), &description)) return description;
+        lua_pushnil(L);
+        return "nil";
+    }
+    switch (kind.empty() ? 't' : kind[0]) {
+    case 'i':
+    case 'u':
+    case 'n': {
+        const int value = int(random(3));
+        lua_pushinteger(L, value);
+        return std::to_string(value);
+    }
+    case 'b':
+        lua_pushboolean(L, 1);
+        return "true";
+    case 's':
+        lua_pushstring(L, "fuzz");
+        return "'fuzz'";
+    case 'v':
+        lua_createtable(L, 0, 2);
+        lua_pushnumber(L, 5);
+        lua_setfield(L, -2, "x");
+        lua_pushnumber(L, 5);
+        lua_setfield(L, -2, "y");
+        return "{x = 5, y = 5}";
+    default:
+        lua_newtable(L);
+        return "{}";
+    }
+}
+
+// From inside a callback: releases what scripts hold (another base, or the game's shutdown), then
+// calls every method that returns an object on an object of each class held from before. What
+// they return is kept and used at the next step's start, after the safe point (useAsked): none of
+// it may name an object freed there.
+void ScriptFuzzer::askAfterRelease(lua_State* L) {
+    const int top = lua_gettop(L);
+    std::vector<std::pair<std::string, int>> held; // class, registry reference
+    for (const auto& [className, getters] : mObjectGetters) {
+        (void)getters;
+        if (pushPoolObject(L, className, nullptr))
+            held.push_back({className, luaL_ref(L, LUA_REGISTRYINDEX)});
+    }
+    if (chance(50)) {
+        requestStarBase(L);
+    } else {
+        lua_getglobal(L, "gameShutdown");
+        invoke(L, "gameShutdown", 0, "gameShutdown()");
+    }
+    lua_settop(L, top);
+    for (const auto& [className, self] : held) {
+        for (const auto& [method, kinds] : mObjectGetters[className]) {
+            lua_getglobal(L, className.c_str());
+            lua_getfield(L, -1, method.c_str());
+            lua_remove(L, -2);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, self);
+            std::string args;
+            for (const std::string& kind : kinds)
+                args += ", " + pushKind(L, kind);
+            invoke(L, className + "." + method, int(kinds.size()) + 1,
+                   className + "." + method + "(a " + className + " held from before the release" + args +
+                       ")",
+                   true);
+            lua_settop(L, top);
+        }
+        luaL_unref(L, LUA_REGISTRYINDEX, self);
+    }
+}
+
+// After the safe point: a few methods of each object that askAfterRelease's calls returned.
+void ScriptFuzzer::useAsked(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mAsked);
+    const int asked = lua_gettop(L);
+    for (int i = 1; i <= mAskedCount; ++i) {
+        lua_rawgeti(L, asked, i);
+        const std::string className = classOf(L, -1);
+        const auto methods = mMethods.find(className);
+        if (methods != mMethods.end() && !methods->second.empty())
+            for (int use = 0; use < kUsesOfAsked; ++use) {
+                const std::string& method = methods->second[random(uint32_t(methods->second.size()))];
+                lua_getglobal(L, className.c_str());
+                lua_getfield(L, -1, method.c_str());
+                lua_remove(L, -2);
+                lua_pushvalue(L, asked + 1);
+                int count = 0;
+                const std::string args = pushArguments(L, &count);
+                invoke(L, className + "." + method, count + 1,
+                       className + "." + method + "(asked[" + std::to_string(i) + "]" +
+                           (count ? ", " + args : "") + ")");
+            }
+        lua_settop(L, asked);
+    }
+    lua_settop(L, top);
+    luaL_unref(L, LUA_REGISTRYINDEX, mAsked);
+    lua_newtable(L);
+    mAsked = luaL_ref(L, LUA_REGISTRYINDEX);
+    mAskedCount = 0;
+}
+
 // Asks for another star base, which releases the current one.
 void ScriptFuzzer::requestStarBase(lua_State* L) {
     auto request = kEndTheStarBase.begin();
@@ -739,6 +871,8 @@ int ScriptFuzzer::onCallback(lua_State* L) {
                 self->requestStarBase(L);
             if (self->mAnswers.clearSpriteQueue && late && self->chance(kClearSpritesPercent))
                 self->clearSpriteQueue(L);
+            if (self->mAnswers.askAfterRelease && late && self->chance(kAskAfterReleasePercent))
+                self->askAfterRelease(L);
             const bool paying = lua_toboolean(L, lua_upvalueindex(2));
             if (self->mAnswers.runAgainWhilePaying && paying && self->chance(kRunAgainPercent))
                 self->runAgain(L);
@@ -779,6 +913,10 @@ std::string ScriptFuzzer::run(uint32_t seed, int steps) {
     for (mStep = 0; mStep < steps; ++mStep) {
         mStepCalls = 0;
         mStepCallbacks = 0;
+        if (mAskedCount > 0) {
+            trace("-- what the objects held past a release handed out, after the safe point");
+            useAsked(luaKiv::getLuaState());
+        }
         if (!mHooks.entries.empty() && chance(kEntryPercent)) {
             const auto& entry = mHooks.entries[random(uint32_t(mHooks.entries.size()))];
             trace("-- " + entry.first);

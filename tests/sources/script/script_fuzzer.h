@@ -50,6 +50,10 @@ public:
         // In a payment's handler ("onCrystalsChange", "onChangeResourcesCount"), run again the
         // method the current operation runs, on the same object with the same arguments.
         bool runAgainWhilePaying = true;
+        // Release from inside a callback (a base request or gameShutdown), then call every method
+        // that returns an object on objects held from before, and use what they return after the
+        // safe point.
+        bool askAfterRelease = true;
     };
 
     ScriptFuzzer(Hooks hooks, Answers answers);
@@ -119,7 +123,9 @@ private:
     bool pushPoolObject(lua_State* L, const std::string& className, std::string* description);
     std::string pushArgument(lua_State* L);
     std::string pushArguments(lua_State* L, int* count);
-    void invoke(lua_State* L, const std::string& call, int count, const std::string& description);
+    // keep: what the call returns also goes to mAsked, to be used after the safe point.
+    void invoke(lua_State* L, const std::string& call, int count, const std::string& description,
+                bool keep = false);
     bool mayEnd(const std::string& name) const;
     void callFunction(lua_State* L, const std::string& name);
     void callMethod(lua_State* L, const std::string& className, const std::string& method);
@@ -127,6 +133,9 @@ private:
     void requestStarBase(lua_State* L);
     void clearSpriteQueue(lua_State* L);
     void runAgain(lua_State* L);
+    std::string pushKind(lua_State* L, const std::string& kind);
+    void askAfterRelease(lua_State* L);
+    void useAsked(lua_State* L);
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);
@@ -151,6 +160,11 @@ private:
     std::vector<std::string> mFunctions;
     std::map<std::string, std::vector<std::string>> mMethods;
     std::map<std::string, std::vector<std::string>> mEnding;
+    // By class, the instance methods that return an object (the manifest's rows), with the kinds
+    // of their arguments.
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> mObjectGetters;
+    int mAsked = LUA_NOREF; // what askAfterRelease's calls returned, used at the next step's start
+    int mAskedCount = 0;
     std::set<std::string> mReached;
     std::vector<Running> mRunning; // the methods the fuzzer's operations are running, innermost last
     int mSteps = 0;
