@@ -9,6 +9,8 @@
 // Every message type reachable from a root through message fields is in the table; each of its
 // repeated fields needs a cap row, and each cap row a repeated field of such a type. A row marked
 // refuse refuses the enclosing record whole when the field passes its cap; the others cut the list.
+#include "tools/answer_fields/descriptor_set.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
@@ -62,18 +64,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <descriptor set> <caps file> <output .cpp>\n", argv[0]);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
     google::protobuf::FileDescriptorSet set;
-    if (!in || !set.ParseFromIstream(&in)) {
-        std::fprintf(stderr, "%s: not a descriptor set\n", argv[1]);
-        return 1;
-    }
     google::protobuf::DescriptorPool pool;
-    for (const auto& file : set.file())
-        if (!pool.BuildFile(file)) {
-            std::fprintf(stderr, "%s: %s does not build\n", argv[1], file.name().c_str());
-            return 1;
-        }
+    if (!loadDescriptorSet(argv[1], &set, &pool)) return 1;
 
     std::ifstream capsFile(argv[2]);
     if (!capsFile) {
