@@ -6,8 +6,11 @@
 //
 // load returns what one load of the bytes kept and took; after runs after each load (to take the
 // reports it raised). KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it.
+// Each path's answer past its cap is also put through the answer door, which must cut that one
+// field (or refuse its record) and no other: one cut, so one log line, per field.
 #pragma once
 
+#include "native/network/protocol/answer_door.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/thread_clock.h"
 
@@ -76,6 +79,22 @@ inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& lo
 
 // Fields in openFields still keep every entry: each is printed with its figures, not judged.
 // Returns the number of paths loaded. KIV_ANSWER_VERBOSE prints each path's figures.
+// The door's cut of an answer whose path's list holds more than every cap: that field alone, cut
+// to its cap, or its record refused.
+inline void checkDoorCut(const std::string& type, const std::string& bytes, const FieldPath& path) {
+    const std::string field = path.types.back() + "." + path.hops.back()->name;
+    const uint32_t cap = answer_door::capOf(path.types.back(), path.hops.back()->name.c_str());
+    ASSERT_GT(cap, 0u) << field << " has no cap";
+    ASSERT_LT(cap, uint32_t(kAnswerCopies)) << field;
+    std::string out;
+    std::vector<answer_door::Cut> cuts;
+    ASSERT_TRUE(answer_door::cut(type, bytes.data(), bytes.size(), &out, &cuts));
+    ASSERT_EQ(cuts.size(), 1u) << (cuts.empty() ? "nothing cut" : cuts.front().field + " and others");
+    EXPECT_EQ(cuts.front().field, field);
+    EXPECT_GE(cuts.front().dropped, uint64_t(kAnswerCopies) - cap);
+    EXPECT_LT(out.size(), bytes.size());
+}
+
 inline size_t checkEveryRepeatedField(
     const AnswerFields& fields, const std::string& type, const std::string& sample,
     const std::set<std::string>& openFields, const std::function<AnswerLoad(const std::string&)>& loadAnswer,
@@ -91,7 +110,13 @@ inline size_t checkEveryRepeatedField(
     for (const FieldPath& path : paths) {
         if (only && path.name().find(only) == std::string::npos) continue;
         SCOPED_TRACE(type + " " + path.name());
-        const AnswerLoad once = loadAnswer(fields.inflate(sample, path, kAnswerCopies));
+        AnswerLoad once;
+        {
+            // Gone before the 2n load, whose live bytes would count it.
+            const std::string inflated = fields.inflate(sample, path, kAnswerCopies);
+            checkDoorCut(type, inflated, path);
+            once = loadAnswer(inflated);
+        }
         EXPECT_TRUE(once.parsed);
         EXPECT_LT(once.seconds, kMaxAnswerLoadSeconds);
         afterLoad();

@@ -7,6 +7,8 @@
 //
 // label is o (optional), r (required) or p (repeated); kind is varint, zigzag, fixed32, fixed64,
 // bytes, message or enum. A packed repeated scalar has the kind packed-<kind>.
+#include "tools/answer_fields/descriptor_set.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
@@ -55,7 +57,8 @@ void writeMessage(const Descriptor& message, std::ostream& out) {
         std::string detail = "-";
         if (field.message_type()) detail = field.message_type()->full_name();
         if (field.enum_type()) detail = std::to_string(field.enum_type()->value(0)->number());
-        out << "field " << field.number() << " " << field.name() << " " << label << " " << kind << " " << detail << "\n";
+        out << "field " << field.number() << " " << field.name() << " " << label << " " << kind << " "
+            << detail << "\n";
     }
     for (int i = 0; i < message.nested_type_count(); ++i)
         writeMessage(*message.nested_type(i), out);
@@ -68,18 +71,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <descriptor set> <output>\n", argv[0]);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
     google::protobuf::FileDescriptorSet set;
-    if (!in || !set.ParseFromIstream(&in)) {
-        std::fprintf(stderr, "%s: not a descriptor set\n", argv[1]);
-        return 1;
-    }
     google::protobuf::DescriptorPool pool;
-    for (const auto& file : set.file())
-        if (!pool.BuildFile(file)) {
-            std::fprintf(stderr, "%s: %s does not build\n", argv[1], file.name().c_str());
-            return 1;
-        }
+    if (!loadDescriptorSet(argv[1], &set, &pool)) return 1;
     std::ofstream out(argv[2], std::ios::trunc);
     for (const auto& file : set.file()) {
         const google::protobuf::FileDescriptor* built = pool.FindFileByName(file.name());

@@ -9,6 +9,7 @@
 #include "native/math/random.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/tools/simple_array.h"
 #include "proto/gs_protocol.pb.h"
 
@@ -257,7 +258,7 @@ bool finishRequest(Request* request, int errorCode, int httpCode, const char* er
             record.errorMessage = "Connection error";
         }
     } else if (httpCode == 200 && answer && answer->data && answer->size > 0 &&
-               gResponse->ParseFromArray(answer->data, int(answer->size))) {
+               answer_door::parse(*gResponse, answer->data, answer->size)) {
         readParsedResponse(request, record);
     } else {
         record.status = sFailed;

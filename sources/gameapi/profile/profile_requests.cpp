@@ -11,6 +11,7 @@
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/tools/tools.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
@@ -131,7 +132,7 @@ bool onStarBaseAnswer(GSProtocol::Response* response) {
     if (!s.requestStarBaseHandle || response->request != s.requestStarBaseHandle) return false;
     game_logic::profile_data::ProfileData& profile = profileData();
     if (response->data && response->dataSize > 0 &&
-        profile.ParseFromArray(response->data, int(response->dataSize))) {
+        answer_door::parse(profile, response->data, response->dataSize)) {
         for (const auto& entry : profile.configs())
             loadProfileConfig(entry);
         setCurrentStarBase(new StarBase(&profile));

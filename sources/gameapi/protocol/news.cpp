@@ -14,6 +14,7 @@
 #include "native/lua/script_material.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/network/stream/network_stream.h"
 #include "native/resources/localization.h"
 #include "proto/gs_protocol.pb.h"
@@ -245,7 +246,7 @@ void onEvent(uint8_t eventId, void* data) {
 bool load(const void* data, uint32_t size) {
     game_logic::news::NewsServiceResponse answer;
     // An empty answer (no body) is a valid one without news.
-    if ((!data && size > 0) || size > uint32_t(INT32_MAX) || !answer.ParseFromArray(data, int(size)))
+    if ((!data && size > 0) || size > uint32_t(INT32_MAX) || !answer_door::parse(answer, data, size))
         return false;
     // Pictures of items the answer no longer carries go.
     for (const NewsItem* item : gNews) {

@@ -10,6 +10,7 @@
 #include "native/lua/binding.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/resources/localization.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/news.pb.h"
@@ -272,7 +273,7 @@ void onEvent(uint8_t eventId, void* data) {
 
 bool loadList(const void* data, uint32_t size) {
     game_logic::news::GdprList list;
-    if (!data || !list.ParseFromArray(data, int(size))) return false;
+    if (!data || !answer_door::parse(list, data, size)) return false;
     applyList(list);
     return true;
 }

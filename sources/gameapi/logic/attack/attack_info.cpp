@@ -12,6 +12,7 @@
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/profile_data.pb.h"
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
@@ -304,7 +305,7 @@ void AttackInfo::loadMatch(const GSProtocol::Response* response) {
     if (!response || !response->data) return;
     game_logic::pvp_match::PVPMatch match;
     if (response->dataSize > uint32_t(INT32_MAX) ||
-        !match.ParseFromArray(response->data, int(response->dataSize))) {
+        !answer_door::parse(match, response->data, response->dataSize)) {
         KIV_LOG_WARNING("The attack finish answer holds no match\n");
         return;
     }

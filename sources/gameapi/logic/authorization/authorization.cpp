@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/modules.pb.h"
 #include "proto/profile_data.pb.h"
@@ -132,7 +133,7 @@ void Authorization::onApplyFinished(const void* data, uint32_t size, bool comple
             "onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is mRequestHandle.\n");
     } else {
         game_logic::modules::PlayerModules modules;
-        if (data && size <= uint32_t(INT32_MAX) && modules.ParseFromArray(data, int(size))) {
+        if (data && size <= uint32_t(INT32_MAX) && answer_door::parse(modules, data, size)) {
             const bool inventory = mStarBase->getInventory()->load(&modules);
             const bool artifacts = mStarBase->getArtifactList()->load(modules);
             success = inventory && artifacts;

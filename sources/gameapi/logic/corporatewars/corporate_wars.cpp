@@ -6,6 +6,7 @@
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/corporation_war.pb.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
@@ -147,7 +148,7 @@ void CorporateWars::onEvent(uint8_t eventId, void* data) {
 
 void CorporateWars::onStateAnswer(const void* data, uint32_t size) {
     cw::CorporationWarState state;
-    if (!data || size > uint32_t(INT32_MAX) || !state.ParseFromArray(data, int(size))) {
+    if (!data || size > uint32_t(INT32_MAX) || !answer_door::parse(state, data, size)) {
         KIV_LOG_INFO(
             "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mStatusHandle.\n");
         return;

@@ -7,6 +7,7 @@
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/daily_rewards.pb.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
@@ -315,7 +316,7 @@ void DailyRewards::onEvent(uint8_t eventId, void* data) {
     }
     game_logic::daily_rewards::DailyRewards answer;
     if (!response->data || response->dataSize > uint32_t(INT32_MAX) ||
-        !answer.ParseFromArray(response->data, int(response->dataSize))) {
+        !answer_door::parse(answer, response->data, response->dataSize)) {
         KIV_LOG_ERROR("the daily rewards answer does not parse: the calendar stays as it was\n");
         return;
     }

@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_duel.pb.h"
 #include "proto/rewards.pb.h"
@@ -397,7 +398,7 @@ void DuelInfo::onEvent(uint8_t eventId, void* data) {
 
 void DuelInfo::onStateAnswer(const void* data, uint32_t size, bool search) {
     pv::DuelStateInfo message;
-    if (!data || size > uint32_t(INT32_MAX) || !message.ParseFromArray(data, int(size))) {
+    if (!data || size > uint32_t(INT32_MAX) || !answer_door::parse(message, data, size)) {
         KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is "
                      "mCurrentDuelStateHandle.\n");
         return;
@@ -431,7 +432,7 @@ void DuelInfo::onStateAnswer(const void* data, uint32_t size, bool search) {
 
 void DuelInfo::onHistoryAnswer(const void* data, uint32_t size) {
     pv::DuelHistory message;
-    if (!data || size > uint32_t(INT32_MAX) || !message.ParseFromArray(data, int(size))) {
+    if (!data || size > uint32_t(INT32_MAX) || !answer_door::parse(message, data, size)) {
         KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is "
                      "mDuelHistoryHandle.\n");
         return;

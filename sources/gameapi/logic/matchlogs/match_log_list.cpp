@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/tools/simple_string.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_match.pb.h"
@@ -145,7 +146,7 @@ void MatchLogList::answer(int type, const void* data, uint32_t size, int32_t sta
         return;
     }
     game_logic::pvp_match::PVPMatchLog log;
-    if ((size > 0 && !data) || size > uint32_t(INT32_MAX) || !log.ParseFromArray(data, int(size))) {
+    if ((size > 0 && !data) || size > uint32_t(INT32_MAX) || !answer_door::parse(log, data, size)) {
         KIV_LOG_ERROR("(EVENT_GS_REQUEST_FINISHED): response(%s) does not parse: the list stays unloaded\n",
                       kHandleNames[type]);
         return;

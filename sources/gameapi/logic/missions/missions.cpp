@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/missions.pb.h"
 #include "proto/profile_data.pb.h"
@@ -245,7 +246,7 @@ void Missions::onEvent(uint8_t eventId, void* data) {
         // Required fields left out still load; a body that does not decode keeps the missions.
         game_logic::missions::Missions answer;
         if (response->dataSize > uint32_t(INT_MAX) || (response->dataSize && !response->data) ||
-            !answer.ParsePartialFromArray(response->data, int(response->dataSize))) {
+            !answer_door::parse(answer, response->data, response->dataSize, answer_door::Rule::partial)) {
             KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is "
                           "mMissionsRequestHandle.\n");
         } else {

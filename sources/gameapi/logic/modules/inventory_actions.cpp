@@ -5,6 +5,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/tools/simple_string.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/modules.pb.h"
@@ -62,7 +63,7 @@ bool setSeen(Item* item, bool contained, bool (Item::*get)() const, void (Item::
 template <class Message> bool parseReply(const GSProtocol::Response* response, Message* message) {
     if (!response->data && response->dataSize > 0) return false;
     if (response->dataSize > uint32_t(INT_MAX)) return false;
-    return message->ParseFromArray(response->data, int(response->dataSize));
+    return answer_door::parse(*message, response->data, response->dataSize);
 }
 
 } // namespace inventory_actions_impl

@@ -3,6 +3,7 @@
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
 #include "proto/rewards.pb.h"
@@ -142,7 +143,7 @@ void PlayerRewards::onEvent(uint8_t eventId, void* data) {
     } else {
         game_logic::rewards::PlayerRewards reply;
         if (response->dataSize > uint32_t(INT_MAX) || (response->dataSize && !response->data) ||
-            !reply.ParseFromArray(response->data, int(response->dataSize))) {
+            !answer_door::parse(reply, response->data, response->dataSize)) {
             KIV_LOG_WARNING(
                 "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mListHandle.\n");
         } else {

@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/plist/element.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/ratings.pb.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
@@ -118,7 +119,7 @@ template <class Entry> void clearList(RatingData<Entry>& data) {
 template <class Message>
 bool parse(const GSProtocol::Response* response, Message& message, const char* name) {
     if (response->data && response->dataSize <= uint32_t(INT32_MAX) &&
-        message.ParseFromArray(response->data, int(response->dataSize)))
+        answer_door::parse(message, response->data, response->dataSize))
         return true;
     KIV_LOG_INFO("onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is %s.\n", name);
     return false;

@@ -6,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/core/plist/element.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
 #include "proto/recruiting.pb.h"
@@ -225,7 +226,7 @@ void onEvent(uint8_t eventId, void* data) {
         const int size = sized ? int(response->dataSize) : 0;
         if (slot == slotBoard) {
             rc::RecruitingBoard message;
-            if (sized && message.ParseFromArray(response->data, size)) {
+            if (sized && answer_door::parse(message, response->data, size_t(size))) {
                 s.board.requests.clear();
                 s.board.countries.clear();
                 s.board.countries.reserve(16);
@@ -254,7 +255,7 @@ void onEvent(uint8_t eventId, void* data) {
             }
         } else {
             rc::RecruitingRequest message;
-            if (sized && message.ParseFromArray(response->data, size))
+            if (sized && answer_door::parse(message, response->data, size_t(size)))
                 s.playerRequest.load(message);
             else
                 KIV_LOG_INFO(

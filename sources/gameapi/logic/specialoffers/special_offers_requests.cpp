@@ -8,6 +8,7 @@
 #include "native/core/plist/element.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
@@ -47,7 +48,7 @@ GameAPIEventHandler* handlerOf(StarBase* base) {
 bool parse(google::protobuf::MessageLite& message, const GSProtocol::Response* response) {
     if (!response->data && response->dataSize) return false;
     if (response->dataSize > uint32_t(INT32_MAX)) return false;
-    return message.ParseFromArray(response->data, int(response->dataSize));
+    return answer_door::parse(message, response->data, response->dataSize);
 }
 
 // The expired timestamp a player-seen answer gives; 0 when the player has not seen the offer.

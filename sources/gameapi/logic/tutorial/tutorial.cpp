@@ -4,6 +4,7 @@
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -85,6 +86,12 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
                               descriptor.name().c_str());
                 continue;
             }
+            // A theme whose parameters passed their cap reached the parse without them: it is
+            // never loaded, added again or sent, so the server keeps its own record whole.
+            if (answer_door::refused(descriptor)) {
+                mRefusedThemes.emplace_back().assignTruncated(descriptor.name().c_str());
+                continue;
+            }
             Theme& theme = mThemes.emplace_back();
             theme.name.assignTruncated(descriptor.name().c_str());
             theme.createdTime = descriptor.start_time();
@@ -94,6 +101,10 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
             for (const Param& param : readThemeParams(descriptor))
                 if (!param.isRefused()) theme.params.push_back(param);
         }
+        if (!mRefusedThemes.empty())
+            KIV_LOG_WARNING(
+                "load(): %d tutorial theme(s) refused, their parameters past the cap, first '%s'\n",
+                int(mRefusedThemes.size()), mRefusedThemes.front().c_str());
         mActive = isTutorialRunning(record);
     }
     if (mActive && getNumRegs() == 0) event::registerListener(EVENT_ATTACK_STATUS_CHANGED, this);
@@ -190,6 +201,11 @@ const char* Tutorial::getThemeParamString(int index, const char* name, const cha
 
 int Tutorial::addNewTheme(const char* name) {
     if (!KIV_REPORT(name && *name)) return -1;
+    if (isThemeRefused(name)) {
+        KIV_LOG_ERROR("Fail to add new tutorial theme with name '%s', the answer's theme was refused!\n",
+                      name);
+        return -1;
+    }
     if (getThemeIndex(name) >= 0) {
         KIV_LOG_ERROR("Fail to add new tutorial theme with name '%s', its already exists!\n", name);
         KIV_REPORT_MSG(false, "Theme already exists!");
@@ -257,7 +273,7 @@ bool Tutorial::setThemeParamString(int index, const char* name, const char* valu
 
 void Tutorial::sendThemeInfo(int index) {
     const Theme* found = getTheme(index);
-    if (!found || !mStarBase) return;
+    if (!found || !mStarBase || isThemeRefused(found->name.c_str())) return;
     std::vector<Param> params;
     params.reserve(3 + found->params.size());
     params.emplace_back(Param::Name("tutorial_name"), found->name.c_str());
@@ -268,6 +284,12 @@ void Tutorial::sendThemeInfo(int index) {
         protocol::tutorialAttackAction(protocol::taaSetTutorialInfo, params.data(), int(params.size()));
     else
         protocol::starBaseActionArray(protocol::sbaSetTutorialInfo, params.data(), int(params.size()));
+}
+
+bool Tutorial::isThemeRefused(const char* name) const {
+    return std::any_of(mRefusedThemes.begin(), mRefusedThemes.end(), [name](const SimpleString<32>& refused) {
+        return std::strcmp(refused.c_str(), name) == 0;
+    });
 }
 
 const char* Tutorial::getInfo_getReferenceMissionName(int index) {

@@ -62,6 +62,9 @@ public:
     const char* getThemeParamString(int index, const char* name, const char* def) const;
 
     int addNewTheme(const char* name); // the new theme's index, reported; -1 when refused
+    // Whether the answer's theme of the name was refused at the answer door (its parameters past
+    // their cap): it is not loaded, and neither added again nor sent.
+    bool isThemeRefused(const char* name) const;
     bool setThemeComplete(int index, bool complete);
     bool setThemeCompleteSteps(int index, int numSteps);
     bool setThemeParamBool(int index, const char* name, bool value);
@@ -88,6 +91,7 @@ private:
     void sendThemeInfo(int index);
 
     std::vector<Theme> mThemes;
+    std::vector<SimpleString<32>> mRefusedThemes;
     int mTutorialPvpCount = 0;
     int mTutorialPvpMaxWarPoints = 0;
     bool mActive = false;

@@ -7,6 +7,7 @@
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_duel_tournament.pb.h"
 #include "proto/rewards.pb.h"
@@ -173,7 +174,7 @@ void WarGames::onEvent(uint8_t eventId, void* data) {
 
 void WarGames::onStateAnswer(const void* data, uint32_t size) {
     dt::TournamentPlayerStateInfo state;
-    if (!data || size > uint32_t(INT32_MAX) || !state.ParseFromArray(data, int(size))) {
+    if (!data || size > uint32_t(INT32_MAX) || !answer_door::parse(state, data, size)) {
         // An answer that does not parse changes nothing, the reward included.
         KIV_LOG_INFO(
             "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mStateHandle.\n");

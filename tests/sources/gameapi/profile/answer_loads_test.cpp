@@ -4,14 +4,25 @@
 // tools/answer_fields writes at build time), so a field added to an answer is covered at once.
 #include "native/common/config.h"
 #include "native/core/plist/plist.h"
+#include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/profile_data.pb.h"
+#include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/artifact/artifact_list.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/duel/duel_info.h"
+#include "sources/gameapi/logic/matchlogs/match_log_list.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/modules/locked_box.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
+#include "sources/gameapi/logic/processes/production_process.h"
+#include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/protocol/rules/missions_rules.h"
+#include "sources/gameapi/protocol/rules/profile_data_rules.h"
+#include "sources/gameapi/protocol/rules/rewards_rules.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
@@ -97,6 +108,30 @@ TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded)
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
+}
+
+// The attack finish's match, through the attack's own finish handler on the sample's attack.
+TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackFinishMatchKeepsTheLoadBounded) {
+    pd::ProfileData target;
+    ASSERT_TRUE(target.ParseFromString(sampleAnswer("target.pb")));
+    gameAPI::AttackInfo* attack = make(target, false)->getAttackInfo();
+    const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+    const std::string type = "game_logic.pvp_match.PVPMatch";
+    EXPECT_GT(test::checkEveryRepeatedField(
+                  fields, type, fields.made(type), {},
+                  [&](const std::string& bytes) {
+                      game_logic::pvp_match::PVPMatch match;
+                      return test::measureAnswerLoad(match.ParseFromString(bytes), [&] {
+                          ASSERT_TRUE(attack->setStatus(gameAPI::AttackInfo::sFinishing));
+                          GSProtocol::Response response(nullptr, nullptr, "/finish", 0, nullptr);
+                          response.data = bytes.data();
+                          response.dataSize = uint32_t(bytes.size());
+                          attack->onEvent(gameAPI::AttackInfo::kEventAttackFinished, &response);
+                          ASSERT_EQ(attack->getStatus(), gameAPI::AttackInfo::sFinished);
+                      });
+                  },
+                  [this] { takeAsserts(); }),
+              10u);
 }
 
 // A list the answer fills one above its cap keeps the answer's first entries up to the cap, and
@@ -188,6 +223,50 @@ TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
         EXPECT_EQ(c.id(base, 0), "0");
         EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
         EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
+    }
+}
+
+// The answer door never cuts a list below what its load keeps: each cap a load applies to a
+// repeated answer field is at most the door's cap of that field, so the door only ever drops
+// entries the load would not keep either.
+TEST(AnswerDoorCapsTest, NoCapIsBelowWhatItsLoadKeeps) {
+    using namespace gameAPI;
+    const struct Row {
+        const char* type;
+        const char* field;
+        int kept; // the load's own cap
+    } rows[] = {
+        {"game_logic.profile_data.StarBase", "builds", StarBase::kMaxBuildings},
+        {"game_logic.profile_data.StarBase", "garbages", StarBase::kMaxGarbages},
+        {"game_logic.profile_data.StarBase", "decorations", StarBase::kMaxDecorations},
+        {"game_logic.builds.Build", "production_unit_tasks", ProductionProcess::kMaxQueuedItems},
+        {"game_logic.profile_data.AttackModeData", "units", AttackInfo::kMaxArmyUnits},
+        {"game_logic.profile_data.AttackModeData", "technologies", AttackInfo::kMaxArmyTechUses},
+        {"game_logic.profile_data.AttackModeData", "star_ports", AttackInfo::kMaxStarPorts},
+        {"game_logic.modules.PlayerModules", "locked_boxes", Inventory::kMaxLockedBoxes},
+        {"game_logic.modules.PlayerModules", "artifacts", ArtifactList::kMaxArtifacts},
+        {"game_logic.tutorial.Tutorial", "infos", Tutorial::kMaxThemes},
+        {"game_logic.profile_data.ProfileData", "achievements", Achievements::kMaxAchievements},
+        {"game_logic.profile_data.ProfileData", "player_rewards", PlayerRewards::kMaxNewRewards},
+        {"game_logic.profile_data.ProfileData", "event_rewards", rewards::kMaxEventRewards},
+        {"game_logic.profile_data.ProfileData", "event_missions", missions::kMaxEventMissions},
+        {"game_logic.profile_data.ProfileData", "event_mission_notifications",
+         missions::kMaxEventMissionNotifications},
+        {"game_logic.profile_data.ProfileData", "company_missions", profile::kMaxCompanyMissions},
+        {"game_logic.profile_data.ProfileData", "debug_units_attack_groups", profile::kMaxDevAttackGroups},
+        {"game_logic.profile_data.ProfileData", "drones", profile::kMaxAdditionalDrones},
+        {"game_logic.profile_data.ProfileData", "ignored_chat_players", profile::kMaxIgnoredChatPlayers},
+        {"game_logic.rewards.PlayerReward", "items", rewards::kMaxLoadedItems},
+        {"game_logic.ratings.PlayersRatingsResponse", "players", ratings::kMaxRatingEntries},
+        {"game_logic.ratings.CorporationRatingResponse", "corporations", ratings::kMaxRatingEntries},
+        {"game_logic.pvp_match.PVPMatchLog", "matches", MatchLogList::kMaxLogs},
+        {"game_logic.pvp_duel.DuelHistory", "duels", DuelInfo::kMaxHistory},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + "." + row.field);
+        const uint32_t cap = answer_door::capOf(row.type, row.field);
+        ASSERT_GT(cap, 0u);
+        EXPECT_GE(cap, uint32_t(row.kept));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 
+#include "native/network/protocol/answer_caps.h"
+#include "native/network/protocol/answer_door.h"
 #include "proto/tutorial.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "tests/support/log_capture.h"
@@ -237,6 +239,50 @@ TEST_F(TutorialModelTest, TheTutorialAttackCompletesItsOpenThemes) {
     EXPECT_EQ(actions(),
               "set_tutorial_info(tutorial_name=TutorialAttack,is_complete=true,complete_steps=1);"
               "set_tutorial_info(tutorial_name=TutorialAttack4,is_complete=true,complete_steps=2)");
+}
+
+// A theme whose parameters pass their cap is refused at the answer door: it is not loaded, and its
+// name can neither be added again nor sent, so the server's record is never overwritten by a cut
+// copy or a fresh theme. A theme at the cap loads whole.
+TEST_F(TutorialModelTest, AThemePastItsParameterCapIsRefusedWhole) {
+    ProfileBuilder builder(pd::MODE_OWN);
+    builder.storage(1, Building::btHeadquarters, {2000, 10, 10, 0, 0, 1});
+    tut::Tutorial* tutorial = record(builder, false);
+    const struct {
+        const char* name;
+        uint32_t params;
+    } themes[] = {{"TutorialBuild", answer_caps::kTutorialThemeParams + 1},
+                  {"module_tutorial", answer_caps::kTutorialThemeParams}};
+    for (const auto& theme : themes) {
+        addTheme(tutorial, theme.name, 1, false);
+        for (uint32_t i = 0; i < theme.params; ++i) {
+            auto* arg = tutorial->mutable_infos(tutorial->infos_size() - 1)->add_args();
+            arg->set_name("p" + std::to_string(i));
+            arg->set_int_value(int32_t(i));
+        }
+    }
+    const std::string bytes = builder.build().SerializeAsString();
+    const test::LogCapture log;
+    pd::ProfileData answer;
+    ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size()));
+    EXPECT_EQ(answer.tutorial_data().infos(0).args_size(), 0);
+    EXPECT_TRUE(answer_door::refused(answer.tutorial_data().infos(0)));
+    EXPECT_FALSE(answer_door::refused(answer.tutorial_data().infos(1)));
+    Tutorial* model = make(answer)->getTutorial();
+    ASSERT_EQ(model->getNumThemes(), 1);
+    EXPECT_STREQ(model->getThemeName(0), "module_tutorial");
+    EXPECT_EQ(model->getThemeParamInt(0, "p255", -1), 255);
+    EXPECT_EQ(model->getThemeIndex("TutorialBuild"), -1);
+    EXPECT_TRUE(model->isThemeRefused("TutorialBuild"));
+    EXPECT_FALSE(model->isThemeRefused("module_tutorial"));
+    EXPECT_EQ(model->addNewTheme("TutorialBuild"), -1);
+    EXPECT_EQ(model->getNumThemes(), 1);
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(log.countOf("TutorialTypeDescriptor.args passed its cap of 256 in 1 record(s), refused whole"),
+              1u)
+        << log.text();
+    EXPECT_EQ(log.countOf("1 tutorial theme(s) refused"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("the answer's theme was refused"), 1u) << log.text();
 }
 
 } // namespace tutorial_model_test

@@ -1,0 +1,27 @@
+// The caps the answer door cuts each repeated field of an answer to (answer_caps.txt names one
+// for every repeated field). Each is the game's own limit where it has one, otherwise a figure
+// well above what a real account holds, so that no real answer is cut: a cut only bounds the work
+// a hostile or broken answer can cause before the loads see it.
+#pragma once
+
+#include <cstdint>
+
+namespace answer_caps {
+
+// One entry per cell of the 84 x 84 grid: a base's buildings, decorations, garbage and tiles, the
+// units one drop places, the technology uses aimed at cells, a production queue.
+constexpr uint32_t kGridCells = 84 * 84;
+// Records a player owns or has been sent (modules, boxes, heroes, quests, achievements, rewards,
+// matches, offers, messages, rating rows): real accounts hold a few hundred at most.
+constexpr uint32_t kPlayerRecords = 4096;
+// The rows of a war-games scoreboard: one per player of a tournament group (max_players_num),
+// tens to a few hundred in real groups; the player's own place is found among the kept rows.
+constexpr uint32_t kTournamentPlayers = 4096;
+// The parts of one record (a reward's items, a text's translations, a record's resources, a
+// building's levels, a module's attributes): tens at most in real answers.
+constexpr uint32_t kRecordParts = 256;
+// A tutorial theme's parameters, sent back whole with every change of the theme: the scripts set
+// a handful; a theme with more is refused whole rather than sent back cut.
+constexpr uint32_t kTutorialThemeParams = 256;
+
+} // namespace answer_caps

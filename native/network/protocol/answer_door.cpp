@@ -1,0 +1,348 @@
+#include "native/network/protocol/answer_door.h"
+
+#include "native/core/log.h"
+
+#include <google/protobuf/message_lite.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace answer_door {
+
+namespace {
+
+using table::Field;
+using table::kFields;
+using table::kMessageCount;
+using table::kMessages;
+
+// The refusal mark: a varint field of the highest field number, holding the number of the field
+// that passed its cap. No answer message uses the number, so the parse keeps it as unknown.
+constexpr uint32_t kRefusalMark = (1u << 29) - 1;
+// Nesting past the parser's own recursion limit does not parse either.
+constexpr int kMaxDepth = 100;
+
+enum Wire : uint32_t { wVarint = 0, wFixed64 = 1, wBytes = 2, wGroupStart = 3, wGroupEnd = 4, wFixed32 = 5 };
+
+bool readVarint(const uint8_t*& at, const uint8_t* end, uint64_t* value) {
+    *value = 0;
+    for (int shift = 0; shift < 70 && at < end; shift += 7) {
+        const uint8_t byte = *at++;
+        if (shift < 64) *value |= uint64_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
+}
+
+void writeVarint(std::string* out, uint64_t value) {
+    do {
+        uint8_t byte = value & 0x7f;
+        value >>= 7;
+        if (value) byte |= 0x80;
+        out->push_back(char(byte));
+    } while (value);
+}
+
+// The value in exactly bytes bytes (the parser reads a varint padded with continuation bytes).
+void writePaddedVarint(char* at, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        uint8_t byte = value & 0x7f;
+        value >>= 7;
+        if (i + 1 < bytes) byte |= 0x80;
+        at[i] = char(byte);
+    }
+}
+
+// Skips one field's value of the wire type; a group is skipped up to its end.
+bool skipValue(const uint8_t*& at, const uint8_t* end, uint32_t wire, uint32_t number, int depth) {
+    uint64_t value = 0;
+    switch (wire) {
+    case wVarint:
+        return readVarint(at, end, &value);
+    case wFixed64:
+        if (end - at < 8) return false;
+        at += 8;
+        return true;
+    case wFixed32:
+        if (end - at < 4) return false;
+        at += 4;
+        return true;
+    case wBytes:
+        if (!readVarint(at, end, &value) || value > uint64_t(end - at)) return false;
+        at += value;
+        return true;
+    case wGroupStart:
+        if (depth >= kMaxDepth) return false;
+        while (at < end) {
+            uint64_t tag = 0;
+            if (!readVarint(at, end, &tag)) return false;
+            if ((tag & 7) == wGroupEnd) return (tag >> 3) == number;
+            if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), depth + 1)) return false;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+uint32_t scalarWire(Kind kind) {
+    return kind == Kind::fixed32 ? wFixed32 : kind == Kind::fixed64 ? wFixed64 : wVarint;
+}
+
+int findMessage(const std::string& type) {
+    const table::Message* end = kMessages + kMessageCount;
+    const table::Message* found =
+        std::lower_bound(kMessages, end, type, [](const table::Message& m, const std::string& name) {
+            return name.compare(m.name) > 0;
+        });
+    return found != end && type == found->name ? int(found - kMessages) : -1;
+}
+
+int findField(int message, uint32_t number) {
+    const Field* first = kFields + kMessages[message].first;
+    const Field* last = first + kMessages[message].count;
+    const Field* found =
+        std::lower_bound(first, last, number, [](const Field& f, uint32_t n) { return f.number < n; });
+    return found != last && found->number == number ? int(found - kFields) : -1;
+}
+
+// Entries met so far in one record's lists, and the records of its message fields: a message field
+// that comes more than once merges into one record, so its lists count together.
+struct Counts {
+    std::vector<std::pair<int, uint32_t>> lists;
+    std::vector<std::pair<int, std::unique_ptr<Counts>>> records;
+
+    uint32_t& list(int field) {
+        for (auto& entry : lists)
+            if (entry.first == field) return entry.second;
+        return lists.emplace_back(field, 0).second;
+    }
+    Counts& record(int field) {
+        for (auto& entry : records)
+            if (entry.first == field) return *entry.second;
+        return *records.emplace_back(field, std::make_unique<Counts>()).second;
+    }
+};
+
+struct Walk {
+    std::string* out;
+    std::map<int, Cut> cuts; // by field
+
+    Cut& cutOf(int field, int message) {
+        Cut& cut = cuts[field];
+        if (cut.field.empty()) {
+            cut.field = std::string(kMessages[message].name) + "." + kFields[field].name;
+            cut.cap = kFields[field].cap;
+        }
+        return cut;
+    }
+};
+
+bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end, Counts& counts, int depth,
+                 int* refusedBy);
+
+// A record whose list passed a refuse cap: its own scalar fields and the refusal mark.
+void writeRefused(std::string* out, int message, const uint8_t* at, const uint8_t* end, int refusedBy) {
+    while (at < end) {
+        const uint8_t* start = at;
+        uint64_t tag = 0;
+        readVarint(at, end, &tag);
+        skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0);
+        const int field = findField(message, uint32_t(tag >> 3));
+        if (field < 0 || (!kFields[field].repeated && kFields[field].kind != Kind::message))
+            out->append(reinterpret_cast<const char*>(start), size_t(at - start));
+    }
+    writeVarint(out, uint64_t(kRefusalMark) << 3 | wVarint);
+    writeVarint(out, kFields[refusedBy].number);
+}
+
+// Copies one embedded record (the field's tag already written): its length in as many bytes as
+// the answer gave it, then the record walked. A record refused inside is written as refused.
+bool copyRecord(Walk& walk, int field, const uint8_t* tagStart, const uint8_t* lengthStart,
+                const uint8_t* value, const uint8_t* valueEnd, Counts& counts, int depth) {
+    std::string* out = walk.out;
+    const size_t fieldAt = out ? out->size() : 0;
+    if (out) out->append(reinterpret_cast<const char*>(tagStart), size_t(value - tagStart));
+    const size_t lengthBytes = size_t(value - lengthStart);
+    const size_t valueAt = out ? out->size() : 0;
+    int refusedBy = -1;
+    if (!walkMessage(walk, kFields[field].child, value, valueEnd, counts, depth + 1, &refusedBy))
+        return false;
+    if (refusedBy >= 0) {
+        walk.cutOf(refusedBy, kFields[field].child).refusedRecords++;
+        if (!out) return true;
+        out->resize(valueAt);
+        writeRefused(out, kFields[field].child, value, valueEnd, refusedBy);
+    }
+    if (out) {
+        // The copy is never longer than the record, so its length fits the answer's bytes.
+        const size_t length = out->size() - valueAt;
+        if (lengthBytes < 10 && length >= (uint64_t(1) << (7 * lengthBytes))) {
+            out->resize(fieldAt);
+            return false;
+        }
+        writePaddedVarint(out->data() + valueAt - lengthBytes, length, lengthBytes);
+    }
+    return true;
+}
+
+bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end, Counts& counts, int depth,
+                 int* refusedBy) {
+    if (depth > kMaxDepth) return false;
+    std::string* out = walk.out;
+    while (at < end) {
+        const uint8_t* start = at;
+        uint64_t tag = 0;
+        if (!readVarint(at, end, &tag)) return false;
+        const uint32_t number = uint32_t(tag >> 3), wire = uint32_t(tag & 7);
+        if (number == 0 || wire == wGroupEnd) return false;
+        const uint8_t* lengthStart = at;
+        if (!skipValue(at, end, wire, number, depth)) return false;
+        const int field = findField(message, number);
+        const Field* f = field >= 0 ? &kFields[field] : nullptr;
+        const bool embedded = f && wire == wBytes;
+        const uint8_t* value = lengthStart;
+        uint64_t length = 0;
+        if (embedded) readVarint(value, end, &length);
+        if (f && f->kind == Kind::message && !f->repeated && embedded) {
+            if (!copyRecord(walk, field, start, lengthStart, value, at, counts.record(field), depth))
+                return false;
+            continue;
+        }
+        const bool packed =
+            f && f->repeated && wire == wBytes && f->kind != Kind::message && f->kind != Kind::bytes;
+        const bool entry = f && f->repeated && !packed &&
+                           (f->kind == Kind::message || f->kind == Kind::bytes ? wire == wBytes
+                                                                               : wire == scalarWire(f->kind));
+        if (packed) {
+            uint32_t& seen = counts.list(field);
+            const uint32_t room = seen < f->cap ? f->cap - seen : 0;
+            // The elements, and the bytes of those that fit.
+            uint64_t elements = 0;
+            const uint8_t* keptEnd = value;
+            for (const uint8_t* element = value; element < at; ++elements) {
+                if (f->kind == Kind::varint) {
+                    uint64_t ignored = 0;
+                    if (!readVarint(element, at, &ignored)) return false;
+                } else {
+                    const ptrdiff_t size = f->kind == Kind::fixed32 ? 4 : 8;
+                    if (at - element < size) return false;
+                    element += size;
+                }
+                if (elements < room) keptEnd = element;
+            }
+            if (elements <= room) {
+                seen += uint32_t(elements);
+                if (out) out->append(reinterpret_cast<const char*>(start), size_t(at - start));
+                continue;
+            }
+            seen = f->cap;
+            walk.cutOf(field, message).dropped += elements - room;
+            if (f->refuse) *refusedBy = field;
+            if (out && room > 0) {
+                writeVarint(out, tag);
+                writeVarint(out, uint64_t(keptEnd - value));
+                out->append(reinterpret_cast<const char*>(value), size_t(keptEnd - value));
+            }
+            continue;
+        }
+        if (entry) {
+            uint32_t& seen = counts.list(field);
+            if (seen >= f->cap) {
+                walk.cutOf(field, message).dropped++;
+                if (f->refuse) *refusedBy = field;
+                continue;
+            }
+            ++seen;
+            if (f->kind == Kind::message) {
+                Counts own;
+                if (!copyRecord(walk, field, start, lengthStart, value, at, own, depth)) return false;
+                continue;
+            }
+        }
+        // Scalars, texts and fields the table does not walk pass as they are.
+        if (out) out->append(reinterpret_cast<const char*>(start), size_t(at - start));
+    }
+    return at == end;
+}
+
+} // namespace
+
+bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts) {
+    const int message = findMessage(type);
+    if (message < 0 || (!data && size > 0)) return false;
+    Walk walk{out, {}};
+    if (out) {
+        out->clear();
+        out->reserve(size);
+    }
+    const uint8_t* begin = static_cast<const uint8_t*>(data);
+    Counts counts;
+    int refusedBy = -1;
+    if (size > 0 && !walkMessage(walk, message, begin, begin + size, counts, 0, &refusedBy)) return false;
+    if (refusedBy >= 0) {
+        walk.cutOf(refusedBy, message).refusedRecords++;
+        if (out) {
+            out->clear();
+            writeRefused(out, message, begin, begin + size, refusedBy);
+        }
+    }
+    if (cuts) {
+        cuts->clear();
+        for (auto& [field, cut] : walk.cuts)
+            cuts->push_back(std::move(cut));
+    }
+    return true;
+}
+
+bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule) {
+    if ((!data && size > 0) || size > size_t(INT_MAX)) return false;
+    const std::string type = message.GetTypeName();
+    std::string copy;
+    std::vector<Cut> cuts;
+    if (!cut(type, data, size, &copy, &cuts)) {
+        if (findMessage(type) < 0) KIV_LOG_ERROR("answer %s: no caps for this answer type\n", type.c_str());
+        return false;
+    }
+    for (const Cut& c : cuts) {
+        if (c.refusedRecords)
+            KIV_LOG_WARNING("answer %s: %s passed its cap of %u in %llu record(s), refused whole\n",
+                            type.c_str(), c.field.c_str(), c.cap, (unsigned long long)c.refusedRecords);
+        else
+            KIV_LOG_WARNING("answer %s: %s keeps %u entries a record, %llu further dropped\n", type.c_str(),
+                            c.field.c_str(), c.cap, (unsigned long long)c.dropped);
+    }
+    // An answer under every cap is parsed as it came.
+    const void* bytes = cuts.empty() ? data : copy.data();
+    const int length = cuts.empty() ? int(size) : int(copy.size());
+    return rule == Rule::partial ? message.ParsePartialFromArray(bytes, length)
+                                 : message.ParseFromArray(bytes, length);
+}
+
+bool isRefusalMarked(const std::string& unknownFields) {
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(unknownFields.data());
+    const uint8_t* end = at + unknownFields.size();
+    while (at < end) {
+        uint64_t tag = 0;
+        if (!readVarint(at, end, &tag)) return false;
+        if ((tag >> 3) == kRefusalMark && (tag & 7) == wVarint) return true;
+        if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0)) return false;
+    }
+    return false;
+}
+
+uint32_t capOf(const std::string& type, const char* name) {
+    const int message = findMessage(type);
+    if (message < 0) return 0;
+    for (int i = 0; i < kMessages[message].count; ++i) {
+        const Field& field = kFields[kMessages[message].first + i];
+        if (field.repeated && std::strcmp(field.name, name) == 0) return field.cap;
+    }
+    return 0;
+}
+
+} // namespace answer_door

@@ -1,0 +1,81 @@
+// The one door every server answer goes through: the answer's bytes are walked on the wire format
+// and copied with each repeated field's entries past its cap dropped, at every depth (packed lists
+// too), and the copy is parsed. The caps come from answer_caps.txt, from which the build writes the
+// table below (kiv_answer_caps); a repeated field of an answer without a cap does not build. The
+// lite runtime cannot walk a parsed message, and an answer may be large, so the parse never sees
+// what the loads will not keep.
+//
+//   game_logic::news::GdprList list;
+//   if (!answer_door::parse(list, data, size)) return false;
+//
+// Each field cut is logged once per answer with the count dropped. A field whose row says refuse
+// does not cut its list: the enclosing record reaches the parse with its repeated fields emptied
+// and a refusal mark, which the load reads with answer_door::refused(record) and then refuses the
+// record whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace answer_door {
+
+enum class Kind : uint8_t { varint, fixed32, fixed64, bytes, message };
+
+namespace table {
+// A repeated or message field of a message the door walks (other fields pass as they are).
+struct Field {
+    uint32_t number;
+    Kind kind;
+    bool repeated;
+    bool refuse;      // past the cap the enclosing record is refused instead of the list cut
+    uint32_t cap;     // entries of one record's list kept (repeated fields)
+    int child;        // index into kMessages of a message field's type, -1 otherwise
+    const char* name; // the field's name, for the log
+};
+struct Message {
+    const char* name; // the full type name, as MessageLite::GetTypeName gives it
+    int first;        // the fields in kFields, in field-number order
+    int count;
+};
+extern const Field kFields[];
+extern const Message kMessages[]; // sorted by name
+extern const int kMessageCount;
+} // namespace table
+
+// How the parse treats required fields: whole refuses an answer that lacks one, partial keeps it.
+enum class Rule { whole, partial };
+
+// One field of one answer past its cap: entries dropped, or records refused whole.
+struct Cut {
+    std::string field; // "<message type>.<field name>"
+    uint32_t cap = 0;
+    uint64_t dropped = 0; // entries past the cap (of refused records too)
+    uint64_t refusedRecords = 0;
+};
+
+// The answer's bytes (size 0 is the empty message) parsed into message, cut on the wire first.
+// False for bytes that do not parse, a size past the parser's int range, or a message type the
+// table does not know (an answer type that is no root of answer_caps.txt).
+bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule = Rule::whole);
+
+// The cut alone: the bytes of an answer of the type with every list cut to its cap, and the
+// fields cut. False for bytes that do not walk as the type or an unknown type. Bytes under every
+// cap come back unchanged.
+bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts);
+
+// Whether the door refused the record (its unknown fields carry the refusal mark).
+bool isRefusalMarked(const std::string& unknownFields);
+template <class Record> bool refused(const Record& record) {
+    return isRefusalMarked(record.unknown_fields());
+}
+
+// The table's cap of a repeated field, 0 when the table has no such field.
+uint32_t capOf(const std::string& type, const char* field);
+
+} // namespace answer_door

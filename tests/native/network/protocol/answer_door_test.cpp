@@ -1,0 +1,162 @@
+// The answer door cuts every repeated field of an answer to its cap on the wire before the parse,
+// at every depth and in both encodings of a list, logs one line per field, keeps the callers'
+// parse rules, and leaves an answer under every cap as it came.
+#include "native/network/protocol/answer_door.h"
+
+#include "native/network/protocol/answer_caps.h"
+#include "proto/gs_protocol.pb.h"
+#include "proto/modules.pb.h"
+#include "proto/news.pb.h"
+#include "proto/profile_data.pb.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace answer_door_test {
+
+namespace gm = game_logic::modules;
+namespace pd = game_logic::profile_data;
+
+constexpr uint32_t kModules = answer_caps::kPlayerRecords;  // PlayerModules.modules
+constexpr uint32_t kAttributes = answer_caps::kRecordParts; // Module.module_attributes
+
+void varint(std::string* out, uint64_t value) {
+    do {
+        uint8_t byte = value & 0x7f;
+        value >>= 7;
+        out->push_back(char(value ? byte | 0x80 : byte));
+    } while (value);
+}
+
+void embedded(std::string* out, uint32_t number, const std::string& bytes) {
+    varint(out, number << 3 | 2);
+    varint(out, bytes.size());
+    *out += bytes;
+}
+
+gm::ModuleAttribute attribute(uint32_t i) {
+    return gm::ModuleAttribute(i % 3 + 1);
+}
+
+// A module with the id and that many attributes, packed in one list or one entry each.
+std::string moduleBytes(uint32_t id, uint32_t attributes, bool packed) {
+    gm::Module module;
+    module.set_module_id(id);
+    std::string out = module.SerializeAsString();
+    std::string list;
+    for (uint32_t i = 0; i < attributes; ++i) {
+        if (!packed) varint(&out, 2 << 3 | 0);
+        varint(packed ? &list : &out, attribute(i));
+    }
+    if (packed && attributes) embedded(&out, 2, list);
+    return out;
+}
+
+// Player modules with count modules; the first ones have the attribute counts given, the others one.
+std::string modulesAnswer(uint32_t count, const std::vector<uint32_t>& attributes, bool packed) {
+    gm::PlayerModules head;
+    head.set_aux_value(1);
+    head.set_num_slots(4);
+    std::string out = head.SerializeAsString();
+    for (uint32_t i = 0; i < count; ++i)
+        embedded(&out, 3, moduleBytes(i, i < attributes.size() ? attributes[i] : 1, packed));
+    return out;
+}
+
+TEST(AnswerDoorTest, EachListIsCutToItsCapAtEveryDepthWithOneLinePerField) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "one entry each");
+        const std::string bytes = modulesAnswer(kModules + 3, {kAttributes + 5, kAttributes + 7, 2}, packed);
+        const test::LogCapture log;
+        gm::PlayerModules answer;
+        ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size()));
+        ASSERT_EQ(answer.modules_size(), int(kModules));
+        EXPECT_EQ(answer.modules(int(kModules) - 1).module_id(), kModules - 1);
+        // Each record's list is cut on its own, its first entries kept in order.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(answer.modules(i).module_attributes_size(), int(kAttributes));
+            for (uint32_t a = 0; a < kAttributes; ++a)
+                ASSERT_EQ(answer.modules(i).module_attributes(int(a)), attribute(a));
+        }
+        EXPECT_EQ(answer.modules(2).module_attributes_size(), 2);
+        EXPECT_EQ(answer.modules(3).module_attributes_size(), 1);
+        EXPECT_EQ(log.countOf("answer game_logic.modules.PlayerModules: "), 2u) << log.text();
+        EXPECT_EQ(
+            log.countOf("game_logic.modules.Module.module_attributes keeps 256 entries a record, 12 further "
+                        "dropped"),
+            1u)
+            << log.text();
+        EXPECT_EQ(
+            log.countOf("game_logic.modules.PlayerModules.modules keeps 4096 entries a record, 3 further "
+                        "dropped"),
+            1u)
+            << log.text();
+    }
+}
+
+// A message field sent twice is one record to the parser: its lists count together.
+TEST(AnswerDoorTest, ARecordSentInPartsCountsItsListsTogether) {
+    const uint32_t cap = answer_caps::kGridCells; // StarBase.builds
+    std::string part;
+    for (uint32_t i = 0; i < cap - 1; ++i) {
+        std::string build;
+        varint(&build, 1 << 3 | 0);
+        varint(&build, i + 1);
+        embedded(&part, 2, build);
+    }
+    std::string bytes;
+    embedded(&bytes, 4, part);
+    embedded(&bytes, 4, part);
+    const test::LogCapture log;
+    pd::ProfileData answer;
+    ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size(), answer_door::Rule::partial));
+    ASSERT_EQ(answer.star_base().builds_size(), int(cap));
+    EXPECT_EQ(answer.star_base().builds(int(cap) - 1).uid(), 1u);
+    EXPECT_EQ(
+        log.countOf("game_logic.profile_data.StarBase.builds keeps 7056 entries a record, 7054 further"), 1u)
+        << log.text();
+}
+
+TEST(AnswerDoorTest, AnAnswerUnderEveryCapPassesByteIdentical) {
+    std::string bytes = modulesAnswer(kModules - 1, {kAttributes, 0, 3}, false);
+    embedded(&bytes, 3, moduleBytes(kModules, kAttributes, true)); // at both caps, packed
+    std::string out;
+    std::vector<answer_door::Cut> cuts;
+    ASSERT_TRUE(
+        answer_door::cut("game_logic.modules.PlayerModules", bytes.data(), bytes.size(), &out, &cuts));
+    EXPECT_TRUE(cuts.empty());
+    EXPECT_TRUE(out == bytes);
+    const test::LogCapture log;
+    gm::PlayerModules answer;
+    ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size()));
+    EXPECT_EQ(answer.modules_size(), int(kModules));
+    EXPECT_EQ(log.text(), "");
+}
+
+// Each caller's rule holds through the door: an empty body is the empty message (refused where
+// it lacks a required field, unless the parse is partial), and bytes that do not parse, or an
+// answer type without caps, are refused.
+TEST(AnswerDoorTest, TheParseRulesHold) {
+    game_logic::news::NewsServiceResponse news;
+    EXPECT_TRUE(answer_door::parse(news, nullptr, 0));
+    gm::PlayerModules modules;
+    EXPECT_FALSE(answer_door::parse(modules, nullptr, 0));
+    EXPECT_TRUE(answer_door::parse(modules, nullptr, 0, answer_door::Rule::partial));
+    EXPECT_FALSE(answer_door::parse(modules, nullptr, 4));
+    const std::string bytes = modulesAnswer(3, {5}, true);
+    for (size_t size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        gm::PlayerModules cut;
+        EXPECT_EQ(answer_door::parse(cut, bytes.data(), size, answer_door::Rule::partial),
+                  cut.ParsePartialFromArray(bytes.data(), int(size)));
+    }
+    const test::LogCapture log;
+    gs_protocol::Request request;
+    EXPECT_FALSE(answer_door::parse(request, "", 0));
+    EXPECT_TRUE(log.contains("answer gs_protocol.Request: no caps for this answer type")) << log.text();
+}
+
+} // namespace answer_door_test
