@@ -386,10 +386,16 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
             printf("%s: kept %lld bytes, %.2f s, %zu reports, %zu log bytes\n", c.name, load.keptBytes,
                    load.seconds, raised.size(), log.text().size());
         EXPECT_LT(load.seconds, c.maxSeconds);
-        if (c.maxKeptBytes >= 0) EXPECT_LT(load.keptBytes, c.maxKeptBytes);
-        if (c.report) EXPECT_EQ(std::count(raised.begin(), raised.end(), c.report), 1);
+        if (c.maxKeptBytes >= 0) {
+            EXPECT_LT(load.keptBytes, c.maxKeptBytes);
+        }
+        if (c.report) {
+            EXPECT_EQ(std::count(raised.begin(), raised.end(), c.report), 1);
+        }
         EXPECT_LT(raised.size(), 8u) << (raised.empty() ? "" : raised.front());
-        if (c.line) EXPECT_EQ(log.countOf(c.line), 1u) << log.text().substr(0, 2000);
+        if (c.line) {
+            EXPECT_EQ(log.countOf(c.line), 1u) << log.text().substr(0, 2000);
+        }
         EXPECT_LT(log.text().size(), size_t(64 * 1024));
         gameAPI::ratings::clear();
         mBase.reset();
