@@ -24,3 +24,19 @@ template <class PassOver> bool readsRecord(int index, int count, int held, int c
     passOver(count - index);
     return false;
 }
+
+// The records of one list a load refuses, told of once when the list is read: the count, with the
+// first one's values, which the caller keeps when refuse() answers true.
+//
+//   RefusedRecords refused;
+//   for (...) if (!fits(record) && refused.refuse()) first = record.type();
+//   if (refused) KIV_LOG_ERROR("... %d ... (%d refused)\n", first, refused.count());
+class RefusedRecords {
+public:
+    bool refuse() { return mCount++ == 0; } // true for the first refusal
+    int count() const { return mCount; }
+    explicit operator bool() const { return mCount > 0; }
+
+private:
+    int mCount = 0;
+};

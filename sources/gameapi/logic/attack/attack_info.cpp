@@ -17,6 +17,7 @@
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -24,6 +25,7 @@
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
+#include "sources/gameapi/protocol/rules/heroes_rules.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 #include "sources/gameplay/game.h"
 
@@ -37,8 +39,11 @@ extern "C" {
 
 namespace gameAPI {
 
-static_assert(AttackLog::kMaxReplayRecordsPerStep == AttackInfo::numArmyTypes * AttackInfo::kMaxArmyUnits,
-              "a replay step holds a whole drop of every army");
+static_assert(AttackLog::kReplaySpawnArmies == AttackInfo::numArmyTypes + AttackInfo::kMaxStarPorts &&
+                  AttackLog::kReplayGridCells == AttackInfo::kMaxArmyUnits &&
+                  AttackLog::kReplayGridCells == AttackInfo::kMaxArmyTechUses &&
+                  AttackLog::kReplayHeroes == heroes::numTypes * HeroesInventory::kMaxLoadedHeroesPerType,
+              "a replay frame plays no more than every spawn a recording holds");
 
 namespace pd = game_logic::profile_data;
 

@@ -22,13 +22,17 @@ public:
     using LogAction = attack_log::LogAction;
     static constexpr int kQueue = 14; // GAME_ATTACK_LOG_QUEUE
     // The records one frame of a replay plays at most; the rest wait for the next frame, in
-    // order. Derived from what a real recording makes due in one frame: the queue hands out at
-    // most 0.25 s a pass and the replay speed (at most 4) scales it, so a frame covers at most
-    // 1 s of battle, 30 recorded steps of 1/30 s; one step holds at most a whole drop of each of
-    // the four armies, 84 x 84 spawn records each (AttackInfo::kMaxArmyUnits).
-    static constexpr int kReplayStepsPerFrame = 30;
-    static constexpr int kMaxReplayRecordsPerStep = 4 * 84 * 84;
-    static constexpr int kMaxReplayRecordsPerFrame = kReplayStepsPerFrame * kMaxReplayRecordsPerStep;
+    // order. Derived from what a recording can hold: no more records than every spawn the battle
+    // can record, each once. Those are each army's drop (the four army kinds and the own army of
+    // each of the five star ports, 84 x 84 units each: AttackInfo::kMaxArmyUnits), one clone for
+    // each technology use (84 x 84: AttackInfo::kMaxArmyTechUses) and every hero with its clones
+    // (3 kinds of 256: HeroesInventory::kMaxLoadedHeroesPerType). A frame thus plays at most
+    // what the armies can drop in the whole battle, not a whole drop in each of its steps.
+    static constexpr int kReplaySpawnArmies = 4 + 5;
+    static constexpr int kReplayGridCells = 84 * 84;
+    static constexpr int kReplayHeroes = 3 * 256;
+    static constexpr int kMaxReplayRecordsPerFrame =
+        (kReplaySpawnArmies + 1) * kReplayGridCells + kReplayHeroes;
 
     // What a replay drives: one operation per replayed record. Coordinates of spawns arrive as
     // the int16 they were written as; the point bytes of onUnitMove are (int8 x, int8 y) pairs

@@ -54,6 +54,8 @@ Building* Building::create(const game_logic::builds::Build& info, StarBase* star
                       info.uid());
         return nullptr;
     }
+    // Refused without a line: the caller tells of its refused records once.
+    if (starBase->getHeldBuildingsCount() >= StarBase::kMaxBuildings) return nullptr;
     Building* building = createByType(type, info.uid(), starBase);
     if (building && !building->load(info)) {
         destroy(building);

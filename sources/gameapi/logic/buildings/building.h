@@ -50,7 +50,8 @@ public:
     Building(uint32_t uid, StarBase* starBase);
 
     // Factories. createByType: the class of the kind with the uid (0: a fresh one), registered
-    // with its star base; null for a kind without a class. create: from a server record, loaded.
+    // with its star base; null for a kind without a class. create: from a server record, loaded;
+    // null, without a line, once the base holds StarBase::kMaxBuildings buildings.
     static Building* createByType(int type, uint32_t uid, StarBase* starBase);
     static Building* create(const game_logic::builds::Build& info, StarBase* starBase);
     // The player buys a building: checked, reported, its construction started; null when refused.

@@ -85,13 +85,13 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
             delete module;
             continue;
         }
-        const int insertPos = _findModuleInsertPos(module);
-        if (!KIV_REPORT(insertPos >= 0)) {
-            delete module;
-            continue;
-        }
-        mModules.insert(mModules.begin() + insertPos, module);
+        mModules.push_back(module);
     }
+    // One stable sort places them as inserting each in turn would: tier, then level, arrival
+    // order among equals.
+    std::stable_sort(mModules.begin(), mModules.end(), [](const Module* module, const Module* other) {
+        return modules::ranksBefore(module->data(), other->data());
+    });
     placeHeroModules();
     for (int i = 0; i < info->locked_boxes_size(); ++i) {
         if (!readsRecord(i, info->locked_boxes_size(), int(mLockedBoxes.size()), kMaxLockedBoxes,
@@ -101,16 +101,18 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
                                  kMaxLockedBoxes, rest);
                          }))
             break;
-        const game_logic::modules::LockedBox& record = info->locked_boxes(i);
         LockedBox* box = new LockedBox();
-        const bool loadRes = box->load(&record);
-        const int insertPos = loadRes ? _findLockedBoxInsertPos(box) : -1;
-        if (!KIV_REPORT(loadRes) || !KIV_REPORT(insertPos >= 0)) {
+        const bool loadRes = box->load(&info->locked_boxes(i));
+        if (!KIV_REPORT(loadRes)) {
             delete box;
             continue;
         }
-        mLockedBoxes.insert(mLockedBoxes.begin() + insertPos, box);
+        mLockedBoxes.push_back(box);
     }
+    // Higher tier first, arrival order among equals, as inserting each in turn would place them.
+    std::stable_sort(
+        mLockedBoxes.begin(), mLockedBoxes.end(),
+        [](const LockedBox* box, const LockedBox* other) { return other->getTier() < box->getTier(); });
     if (mStarBase) mStarBase->getHeroesInventory()->loadHeroCards(*info);
     markLoaded();
     return true;
@@ -124,38 +126,19 @@ void Inventory::placeHeroModules() {
             const int32_t index = slots[size_t(hero)][size_t(slot)];
             mHeroes[hero][slot] = index >= 0 ? mModules[size_t(index)] : nullptr;
         }
-    // The modules the rule left without a slot (it logged each) are reported.
+    // The modules the rule left without a slot (it logged them) are reported once for the load.
+    bool outOfRange = false;
+    bool taken = false;
     for (Module* module : mModules) {
         const int heroType = module->getHeroTypeMatching();
         if (!module->isActive() || heroType >= kHeroTypes) continue;
         const uint32_t slotIndex = module->data().hasSlotIndex ? module->data().slotIndex : 0;
         if (slotIndex < modules::kHeroModuleSlots && mHeroes[heroType][slotIndex] == module) continue;
-        if (KIV_REPORT_MSG(slotIndex < modules::kHeroModuleSlots,
-                           "slotIndex >= 0 && slotIndex < Hero::HERO_MODULE_SLOTS_NUM"))
-            KIV_REPORT_MSG(false, "!mHeroes[heroType][slotIndex]");
-        KIV_REPORT_MSG(false, "Too match active modules for hero!");
+        (slotIndex < modules::kHeroModuleSlots ? taken : outOfRange) = true;
     }
-}
-
-int Inventory::_findModuleInsertPos(const Module* module) const {
-    if (!module || containsModule(module)) {
-        KIV_REPORT_MSG(false, "Invalid module to insert!");
-        return -1;
-    }
-    const auto it = std::find_if(mModules.begin(), mModules.end(), [module](const Module* other) {
-        return modules::ranksBefore(module->data(), other->data());
-    });
-    return int(it - mModules.begin());
-}
-
-int Inventory::_findLockedBoxInsertPos(const LockedBox* box) const {
-    if (!box || containsLockedBox(box)) {
-        KIV_REPORT_MSG(false, "Invalid locked box to insert!");
-        return -1;
-    }
-    const auto it = std::find_if(mLockedBoxes.begin(), mLockedBoxes.end(),
-                                 [box](const LockedBox* other) { return other->getTier() < box->getTier(); });
-    return int(it - mLockedBoxes.begin());
+    KIV_REPORT_MSG(!outOfRange, "slotIndex >= 0 && slotIndex < Hero::HERO_MODULE_SLOTS_NUM");
+    KIV_REPORT_MSG(!taken, "!mHeroes[heroType][slotIndex]");
+    KIV_REPORT_MSG(!outOfRange && !taken, "Too match active modules for hero!");
 }
 
 std::vector<modules::GameModule> Inventory::moduleData() const {

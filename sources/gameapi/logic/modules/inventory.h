@@ -127,8 +127,6 @@ public:
     void onEvent(uint8_t eventId, void* data) override;
 
 private:
-    int _findModuleInsertPos(const Module* module) const;
-    int _findLockedBoxInsertPos(const LockedBox* box) const;
     void placeHeroModules();
     // The purchase record at the index when it has the type; null after a report otherwise.
     const SupplyPackSlot* boughtSlot(int index, int type) const;

@@ -115,9 +115,10 @@ bool PlayerRewards::loadEventsRewardsList(int eventType) {
 void PlayerRewards::mergeEventsRewards(const game_logic::rewards::PlayerRewards& reply) {
     // Index by id once, so a reply of n rewards merges in linear time.
     std::unordered_map<uint32_t, std::vector<size_t>> byId;
-    byId.reserve(mEventsRewards.size() + size_t(reply.rewards_size()));
+    byId.reserve(size_t(kMaxEventsRewards));
     for (size_t i = 0; i < mEventsRewards.size(); ++i)
         if (mEventsRewards[i].mId >= 0) byId[uint32_t(mEventsRewards[i].mId)].push_back(i);
+    int refused = 0;
     for (const game_logic::rewards::PlayerReward& record : reply.rewards()) {
         auto found = byId.find(record.id());
         if (found != byId.end()) {
@@ -125,10 +126,17 @@ void PlayerRewards::mergeEventsRewards(const game_logic::rewards::PlayerRewards&
                 mEventsRewards[index].setClaimed(record.claimed());
             continue;
         }
+        if (mEventsRewards.size() >= size_t(kMaxEventsRewards)) {
+            ++refused;
+            continue;
+        }
         byId[record.id()].push_back(mEventsRewards.size());
         mEventsRewards.emplace_back();
         mEventsRewards.back().load(record);
     }
+    if (refused)
+        KIV_LOG_WARNING("The events rewards list holds %d rewards at most: %d new ones are refused\n",
+                        kMaxEventsRewards, refused);
 }
 
 void PlayerRewards::onEvent(uint8_t eventId, void* data) {

@@ -29,6 +29,11 @@ public:
     // 256 is well above what a player leaves unclaimed. Further records are passed over with one
     // log line.
     static constexpr int kMaxNewRewards = 256;
+    // Rewards the EVENTS list holds over the session's fetches: a fetch brings one event type's
+    // rewards, each holding up to PlayerReward::kMaxItems items, and a claimed reward stays, so
+    // 4096 is sixteen fetches of kMaxNewRewards. Past it a reply's new ids are refused with one
+    // log line; the list is never emptied or replaced.
+    static constexpr int kMaxEventsRewards = 4096;
 
     explicit PlayerRewards(StarBase* starBase);
     ~PlayerRewards() override;
@@ -48,7 +53,8 @@ public:
     // Fetches the EVENTS list; true while a fetch is in flight or started.
     bool loadEventsRewardsList(int eventType);
     bool isLoading() const { return mListHandle != nullptr; }
-    // Merges a reply by id: known rewards take its claimed flag, new ones are appended.
+    // Merges a reply by id: known rewards take its claimed flag, new ones are appended while the
+    // list holds fewer than kMaxEventsRewards.
     void mergeEventsRewards(const game_logic::rewards::PlayerRewards& reply);
     void onEvent(uint8_t eventId, void* data) override;
 

@@ -62,6 +62,10 @@ plist::Elem Quest::findQuestInfo(const char* name, const char* group) {
     return plist::Elem();
 }
 
+bool Quest::hasQuestGroup(const char* group) {
+    return group && *group && config::get(config::getIndexByName("quests")).getElement(group).isValid();
+}
+
 const char* Quest::getQuestTitle(const char* name, const char* group) {
     const plist::Elem questInfo = findQuestInfo(name, group).getElement("title");
     return KIV_REPORT(questInfo.isValid()) ? questInfo.getString("") : "";

@@ -40,6 +40,8 @@ public:
     ~Quest() override;
 
     static plist::Elem findQuestInfo(const char* name, const char* group);
+    // Whether the "quests" config lists the group; no report.
+    static bool hasQuestGroup(const char* group);
     static const char* getQuestTitle(const char* name, const char* group);
     static const char* getQuestDesc(const char* name, const char* group);
     static ActionType getActionTypeByName(const char* name);

@@ -37,20 +37,44 @@ const QuestList::QuestGroup* QuestList::getGroup(int index) const {
 
 bool QuestList::load(const game_logic::profile_data::ProfileData* profile) {
     if (!KIV_REPORT_MSG(profile && mStarBase, "profileData && mStarBase")) return false;
+    // Records refused for their names are told of once for the list, with their count.
+    int unfit = 0;
+    int unnamed = 0;
+    int ungrouped = 0;
+    int overGroups = 0; // quests of groups past kMaxGroups
+    const game_logic::quests::Quest* firstUnfit = nullptr;
     for (const game_logic::quests::Quest& record : profile->quests()) {
         if (isSkipped(record.name())) continue;
         // A name or group that does not fit is dropped, never kept under a cut name.
         if (!Quest::fitsName(record.name().c_str()) || !Quest::fitsName(record.group().c_str())) {
-            KIV_LOG_WARNING("load(): quest \"%.64s\" of group \"%.64s\" dropped: its name does not fit.\n",
-                            record.name().c_str(), record.group().c_str());
+            if (unfit++ == 0) firstUnfit = &record;
+            continue;
+        }
+        if (!named(record.name().c_str()) || !named(record.group().c_str())) {
+            ++unnamed;
+            continue;
+        }
+        if (!Quest::hasQuestGroup(record.group().c_str())) {
+            ++ungrouped;
             continue;
         }
         auto quest = std::make_unique<Quest>();
         if (!quest->load(&record, mStarBase)) continue;
         QuestGroup* group = getOrCreateGroup(quest->getGroup());
-        if (!group) continue;
+        if (!group) {
+            ++overGroups;
+            continue;
+        }
         group->quests.push_back(std::move(quest));
     }
+    KIV_REPORT_MSG(overGroups == 0, "mQuestGroups.canAdd()");
+    if (firstUnfit)
+        KIV_LOG_WARNING("load(): quest \"%.64s\" of group \"%.64s\" dropped: its name does not fit (%d such "
+                        "quests).\n",
+                        firstUnfit->name().c_str(), firstUnfit->group().c_str(), unfit);
+    KIV_REPORT_MSG(unnamed == 0, "name && *name && group && *group");
+    if (!KIV_REPORT_MSG(ungrouped == 0, "allQuests.isValid()"))
+        KIV_LOG_WARNING("load(): %d quests of groups the config does not list are refused.\n", ungrouped);
     updateActiveQuests();
     markLoaded();
     return true;
@@ -78,7 +102,7 @@ QuestList::QuestGroup* QuestList::getOrCreateGroup(const char* groupName) {
     const int found = named(groupName) ? findGroup(groupName) : -1;
     if (found >= 0) return &mQuestGroups[uint32_t(found)];
     if (!named(groupName)) return nullptr;
-    if (!KIV_REPORT(mQuestGroups.canAdd())) return nullptr;
+    if (!mQuestGroups.canAdd()) return nullptr;
     QuestGroup* group = mQuestGroups.add();
     group->name.assignTruncated(groupName);
     group->quests.clear();

@@ -72,6 +72,9 @@ struct Applier {
     StarBase* base;
     bool needsRestart = false;
     profile::BaseWatch watch;
+    // Actions refused for a full base, told of once when the answer is applied.
+    int buildingsRefused = 0;
+    int dronesRefused = 0;
 
     GameAPIEventHandler* handler() const { return watch.holds() ? base->getEventHandler() : nullptr; }
     void changed() const {
@@ -89,6 +92,10 @@ struct Applier {
 bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
     const uint32_t uid = action.build().uid();
     if (!fits(uid, satBuildAdd)) return false;
+    if (base->getHeldBuildingsCount() >= StarBase::kMaxBuildings) {
+        ++buildingsRefused;
+        return false;
+    }
     if (base->getBuildingByUID(int(uid)) || base->getGarbageByUID(int(uid)) ||
         base->findDecorationByUID(int(uid))) {
         KIV_LOG_WARNING("applyActions(): UID %u is already in use, the building is not added.\n", uid);
@@ -273,6 +280,10 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         return true;
     case satDroneAdd: {
         if (!fits(action.drone_uid(), type)) return false;
+        if (base->getDrones()->getAdditionalDronesCount() >= Drones::kMaxAdditionalDrones) {
+            ++dronesRefused;
+            return false;
+        }
         base->getDrones()->addAdditionalDrone(int64_t(action.drone_end_timestamp()), int(action.drone_uid()));
         return true;
     }
@@ -301,10 +312,11 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
     Applier applier{base, false, {}};
     const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
+    int unknown = 0; // actions of no known type, reported once
     for (const so::SyncAction& action : actions.actions()) {
         SyncActionType parsed;
         const bool known = syncActionTypeFromWire(action.action_type(), &parsed);
-        KIV_REPORT_MSG(known, "syncActionType < numSyncActionTypes");
+        unknown += !known;
         const int type = known ? int(parsed) : int(action.action_type()) - 1;
         if (base->isEventOwnMode() && type != satCrystalsAdd) continue;
         if (type == satSurfaceAdd) {
@@ -312,10 +324,7 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
             if (surfaceOfAction(action, &surface)) base->getSurfaces()->markPurchased(surface);
             continue;
         }
-        if (!known) {
-            KIV_LOG_WARNING("applyActions(): unknown action '%d'.\n", type);
-            continue;
-        }
+        if (!known) continue;
         int out[3] = {-1, -1, -1};
         const bool applied = applier.apply(action, type, out);
         if (!watch.holds()) break;
@@ -325,6 +334,14 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
             told->onOfferRewardAction(type, out[0], out[1], out[2]);
         if (!watch.holds()) break;
     }
+    if (!KIV_REPORT_MSG(unknown == 0, "syncActionType < numSyncActionTypes"))
+        KIV_LOG_WARNING("applyActions(): %d actions of unknown types are not applied.\n", unknown);
+    if (applier.buildingsRefused)
+        KIV_LOG_WARNING("applyActions(): the base holds %d buildings at most: %d buildings are not added.\n",
+                        StarBase::kMaxBuildings, applier.buildingsRefused);
+    if (!KIV_REPORT_MSG(applier.dronesRefused == 0, "mAdditionalDrones.canAdd()"))
+        KIV_LOG_WARNING("applyActions(): %d additional drones at most: %d drones are not added.\n",
+                        Drones::kMaxAdditionalDrones, applier.dronesRefused);
     if (!watch.holds()) {
         KIV_LOG_WARNING("applyActions(): the star base was released, the rest is not applied.\n");
         return;

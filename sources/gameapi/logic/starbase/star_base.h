@@ -73,7 +73,9 @@ public:
     static constexpr int kNumSpecialOffers = 7;
     static constexpr int kMaxGarbages = 64;
     static constexpr int kMaxDecorations = 64;
-    static constexpr int kMaxBuildings = 84 * 84; // of one base's list: the grid's one-cell buildings
+    // Buildings a base holds, and so of one base's list: the grid's one-cell buildings. Every
+    // building from outside (a load, a delivered offer) counts against it in Building::create.
+    static constexpr int kMaxBuildings = 84 * 84;
     static constexpr int kMaxProcesses = 128;
     static constexpr int kMaxStorages = 16;
     static constexpr int kNumUnitTypes = 10;
@@ -308,6 +310,7 @@ public:
     // Whether the building is still on the base; the pointer is only compared, never read.
     bool hasBuilding(const Building* building) const;
     int getBuildingsCount(int buildingType) const;
+    int getHeldBuildingsCount() const { return mHeldBuildings; } // of every kind
     Building* getBuildingOfType(int buildingType, int index);
     Building* getCorporateHQ();
     // The first building of the type, null when there is none (or for a bad type).
@@ -445,6 +448,7 @@ private:
     int mNumMissionsNeedToCompleteForMultiplayer = 0;
     ObjectStore* mObjectStore; // where the objects of the profile are placed as the base loads
     BuildingList mBuildings[Building::numBuildingTypes];
+    int mHeldBuildings = 0; // the lists' sizes summed
     SimpleArray<Garbage*, kMaxGarbages> mGarbages;
     SimpleArray<Process*, kMaxProcesses> mProcesses;
     SimpleArray<Decoration*, kMaxDecorations> mDecorations;

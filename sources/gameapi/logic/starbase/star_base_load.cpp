@@ -111,10 +111,15 @@ void StarBase::load(const pd::ProfileData& profile) {
         break;
     }
     // 7
+    int unknownRoles = 0; // reported once for the list
     for (int value : profile.developer_available_actions()) {
         const int role = value - 1;
-        if (KIV_REPORT(role >= 0 && role < numAccessRoles)) mAccessRoles[role] = true;
+        if (role >= 0 && role < numAccessRoles)
+            mAccessRoles[role] = true;
+        else
+            ++unknownRoles;
     }
+    KIV_REPORT_MSG(unknownRoles == 0, "role >= 0 && role < numAccessRoles");
     // 8
     mPlayerId.assignTruncated(profile.player_id().c_str());
     mIsEpicBase = profile::isEpicBase(mPlayerId.c_str());
@@ -251,6 +256,7 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
     for (int type = 0; type < Building::numBuildingTypes; ++type)
         if (perKind[type]) mBuildings[type].reserve(mBuildings[type].size() + perKind[type]);
     const bool recordedHealth = mIsEpicBase || mIsRevengeAttack || profileMode == pd::MODE_REPLAY;
+    int refused = 0; // records no building was made of, reported once
     for (const auto& build : profile.star_base().builds()) {
         if (mMode == modeEditor) {
             math::Vec2 cell;
@@ -260,13 +266,18 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
             continue;
         }
         Building* building = Building::create(build, this);
-        if (!KIV_REPORT_MSG(building, "build")) continue;
+        if (!building) {
+            ++refused;
+            continue;
+        }
         if (recordedHealth && building->getHealth() < 0.001f) {
             mAttackInfo.markDestroyedBuilding(building);
             building->setDestroyed(true);
             building->markRuined();
         }
     }
+    if (!KIV_REPORT_MSG(refused == 0, "build"))
+        KIV_LOG_WARNING("The base's list: %d building records are refused\n", refused);
     if (mMode != modeEditor) {
         mHasSpaceStarBase = false;
         if (profile.has_space_star_base() && mState != stateSpace) {
@@ -276,8 +287,11 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
                 SpacePlatform::create(&tile, this);
             builds::sortBuilds(space->mutable_builds());
             keepFirstBuilds(space->mutable_builds(), "space base");
+            int spaceRefused = 0;
             for (const auto& build : space->builds())
-                Building::create(build, this);
+                spaceRefused += !Building::create(build, this);
+            if (spaceRefused)
+                KIV_LOG_WARNING("The space base's list: %d building records are refused\n", spaceRefused);
             mHasSpaceStarBase = true;
         }
     }

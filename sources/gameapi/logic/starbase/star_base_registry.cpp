@@ -30,6 +30,7 @@ bool StarBase::addBuilding(Building* building) {
         return false;
     }
     list.push_back(building);
+    ++mHeldBuildings;
     ++building->mListings;
     return true;
 }
@@ -41,6 +42,7 @@ void StarBase::removeBuilding(Building* building) {
     const auto it = std::find(list.rbegin(), list.rend(), building);
     if (!KIV_REPORT(it != list.rend())) return;
     list.erase(std::next(it).base());
+    --mHeldBuildings;
     --building->mListings;
 }
 

@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/config/config_numbers.h"
@@ -9,6 +10,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gameAPI {
@@ -47,8 +49,12 @@ void Surfaces::load(const game_logic::profile_data::ProfileData* info) {
     const auto purchased = profile::purchasedSurfaces(base);
     for (int type = 0; type < numSurfaces; ++type)
         mPurchased[type] = mPurchased[type] || purchased[size_t(type)];
-    for (uint32_t surface : base.purchased_surfaces())
-        KIV_REPORT_MSG(surface < uint32_t(numSurfaces), "purchasedSurface < numSurfaces");
+    // Values past the surface count are reported once for the list, with their count.
+    const auto& surfaces = base.purchased_surfaces();
+    const auto refused = std::count_if(surfaces.begin(), surfaces.end(),
+                                       [](uint32_t surface) { return surface >= uint32_t(numSurfaces); });
+    if (!KIV_REPORT_MSG(refused == 0, "purchasedSurface < numSurfaces"))
+        KIV_LOG_WARNING("load(): %d purchased surfaces past the surface count are refused\n", int(refused));
     markLoaded();
 }
 

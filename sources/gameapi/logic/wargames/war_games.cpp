@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
@@ -232,7 +233,20 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
     } else if (wire >= dt::TOURNAMENT_ACTIVE && wire <= dt::TOURNAMENT_FINISHED) {
         mStatus = wire - 1;
         int place = kNoPlace;
-        for (const dt::TournamentPlayerScoreboardInfo& entry : state.scoreboard()) {
+        const int rows = keptRecords(state.scoreboard_size(), kMaxScoreboardRows, [&](int rest) {
+            KIV_LOG_WARNING("The war games' scoreboard keeps %d rows: %d further rows are passed over\n",
+                            kMaxScoreboardRows, rest);
+        });
+        mPlayers.reserve(size_t(rows));
+        for (int i = 0; i < state.scoreboard_size(); ++i) {
+            const dt::TournamentPlayerScoreboardInfo& entry = state.scoreboard(i);
+            if (i >= rows) {
+                // Past the kept rows only the own place is looked for, as a kept row's id reads.
+                SimpleString<128> id;
+                id.assignTruncated(entry.player_id().c_str());
+                if (std::strcmp(id.c_str(), mCurrentPlayerId.c_str()) == 0) place = i + 1;
+                continue;
+            }
             auto row = std::make_unique<PlayerInfo>();
             row->id.assignTruncated(entry.player_id().c_str());
             row->name.assignTruncated(entry.player_name().c_str());

@@ -44,6 +44,9 @@ public:
     static constexpr int kMaxRewards = 3;
     static constexpr int kPositionMission = 7; // dmWarGamesPositionUpperOrEqual
     static constexpr int kNoPlace = 2147483647;
+    // Scoreboard rows kept, the answer's first ones: a tournament lists its players, a few dozen
+    // (max_players_num), so 1024 is well above any. The own place is still found over every row.
+    static constexpr int kMaxScoreboardRows = 1024;
 
     struct AttackInfo {
         uint32_t percent = 0;

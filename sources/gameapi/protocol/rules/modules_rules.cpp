@@ -171,18 +171,28 @@ bool levelCeilings(int32_t maxLevel, int32_t legendaryMaxLevel, LevelCeilings* o
 void placeHeroModules(const std::vector<GameModule>& modules, HeroModuleSlots* slots) {
     for (auto& heroSlots : *slots)
         heroSlots.fill(-1);
+    const GameModule* firstLeft = nullptr;
+    heroes::HeroType firstHero = heroes::numTypes;
+    size_t left = 0;
     for (size_t i = 0; i < modules.size(); ++i) {
         const GameModule& module = modules[i];
         heroes::HeroType hero = heroes::numTypes;
         if (!module.enabled || !heroOfModule(module.type, &hero)) continue;
         const uint32_t slot = module.hasSlotIndex ? module.slotIndex : 0;
         if (slot >= kHeroModuleSlots || (*slots)[hero][slot] >= 0) {
-            KIV_LOG_ERROR("Too match active modules for hero '%s', module name = '%s'\n",
-                          heroes::heroTypeName(hero), moduleTypeName(module.type));
+            if (left++ == 0) {
+                firstLeft = &module;
+                firstHero = hero;
+            }
             continue;
         }
         (*slots)[hero][slot] = int32_t(i);
     }
+    // One line for the list, naming the first module left out.
+    if (firstLeft)
+        KIV_LOG_ERROR(
+            "Too match active modules for hero '%s', module name = '%s' (%zu modules keep no slot)\n",
+            heroes::heroTypeName(firstHero), moduleTypeName(firstLeft->type), left);
 }
 
 uint64_t usedSlots(const std::vector<GameModule>& modules, const std::vector<GameLockedBox>& boxes) {
@@ -232,7 +242,14 @@ void insertOrdered(std::vector<GameLockedBox>* boxes, const GameLockedBox& box) 
 void supplyPackSlotsFromProto(const game_logic::modules::BuySupplyPackResponse& response,
                               std::vector<SupplyPackSlotEntry>* out) {
     out->clear();
-    for (const game_logic::modules::SupplyPackSlot& slot : response.supply_pack_content().slots()) {
+    const auto& slots = response.supply_pack_content().slots();
+    const int kept = keptRecords(slots.size(), int(kMaxSupplyPackSlots), [&](int rest) {
+        KIV_LOG_WARNING("A supply pack holds %u slots at most: %d further slots are passed over\n",
+                        kMaxSupplyPackSlots, rest);
+    });
+    out->reserve(size_t(kept));
+    for (int i = 0; i < kept; ++i) {
+        const game_logic::modules::SupplyPackSlot& slot = slots.Get(i);
         SupplyPackSlotEntry entry;
         if (slot.has_module()) {
             entry.type = stModule;

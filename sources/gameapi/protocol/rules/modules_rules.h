@@ -101,7 +101,10 @@ constexpr uint32_t kMaxGuaranteeTiers = 8;   // guarantee tiers a locked box hol
 constexpr uint32_t kHeroModuleSlots = 3;     // module slots of one hero
 constexpr uint32_t kMatchLogModules = 16;    // modules a match log holds
 constexpr uint32_t kMatchLogLockedBoxes = 8; // locked boxes a match log holds
-constexpr uint32_t kNumObjectGroups = 10;    // object groups a personal bonus can aim at
+// Slots of one bought supply pack: a pack brings the handful of items its config lists, so 64
+// is well above any.
+constexpr uint32_t kMaxSupplyPackSlots = 64;
+constexpr uint32_t kNumObjectGroups = 10; // object groups a personal bonus can aim at
 
 struct PersonalBonus {
     PersonalBonusType type = numPersonalBonusTypes;
@@ -182,7 +185,7 @@ void insertOrdered(std::vector<GameModule>* modules, const GameModule& module);
 // The level ceilings of two configured maximums; false (nothing set) unless both are above 0.
 bool levelCeilings(int32_t maxLevel, int32_t legendaryMaxLevel, LevelCeilings* out);
 // Places every enabled hero module into its hero's slot (slot_index, 0 without one). A slot
-// outside 0 to 2 or already taken is logged and the module keeps no slot.
+// outside 0 to 2 or already taken leaves the module without a slot; one line tells of them all.
 void placeHeroModules(const std::vector<GameModule>& modules, HeroModuleSlots* slots);
 // Inventory slots left: numSlots less the modules in no temporary slot and waiting for no user
 // action, less the boxes waiting for none; never below 0.
@@ -198,8 +201,9 @@ bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLocked
 // Inserts keeping boxes ordered by tier, highest first; equal tiers in arrival order.
 void insertOrdered(std::vector<GameLockedBox>* boxes, const GameLockedBox& box);
 
-// The last bought supply-pack slots of a purchase answer: a module slot when the slot has a
-// module, else a hero-card slot when it has cards; empty slots are skipped.
+// The last bought supply-pack slots of a purchase answer, the first kMaxSupplyPackSlots (one
+// line for the rest): a module slot when the slot has a module, else a hero-card slot when it has
+// cards; empty slots are skipped.
 void supplyPackSlotsFromProto(const game_logic::modules::BuySupplyPackResponse& response,
                               std::vector<SupplyPackSlotEntry>* out);
 // The modules and boxes a match won, at most kMatchLogModules and kMatchLogLockedBoxes; false

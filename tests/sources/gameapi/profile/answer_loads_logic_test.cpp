@@ -10,9 +10,12 @@
 #include "proto/missions.pb.h"
 #include "proto/modules.pb.h"
 #include "proto/profile_data.pb.h"
+#include "proto/pvp_duel_tournament.pb.h"
+#include "proto/quests.pb.h"
 #include "proto/ratings.pb.h"
 #include "proto/rewards.pb.h"
 #include "proto/special_offers.pb.h"
+#include "proto/unlocks.pb.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/missions/missions.h"
 #include "sources/gameapi/logic/modules/inventory.h"
@@ -20,14 +23,17 @@
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/wargames/war_games.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -266,6 +272,132 @@ TEST_F(AnswerLoadsLogicTest, ARatingListKeepsAtMostItsCapOfEntries) {
             EXPECT_EQ(c.last(), lastKept);
         }
         ratings::clear();
+        mBase.reset();
+    }
+}
+
+// Answers far larger than a player's, each through the program's own path: a load keeps to its
+// cap, costs no more than linear in what it keeps, and tells of what it refuses once.
+class LargeAnswersTest : public AnswerLoadsLogicTest {};
+
+TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
+    namespace dt = game_logic::pvp_duel_tournament;
+    const struct Case {
+        const char* name;
+        std::function<std::string()> bytes;
+        std::function<void(StarBase*)> request; // empty: the bytes are the own base's profile
+        const char* report;                     // raised once for the load, else none at all
+        const char* line;                       // written once for the load
+        long long maxKeptBytes;                 // -1: not judged (the load keeps every entry)
+        double maxSeconds;
+    } cases[] = {
+        {"80,000 modules of the own base",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             auto* modules = profile.mutable_star_base()->mutable_player_modules();
+             modules->set_aux_value(modules->aux_value());
+             modules->set_num_slots(modules->num_slots());
+             for (int i = 0; i < 80000; ++i) {
+                 game_logic::modules::Module* module = modules->add_modules();
+                 module->set_module_id(uint32_t(100000 + i));
+                 module->set_module_type(game_logic::modules::ModuleType(1 + i % 8));
+                 module->set_tier(game_logic::modules::TierType(1 + i % 3));
+                 module->set_module_level(uint32_t(1 + (i / 3) % 9));
+                 module->add_module_attributes(game_logic::modules::ModuleAttribute(1));
+             }
+             return profile.SerializeAsString();
+         },
+         {},
+         nullptr,
+         nullptr,
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"1,000,000 purchased surfaces past the surface count",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             for (int i = 0; i < 1000000; ++i)
+                 profile.mutable_star_base()->add_purchased_surfaces(1000u + uint32_t(i % 100));
+             return profile.SerializeAsString();
+         },
+         {},
+         "purchasedSurface < numSurfaces",
+         "1000000 purchased surfaces past the surface count",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"100,000 quests of an unknown group",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             auto* unlock = profile.mutable_player_info()->add_unlocks();
+             unlock->set_type(game_logic::unlocks::QUESTS);
+             unlock->set_state(game_logic::unlocks::OPENED);
+             for (int i = 0; i < 100000; ++i) {
+                 game_logic::quests::Quest* quest = profile.add_quests();
+                 quest->set_name("q" + std::to_string(i));
+                 quest->set_group("no_such_group");
+             }
+             return profile.SerializeAsString();
+         },
+         {},
+         "allQuests.isValid()",
+         "100000 quests of groups the config does not list",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"1,000,000 scoreboard rows",
+         [] {
+             dt::TournamentPlayerStateInfo state;
+             state.set_status(dt::TOURNAMENT_FINISHED);
+             state.set_player_id("me");
+             for (int i = 0; i < 1000000; ++i) {
+                 dt::TournamentPlayerScoreboardInfo* row = state.add_scoreboard();
+                 row->set_player_id(i == 999999 ? "me" : "p");
+                 row->set_player_name("n");
+             }
+             return state.SerializeAsString();
+         },
+         [](StarBase* base) { base->getWarGames()->requestCurrentState(); }, nullptr,
+         "998976 further rows are passed over", 4 << 20, 30.0},
+        {"1,000,000 new events rewards",
+         [] {
+             game_logic::rewards::PlayerRewards reply;
+             for (int i = 0; i < 1000000; ++i)
+                 reply.add_rewards()->set_id(uint32_t(i + 1));
+             return reply.SerializeAsString();
+         },
+         [](StarBase* base) { base->getPlayerRewards()->loadEventsRewardsList(1); }, nullptr,
+         "995904 new ones are refused", 16 << 20, 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.bytes();
+        StarBase* base = c.request ? ownBase() : nullptr;
+        if (c.request) c.request(base);
+        takeAsserts();
+        test::LogCapture log;
+        pd::ProfileData profile;
+        AnswerLoad load;
+        if (c.request) {
+            load = test::measureAnswerLoad(true, [&] { deliver(bytes); });
+        } else {
+            ASSERT_TRUE(profile.ParseFromString(bytes));
+            load = test::measureAnswerLoad(true, [&] { make(profile, false); });
+        }
+        const std::vector<std::string> raised = takeAsserts();
+        if (std::getenv("KIV_ANSWER_VERBOSE"))
+            printf("%s: kept %lld bytes, %.2f s, %zu reports, %zu log bytes\n", c.name, load.keptBytes,
+                   load.seconds, raised.size(), log.text().size());
+        EXPECT_LT(load.seconds, c.maxSeconds);
+        if (c.maxKeptBytes >= 0) {
+            EXPECT_LT(load.keptBytes, c.maxKeptBytes);
+        }
+        if (c.report) {
+            EXPECT_EQ(std::count(raised.begin(), raised.end(), c.report), 1);
+        }
+        EXPECT_LT(raised.size(), 8u) << (raised.empty() ? "" : raised.front());
+        if (c.line) {
+            EXPECT_EQ(log.countOf(c.line), 1u) << log.text().substr(0, 2000);
+        }
+        EXPECT_LT(log.text().size(), size_t(64 * 1024));
+        gameAPI::ratings::clear();
         mBase.reset();
     }
 }

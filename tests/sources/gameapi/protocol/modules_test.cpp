@@ -400,9 +400,10 @@ TEST(ModulesRules, HeroModulesTakeTheirSlots) {
     EXPECT_EQ(slots[gameAPI::heroes::tank], (Row{0, -1, 2}));
     EXPECT_EQ(slots[gameAPI::heroes::killer], (Row{-1, -1, -1}));
     EXPECT_EQ(slots[gameAPI::heroes::healer], (Row{-1, 7, -1}));
-    EXPECT_EQ(log.countOf("Too match active modules for hero '"), 3u);
-    EXPECT_TRUE(log.contains("Too match active modules for hero 'tank', module name = 'tank_health'"));
-    EXPECT_TRUE(log.contains("Too match active modules for hero 'healer', module name = 'healer_attack'"));
+    // One line for the list, naming the first module left out and counting them all.
+    EXPECT_EQ(log.countOf("Too match active modules for hero '"), 1u);
+    EXPECT_TRUE(log.contains(
+        "Too match active modules for hero 'tank', module name = 'tank_health' (3 modules keep no slot)\n"));
 }
 
 TEST(ModulesRules, FreeSlots) {

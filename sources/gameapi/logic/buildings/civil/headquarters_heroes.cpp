@@ -1,6 +1,7 @@
 // The headquarters' side of the heroes: the heroes of its record go to the base's inventory, and
 // it keeps the heroes' level-up and repair processes until they end.
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/buildings/civil/storages.h"
@@ -66,6 +67,7 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
             hero->setRepairProcess(repair);
         }
     }
+    int heroless = 0; // level-up records of a hero type the inventory lacks, reported once
     for (int i = 0; withProcesses && i < info.research_hero_processes_size(); ++i) {
         const auto& record = info.research_hero_processes(i);
         Process* process = Process::create(Process::HeroLevelUp, mStarBase, this);
@@ -76,13 +78,16 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
             continue;
         }
         Hero* hero = inventory->getHeroByType(levelUp->getHeroType());
-        if (!KIV_REPORT(hero) || hero->isLevelUpInProgress()) {
+        if (!hero || hero->isLevelUpInProgress()) {
+            heroless += !hero;
             Process::destroy(process);
             continue;
         }
         mHeroLevelUpProcesses.push_back(process);
         hero->setLevelUpProcess(levelUp);
     }
+    if (!KIV_REPORT_MSG(heroless == 0, "hero"))
+        KIV_LOG_WARNING("Headquarters: %d hero level-up records find no hero and are refused\n", heroless);
 }
 
 Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {

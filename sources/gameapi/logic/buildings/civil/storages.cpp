@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/buildings/civil/storages.h"
 
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/buildings/level_table.h"
@@ -41,18 +42,22 @@ bool BaseStorage::storable(int resourceType) const {
 
 bool BaseStorage::load(const game_logic::builds::Build& info) {
     if (!Building::load(info)) return false;
+    // An entry the building cannot hold is left out, the list told of once; the building loads.
+    RefusedRecords refused;
+    int firstRefused = 0;
     for (const auto& entry : info.resources()) {
         const int type = resources::typeFromProto(entry.type());
         if (!storable(type)) {
-            // An entry the building cannot hold is left out; the building still loads.
-            KIV_LOG_ERROR("gameAPI::BaseStorage::load: uid %u cannot store resource %d\n", getUID(),
-                          int(entry.type()));
+            if (refused.refuse()) firstRefused = int(entry.type());
             continue;
         }
         const double capacity = std::clamp(getCapacityFor(type), 0.0, double(UINT32_MAX));
         mStoredResources[type] =
             double(builds::storedAmount(getBuildingType(), entry.type(), entry.count(), uint32_t(capacity)));
     }
+    if (refused)
+        KIV_LOG_ERROR("gameAPI::BaseStorage::load: uid %u cannot store resource %d (%d entries refused)\n",
+                      getUID(), firstRefused, refused.count());
     return true;
 }
 

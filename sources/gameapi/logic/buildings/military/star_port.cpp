@@ -3,6 +3,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/builds.pb.h"
@@ -126,17 +127,22 @@ int StarPort::getInfo_shipUpgradeTime(int level) {
 bool StarPort::load(const game_logic::builds::Build& info) {
     if (!Building::load(info)) return false;
     const int maxShips = info.star_ships_size() > 0 ? getInfo_shipsMaxCount(mLevel) : 0;
+    RefusedRecords refusedShips;
+    uint32_t firstShip = 0;
     for (const auto& record : info.star_ships()) {
         const int level = record.level() <= uint32_t(INT32_MAX) ? int(record.level()) : -1;
         const bool fits = getNumShips() < maxShips;
         const bool inOrder = record.id() == uint32_t(getNumShips()) + 1;
         const bool levelValid = level >= 0 && level <= getInfo_shipMaxLevel();
         if (!fits || !inOrder || !levelValid) {
-            KIV_LOG_ERROR("gameAPI::StarPort::load: star ship %u skipped (port %u)\n", record.id(), getUID());
+            if (refusedShips.refuse()) firstShip = record.id();
             continue;
         }
         mShips.add({level, nullptr});
     }
+    if (refusedShips)
+        KIV_LOG_ERROR("gameAPI::StarPort::load: star ship %u skipped (port %u, %d ships skipped)\n",
+                      firstShip, getUID(), refusedShips.count());
     updateTotalCapacity();
     if (info.has_upgrade_star_ship_process()) {
         const auto& record = info.upgrade_star_ship_process();
@@ -156,14 +162,19 @@ bool StarPort::load(const game_logic::builds::Build& info) {
         }
     }
     if (!mStarBase || mStarBase->getMode() != StarBase::modeOwn) return true;
+    RefusedRecords refusedUnits;
+    int firstUnits = 0;
     for (const auto& stored : info.units()) {
         const int type = units::typeFromProto(stored.type());
         // The store holds at most INT32_MAX of a kind: a larger count fills it.
         const int count = int(std::min<uint32_t>(stored.count(), INT32_MAX));
-        if (!isPortUnitType(type) || count < 1 || !addUnitToStore(type, count))
-            KIV_LOG_ERROR("gameAPI::StarPort::load: stored units of type %d skipped (port %u)\n",
-                          int(stored.type()), getUID());
+        if ((!isPortUnitType(type) || count < 1 || !addUnitToStore(type, count)) && refusedUnits.refuse())
+            firstUnits = int(stored.type());
     }
+    if (refusedUnits)
+        KIV_LOG_ERROR(
+            "gameAPI::StarPort::load: stored units of type %d skipped (port %u, %d entries skipped)\n",
+            firstUnits, getUID(), refusedUnits.count());
     auto* queue =
         static_cast<ProductionUnitProcess*>(Process::create(Process::ProductionUnit, mStarBase, this));
     if (queue &&

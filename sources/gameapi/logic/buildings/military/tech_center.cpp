@@ -2,6 +2,7 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/buildings/military/production_queue.h"
@@ -100,22 +101,31 @@ int TechCenter::droneUID() const {
 
 bool TechCenter::load(const game_logic::builds::Build& info) {
     if (!Building::load(info)) return false;
+    RefusedRecords refusedLevels;
+    const game_logic::technology::TechnologyLevel* firstLevel = nullptr;
     for (const auto& record : info.technology_levels()) {
         const int type = techs::typeFromProto(record.type());
         const int level = record.level() <= uint32_t(INT32_MAX) ? int(record.level()) : -1;
-        if (!mResearch.loadLevel(type, level, btTechCenter))
-            KIV_LOG_ERROR("gameAPI::TechCenter::load: technology level %d of type %d skipped (building %u)\n",
-                          level, int(record.type()), getUID());
+        if (!mResearch.loadLevel(type, level, btTechCenter) && refusedLevels.refuse()) firstLevel = &record;
     }
+    if (refusedLevels)
+        KIV_LOG_ERROR("gameAPI::TechCenter::load: technology level %u of type %d skipped (building %u, %d "
+                      "levels skipped)\n",
+                      firstLevel->level(), int(firstLevel->type()), getUID(), refusedLevels.count());
     if (mStarBase && mStarBase->getMode() == StarBase::modeOwn) {
+        RefusedRecords refusedStored;
+        int firstStored = 0;
         for (const auto& stored : info.technologies()) {
             const int type = techs::typeFromProto(stored.type());
             // The store holds at most INT32_MAX of a kind: a larger count fills it.
             const int count = int(std::min<uint32_t>(stored.count(), INT32_MAX));
-            if (!isTechType(type) || count < 1 || !addTechToStore(type, count))
-                KIV_LOG_ERROR("gameAPI::TechCenter::load: stored technology %d skipped (building %u)\n",
-                              int(stored.type()), getUID());
+            if ((!isTechType(type) || count < 1 || !addTechToStore(type, count)) && refusedStored.refuse())
+                firstStored = int(stored.type());
         }
+        if (refusedStored)
+            KIV_LOG_ERROR("gameAPI::TechCenter::load: stored technology %d skipped (building %u, %d entries "
+                          "skipped)\n",
+                          firstStored, getUID(), refusedStored.count());
         auto* queue =
             static_cast<ProductionTechProcess*>(Process::create(Process::ProductionTech, mStarBase, this));
         const bool res = queue && queue->load(info.has_production_technology_process()

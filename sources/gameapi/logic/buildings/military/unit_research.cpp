@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/buildings/military/unit_research.h"
 
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "proto/builds.pb.h"
 #include "sources/gameapi/logic/processes/upgrade_unit_process.h"
@@ -87,13 +88,17 @@ int BaseUnitResearch::droneUID() const {
 
 bool BaseUnitResearch::load(const game_logic::builds::Build& info) {
     if (!Building::load(info)) return false;
+    RefusedRecords refused;
+    const game_logic::units::UnitLevel* first = nullptr;
     for (const auto& record : info.unit_levels()) {
         const int type = units::typeFromProto(record.type());
         const int level = record.level() <= uint32_t(INT32_MAX) ? int(record.level()) : -1;
-        if (!mResearch.loadLevel(type, level, mGroundKind))
-            KIV_LOG_ERROR("gameAPI::BaseUnitResearch::load: unit level %d of type %d skipped (building %u)\n",
-                          level, int(record.type()), getUID());
+        if (!mResearch.loadLevel(type, level, mGroundKind) && refused.refuse()) first = &record;
     }
+    if (refused)
+        KIV_LOG_ERROR("gameAPI::BaseUnitResearch::load: unit level %u of type %d skipped (building %u, %d "
+                      "levels skipped)\n",
+                      first->level(), int(first->type()), getUID(), refused.count());
     if (!info.has_research_unit_process() || !mStarBase || mStarBase->getMode() != StarBase::modeOwn)
         return true;
     auto* process = static_cast<UpgradeUnitProcess*>(Process::create(Process::UpgradeUnit, mStarBase, this));

@@ -556,7 +556,8 @@ TEST_F(AttackLogTest, LargeReplaysAreCheckedInOnePass) {
         SCOPED_TRACE(c.name);
         test::AssertCapture asserts;
         const double start = test::threadSeconds();
-        play(c.bytes, 5.0f, 10.0f);
+        // Frames enough for every record due at once, kMaxReplayRecordsPerFrame a frame.
+        play(c.bytes, 5.0f, 5.0f * float(records / AttackLog::kMaxReplayRecordsPerFrame + 2));
         const double elapsed = test::threadSeconds() - start;
         EXPECT_EQ(mListener->calls.size(), c.heard);
         EXPECT_EQ(mPlayer->getStatus(), AttackLog::sFinished);

@@ -244,7 +244,9 @@ TEST_F(StarPortTest, ARecordKeepsWhatThePortCanTakeAndOnlyTheOwnBaseGetsStoreQue
         ASSERT_NE(starPort, nullptr);
         EXPECT_EQ(starPort->getNumShips(), 2);
         EXPECT_EQ(starPort->getShipLevel(1), 1);
-        EXPECT_EQ(log.countOf("gameAPI::StarPort::load: star ship"), 2u);
+        // One line for the list, naming the first ship skipped and counting them all.
+        EXPECT_EQ(log.countOf("gameAPI::StarPort::load: star ship"), 1u);
+        EXPECT_TRUE(log.contains("star ship 5 skipped (port 5, 2 ships skipped)")) << log.text();
         EXPECT_TRUE(starPort->isShipUpgrading(0));
         EXPECT_FLOAT_EQ(starPort->getShipUpgradeRemainedTime(0), 50.0f);
         const bool own = mode == pd::MODE_OWN;

@@ -114,6 +114,7 @@ TEST_F(TechCenterTest, ASpaceTechCentreTakesRecordsOfTheGroundKindAndSkipsBadOne
     addLevel(space, kRocket, 2);
     addLevel(space, kArmor, 9); // above the highest level
     addLevel(space, 4, 3);
+    addLevel(space, kArmor, 8); // above the highest level
     test::LogCapture log;
     StarBase* base = centreBase(&space, 0);
     TechCenter* center = centre(base);
@@ -122,7 +123,10 @@ TEST_F(TechCenterTest, ASpaceTechCentreTakesRecordsOfTheGroundKindAndSkipsBadOne
     EXPECT_EQ(center->getTechLevel(kRocket), 2);
     EXPECT_EQ(center->getTechLevel(kArmor), 0);
     EXPECT_EQ(center->getTechLevel(4), 3);
+    // One line for the list, counting the entries skipped.
     EXPECT_EQ(log.countOf("gameAPI::TechCenter::load: technology level"), 1u);
+    EXPECT_TRUE(log.contains("levels skipped)")) << log.text();
+    EXPECT_TRUE(log.contains(", 2 levels skipped)")) << log.text();
 }
 
 TEST_F(TechCenterTest, GuestsLoadOnlyTheLevels) {

@@ -126,7 +126,9 @@ TEST_F(UnitResearchTest, ARecordEntryTheBuildingCannotTakeIsSkippedAndTheRestKep
     EXPECT_EQ(space->getUnitResearch()->getUnitLevel(kMarine), 2);
     EXPECT_EQ(space->getUnitResearch()->getUnitLevel(kGrenadier), 1);
     EXPECT_EQ(space->getUnitResearch()->getUnitsCount(), 2);
-    EXPECT_EQ(log.countOf("gameAPI::BaseUnitResearch::load: unit level"), 2u);
+    // One line for the list, naming the first entry skipped and counting them all.
+    EXPECT_EQ(log.countOf("gameAPI::BaseUnitResearch::load: unit level"), 1u);
+    EXPECT_TRUE(log.contains("unit level 1 of type 3 skipped (building 10, 2 levels skipped)")) << log.text();
 }
 
 TEST_F(UnitResearchTest, LevelZeroEntriesOpenWhenTheBuildingReachesTheirResearcherLevel) {

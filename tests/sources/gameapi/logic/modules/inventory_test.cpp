@@ -86,11 +86,13 @@ TEST_F(InventoryTest, ActiveHeroModulesTakeTheirSlotsAndTheFirstClaimantWins) {
         EXPECT_EQ(inventory->getModuleFromHero(1, slot), nullptr);
     EXPECT_TRUE(inventory->getModuleByUID(1)->isActive());
     EXPECT_TRUE(inventory->getModuleByUID(4)->isActive());
-    EXPECT_TRUE(log.contains("Too match active modules for hero 'tank', module name = 'tank_attack'\n"));
-    EXPECT_TRUE(log.contains("Too match active modules for hero 'killer', module name = 'killer_attack'\n"));
-    EXPECT_EQ(takeAsserts(), (Asserts{"!mHeroes[heroType][slotIndex]", "Too match active modules for hero!",
-                                      "slotIndex >= 0 && slotIndex < Hero::HERO_MODULE_SLOTS_NUM",
-                                      "Too match active modules for hero!"}));
+    // One line and one report of each kind for the load, not one per module left out.
+    EXPECT_EQ(log.countOf("Too match active modules for hero '"), 1u);
+    EXPECT_TRUE(log.contains(
+        "Too match active modules for hero 'tank', module name = 'tank_attack' (2 modules keep no slot)\n"));
+    EXPECT_EQ(takeAsserts(),
+              (Asserts{"slotIndex >= 0 && slotIndex < Hero::HERO_MODULE_SLOTS_NUM",
+                       "!mHeroes[heroType][slotIndex]", "Too match active modules for hero!"}));
     EXPECT_EQ(inventory->getModuleFromHero(3, 0), nullptr);
     EXPECT_EQ(inventory->getModuleFromHero(0, 3), nullptr);
     EXPECT_EQ(takeAsserts(), (Asserts{"heroType < Hero::numTypes", "slotID < Hero::HERO_MODULE_SLOTS_NUM"}));

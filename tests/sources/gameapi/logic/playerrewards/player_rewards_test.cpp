@@ -4,6 +4,7 @@
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/miniboosts/mini_boosts.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 #include "tests/support/thread_clock.h"
 
@@ -435,35 +436,49 @@ TEST_F(PlayerRewardsTest, TheListsNoticesStopWhereAHandlerReleasedTheBase) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
-TEST_F(PlayerRewardsTest, ALargeReplyMergesQuickly) {
+TEST_F(PlayerRewardsTest, ALargeReplyMergesQuicklyUpToTheListsCap) {
     // A reward takes a few bytes on the wire, so a reply near the transport's size cap holds
-    // hundreds of thousands; comparing each with every held id would take minutes.
+    // hundreds of thousands; comparing each with every held id would take minutes, and keeping
+    // each would take gigabytes.
+    constexpr uint32_t kCap = uint32_t(PlayerRewards::kMaxEventsRewards);
+    constexpr uint32_t kHeld = kCap / 2;
     constexpr uint32_t kCount = 200000;
     gr::PlayerRewards held;
-    held.mutable_rewards()->Reserve(int(kCount));
-    for (uint32_t i = 0; i < kCount; ++i)
-        held.add_rewards()->set_id(2 * i); // the even ids are held
+    for (uint32_t i = 0; i < kHeld; ++i)
+        held.add_rewards()->set_id(2 * i); // the even ids below kCap are held
     gr::PlayerRewards reply;
     reply.mutable_rewards()->Reserve(int(kCount));
     for (uint32_t i = 0; i < kCount; ++i) {
         gr::PlayerReward* reward = reply.add_rewards();
-        reward->set_id(kCount + i); // the upper half of the ids
+        reward->set_id(kHeld + i); // from the middle of the held ids up
         reward->set_claimed(true);
     }
     PlayerRewards* rewards = base(1000)->getPlayerRewards();
     rewards->mergeEventsRewards(held);
+    test::LogCapture log;
     const double start = test::threadSeconds();
     rewards->mergeEventsRewards(reply);
     const double elapsed = test::threadSeconds() - start;
-    // Only the odd ids are new, appended in reply order; the held upper half is now claimed.
-    ASSERT_EQ(rewards->getCount(PlayerRewards::EVENTS), int(kCount + kCount / 2));
-    for (uint32_t i = 0; i < kCount / 2; ++i)
-        ASSERT_EQ(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount + i))->mId,
-                  int64_t(kCount + 2 * i + 1))
-            << i;
-    EXPECT_FALSE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2) - 1)->mClaimed);
-    EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCount / 2))->mClaimed);
+    // The held upper half is now claimed; the new ids are appended in reply order (the odd ones
+    // below kCap, then kCap on) until the list holds kCap; the rest are refused with one line.
+    ASSERT_EQ(rewards->getCount(PlayerRewards::EVENTS), int(kCap));
+    EXPECT_EQ(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kHeld))->mId, int64_t(kHeld + 1));
+    EXPECT_EQ(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kCap) - 1)->mId,
+              int64_t(kCap + kHeld / 2 - 1));
+    EXPECT_FALSE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kHeld / 2) - 1)->mClaimed);
+    EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, int(kHeld / 2))->mClaimed);
+    const uint32_t refused = kCount - kHeld / 2 - kHeld;
+    EXPECT_EQ(log.countOf("new ones are refused"), 1u);
+    EXPECT_TRUE(log.contains(std::to_string(refused) + " new ones are refused")) << log.text();
     EXPECT_LT(elapsed, 30.0);
+    // A later reply still takes the claimed flag of a held id, and adds nothing new.
+    gr::PlayerRewards later;
+    later.add_rewards()->set_id(0);
+    later.mutable_rewards(0)->set_claimed(true);
+    later.add_rewards()->set_id(kCount * 2);
+    rewards->mergeEventsRewards(later);
+    EXPECT_TRUE(rewards->getRewardByIndex(PlayerRewards::EVENTS, 0)->mClaimed);
+    EXPECT_EQ(rewards->getCount(PlayerRewards::EVENTS), int(kCap));
 }
 
 TEST_F(PlayerRewardsTest, TheEnumerationsAreScriptTables) {

@@ -12,6 +12,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/surfaces/surfaces.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,42 @@ TEST_F(SyncActionsTest, BuildingsAreAddedAndRaised) {
     EXPECT_EQ(b->getBuildingByUID(int(kStorage))->getLevel(), 4);
     ASSERT_TRUE(pumpUntil([] { return sRestarts == 1; }));
     takeAsserts();
+}
+
+// A delivered offer counts against the base's caps as a load does: buildings past
+// StarBase::kMaxBuildings and drones past Drones::kMaxAdditionalDrones are not added, and each
+// kind is told of once for the answer.
+TEST_F(SyncActionsTest, BuildingsAndDronesPastTheBasesCapsAreRefusedWithOneReport) {
+    StarBase* b = base();
+    ASSERT_NE(b, nullptr);
+    constexpr int kPast = 3;
+    so::SyncActions list;
+    uint32_t uid = gameAPI::BaseObjectUID::getLastUID();
+    const int room = StarBase::kMaxBuildings - b->getHeldBuildingsCount();
+    for (int i = 0; i < room + kPast; ++i)
+        *list.add_actions() = withBuild(so::BUILD_ADD, ++uid, gameAPI::Building::btTitanMine, 1);
+    test::LogCapture log;
+    SpecialOffers::applyActions(list);
+    EXPECT_EQ(b->getHeldBuildingsCount(), StarBase::kMaxBuildings);
+    EXPECT_EQ(log.countOf("buildings are not added"), 1u);
+    EXPECT_TRUE(log.contains(std::to_string(kPast) + " buildings are not added"))
+        << log.text().substr(0, 999);
+    takeAsserts();
+
+    list.Clear();
+    uid = gameAPI::BaseObjectUID::getLastUID();
+    for (int i = 0; i < gameAPI::Drones::kMaxAdditionalDrones + kPast; ++i) {
+        so::SyncAction* drone = list.add_actions();
+        *drone = action(so::DRONE_ADD);
+        drone->set_drone_uid(++uid);
+        drone->set_drone_end_timestamp(uint32_t(kServerNow + 60));
+    }
+    log.clear();
+    SpecialOffers::applyActions(list);
+    EXPECT_EQ(b->getDrones()->getAdditionalDronesCount(), gameAPI::Drones::kMaxAdditionalDrones);
+    EXPECT_EQ(takeAsserts(), Texts{"mAdditionalDrones.canAdd()"});
+    EXPECT_EQ(log.countOf("drones are not added"), 1u);
+    EXPECT_TRUE(log.contains(std::to_string(kPast) + " drones are not added")) << log.text().substr(0, 999);
 }
 
 // The credit's handler sets another handler: the reward is told to the new one, and the one let go

@@ -5,6 +5,7 @@
 #include "proto/rewards.pb.h"
 #include "sources/gameapi/logic/wargames/war_games_lua.h"
 #include "sources/gameapi/logic/missions/missions.h"
+#include "tests/support/log_capture.h"
 #include "tests/sources/gameapi/logic/missions/mission_slots.h"
 #include "tests/sources/gameapi/logic/module_server_fixture.h"
 #include "tests/sources/gameapi/logic/playerrewards/kept_reward_cases.h"
@@ -142,6 +143,34 @@ TEST_F(WarGamesTest, TheStatusDecidesTheScoreboard) {
     for (int bad : {1, -1})
         EXPECT_EQ(games->getPlayer(bad), nullptr);
     EXPECT_EQ(takeAsserts(), Asserts(2, "index >= 0 && index < mPlayers.size()"));
+}
+
+// A scoreboard past its cap keeps its first rows, with one line; the own place is still the
+// player's last row over every row, so a row past the cap decides it.
+TEST_F(WarGamesTest, AScoreboardPastItsCapKeepsItsFirstRowsAndPlacesThePlayerOverAll) {
+    const struct {
+        const char* name;
+        std::vector<int> own; // the rows that are the player's
+        int placesCounted;    // by the daily mission (places of 3 or better)
+    } cases[] = {
+        {"first, and again past the cap", {0, WarGames::kMaxScoreboardRows + 1}, 0},
+        {"second only", {1}, 1},
+    };
+    int counted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows(size_t(WarGames::kMaxScoreboardRows) + 3, "other");
+        for (int row : c.own)
+            rows[size_t(row)] = "me";
+        test::LogCapture log;
+        EXPECT_EQ(state(served(tournament(dt::TOURNAMENT_FINISHED, rows))), kState);
+        EXPECT_EQ(games->getScoreboardSize(), WarGames::kMaxScoreboardRows);
+        EXPECT_EQ(log.countOf("The war games' scoreboard keeps 1024 rows: 3 further rows are passed over"),
+                  1u);
+        counted += c.placesCounted;
+        EXPECT_EQ(mBase->getMissions()->getMissionCounter(0), counted);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
 TEST_F(WarGamesTest, FailedAndUnreadableAnswersKeepTheState) {
