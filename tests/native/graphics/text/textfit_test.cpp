@@ -24,9 +24,9 @@ protected:
         glyph.create(c, FontInfo::find("Sans"), uint32_t(size));
         return glyph.getBitmap()->advance;
     }
-    // Fits text (with markup) at size into the box.
-    bool fit(const char* text, uint32_t maxWidth, uint32_t maxHeight, TextFitResult* result,
-             bool ellipsis = false, int32_t size = 16) {
+    // The request to fit text (with markup, read into mChars and mAttrs) at size into the box.
+    TextFitParams request(const char* text, uint32_t maxWidth, uint32_t maxHeight, bool ellipsis,
+                          int32_t size) {
         mChars = test::codePoints(text);
         mAttrs.clear();
         parseTextAttrs(mChars, mAttrs);
@@ -37,7 +37,12 @@ protected:
         params.chars = mChars.data();
         params.count = uint32_t(mChars.size());
         params.useEllipsis = ellipsis;
-        return fitText(params, result, mAttrs);
+        return params;
+    }
+    // Fits text (with markup) at size into the box.
+    bool fit(const char* text, uint32_t maxWidth, uint32_t maxHeight, TextFitResult* result,
+             bool ellipsis = false, int32_t size = 16) {
+        return fitText(request(text, maxWidth, maxHeight, ellipsis, size), result, mAttrs);
     }
     const std::vector<TextLineFitInfo>& lines() const { return mModule.lines; }
     // The first code point that takes a glyph record; 0 when there is none.
@@ -53,16 +58,7 @@ protected:
     // text: the answer, the result, the lines and the glyph sizes.
     std::string outcome(bool byScan, const char* text, uint32_t maxWidth, uint32_t maxHeight, int32_t size,
                         bool ellipsis) {
-        mChars = test::codePoints(text);
-        mAttrs.clear();
-        parseTextAttrs(mChars, mAttrs);
-        TextFitParams params;
-        params.state = {FontInfo::find("Sans"), size, 0x00FFFFFFu};
-        params.maxWidth = maxWidth;
-        params.maxHeight = maxHeight;
-        params.chars = mChars.data();
-        params.count = uint32_t(mChars.size());
-        params.useEllipsis = ellipsis;
+        const TextFitParams params = request(text, maxWidth, maxHeight, ellipsis, size);
         TextFitResult result;
         const bool fitted =
             byScan ? fitTextByScan(params, &result, mAttrs) : fitText(params, &result, mAttrs);
