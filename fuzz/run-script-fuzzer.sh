@@ -4,7 +4,8 @@
 # KIV_SCRIPT_FUZZ_SEEDS seeds (default 20) from KIV_SCRIPT_FUZZ_FIRST_SEED (default: the clock),
 # each of KIV_SCRIPT_FUZZ_STEPS steps (default 20000), with every callback answer unless
 # KIV_SCRIPT_FUZZ_ANSWERS picks some (see the fuzzers), KIV_SCRIPT_FUZZ_JOBS seeds at once (default:
-# the cores). A failing seed is named with the command that repeats it with every call printed.
+# the cores). Odd seeds load the game's fonts (KIV_SCRIPT_FUZZ_FONTS=1), so long texts reach the
+# fitting. A failing seed is named with the command that repeats it with every call printed.
 # A call whose processor time passes its bound fails its seed, named with the seed.
 # Fails when any seed fails.
 set -eu
@@ -16,6 +17,7 @@ if [ $# -eq 3 ] && [ "$1" = "--seed" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     ln -s /dev/null "$work/log.txt"
+    export KIV_SCRIPT_FUZZ_FONTS=$((seed % 2))
     status=0
     for test in ScriptFuzzTest.NewSeed ScriptFuzzShellTest.NewSeed; do
         if (cd "$work" && KIV_SCRIPT_FUZZ_SEED=$seed "$program" --gtest_filter=$test --gtest_brief=1) \
@@ -25,7 +27,7 @@ if [ $# -eq 3 ] && [ "$1" = "--seed" ]; then
         else
             cat "$work/out.txt" >&2
             echo "!! seed $seed of $test failed; repeat it with:" >&2
-            echo "   KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$KIV_SCRIPT_FUZZ_STEPS KIV_SCRIPT_FUZZ_ANSWERS=$KIV_SCRIPT_FUZZ_ANSWERS KIV_SCRIPT_FUZZ_TIME_CHECK=1 KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=$test" >&2
+            echo "   KIV_SCRIPT_FUZZ_FONTS=$KIV_SCRIPT_FUZZ_FONTS KIV_SCRIPT_FUZZ_SEED=$seed KIV_SCRIPT_FUZZ_STEPS=$KIV_SCRIPT_FUZZ_STEPS KIV_SCRIPT_FUZZ_ANSWERS=$KIV_SCRIPT_FUZZ_ANSWERS KIV_SCRIPT_FUZZ_TIME_CHECK=1 KIV_SCRIPT_FUZZ_TRACE=1 $program --gtest_filter=$test" >&2
             echo "FAILED $test:$seed"
             status=1
         fi

@@ -206,6 +206,12 @@ bool add(Vary* object, int index) {
     return true;
 }
 
+bool hasRoom(int index) {
+    task::ScopedLock lock(gVaryLock);
+    const Queue* queue = findQueue(index);
+    return queue && queue->numObjects < queue->capacity;
+}
+
 void remove(Vary* object) {
     if (!object) return;
     task::ScopedLock lock(gVaryLock);

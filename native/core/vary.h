@@ -69,6 +69,8 @@ void setAdmission(int index, VaryAdmitFunc admits);
 // does not move it).
 bool add(Vary* object, int index);
 void remove(Vary* object);
+// Whether add could place one more object in the queue: false for a missing or full queue.
+bool hasRoom(int index);
 
 bool addVaryHandler(VaryHandlerFunc func, int index);
 void removeVaryHandler(VaryHandlerFunc func);

@@ -198,8 +198,8 @@ void Elem::removeElementAt(uint32_t index) const {
 }
 
 void Elem::removeElement(const char* name) const {
-    if (!mElement || mElement->getType() != tDict || !name) return;
-    static_cast<Array*>(mElement)->removeFirstNamed(name);
+    if (!mElement || mElement->getType() != tDict || !name || !*name) return;
+    static_cast<Dict*>(mElement)->removeValueByName(name); // a search, not a walk
 }
 
 void Elem::destroy() {

@@ -87,6 +87,91 @@ template <class Visit> void forEachInSubtree(Element* root, Visit visit) {
     }
 }
 
+// A Dict's tree: a treap by position. Each node counts the positions of its subtree, so a position
+// is found, added or removed in expected logarithmic time; priorities come from a generator per
+// tree, so the shape is the same on every run.
+struct TreeNode {
+    Element* element;
+    TreeNode* left;
+    TreeNode* right;
+    uint32_t size;
+    uint32_t priority;
+};
+
+struct DictTree {
+    uint32_t mark;  // Array::kTreeMark, where a table keeps its capacity
+    uint32_t count; // where a table keeps its count
+    TreeNode* root;
+    uint32_t random;
+};
+
+uint32_t sizeOf(const TreeNode* node) {
+    return node ? node->size : 0;
+}
+
+void recount(TreeNode* node) {
+    node->size = 1 + sizeOf(node->left) + sizeOf(node->right);
+}
+
+// The first `rank` positions of node's subtree in first, the rest in rest.
+void split(TreeNode* node, uint32_t rank, TreeNode** first, TreeNode** rest) {
+    if (!node) {
+        *first = *rest = nullptr;
+        return;
+    }
+    if (sizeOf(node->left) < rank) {
+        split(node->right, rank - sizeOf(node->left) - 1, &node->right, rest);
+        *first = node;
+    } else {
+        split(node->left, rank, first, &node->left);
+        *rest = node;
+    }
+    recount(node);
+}
+
+TreeNode* join(TreeNode* first, TreeNode* rest) {
+    if (!first) return rest;
+    if (!rest) return first;
+    if (first->priority > rest->priority) {
+        first->right = join(first->right, rest);
+        recount(first);
+        return first;
+    }
+    rest->left = join(first, rest->left);
+    recount(rest);
+    return rest;
+}
+
+TreeNode* nodeAt(TreeNode* node, uint32_t index) {
+    while (node) {
+        const uint32_t left = sizeOf(node->left);
+        if (index == left) return node;
+        if (index < left) {
+            node = node->left;
+        } else {
+            index -= left + 1;
+            node = node->right;
+        }
+    }
+    return nullptr;
+}
+
+void freeNodes(TreeNode* root) {
+    std::vector<TreeNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        TreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->left) pending.push_back(node->left);
+        if (node->right) pending.push_back(node->right);
+        kiv_free(node);
+    }
+}
+
+DictTree* treeOf(uint8_t* block) {
+    return reinterpret_cast<DictTree*>(block);
+}
+
 } // namespace
 
 // ---- Element ----
@@ -311,10 +396,10 @@ Array::~Array() {
 
 uint32_t Array::tableMemorySize() const {
     const uint32_t count = getNumElems();
-    uint64_t size = 8 + 8 * uint64_t(count);
+    uint64_t size = 8 + 8 * uint64_t(count); // a load makes a table
     const bool named = getType() == tDict;
     for (uint32_t i = 0; i < count; ++i) {
-        const Element* child = elems()[i];
+        const Element* child = at(i);
         if (!child) continue;
         size += child->getMemorySize();
         if (named) {
@@ -327,7 +412,7 @@ uint32_t Array::tableMemorySize() const {
 }
 
 void Array::setNumElems(uint32_t count) {
-    if (!KIV_ASSERT(mPtr)) return;
+    if (!KIV_ASSERT(mPtr && !isTree())) return;
     if (!KIV_ASSERT(count <= getCapacity())) return;
     sizeField(mPtr)[1] = count;
 }
@@ -335,7 +420,63 @@ void Array::setNumElems(uint32_t count) {
 Element* Array::getValue(uint32_t index) const {
     const uint32_t numElems = getNumElems();
     if (!KIV_ASSERT(index < numElems)) return nullptr;
-    return elems()[index];
+    return at(index);
+}
+
+bool Array::treeFor(uint32_t index) {
+    const uint32_t count = getNumElems();
+    if (mType != tDict || isTree() || index >= count || count - index < kTreeFrom) return true;
+    auto* tree = static_cast<DictTree*>(allocateFromHeap(sizeof(DictTree)));
+    if (!KIV_REPORT(tree)) return false;
+    *tree = DictTree{kTreeMark, 0, nullptr, 0x9E3779B9u};
+    uint8_t* table = mPtr;
+    mPtr = reinterpret_cast<uint8_t*>(tree);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (treeInsert(reinterpret_cast<Element**>(table + 8)[i], i)) continue;
+        freeTree(); // back to the table, which still holds every child
+        mPtr = table;
+        return false;
+    }
+    deallocate(table);
+    return true;
+}
+
+bool Array::treeInsert(Element* element, uint32_t index) {
+    DictTree* tree = treeOf(mPtr);
+    auto* node = static_cast<TreeNode*>(allocateFromHeap(sizeof(TreeNode)));
+    if (!KIV_REPORT(node)) return false;
+    // xorshift32
+    tree->random ^= tree->random << 13;
+    tree->random ^= tree->random >> 17;
+    tree->random ^= tree->random << 5;
+    *node = TreeNode{element, nullptr, nullptr, 1, tree->random};
+    TreeNode *first, *rest;
+    split(tree->root, index, &first, &rest);
+    tree->root = join(join(first, node), rest);
+    ++tree->count;
+    return true;
+}
+
+Element*& Array::treeSlot(uint32_t index) const {
+    return nodeAt(treeOf(mPtr)->root, index)->element;
+}
+
+Element* Array::treeTake(uint32_t index) {
+    DictTree* tree = treeOf(mPtr);
+    TreeNode *first, *middle, *rest;
+    split(tree->root, index, &first, &rest);
+    split(rest, 1, &middle, &rest);
+    tree->root = join(first, rest);
+    --tree->count;
+    Element* element = middle->element;
+    kiv_free(middle);
+    return element;
+}
+
+void Array::freeTree() {
+    freeNodes(treeOf(mPtr)->root);
+    deallocate(mPtr);
+    mPtr = nullptr;
 }
 
 bool Array::reserve(uint32_t capacity) {
@@ -355,6 +496,13 @@ bool Array::reserve(uint32_t capacity) {
 bool Array::resize(uint32_t count) {
     const uint32_t oldCount = getNumElems();
     if (count == oldCount) return true;
+    if (isTree()) {
+        for (uint32_t i = oldCount; i > count; --i)
+            release(treeTake(i - 1));
+        for (uint32_t i = oldCount; i < count; ++i)
+            if (!treeInsert(nullptr, i)) return false;
+        return true;
+    }
     if (!reserve(count)) return false;
     for (uint32_t i = count; i < oldCount; ++i)
         release(elems()[i]);
@@ -365,6 +513,7 @@ bool Array::resize(uint32_t count) {
 }
 
 bool Array::grow() {
+    if (isTree()) return true;
     const uint32_t capacity = getCapacity();
     if (getNumElems() < capacity) return true;
     const uint64_t wanted = capacity ? 2 * uint64_t(capacity) : 4;
@@ -405,6 +554,8 @@ bool Array::removeValueByName(const char* name) {
 bool Array::insertAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index <= getNumElems())) return false;
     if (!adopt(element)) return false;
+    if (!treeFor(index)) return false;
+    if (isTree()) return treeInsert(element, index);
     if (!grow()) return false;
     uint32_t& count = sizeField(mPtr)[1];
     memmove(elems() + index + 1, elems() + index, sizeof(Element*) * (count - index));
@@ -415,10 +566,11 @@ bool Array::insertAt(Element* element, uint32_t index) {
 
 bool Array::replaceAt(Element* element, uint32_t index) {
     if (!KIV_ASSERT(index < getNumElems())) return false;
-    if (elems()[index] == element) return true;
+    Element*& slot = isTree() ? treeSlot(index) : elems()[index];
+    if (slot == element) return true;
     if (!adopt(element)) return false;
-    release(elems()[index]);
-    elems()[index] = element;
+    release(slot);
+    slot = element;
     return true;
 }
 
@@ -426,6 +578,10 @@ void Array::removeValue(uint32_t index) {
     const uint32_t numElems = getNumElems();
     if (numElems == 0) return;
     if (!KIV_ASSERT(index < numElems)) return;
+    if (treeFor(index + 1) && isTree()) {
+        release(treeTake(index));
+        return;
+    }
     release(elems()[index]);
     memmove(elems() + index, elems() + index + 1, sizeof(Element*) * (numElems - index - 1));
     sizeField(mPtr)[1] = numElems - 1;
@@ -435,7 +591,7 @@ bool Array::removeFirstNamed(const char* name) {
     if (!name) return false;
     const uint32_t count = getNumElems();
     for (uint32_t i = 0; i < count; ++i) {
-        const Element* child = elems()[i];
+        const Element* child = at(i);
         if (child && child->getName() && strcmp(child->getName(), name) == 0) {
             removeValue(i);
             return true;
@@ -446,6 +602,12 @@ bool Array::removeFirstNamed(const char* name) {
 
 void Array::clear() {
     if (!mPtr) return;
+    if (isTree()) {
+        for (uint32_t i = getNumElems(); i > 0; --i)
+            release(treeTake(i - 1));
+        freeTree(); // a table comes with the next child
+        return;
+    }
     for (uint32_t i = getNumElems(); i > 0; --i)
         release(elems()[i - 1]);
     sizeField(mPtr)[1] = 0;
@@ -454,6 +616,19 @@ void Array::clear() {
 // ---- Dict ----
 
 uint32_t Dict::lowerBound(const char* name) const {
+    if (isTree()) {
+        uint32_t below = 0, found = getNumElems();
+        for (const TreeNode* node = treeOf(mPtr)->root; node;) {
+            if (strcmp(nameOf(node->element), name) < 0) {
+                below += sizeOf(node->left) + 1;
+                node = node->right;
+            } else {
+                found = below + sizeOf(node->left);
+                node = node->left;
+            }
+        }
+        return found;
+    }
     uint32_t low = 0;
     uint32_t high = getNumElems();
     while (low < high) {
@@ -484,16 +659,16 @@ bool Dict::addValue(Element* v) {
     const char* name = v->getName();
     const uint32_t count = getNumElems();
     // Members mostly arrive in order (every stored form is sorted): append without a search.
-    if (count == 0 || strcmp(nameOf(elems()[count - 1]), name) < 0) return append(v);
+    if (count == 0 || strcmp(nameOf(at(count - 1)), name) < 0) return append(v);
     const uint32_t pos = lowerBound(name);
-    if (pos < count && strcmp(nameOf(elems()[pos]), name) == 0) return replaceAt(v, pos);
+    if (pos < count && strcmp(nameOf(at(pos)), name) == 0) return replaceAt(v, pos);
     return insertAt(v, pos);
 }
 
 bool Dict::removeValueByName(const char* name) {
     if (!name) return false;
     const uint32_t pos = lowerBound(name);
-    if (pos >= getNumElems() || strcmp(nameOf(elems()[pos]), name) != 0) return false;
+    if (pos >= getNumElems() || strcmp(nameOf(at(pos)), name) != 0) return false;
     removeValue(pos);
     return true;
 }
@@ -501,8 +676,8 @@ bool Dict::removeValueByName(const char* name) {
 Element* Dict::getValueByName(const char* name) const {
     if (!name) return nullptr;
     const uint32_t pos = lowerBound(name);
-    if (pos >= getNumElems() || strcmp(nameOf(elems()[pos]), name) != 0) return nullptr;
-    return elems()[pos];
+    if (pos >= getNumElems() || strcmp(nameOf(at(pos)), name) != 0) return nullptr;
+    return at(pos);
 }
 
 } // namespace plist

@@ -170,7 +170,10 @@ protected:
     explicit String(Allocator* allocator) : Data(allocator, kType) {}
 };
 
-// An ordered list of owned children: a table of capacity, count and child pointers.
+// An ordered list of owned children: a table of capacity, count and child pointers. A Dict whose
+// children would be moved in bulk by an insert or a removal inside it keeps them in a balanced
+// tree by position instead (its first word then reads kTreeMark where a table keeps its
+// capacity, and its count stays in the second), so that each call costs logarithmic time.
 class Array : public Element {
 public:
     static constexpr int kType = tArray;
@@ -199,9 +202,21 @@ public:
 
 protected:
     friend class Element;
+    static constexpr uint32_t kTreeMark = UINT32_MAX; // beyond any table's capacity
+    static constexpr uint32_t kTreeFrom = 64;         // children a Dict moves in bulk before it takes a tree
+
     explicit Array(Allocator* allocator, int type = kType) : Element(allocator, type) {}
     ~Array();
-    Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); }
+    Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); } // of a table only
+    bool isTree() const { return mPtr && reinterpret_cast<const uint32_t*>(mPtr)[0] == kTreeMark; }
+    // A Dict's table that an insert or a removal at index would shift by kTreeFrom or more becomes
+    // a tree; false when there is no memory for one (the table stays).
+    bool treeFor(uint32_t index);
+    bool treeInsert(Element* element, uint32_t index); // false when there is no memory
+    Element*& treeSlot(uint32_t index) const;
+    Element* treeTake(uint32_t index); // removes the position and gives its child
+    void freeTree();                   // the positions, not the children
+    Element* at(uint32_t index) const { return isTree() ? treeSlot(index) : elems()[index]; }
     bool grow();                      // room for one more child
     uint32_t tableMemorySize() const; // getMemorySize of an Array or Dict
     // Moves the element's subtree to the depths below this container; false (logged) when a
@@ -239,6 +254,7 @@ inline void Element::deallocate(void* ptr) {
 
 inline bool Array::append(Element* element) {
     if (element && element->mDepth != mDepth + 1 && !adopt(element)) return false;
+    if (isTree()) return treeInsert(element, getNumElems());
     if (getNumElems() == getCapacity() && !grow()) return false;
     elems()[reinterpret_cast<uint32_t*>(mPtr)[1]++] = element;
     return true;

@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/core/vary.h"
 #include "native/game/effects/composite_affectors.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/graphics/material.h"
@@ -190,6 +191,8 @@ template <class Array> uint32_t pick(const Array& entries) {
 } // namespace
 
 GameSprite* GameSpriteTemplate::obtain() {
+    // A particle its queue cannot take is not made: emitters facing a full queue cost one check.
+    if (!vary::hasRoom(mQueue < 0 ? GameSprite::getDefaultQueue() : mQueue)) return nullptr;
     Sprite* sprite = nullptr;
     if (!mAnimFrames.empty()) {
         AnimSprite* anim = AnimSprite::create(mAnimFrames[pick(mAnimFrames)], mLayer);

@@ -45,7 +45,7 @@ public:
     void setAnimFrameRate(int rate) { mFrameRate = rate; }
     void setSpriteFlags(int flags) { mSpriteFlags = uint16_t(flags); }
     void setQueue(int queue) { mQueue = queue; }
-    GameSprite* obtain(); // null without a picture or when a sprite cannot be made
+    GameSprite* obtain(); // null without a picture, when its queue is full or a sprite cannot be made
 
 private:
     GameSpriteTemplate(const char* name, int16_t layer, uint8_t gameSpriteFlags, int queue);

@@ -243,9 +243,11 @@ bool renderText(const TextRenderParams& params, uint32_t* buffer, uint32_t capac
 
     TextFitParams fitParams;
     // Sizes beyond the attribute limit are taken as that limit: no size is tried pixel by pixel
-    // from millions down.
-    fitParams.state = {font, int32_t(std::min<uint32_t>(params.fontSize, kMaxAttrSize)),
-                       swapRedBlue(params.color)};
+    // from millions down. Sizes below the smallest font are taken as it, which the length cap
+    // counts on; 0 fits at no size.
+    const uint32_t size =
+        params.fontSize ? std::clamp<uint32_t>(params.fontSize, kSmallestFontSize, kMaxAttrSize) : 0;
+    fitParams.state = {font, int32_t(size), swapRedBlue(params.color)};
     fitParams.maxWidth = boxWidth;
     fitParams.maxHeight = boxHeight;
     fitParams.chars = m.chars.data();

@@ -17,6 +17,8 @@ namespace kiv_freetype {
 // 2048 / 10 = 204 lines of 2048 / 2 = 1024 glyphs, 208,896 code points, is more than an image
 // can show. Texts the server sends for showing whole (agreements, news, messages) are tens of
 // thousands of code points at most.
+// The requested font size is raised to the smallest font where a render takes it.
+constexpr uint32_t kSmallestFontSize = 8;
 constexpr uint32_t kSmallestFontLineHeight = 10;
 constexpr uint32_t kNarrowestGlyphAdvance = 2;
 constexpr uint32_t kMaxTextCodePoints =

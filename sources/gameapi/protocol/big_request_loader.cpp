@@ -16,7 +16,11 @@
 #include "native/tools/tools.h"
 #include "sources/gameapi/logic/events/game_events.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace gameAPI {
@@ -26,8 +30,10 @@ namespace {
 
 const char kIndexFile[] = "big_requests_v2.plist";
 
+constexpr uint32_t kNameSize = 32; // the longest name and its terminator
+
 struct Request {
-    SimpleString<32> name;
+    SimpleString<kNameSize> name;
     SimpleString<512> url;
     bool isTemporary = false;
     uint32_t updateTime = 0;
@@ -44,6 +50,14 @@ std::vector<Request>& requests() {
     static std::vector<Request> list;
     return list;
 }
+
+// Each request's position in the list by name, so that no call walks the list.
+std::map<std::string, int, std::less<>>& positions() {
+    static std::map<std::string, int, std::less<>> byName;
+    return byName;
+}
+
+bool gCapLogged = false; // the refusal at kMaxRequests is logged once a run
 
 void releaseData(Request& request) {
     plist::Element::release(request.data);
@@ -86,19 +100,28 @@ plist::Element* readDocument(const char* fileName) {
 
 int getRequestIndex(const char* name) {
     if (!name || !*name) return -1;
-    const std::vector<Request>& list = requests();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].name == name) return int(i);
-    return -1;
+    const auto found = positions().find(std::string_view(name));
+    return found == positions().end() ? -1 : found->second;
 }
 
+bool isFull() {
+    if (requests().size() < kMaxRequests) return false;
+    if (!gCapLogged)
+        KIV_LOG_ERROR("Big requests: %u names are held at most; new names are refused\n", kMaxRequests);
+    gCapLogged = true;
+    return true;
+}
+
+// A name acceptedName let through; -1 when the list is full.
 int addRequest(const char* name, bool temporary) {
     if (!KIV_REPORT(name && *name)) return -1;
     const int index = getRequestIndex(name);
     if (index >= 0) return index;
+    if (isFull()) return -1;
     Request& request = requests().emplace_back();
     request.name.assignTruncated(name);
     request.isTemporary = temporary;
+    positions().emplace(name, int(requests().size()) - 1);
     return int(requests().size()) - 1;
 }
 
@@ -171,7 +194,12 @@ void load(const char* name) {
     if (!request.isDownloading) startDownload(request);
 }
 
+// A name the list keeps whole that the file helper accepts.
 bool acceptedName(const char* name) {
+    if (name && strnlen(name, kNameSize) == kNameSize) {
+        KIV_LOG_ERROR("Big request name '%.40s...' is longer than %u bytes\n", name, kNameSize - 1);
+        return false;
+    }
     file::Path fileName;
     return name && *name && constructFileName(name, fileName);
 }
@@ -181,7 +209,10 @@ bool acceptedName(const char* name) {
 void init() {
     plist::Element* index = readDocument(kIndexFile);
     const plist::Elem root(index);
-    const uint32_t count = root.getNumElems();
+    const uint32_t listed = root.getNumElems();
+    const uint32_t count = std::min<uint32_t>(listed, kMaxRequests);
+    if (count < listed)
+        KIV_LOG_ERROR("Big request index: %u names, the first %u are kept\n", listed, kMaxRequests);
     for (uint32_t i = 0; i < count; ++i) {
         const plist::Elem child = root.getElementAt(i);
         const char* name = child.isValid() ? child.getName() : nullptr;
@@ -205,11 +236,13 @@ void shutdown() {
     for (Request& request : requests())
         releaseData(request);
     requests().clear();
+    positions().clear();
+    gCapLogged = false;
 }
 
 bool query(const char* name, const char* table, const char* function, bool temporary) {
     if (getRequestIndex(name) < 0) {
-        if (name && *name && !acceptedName(name)) return answerRefused(table, function);
+        if (name && *name && (!acceptedName(name) || isFull())) return answerRefused(table, function);
         addRequest(name, temporary);
         load(name);
     }
@@ -260,10 +293,11 @@ void clear(const char* name) {
     const int index = getRequestIndex(name);
     if (index < 0) return;
     Request& request = requests()[size_t(index)];
+    const bool listed = request.isLoaded && !request.isTemporary;
     request.isLoaded = false;
     releaseData(request);
     request.url.clear();
-    saveIndex();
+    if (listed) saveIndex(); // the index lists only loaded, lasting requests
 }
 
 void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool*, bool ok) {

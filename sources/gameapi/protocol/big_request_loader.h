@@ -3,13 +3,18 @@
 // request in the documents storage) and delivered to a script function the caller names, with 0
 // and the document, or 1 and a null element when there is none. Temporary requests live in
 // memory only. Names become file names only through the checked path helper: a name it refuses
-// is answered as failed and never reaches the disk. Main thread only.
+// is answered as failed and never reaches the disk. Lookups by name are logarithmic. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
 
 namespace gameAPI {
 namespace big_request_loader {
+
+// Names held at most: a new name beyond them is answered as failed, like a refused one. A name is
+// 31 bytes at most.
+constexpr uint32_t kMaxRequests = 1024;
 
 void init();     // loads the index and the data files; listens for the base's release
 void shutdown(); // releases every document and forgets every request

@@ -66,11 +66,10 @@ void DurtyBombUpdateLogic::scanHeroes() {
         int& mark = mHeroInside[hero.heroKind];
         const bool inside = hero.isAlive() && !hero.enemy && isInside(hero.center);
         if (inside && mark < 0) {
-            mark = hero.uid;
-            mTargets.push_back(Target{LogicHandle{}, hero.uid, hero.luaObject});
+            if (holdTarget(Target{LogicHandle{}, hero.uid, hero.luaObject})) mark = hero.uid;
         } else if (!inside && mark == hero.uid) {
             mark = -1;
-            std::erase_if(mTargets, [&hero](const Target& t) { return t.heroUid == hero.uid; });
+            removeHeroTarget(hero.uid);
         }
     }
 }

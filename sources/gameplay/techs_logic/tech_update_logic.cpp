@@ -161,17 +161,41 @@ void TechUpdateLogicForDefensers::addTarget(luaKiv::LuaRef object) {
     for (int i = 0; i < BuildingUpdateLogic::getBuildingsCount(); ++i) {
         BuildingUpdateLogic* building = BuildingUpdateLogic::getBuilding(i);
         if (!building || !isSameObject(building->getLuaObject(), object)) continue;
-        if (canAffect(building))
-            mTargets.push_back(Target{building->getHandle(), -1, building->getLuaObject()});
+        if (canAffect(building)) holdTarget(Target{building->getHandle(), -1, building->getLuaObject()});
         return;
     }
     TechWorld& w = world();
     TechUnit hero;
     for (int i = 0; i < w.getHeroesCount(); ++i) {
         if (!w.getHero(i, &hero) || hero.enemy || !isSameObject(hero.luaObject, object)) continue;
-        mTargets.push_back(Target{LogicHandle{}, hero.uid, hero.luaObject});
+        holdTarget(Target{LogicHandle{}, hero.uid, hero.luaObject});
         return;
     }
+}
+
+std::pair<uint64_t, int> TechUpdateLogicForDefensers::keyOf(const Target& target) {
+    if (target.heroUid >= 0) return {0, target.heroUid};
+    return {uint64_t(target.building.slot) << 32 | target.building.generation, -1};
+}
+
+bool TechUpdateLogicForDefensers::holdTarget(const Target& target) {
+    const std::pair<uint64_t, int> key = keyOf(target);
+    if (mTargetKeys.count(key)) return true;
+    if (mTargets.size() >= kMaxTargets) {
+        if (!mCapLogged)
+            KIV_LOG_WARNING("Technology %d strikes %d targets at most; more are not taken\n", getTechType(),
+                            int(kMaxTargets));
+        mCapLogged = true;
+        return false;
+    }
+    mTargetKeys.insert(key);
+    mTargets.push_back(target);
+    return true;
+}
+
+void TechUpdateLogicForDefensers::removeHeroTarget(int uid) {
+    mTargetKeys.erase({0, uid});
+    std::erase_if(mTargets, [uid](const Target& t) { return t.heroUid == uid; });
 }
 
 bool TechUpdateLogicForDefensers::isSameObject(luaKiv::LuaRef a, luaKiv::LuaRef b) {

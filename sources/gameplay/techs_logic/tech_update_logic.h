@@ -8,13 +8,15 @@
 
 #include "native/core/plist/elem.h"
 #include "sources/gameplay/techs_logic/tech_world.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
 #include "sources/gameplay/update_logic/update_logic.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
-class BuildingUpdateLogic;
 class GamePosition;
 
 namespace techs_logic {
@@ -163,6 +165,10 @@ class TechUpdateLogicForDefensers : public TechUpdateLogic {
 public:
     static constexpr int kNumRates = 60;
     static constexpr int kFirstHeroRate = 57;
+    // Each target is named once: every building a base holds and more defending heroes than it
+    // has room for.
+    static constexpr size_t kMaxTargetHeroes = 64;
+    static constexpr size_t kMaxTargets = BuildingUpdateLogic::kMaxBuildings + kMaxTargetHeroes;
 
     // A building by its checked handle, or a defending hero by UID, and its script object (the
     // reference its map object holds; hits go to the object of the logic found alive).
@@ -176,7 +182,8 @@ public:
 
     virtual bool canAffect(const BuildingUpdateLogic* building) const;
     // The building whose script object is object (when the kind may affect it), else the
-    // defending hero; nothing when neither matches. The caller keeps its reference.
+    // defending hero; nothing when neither matches, when it is a target already or when there
+    // are kMaxTargets. The caller keeps its reference.
     void addTarget(luaKiv::LuaRef object);
     // Whether two references hold the same script value.
     static bool isSameObject(luaKiv::LuaRef a, luaKiv::LuaRef b);
@@ -190,8 +197,17 @@ protected:
     // The hit of amount times the target's rate, handed to the battle script.
     void hit(const Target& target, float amount, const float* rates) const;
     static void inflict(luaKiv::LuaRef object, float damage);
+    // Whether the target is held after the call: appended when it is new and there are fewer than
+    // kMaxTargets.
+    bool holdTarget(const Target& target);
+    void removeHeroTarget(int uid);
 
     std::vector<Target> mTargets;
+
+private:
+    static std::pair<uint64_t, int> keyOf(const Target& target);
+    std::set<std::pair<uint64_t, int>> mTargetKeys; // the building handle or the hero UID of each target
+    bool mCapLogged = false;
 };
 
 } // namespace techs_logic

@@ -7,10 +7,13 @@
 // `make test` runs the fixed seeds below. ScriptFuzzTest.NewSeed runs the seed in
 // KIV_SCRIPT_FUZZ_SEED for KIV_SCRIPT_FUZZ_STEPS steps; `make fuzz` runs it on new seeds
 // (fuzz/run-script-fuzzer.sh). KIV_SCRIPT_FUZZ_ANSWERS picks the callback answers (see
-// fuzzAnswers); a fixed seed's failure names the command that repeats it.
+// fuzzAnswers); KIV_SCRIPT_FUZZ_FONTS=1 loads the game's fonts, so that the texts calls make are
+// fitted and drawn. A fixed seed's failure names the command that repeats it.
 #include "tests/sources/script/script_objects_fixture.h"
 #include "tests/sources/script/script_fuzzer.h"
 
+#include "native/graphics/text/game_fonts.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/input/input_manager.h"
@@ -23,8 +26,9 @@ namespace script_fuzz_test {
 
 using test::ScriptFuzzer;
 
-// The seeds `make test` runs, each of kFixedSteps steps.
+// The seeds `make test` runs, each of kFixedSteps steps; the last also with the game's fonts.
 constexpr uint32_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint32_t kFontsSeed = 9;
 constexpr int kFixedSteps = 3000;
 
 // The answers of the fixed seeds (bits as KIV_SCRIPT_FUZZ_ANSWERS): every one.
@@ -46,8 +50,9 @@ inline ScriptFuzzer::Answers fuzzAnswers(uint32_t bits) {
 }
 
 // The command that repeats a seed with every call printed.
-inline std::string repeatCommand(const char* test, uint32_t seed, int steps, uint32_t answers) {
-    return "KIV_SCRIPT_FUZZ_SEED=" + std::to_string(seed) +
+inline std::string repeatCommand(const char* test, uint32_t seed, int steps, uint32_t answers, bool fonts) {
+    return std::string(fonts ? "KIV_SCRIPT_FUZZ_FONTS=1 " : "") +
+           "KIV_SCRIPT_FUZZ_SEED=" + std::to_string(seed) +
            " KIV_SCRIPT_FUZZ_STEPS=" + std::to_string(steps) +
            " KIV_SCRIPT_FUZZ_ANSWERS=" + std::to_string(answers) +
            " KIV_SCRIPT_FUZZ_TRACE=1 kiv_game_tests --gtest_filter=" + test;
@@ -63,6 +68,16 @@ protected:
         gameAPI::profile::releaseStarBase();
         mFuzzer.reset();
         ScriptObjectsFixture::TearDown();
+        if (mFonts) kiv_freetype::shutdown();
+        mFonts = false;
+    }
+
+    // The game's fonts, as the program loads them: texts are fitted and drawn, not refused for
+    // want of a font.
+    void loadFonts() {
+        ASSERT_TRUE(kiv_freetype::init());
+        mFonts = true;
+        ASSERT_GT(kiv_freetype::loadGameFonts(), 0);
     }
 
     // The process-wide state an earlier run or test left starts again, so that a seed is the same
@@ -147,7 +162,7 @@ protected:
         buildScene(fuzzAnswers(answers));
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(mFuzzer->run(seed, steps), "")
-            << "repeat with " << repeatCommand(test, seed, steps, answers);
+            << "repeat with " << repeatCommand(test, seed, steps, answers, mFonts);
         const std::string unreached = unreachedByCalls();
         EXPECT_EQ(unreached, "") << "seed " << seed;
         std::string reached;
@@ -167,6 +182,7 @@ protected:
     }
 
     std::unique_ptr<ScriptFuzzer> mFuzzer;
+    bool mFonts = false;
 };
 
 class FixedSeed : public ScriptFuzzTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -176,6 +192,12 @@ TEST_P(FixedSeed, RunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptFuzz, FixedSeed, ::testing::ValuesIn(kFixedSeeds));
+
+// Long texts the calls make reach the fitting.
+TEST_F(ScriptFuzzTest, RunsCleanWithTheGameFonts) {
+    ASSERT_NO_FATAL_FAILURE(loadFonts());
+    runAndCheck("ScriptFuzzTest.NewSeed", kFontsSeed, kFixedSteps, kFixedAnswers);
+}
 
 // Script callbacks that never end their step stop the run, with the last calls, instead of hanging.
 TEST_F(ScriptFuzzTest, AStepWithoutEndIsStopped) {
@@ -221,6 +243,7 @@ TEST_F(ScriptFuzzTest, ASeedIsTheSameRunAfterOtherRuns) {
 TEST_F(ScriptFuzzTest, NewSeed) {
     const char* seedText = std::getenv("KIV_SCRIPT_FUZZ_SEED");
     if (!seedText || !*seedText) GTEST_SKIP() << "KIV_SCRIPT_FUZZ_SEED is not set";
+    if (ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_FONTS", 0)) ASSERT_NO_FATAL_FAILURE(loadFonts());
     runAndCheck("ScriptFuzzTest.NewSeed", ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_SEED", 1),
                 int(ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_STEPS", 20000)),
                 ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", kFixedAnswers));

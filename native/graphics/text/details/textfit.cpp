@@ -191,14 +191,20 @@ const TextAttr* TextAttrIndex::findRect(const TextAttrs& attrs, int index) const
     return k >= 0 ? &attrs[size_t(k)] : nullptr;
 }
 
-bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
+namespace {
+
+// The pass before fitting: false, with the answer in *answer, when there is nothing to fit.
+bool prepare(const TextFitParams& params, TextFitResult* result, const TextAttrs& attrs, bool* answer) {
     result->cutIndex = -1;
     module().attrIndex.build(attrs, int32_t(params.count));
-    if (params.count < 1) {
-        result->width = result->height = 0;
-        module().lines.clear();
-        return true;
-    }
+    if (params.count >= 1) return true;
+    result->width = result->height = 0;
+    module().lines.clear();
+    *answer = true;
+    return false;
+}
+
+bool scan(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
     TextState base = params.state;
     const int32_t requested = params.state.size;
     while (base.size > 0) {
@@ -216,6 +222,47 @@ bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attr
         }
     }
     return false;
+}
+
+// Whether every pass lays the text out in one font at one size, the base state's. Then a smaller
+// size makes no glyph wider and no line taller, so the sizes that fit are those up to the largest
+// (the table in Fitting.TheSearchFindsWhatTheScanFinds holds the search to that).
+bool searchable(const TextFitParams& params, const TextAttrs& attrs) {
+    if (params.useEllipsis)
+        return false; // a cut at one size may be a box overflowed by lines at a smaller one
+    return std::all_of(attrs.begin(), attrs.end(), [](const TextAttr& attr) { return attr.type == atColor; });
+}
+
+} // namespace
+
+bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
+    bool answer = false;
+    if (!prepare(params, result, attrs, &answer)) return answer;
+    if (!searchable(params, attrs)) return scan(params, result, attrs);
+    TextState base = params.state;
+    if (base.size <= 0) return false;
+    if (runPass(params, base, result, attrs) == Pass::fits) return true;
+    // Sizes from fits up fit (0: none known), from tooBig up do not.
+    int32_t fits = 0, tooBig = params.state.size;
+    while (tooBig - fits > 1) {
+        base.size = fits + (tooBig - fits) / 2;
+        if (runPass(params, base, result, attrs) == Pass::fits)
+            fits = base.size;
+        else
+            tooBig = base.size;
+    }
+    if (fits == 0) return false; // the last pass was at size 1, as the scan's
+    if (base.size != fits) {
+        base.size = fits;
+        runPass(params, base, result, attrs); // the module's lines and glyphs are those of the size found
+    }
+    return true;
+}
+
+bool fitTextByScan(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs) {
+    bool answer = false;
+    if (!prepare(params, result, attrs, &answer)) return answer;
+    return scan(params, result, attrs);
 }
 
 } // namespace kiv_freetype

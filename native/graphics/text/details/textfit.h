@@ -58,8 +58,16 @@ private:
 };
 
 // True when the text fits (lines and glyph records in the module's buffers) or a cut is
-// reported; false when it fits at no size down to 1. Rescales the size and rect values of attrs,
-// and leaves the module's attribute index built for them.
+// reported; false when it fits at no size down to 1. The size is the largest from the requested
+// one down that fits, as fitTextByScan finds it. Rescales the size and rect values of attrs, and
+// leaves the module's attribute index built for them.
+//
+// A text of one font at one size (no ellipsis, no size, font or rect tag) is searched by halves:
+// at most 2 + log2(size) passes. Any other text is scanned one pixel at a time, at most
+// min(size, kMaxAttrSize) passes of at most kMaxTextCodePoints code points each; renderText clips
+// the size and the entry points cap the length.
 bool fitText(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs);
+// The same by one full pass per size from the requested one down to 1.
+bool fitTextByScan(const TextFitParams& params, TextFitResult* result, TextAttrs& attrs);
 
 } // namespace kiv_freetype

@@ -104,9 +104,11 @@ bool UIPText::createText(const void* text, bool isWide) {
         return true;
     }
     if (!kiv_freetype::textLengthAllowed(text, isWide, "UIPText::createText")) return false;
-    _removeEmbedded();
     std::vector<TextAttr> list;
-    _parseInlineMarkup(text, isWide, list);
+    bool refused = false;
+    _parseInlineMarkup(text, isWide, list, &refused);
+    if (refused) return false;
+    _removeEmbedded();
     const int boxWidth = int(mBoxSize.x);
     const int boxHeight = mBoxSize.y > 0.0f ? int(mBoxSize.y) : -1;
     Material* material = Material::createWithText(text, isWide, boxWidth, mFontName.c_str(), mFontSize,
@@ -168,7 +170,9 @@ void UIPText::setTextVisible(bool visible) {
     if (mTextSprite) mTextSprite->setVisible(visible && mOwner && mOwner->isVisible());
 }
 
-bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<TextAttr>& list) {
+bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<TextAttr>& list,
+                                 bool* refused) {
+    if (refused) *refused = false;
     if (!text) return false;
     if (isWide) {
         const char16_t* unit = static_cast<const char16_t*>(text);
@@ -184,7 +188,14 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
     else
         source = static_cast<const char*>(text);
 
-    // One pass: the text up to each tag is copied, then the tag's token.
+    // One pass: the text up to each tag is copied, then the tag's token. The items are made once
+    // the converted text is known to be within the cap.
+    struct Found {
+        TextAttr item;
+        bool nameTooLong;
+        bool made;
+    };
+    std::vector<Found> found;
     std::string converted;
     converted.reserve(source.size());
     size_t copied = 0;
@@ -198,7 +209,7 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
         }
         const size_t close = source.find(']', p + 5);
         if (close == std::string::npos) break;
-        if (list.size() == size_t(kMaxEmbedded)) {
+        if (found.size() == size_t(kMaxEmbedded)) {
             KIV_LOG_WARNING("UIPText: a text holds %d embedded items at most; the markup after them is "
                             "left as it is\n",
                             kMaxEmbedded);
@@ -208,7 +219,7 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
         const size_t sizeAt = tag.find(";sz:(");
         const size_t offsetAt = tag.find(";off:");
         int w = 0, h = 0, offset = 0;
-        bool made = true;
+        Found& item = found.emplace_back(Found{{etElement, nullptr}, false, true});
         if (image) {
             // The name runs to the first ";" when an option follows it, else to the "]".
             const size_t nameEnd = sizeAt != std::string::npos || offsetAt != std::string::npos
@@ -216,26 +227,22 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
                                        : tag.size() - 1;
             const size_t nameLength = nameEnd - 5;
             Material* material = nullptr;
-            if (KIV_REPORT_MSG(nameLength < size_t(kMaxImageName), "strlen(imageName) < ARR_SZ(imageName)"))
-                material = Material::get(tag.substr(5, nameLength).c_str());
+            item.nameTooLong = nameLength >= size_t(kMaxImageName);
+            if (!item.nameTooLong) material = Material::get(tag.substr(5, nameLength).c_str());
             if (sizeAt != std::string::npos) readPair(tag.c_str() + sizeAt, 5, &w, &h);
             if (offsetAt != std::string::npos) readOne(tag.c_str() + offsetAt, 5, &offset);
-            if (!KIV_REPORT_MSG(material, "image")) {
-                made = false;
-            } else {
-                if (sizeAt == std::string::npos) {
-                    w = int(material->getWidth());
-                    h = int(material->getHeight());
-                }
-                list.push_back({etImage, material});
+            item.item = {etImage, material};
+            item.made = material != nullptr;
+            if (material && sizeAt == std::string::npos) {
+                w = int(material->getWidth());
+                h = int(material->getHeight());
             }
         } else {
             readPair(tag.c_str(), 5, &w, &h);
             if (offsetAt != std::string::npos) readOne(tag.c_str() + offsetAt, 5, &offset);
-            list.push_back({etElement, nullptr});
         }
         char token[64] = "";
-        if (made) {
+        if (item.made) {
             if (offset != 0)
                 std::snprintf(token, sizeof(token), "<rct:(%d,%d,%d)>", w, h, offset);
             else
@@ -246,8 +253,22 @@ bool UIPText::_parseInlineMarkup(const void*& text, bool& isWide, std::vector<Te
         copied = close + 1;
         p = source.find('[', copied);
     }
-    if (list.empty()) return false;
     converted.append(source, copied, std::string::npos);
+    // Tokens may be longer than their tags: a text the conversion takes past the cap is refused
+    // before any item is made.
+    const bool anyMade = std::any_of(found.begin(), found.end(), [](const Found& item) { return item.made; });
+    if (refused && anyMade && !kiv_freetype::textLengthAllowed(converted.c_str(), false, "UIPText markup")) {
+        *refused = true;
+        return false;
+    }
+    for (const Found& item : found) {
+        if (item.item.type == etImage) {
+            KIV_REPORT_MSG(!item.nameTooLong, "strlen(imageName) < ARR_SZ(imageName)");
+            if (!KIV_REPORT_MSG(item.made, "image")) continue;
+        }
+        list.push_back(item.item);
+    }
+    if (list.empty()) return false;
     std::string& buffer = markupBuffer();
     buffer.swap(converted);
     text = buffer.c_str();

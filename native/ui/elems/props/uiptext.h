@@ -71,9 +71,11 @@ public:
 
     // Converts the tags of text into rect tokens in one pass, filling list. True (text now the
     // converted UTF-8 text, isWide false) when a tag made an item; else text and isWide are left
-    // alone. Tags after kMaxEmbedded items are left as they are (logged). The converted text stays
-    // valid until the next conversion.
-    static bool _parseInlineMarkup(const void*& text, bool& isWide, std::vector<TextAttr>& list);
+    // alone. Tags after kMaxEmbedded items are left as they are (logged). Given refused, a
+    // conversion longer than kiv_freetype::kMaxTextCodePoints makes no item and sets *refused
+    // (logged). The converted text stays valid until the next conversion.
+    static bool _parseInlineMarkup(const void*& text, bool& isWide, std::vector<TextAttr>& list,
+                                   bool* refused = nullptr);
 
 private:
     bool setupAny(const void* text, bool isWide, const char* fontName, int fontSize, uint32_t fontColor,

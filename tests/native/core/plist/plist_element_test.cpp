@@ -1,9 +1,12 @@
 #include "native/core/plist/plist.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -363,6 +366,83 @@ TEST(PlistDict, ReachedAsAnArrayItStillPlacesByName) {
     EXPECT_EQ(childNames(*dict), "yxmb");
     EXPECT_TRUE(array.removeFirstNamed("m"));
     EXPECT_EQ(childNames(*dict), "yxb");
+}
+
+namespace {
+
+std::string memberName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "k%07d", i);
+    return name;
+}
+
+// Bytes of the dictionary's document in one form.
+std::string documentOf(const Dict& dict, bool binary) {
+    uint32_t size = 0;
+    void* bytes = save(&dict, binary, &size);
+    std::string document(static_cast<const char*>(bytes), bytes ? size : 0);
+    kiv_free(bytes);
+    return document;
+}
+
+} // namespace
+
+// A dictionary filled out of order, with members replaced and removed inside it, reads, looks up
+// and writes as one filled in order.
+TEST(PlistDict, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
+    constexpr int kMembers = 1000;
+    auto scrambled = make<Dict>();
+    auto ordered = make<Dict>();
+    for (int i = 0; i < kMembers; ++i) {
+        const int k = (i * 379) % kMembers; // every member once, out of order
+        scrambled->addValue(newInt(memberName(k).c_str(), -1));
+    }
+    for (int i = 0; i < kMembers; i += 3) // replaced inside
+        scrambled->addValue(newInt(memberName(i).c_str(), i));
+    for (int i = 0; i < kMembers; i += 7) { // removed inside, by name and by position
+        if (i % 2)
+            EXPECT_TRUE(scrambled->removeValueByName(memberName(i).c_str()));
+        else
+            Elem(scrambled.get()).removeElement(memberName(i).c_str());
+    }
+    scrambled->removeValue(10);
+    for (int i = 0; i < kMembers; ++i)
+        if (i % 7 && i != 12) ordered->addValue(newInt(memberName(i).c_str(), i % 3 ? -1 : i));
+    ASSERT_EQ(scrambled->getNumElems(), ordered->getNumElems());
+    for (uint32_t i = 0; i < ordered->getNumElems(); ++i)
+        ASSERT_STREQ(scrambled->getValue(i)->getName(), ordered->getValue(i)->getName()) << i;
+    EXPECT_EQ(static_cast<Int*>(scrambled->getValueByName(memberName(999).c_str()))->getValue(), 999);
+    EXPECT_EQ(scrambled->getValueByName(memberName(7).c_str()), nullptr);
+    EXPECT_EQ(scrambled->getMemorySize(), ordered->getMemorySize());
+    for (bool binary : {true, false})
+        EXPECT_EQ(documentOf(*scrambled, binary), documentOf(*ordered, binary))
+            << (binary ? "binary" : "XML");
+    scrambled->clear();
+    EXPECT_EQ(scrambled->getNumElems(), 0u);
+    EXPECT_TRUE(scrambled->addValue(newInt("again", 1)));
+    EXPECT_EQ(childNames(*scrambled), "again");
+}
+
+// Each member placed before the others costs about what an appended one costs: eight times the
+// members take about eight times (n log n), not 64 times (a table moved on every insert).
+TEST(PlistDict, MembersInDescendingOrderTakeLogarithmicTimeEach) {
+    const auto fill = [](int members) {
+        auto dict = make<Dict>();
+        std::vector<std::string> names;
+        for (int i = members; i > 0; --i)
+            names.push_back(memberName(i));
+        const double start = test::threadSeconds();
+        for (const std::string& name : names)
+            dict->addValue(newInt(name.c_str(), 0));
+        const double seconds = test::threadSeconds() - start;
+        EXPECT_EQ(dict->getNumElems(), uint32_t(members));
+        EXPECT_STREQ(dict->getValue(0)->getName(), memberName(1).c_str());
+        return seconds;
+    };
+    constexpr int kFew = 10000;
+    const double few = std::max(fill(kFew), 1e-4);
+    const double many = fill(8 * kFew);
+    EXPECT_LT(many / few, 24.0) << kFew << " members: " << few << " s, " << 8 * kFew << ": " << many << " s";
 }
 
 TEST(PlistDict, RefusesUnnamedMembers) {

@@ -159,6 +159,38 @@ TEST_F(Emitters, ScriptArgumentsThatWouldHangOrDivideByZeroAreRefusedOrClamped) 
     tiny->destroy();
 }
 
+TEST_F(Emitters, AFullParticleQueueUsesUpDueEmissionsWithoutMakingSprites) {
+    constexpr int kSmallQueue = 16;
+    vary::QueueInfo info = {2, 0.0f, 1.0f, "embers"};
+    ASSERT_TRUE(vary::createQueue(kSmallQueue, info));
+    GameSpriteTemplate* embers = GameSpriteTemplate::create("ember", 0, gsfOwnsSprite, kSmallQueue);
+    ASSERT_TRUE(embers && embers->addMaterial(material));
+    struct Case {
+        const char* name;
+        GameSprite::Affector* emitter;
+    } cases[] = {
+        {"emitter", EmitterAffector::create(0, 10, embers, 0.25f, 0, 0)},
+        {"rectangle emitter", RectEmitterAffector::create(0, 10, embers, 0.25f, 0, {}, {}, 0, 0, 0, 0)},
+    };
+    GameSprite* g = gameSprite();
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.emitter->update(g, 0.5f)) << c.name;
+        ASSERT_EQ(vary::getNumObjects(kSmallQueue), 2) << c.name << ": the queue is full";
+        const uint32_t sprites = Sprite::getListVersion();
+        EXPECT_TRUE(c.emitter->update(g, 1.0f)) << c.name;
+        EXPECT_EQ(Sprite::getListVersion(), sprites) << c.name << ": no sprite made and given up";
+        EXPECT_EQ(vary::getNumObjects(kSmallQueue), 2) << c.name;
+        vary::clearQueue(kSmallQueue);
+        EXPECT_TRUE(c.emitter->update(g, 0.25f)) << c.name;
+        EXPECT_EQ(vary::getNumObjects(kSmallQueue), 1)
+            << c.name << ": the emissions due meanwhile were used up";
+        c.emitter->destroy();
+        vary::clearQueue(kSmallQueue);
+    }
+    GameSpriteTemplate::remove(embers);
+    vary::destroyQueue(kSmallQueue);
+}
+
 TEST_F(Emitters, FollowFormsMakeTheirParticlesRideAlong) {
     test::FakeMap map;
     test::FakeMapObject object(glm::vec2(2, 3), 700); // (120, 230) in points

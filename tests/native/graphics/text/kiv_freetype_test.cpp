@@ -315,6 +315,20 @@ TEST_F(Renderer, PixelWordsWithoutARendererAreBlueGreenRed) {
     EXPECT_EQ(found & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The length cap counts on no text being set below the smallest font: smaller requested sizes
+// render as it (0 fits at no size).
+TEST_F(Renderer, RequestedSizesBelowTheSmallestFontAreRaisedToIt) {
+    ASSERT_TRUE(render("Small text", 0, 0, kSmallestFontSize));
+    const uint32_t width = mResult.width, height = mResult.height;
+    const uint64_t pixels = checksum();
+    for (uint32_t size : {1u, kSmallestFontSize - 1}) {
+        ASSERT_TRUE(render("Small text", 0, 0, size)) << size;
+        EXPECT_EQ(mResult.width, width) << size;
+        EXPECT_EQ(mResult.height, height) << size;
+        EXPECT_EQ(checksum(), pixels) << size;
+    }
+}
+
 TEST_F(Renderer, EllipsisCutsOrFails) {
     // Cut: the text ends in three full stops inside the box.
     const int32_t A = advance('A');

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 namespace textfit_test {
 
@@ -22,9 +24,9 @@ protected:
         glyph.create(c, FontInfo::find("Sans"), uint32_t(size));
         return glyph.getBitmap()->advance;
     }
-    // Fits text (with markup) at size into the box.
-    bool fit(const char* text, uint32_t maxWidth, uint32_t maxHeight, TextFitResult* result,
-             bool ellipsis = false, int32_t size = 16) {
+    // The request to fit text (with markup, read into mChars and mAttrs) at size into the box.
+    TextFitParams request(const char* text, uint32_t maxWidth, uint32_t maxHeight, bool ellipsis,
+                          int32_t size) {
         mChars = test::codePoints(text);
         mAttrs.clear();
         parseTextAttrs(mChars, mAttrs);
@@ -35,9 +37,45 @@ protected:
         params.chars = mChars.data();
         params.count = uint32_t(mChars.size());
         params.useEllipsis = ellipsis;
-        return fitText(params, result, mAttrs);
+        return params;
+    }
+    // Fits text (with markup) at size into the box.
+    bool fit(const char* text, uint32_t maxWidth, uint32_t maxHeight, TextFitResult* result,
+             bool ellipsis = false, int32_t size = 16) {
+        return fitText(request(text, maxWidth, maxHeight, ellipsis, size), result, mAttrs);
     }
     const std::vector<TextLineFitInfo>& lines() const { return mModule.lines; }
+    // The first code point that takes a glyph record; 0 when there is none.
+    size_t firstGlyph() const {
+        for (size_t i = 0; i < mChars.size(); ++i)
+            if (mChars[i] != '\n') return i;
+        return 0;
+    }
+    uint32_t sizeAt(size_t index) const {
+        return index < mModule.glyphs.size() ? mModule.glyphs[index].getSize() : 0;
+    }
+    // What fitText or fitTextByScan answers for text (with markup) in the box, as one line of
+    // text: the answer, the result, the lines and the glyph sizes.
+    std::string outcome(bool byScan, const char* text, uint32_t maxWidth, uint32_t maxHeight, int32_t size,
+                        bool ellipsis) {
+        const TextFitParams params = request(text, maxWidth, maxHeight, ellipsis, size);
+        TextFitResult result;
+        const bool fitted =
+            byScan ? fitTextByScan(params, &result, mAttrs) : fitText(params, &result, mAttrs);
+        std::string out = fitted ? "fits" : "no size";
+        if (!fitted) return out;
+        out += " cut " + std::to_string(result.cutIndex);
+        if (result.cutIndex >= 0) return out;
+        out += " " + std::to_string(result.width) + "x" + std::to_string(result.height) + " at " +
+               std::to_string(sizeAt(firstGlyph())) + ":";
+        for (const TextLineFitInfo& line : lines())
+            out += " " + std::to_string(line.start) + "-" + std::to_string(line.end) + "/" +
+                   std::to_string(line.width) + "x" + std::to_string(line.height) + "^" +
+                   std::to_string(line.ascent);
+        for (const TextAttr& attr : mAttrs)
+            out += " attr " + std::to_string(attr.value.size) + "," + std::to_string(attr.value.rectSize[0]);
+        return out;
+    }
 
     CodePoints mChars;
     TextAttrs mAttrs;
@@ -221,6 +259,62 @@ TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
     EXPECT_LT(test::threadSeconds() - start, 1.0);
     EXPECT_GT(lines().size(), 1u);
     EXPECT_LE(result.height, 2048);
+}
+
+// The search by halves finds the size, the lines and the cut the one-pixel scan finds, over texts
+// that wrap at spaces and inside words, start with or hold empty lines, carry glyphs above the
+// ascender, colour tags, and the tags and ellipsis that keep the scan, in boxes from none to large.
+TEST_F(Fitting, TheSearchFindsWhatTheScanFinds) {
+    const char* const texts[] = {
+        "Hello world, this is a longer sentence that wraps at spaces.",
+        "Averyveryverylongwordwithoutanyspacesatall and more",
+        "  leading spaces and\ttabs\tbetween words  ",
+        "\n\nstarts with newlines\nand has\n\nempty lines\n",
+        "WWWW iiii WWWW iiii mmmm .... ,,,, llll",
+        "\xc3\x85ngstr\xc3\xb6m \xc3\x89\xc3\x87\xc3\x91 \xc3\xbfy g\xc3\xa7 ",
+        "<clr:#FF0000>red</clr> and <clr:#00FF00>green words</clr> wrapping",
+        "x",
+        "<sz:30>big</sz> small <rct:(20,30,5)> rect",
+        "a b c d e f g h i j k l m n o p q r s t u v w x y z",
+    };
+    const uint32_t widths[] = {0, 5, 20, 37, 60, 100, 150, 300};
+    const uint32_t heights[] = {5, 12, 20, 33, 50, 100, 2048};
+    const int32_t sizes[] = {8, 12, 16, 24, 40};
+    int compared = 0, shrunk = 0;
+    for (const char* text : texts)
+        for (uint32_t w : widths)
+            for (uint32_t h : heights)
+                for (int32_t size : sizes)
+                    for (bool ellipsis : {false, true}) {
+                        const std::string scanned = outcome(true, text, w, h, size, ellipsis);
+                        const std::string searched = outcome(false, text, w, h, size, ellipsis);
+                        ASSERT_EQ(searched, scanned) << text << " in " << w << "x" << h << " at " << size
+                                                     << (ellipsis ? " with ellipsis" : "");
+                        ++compared;
+                        if (scanned.find(" at " + std::to_string(size) + ":") == std::string::npos) ++shrunk;
+                    }
+    EXPECT_EQ(compared, 10 * 8 * 7 * 5 * 2);
+    EXPECT_GT(shrunk, compared / 3) << "most cases must shrink or fail, or the search is not tried";
+}
+
+// A text that fits at no size, each pass of which reads the whole text (empty lines of no height
+// before a glyph wider than the box): the passes grow with the logarithm of the requested size, so
+// 16 times the size costs about twice the time, where a pass per size costs 16 times.
+TEST_F(Fitting, ATextThatFitsAtNoSizeTakesLogarithmicPasses) {
+    const std::string text = std::string(50000, '\n') + "W";
+    const auto seconds = [&](int32_t size) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            TextFitResult result;
+            const double start = test::threadSeconds();
+            EXPECT_FALSE(fit(text.c_str(), 0, 2048, &result, false, size));
+            best = std::min(best, test::threadSeconds() - start);
+        }
+        return best;
+    };
+    const double small = std::max(seconds(16), 1e-4);
+    const double large = seconds(256);
+    EXPECT_LT(large / small, 4.0) << "size 16: " << small << " s, size 256: " << large << " s";
 }
 
 } // namespace textfit_test

@@ -13,7 +13,9 @@
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
+#include "tests/support/thread_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -225,6 +227,45 @@ TEST_F(BigRequestLoaderTest, ANotifiedScriptThatAddsRequestsAndFailsIsLogged) {
     EXPECT_EQ(loader::getNumRequests(), 65);
     EXPECT_TRUE(logs.contains("grow")) << logs.text();
     EXPECT_TRUE(logs.contains("grown")) << logs.text();
+}
+
+// Names a script asks for are held up to the cap, each found without a walk of the list: a
+// query among all of them costs about what it costs among a few. New names beyond the cap and
+// names longer than the list keeps are answered as failed.
+TEST_F(BigRequestLoaderTest, NamesStopAtTheCapAndAreFoundWithoutAWalk) {
+    const auto name = [](int i) { return "n" + std::to_string(i); };
+    // The CPU time of many queries of the latest name; the least of a few runs.
+    const auto queryTime = [&](int latest) {
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            const double start = test::threadSeconds();
+            for (int k = 0; k < 2000; ++k)
+                loader::query(name(latest).c_str(), "cache", "onDoc", true);
+            best = std::min(best, test::threadSeconds() - start);
+        }
+        return best;
+    };
+    constexpr int kFew = 16;
+    const int held = int(loader::kMaxRequests);
+    for (int i = 0; i < kFew; ++i)
+        EXPECT_FALSE(loader::query(name(i).c_str(), "cache", "onDoc", true)) << "waits for its address";
+    const double few = queryTime(kFew - 1);
+    test::LogCapture log;
+    for (int i = kFew; i < held + 20; ++i)
+        loader::query(name(i).c_str(), "cache", "onDoc", true);
+    EXPECT_EQ(loader::getNumRequests(), held);
+    EXPECT_EQ(log.countOf("names are held at most"), 1u);
+    EXPECT_EQ(got(), "1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;"
+                     "1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none");
+    EXPECT_FALSE(loader::isDownloading(name(held).c_str()));
+    const double all = queryTime(held - 1);
+    EXPECT_LT(all, 4 * few) << "among " << held << " names: " << all << " s, among " << kFew << ": " << few;
+
+    ASSERT_TRUE(run("got = {}"));
+    const std::string longName(32, 'x');
+    EXPECT_TRUE(loader::query(longName.c_str(), "cache", "onDoc", false));
+    EXPECT_EQ(got(), "1:none");
+    EXPECT_TRUE(log.contains("is longer than 31 bytes"));
 }
 
 TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {

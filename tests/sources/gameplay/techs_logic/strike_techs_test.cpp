@@ -200,6 +200,7 @@ TEST_F(StrikeTechsTest, TheEarthquakeHitsEachTargetOnceAsSoonAsItIsNamed) {
     const plist::Elem record = level("earthquake");
     record.addFloat("damage", 25.0f);
     record.addFloat("duration", 2.0f);
+    auto depot = makeBuilding(52, 4, {9.0f, 9.0f});
     for (bool replay : {false, true}) {
         world.replay = replay;
         auto quake = make<EarthquakeUpdateLogic>({10.0f, 10.0f});
@@ -210,12 +211,13 @@ TEST_F(StrikeTechsTest, TheEarthquakeHitsEachTargetOnceAsSoonAsItIsNamed) {
         const Lines first = {"inflictDamageToDefenser(#50,25)", "inflictDamageToDefenser(#51,25)",
                              "inflictDamageToDefenser(#70,25)"};
         EXPECT_EQ(hits(), replay ? Lines{} : first);
-        quake->addTarget(luaKiv::LuaRef{50});
+        quake->addTarget(luaKiv::LuaRef{50}); // a target already: not struck twice
+        quake->addTarget(luaKiv::LuaRef{52});
         quake->update(kStep);
-        EXPECT_EQ(hits(), replay ? Lines{} : Lines{"inflictDamageToDefenser(#50,25)"});
+        EXPECT_EQ(hits(), replay ? Lines{} : Lines{"inflictDamageToDefenser(#52,25)"});
         run(*quake, 60); // the end hits what is left, in a replay too
         Lines all = first;
-        all.push_back("inflictDamageToDefenser(#50,25)");
+        all.push_back("inflictDamageToDefenser(#52,25)");
         EXPECT_EQ(hits(), replay ? all : Lines{});
         quake->end();
         EXPECT_EQ(hits(), Lines{});

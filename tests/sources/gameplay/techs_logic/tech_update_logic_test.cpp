@@ -221,13 +221,28 @@ TEST_F(TechBaseTest, TargetsAreTheNamedBuildingsTheKindMayAffectAndDefendingHero
     world.addHero(10007, {3.0f, 3.0f}, 2, false).luaObject = luaKiv::LuaRef{72};
     world.unit(10007).state = 1; // dead heroes are named all the same
     auto tech = make<ProbeTech>({1.0f, 1.0f});
-    for (int ref : {51, 52, 70, 71, 72, 99, 50, 51})
+    for (int ref : {51, 52, 70, 71, 72, 99, 50, 51, 70})
         tech->addTarget(luaKiv::LuaRef{ref});
     Lines named;
     for (const auto& target : tech->getTargets())
         named.push_back(std::to_string(target.luaObject.ref) +
                         (target.heroUid >= 0 ? " hero " + std::to_string(target.heroUid) : " building"));
-    EXPECT_EQ(named, (Lines{"51 building", "70 hero 10005", "72 hero 10007", "50 building", "51 building"}));
+    EXPECT_EQ(named, (Lines{"51 building", "70 hero 10005", "72 hero 10007", "50 building"}))
+        << "a target named again is struck once";
+}
+
+TEST_F(TechBaseTest, TargetsStopAtTheirCapWithOneLine) {
+    constexpr int kHeroes = int(techs_logic::TechUpdateLogicForDefensers::kMaxTargets) + 10;
+    for (int i = 0; i < kHeroes; ++i)
+        world.addHero(20000 + i, {3.0f, 3.0f}, 0, false).luaObject = luaKiv::LuaRef{1000 + i};
+    auto tech = make<ProbeTech>({1.0f, 1.0f});
+    test::LogCapture log;
+    for (int i = 0; i < kHeroes; ++i)
+        tech->addTarget(luaKiv::LuaRef{1000 + i});
+    ASSERT_EQ(tech->getTargets().size(), techs_logic::TechUpdateLogicForDefensers::kMaxTargets);
+    EXPECT_EQ(tech->getTargets().back().heroUid,
+              20000 + int(techs_logic::TechUpdateLogicForDefensers::kMaxTargets) - 1);
+    EXPECT_EQ(log.countOf("targets at most"), 1u);
 }
 
 TEST_F(TechBaseTest, AreaMarksFollowTheUnitsAndAnyUIDIsTracked) {

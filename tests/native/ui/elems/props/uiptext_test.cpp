@@ -287,6 +287,27 @@ TEST_F(TextTest, TextsLongerThanTheCapAreRefusedBeforeTheMarkup) {
     EXPECT_FALSE(log.contains("a text of more"));
 }
 
+// Tokens are longer than the tags they replace: a text within the cap whose conversion is not is
+// refused before any item is made, and the text shown keeps its pictures.
+TEST_F(TextTest, AMarkupThatGrowsPastTheCapIsRefusedBeforeItsItems) {
+    constexpr size_t kCap = kiv_freetype::kMaxTextCodePoints;
+    UIElement* e = child(root, "label", {0, 0}, {200, 50});
+    UIPText* text = e->text();
+    ASSERT_TRUE(text->change("[img:coin] first"));
+    std::string grows;
+    for (int i = 0; i < UIPText::kMaxEmbedded; ++i)
+        grows += i ? "[img:coin]" : "[img:gone]"; // "<rct:(24,24)>" is 3 code points longer
+    grows += std::string(kCap - grows.size(), 'a');
+    const int renders = fonts.renders;
+    test::LogCapture log;
+    test::AssertCapture asserts;
+    EXPECT_FALSE(text->change(grows.c_str()));
+    EXPECT_EQ(log.countOf("UIPText markup: a text of more than 208896 code points is not shown"), 1u);
+    EXPECT_EQ(asserts.count(), 0u) << "no missing picture reported: no item was made";
+    EXPECT_EQ(fonts.renders, renders);
+    EXPECT_EQ(childNames(e), std::vector<std::string>{"emb_1"}) << "the shown text keeps its picture";
+}
+
 // Markup is read in one pass: 10^5 tags take well under the script fuzzer's second, items stop
 // at the names' limit with one log line and the tags after them stay as they are.
 TEST_F(TextTest, ManyTagsAreReadInOnePassUpToTheItemLimit) {
