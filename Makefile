@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Expanded where a recipe uses it, after `deps` has installed ninja on a fresh machine.
 CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps run test test-sanitize test-release test-tsan fuzz bench format clean
+.PHONY: all deps run test test-sanitize test-release test-tsan test-fuzz fuzz bench format clean
 
 all: run
 
@@ -19,14 +19,18 @@ build/test/CMakeCache.txt: | deps
 build/tsan/CMakeCache.txt: | deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BENCH=OFF
 
+build/fuzz/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON
+
 # Without ORLQ_DEFINE_URL the program plays the sample game against the local stand-in server,
 # which runs until the program ends; with it set, the program reaches that service.
 run: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target orlq orlq_standin orlq_sample_resources
 	./tools/run-with-standin.sh build/release
 
-# Three suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
-# the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer.
+# Four suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
+# the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer;
+# every fuzz target, built with clang, run once over its seeds (a fixed few runs without seeds).
 # Most tests wait on servers, workers and windows rather than compute, so at least eight run at
 # once even on a machine with fewer cores.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && echo $$n || echo 8)
@@ -39,8 +43,8 @@ CTEST := $(XVFB) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 # The failed tests of every suite are listed again at the end, with the end of their output.
 test:
 	@failed=""; \
-	for suite in test-sanitize test-release test-tsan; do $(MAKE) $$suite || failed="$$failed $$suite"; done; \
-	[ -z "$$failed" ] || { echo "== failed suites:$$failed"; ./tools/test-failures.sh build/test build/release build/tsan; exit 1; }
+	for suite in test-sanitize test-release test-tsan test-fuzz; do $(MAKE) $$suite || failed="$$failed $$suite"; done; \
+	[ -z "$$failed" ] || { echo "== failed suites:$$failed"; ./tools/test-failures.sh build/test build/release build/tsan build/fuzz; exit 1; }
 
 test-sanitize: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
@@ -53,6 +57,10 @@ test-release: deps build/release/CMakeCache.txt
 test-tsan: deps build/tsan/CMakeCache.txt
 	cmake --build build/tsan -j $(JOBS) --target kiv_test_programs
 	cd build/tsan && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
+
+test-fuzz: deps build/fuzz/CMakeCache.txt
+	cmake --build build/fuzz -j $(JOBS) --target kiv_fuzzers
+	cd build/fuzz && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench
@@ -70,8 +78,7 @@ bench: deps build/release/CMakeCache.txt
 # KIV_SCRIPT_FUZZ_FIRST_SEED and KIV_SCRIPT_FUZZ_JOBS set how many, how long, from where and how many
 # at once; see fuzz/run-script-fuzzer.sh).
 FUZZ_SECONDS ?= 30
-fuzz: deps build/test/CMakeCache.txt
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON
+fuzz: deps build/test/CMakeCache.txt build/fuzz/CMakeCache.txt
 	cmake --build build/fuzz -j $(JOBS) --target kiv_fuzzers
 	cmake --build build/test -j $(JOBS) --target kiv_game_tests
 	@status=0; \

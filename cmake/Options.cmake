@@ -30,6 +30,12 @@ if(KIV_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# g++ declares the sized operator delete from C++14 on; clang only with sized deallocation switched
+# on, so code that returns a block with its size builds with both.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
+
 # lld links the large test programs several times faster than the default linker.
 find_program(KIV_LLD ld.lld)
 if(KIV_LLD)

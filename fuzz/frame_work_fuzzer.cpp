@@ -8,7 +8,9 @@
 // hero) on a fuzzed cell; last, the input's replay log (given its trailer here) plays frame by
 // frame into the game's replay listener. Each piece of an answer or a log may be followed by an
 // entry repeated up to kMaxRepeatBytes (a serialised answer appended to an answer adds its
-// repeated fields' entries, at any depth), so large counts fit in a small input.
+// repeated fields' entries, at any depth), so large counts fit in a small input. The sample has no
+// heroes config; the target installs the hero tests' one, so hero records load and many of them
+// meet the cap of heroes loaded per type.
 // Script calls are counted: one drop never calls the scripts more often than the grid has cells,
 // the scene build never asks for more map objects than the map's queue holds, and a replay frame
 // never plays more records than its cap. A step or a drop whose work an outside count sets shows
@@ -33,6 +35,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/shell/scene_objects.h"
 #include "sources/root/attack_listener.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/support/star_base_engine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -93,6 +96,13 @@ function LuaCreateGameObject()
 end
 function luaCreateGameAPIEventHandler() return setmetatable({}, anything) end
 )";
+
+// No answer loads more heroes of a type than the inventory's cap.
+void checkHeroCap(const gameAPI::HeroesInventory& heroes) {
+    for (int type = 0; type < gameAPI::Hero::numTypes; ++type)
+        check(heroes.getHeroesCountByType(type) <= gameAPI::HeroesInventory::kMaxLoadedHeroesPerType,
+              "more heroes of a type were loaded than the cap");
+}
 
 int64_t takeCalls() {
     lua_State* L = luaKiv::getLuaState();
@@ -166,6 +176,7 @@ void runOwnBase(pd::ProfileData& answer, FuzzedDataProvider& in) {
     auto* base = new StarBase(&answer);
     gameAPI::profile::setStarBase(base);
     base->start();
+    checkHeroCap(*base->getHeroesInventory());
     takeCalls();
     game::createStarBaseMapObjects();
     check(takeCalls() <= map::kQueueCapacity,
@@ -245,6 +256,7 @@ void runAttackBase(pd::ProfileData& answer, FuzzedDataProvider& in) {
     base->start();
     input_manager::init();
     AttackInfo* attack = base->getAttackInfo();
+    if (attack) checkHeroCap(*attack->getHeroesInventory());
     if (attack && attack->isValid()) {
         const int groups = std::max(attack->getNumUnitGroups(AttackInfo::atOwn), 0);
         for (int group = 0; group < groups && in.remaining_bytes() > 0; ++group)
@@ -272,6 +284,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gameAPI::protocol::setRequestProxy(&fuzz::dropSend);
     gOwnSample = loadAnswer(KIV_SAMPLE_PROFILE);
     gAttackSample = loadAnswer(KIV_SAMPLE_TARGET);
+    plist::Element* heroes = plist::Element::create(plist::tDict, nullptr, nullptr);
+    test::fillHeroesConfig(plist::Elem(heroes));
+    check(config::set(config::getIndexByName("heroes"), heroes, ""), "the heroes config did not load");
     check(luaL_dostring(luaKiv::getLuaState(), kScript) == 0, "the counting script did not load");
     check(Render::init(raDirectX9), "the recording renderer did not start");
     Render::getInstance()->setViewport(960, 640);

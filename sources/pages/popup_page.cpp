@@ -53,7 +53,7 @@ bool PopupPage::init(const PageParams& params) {
     mBlocked = true;
     if (UIElement* root = getRootElement()) {
         mLayerSlot = nextFreeSlot();
-        root->setLayer(root->getLayer() + mLayerSlot * kLayerStep);
+        root->setLayer(UIElement::addLayers(root->getLayer(), int64_t(mLayerSlot) * kLayerStep));
         luaKiv::callLuaProc("PopupManager", "onCreate", root);
     }
     return true;

@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <cstdint>
+
 namespace {
 
 constexpr float kRecordPeriod = 0.1f;
@@ -15,6 +17,11 @@ constexpr int kHeroLogic = 2; // UpdateLogic::ltHero
 
 bool isUnitOrHero(int logicType) {
     return logicType == kUnitLogic || logicType == kHeroLogic;
+}
+
+// The layer just below the unit's; a script may have put the unit on the lowest layer there is.
+int layerBelow(const AnimSprite& unit) {
+    return unit.getLayer() == INT32_MIN ? INT32_MIN : unit.getLayer() - 1;
 }
 
 glm::vec2 positionOf(const effects::MapObjectCalls& map, const GameLuaObject* owner) {
@@ -53,7 +60,7 @@ AnimSprite* FollowShadeAffector::target() const {
 void FollowShadeAffector::record(AnimSprite* target, glm::vec2 ownerPosition) {
     if (target)
         mPath.push_back(
-            PointState{ownerPosition + mOffset, target->getLayer() - 1, target->getFrameStorageId()});
+            PointState{ownerPosition + mOffset, layerBelow(*target), target->getFrameStorageId()});
 }
 
 void FollowShadeAffector::show(AnimSprite* shade, const PointState& point) {
@@ -98,7 +105,7 @@ bool FollowShadeAffector::update(GameSprite* sprite, float dt) {
         shade->setFrame(unit->getCurFrame());
         shade->setSize(unit->getSize());
         shade->setScale(unit->getScale());
-        shade->setLayer(unit->getLayer() - 1);
+        shade->setLayer(layerBelow(*unit));
         shade->setCenterPosition(mCurrent);
         mShown = true;
     }

@@ -445,8 +445,8 @@ int UIElement::getGlobalLayer() const {
     return layer;
 }
 
-int UIElement::addLayers(int a, int b) {
-    const int64_t sum = int64_t(a) + int64_t(b);
+int UIElement::addLayers(int a, int64_t b) {
+    const int64_t sum = int64_t(a) + std::clamp<int64_t>(b, 2 * int64_t(INT32_MIN), 2 * int64_t(INT32_MAX));
     return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 

@@ -120,8 +120,9 @@ public:
     int getLayer() const { return mLayer; }
     void setLayer(int layer);
     int getGlobalLayer() const; // the sum of its own and its parents' layers, kept within int
-    // a + b kept within int: scripts set layers to any int, and sums of them must not overflow.
-    static int addLayers(int a, int b);
+    // a + b kept within int: scripts set layers to any int, and sums of them and of the offsets
+    // the engine adds (a popup's slot steps, a button's highlight) must not overflow.
+    static int addLayers(int a, int64_t b);
     void adjustSizeToFit(const math::Vec2&) { assertNotRemoved(); }
 
     // Appearance.

@@ -58,6 +58,30 @@ TEST_F(PopupPageTest, EachPopupLiesAboveEveryPopupStillOpen) {
     EXPECT_EQ(layerOf("D"), 300); // all closed: the layer given
 }
 
+// A script may give a popup's root any layer: the slot's step above it stops at the ends of int.
+TEST_F(PopupPageTest, APopupOnAnOuterLayerStaysThereBelowTheNextPopup) {
+    const struct Case {
+        int64_t layer; // as the script gives it
+        int first;
+        int second;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {int64_t(INT32_MAX) * 4, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 1000, INT32_MAX - 1000, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MIN + PopupPage::kLayerStep},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"A", "B"})
+            ASSERT_TRUE(run("showPopupFromLUA('scripts/ui/" + std::string(name) + ".lua', " +
+                            std::to_string(c.layer) + ", false)"))
+                << mLastError;
+        EXPECT_EQ(layerOf("A"), c.first) << c.layer;
+        EXPECT_EQ(layerOf("B"), c.second) << c.layer;
+        ASSERT_TRUE(run("closePopupFromLUA(true)"));
+        ASSERT_EQ(PopupPage::getNumPopups(), 0);
+    }
+}
+
 TEST_F(PopupPageTest, OnlyAPopupOpenedOverTheFullScreenPageTellsItOfItsClosing) {
     show("A");
     EXPECT_EQ(calls(), (Calls{"A.onCreate 64x64 -1  0  false", "PopupManager.onCreate ARoot"}));

@@ -118,12 +118,17 @@ TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherMod
     EXPECT_EQ(faults.str(), "");
 }
 
-// The wrapper's kinds against the row's; a hand-written lua_CFunction has none and is left out.
+// The wrapper's kinds against the row's. Every row of the game's interface is a generated wrapper:
+// one without kinds was registered without its description (or written by hand), and is a fault.
 void compareKinds(lua_State* L, const test::ManifestRow& row, const std::string& where,
                   std::ostream& faults) {
     luaKiv::WrapperKinds kinds;
     const lua_CFunction wrapper = lua_tocfunction(L, -1);
-    if (!wrapper || !luaKiv::findWrapperKinds(wrapper, &kinds)) return;
+    if (!wrapper) return; // not registered: the tests above report it
+    if (!luaKiv::findWrapperKinds(wrapper, &kinds)) {
+        faults << where << ": no kinds recorded for its wrapper\n";
+        return;
+    }
     if (row.args != kinds.args || row.result != kinds.result)
         faults << where << ": manifest " << row.args << " " << row.result << ", wrapper " << kinds.args << " "
                << kinds.result << "\n";

@@ -247,16 +247,37 @@ TEST_F(Fitting, TheAttributeIndexAnswersAsTheList) {
     }
 }
 
-// A text of 10^5 code points with a tag for every few of them fits in a pass per size, well under
-// the script fuzzer's second, and takes its attributes.
+// A text with a tag for every few code points is read and fitted in time linear in its length:
+// four times the text takes about four times the processor time, where a reader or a lookup of the
+// attributes in force quadratic in the tags takes sixteen times, in any build and on any machine.
+// The box is tall enough that both fit at their size in one pass. In a box it overfills, the text of
+// 10^5 code points shrinks and takes its attributes.
 TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
-    std::string text;
-    while (text.size() < 100000)
-        text += "<sz:4>ab </sz><clr:#FF0000>c<rct:(1,1)>";
+    const auto tagged = [](size_t length) {
+        std::string text;
+        while (text.size() < length)
+            text += "<sz:4>ab </sz><clr:#FF0000>c<rct:(1,1)>";
+        return text;
+    };
+    // The least of three runs: the first also fills the glyph cache.
+    const auto seconds = [&](const std::string& text) {
+        double least = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            TextFitResult result;
+            const double start = test::threadSeconds();
+            EXPECT_TRUE(fit(text.c_str(), 2048, 1u << 24, &result, false, 16));
+            least = std::min(least, test::threadSeconds() - start);
+            EXPECT_EQ(result.cutIndex, -1);
+        }
+        return least;
+    };
+    const std::string text = tagged(100000);
+    const double quarter = seconds(tagged(25000)), whole = seconds(text);
+    EXPECT_LT(whole, 8 * quarter) << "a quarter of the text took " << quarter << " s, all of it " << whole
+                                  << " s";
+
     TextFitResult result;
-    const double start = test::threadSeconds();
     ASSERT_TRUE(fit(text.c_str(), 2048, 2048, &result, false, 16));
-    EXPECT_LT(test::threadSeconds() - start, 1.0);
     EXPECT_GT(lines().size(), 1u);
     EXPECT_LE(result.height, 2048);
 }

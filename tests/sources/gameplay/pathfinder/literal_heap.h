@@ -6,8 +6,9 @@
 
 namespace test {
 
-// The open list exactly as first specified: an item moves down to a leaf through the child the
-// rule picks and then back up, no higher than where it started; an update finds the node by a scan.
+// A binary heap of node numbers keyed by f, written plainly: a sift-down takes the item to a leaf
+// through the smaller child (the right one on a tie) and then back up, no higher than where it
+// started; an update finds the node by a linear scan and sifts it up, then down.
 struct LiteralHeap {
     std::vector<int> items; // node numbers
     const std::vector<float>* f;

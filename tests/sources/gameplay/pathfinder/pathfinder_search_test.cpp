@@ -566,8 +566,9 @@ TEST_F(PathSearchTest, EqualCostToDijkstraOnRandomGrids) {
     EXPECT_GT(found, 250);
 }
 
-// The search exactly as first specified, in 32-bit floats, without a target: every node's fields
-// reset, the literal open list. The way's cell indices from the start, empty without one.
+// A plain A* in 32-bit floats over fresh node records, without a target, on the LiteralHeap: the
+// reference the search under test matches way for way. The way's cell indices from the start,
+// empty without one.
 std::vector<int> literalSearch(int w, int h, int sx, int sy, int ex, int ey, const Query& q) {
     struct Node {
         float g = 0, h = 0, steps = 0;

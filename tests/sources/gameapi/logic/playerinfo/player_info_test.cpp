@@ -1,6 +1,7 @@
 // The player's description: loading a record (names, resources, reward, countries, rank), the own
 // player's rename, country choice and reward, and the script class.
 #include "native/lua/luakivprivate.h"
+#include "native/network/chat/chat.h"
 #include "proto/player_info.pb.h"
 #include "proto/ratings.pb.h"
 #include "sources/gameapi/logic/playerinfo/player_info_lua.h"
@@ -175,6 +176,29 @@ TEST_F(PlayerInfoTest, TheFieldsOfARecord) {
     EXPECT_EQ(player.getAmountCrystalsForCorporationJoin(), 100);
     EXPECT_EQ(player.receiveCrystalsForCorporationJoin(), 0);
     EXPECT_EQ(takeAsserts(), Asserts{"countryCode && strlen(countryCode) == 2"});
+}
+
+// The own player's rank sets and clears the chat's gold-nickname flag; another player's record
+// (a log's, an attacker's, a guest base's) leaves it as it was.
+TEST_F(PlayerInfoTest, OnlyTheOwnPlayersRecordPublishesItsGoldNick) {
+    const auto published = [] {
+        return std::string(chat::getCredentials().customInfo.c_str()).find("goldName=true,") !=
+               std::string::npos;
+    };
+    for (const bool gold : {true, false, true}) {
+        SCOPED_TRACE(gold);
+        pi::PlayerInfo mine = record("me");
+        mine.mutable_player_ratings()->set_gold_nick(gold);
+        EXPECT_TRUE(own(mine)->getGoldNick() == gold);
+        EXPECT_EQ(published(), gold);
+        pi::PlayerInfo theirs = record("other");
+        theirs.mutable_player_ratings()->set_gold_nick(!gold);
+        PlayerInfo other;
+        ASSERT_TRUE(other.load(theirs));
+        EXPECT_EQ(other.getGoldNick(), !gold);
+        EXPECT_EQ(published(), gold);
+    }
+    chat::setCustomInfoValue("goldName", "");
 }
 
 TEST_F(PlayerInfoTest, TheCorporationJoinRewardIsCollectedOnce) {
