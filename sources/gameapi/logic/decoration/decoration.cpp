@@ -112,6 +112,7 @@ Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell
     const uint32_t uid = decoration->getUID();
     // The map's hook may release the base, or end or sell the decoration.
     const Watch watch(decoration);
+    gLastLeftUID = 0;
     if (establish(decoration) && watch.holds()) return decoration;
     // The map refused it: bought and reported, it goes back as a sale. One its script sold, or
     // a released base, has nothing more to undo.

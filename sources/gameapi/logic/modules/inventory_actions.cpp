@@ -316,7 +316,7 @@ bool Inventory::paySupplyPack(const char* packName, int sign) {
     const BaseObject::Watch watch(nullptr);
     const int cost = ModulesSupplyPacks::getPackCost(packName);
     const bool crystals = ModulesSupplyPacks::isPackByCrystals(packName);
-    const int type = ModulesSupplyPacks::getPackCostType(packName);
+    const int type = crystals ? 0 : ModulesSupplyPacks::getPackCostType(packName);
     bool paid = false;
     if (sign < 0)
         paid = crystals ? mStarBase->spendCrystals(cost, "buy supply pack")

@@ -25,7 +25,7 @@ protected:
     StarBase* base() {
         StarBase* made = make(test::ProfileBuilder(pd::MODE_OWN)
                                   .crystals(1000)
-                                  .storage(1, Building::btHeadquarters, {0, 0, 0, 0, 0, 1})
+                                  .storage(1, Building::btHeadquarters, {.capacity = 1000})
                                   .build());
         clearCalls();
         takeAsserts();
