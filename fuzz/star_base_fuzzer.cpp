@@ -348,7 +348,7 @@ void run(StarBase* base, const std::vector<Op>& ops) {
             driveProgress(base, op);
             break;
         default:
-            base->spendResource(type, op.b);
+            base->takeResource(type, op.b);
             base->storeResource(type, op.b);
             break;
         }

@@ -23,24 +23,31 @@ bool Shop::take(int kind, int count) {
                                                       -count); };
     return pay();
 }
+bool Shop::rent(int price) {
+    return mBase->spendCrystals(price, "rent");
+}
 } // namespace game
 """
 ROW_TEST = 'const char* rows[] = {"a purchase", "a take"};\nTEST_F(ShopTest, APurchaseAgain) {}\n'
 TABLE = "test/shop_test.cpp"
 
+RENT = "Shop::rent | - | a reason"
 CASES = [
     # name, table lines, exit status, text the output must hold
-    ("every paying function listed", ["Shop::buy | %s | a purchase" % TABLE, "Shop::take | - | a reason"], 0,
-     "2 paying calls in 2 functions; 0 problems"),
-    ("a row given by a test's name", ["Shop::buy | %s | APurchaseAgain" % TABLE, "Shop::take | - | a reason"], 0,
-     "0 problems"),
-    ("a paying call outside the table", ["Shop::buy | %s | a purchase" % TABLE], 1,
+    ("every paying function listed",
+     ["Shop::buy | %s | a purchase" % TABLE, "Shop::take | - | a reason", RENT], 0,
+     "3 paying calls in 3 functions; 0 problems"),
+    ("a row given by a test's name", ["Shop::buy | %s | APurchaseAgain" % TABLE, "Shop::take | - | a reason", RENT],
+     0, "0 problems"),
+    ("a paying call outside the table", ["Shop::buy | %s | a purchase" % TABLE, RENT], 1,
      "sources/shop.cpp:12: Shop::take pays (addResource) but is not on the paying-sites table"),
-    ("a function that no longer pays", ["Shop::buy | - | r", "Shop::take | - | r", "Shop::refund | - | r"], 1,
+    ("a spend without a minus outside the table", ["Shop::buy | - | r", "Shop::take | - | r"], 1,
+     "sources/shop.cpp:17: Shop::rent pays (spendCrystals) but is not on the paying-sites table"),
+    ("a function that no longer pays", ["Shop::buy | - | r", "Shop::take | - | r", RENT, "Shop::refund | - | r"], 1,
      "Shop::refund no longer pays"),
-    ("a row its test does not hold", ["Shop::buy | %s | a sale" % TABLE, "Shop::take | - | r"], 1,
+    ("a row its test does not hold", ["Shop::buy | %s | a sale" % TABLE, "Shop::take | - | r", RENT], 1,
      'has no row or test "a sale"'),
-    ("a line without its three fields", ["Shop::buy | - | r", "Shop::take | -"], 1, "expected 'function |"),
+    ("a line without its three fields", ["Shop::buy | - | r", "Shop::take | -", RENT], 1, "expected 'function |"),
 ]
 
 

@@ -2,8 +2,9 @@
 """Every function of sources/ that pays with crystals or resources is on the paying-sites table.
 
 A paying call is a call of a pay helper (payCrystals, payResource, payInstantPrice,
-paySupplyPack, any pay<Name>), of spendResource, or of addCrystals / addResource with an amount
-that holds a minus or a sign (a negative amount, or a difference that may be one). Each one's enclosing function must have a line in the table: either the
+paySupplyPack, any pay<Name>), of a spend (spendCrystals, spendResource, any spend<Name>), found by
+its name whatever its amount, or of addCrystals / addResource with an amount that holds a minus or
+a sign (a negative amount, or a difference that may be one). Each one's enclosing function must have a line in the table: either the
 test file and the row name of its paying-again row (the row name must stand in that file as a
 string, or be the name of a test of its own), or "-" and the reason why no payment's handler can run it again. A paying call outside
 the table, a table line whose function no longer pays and a row name missing from its test fail.
@@ -15,7 +16,7 @@ import re
 import sys
 
 DEFAULT_TABLE = "tests/sources/gameapi/logic/starbase/paying_sites.txt"
-PAY_HELPER = re.compile(r"\b(pay[A-Z]\w*|spendResource)\s*\(")
+PAY_HELPER = re.compile(r"\b(pay[A-Z]\w*|spend[A-Z]\w*)\s*\(")
 SIGNED = re.compile(r"\b(addCrystals|addResource)\s*\(")
 KEYWORDS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "alignof", "static_assert"}
 

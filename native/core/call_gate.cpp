@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 
+#include <iterator>
 #include <vector>
 
 namespace luaKiv {
@@ -21,6 +22,19 @@ using callGateDetail::gEndsQueued;
 bool gEnding = false; // the list is being worked off: ends queued meanwhile join that walk
 std::vector<PendingEnd> gPending;
 std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates nothing
+// The notifications of the open holds, oldest first; each hold owns those from its mark on.
+std::vector<std::function<void()>> gHeld;
+
+// Delivers the held notifications from mark on, in order; what their scripts raise meanwhile is
+// held by the holds still open, or delivered at once when none is.
+void deliverFrom(size_t mark) {
+    if (gHeld.size() <= mark) return;
+    std::vector<std::function<void()>> due(std::make_move_iterator(gHeld.begin() + std::ptrdiff_t(mark)),
+                                           std::make_move_iterator(gHeld.end()));
+    gHeld.resize(mark);
+    for (const std::function<void()>& deliver : due)
+        deliver();
+}
 
 void endPending() {
     if (gEnding) return;
@@ -39,6 +53,43 @@ void endPending() {
 
 void callGateDetail::endAtSafePoint() {
     endPending();
+}
+
+void callGateDetail::restoreHolds(int depth) {
+    restoreHoldDepth(depth);
+}
+
+NotifyHold::NotifyHold() : mHeld(kiv_isMainThread()) {
+    if (!mHeld) return;
+    ++callGateDetail::gHoldDepth;
+    mMark = gHeld.size();
+}
+
+NotifyHold::~NotifyHold() {
+    if (!mHeld) return;
+    --callGateDetail::gHoldDepth;
+    deliverFrom(mMark);
+}
+
+bool isNotifyHeld() {
+    return kiv_isMainThread() && callGateDetail::gHoldDepth > 0;
+}
+
+int getHoldDepth() {
+    return kiv_isMainThread() ? callGateDetail::gHoldDepth : 0;
+}
+
+bool holdNotification(std::function<void()> deliver) {
+    if (!isNotifyHeld() || !deliver) return false;
+    gHeld.push_back(std::move(deliver));
+    return true;
+}
+
+void restoreHoldDepth(int depth) {
+    if (!kiv_isMainThread() || depth < 0) return;
+    callGateDetail::gHoldDepth = depth;
+    // What the skipped holds queued stays with the hold now innermost; with none open it is due.
+    if (depth == 0) deliverFrom(0);
 }
 
 int getCallDepth() {

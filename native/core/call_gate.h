@@ -25,7 +25,9 @@
 
 #include "native/core/assert.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace luaKiv {
 
@@ -33,7 +35,9 @@ namespace callGateDetail {
 inline int gCallDepth = 0;       // main thread only
 inline bool gEndsQueued = false; // the end-later list holds something
 inline uint32_t gSafePoints = 0; // how often the outermost scope ended
+inline int gHoldDepth = 0;       // open NotifyHolds, main thread only
 void endAtSafePoint();           // the outermost scope ended: frees what was queued
+void restoreHolds(int depth);    // a Lua error skipped the ends of holds: see CallScope::restore
 } // namespace callGateDetail
 
 // Raises the call depth for its scope; the outermost scope's end frees what was queued. Inline:
@@ -41,7 +45,9 @@ void endAtSafePoint();           // the outermost scope ended: frees what was qu
 class CallScope {
 public:
     CallScope() : mHeld(kiv_isMainThread()) {
-        if (mHeld) mDepth = ++callGateDetail::gCallDepth;
+        if (!mHeld) return;
+        mDepth = ++callGateDetail::gCallDepth;
+        mHolds = callGateDetail::gHoldDepth;
     }
     ~CallScope() {
         if (!mHeld || --callGateDetail::gCallDepth != 0) return;
@@ -52,20 +58,48 @@ public:
     CallScope& operator=(const CallScope&) = delete;
 
     // A Lua error unwinds past the C++ frames of bound calls with longjmp, skipping their scopes'
-    // ends: the protected call that caught it puts the depth back to its own scope's.
+    // ends: the protected call that caught it puts the depth back to its own scope's, and the
+    // notification holds back to those open when it began.
     void restore() const {
-        if (mHeld) callGateDetail::gCallDepth = mDepth;
+        if (!mHeld) return;
+        callGateDetail::gCallDepth = mDepth;
+        if (callGateDetail::gHoldDepth != mHolds) callGateDetail::restoreHolds(mHolds);
     }
 
 private:
     bool mHeld;
     int mDepth = 0;
+    int mHolds = 0;
 };
+
+// A call into the model (a script's bound call, an answer's receivers, the base's tick): the
+// notifications to scripts raised while it runs wait and are delivered in order when it returns,
+// after the action has applied, sent and charged; a nested hold delivers its own at its return.
+// Delivery runs before the hold's own CallScope ends, so before the safe point frees what the
+// action ended. With no hold open a notification is delivered at once.
+class NotifyHold {
+public:
+    NotifyHold();
+    ~NotifyHold(); // delivers what was held since it began
+    NotifyHold(const NotifyHold&) = delete;
+    NotifyHold& operator=(const NotifyHold&) = delete;
+
+private:
+    CallScope mScope; // made first, ended last
+    bool mHeld;
+    size_t mMark = 0; // the first held notification that is its own
+};
+
+bool isNotifyHeld(); // a NotifyHold is open on the main thread
+int getHoldDepth();
+// Queues a notification of the innermost open hold; false (nothing queued) when none is open.
+bool holdNotification(std::function<void()> deliver);
 
 int getCallDepth(); // 0: no script call and no holder on the stack
 // Puts the depth back to one read before a protected call (see CallScope::restore).
 void restoreCallDepth(int depth);
-bool isFreeingPending(); // inside the walk that frees what was queued
+void restoreHoldDepth(int depth); // the same for the notification holds
+bool isFreeingPending();          // inside the walk that frees what was queued
 // How often the outermost scope has ended: a step that must follow the frees of what it ended
 // waits until this has moved on.
 uint32_t getSafePointCount();

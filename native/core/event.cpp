@@ -147,8 +147,10 @@ void unregisterListener(uint8_t eventId, Listener* listener) {
 void send(uint8_t eventId, void* data) {
     Manager& m = manager();
     if (!m.enabled) return;
-    // Taken before the lock: what the receivers end is freed once the lock is given back.
-    const luaKiv::CallScope hold;
+    // Taken before the lock: what the receivers end is freed once the lock is given back, and
+    // what they notify scripts of (an answer's receivers are calls into the model) is delivered
+    // after the lock is given back.
+    const luaKiv::NotifyHold hold;
     task::ScopedLock lock(m.lock);
     EventInfo* node = m.lists[eventId];
     retainNode(node);

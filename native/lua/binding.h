@@ -393,9 +393,11 @@ template <class LR, class... LA, class R, class... A> struct Call<LR(LA...), R(A
             // The later argument is read (and warned about) first.
             ((std::get<kCount - 1 - I>(args) = readArg<kCount - 1 - I>(L, first)), ...);
             // Every bound call counts as a script call: what the native code ends meanwhile (its
-            // own object included) is freed only after the call and its result are through. Made
-            // after the argument checks; pushing a result raises only when memory runs out.
-            const CallScope hold;
+            // own object included) is freed only after the call and its result are through. It is
+            // also a call into the model: the notifications it raises reach scripts once it has
+            // returned. Made after the argument checks; pushing a result raises only when memory
+            // runs out.
+            const NotifyHold hold;
             if constexpr (std::is_void_v<LR>) {
                 fn(static_cast<A>(std::get<I>(args))...);
                 return 0;

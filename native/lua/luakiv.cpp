@@ -74,13 +74,16 @@ int loadfileToEnvironment(lua_State* L) {
 }
 
 // A script's own pcall, xpcall or coroutine.resume catches an error that longjmped past the
-// scopes of the bound calls it unwound: the call depth goes back to what it was before the call.
+// scopes of the bound calls it unwound: the call depth and the notification holds go back to what
+// they were before the call.
 int keepCallDepth(lua_State* L) {
     const int depth = getCallDepth();
+    const int holds = getHoldDepth();
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     restoreCallDepth(depth);
+    restoreHoldDepth(holds);
     return lua_gettop(L);
 }
 

@@ -284,7 +284,7 @@ struct Shortfall {
 // The offline base rebuilt in the real one; false when nothing could be placed. A handler the
 // building or a grant calls may release the base: the rebuild stops there and keeps the state.
 bool rebuild(StarBase* base) {
-    const luaKiv::CallScope hold;
+    const luaKiv::NotifyHold hold; // the scripts hear of the rebuild once it is through
     const gameAPI::profile::BaseWatch watch;
     const SavedBase saved = readSavedBase(document());
     gameAPI::Tutorial* tutorial = base->getTutorial();

@@ -97,7 +97,7 @@ void onEvent(uint8_t eventId, void* data) {
         crystals = response->info.getElement("reward_crystals").getInt(0);
     StarBase* base = ownBase();
     if (!base) return;
-    if (crystals > 0) base->addCrystals(crystals, "coupon");
+    if (crystals > 0) base->creditCrystals(crystals, "coupon");
     services::callOwnBaseHandler("onCouponApplyResult", crystals, errorName.c_str());
 }
 

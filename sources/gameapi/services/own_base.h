@@ -15,12 +15,13 @@ inline StarBase* ownBase() {
     return base && base->getMode() == profile::modeOwn ? base : nullptr;
 }
 
-// handler:method(args...) on the own base's script handler; nothing without one.
+// handler:method(args...) on the own base's script handler, held like its other events; nothing
+// without one.
 template <class... A> void callOwnBaseHandler(const char* method, const A&... args) {
     const StarBase* base = ownBase();
     const GameAPIEventHandler* handler = base ? base->getEventHandler() : nullptr;
     if (handler && handler->getHandlerRef().isValid())
-        lua_support::callLuaObjProc(handler->getHandlerRef(), method, args...);
+        handler->notify(method, {GameAPIEventHandler::ScriptArg(args)...});
 }
 
 } // namespace services

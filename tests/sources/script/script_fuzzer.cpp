@@ -3,6 +3,8 @@
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
 #include "native/math/random.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/profile/profile.h"
 #include "tests/sources/script/script_objects_fixture.h"
 #include "tests/support/assert_capture.h"
 
@@ -592,6 +594,11 @@ void ScriptFuzzer::callMethod(lua_State* L, const std::string& className, const 
     if (running) {
         lua_pushvalue(L, -1);
         mRunning.push_back({selfClass, luaL_ref(L, LUA_REGISTRYINDEX), className + "." + method});
+        if (const gameAPI::StarBase* base = gameAPI::profile::getStarBase()) {
+            mRunning.back().held[0] = base->getCrystals();
+            for (int type = 0; type < 3; ++type)
+                mRunning.back().held[type + 1] = base->getResource(type);
+        }
     }
     int count = 0;
     const std::string args = pushArguments(L, &count);
@@ -632,11 +639,34 @@ void ScriptFuzzer::endWhatRuns(lua_State* L) {
     lua_settop(L, top);
 }
 
+// Leaves the current base, as a script could, the crystals and resources the running method has
+// taken so far, and for what it stored the room for as much again: enough for one more action
+// only, so a run again that is not priced on the settled state shows.
+void ScriptFuzzer::leaveRoomForOneMore(const Running& running) {
+    gameAPI::StarBase* base = gameAPI::profile::getStarBase();
+    if (!base || running.held[0] < 0) return;
+    const int64_t taken = int64_t(running.held[0]) - base->getCrystals();
+    if (taken > 0 && taken != base->getCrystals())
+        base->addCrystals(int(taken - base->getCrystals()), "fuzz: one more");
+    for (int type = 0; type < 3; ++type) {
+        if (gameAPI::profile::getStarBase() != base) return; // a handler released it
+        const int now = base->getResource(type);
+        const int64_t change = int64_t(now) - running.held[type + 1];
+        if (change < 0) {
+            base->addResource(type, int(-change - now)); // what it took, once more
+        } else if (change > 0) {
+            const int room = base->getFreeSpaceForResource(type);
+            if (room > change) base->addResource(type, int(room - change)); // room for as much again
+        }
+    }
+}
+
 // Runs again, from a payment's handler, the method the innermost operation runs: on the same
-// object, with the same arguments.
+// object, with the same arguments; at times with room or resources for one more action only.
 void ScriptFuzzer::runAgain(lua_State* L) {
     if (mRunning.empty()) return;
     const Running running = mRunning.back();
+    if (chance(50)) leaveRoomForOneMore(running);
     const size_t dot = running.method.find('.');
     const int top = lua_gettop(L);
     lua_getglobal(L, running.method.substr(0, dot).c_str());

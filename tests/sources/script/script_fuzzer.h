@@ -115,6 +115,9 @@ private:
         std::string method;
         int arguments = LUA_NOREF; // registry reference of a table of the other arguments
         int count = 0;             // of those arguments
+        // The current base's crystals and first three resources when the method began (-1: no
+        // base): what the method took or stored so far, for a run again with room for one more.
+        int held[4] = {-1, -1, -1, -1};
     };
 
     void gather(lua_State* L);
@@ -136,6 +139,7 @@ private:
     std::string pushKind(lua_State* L, const std::string& kind);
     void askAfterRelease(lua_State* L);
     void useAsked(lua_State* L);
+    void leaveRoomForOneMore(const Running& running); // resources or room for one more action
     std::string pickClass();
     void operate(bool nested);
     static int onCallback(lua_State* L);

@@ -278,7 +278,7 @@ bool PremiumAdvisor::exchangeResource(int resourceTypeSrc, int count, int resour
     // The source goes first; when the credit fails it comes back and nothing is sent. A handler
     // that releases the base ends the exchange.
     const BaseObject::Watch watch(nullptr);
-    if (!mStarBase->addResource(resourceTypeSrc, -count) || !watch.holds()) return false;
+    if (!mStarBase->spendResource(resourceTypeSrc, count) || !watch.holds()) return false;
     // The payment's handler may have filled the destination (by an exchange of its own) or changed
     // the advisor: what was priced no longer fits, and the source goes back.
     if (!isActive() || !mExchangeEnabled || truncToInt(double(count) * mExchangeRatio) != credited ||

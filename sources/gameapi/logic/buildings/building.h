@@ -214,6 +214,9 @@ public:
     bool canFinishUpgrade() {
         return canFinishProcess(mUpgradeProcess);
     }
+    // Crystals the upgrade's finish pays on its way, its own price apart (a helicopter
+    // platform's raised level buys a mini boost).
+    int getUpgradeFinishPayments();
     int getNumCrystalsForFinishUpgrade() const {
         return getNumCrystalsForFinishProcess(mUpgradeProcess);
     }
@@ -284,7 +287,9 @@ protected:
     }
     Price stepPrice(int type, bool withDiscount, bool plainList); // type: this building's
     bool hqLevelEnoughFor(int type);                              // type: this building's
-    void _payForUpgrade(const Price& price);
+    bool _covers(const Price& price) const;                       // the base holds the price now
+    [[nodiscard]] bool _payForUpgrade(const Price& price);
+    int _finishCharge(Process* process); // the finish price and the payments the finish makes
     void _refundUpgrade(const Price& charged);
     bool isRegistered() const;
     void sendAction(int action, bool withCell = false);

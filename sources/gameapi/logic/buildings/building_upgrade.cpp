@@ -13,6 +13,7 @@
 #include "sources/gameapi/protocol/protocol.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace gameAPI {
@@ -160,23 +161,40 @@ bool Building::_startUpgrade(bool withDiscount) {
         Process::destroy(process);
         return watch.holds() && isUpgrading();
     }
+    // The start is reported before it is charged: a price the drones' handler took meanwhile
+    // (outside a held call) stops it before anything is sent.
+    if (!_covers(price)) {
+        KIV_LOG_WARNING("The upgrade's price is gone: the upgrade does not start\n");
+        Process::destroy(process);
+        return false;
+    }
     mUpgradeProcess = process;
     if (!KIV_REPORT(mUpgradeProcess)) return false;
     if (getBuildingType() != btSpacePlatform) sendAction(protocol::sbaBuildingUpgradeStart);
-    _payForUpgrade(price);
+    // Covered above and nothing spends in between under the hold: a refusal is a fault.
+    const bool paid = _payForUpgrade(price);
+    KIV_REPORT_MSG(paid, "the checked upgrade price is paid");
     if (!watch.holds()) return false;
     // A step without duration completes here: the level is raised and the process is gone.
     mStarBase->updateProcess(mUpgradeProcess, 0.0f);
     return true;
 }
 
-void Building::_payForUpgrade(const Price& price) {
+bool Building::_covers(const Price& price) const {
+    if (price.amount <= 0) return true;
+    return price.crystals ? mStarBase->hasEnoughCrystals(price.amount)
+                          : mStarBase->hasEnoughResource(price.resource, price.amount);
+}
+
+bool Building::_payForUpgrade(const Price& price) {
+    // Recorded before the payment, whose handler (outside a held call) may cancel and refund it;
+    // a refusal tells no handler and leaves nothing charged.
     mCharged = price;
-    if (price.amount <= 0) return;
-    if (price.crystals)
-        mStarBase->addCrystals(-price.amount, "building for crystals");
-    else
-        mStarBase->addResource(price.resource, -price.amount);
+    if (price.amount <= 0) return true;
+    const bool paid = price.crystals ? mStarBase->spendCrystals(price.amount, "building for crystals")
+                                     : mStarBase->spendResource(price.resource, price.amount);
+    if (!paid) mCharged = Price();
+    return paid;
 }
 
 void Building::_refundUpgrade(const Price& charged) {
@@ -186,7 +204,7 @@ void Building::_refundUpgrade(const Price& charged) {
     const int refund = int(int64_t(resources::getCancelResourceRestorePercent()) * price.amount / 100);
     if (refund <= 0) return;
     if (price.crystals)
-        mStarBase->addCrystals(refund, "building for crystals cancel");
+        mStarBase->creditCrystals(refund, "building for crystals cancel");
     else
         mStarBase->addResource(price.resource, refund);
 }
@@ -264,6 +282,17 @@ bool Building::canFinishProcess(Process* process) {
     return price >= 0 && mStarBase->hasEnoughCrystals(price);
 }
 
+int Building::getUpgradeFinishPayments() {
+    if (!mUpgradeProcess || getBuildingType() != btHelicopterPlatform || !mStarBase) return 0;
+    return std::max(mStarBase->getMiniBoosts()->getNextPrice({1, -1}), 0);
+}
+
+int Building::_finishCharge(Process* process) {
+    int64_t charge = std::max(process->getFinishNowPrice(), 0);
+    if (process == mUpgradeProcess) charge += getUpgradeFinishPayments();
+    return int(std::min<int64_t>(charge, INT_MAX));
+}
+
 int Building::getNumCrystalsForFinishProcess(Process* process) const {
     if (!process || process->isCancelled()) return -1;
     return process->getFinishNowPrice();
@@ -273,6 +302,12 @@ bool Building::finishProcess(Process* process) {
     const bool canFinish = canFinishProcess(process);
     if (!KIV_REPORT(canFinish)) return false;
     const int price = process->getFinishNowPrice();
+    // Finished before it is charged: the crystals must cover the charge and what the finish pays
+    // on its way, or nothing is finished.
+    if (!mStarBase->hasEnoughCrystals(_finishCharge(process))) {
+        KIV_LOG_WARNING("The crystals do not cover the finish and what it pays: not finished\n");
+        return false;
+    }
     SimpleString<64> reason;
     reason.formatTruncated("finish %s", process->getTypeName());
     // The completion may remove this building (only the star base is used afterwards) or release
@@ -280,7 +315,8 @@ bool Building::finishProcess(Process* process) {
     const BaseObject::Watch watch(nullptr);
     StarBase* starBase = mStarBase;
     if (!process->finishNow() || !watch.holds()) return false;
-    if (price > 0) starBase->addCrystals(-price, reason.c_str());
+    const bool paid = price <= 0 || starBase->spendCrystals(price, reason.c_str());
+    KIV_REPORT_MSG(paid, "the checked finish price is paid");
     return watch.holds();
 }
 
@@ -290,7 +326,7 @@ bool Building::finishProcessFree(Process* process) {
 }
 
 bool Building::finishUpgrade() {
-    if (canFinishProcess(mUpgradeProcess))
+    if (canFinishProcess(mUpgradeProcess) && mStarBase->hasEnoughCrystals(_finishCharge(mUpgradeProcess)))
         sendAction(getBuildingType() == btSpacePlatform ? protocol::sbaBuildTileFinishNow
                                                         : protocol::sbaBuildingUpgradeFinishNow);
     return finishProcess(mUpgradeProcess);

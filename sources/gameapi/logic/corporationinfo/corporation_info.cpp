@@ -285,7 +285,7 @@ bool CorporationInfo::buyPack(const char* name) {
     const int amount = getPackAmount(name);
     // The payment's or the credit's handler may release the base: the purchase stops there.
     const BaseObject::Watch watch(nullptr);
-    if (!mStarBase->addCrystals(-cost, "buy_corporation_crystals") || !watch.holds()) return false;
+    if (!mStarBase->spendCrystals(cost, "buy_corporation_crystals") || !watch.holds()) return false;
     if (amount != 0) addCorporationCrystals(amount);
     if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaBuyCorpCrystals, {protocol::Param("pack_name", name)});

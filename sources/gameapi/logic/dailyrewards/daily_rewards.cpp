@@ -200,7 +200,7 @@ void DailyRewards::applyDay(int index) {
     // base (the day stops there).
     applied.state = dr::dsTaken;
     const BaseObject::Watch watch(nullptr);
-    if (applied.crystals > 0) mStarBase->addCrystals(applied.crystals, "from_daily_reward");
+    if (applied.crystals > 0) mStarBase->creditCrystals(applied.crystals, "from_daily_reward");
     if (watch.holds() && applied.antimatter > 0)
         mStarBase->addResource(resources::rtAntimatter, applied.antimatter);
     if (watch.holds() && applied.advisorCrystals > 0)

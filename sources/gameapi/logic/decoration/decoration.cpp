@@ -31,6 +31,15 @@ bool finiteCell(const math::Vec2& cell) {
     return std::isfinite(cell.x) && std::isfinite(cell.y);
 }
 
+// The uid of the decoration that last left the base with an action of its own (sold or removed).
+uint32_t gLastLeftUID = 0;
+
+// The share of a decoration's price its sale gives back.
+int saleShare(int type) {
+    const int64_t price = Decoration::getInfo_costCrystalsCount(type);
+    return int(price * resources::getCancelResourceRestorePercent() / 100);
+}
+
 } // namespace
 
 Decoration::Decoration(uint32_t uid, int type, StarBase* starBase, const math::Vec2& cell)
@@ -87,19 +96,33 @@ Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell
     if (!KIV_REPORT_MSG(starBase->hasEnoughCrystals(price),
                         "!\"Can't buy decoration! Not enough crystals!\""))
         return nullptr;
-    // Placed on the map first: a decoration the map refuses is neither paid for nor reported.
+    // Paid, placed and reported before its map object is made: the map-object script may sell
+    // it, and a sale reaches the server after its purchase and gives back a share of a price
+    // that was taken. The payment's handler (outside a held call) may release the base.
+    const BaseObject::Watch base(nullptr);
+    if (price != 0 && !starBase->spendCrystals(price, "Decor buy")) return nullptr;
+    if (!base.holds()) return nullptr;
     Decoration* decoration = place(type, 0, starBase, cell);
-    if (!decoration) return nullptr;
-    // The map's and the crystals' handlers may release the base or remove the decoration.
-    const Watch watch(decoration);
-    if (!establish(decoration) || !watch.holds()) return nullptr;
-    if (price != 0 && !starBase->addCrystals(-price, "Decor buy")) {
-        if (watch.holds()) destroy(decoration);
+    if (!decoration) {
+        if (price > 0) starBase->creditCrystals(price, "Decor buy");
         return nullptr;
     }
-    if (!watch.holds()) return nullptr;
     decoration->sendPlacement(protocol::sbaDecorationBuy);
-    return decoration;
+    const uint32_t uid = decoration->getUID();
+    // The map's hook may release the base, or end or sell the decoration.
+    const Watch watch(decoration);
+    gLastLeftUID = 0;
+    if (establish(decoration) && watch.holds()) return decoration;
+    // The map refused it: bought and reported, it goes back as a sale. One its script sold, or
+    // a released base, has nothing more to undo.
+    if (watch.holds()) {
+        decoration->leave(protocol::sbaDecorationSell, saleShare(type));
+    } else if (base.holds() && gLastLeftUID != uid) {
+        protocol::starBaseAction(protocol::sbaDecorationSell, {protocol::Param("objUID", int(uid))});
+        const int refund = saleShare(type);
+        if (refund > 0) starBase->creditCrystals(refund, "Decor sell");
+    }
+    return nullptr;
 }
 
 Decoration* Decoration::tutor_create(int type, StarBase* starBase, const math::Vec2& cell) {
@@ -146,10 +169,11 @@ void Decoration::leave(int action, int refund) {
     // Scripts lose the decoration before their handler hears of it: a handler that reaches it
     // again finds it gone instead of deleting it a second time.
     luaKiv::endObject(this);
+    gLastLeftUID = getUID();
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
     // Either handler may release the base; a released base takes its decorations with it.
     const Watch watch(this);
-    if (refund > 0 && mStarBase) mStarBase->addCrystals(refund, "Decor sell");
+    if (refund > 0 && mStarBase) mStarBase->creditCrystals(refund, "Decor sell");
     if (!watch.holds()) return;
     if (GameAPIEventHandler* handler = mStarBase ? mStarBase->getEventHandler() : nullptr)
         handler->onDecorationSold(this);
@@ -159,8 +183,7 @@ void Decoration::leave(int action, int refund) {
 
 bool Decoration::sell() {
     if (!KIV_REPORT_MSG(canSell(), "can")) return false;
-    const int64_t price = getInfo_costCrystalsCount(mType);
-    leave(protocol::sbaDecorationSell, int(price * resources::getCancelResourceRestorePercent() / 100));
+    leave(protocol::sbaDecorationSell, saleShare(mType));
     return true;
 }
 

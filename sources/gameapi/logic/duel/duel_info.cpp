@@ -424,8 +424,9 @@ void DuelInfo::onStateAnswer(const void* data, uint32_t size, bool search) {
     }
     StarBase* starBase = getStarBase();
     if (mCurrentDuelState.getStatus() == DuelState::dsStarted && !mCurrentDuelState.isFake() && search &&
-        mCurrentDuelState.getPriceCrystal() > 0 && starBase)
-        starBase->addCrystals(-mCurrentDuelState.getPriceCrystal(), "price_for_duel");
+        mCurrentDuelState.getPriceCrystal() > 0 && starBase &&
+        !starBase->spendCrystals(mCurrentDuelState.getPriceCrystal(), "price_for_duel"))
+        KIV_LOG_WARNING("The duel's price is more than the crystals held: not taken\n");
     if (GameAPIEventHandler* handler = currentHandler())
         handler->onCurrentDuelStateLoaded(mCurrentDuelState.isPlayersChanged() ? 1 : 0);
 }

@@ -2,9 +2,13 @@
 
 #include "sources/gameapi/logic/baseobject/base_object.h"
 #include "native/core/assert.h"
+#include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
+
+#include <memory>
+#include <string>
 
 namespace luaKiv {
 template <> struct ToLua<GameAPIEventHandler::ScriptArg> {
@@ -72,7 +76,54 @@ bool GameAPIEventHandler::isTable() const {
     return table;
 }
 
+// A held event: its values with their texts copied, the method name copied too.
+struct GameAPIEventHandler::Held {
+    const GameAPIEventHandler* handler;
+    std::string method;
+    size_t count;
+    ScriptArg args[4];
+    std::string texts[4];
+
+    void deliver() const {
+        // The handler its base holds now: a replaced one hands on to its successor; the handler
+        // of a released base hears nothing more. Retired handlers are freed only at the safe
+        // point, after every hold open when they were retired has delivered.
+        const GameAPIEventHandler* to = handler;
+        while (to->mRetired == Retired::kReplaced && to->mSuccessor)
+            to = to->mSuccessor;
+        if (to->mRetired != Retired::kNot) {
+            KIV_LOG_INFO("'%s' was held for a base that has let its handler go: dropped\n", method.c_str());
+            return;
+        }
+        ScriptArg values[4] = {args[0], args[1], args[2], args[3]};
+        for (size_t i = 0; i < count; ++i)
+            if (values[i].kind == ScriptArg::kText) values[i].text = texts[i].c_str();
+        to->call(method.c_str(), values, count);
+    }
+};
+
 void GameAPIEventHandler::raise(const char* method, std::initializer_list<ScriptArg> args) const {
+    bool element = false;
+    for (const ScriptArg& arg : args)
+        element = element || arg.kind == ScriptArg::kElem;
+    if (element || mRetired != Retired::kNot || args.size() > 4 || !luaKiv::isNotifyHeld()) {
+        call(method, args.begin(), args.size());
+        return;
+    }
+    auto held = std::make_shared<Held>();
+    held->handler = this;
+    held->method = method ? method : "";
+    held->count = args.size();
+    size_t i = 0;
+    for (const ScriptArg& arg : args) {
+        held->args[i] = arg;
+        if (arg.kind == ScriptArg::kText) held->texts[i] = arg.text;
+        ++i;
+    }
+    luaKiv::holdNotification([held] { held->deliver(); });
+}
+
+void GameAPIEventHandler::call(const char* method, const ScriptArg* a, size_t count) const {
     if (mRetired == Retired::kReplaced) {
         KIV_LOG_INFO("'%s' raised on a handler its base let go: not called\n", method);
         return;
@@ -89,8 +140,7 @@ void GameAPIEventHandler::raise(const char* method, std::initializer_list<Script
         KIV_LOG_ERROR("The game API event handler is no table: '%s' not raised\n", method);
         return;
     }
-    const ScriptArg* a = args.begin();
-    switch (args.size()) {
+    switch (count) {
     case 0:
         lua_support::callLuaObjProc(mHandlerRef, method);
         break;
@@ -107,7 +157,7 @@ void GameAPIEventHandler::raise(const char* method, std::initializer_list<Script
         lua_support::callLuaObjProc(mHandlerRef, method, a[0], a[1], a[2], a[3]);
         break;
     default:
-        KIV_LOG_ERROR("'%s' has %d values, at most 4 reach a script method\n", method, int(args.size()));
+        KIV_LOG_ERROR("'%s' has %d values, at most 4 reach a script method\n", method, int(count));
         break;
     }
 }

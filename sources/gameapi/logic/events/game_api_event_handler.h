@@ -2,6 +2,10 @@
 // and one method per event, named as the script method it calls. Each raise looks the method up
 // on the object again and calls it protected; a failing script method is logged and does not
 // reach the caller. Without a reference, or when it names no table, nothing is called.
+// The events are notifications: while a call into the model runs (luaKiv::NotifyHold) they are
+// held, their texts copied, and delivered in order when that call returns, each to the handler
+// its base holds then; those of a base released meanwhile are dropped. With no hold open, and
+// for an element (valid during the call only), a raise calls at once.
 #pragma once
 
 #include "native/core/plist/elem.h"
@@ -28,6 +32,7 @@ public:
     // uid or an element (valid during the call only).
     struct ScriptArg {
         enum Kind { kNil, kNumber, kBool, kText, kElem };
+        ScriptArg() : kind(kNil) {}
         ScriptArg(int value) : kind(kNumber), number(value) {}
         ScriptArg(uint32_t value) : kind(kNumber), number(value) {}
         ScriptArg(float value) : kind(kNumber), number(value) {}
@@ -52,7 +57,11 @@ public:
     // that went on after a handler ended the base, reported; after another handler was set (the
     // scene torn down or built again) the base lives and a raise is only dropped.
     enum class Retired { kNot, kReplaced, kReleased };
-    void retire(Retired why) { mRetired = why; }
+    // A replaced handler names the one that took its place: its held events go there.
+    void retire(Retired why, const GameAPIEventHandler* successor = nullptr) {
+        mRetired = why;
+        mSuccessor = successor;
+    }
     LuaRef getHandlerRef() const { return mHandlerRef; }
 
     // The script binding's map-object routines; none installed answers true. Null uninstalls.
@@ -177,12 +186,20 @@ public:
     // Calls no script method: establishes the decoration's map object; false when it could not be
     // (the decoration has then been deleted).
     bool onDecorationCreated(gameAPI::BaseObjectUID* decoration) const;
+    // An event named at run time (the services' answers), held like the others.
+    void notify(const char* method, std::initializer_list<ScriptArg> args) const {
+        raise(method, args);
+    }
 
 private:
-    // object:method(args...) with up to four values, when a reference to a table is held.
+    struct Held;
+    // object:method(args...) with up to four values, when a reference to a table is held; held
+    // while a NotifyHold is open.
     void raise(const char* method, std::initializer_list<ScriptArg> args) const;
-    bool isTable() const; // the reference names a table
+    void call(const char* method, const ScriptArg* args, size_t count) const; // at once
+    bool isTable() const;                                                     // the reference names a table
 
     LuaRef mHandlerRef; // -1 (none) at construction
     Retired mRetired = Retired::kNot;
+    const GameAPIEventHandler* mSuccessor = nullptr; // freed no earlier than this one
 };

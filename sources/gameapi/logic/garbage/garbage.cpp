@@ -164,7 +164,7 @@ bool Garbage::startRemove() {
     // Taken before the payment: a garbage the payment's handler removes takes its process along.
     mRemoveProcess = process;
     const int cost = getInfo_removeCost(mType);
-    if (cost > 0 && !mStarBase->addResource(getInfo_removeCostResource(mType), -cost)) {
+    if (cost > 0 && !mStarBase->spendResource(getInfo_removeCostResource(mType), cost)) {
         if (!watch.holds()) return false;
         mRemoveProcess = nullptr;
         Process::destroy(process);
@@ -250,7 +250,7 @@ bool Garbage::finishRemove() {
     // The crystals' handler may remove the garbage (its own removal is then told) or release the
     // base: this removal stops there.
     const Watch watch(this);
-    if (mCrystals > 0) starBase->addCrystals(mCrystals, "garbage removed");
+    if (mCrystals > 0) starBase->creditCrystals(mCrystals, "garbage removed");
     if (!watch.holds()) return true;
     announceRemoval();
     if (!watch.holds()) return true;

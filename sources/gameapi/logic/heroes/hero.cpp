@@ -26,11 +26,11 @@ int heroInt(int64_t value) {
 
 // Takes an amount of a resource; nothing to take is no payment to refuse.
 bool payResource(StarBase* starBase, int resourceType, int amount) {
-    return amount <= 0 || starBase->addResource(resourceType, -amount);
+    return amount <= 0 || starBase->spendResource(resourceType, amount);
 }
 
 bool payCrystals(StarBase* starBase, int amount, const char* reason) {
-    return amount <= 0 || starBase->addCrystals(-amount, reason);
+    return amount <= 0 || starBase->spendCrystals(amount, reason);
 }
 
 } // namespace
@@ -265,7 +265,7 @@ bool Hero::finishLevelUp() {
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero upgrade") || !watch.holds()) return false;
     if (mLevelUpProcess != process || process->isCancelled() || !process->finishNow()) {
-        if (price > 0) base()->addCrystals(price, "finish hero upgrade"); // nothing was finished
+        if (price > 0) base()->creditCrystals(price, "finish hero upgrade"); // nothing was finished
         return false;
     }
     if (!watch.holds()) return true;
@@ -319,7 +319,7 @@ bool Hero::finishRepair() {
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero repair") || !watch.holds()) return false;
     if (mRepairProcess != process || process->isCancelled()) {
-        if (price > 0) base()->addCrystals(price, "finish hero repair"); // nothing is finished
+        if (price > 0) base()->creditCrystals(price, "finish hero repair"); // nothing is finished
         return false;
     }
     const int cloneUID = mCloneUID;

@@ -186,6 +186,11 @@ bool MiniBoosts::addBoost(const mini_boosts::MiniBoostRecord& record) {
     return true;
 }
 
+int MiniBoosts::getNextPrice(const MiniBoostInfo& key) const {
+    const MiniBoost* active = findBoost(key);
+    return getLevelPrice(key, active ? active->getLevel() : 0);
+}
+
 void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
     MiniBoost* active = findBoost(key);
     // A boost with no room is refused before anything is paid.
@@ -195,13 +200,13 @@ void MiniBoosts::buy(const MiniBoostInfo& key, bool pay) {
     const BaseObject::Watch watch(nullptr);
     if (done && pay) {
         const int price = getLevelPrice(key, active ? active->getLevel() : 0);
-        done = mStarBase && mStarBase->addCrystals(-price, "buy mini boost");
+        done = mStarBase && mStarBase->spendCrystals(price, "buy mini boost");
         if (!watch.holds()) return;
         // The payment's handler may have bought the same boost or taken the last place.
         active = findBoost(key);
         if (done && !active && !mBoosts.canAdd()) {
             KIV_LOG_WARNING("buy(): no room for another mini boost: the price goes back.\n");
-            mStarBase->addCrystals(price, "buy mini boost");
+            mStarBase->creditCrystals(price, "buy mini boost");
             if (!watch.holds()) return;
             done = false;
         }

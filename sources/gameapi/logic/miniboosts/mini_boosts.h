@@ -65,6 +65,7 @@ public:
     static int getBoostDuration(const MiniBoostInfo& key); // seconds
     static int getLevelValue(const MiniBoostInfo& key, int level);
     static int getLevelPrice(const MiniBoostInfo& key, int levelIndex);
+    int getNextPrice(const MiniBoostInfo& key) const; // what a paid buy of the boost costs now
     static int getMinHQLevel();
 
 private:

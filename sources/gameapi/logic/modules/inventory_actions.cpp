@@ -169,7 +169,7 @@ bool Inventory::buyNewSlot(int unblockObjectUID) {
     if (!payCrystals(price, "buy module slot")) return false;
     // The payment's handler may have unblocked the object itself: this slot is not bought.
     if (blocked && !isBlocked(unblockObjectUID)) {
-        mStarBase->addCrystals(price, "buy module slot");
+        mStarBase->creditCrystals(price, "buy module slot");
         return false;
     }
     if (unblockObjectUID < 1) {
@@ -267,7 +267,7 @@ bool Inventory::canOpenLockedBox(LockedBox* box) const {
 
 bool Inventory::payCrystals(int price, const char* reason) {
     const BaseObject::Watch watch(nullptr);
-    return (price == 0 || mStarBase->addCrystals(-price, reason)) && watch.holds();
+    return (price == 0 || mStarBase->spendCrystals(price, reason)) && watch.holds();
 }
 
 bool Inventory::openLockedBox(LockedBox* box) {
@@ -282,7 +282,7 @@ bool Inventory::openLockedBox(LockedBox* box) {
     inv_actions::addIntArg(args, "locked_box_id", uid);
     // The payment's handler may have removed the box: then the key is not bought either.
     if (getLockedBoxByUID(uid) && _makeRequest("unlock_locked_box", args)) return true;
-    mStarBase->addCrystals(price, reason.c_str()); // no request: the key is not bought
+    mStarBase->creditCrystals(price, reason.c_str()); // no request: the key is not bought
     return false;
 }
 
@@ -316,10 +316,15 @@ bool Inventory::canBuySupplyPack(const char* packName, bool isModuleTutorial) co
 bool Inventory::paySupplyPack(const char* packName, int sign) {
     const BaseObject::Watch watch(nullptr);
     const int cost = ModulesSupplyPacks::getPackCost(packName);
-    const bool paid =
-        ModulesSupplyPacks::isPackByCrystals(packName)
-            ? mStarBase->addCrystals(sign * cost, "buy supply pack")
-            : mStarBase->addResource(ModulesSupplyPacks::getPackCostType(packName), sign * cost);
+    const bool crystals = ModulesSupplyPacks::isPackByCrystals(packName);
+    const int type = crystals ? 0 : ModulesSupplyPacks::getPackCostType(packName);
+    bool paid = false;
+    if (sign < 0)
+        paid = crystals ? mStarBase->spendCrystals(cost, "buy supply pack")
+                        : mStarBase->spendResource(type, cost);
+    else
+        paid = crystals ? mStarBase->creditCrystals(cost, "buy supply pack")
+                        : mStarBase->addResource(type, cost);
     return paid && watch.holds();
 }
 
@@ -350,7 +355,7 @@ bool Inventory::buyModule(const char* instanceName, int count, int price) {
     if (!payCrystals(price, "buy supply pack")) return false;
     // The payment's handler may have started a purchase itself: this one is not bought.
     if (mBuySupplyPackRequestHandle) {
-        if (price > 0) mStarBase->addCrystals(price, "buy supply pack");
+        if (price > 0) mStarBase->creditCrystals(price, "buy supply pack");
         return false;
     }
     gs_protocol::KeyValues args;
@@ -358,7 +363,7 @@ bool Inventory::buyModule(const char* instanceName, int count, int price) {
     inv_actions::addArg(args, "count", inv_actions::littleEndian32(count));
     mBuySupplyPackRequestHandle = sendRequest("buy_module", args);
     if (KIV_REPORT(mBuySupplyPackRequestHandle != 0)) return true;
-    if (price > 0) mStarBase->addCrystals(price, "buy supply pack"); // no request: nothing was bought
+    if (price > 0) mStarBase->creditCrystals(price, "buy supply pack"); // no request: nothing was bought
     return false;
 }
 

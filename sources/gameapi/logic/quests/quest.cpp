@@ -284,7 +284,7 @@ bool Quest::claimReward() {
     if (!watch.holds()) return false;
     if (mRewardEnergy > 0) mStarBase->addResource(resources::rtEnergy, mRewardEnergy);
     if (!watch.holds()) return false;
-    if (mRewardCrystals > 0) mStarBase->addCrystals(mRewardCrystals, "quest");
+    if (mRewardCrystals > 0) mStarBase->creditCrystals(mRewardCrystals, "quest");
     if (!watch.holds()) return false;
     protocol::starBaseAction(protocol::sbaQuestClaimReward, {{"quest_id", getName()}});
     mActive = false;

@@ -117,7 +117,9 @@ bool Shield::purchase(int shieldType) {
     _activate(shieldType);
     protocol::starBaseAction(protocol::sbaShieldPurchase,
                              {{"shield_type", int32_t(typeToProto(shieldType))}});
-    mStarBase->addCrystals(-getInfo_shieldCrystalCost(shieldType), "purchase shield");
+    // canPurchase checked the crystals and nothing spent since under the hold: a refusal is a fault.
+    const bool paid = mStarBase->spendCrystals(getInfo_shieldCrystalCost(shieldType), "purchase shield");
+    KIV_REPORT_MSG(paid, "the checked shield price is paid");
     return true;
 }
 

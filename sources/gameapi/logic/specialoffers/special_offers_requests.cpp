@@ -21,6 +21,7 @@
 #include "sources/tools/game_tools/game_tools.h"
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -218,7 +219,7 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
             const int price = mOffer->mCrystalsPrice;
             const uint64_t serial = mOfferSerial;
             if (!mStarBase->hasEnoughCrystals(price)) return;
-            if (!mStarBase->addCrystals(-price, "special offer") || !watch.holds()) return;
+            if (!mStarBase->spendCrystals(price, "special offer") || !watch.holds()) return;
             if (GameAPIEventHandler* handler = handlerOf(mStarBase)) handler->onChangeResourcesCount();
             if (!watch.holds()) return;
             // The handlers may have dropped or replaced the offer, or bought it themselves: the
@@ -226,7 +227,7 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
             if (!mOffer || mOfferSerial != serial || !mDeliveries.empty()) {
                 KIV_LOG_WARNING(
                     "startPurchase(): the offer paid for is gone or bought: the price goes back.\n");
-                if (price > 0) mStarBase->addCrystals(price, "special offer");
+                if (price > 0) mStarBase->creditCrystals(price, "special offer");
                 return;
             }
             applyPurchase(&startByOfferWithAutoPopup, nullptr);
@@ -276,7 +277,11 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
         const int price =
             special_offers::buildingsOfferPrice(building->getNumCrystalsForFinishUpgrade(),
                                                 uint32_t(std::max(mOffer->mBuildings.mDiscountPercent, 0)));
-        if (price < 0 || !base->hasEnoughCrystals(price)) return;
+        // Finished before it is charged: the crystals cover the offer's price and what the
+        // finish pays on its way, or nothing is finished.
+        if (price < 0 || !base->hasEnoughCrystals(int(std::min<int64_t>(
+                             int64_t(price) + building->getUpgradeFinishPayments(), INT_MAX))))
+            return;
         const SimpleString<64> key = mOffer->mKey;
         const uint64_t serial = mOfferSerial;
         // The crystals go and the server hears of it only when the upgrade has really finished.
@@ -286,7 +291,8 @@ void SpecialOffers::startPurchase(const char* purchaseName, bool startByOfferWit
             return;
         }
         if (!watch.holds()) return;
-        base->addCrystals(-price, "special offer");
+        const bool paid = base->spendCrystals(price, "special offer");
+        KIV_REPORT_MSG(paid, "the checked offer price is paid");
         if (!watch.holds()) return;
         if (GameAPIEventHandler* handler = handlerOf(base)) handler->onChangeResourcesCount();
         if (!watch.holds()) return;

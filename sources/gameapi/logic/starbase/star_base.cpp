@@ -38,8 +38,9 @@ const char* const kModeNames[] = {"mode_own",    "mode_guest",     "mode_attack"
 
 // A handler the base lets go may be running the script that made it go: it raises nothing more
 // and is freed at the safe point.
-void retireHandler(GameAPIEventHandler* handler, GameAPIEventHandler::Retired why) {
-    if (handler) handler->retire(why);
+void retireHandler(GameAPIEventHandler* handler, GameAPIEventHandler::Retired why,
+                   const GameAPIEventHandler* successor = nullptr) {
+    if (handler) handler->retire(why, successor);
     luaKiv::deleteLater(handler);
 }
 
@@ -121,7 +122,8 @@ void StarBase::destroyObjects() {
 void StarBase::setEventHandler(GameAPIEventHandler* handler) {
     if (handler == mEventHandler) return;
     using Retired = GameAPIEventHandler::Retired;
-    retireHandler(std::exchange(mEventHandler, handler), mEnded ? Retired::kReleased : Retired::kReplaced);
+    retireHandler(std::exchange(mEventHandler, handler), mEnded ? Retired::kReleased : Retired::kReplaced,
+                  handler);
     if (mEnded) retireHandler(std::exchange(mEventHandler, nullptr), Retired::kReleased);
 }
 
@@ -142,8 +144,9 @@ void StarBase::stop() {
 bool StarBase::updateProcess(Process* process, float seconds) {
     if (!process) return false;
     // The handlers told of the step may end the process (with its owner or this base): it is
-    // freed only after its own end below, which then does nothing.
-    const luaKiv::CallScope hold;
+    // freed only after its own end below, which then does nothing. They hear of it once the step
+    // is through.
+    const luaKiv::NotifyHold hold;
     if (process->update(seconds)) return true;
     Process::destroy(process);
     return false;
@@ -151,8 +154,9 @@ bool StarBase::updateProcess(Process* process, float seconds) {
 
 bool StarBase::update(float dt) {
     // A handler told of a change during the step may release this base: it is freed only after
-    // the step, which goes no further than that change.
-    const luaKiv::CallScope hold;
+    // the step, which goes no further than that change. The handlers hear of the tick's changes
+    // once it is through.
+    const luaKiv::NotifyHold hold;
     const profile::BaseWatch watch;
     int64_t now = 0;
     const double elapsedMs = kiv_time::getElapsedMsSince(mLastUpdateCounter, &now);

@@ -273,13 +273,19 @@ public:
     // Resources, storages and mines.
     bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);
     bool getStoragesFor(bool forStoring, int resourceType, StorageList& storages);
+    // The scripts' change by the sign (a negative count spends); native code spends and credits
+    // apart.
     bool addResource(int resourceType, int count);
+    // Takes count (>= 0) as a payment and tells the handler; false, with nothing taken, when the
+    // base cannot give it. Never ignored: a refused payment stops its action.
+    [[nodiscard]] bool spendResource(int resourceType, int count);
     int getResource(int resourceType) const;
     int getResourceCapacity(int resourceType);
     int getFreeSpaceForResource(int resourceType);
     bool hasEnoughResource(int resourceType, int count) const;
+    // The storages' own moves, no mode check and no event.
     bool storeResource(int resourceType, int count);
-    bool spendResource(int resourceType, int count);
+    bool takeResource(int resourceType, int count);
     // An instant purchase's price: `taken` of the resource, then `crystals` with the reason.
     struct InstantPrice {
         int resource;
@@ -349,7 +355,11 @@ public:
     int getCrystals() const;
     bool canAddCrystals() const { return canChange(); }
     bool hasEnoughCrystals(int count) const;
-    bool addCrystals(int count, const char* reason);
+    bool addCrystals(int count, const char* reason); // the scripts' change by the sign
+    // Takes count (>= 0) crystals and tells the handler; false, with nothing taken, when they are
+    // not there. Never ignored: a refused payment stops its action.
+    [[nodiscard]] bool spendCrystals(int count, const char* reason);
+    bool creditCrystals(int count, const char* reason); // gives count (>= 0) crystals
     int getExp() const;
     int getRank() const;
     int getTrophies() const;

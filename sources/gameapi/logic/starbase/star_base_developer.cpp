@@ -119,7 +119,7 @@ bool StarBase::dev_setResource(int resourceType, int count) {
     if (difference > 0)
         result = storeResource(resourceType, difference);
     else if (difference < 0)
-        result = spendResource(resourceType, -difference);
+        result = takeResource(resourceType, -difference);
     devAction(protocol::sbdaSetResource,
               {{"resource_type", resources::typeToProto(resourceType)}, {"count", count}});
     return result;

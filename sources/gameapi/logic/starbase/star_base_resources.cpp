@@ -3,6 +3,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/resources/resources.h"
@@ -138,7 +139,7 @@ bool StarBase::storeResource(int resourceType, int count) {
     return moveResource(resourceType, count, true);
 }
 
-bool StarBase::spendResource(int resourceType, int count) {
+bool StarBase::takeResource(int resourceType, int count) {
     if (!KIV_REPORT(count > 0) ||
         !KIV_REPORT_MSG(validResource(resourceType), "resourceType < numResourceTypes"))
         return false;
@@ -153,24 +154,30 @@ bool StarBase::addResource(int resourceType, int count) {
     if (count > 0)
         result = storeResource(resourceType, count);
     else if (count < 0 && count != INT_MIN)
-        result = spendResource(resourceType, -count);
+        result = takeResource(resourceType, -count);
     if (mEventHandler) mEventHandler->onChangeResourcesCount();
     return result;
+}
+
+bool StarBase::spendResource(int resourceType, int count) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(count >= 0)) return false;
+    return count == 0 || addResource(resourceType, -count);
 }
 
 bool StarBase::payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands) {
     // Each payment's handler may release the base or take what was priced: then nothing more is
     // paid, and what was paid goes back with its reason.
     const BaseObject::Watch watch(nullptr);
-    const bool tookResource = price.taken > 0 && addResource(price.resource, -price.taken);
+    const bool tookResource = price.taken > 0 && spendResource(price.resource, price.taken);
     if (!watch.holds()) return false;
     if ((tookResource || price.taken <= 0) && stands()) {
         const bool charge = price.crystals > 0 || (price.crystals == 0 && price.chargeNoCrystals);
-        const bool tookCrystals = charge && addCrystals(-price.crystals, price.reason);
+        const bool tookCrystals = charge && spendCrystals(std::max(price.crystals, 0), price.reason);
         if (!watch.holds()) return false;
         if ((tookCrystals || !charge) && stands()) return true;
         if (tookCrystals && price.crystals > 0) {
-            addCrystals(price.crystals, price.reason);
+            creditCrystals(price.crystals, price.reason);
             if (!watch.holds()) return false;
         }
     }
@@ -197,6 +204,18 @@ bool StarBase::addCrystals(int count, const char* reason) {
     mPlayerInfo.setCrystals(int(newCrystals));
     if (mEventHandler) mEventHandler->onCrystalsChange(count, reason);
     return true;
+}
+
+bool StarBase::spendCrystals(int count, const char* reason) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(count >= 0)) return false;
+    return addCrystals(-count, reason);
+}
+
+bool StarBase::creditCrystals(int count, const char* reason) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(count >= 0)) return false;
+    return addCrystals(count, reason);
 }
 
 int StarBase::getExp() const {
@@ -261,7 +280,7 @@ bool StarBase::buyCrystals(int crystals, const char* transactionId, const char* 
                              {{"count", int32_t(crystals)},
                               {"transaction_id", transactionId ? transactionId : ""},
                               {"purchase_key", purchaseItem ? purchaseItem : ""}});
-    addCrystals(crystals, "buy crystals");
+    creditCrystals(crystals, "buy crystals");
     return true;
 }
 
@@ -282,9 +301,12 @@ bool StarBase::buyResource(int resourceType, int count) {
     const int price = resources::getCrystalsForResources(resourceType, count);
     // The payment's or the storing's handler may release the base: then nothing more is done or sent.
     const BaseObject::Watch watch(nullptr);
-    if (!addCrystals(-price, reason) || !watch.holds()) return false;
-    if (!addResource(resourceType, count)) {
-        addCrystals(price, reason); // storing failed: the crystals go back, nothing is sent
+    if (!spendCrystals(price, reason) || !watch.holds()) return false;
+    // Outside a held call the payment's handler may have filled the storages (a purchase of its
+    // own): what no longer fits is not bought, and the price goes back.
+    if (getFreeSpaceForResource(resourceType) < count || !addResource(resourceType, count)) {
+        KIV_LOG_WARNING("The bought resource no longer fits the storages: the price goes back\n");
+        if (watch.holds()) creditCrystals(price, reason);
         return false;
     }
     if (!watch.holds()) return false;

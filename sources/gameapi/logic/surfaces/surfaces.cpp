@@ -74,10 +74,10 @@ bool Surfaces::purchase(int surfaceType) {
     if (!KIV_REPORT(can)) return false;
     const int price = getInfo_costCrystalsCount(surfaceType);
     const BaseObject::Watch watch(nullptr); // the payment's handler may release the base
-    if (!mStarBase->addCrystals(-price, "purchase surface") || !watch.holds()) return false;
+    if (!mStarBase->spendCrystals(price, "purchase surface") || !watch.holds()) return false;
     // The payment's handler may have bought the surface itself: this price goes back.
     if (mPurchased[surfaceType]) {
-        if (price > 0) mStarBase->addCrystals(price, "purchase surface");
+        if (price > 0) mStarBase->creditCrystals(price, "purchase surface");
         return false;
     }
     protocol::starBaseAction(protocol::sbaPurchaseBackground, {{"background_id", int32_t(surfaceType)}});

@@ -315,7 +315,8 @@ bool Tutorial::addNecessaryResources(int crystals, int titan, int energy) {
     if (!mStarBase || !mActive || !tutorialTakesAll(mStarBase, crystals, titan, energy)) return false;
     // A payout's handler may release the base: nothing more is paid or sent then.
     const BaseObject::Watch watch(nullptr);
-    if (crystals >= 1 && !mStarBase->addCrystals(crystals, "tutorial add necessary resources")) return false;
+    if (crystals >= 1 && !mStarBase->creditCrystals(crystals, "tutorial add necessary resources"))
+        return false;
     if (!watch.holds() || (titan >= 1 && !mStarBase->addResource(0, titan))) return false;
     if (!watch.holds() || (energy >= 1 && !mStarBase->addResource(1, energy))) return false;
     if (!watch.holds()) return false;

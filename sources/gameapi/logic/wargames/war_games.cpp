@@ -110,8 +110,11 @@ void WarGames::requestSkipCountdown() {
                      "\"/proto_gs_api/pvp_duel_tournament/skip_countdown\".\n");
         return;
     }
-    if (StarBase* starBase = getStarBase())
-        starBase->addCrystals(-getCrystalsNumForFinishCountdown(), "skip war games countdown");
+    // canSkipCountdown checked the crystals and nothing spent since: a refusal is a fault.
+    StarBase* starBase = getStarBase();
+    const bool paid =
+        !starBase || starBase->spendCrystals(getCrystalsNumForFinishCountdown(), "skip war games countdown");
+    KIV_REPORT_MSG(paid, "the checked countdown skip is paid");
 }
 
 void WarGames::requestClaimReward() {

@@ -124,13 +124,13 @@ bool BaseMine::boost() {
     if (!KIV_REPORT(can)) return false;
     const int cost = MineBoostHelper::getInfo_crystalCost(getBuildingType(), mLevel);
     const Watch watch(this);
-    const bool res = mStarBase->addCrystals(-cost, "boost mine");
+    const bool res = mStarBase->spendCrystals(cost, "boost mine");
     // The crystals' handler may have released the base or removed the mine: the boost stops.
     if (!watch.holds()) return false;
     if (!KIV_REPORT(res)) return false;
     // It may also have boosted the mine or started its upgrade: this price goes back.
     if (mBoosting || isUpgrading() || !mMiningProcess) {
-        if (cost > 0) mStarBase->addCrystals(cost, "boost mine");
+        if (cost > 0) mStarBase->creditCrystals(cost, "boost mine");
         return false;
     }
     protocol::starBaseAction(protocol::sbaEnableBoost, {protocol::Param("objUID", int(getUID()))});

@@ -151,16 +151,26 @@ bool Research::startUpgrade(int type) {
         Process::destroy(process);
         return watch.holds() && getUpgradingType() == type;
     }
+    const int level = getLevel(type);
+    const int costResource = mRules.costResource(type, level);
+    const int cost = std::max(mRules.cost(base, type, level), 0);
+    // Reported before it is charged: a price the drones' handler took meanwhile (outside a held
+    // call) stops the start before anything is sent.
+    if (!base->hasEnoughResource(costResource, cost)) {
+        KIV_LOG_WARNING("The research price is gone: the upgrade does not start\n");
+        Process::destroy(process);
+        return false;
+    }
     mProcess = process;
     if (!KIV_REPORT_MSG(mProcess, mRules.made)) return false;
-    const int level = getLevel(type);
     if (!static_cast<ResearchProcess*>(mProcess)->start(type, level + 1)) {
         Process::destroy(mProcess);
         mProcess = nullptr;
         return false;
     }
     sendAction(mRules.startAction, type);
-    base->addResource(mRules.costResource(type, level), -mRules.cost(base, type, level));
+    const bool paid = base->spendResource(costResource, cost);
+    KIV_REPORT_MSG(paid, "the checked research price is paid");
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = base->getEventHandler())
         (handler->*mRules.onStarted)(mOwner->getUID(), type);
@@ -195,7 +205,9 @@ bool Research::finishUpgrade() {
     const Building::Watch watch(mOwner);
     if (!mProcess->finishNow()) return false;
     if (!watch.holds()) return true;
-    if (price > 0) base->addCrystals(-price, mRules.finishReason);
+    // canFinishProcess checked the crystals, and a completion pays nothing on its way.
+    const bool paid = price <= 0 || base->spendCrystals(price, mRules.finishReason);
+    KIV_REPORT_MSG(paid, "the checked research finish price is paid");
     if (!watch.holds()) return true;
     sendAction(mRules.finishAction, type);
     return true;

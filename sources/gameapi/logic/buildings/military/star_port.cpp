@@ -291,17 +291,27 @@ bool StarPort::startShipUpgrade(int index) {
         return false;
     }
     mShipStarting = false;
+    const int level = ship.level;
+    const int costResource = getInfo_shipUpgradeResourceType(level);
+    const int cost = std::max(mStarBase->getStarPortShipUpgradeCost(level), 0);
+    // Reported before it is charged: a price the drones' handler took meanwhile (outside a held
+    // call) stops the start before anything is sent.
+    if (!mStarBase->hasEnoughResource(costResource, cost)) {
+        KIV_LOG_WARNING("The ship upgrade's price is gone: the upgrade does not start\n");
+        Process::destroy(process);
+        if (newShip) removeShip(index);
+        return false;
+    }
     ship.upgradeProcess = process;
     if (!KIV_REPORT_MSG(ship.upgradeProcess, "mShips[index].upgradeProcess")) {
         if (newShip) removeShip(index);
         return false;
     }
-    const int level = ship.level;
     static_cast<StarPortShipUpgradeProcess*>(ship.upgradeProcess)
         ->setDuration(float(mStarBase->getStarPortShipUpgradeTime(level)));
     sendShipAction(protocol::sbaStarShipUpgradeStart, index);
-    mStarBase->addResource(getInfo_shipUpgradeResourceType(level),
-                           -mStarBase->getStarPortShipUpgradeCost(level));
+    const bool paid = mStarBase->spendResource(costResource, cost);
+    KIV_REPORT_MSG(paid, "the checked ship upgrade price is paid");
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onStarshipUpgradeStart(getUID(), index);
@@ -457,8 +467,10 @@ bool StarPort::addUnitToProduction(int unitType, int count) {
     int added = 0;
     if (!mProductionProcess->addToQueue(unitType, count, &added)) return false;
     protocol::starPortAddUnit(getUID(), unitType, added);
-    mStarBase->addResource(units::getInfo_prodCostResource(unitType, unitLevel),
-                           -added * mStarBase->getUnitResourceCount(unitType, unitLevel));
+    // Checked above with nothing spent since under the hold: a refusal is a fault.
+    const bool paid = mStarBase->spendResource(units::getInfo_prodCostResource(unitType, unitLevel),
+                                               added * mStarBase->getUnitResourceCount(unitType, unitLevel));
+    KIV_REPORT_MSG(paid, "the checked order is paid");
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onUnitAddedToProduction(getUID(), unitType, added);

@@ -276,8 +276,10 @@ bool TechCenter::addTechToProduction(int techType, int count) {
     protocol::starBaseAction(
         protocol::sbaTechnologyProductionAdd,
         {protocol::Param("technology_type", techs::typeToProto(techType)), protocol::Param("value", added)});
-    mStarBase->addResource(techs::getInfo_prodCostResource(techType, techLevel),
-                           -added * mStarBase->getTechProductionCost(techType, techLevel));
+    // Checked above with nothing spent since under the hold: a refusal is a fault.
+    const bool paid = mStarBase->spendResource(techs::getInfo_prodCostResource(techType, techLevel),
+                                               added * mStarBase->getTechProductionCost(techType, techLevel));
+    KIV_REPORT_MSG(paid, "the checked order is paid");
     if (!watch.holds()) return true;
     if (GameAPIEventHandler* handler = mStarBase->getEventHandler())
         handler->onTechAddedToProduction(getUID(), techType, added);

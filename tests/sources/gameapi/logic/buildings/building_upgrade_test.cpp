@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/buildings/building_kinds.h"
+#include "native/core/call_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -287,9 +288,117 @@ TEST_F(BuildingUpgradeTest, RefusedStepsChargeAndSendNothing) {
     }
 }
 
-// Each paying step's payment handler runs the same step on the same building: the step is paid,
-// sent and raised once; a payment the handler's step made pointless comes back.
-TEST_F(BuildingUpgradeTest, AStepItsPaymentsHandlerRunsAgainIsPaidAndSentOnce) {
+// A start is reported before it is charged. A drones' handler that spends the price hears of the
+// start once the script's call returns, after the charge, and a cancel refunds the share of what
+// was taken; raised outside a held call, it runs before the charge and the start stops before
+// anything is sent.
+TEST_F(BuildingUpgradeTest, AStartWhoseDronesHandlerSpendsThePriceIsChargedFirstOrNotStarted) {
+    const struct {
+        const char* name;
+        bool held;
+        bool starts;
+        int titanAfterStart, titanAfterCancel;
+        std::string actions;
+    } cases[] = {
+        {"held: the handler spends after the charge", true, true, 800, 900,
+         "building_upgrade_start(objUID=7)"},
+        {"at once: the start stops before it is sent", false, false, 150, 150, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = baseWithStorage(1, 1000, 0);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_NE(storage, nullptr);
+        bool armed = true;
+        hookOn("onDronesStateChanged", [&] {
+            if (std::exchange(armed, false)) base->addResource(0, -850); // as a script spends
+        });
+        bool started = false;
+        if (c.held) {
+            const luaKiv::NotifyHold call; // the script's bound call
+            started = storage->startUpgrade(false);
+        } else {
+            started = storage->startUpgrade(false);
+        }
+        hookOn("onDronesStateChanged", [] {});
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(started, c.starts);
+        EXPECT_EQ(storage->isUpgrading(), c.starts);
+        EXPECT_EQ(base->getResource(0), c.titanAfterStart);
+        EXPECT_EQ(actions(), c.actions);
+        if (storage->isUpgrading()) {
+            EXPECT_TRUE(storage->cancelUpgrade());
+        }
+        EXPECT_EQ(base->getResource(0), c.titanAfterCancel);
+        EXPECT_EQ(storage->getLevel(), 1);
+        takeAsserts();
+    }
+}
+
+// A finish is applied before it is charged: the crystals must cover the charge and what the
+// finish pays on its way (a helipad's mini boost), or nothing is finished, paid or sent. A
+// completion's handler that spends the crystals hears of the finish after its charge.
+TEST_F(BuildingUpgradeTest, AFinishIsRefusedBeforeItAppliesWhenTheCrystalsMissItsCharges) {
+    plist::Elem pad = config::get(config::getIndexByName("buildings")).getElement("helipad").getElementAt(1);
+    pad.addInt("cost", 10);
+    pad.addString("cost_resource", "titan");
+    pad.addString("build_time", "1h");
+    plist::Elem heli =
+        install(config::getIndexByName("mini_boosts")).addDict("boosts").addDict("units_helicopter");
+    heli.addString("duration", "30m");
+    plist::Elem heliLevel = heli.addArray("level_info").addDict(nullptr);
+    heliLevel.addInt("crystals_price", 20);
+    heliLevel.addInt("value", 1);
+    const struct {
+        const char* name;
+        int type, uid;
+        int crystals;
+        int spentByHandler; // by the completion's handler
+        bool finishes;
+        int crystalsLeft;
+    } cases[] = {
+        {"a helipad whose mini boost the crystals miss", Building::btHelicopterPlatform, 9, 70, 0, false, 70},
+        {"a helipad whose mini boost the crystals cover", Building::btHelicopterPlatform, 9, 80, 0, true, 0},
+        {"a completion's handler spending the crystals", Building::btTitanStorage, 7, 60, 30, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(uint32_t(c.crystals))
+            .storage(1, Building::btHeadquarters, {0, 1000, 0, 0, 0, 1})
+            .building(uint32_t(c.uid), c.type, 1)
+            .drone(500);
+        StarBase* base = make(builder.build());
+        base->start();
+        Building* building = base->getBuildingByUID(uint32_t(c.uid));
+        ASSERT_NE(building, nullptr);
+        ASSERT_TRUE(building->startUpgrade(false));
+        mRecorder.clear();
+        takeAsserts();
+        bool armed = c.spentByHandler > 0;
+        hookOn("onUpgradeComplete", [&] {
+            if (std::exchange(armed, false))
+                base->addCrystals(-c.spentByHandler, "script"); // as a script spends
+        });
+        bool finished = false;
+        {
+            const luaKiv::NotifyHold call; // the script's bound call
+            finished = building->finishUpgrade();
+        }
+        hookOn("onUpgradeComplete", [] {});
+        EXPECT_EQ(finished, c.finishes);
+        EXPECT_EQ(building->getLevel(), c.finishes ? 2 : 1);
+        EXPECT_EQ(building->isUpgrading(), !c.finishes);
+        EXPECT_EQ(base->getCrystals(), c.crystalsLeft);
+        EXPECT_EQ(countOf(actions(), "finish_now"), c.finishes ? 1 : 0) << actions();
+        takeAsserts();
+    }
+}
+
+// Each paying step's payment handler runs the same step on the same building, as a script's
+// handler does: it hears of the payment once the step's call has returned, and its step is a
+// second one priced on the settled state, paid and sent for itself or refused whole.
+TEST_F(BuildingUpgradeTest, AStepItsPaymentsHandlerRunsAgainIsPricedOnTheSettledState) {
     const struct {
         const char* name;
         int level;
@@ -298,20 +407,21 @@ TEST_F(BuildingUpgradeTest, AStepItsPaymentsHandlerRunsAgainIsPaidAndSentOnce) {
         std::function<void(Building*)> before; // not a step of the row: a start to finish
         int titanPaid, crystalsPaid;
         const char* action;
-        int raised; // levels raised when the step has run
+        int raised;   // levels raised when the step has run
+        int sent = 1; // steps that applied: the handler's applies too when the settled state allows
     } cases[] = {
         {"a start", 1, "onChangeResourcesCount", [](Building* b) { return b->startUpgrade(false); }, nullptr,
          200, 0, "building_upgrade_start", 0},
         {"a finish", 1, "onCrystalsChange", [](Building* b) { return b->finishUpgrade(); },
          [](Building* b) { b->startUpgrade(false); }, 200, 60, "building_upgrade_finish_now", 1},
         {"an instant upgrade", 1, "onCrystalsChange", [](Building* b) { return b->upgradeInstantly(true); },
-         nullptr, 200, 60, "building_upgrade_instantly", 1},
+         nullptr, 200 + 300, 60 + 60, "building_upgrade_instantly", 2, 2},
         {"an instant upgrade to the top level", 2, "onCrystalsChange",
          [](Building* b) { return b->upgradeInstantly(true); }, nullptr, 300, 60,
          "building_upgrade_instantly", 1},
         {"an instant upgrade, raised by the titan's handler", 1, "onChangeResourcesCount",
-         [](Building* b) { return b->upgradeInstantly(true); }, nullptr, 200, 60,
-         "building_upgrade_instantly", 1},
+         [](Building* b) { return b->upgradeInstantly(true); }, nullptr, 200 + 300, 60 + 60,
+         "building_upgrade_instantly", 2, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,13 +431,17 @@ TEST_F(BuildingUpgradeTest, AStepItsPaymentsHandlerRunsAgainIsPaidAndSentOnce) {
         if (c.before) c.before(storage);
         bool armed = true;
         hookOn(c.event, [&] {
+            const luaKiv::NotifyHold call; // the handler's bound call
             if (std::exchange(armed, false)) c.step(storage);
         });
-        c.step(storage);
+        {
+            const luaKiv::NotifyHold call; // the script's bound call
+            c.step(storage);
+        }
         EXPECT_FALSE(armed);
         EXPECT_EQ(1000 - base->getResource(0), c.titanPaid);
         EXPECT_EQ(1000 - base->getCrystals(), c.crystalsPaid);
-        EXPECT_EQ(countOf(actions(), c.action), 1) << actions();
+        EXPECT_EQ(countOf(actions(), c.action), c.sent) << actions();
         EXPECT_EQ(storage->getLevel(), c.level + c.raised);
         hookOn(c.event, [] {});
         takeAsserts();

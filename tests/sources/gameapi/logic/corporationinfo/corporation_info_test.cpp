@@ -367,7 +367,7 @@ TEST_F(CorporationInfoTest, RefusedPaymentBuysNothing) {
     EXPECT_FALSE(info->buyPack("odd"));
     EXPECT_EQ(info->getCorporationCrystals(), 0);
     EXPECT_EQ(actions(), "");
-    EXPECT_EQ(takeAsserts(), Asserts{"newCrystals <= INT_MAX"});
+    EXPECT_EQ(takeAsserts(), Asserts{"count >= 0"});
 }
 
 TEST_F(CorporationInfoTest, TroopsRequestTimeIsReadFromText) {

@@ -1,7 +1,10 @@
 // Decorations on a base built from a profile: purchase within limit and crystals, the map's
 // refusal, sale and tutorial removal with their refunds, moves in each mode, kinds and names.
 #include "sources/gameapi/logic/decoration/decoration.h"
+#include "native/core/call_gate.h"
 #include "tests/support/star_base_support.h"
+
+#include <utility>
 
 namespace decoration_test {
 
@@ -96,7 +99,14 @@ TEST_F(DecorationTest, PurchasesKeepToTheLimitAndTheCrystals) {
          0,
          "decoration_buy(objUID=101,decoration_type=19,x=2,y=2)",
          {}},
-        {"the map refuses: nothing paid or sent", 1, 500, {{120, 4}}, 0, 500, "", {}},
+        {"the map refuses: bought, reported and sold back",
+         1,
+         500,
+         {{120, 4}},
+         0,
+         450,
+         "decoration_buy(objUID=101,decoration_type=19,x=118,y=2);decoration_sell(objUID=101)",
+         {}},
         {"no headquarters",
          0,
          500,
@@ -144,6 +154,45 @@ TEST_F(DecorationTest, APaymentTheBaseRefusesLeavesNoDecoration) {
     EXPECT_EQ(mBase->getCrystals(), 500);
     EXPECT_EQ(actions(), "");
     EXPECT_EQ(takeAsserts(), Asserts{"canAddCrystals()"});
+}
+
+// A decoration sold while it is bought (by its map-object script, or by the purchase's handler,
+// which hears of the payment once the purchase's call returns) is sold after its purchase was
+// paid and reported: the server hears of both, and the sale gives back its share of a price that
+// was taken.
+TEST_F(DecorationTest, ADecorationSoldDuringItsPurchaseIsSoldAfterIt) {
+    const std::string bought = "decoration_buy(objUID=101,decoration_type=19,x=2,y=2)";
+    const struct {
+        const char* name;
+        bool byTheMapScript; // else by the payment's handler
+    } cases[] = {{"sold by its map-object script during the purchase", true},
+                 {"sold by the purchase's handler", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own(1, 500);
+        takeAsserts();
+        if (c.byTheMapScript)
+            GameAPIEventHandler::setMapObjectHooks(nullptr, [](gameAPI::BaseObjectUID* object) {
+                return static_cast<Decoration*>(object)->sell();
+            });
+        bool armed = !c.byTheMapScript;
+        if (armed)
+            hookOn("onCrystalsChange", [this, &armed] {
+                Decoration* flag = mBase->findDecorationByUID(101);
+                if (flag && std::exchange(armed, false)) flag->sell();
+            });
+        {
+            const luaKiv::NotifyHold call; // the script's bound call
+            EXPECT_EQ(Decoration::buy(kFlagUSA, mBase.get(), {4, 4}) != nullptr, !c.byTheMapScript);
+        }
+        hookOn("onCrystalsChange", [] {});
+        GameAPIEventHandler::setMapObjectHooks(nullptr, &placeOnMap);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(actions(), bought + ";decoration_sell(objUID=101)");
+        EXPECT_EQ(mBase->getCrystals(), 450);
+        EXPECT_EQ(mBase->getDecorationsCount(kFlagUSA), 0);
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
 }
 
 TEST_F(DecorationTest, SalesGiveBackTheRestorePercent) {

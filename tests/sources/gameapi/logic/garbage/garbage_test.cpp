@@ -120,7 +120,9 @@ TEST_F(GarbageTest, AGarbageTheRewardsHandlerRemovedIsToldOfOnce) {
     ASSERT_TRUE(garbage->startRemove());
     bool armed = true;
     hookOn("onCrystalsChange", [&] {
-        if (std::exchange(armed, false)) mBase->getGarbageByUID(11)->removeInstantly();
+        // The tick's handlers hear of the reward once the removal is through: the garbage is gone.
+        Garbage* removed = mBase->getGarbageByUID(11);
+        if (std::exchange(armed, false) && removed) removed->removeInstantly();
     });
     clearCalls();
     advanceSeconds(90.5);

@@ -174,8 +174,12 @@ TEST_F(ShopOffersTest, APackWhoseCreditHandlerReleasesTheBaseIsSentOnce) {
     storeFinished("crys500", true);
     EXPECT_EQ(gameAPI::profile::getStarBase(), nullptr);
     EXPECT_EQ(sentActions(), Texts{"buy_crystals(count=700,transaction_id=t-1,purchase_key=crys500)"});
+    // The credit's handler hears of it once the purchase's receivers are through: the pack's
+    // modules were asked for by the base that was credited, once.
+    size_t fetches = 0;
     for (const test::GameRequest& request : server().requests())
-        EXPECT_EQ(request.path.find("player_modules"), std::string::npos) << request.path;
+        fetches += request.path.find("player_modules") != std::string::npos;
+    EXPECT_EQ(fetches, 1u);
     takeAsserts();
 }
 

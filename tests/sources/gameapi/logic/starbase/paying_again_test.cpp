@@ -1,7 +1,9 @@
 // A payment raises a handler, and the handler may run the very method that pays, on the same
 // object. Each paying method is run once alone, then once with a payment's handler that runs it
-// again: every call that applies pays, sends and changes what one call alone does, and a call
-// the handler's call made pointless pays nothing in the end and sends nothing.
+// again. Both run as a script's bound calls do, under a notification hold: the handler hears of
+// the payment once the first call has applied, sent and charged, and its call is a second action
+// priced on the settled state. Every call that applies pays, sends and changes what one call
+// alone does, and a call the settled state refuses pays and sends nothing.
 #include "proto/pvp_duel_tournament.pb.h"
 #include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
@@ -14,6 +16,7 @@
 #include "sources/gameapi/logic/shield/shield.h"
 #include "sources/gameapi/logic/technology/techs.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
+#include "native/core/call_gate.h"
 #include "tests/sources/gameapi/logic/starbase/whole_base_fixture.h"
 
 #include <functional>
@@ -181,6 +184,7 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
         int applied;                           // calls that apply when the handler runs it again
         std::function<int(StarBase*)> effect;  // what the calls changed, as a count
         bool merged = false; // the applied calls' orders go as one action of their summed value
+        int dearer = 0;      // titan the handler's call takes beyond the first's (a higher level)
     } cases[] = {
         {"mine boost", "onCrystalsChange", nullptr,
          [](StarBase* base) { return base->getBuildingByUID(2)->getMine()->boost(); }, 1,
@@ -214,6 +218,10 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
         {"resource purchase", "onCrystalsChange", nullptr,
          [](StarBase* base) { return base->buyResource(gameAPI::resources::rtTitan, 100); }, 2,
          [](StarBase* base) { return base->getResource(0); }},
+        {"resource purchase with room for one more unit", "onCrystalsChange",
+         [](StarBase* base) { base->addResource(0, base->getFreeSpaceForResource(0) - 101); },
+         [](StarBase* base) { return base->buyResource(gameAPI::resources::rtTitan, 100); }, 1,
+         [](StarBase* base) { return base->getResource(0); }},
         {"ship upgrade finish", "onCrystalsChange", [](StarBase* base) { portOf(base)->startShipUpgrade(0); },
          [](StarBase* base) { return portOf(base)->finishShipUpgrade(0); }, 1,
          [](StarBase* base) { return portOf(base)->getShipLevel(0); }},
@@ -224,11 +232,11 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
          [](StarBase* base) { return killerOf(base)->finishLevelUp(); }, 1,
          [](StarBase* base) { return killerOf(base)->getLevel(); }},
         {"hero level-up instantly", "onCrystalsChange", moreTitan,
-         [](StarBase* base) { return killerOf(base)->levelUpInstantly(true); }, 1,
-         [](StarBase* base) { return killerOf(base)->getLevel(); }},
+         [](StarBase* base) { return killerOf(base)->levelUpInstantly(true); }, 2,
+         [](StarBase* base) { return killerOf(base)->getLevel(); }, false, 1},
         {"hero level-up instantly, again from the titan's handler", "onChangeResourcesCount", moreTitan,
-         [](StarBase* base) { return killerOf(base)->levelUpInstantly(true); }, 1,
-         [](StarBase* base) { return killerOf(base)->getLevel(); }},
+         [](StarBase* base) { return killerOf(base)->levelUpInstantly(true); }, 2,
+         [](StarBase* base) { return killerOf(base)->getLevel(); }, false, 1},
         {"hero repair finish", "onCrystalsChange", nullptr,
          [](StarBase* base) { return tankOf(base)->finishRepair(); }, 1,
          [](StarBase* base) { return tankOf(base)->isRepairInProgress() ? 0 : 1; }},
@@ -279,11 +287,15 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
             const int effect = c.effect(base);
             bool armed = nested;
             hookOn(c.event, [&] {
+                const luaKiv::NotifyHold call; // the handler's bound call
                 if (std::exchange(armed, false)) c.call(base);
             });
             mRecorder.clear();
             const size_t requests = mRecorder.requests().size();
-            c.call(base);
+            {
+                const luaKiv::NotifyHold call; // the script's bound call
+                c.call(base);
+            }
             gameAPI::protocol::sendActions(false); // a port's run of orders goes as one action
             EXPECT_FALSE(armed);
             // What the call sent: its actions, then the paths of its other requests.
@@ -300,7 +312,7 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
         ASSERT_NE(alone.sent, "") << "the call alone applies";
         ASSERT_GT(alone.effect, 0) << "the call alone applies";
         EXPECT_EQ(again.crystals, c.applied * alone.crystals);
-        EXPECT_EQ(again.titan, c.applied * alone.titan);
+        EXPECT_EQ(again.titan, c.applied * alone.titan + c.dearer);
         if (c.merged) {
             std::string summed = alone.sent;
             const size_t value = summed.rfind("value=1)");

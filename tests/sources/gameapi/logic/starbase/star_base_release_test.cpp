@@ -315,7 +315,6 @@ TEST_F(StarBaseReleaseTest, CodeAfterAHandlerThatEndedItsBaseOrItsBuildingStops)
         {"a garbage's cancelled removal, on the drone", "onDronesStateChanged", removeBuilding,
          garbageCancel},
         {"a bought decoration, on the payment", "onCrystalsChange", releaseBase, boughtDecoration},
-        {"a bought decoration, on the payment", "onCrystalsChange", removeBuilding, boughtDecoration},
         {"a hero's level-up, on the drone", "onDronesStateChanged", releaseBase, heroLevelUp},
         {"a hero's level-up, on the drone", "onDronesStateChanged", removeBuilding, heroLevelUp},
         {"a hero's level-up, on the payment", "onChangeResourcesCount", releaseBase, heroLevelUp},

@@ -280,15 +280,15 @@ TEST_F(StarBaseResourcesTest, CrystalsGoBackWhenStoringFailsAfterPaying) {
                               .crystals(100)
                               .storage(1, Building::btHeadquarters, {.capacity = 100, .amCapacity = 30})
                               .build());
-    // The script's answer to the payment takes the only storage away: level 0 is never listed.
+    // The script's answer to the payment (raised at once: no call holds it) takes the only storage
+    // away: level 0 is never listed, nothing is stored and the price goes back.
     hookOn("onCrystalsChange", [&] { base->getBuildingByUID(1)->setLevel(0); });
     EXPECT_FALSE(base->buyResource(rs::rtAntimatter, 10));
     EXPECT_EQ(base->getCrystals(), 100);
     EXPECT_EQ(base->getResource(rs::rtAntimatter), 0);
     EXPECT_EQ(held(1, rs::rtAntimatter), 0);
     EXPECT_EQ(actions(), "");
-    EXPECT_EQ(calls(),
-              "onCrystalsChange -20 buy resource;onChangeResourcesCount;onCrystalsChange 20 buy resource");
+    EXPECT_EQ(calls(), "onCrystalsChange -20 buy resource;onCrystalsChange 20 buy resource");
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 

@@ -1,0 +1,144 @@
+// Settle, then notify: while a call into the model runs (a script's bound call, an answer's
+// receivers, the base's tick), the base's notifications wait and reach the script when that call
+// returns, after the action has applied, sent and charged.
+#include "native/core/call_gate.h"
+#include "native/core/plist/plist.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "tests/support/star_base_support.h"
+
+#include <cstring>
+#include <string>
+
+namespace notify_hold_test {
+
+using gameAPI::Building;
+using gameAPI::StarBase;
+namespace pd = game_logic::profile_data;
+
+class NotifyHoldTest : public test::StarBaseFixture {
+protected:
+    void SetUp() override {
+        StarBaseFixture::SetUp();
+        test::installCrystalsPerTenUnits();
+    }
+    // An own base with 1000 crystals and a headquarters that stores titan.
+    StarBase* base() {
+        StarBase* made = make(test::ProfileBuilder(pd::MODE_OWN)
+                                  .crystals(1000)
+                                  .storage(1, Building::btHeadquarters, {.capacity = 1000})
+                                  .build());
+        clearCalls();
+        takeAsserts();
+        return made;
+    }
+};
+
+// The payment's handler hears of a purchase once its call has returned: the purchase has been
+// sent and its crystals and titan are both in the state the handler reads.
+TEST_F(NotifyHoldTest, APaymentsHandlerHearsOfItAfterTheActionIsSentAndSettled) {
+    StarBase* b = base();
+    ASSERT_GE(b->getFreeSpaceForResource(0), 100);
+    std::string seen;
+    hookOn("onCrystalsChange", [&] {
+        seen = std::to_string(b->getCrystals()) + " crystals, " + std::to_string(b->getResource(0)) +
+               " titan, sent: " + actions();
+    });
+    {
+        const luaKiv::NotifyHold call; // the script's bound call
+        ASSERT_TRUE(b->buyResource(0, 100));
+        EXPECT_EQ(calls(), "") << "nothing is told while the call runs";
+    }
+    EXPECT_EQ(seen, "990 crystals, 100 titan, sent: resource_buy_v2(resource_type=1,resource_count=100,"
+                    "crystals_count=10)");
+    EXPECT_EQ(calls(), "onCrystalsChange -10 buy titan;onChangeResourcesCount");
+    hookOn("onCrystalsChange", [] {});
+}
+
+// A call made inside another (a handler's bound call, an answer's receivers) delivers what it
+// raised at its own return; what the outer call raised waits for the outer return.
+TEST_F(NotifyHoldTest, ANestedCallDeliversItsOwnEventsAtItsReturn) {
+    StarBase* b = base();
+    {
+        const luaKiv::NotifyHold outer;
+        EXPECT_TRUE(b->creditCrystals(1, "outer"));
+        {
+            const luaKiv::NotifyHold inner;
+            EXPECT_TRUE(b->creditCrystals(2, "inner"));
+            EXPECT_EQ(luaKiv::getHoldDepth(), 2);
+        }
+        EXPECT_EQ(calls(), "onCrystalsChange 2 inner");
+    }
+    EXPECT_EQ(calls(), "onCrystalsChange 2 inner;onCrystalsChange 1 outer");
+    EXPECT_EQ(luaKiv::getHoldDepth(), 0);
+    // With no call open an event reaches the script at once.
+    clearCalls();
+    EXPECT_TRUE(b->creditCrystals(3, "alone"));
+    EXPECT_EQ(calls(), "onCrystalsChange 3 alone");
+}
+
+// A held event keeps its own copy of its texts (a finish passes a buffer of its own), goes to the
+// handler the base holds when it is delivered, and is dropped quietly when the base was released
+// meanwhile. An element, valid during the call only, is handed over at once.
+TEST_F(NotifyHoldTest, HeldEventsKeepTheirTextsFollowTheHandlerAndGoWithTheirBase) {
+    StarBase* b = base();
+    {
+        const luaKiv::NotifyHold call;
+        char reason[32];
+        std::strcpy(reason, "finish upgrade");
+        b->getEventHandler()->onCrystalsChange(-5, reason);
+        std::strcpy(reason, "overwritten");
+        plist::Element* rating = plist::Element::create(plist::tDict, nullptr, nullptr);
+        b->getEventHandler()->onWarRatingLoaded(plist::Elem(rating));
+        plist::Element::release(rating);
+        EXPECT_EQ(calls().rfind("onWarRatingLoaded", 0), 0u) << "raised at once: " << calls();
+    }
+    EXPECT_NE(calls().find("onCrystalsChange -5 finish upgrade"), std::string::npos) << calls();
+
+    // Replaced before delivery: the new handler hears it.
+    clearCalls();
+    {
+        const luaKiv::NotifyHold call;
+        b->getEventHandler()->onExpChanged();
+        ASSERT_TRUE(run("second = setmetatable({}, {__index = function(t, name)"
+                        "  return function(self, ...) record('second ' .. name, ...) end end})"));
+        b->setEventHandler(test::makeScriptHandler("second"));
+    }
+    EXPECT_EQ(calls(), "second onExpChanged");
+
+    // Released before delivery: nothing is told and nothing reported.
+    clearCalls();
+    b->start();
+    gameAPI::profile::setStarBase(mBase.release());
+    {
+        const luaKiv::NotifyHold call;
+        EXPECT_TRUE(b->creditCrystals(7, "gone"));
+        gameAPI::profile::releaseStarBase();
+    }
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{});
+}
+
+// A Lua error that longjmps past a bound call skips its hold's end: the script's pcall puts the
+// holds back and, with none left open, delivers what the skipped call held.
+TEST_F(NotifyHoldTest, APcallPutsTheHoldsBackAfterAnErrorSkippedThem) {
+    StarBase* b = base();
+    static StarBase* sBase;
+    sBase = b;
+    lua_register(luaKiv::getLuaState(), "creditThenFail", [](lua_State* L) -> int {
+        // A bound call's frame: its hold is never ended, as when an error longjmps past it.
+        alignas(luaKiv::NotifyHold) static unsigned char frame[sizeof(luaKiv::NotifyHold)];
+        new (frame) luaKiv::NotifyHold();
+        if (!sBase->creditCrystals(4, "skipped")) return 0;
+        return luaL_error(L, "failed after the credit");
+    });
+    ASSERT_TRUE(run("ok = pcall(creditThenFail)"));
+    EXPECT_EQ(eval("tostring(ok)"), "false");
+    EXPECT_EQ(luaKiv::getHoldDepth(), 0);
+    EXPECT_EQ(calls(), "onCrystalsChange 4 skipped");
+    clearCalls();
+    EXPECT_TRUE(b->creditCrystals(1, "after"));
+    EXPECT_EQ(calls(), "onCrystalsChange 1 after") << "no hold is left open";
+    takeAsserts();
+}
+
+} // namespace notify_hold_test
