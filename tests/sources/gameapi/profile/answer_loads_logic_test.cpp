@@ -354,8 +354,9 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
              }
              return state.SerializeAsString();
          },
+         // The door keeps 4096 rows, the load the first 1024 of them.
          [](StarBase* base) { base->getWarGames()->requestCurrentState(); }, nullptr,
-         "998976 further rows are passed over", 4 << 20, 30.0},
+         "3072 further rows are passed over", 4 << 20, 30.0},
         {"1,000,000 new events rewards",
          [] {
              game_logic::rewards::PlayerRewards reply;
@@ -363,8 +364,9 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
                  reply.add_rewards()->set_id(uint32_t(i + 1));
              return reply.SerializeAsString();
          },
+         // The door keeps 4096 ids, as many as the list holds.
          [](StarBase* base) { base->getPlayerRewards()->loadEventsRewardsList(1); }, nullptr,
-         "995904 new ones are refused", 16 << 20, 30.0},
+         "995904 further dropped", 16 << 20, 30.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
