@@ -11,6 +11,8 @@
 // parses. A packed field gets its copies unpacked, which parsers accept as well.
 #pragma once
 
+#include "native/network/protocol/answer_door.h"
+
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -96,14 +98,7 @@ private:
         }
         return false;
     }
-    static void writeVarint(std::string* out, uint64_t value) {
-        do {
-            uint8_t byte = value & 0x7f;
-            value >>= 7;
-            if (value) byte |= 0x80;
-            out->push_back(char(byte));
-        } while (value);
-    }
+    static void writeVarint(std::string* out, uint64_t value) { answer_door::writeVarint(out, value); }
     static std::vector<Wire> decode(const std::string& in) {
         std::vector<Wire> fields;
         size_t at = 0;

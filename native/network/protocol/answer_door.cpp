@@ -38,15 +38,6 @@ bool readVarint(const uint8_t*& at, const uint8_t* end, uint64_t* value) {
     return false;
 }
 
-void writeVarint(std::string* out, uint64_t value) {
-    do {
-        uint8_t byte = value & 0x7f;
-        value >>= 7;
-        if (value) byte |= 0x80;
-        out->push_back(char(byte));
-    } while (value);
-}
-
 // The value in exactly bytes bytes (the parser reads a varint padded with continuation bytes).
 void writePaddedVarint(char* at, uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -297,6 +288,15 @@ bool cut(const std::string& type, const void* data, size_t size, std::string* ou
             cuts->push_back(std::move(cut));
     }
     return true;
+}
+
+void writeVarint(std::string* out, uint64_t value) {
+    do {
+        uint8_t byte = value & 0x7f;
+        value >>= 7;
+        if (value) byte |= 0x80;
+        out->push_back(char(byte));
+    } while (value);
 }
 
 bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule) {

@@ -75,6 +75,9 @@ template <class Record> bool refused(const Record& record) {
     return isRefusalMarked(record.unknown_fields());
 }
 
+// Appends the value as the wire format's base-128 varint.
+void writeVarint(std::string* out, uint64_t value);
+
 // The table's cap of a repeated field, 0 when the table has no such field.
 uint32_t capOf(const std::string& type, const char* field);
 
