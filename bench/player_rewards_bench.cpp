@@ -1,5 +1,6 @@
-// Merging a reply of 20,000 rewards into an EVENTS list of 20,000 (half the ids known): the
-// module's merge, indexed by id, against a reference that scans the list for every reply record.
+// Merging a reply of 4,096 rewards into a full EVENTS list of 4,096, the list's and the door's caps,
+// every id known (a reply of claimed flags): the module's merge, indexed by id, against a reference
+// that scans the list for every reply record.
 // Both run in turn in one benchmark, timed apart; the counter gives the time ratio (target: at
 // least 20) and both lists must end equal.
 #include "bench/targets.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr int kListed = 20000;
-constexpr int kReply = 20000;
+constexpr int kListed = gameAPI::PlayerRewards::kMaxEventsRewards;
+constexpr int kReply = gameAPI::PlayerRewards::kMaxEventsRewards;
 
 game_logic::rewards::PlayerRewards rewards(uint32_t firstId, int count, bool claimed) {
     game_logic::rewards::PlayerRewards reply;
@@ -40,7 +41,7 @@ void referenceMerge(std::vector<gameAPI::PlayerReward>& list,
                 reward.setClaimed(record.claimed());
                 matched = true;
             }
-        if (!matched) {
+        if (!matched && list.size() < size_t(gameAPI::PlayerRewards::kMaxEventsRewards)) {
             list.emplace_back();
             list.back().load(record);
         }
@@ -49,7 +50,7 @@ void referenceMerge(std::vector<gameAPI::PlayerReward>& list,
 
 void eventsMerge(benchmark::State& state) {
     const game_logic::rewards::PlayerRewards listed = rewards(1, kListed, false);
-    const game_logic::rewards::PlayerRewards reply = rewards(1 + kListed / 2, kReply, true);
+    const game_logic::rewards::PlayerRewards reply = rewards(1, kReply, true);
     using Clock = std::chrono::steady_clock;
     Clock::duration indexed{}, reference{};
     bool equal = true;
