@@ -79,11 +79,11 @@ TEST(ObjectHandles, TheDetachCountMovesWithEachDetachOfAnAttachedObject) {
 // (its destructor's) clears the mark, with or without a slot. A block's end takes every object
 // attached inside it. An object detached, not ended, attaches again as before.
 TEST(ObjectHandles, AnEndedAddressIsRefusedUntilItsDetach) {
-    struct Parts {
+    struct Block {
         int first;
         int inside[3];
     };
-    Parts whole{};
+    Block whole{};
     int outside = 0;
     const int before = luaKiv::getAttachedObjectCount();
     const struct {

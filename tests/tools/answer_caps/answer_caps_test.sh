@@ -11,15 +11,15 @@ trap 'rm -rf "$tmp"' EXIT
 "$protoc" --descriptor_set_out="$tmp/fixture.desc" --include_imports -I "$here" "$here/fixture.proto" || exit 1
 
 "$tool" "$tmp/fixture.desc" "$here/caps.txt" "$tmp/table.cpp" || { echo "FAIL: a complete caps file is refused"; exit 1; }
-grep -q '"parts"' "$tmp/table.cpp" || { echo "FAIL: the table lacks a field"; exit 1; }
+grep -q '"items"' "$tmp/table.cpp" || { echo "FAIL: the table lacks a field"; exit 1; }
 
-grep -v 'Record parts' "$here/caps.txt" > "$tmp/missing.txt"
+grep -v 'Record items' "$here/caps.txt" > "$tmp/missing.txt"
 if out=$("$tool" "$tmp/fixture.desc" "$tmp/missing.txt" "$tmp/missing.cpp" 2>&1); then
     echo "FAIL: a repeated field without a cap passes"
     exit 1
 fi
 case "$out" in
-*"caps_fixture.Record.parts has no cap"*) ;;
+*"caps_fixture.Record.items has no cap"*) ;;
 *) echo "FAIL: the field without a cap is not named: $out"; exit 1 ;;
 esac
 
