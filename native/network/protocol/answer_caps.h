@@ -14,9 +14,10 @@ constexpr uint32_t kGridCells = 84 * 84;
 // Records a player owns or has been sent (modules, boxes, heroes, quests, achievements, rewards,
 // matches, offers, messages, rating rows): real accounts hold a few hundred at most.
 constexpr uint32_t kPlayerRecords = 4096;
-// The rows of a war-games scoreboard: one per player of a tournament group (max_players_num),
-// tens to a few hundred in real groups; the player's own place is found among the kept rows.
-constexpr uint32_t kTournamentPlayers = 4096;
+// The rows of a war-games scoreboard the war games keep: one per player of a tournament group
+// (max_players_num), tens to a few hundred in real groups. The war games still read the id of
+// each row the door drops (answer_door::Dropped), so the player's place is found over every row.
+constexpr uint32_t kTournamentPlayers = 1024;
 // The parts of one record (a reward's items, a text's translations, a record's resources, a
 // building's levels, a module's attributes): tens at most in real answers.
 constexpr uint32_t kRecordParts = 256;

@@ -1,5 +1,6 @@
 #include "native/network/protocol/answer_door.h"
 
+#include "native/core/assert.h"
 #include "native/core/log.h"
 
 #include <google/protobuf/message_lite.h>
@@ -122,6 +123,8 @@ struct Counts {
 struct Walk {
     std::string* out;
     std::map<int, Cut> cuts; // by field
+    const Dropped* dropped = nullptr;
+    int droppedField = -1; // the field whose dropped entries it sees
 
     Cut& cutOf(int field, int message) {
         Cut& cut = cuts[field];
@@ -246,6 +249,7 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
             if (seen >= f->cap) {
                 walk.cutOf(field, message).dropped++;
                 if (f->refuse) *refusedBy = field;
+                if (field == walk.droppedField) walk.dropped->see(value, size_t(at - value));
                 continue;
             }
             ++seen;
@@ -261,12 +265,31 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
     return at == end;
 }
 
+// The table's index of a "<message type>.<field name>" list of records or texts, -1 for none.
+int findListField(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    const int message = dot ? findMessage(std::string(name, size_t(dot - name))) : -1;
+    for (int i = 0; message >= 0 && i < kMessages[message].count; ++i) {
+        const Field& field = kFields[kMessages[message].first + i];
+        if (field.repeated && (field.kind == Kind::message || field.kind == Kind::bytes) &&
+            std::strcmp(field.name, dot + 1) == 0)
+            return kMessages[message].first + i;
+    }
+    return -1;
+}
+
 } // namespace
 
-bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts) {
+bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts,
+         const Dropped* dropped) {
     const int message = findMessage(type);
     if (message < 0 || (!data && size > 0)) return false;
     Walk walk{out, {}};
+    if (dropped && dropped->see) {
+        walk.dropped = dropped;
+        walk.droppedField = findListField(dropped->field);
+        KIV_ASSERT_MSG(walk.droppedField >= 0, "the door sees the dropped entries of no such list");
+    }
     if (out) {
         out->clear();
         out->reserve(size);
@@ -299,12 +322,13 @@ void writeVarint(std::string* out, uint64_t value) {
     } while (value);
 }
 
-bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule) {
+bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule,
+           const Dropped* dropped) {
     if ((!data && size > 0) || size > size_t(INT_MAX)) return false;
     const std::string type = message.GetTypeName();
     std::string copy;
     std::vector<Cut> cuts;
-    if (!cut(type, data, size, &copy, &cuts)) {
+    if (!cut(type, data, size, &copy, &cuts, dropped)) {
         if (findMessage(type) < 0) KIV_LOG_ERROR("answer %s: no caps for this answer type\n", type.c_str());
         return false;
     }
@@ -333,6 +357,25 @@ bool isRefusalMarked(const std::string& unknownFields) {
         if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0)) return false;
     }
     return false;
+}
+
+bool lastBytesField(const void* record, size_t size, uint32_t number, const char** value, size_t* length) {
+    const uint8_t* at = static_cast<const uint8_t*>(record);
+    const uint8_t* end = at + (record ? size : 0);
+    bool found = false;
+    while (at < end) {
+        uint64_t tag = 0;
+        if (!readVarint(at, end, &tag)) return false;
+        const uint8_t* valueStart = at;
+        if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0)) return false;
+        if ((tag >> 3) != number || (tag & 7) != wBytes) continue;
+        uint64_t bytes = 0;
+        readVarint(valueStart, end, &bytes);
+        *value = reinterpret_cast<const char*>(valueStart);
+        *length = size_t(bytes);
+        found = true;
+    }
+    return found;
 }
 
 uint32_t capOf(const std::string& type, const char* name) {

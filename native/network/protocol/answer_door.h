@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,15 +60,29 @@ struct Cut {
     uint64_t refusedRecords = 0;
 };
 
+// Sees each entry the door drops of one list of records or texts, its bytes on the wire in the
+// answer's order, so a load can read what it needs of every entry without keeping them all.
+// The entries are seen before the parse, which may still refuse the answer.
+struct Dropped {
+    const char* field; // "<message type>.<field name>"
+    std::function<void(const void* bytes, size_t size)> see;
+};
+
 // The answer's bytes (size 0 is the empty message) parsed into message, cut on the wire first.
 // False for bytes that do not parse, a size past the parser's int range, or a message type the
 // table does not know (an answer type that is no root of answer_caps.txt).
-bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule = Rule::whole);
+bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule = Rule::whole,
+           const Dropped* dropped = nullptr);
 
 // The cut alone: the bytes of an answer of the type with every list cut to its cap, and the
 // fields cut. False for bytes that do not walk as the type or an unknown type. Bytes under every
 // cap come back unchanged.
-bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts);
+bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts,
+         const Dropped* dropped = nullptr);
+
+// The last value of a text or bytes field of one record on the wire, as the parser keeps it.
+// False when the record holds none or does not walk.
+bool lastBytesField(const void* record, size_t size, uint32_t number, const char** value, size_t* length);
 
 // Whether the door refused the record (its unknown fields carry the refusal mark).
 bool isRefusalMarked(const std::string& unknownFields);

@@ -2,12 +2,12 @@
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
-#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/network/protocol/answer_caps.h"
 #include "native/network/protocol/answer_door.h"
 #include "proto/gs_protocol.pb.h"
 #include "proto/pvp_duel_tournament.pb.h"
@@ -176,9 +176,33 @@ void WarGames::onEvent(uint8_t eventId, void* data) {
     if (game::isInited()) luaKiv::callLuaProc(nullptr, "onWarGamesLoaded");
 }
 
+static_assert(answer_caps::kTournamentPlayers == uint32_t(WarGames::kMaxScoreboardRows),
+              "the door drops the scoreboard rows the war games do not keep");
+
 void WarGames::onStateAnswer(const void* data, uint32_t size) {
+    // The rows past the door's cap are dropped before the parse; the own place is looked for among
+    // them by id, as a kept row's id reads, the last row of the id counting.
+    SimpleString<128> ownId;
+    const char* idBytes = nullptr;
+    size_t idLength = 0;
+    if (data && answer_door::lastBytesField(data, size, dt::TournamentPlayerStateInfo::kPlayerIdFieldNumber,
+                                            &idBytes, &idLength))
+        ownId.appendTruncated(idBytes, uint32_t(std::min<size_t>(idLength, UINT32_MAX)));
+    int droppedRows = 0, droppedPlace = kNoPlace;
+    const answer_door::Dropped dropped{
+        "game_logic.pvp_duel_tournament.TournamentPlayerStateInfo.scoreboard",
+        [&](const void* row, size_t bytes) {
+            ++droppedRows;
+            SimpleString<128> id;
+            if (answer_door::lastBytesField(row, bytes,
+                                            dt::TournamentPlayerScoreboardInfo::kPlayerIdFieldNumber,
+                                            &idBytes, &idLength))
+                id.appendTruncated(idBytes, uint32_t(std::min<size_t>(idLength, UINT32_MAX)));
+            if (std::strcmp(id.c_str(), ownId.c_str()) == 0) droppedPlace = kMaxScoreboardRows + droppedRows;
+        }};
     dt::TournamentPlayerStateInfo state;
-    if (!data || size > uint32_t(INT32_MAX) || !answer_door::parse(state, data, size)) {
+    if (!data || size > uint32_t(INT32_MAX) ||
+        !answer_door::parse(state, data, size, answer_door::Rule::whole, &dropped)) {
         // An answer that does not parse changes nothing, the reward included.
         KIV_LOG_INFO(
             "onEvent(EVENT_GS_REQUEST_FINISHED):error in ParseFromArray(), response is mStateHandle.\n");
@@ -236,20 +260,8 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
     } else if (wire >= dt::TOURNAMENT_ACTIVE && wire <= dt::TOURNAMENT_FINISHED) {
         mStatus = wire - 1;
         int place = kNoPlace;
-        const int rows = keptRecords(state.scoreboard_size(), kMaxScoreboardRows, [&](int rest) {
-            KIV_LOG_WARNING("The war games' scoreboard keeps %d rows: %d further rows are passed over\n",
-                            kMaxScoreboardRows, rest);
-        });
-        mPlayers.reserve(size_t(rows));
-        for (int i = 0; i < state.scoreboard_size(); ++i) {
-            const dt::TournamentPlayerScoreboardInfo& entry = state.scoreboard(i);
-            if (i >= rows) {
-                // Past the kept rows only the own place is looked for, as a kept row's id reads.
-                SimpleString<128> id;
-                id.assignTruncated(entry.player_id().c_str());
-                if (std::strcmp(id.c_str(), mCurrentPlayerId.c_str()) == 0) place = i + 1;
-                continue;
-            }
+        mPlayers.reserve(size_t(state.scoreboard_size()));
+        for (const dt::TournamentPlayerScoreboardInfo& entry : state.scoreboard()) {
             auto row = std::make_unique<PlayerInfo>();
             row->id.assignTruncated(entry.player_id().c_str());
             row->name.assignTruncated(entry.player_name().c_str());
@@ -262,6 +274,7 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
             if (std::strcmp(row->id.c_str(), mCurrentPlayerId.c_str()) == 0) place = int(mPlayers.size()) + 1;
             mPlayers.push_back(std::move(row));
         }
+        if (droppedPlace != kNoPlace) place = droppedPlace;
         StarBase* starBase = getStarBase();
         if (mStatus == wgsFinished && starBase) {
             // The missions' handlers may release the base, and these war games with it.

@@ -44,8 +44,9 @@ public:
     static constexpr int kMaxRewards = 3;
     static constexpr int kPositionMission = 7; // dmWarGamesPositionUpperOrEqual
     static constexpr int kNoPlace = 2147483647;
-    // Scoreboard rows kept, the answer's first ones: a tournament lists its players, a few dozen
-    // (max_players_num), so 1024 is well above any. The own place is still found over every row.
+    // Scoreboard rows kept, the answer's first ones (the answer door's cap): a tournament lists its
+    // players, a few dozen (max_players_num), so 1024 is well above any. The own place is still
+    // found over every row, those the door drops included.
     static constexpr int kMaxScoreboardRows = 1024;
 
     struct AttackInfo {

@@ -136,6 +136,54 @@ TEST(AnswerDoorTest, AnAnswerUnderEveryCapPassesByteIdentical) {
     EXPECT_EQ(log.text(), "");
 }
 
+// A load that asks sees each dropped entry of its list, in the answer's order, and can read a
+// text of it as the parser would (the last value of the field).
+TEST(AnswerDoorTest, TheDroppedEntriesOfAListAreSeenInOrder) {
+    const std::string bytes = modulesAnswer(kModules + 3, {}, false);
+    std::vector<uint32_t> ids;
+    const answer_door::Dropped dropped{"game_logic.modules.PlayerModules.modules",
+                                       [&](const void* entry, size_t size) {
+                                           gm::Module module;
+                                           ASSERT_TRUE(module.ParseFromArray(entry, int(size)));
+                                           ids.push_back(module.module_id());
+                                       }};
+    gm::PlayerModules answer;
+    ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size(), answer_door::Rule::whole, &dropped));
+    EXPECT_EQ(answer.modules_size(), int(kModules));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{kModules, kModules + 1, kModules + 2}));
+
+    const struct {
+        const char* name;
+        std::string record;
+        bool found;
+        std::string value;
+    } cases[] = {
+        {"one value", std::string("\x08\x01\x12\x02id", 6), true, "id"},
+        {"the last of two",
+         std::string("\x12\x01"
+                     "a"
+                     "\x08\x05\x12\x03"
+                     "bcd",
+                     10),
+         true, "bcd"},
+        {"an empty value", std::string("\x12\x00", 2), true, ""},
+        {"none", std::string("\x08\x01", 2), false, ""},
+        {"a varint of the number", std::string("\x10\x01", 2), false, ""},
+        {"cut short",
+         std::string("\x12\x05"
+                     "ab",
+                     4),
+         false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* value = nullptr;
+        size_t length = 0;
+        ASSERT_EQ(answer_door::lastBytesField(c.record.data(), c.record.size(), 2, &value, &length), c.found);
+        if (c.found) EXPECT_EQ(std::string(value, length), c.value);
+    }
+}
+
 // Each caller's rule holds through the door: an empty body is the empty message (refused where
 // it lacks a required field, unless the parse is partial), and bytes that do not parse, or an
 // answer type without caps, are refused.

@@ -354,9 +354,9 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
              }
              return state.SerializeAsString();
          },
-         // The door keeps 4096 rows, the load the first 1024 of them.
+         // The door keeps the 1024 rows the load keeps and shows the load the ids of the others.
          [](StarBase* base) { base->getWarGames()->requestCurrentState(); }, nullptr,
-         "3072 further rows are passed over", 4 << 20, 30.0},
+         "scoreboard keeps 1024 entries a record, 998976 further dropped", 4 << 20, 30.0},
         {"1,000,000 new events rewards",
          [] {
              game_logic::rewards::PlayerRewards reply;

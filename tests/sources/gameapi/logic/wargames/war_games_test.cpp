@@ -165,8 +165,10 @@ TEST_F(WarGamesTest, AScoreboardPastItsCapKeepsItsFirstRowsAndPlacesThePlayerOve
         test::LogCapture log;
         EXPECT_EQ(state(served(tournament(dt::TOURNAMENT_FINISHED, rows))), kState);
         EXPECT_EQ(games->getScoreboardSize(), WarGames::kMaxScoreboardRows);
-        EXPECT_EQ(log.countOf("The war games' scoreboard keeps 1024 rows: 3 further rows are passed over"),
-                  1u);
+        EXPECT_EQ(log.countOf("TournamentPlayerStateInfo.scoreboard keeps 1024 entries a record, 3 further "
+                              "dropped"),
+                  1u)
+            << log.text();
         counted += c.placesCounted;
         EXPECT_EQ(mBase->getMissions()->getMissionCounter(0), counted);
     }
