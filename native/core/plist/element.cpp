@@ -87,9 +87,9 @@ template <class Visit> void forEachInSubtree(Element* root, Visit visit) {
     }
 }
 
-// A Dict's tree: a treap by position. Each node counts the positions of its subtree, so a position
-// is found, added or removed in expected logarithmic time; priorities come from a generator per
-// tree, so the shape is the same on every run.
+// A container's tree: a treap by position. Each node counts the positions of its subtree, so a
+// position is found, added or removed in expected logarithmic time; priorities come from a
+// generator per tree, so the shape is the same on every run.
 struct TreeNode {
     Element* element;
     TreeNode* left;
@@ -98,7 +98,7 @@ struct TreeNode {
     uint32_t priority;
 };
 
-struct DictTree {
+struct PositionTree {
     uint32_t mark;  // Array::kTreeMark, where a table keeps its capacity
     uint32_t count; // where a table keeps its count
     TreeNode* root;
@@ -168,8 +168,8 @@ void freeNodes(TreeNode* root) {
     }
 }
 
-DictTree* treeOf(uint8_t* block) {
-    return reinterpret_cast<DictTree*>(block);
+PositionTree* treeOf(uint8_t* block) {
+    return reinterpret_cast<PositionTree*>(block);
 }
 
 } // namespace
@@ -425,10 +425,10 @@ Element* Array::getValue(uint32_t index) const {
 
 bool Array::treeFor(uint32_t index) {
     const uint32_t count = getNumElems();
-    if (mType != tDict || isTree() || index >= count || count - index < kTreeFrom) return true;
-    auto* tree = static_cast<DictTree*>(allocateFromHeap(sizeof(DictTree)));
+    if (isTree() || index >= count || count - index < kTreeFrom) return true;
+    auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree)));
     if (!KIV_REPORT(tree)) return false;
-    *tree = DictTree{kTreeMark, 0, nullptr, 0x9E3779B9u};
+    *tree = PositionTree{kTreeMark, 0, nullptr, 0x9E3779B9u};
     uint8_t* table = mPtr;
     mPtr = reinterpret_cast<uint8_t*>(tree);
     for (uint32_t i = 0; i < count; ++i) {
@@ -442,7 +442,7 @@ bool Array::treeFor(uint32_t index) {
 }
 
 bool Array::treeInsert(Element* element, uint32_t index) {
-    DictTree* tree = treeOf(mPtr);
+    PositionTree* tree = treeOf(mPtr);
     auto* node = static_cast<TreeNode*>(allocateFromHeap(sizeof(TreeNode)));
     if (!KIV_REPORT(node)) return false;
     // xorshift32
@@ -462,7 +462,7 @@ Element*& Array::treeSlot(uint32_t index) const {
 }
 
 Element* Array::treeTake(uint32_t index) {
-    DictTree* tree = treeOf(mPtr);
+    PositionTree* tree = treeOf(mPtr);
     TreeNode *first, *middle, *rest;
     split(tree->root, index, &first, &rest);
     split(rest, 1, &middle, &rest);

@@ -170,15 +170,17 @@ protected:
     explicit String(Allocator* allocator) : Data(allocator, kType) {}
 };
 
-// An ordered list of owned children: a table of capacity, count and child pointers. A Dict whose
-// children would be moved in bulk by an insert or a removal inside it keeps them in a balanced
-// tree by position instead (its first word then reads kTreeMark where a table keeps its
-// capacity, and its count stays in the second), so that each call costs logarithmic time.
+// An ordered list of owned children: a table of capacity, count and child pointers. An Array or
+// Dict whose children would be moved in bulk by an insert or a removal inside it keeps them in a
+// balanced tree by position instead (its first word then reads kTreeMark where a table keeps its
+// capacity, and its count stays in the second), so that each insert, removal and read by
+// position costs logarithmic time.
 class Array : public Element {
 public:
     static constexpr int kType = tArray;
 
     uint32_t getNumElems() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[1] : 0; }
+    // The table's room for children; kTreeMark once they are kept in a tree.
     uint32_t getCapacity() const { return mPtr ? reinterpret_cast<const uint32_t*>(mPtr)[0] : 0; }
     void setNumElems(uint32_t count);
     Element* getValue(uint32_t index) const;
@@ -192,7 +194,7 @@ public:
     bool setValue(Element* element, uint32_t index); // destroys the child it replaces
     void removeValue(uint32_t index);
     bool removeValueByName(const char* name);
-    void clear(); // destroys the children and keeps the table
+    void clear(); // destroys the children; a table stays, a tree goes
 
     // The same by position, also on a Dict, for callers that keep its name order themselves.
     bool insertAt(Element* element, uint32_t index);
@@ -203,14 +205,14 @@ public:
 protected:
     friend class Element;
     static constexpr uint32_t kTreeMark = UINT32_MAX; // beyond any table's capacity
-    static constexpr uint32_t kTreeFrom = 64;         // children a Dict moves in bulk before it takes a tree
+    static constexpr uint32_t kTreeFrom = 64;         // children moved in bulk before a tree takes them
 
     explicit Array(Allocator* allocator, int type = kType) : Element(allocator, type) {}
     ~Array();
     Element** elems() const { return reinterpret_cast<Element**>(mPtr + 8); } // of a table only
     bool isTree() const { return mPtr && reinterpret_cast<const uint32_t*>(mPtr)[0] == kTreeMark; }
-    // A Dict's table that an insert or a removal at index would shift by kTreeFrom or more becomes
-    // a tree; false when there is no memory for one (the table stays).
+    // A table that an insert or a removal at index would shift by kTreeFrom or more becomes a
+    // tree; false when there is no memory for one (the table stays).
     bool treeFor(uint32_t index);
     bool treeInsert(Element* element, uint32_t index); // false when there is no memory
     Element*& treeSlot(uint32_t index) const;

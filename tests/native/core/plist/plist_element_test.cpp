@@ -376,10 +376,10 @@ std::string memberName(int i) {
     return name;
 }
 
-// Bytes of the dictionary's document in one form.
-std::string documentOf(const Dict& dict, bool binary) {
+// Bytes of the container's document in one form.
+std::string documentOf(const Element& root, bool binary) {
     uint32_t size = 0;
-    void* bytes = save(&dict, binary, &size);
+    void* bytes = save(&root, binary, &size);
     std::string document(static_cast<const char*>(bytes), bytes ? size : 0);
     kiv_free(bytes);
     return document;
@@ -442,6 +442,102 @@ TEST(PlistDict, MembersInDescendingOrderTakeLogarithmicTimeEach) {
     constexpr int kFew = 10000;
     const double few = std::max(fill(kFew), 1e-4);
     const double many = fill(8 * kFew);
+    EXPECT_LT(many / few, 24.0) << kFew << " members: " << few << " s, " << 8 * kFew << ": " << many << " s";
+}
+
+namespace {
+
+// The values of an array's members in order, read by position through a handle, as scripts read
+// them; -1 for a member that is not an Int.
+std::vector<int32_t> valuesOf(Elem array) {
+    std::vector<int32_t> values;
+    for (uint32_t i = 0; i < array.getNumElems(); ++i)
+        values.push_back(array.getElementAt(i).getInt(-1));
+    return values;
+}
+
+} // namespace
+
+// An array whose members go in at the front and in the middle, and are replaced, removed and cut
+// inside it, reads, writes and loads as one filled in order. Its inserts soon shift more than 64
+// members, so the calls after them run on the tree by position.
+TEST(PlistArray, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
+    constexpr int kMembers = 1000;
+    auto scrambled = make<Array>();
+    const Elem handle(scrambled.get());
+    std::vector<int32_t> expected; // the same calls on a vector
+    for (int i = 0; i < kMembers; ++i) {
+        const uint32_t size = uint32_t(expected.size());
+        const uint32_t at = i % 3 == 0 ? 0 : i % 3 == 1 ? size / 2 : size;
+        ASSERT_TRUE(scrambled->insertValue(newInt(nullptr, i), at));
+        expected.insert(expected.begin() + at, i);
+    }
+    for (uint32_t at = 5; at < expected.size(); at += 7) { // replaced inside
+        ASSERT_TRUE(scrambled->setValue(newInt(nullptr, -int32_t(at)), at));
+        expected[at] = -int32_t(at);
+    }
+    for (uint32_t at = 3; at < expected.size(); at += 11) { // removed inside
+        handle.removeElementAt(at);
+        expected.erase(expected.begin() + at);
+    }
+    ASSERT_TRUE(scrambled->insertValue(newInt("twin", 7001), 300));
+    ASSERT_TRUE(scrambled->insertValue(newInt("twin", 7002), 600));
+    EXPECT_TRUE(scrambled->removeValueByName("twin")); // the first of that name
+    expected.insert(expected.begin() + 599, 7002);
+    const uint32_t grown = uint32_t(expected.size()) + 2; // new positions, then filled
+    ASSERT_TRUE(scrambled->resize(grown));
+    EXPECT_EQ(scrambled->getValue(grown - 1), nullptr);
+    for (uint32_t at : {grown - 2, grown - 1}) {
+        ASSERT_TRUE(scrambled->setValue(newInt(nullptr, int32_t(at)), at));
+        expected.push_back(int32_t(at));
+    }
+    ASSERT_TRUE(scrambled->resize(grown - 10)); // cut
+    expected.resize(grown - 10);
+    handle.removeElementAt(0);
+    expected.erase(expected.begin());
+
+    ASSERT_EQ(valuesOf(handle), expected);
+    auto ordered = make<Array>();
+    for (int32_t value : expected)
+        ordered->addValue(newInt(nullptr, value));
+    EXPECT_EQ(scrambled->getMemorySize(), ordered->getMemorySize());
+    for (bool binary : {true, false}) {
+        const std::string document = documentOf(*scrambled, binary);
+        EXPECT_EQ(document, documentOf(*ordered, binary)) << (binary ? "binary" : "XML");
+        Owned<Element> loaded(load(document.data(), uint32_t(document.size())));
+        EXPECT_EQ(valuesOf(Elem(loaded.get())), expected) << (binary ? "binary" : "XML");
+    }
+    scrambled->clear();
+    EXPECT_EQ(scrambled->getNumElems(), 0u);
+    EXPECT_TRUE(scrambled->insertValue(newInt(nullptr, 2), 0));
+    EXPECT_TRUE(scrambled->insertValue(newInt(nullptr, 1), 0));
+    EXPECT_EQ(valuesOf(handle), (std::vector<int32_t>{1, 2}));
+}
+
+// Members placed at the front and in the middle, read by position and removed there cost about
+// what appended ones cost: eight times the members take about eight times as long (n log n), not
+// 64 times (a table moved on every call).
+TEST(PlistArray, MembersPlacedAnywhereTakeLogarithmicTimeEach) {
+    const auto run = [](uint32_t members) {
+        auto array = make<Array>();
+        const Elem handle(array.get());
+        const double start = test::threadSeconds();
+        for (uint32_t i = 0; i < members; ++i)
+            array->insertValue(newInt(nullptr, int32_t(i)), i % 2 ? 0 : i / 2);
+        int64_t sum = 0;
+        for (uint32_t i = 0; i < members; ++i)
+            sum += handle.getElementAt(i).getInt(0);
+        for (uint32_t count = members; count > members / 2; --count)
+            handle.removeElementAt(count % 2 ? 0 : count / 2);
+        const double seconds = test::threadSeconds() - start;
+        EXPECT_EQ(sum, int64_t(members) * (members - 1) / 2);
+        EXPECT_EQ(handle.getNumElems(), members / 2);
+        ::testing::Test::RecordProperty("seconds_" + std::to_string(members), std::to_string(seconds));
+        return seconds;
+    };
+    constexpr uint32_t kFew = 37500;
+    const double few = std::max(run(kFew), 1e-4);
+    const double many = run(8 * kFew);
     EXPECT_LT(many / few, 24.0) << kFew << " members: " << few << " s, " << 8 * kFew << ": " << many << " s";
 }
 
