@@ -1,6 +1,8 @@
 // Fuzzes the answer door with any bytes as two deep answers (the player's modules and the whole
 // profile): the cut never grows an answer, cutting what was cut changes nothing more, and an
-// answer the door lets through parses as the parser would parse the cut bytes.
+// answer the door lets through parses as the parser would parse the cut bytes. A load watching the
+// dropped modules sees each one the cut counts, inside the answer's bytes, and reading a text of
+// any record stays inside it.
 #include "native/network/protocol/answer_door.h"
 #include "proto/modules.pb.h"
 #include "proto/profile_data.pb.h"
@@ -24,7 +26,24 @@ template <class Message> void fuzzAnswer(const uint8_t* data, size_t size) {
     const std::string type = message.GetTypeName();
     std::string cut;
     std::vector<answer_door::Cut> cuts;
-    if (!answer_door::cut(type, data, size, &cut, &cuts)) return;
+    uint64_t seen = 0;
+    const answer_door::Dropped dropped{
+        "game_logic.modules.PlayerModules.modules", [&](const void* entry, size_t bytes) {
+            const auto* at = static_cast<const uint8_t*>(entry);
+            check(at >= data && bytes <= size_t(data + size - at), "a dropped entry lies outside the answer");
+            const char* text = nullptr;
+            size_t length = 0;
+            if (answer_door::lastBytesField(entry, bytes, 1, &text, &length))
+                check(text >= static_cast<const char*>(entry) &&
+                          length <= size_t(static_cast<const char*>(entry) + bytes - text),
+                      "a text lies outside its record");
+            ++seen;
+        }};
+    if (!answer_door::cut(type, data, size, &cut, &cuts, &dropped)) return;
+    uint64_t counted = 0;
+    for (const answer_door::Cut& c : cuts)
+        if (c.field == dropped.field) counted = c.dropped;
+    check(seen == counted, "the dropped modules seen are not those the cut counts");
     check(cut.size() <= size, "a cut answer is longer than the answer");
     std::string again;
     check(answer_door::cut(type, cut.data(), cut.size(), &again, &cuts), "a cut answer does not walk");
