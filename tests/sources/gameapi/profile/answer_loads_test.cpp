@@ -8,6 +8,7 @@
 #include "native/network/protocol/answer_door.h"
 #include "proto/profile_data.pb.h"
 #include "proto/pvp_match.pb.h"
+#include "proto/decorations.pb.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/artifact/artifact_list.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
@@ -20,6 +21,7 @@
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 #include "sources/gameapi/protocol/rules/rewards_rules.h"
@@ -37,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace answer_loads_test {
@@ -84,14 +87,23 @@ protected:
             *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
         return answer.SerializeAsString();
     }
-    // The star-base answer's load: the parse, then the base the answer makes.
+    // The star-base answer's load through the program's handler, as the answer to the request in
+    // flight; the base it makes is released after the measure.
     Load loadStarBase(const std::string& bytes) {
-        pd::ProfileData answer;
-        const Load load =
-            test::measureAnswerLoad(answer.ParseFromString(bytes), [&] { make(answer, false); });
-        mBase.reset();
+        namespace profile = gameAPI::profile;
+        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
+        profile::detail::state().requestStarBaseHandle = request;
+        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
+        response.status = sCompleted;
+        response.data = bytes.data();
+        response.dataSize = uint32_t(bytes.size());
+        Load load =
+            test::measureAnswerLoad(true, [&] { EXPECT_TRUE(profile::detail::onStarBaseAnswer(&response)); });
+        load.parsed = profile::getStarBase() != nullptr;
+        profile::releaseStarBase();
         return load;
     }
+    int mRequest = 0;
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         const test::AnswerFields fields(KIV_ANSWER_FIELDS);
@@ -223,6 +235,65 @@ TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
         EXPECT_EQ(c.id(base, 0), "0");
         EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
         EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
+    }
+}
+
+// The entries an answer is inflated with are distinct: by their identity fields, by value for a
+// list of numbers or strings, and as the path's maker gives them.
+TEST(AnswerFieldsTest, InflatedEntriesAreDistinct) {
+    test::AnswerFields fields(KIV_ANSWER_FIELDS);
+    const std::string type = "game_logic.profile_data.ProfileData";
+    fields.setMaker("star_base.decorations", [](int i) {
+        game_logic::decorations::Decoration decoration;
+        decoration.set_uid(uint32_t(7000 + i));
+        decoration.mutable_position()->set_x(i % 84);
+        decoration.mutable_position()->set_y(i / 84);
+        decoration.set_type(game_logic::decorations::DecorationType(2));
+        return decoration.SerializeAsString();
+    });
+    const struct Case {
+        const char* path;
+        std::function<std::set<std::string>(const pd::ProfileData&)> keys; // one per distinct entry
+    } cases[] = {
+        {"star_base.builds",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& build : a.star_base().builds())
+                 keys.insert(std::to_string(build.uid()));
+             return keys;
+         }},
+        {"star_base.purchased_surfaces",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (uint32_t surface : a.star_base().purchased_surfaces())
+                 keys.insert(std::to_string(surface));
+             return keys;
+         }},
+        {"quests",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& quest : a.quests())
+                 keys.insert(quest.name());
+             return keys;
+         }},
+        {"star_base.decorations",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& decoration : a.star_base().decorations())
+                 if (decoration.type() == 2) keys.insert(std::to_string(decoration.uid()));
+             return keys;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const test::FieldPath* path = nullptr;
+        const std::vector<test::FieldPath> paths = fields.repeatedPaths(type);
+        for (const test::FieldPath& candidate : paths)
+            if (candidate.name() == c.path) path = &candidate;
+        ASSERT_NE(path, nullptr);
+        pd::ProfileData answer;
+        ASSERT_TRUE(answer.ParsePartialFromString(fields.inflate(fields.made(type), *path, 300)));
+        EXPECT_GE(c.keys(answer).size(), 299u);
     }
 }
 
