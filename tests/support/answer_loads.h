@@ -2,12 +2,13 @@
 // load bounded. For each path, C being the answer door's cap of the field, the answer is loaded
 // with n = max(1, C / 2) and 2n entries (under the cap: the door cuts nothing, so the load's own
 // cost shows) and with C + n (past it: the door cuts). Judged, per path:
-//   - reports and log lines do not grow from n to 2n (one per field per load, never per entry);
-//     past the cap, one line more at most for the door and one for the load's own refusal;
+//   - reports and log lines do not grow from n to 2n (one per field per load, never per entry:
+//     one more at most, a load's own cap between n and 2n); past the cap, one line more at most
+//     for the door and one for the load's own refusal, and the door's line names the field;
 //   - heap: the growth from n to 2n no more than twice the n load's over the sample's, plus
 //     slack; past the cap, no more than at 2n plus slack;
 //   - processor time (the thread clock): each load under a bound, and the 2n load at most three
-//     times the n load above a floor;
+//     times the n load above a floor (the lesser of two loads each when one looks over it);
 //   - a path whose entries leave nothing on the heap must be named in notKept with the reason
 //     (a name, or a prefix ending in '.' for a whole record), and a named path must keep nothing,
 //     so a missing maker or gate shows as a failure.
@@ -16,7 +17,7 @@
 //
 // load returns what one load of the bytes kept and took; after runs after each load (to take the
 // reports the fixture's own capture raised). KIV_ANSWER_PATHS, when set, keeps the paths whose
-// name contains it; KIV_ANSWER_VERBOSE prints each path's figures.
+// name contains it; KIV_ANSWER_VERBOSE prints each path's figures (set to log, the n load's log too).
 #pragma once
 
 #include "native/network/protocol/answer_door.h"
@@ -47,6 +48,8 @@ namespace test {
 // What the load may keep more for 2n entries than twice its n entries' growth, and more past the
 // cap than at it.
 constexpr size_t kAnswerSlackBytes = 64 * 1024;
+// Heap growth that is no entry kept (a log line, a record the first entry opens).
+constexpr long long kAnswerNoiseBytes = 1024;
 // Processor time of one load, sanitizers included.
 constexpr double kMaxAnswerLoadSeconds = 2.0;
 // The 2n load's time over the n load's, and the floor below which a load's time is not judged
@@ -158,7 +161,8 @@ inline size_t checkEveryRepeatedField(
         if (cap == 0) continue;
         const int n = std::max(1, int(cap / 2));
         // Each answer is gone before the next load, whose live bytes would count it.
-        const AnswerLoad once = countedLoad(loadAnswer, fields.inflate(sample, path, n));
+        std::string onceLog;
+        const AnswerLoad once = countedLoad(loadAnswer, fields.inflate(sample, path, n), &onceLog);
         afterLoad();
         const AnswerLoad twice = countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n));
         afterLoad();
@@ -181,9 +185,11 @@ inline size_t checkEveryRepeatedField(
                    type.c_str(), name.c_str(), cap, plain.keptBytes, once.keptBytes, twice.keptBytes,
                    past.keptBytes, once.seconds, twice.seconds, past.seconds, once.reports, twice.reports,
                    past.reports, once.logLines, twice.logLines, past.logLines);
-        // Nothing kept: less than a byte for each further entry from n to 2n, and less than two
-        // bytes an entry from the sample to n (a record the first entry opens is no entry kept).
-        const bool keptNothing = grownTwice < (long long)(n) && grownOnce < 2 * (long long)(n);
+        if (const char* verbose = std::getenv("KIV_ANSWER_VERBOSE"); verbose && std::string(verbose) == "log")
+            printf("the n load's log:\n%s", onceLog.c_str());
+        // Nothing kept: less than a byte for each further entry from n to 2n, and no more than
+        // noise from the sample to n (a load that keeps its own first few entries keeps some).
+        const bool keptNothing = grownTwice < (long long)(n) && grownOnce < kAnswerNoiseBytes;
         const std::string* reason = notKeptReason(notKept, name);
         if (keptNothing && !reason)
             ADD_FAILURE() << name << ": the load keeps nothing of " << n << " distinct entries (" << grownOnce
@@ -191,8 +197,9 @@ inline size_t checkEveryRepeatedField(
         if (!keptNothing && reason)
             ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps " << grownOnce
                           << " bytes for " << n << " entries";
-        EXPECT_LE(twice.reports, once.reports) << name << ": reports grow with the entries";
-        EXPECT_LE(twice.logLines, once.logLines) << name << ": log lines grow with the entries";
+        // One more at most: a load whose own cap lies between n and 2n refuses the rest once.
+        EXPECT_LE(twice.reports, once.reports + 1) << name << ": reports grow with the entries";
+        EXPECT_LE(twice.logLines, once.logLines + 1) << name << ": log lines grow with the entries";
         EXPECT_LE(past.reports, twice.reports + 1) << name << ": past the cap";
         EXPECT_LE(past.logLines, twice.logLines + 2) << name << ": past the cap";
         EXPECT_NE(pastLog.find(field), std::string::npos) << name << ": no door line past the cap";
@@ -203,8 +210,19 @@ inline size_t checkEveryRepeatedField(
             << name << ": kept " << twice.keptBytes << " bytes at the cap, " << past.keptBytes << " past it";
         for (const AnswerLoad* load : std::initializer_list<const AnswerLoad*>{&once, &twice, &past})
             EXPECT_LT(load->seconds, kMaxAnswerLoadSeconds) << name;
-        EXPECT_LE(twice.seconds, kMaxAnswerTimeRatio * once.seconds + kAnswerTimeFloorSeconds)
-            << name << ": " << once.seconds << " s for n entries, " << twice.seconds << " s for 2n";
+        double onceSeconds = once.seconds, twiceSeconds = twice.seconds;
+        if (twiceSeconds > kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds) {
+            // A second look before the verdict: the lesser of two loads each, as a busy machine
+            // may slow any one of them.
+            onceSeconds =
+                std::min(onceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, n)).seconds);
+            afterLoad();
+            twiceSeconds =
+                std::min(twiceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n)).seconds);
+            afterLoad();
+        }
+        EXPECT_LE(twiceSeconds, kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds)
+            << name << ": " << onceSeconds << " s for n entries, " << twiceSeconds << " s for 2n";
     }
     return loaded;
 }

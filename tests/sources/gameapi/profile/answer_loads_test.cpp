@@ -8,6 +8,8 @@
 #include "native/network/protocol/answer_door.h"
 #include "proto/profile_data.pb.h"
 #include "proto/pvp_match.pb.h"
+#include "proto/quests.pb.h"
+#include "proto/unlocks.pb.h"
 #include "proto/decorations.pb.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/artifact/artifact_list.h"
@@ -26,6 +28,7 @@
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 #include "sources/gameapi/protocol/rules/rewards_rules.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
 #include "tests/support/log_capture.h"
@@ -63,6 +66,15 @@ gh::Hero hero(gh::HeroType type) {
 
 using Load = test::AnswerLoad;
 
+// The repeated paths of the own base's answer whose entries the load keeps nothing of, and why.
+const test::NotKept kOwnNotKept = {};
+
+// The same for the attack's answer (the target's base in attack mode).
+const test::NotKept kAttackNotKept = {};
+
+// The same for the attack finish's match.
+const test::NotKept kMatchNotKept = {};
+
 class AnswerLoadsTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
@@ -85,7 +97,45 @@ protected:
                 *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
         if (answer.has_attack_mode_data())
             *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
+        openGates(&answer);
         return answer.SerializeAsString();
+    }
+    // Every unlock opened, so the lists read only past one (quests, missions, daily rewards) are.
+    static void openGates(pd::ProfileData* answer) {
+        namespace gu = game_logic::unlocks;
+        answer->mutable_player_info()->clear_unlocks();
+        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
+            if (!gu::UnlockType_IsValid(type)) continue;
+            auto* unlock = answer->mutable_player_info()->add_unlocks();
+            unlock->set_type(gu::UnlockType(type));
+            unlock->set_state(gu::OPENED);
+        }
+    }
+    // Makers of the lists whose entries load only with config-known values: modules of every type
+    // and tier (the module tests' records), quests of a group the quests config lists, named
+    // q<i> (the quest tests' config entries).
+    void setMakers(test::AnswerFields* fields, int quests) {
+        plist::Elem group = install(config::getIndexByName("quests")).addArray("answer_check");
+        for (int i = 0; i < quests; ++i) {
+            plist::Elem entry = group.addDict(nullptr);
+            entry.addString("name", ("q" + std::to_string(i)).c_str());
+            entry.addString("action", "client_manual");
+            entry.addInt("amount", 1);
+        }
+        fields->setMaker("quests", [](int i) {
+            game_logic::quests::Quest quest;
+            quest.set_name("q" + std::to_string(i));
+            quest.set_group("answer_check");
+            return quest.SerializeAsString();
+        });
+        const auto module = [](int i) {
+            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
+                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
+                .SerializeAsString();
+        };
+        for (const char* path : {"star_base.player_modules.modules", "space_star_base.player_modules.modules",
+                                 "attack_mode_data.player_modules.modules"})
+            fields->setMaker(path, module);
     }
     // The star-base answer's load through the program's handler, as the answer to the request in
     // flight; the base it makes is released after the measure.
@@ -105,20 +155,22 @@ protected:
     }
     int mRequest = 0;
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
+                                 const test::NotKept& notKept,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
-        const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        setMakers(&fields, int(answer_door::capOf("game_logic.profile_data.ProfileData", "quests") * 2));
         EXPECT_GT(fields.repeatedPaths(type).size(), 100u);
-        test::checkEveryRepeatedField(fields, type, sample, {}, loadAnswer, [this] { takeAsserts(); });
+        test::checkEveryRepeatedField(fields, type, sample, notKept, loadAnswer, [this] { takeAsserts(); });
     }
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), kOwnNotKept,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), kAttackNotKept,
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
@@ -130,7 +182,7 @@ TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackFinishMatchKeepsTheLoadBoun
     const test::AnswerFields fields(KIV_ANSWER_FIELDS);
     const std::string type = "game_logic.pvp_match.PVPMatch";
     EXPECT_GT(test::checkEveryRepeatedField(
-                  fields, type, fields.made(type), {},
+                  fields, type, fields.made(type), kMatchNotKept,
                   [&](const std::string& bytes) {
                       game_logic::pvp_match::PVPMatch match;
                       return test::measureAnswerLoad(match.ParseFromString(bytes), [&] {
