@@ -97,6 +97,22 @@ public:
         return inflateAt(answer, path, 0, count);
     }
 
+    // Whether inflate makes the path's entries distinct: a maker, or a scalar that is no enum, or
+    // a message with an identity field that is no enum. Other lists are filled with copies.
+    bool variesEntries(const FieldPath& path) const {
+        if (mMakers.count(path.name())) return true;
+        const AnswerField& field = *path.hops.back();
+        const std::string kind = plainKind(field);
+        if (kind == "enum") return false;
+        if (kind != "message") return true;
+        const std::vector<AnswerField>* table = fieldsOf(field.detail);
+        for (size_t f = 0; table && f < table->size(); ++f)
+            if (isIdentity((*table)[f].name) && plainKind((*table)[f]) != "enum" &&
+                plainKind((*table)[f]) != "message")
+                return true;
+        return false;
+    }
+
     // Entry i of the path (FieldPath::name) comes from maker, not from the template entry.
     void setMaker(const std::string& pathName, EntryMaker maker) { mMakers[pathName] = std::move(maker); }
 

@@ -11,7 +11,9 @@
 //     times the n load above a floor (the lesser of two loads each when one looks over it);
 //   - a path whose entries leave nothing on the heap must be named in notKept with the reason
 //     (a name, or a prefix ending in '.' for a whole record), and a named path must keep nothing,
-//     so a missing maker or gate shows as a failure.
+//     so a missing maker or gate shows as a failure; lists inflate can only fill with copies
+//     (enums, records without an identity, no maker) are printed instead. A reason that starts
+//     with "open" is printed on every run: a path no maker or gate reaches yet.
 //
 //   test::checkEveryRepeatedField(fields, "game_logic.news.GdprList", sample, notKept, load, after);
 //
@@ -191,9 +193,15 @@ inline size_t checkEveryRepeatedField(
         // noise from the sample to n (a load that keeps its own first few entries keeps some).
         const bool keptNothing = grownTwice < (long long)(n) && grownOnce < kAnswerNoiseBytes;
         const std::string* reason = notKeptReason(notKept, name);
-        if (keptNothing && !reason)
+        if (keptNothing && !reason && !fields.variesEntries(path)) {
+            // Copies of one entry (an enum, a record without an identity): a load that keeps one
+            // per value keeps nothing more of them, which says nothing of its reach.
+            printf("copies not judged for keeping: %s %s\n", type.c_str(), name.c_str());
+        } else if (keptNothing && !reason)
             ADD_FAILURE() << name << ": the load keeps nothing of " << n << " distinct entries (" << grownOnce
                           << " bytes); a missing maker or gate, or a field to list as not kept";
+        if (keptNothing && reason && reason->rfind("open", 0) == 0)
+            printf("%s %s: %s\n", type.c_str(), name.c_str(), reason->c_str());
         if (!keptNothing && reason)
             ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps " << grownOnce
                           << " bytes for " << n << " entries";

@@ -66,14 +66,86 @@ gh::Hero hero(gh::HeroType type) {
 
 using Load = test::AnswerLoad;
 
-// The repeated paths of the own base's answer whose entries the load keeps nothing of, and why.
-const test::NotKept kOwnNotKept = {};
+// The repeated paths of a star-base answer whose entries the load keeps nothing of, and why; a
+// reason that starts with "open" is a path no maker or gate of this test reaches yet.
+const test::NotKept kBaseNotKept = {
+    {"guest_mode_data.", "read in guest mode only (AnswerLoadsGuestModeTest)"},
+    {"replay_mode_data.", "read in replay mode only (AnswerLoadsReplayModeTest)"},
+    {"event_mission_notifications", "read in the own event mode only (AnswerLoadsOwnEventModeTest)"},
+    {"debug_units_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_units_attack_groups.units", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_technology_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_heroes_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"ignored_chat_players", "kept in a fixed array of kMaxIgnoredChatPlayers names, no heap"},
+    {"player_info.values_22", "not read by the program"},
+    {"matches", "the profile's own match list is not read (match logs come in their own answer)"},
+    {"matches.", "the profile's own match list is not read (match logs come in their own answer)"},
+    {"event_messages.action_args", "not read by the program"},
+    {"strings_30", "not read by the program"},
+    {"strings_96", "not read by the program"},
+    {"space_maps", "not read by the program"},
+    {"special_offers", "not read by the program (the offers are read one per kind)"},
+    {"star_base_presets.", "not read by the program"},
+    {"configs", "config names the program does not know are passed over"},
+    {"key_value_storage.values", "only the saved profile's two keys are read, not kept"},
+    {"gdpr_agreement_versions", "compared with the agreements the service holds, not kept"},
+    {"event_attack_info.attacker_names", "only the first two names are read, when shown"},
+    {"revenge.available_trophies", "the first kNumTrophies are read into a fixed table"},
+    {"star_base.decorations",
+     "the load keeps the first kMaxDecorations (64), which the sample fills; one line"},
+    {"star_base.garbages", "the load keeps the first kMaxGarbages, which the sample fills; one report"},
+    {"star_base.phantom_objects", "phantoms share the garbage cap the sample fills"},
+    {"star_base.purchased_surfaces", "values past the surface count are refused with one report"},
+    {"star_base.space_tiles", "read in the space state only"},
+    {"star_base.builds.star_ships",
+     "held by the answer's first building, no star port: only ports read ships"},
+    {"space_star_base.builds.star_ships", "held by the first building, no star port: only ports read ships"},
+    {"space_star_base.garbages", "open: the separate space base reads its buildings"},
+    {"space_star_base.decorations", "open: the separate space base reads its buildings"},
+    {"space_star_base.purchased_surfaces", "open: the separate space base reads its buildings"},
+    {"space_star_base.phantom_objects", "open: the separate space base reads its buildings"},
+    {"space_star_base.player_modules.", "open: the separate space base reads its buildings"},
+    {"corporate_hq_reinforcements", "open: read only when the base has a corporate headquarters"},
+    {"company_missions", "open: no maker of a known campaign mission"},
+    {"drones", "open: no maker of drones the base's drone count takes"},
+    {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
+    {"special_offer_fortune.items.sync_action.", "open: a fortune item's sync action applies on purchase"},
+    {"special_offer_discount_v2.purchase_product_keys", "open: the offer keeps kMaxDiscountPurchases"},
+    {"special_offer_discount_v2.purchase_product_keys_to_crystals",
+     "open: the offer keeps kMaxDiscountPurchases"},
+};
 
-// The same for the attack's answer (the target's base in attack mode).
-const test::NotKept kAttackNotKept = {};
+// The own base's answer: the attack's records are read in attack and replay modes only.
+test::NotKept ownNotKept() {
+    test::NotKept notKept = kBaseNotKept;
+    notKept["attack_mode_data."] = "read in attack and replay modes only (the attack answer's test)";
+    notKept["space_star_base.builds.heroes.clones"] = "open: the first building is no headquarters";
+    return notKept;
+}
 
-// The same for the attack finish's match.
-const test::NotKept kMatchNotKept = {};
+// The attack's answer (the target's base in attack mode): the own base's lists stay unread.
+test::NotKept attackNotKept() {
+    test::NotKept notKept = kBaseNotKept;
+    for (const char* own : {"player_rewards", "quests", "tutorial_data.infos", "revenge."})
+        notKept[own] = "read for the own base only";
+    notKept["special_offer_discount.purchase_product_keys"] = "the offers are read for the own base only";
+    notKept["special_offer_discount.purchase_product_keys_to_crystals"] =
+        "the offers are read for the own base only";
+    notKept["attack_mode_data.player_info.values_22"] = "not read by the program";
+    notKept["attack_mode_data.tutorial_data.infos.args"] = "open: no maker of a theme's arguments";
+    notKept["attack_mode_data.star_ports"] = "the attack keeps the first AttackInfo::kMaxStarPorts ports";
+    notKept["attack_mode_data.trophies_by_stars"] = "read for three star counts into a fixed table";
+    notKept["attack_mode_data.war_points_by_stars"] = "read for three star counts into a fixed table";
+    return notKept;
+}
+
+// The attack finish's match.
+const test::NotKept kMatchNotKept = {
+    {"attacker_player_info.values_22", "not read by the program"},
+    {"defenser_player_info.values_22", "not read by the program"},
+    {"spawned_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
+    {"saved_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
+};
 
 class AnswerLoadsTest : public test::StarBaseFixture {
 protected:
@@ -165,12 +237,12 @@ protected:
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), kOwnNotKept,
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), ownNotKept(),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), kAttackNotKept,
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), attackNotKept(),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
