@@ -32,9 +32,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -50,8 +50,9 @@ namespace test {
 // What the load may keep more for 2n entries than twice its n entries' growth, and more past the
 // cap than at it.
 constexpr size_t kAnswerSlackBytes = 64 * 1024;
-// Heap growth that is no entry kept (a log line, a record the first entry opens).
-constexpr long long kAnswerNoiseBytes = 1024;
+// Heap growth that is no entry kept (a log line, a record the first entry opens, the optimised
+// build's allocator bookkeeping).
+constexpr long long kAnswerNoiseBytes = 4096;
 // Processor time of one load, sanitizers included.
 constexpr double kMaxAnswerLoadSeconds = 2.0;
 // The 2n load's time over the n load's, and the floor below which a load's time is not judged
@@ -191,7 +192,8 @@ inline size_t checkEveryRepeatedField(
             printf("the n load's log:\n%s", onceLog.c_str());
         // Nothing kept: less than a byte for each further entry from n to 2n, and no more than
         // noise from the sample to n (a load that keeps its own first few entries keeps some).
-        const bool keptNothing = grownTwice < (long long)(n) && grownOnce < kAnswerNoiseBytes;
+        const bool keptNothing =
+            grownTwice < std::max((long long)(n), kAnswerNoiseBytes) && grownOnce < kAnswerNoiseBytes;
         const std::string* reason = notKeptReason(notKept, name);
         if (keptNothing && !reason && !fields.variesEntries(path)) {
             // Copies of one entry (an enum, a record without an identity): a load that keeps one

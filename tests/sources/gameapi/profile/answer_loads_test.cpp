@@ -100,6 +100,7 @@ const test::NotKept kBaseNotKept = {
     {"star_base.builds.star_ships",
      "held by the answer's first building, no star port: only ports read ships"},
     {"space_star_base.builds.star_ships", "held by the first building, no star port: only ports read ships"},
+    {"space_star_base.builds.heroes.clones", "open: the first building is no headquarters"},
     {"space_star_base.garbages", "open: the separate space base reads its buildings"},
     {"space_star_base.decorations", "open: the separate space base reads its buildings"},
     {"space_star_base.purchased_surfaces", "open: the separate space base reads its buildings"},
@@ -119,7 +120,6 @@ const test::NotKept kBaseNotKept = {
 test::NotKept ownNotKept() {
     test::NotKept notKept = kBaseNotKept;
     notKept["attack_mode_data."] = "read in attack and replay modes only (the attack answer's test)";
-    notKept["space_star_base.builds.heroes.clones"] = "open: the first building is no headquarters";
     return notKept;
 }
 
@@ -145,6 +145,7 @@ const test::NotKept kMatchNotKept = {
     {"defenser_player_info.values_22", "not read by the program"},
     {"spawned_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
     {"saved_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
+    {"rewards_modules.modules", "the match keeps its first MatchLog::kMaxRewardModules modules, one report"},
 };
 
 class AnswerLoadsTest : public test::StarBaseFixture {
@@ -205,8 +206,10 @@ protected:
                                       (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
                 .SerializeAsString();
         };
-        for (const char* path : {"star_base.player_modules.modules", "space_star_base.player_modules.modules",
-                                 "attack_mode_data.player_modules.modules"})
+        for (const char* path :
+             {"star_base.player_modules.modules", "space_star_base.player_modules.modules",
+              "attack_mode_data.player_modules.modules", "rewards_modules.modules",
+              "revenge.best_match.rewards_modules.modules", "revenge.attack_match.rewards_modules.modules"})
             fields->setMaker(path, module);
     }
     // The star-base answer's load through the program's handler, as the answer to the request in
@@ -251,7 +254,8 @@ TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackFinishMatchKeepsTheLoadBoun
     pd::ProfileData target;
     ASSERT_TRUE(target.ParseFromString(sampleAnswer("target.pb")));
     gameAPI::AttackInfo* attack = make(target, false)->getAttackInfo();
-    const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+    test::AnswerFields fields(KIV_ANSWER_FIELDS);
+    setMakers(&fields, 0);
     const std::string type = "game_logic.pvp_match.PVPMatch";
     EXPECT_GT(test::checkEveryRepeatedField(
                   fields, type, fields.made(type), kMatchNotKept,
