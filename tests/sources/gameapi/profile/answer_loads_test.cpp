@@ -22,6 +22,7 @@
 #include "sources/gameapi/logic/processes/production_process.h"
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
@@ -364,6 +365,27 @@ TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
         EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
         EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
     }
+}
+
+// The editor's groups of buildings refuse what passes their capacity with one report and one
+// line for the load, not one report per building.
+TEST_F(AnswerLoadsTest, TheEditorRefusesBuildingsPastTheirGroupOnce) {
+    pd::ProfileData sample;
+    ASSERT_TRUE(sample.ParseFromString(sampleAnswer("profile.pb")));
+    ASSERT_GT(sample.star_base().builds_size(), 0);
+    gameAPI::StarBase* base = make(sample, false);
+    takeAsserts();
+    pd::StarBase records = sample.star_base();
+    for (uint32_t i = 0; i < 2 * gameAPI::StarBaseEditor::kCapacity; ++i) {
+        game_logic::builds::Build* build = records.add_builds();
+        *build = sample.star_base().builds(0);
+        build->set_uid(100000 + i);
+    }
+    gameAPI::StarBaseEditor editor(base);
+    const test::LogCapture log;
+    editor.init(records, nullptr);
+    EXPECT_EQ(takeAsserts(), std::vector<std::string>{"list.canAdd()"});
+    EXPECT_EQ(log.countOf("buildings beyond their group's"), 1u) << log.text();
 }
 
 // The entries an answer is inflated with are distinct: by their identity fields, by value for a
