@@ -1,17 +1,31 @@
-// The check that every repeated field of an answer, filled with many copies of an entry, keeps
-// its load bounded: what the load keeps does not grow between n and 2n copies, and one load's
-// processor time on the thread clock stays under a stated figure.
+// The check that every repeated field of an answer, filled with many distinct entries, keeps its
+// load bounded. For each path, C being the answer door's cap of the field, the answer is loaded
+// with n = max(1, C / 2) and 2n entries (under the cap: the door cuts nothing, so the load's own
+// cost shows) and with C + n (past it: the door cuts). Judged, per path:
+//   - reports and log lines do not grow from n to 2n (one per field per load, never per entry:
+//     one more at most, a load's own cap between n and 2n); past the cap, one line more at most
+//     for the door and one for the load's own refusal, and the door's line names the field;
+//   - heap: the growth from n to 2n no more than twice the n load's over the sample's, plus
+//     slack; past the cap, no more than at 2n plus slack;
+//   - processor time (the thread clock): each load under a bound, and the 2n load at most three
+//     times the n load above a floor (the lesser of two loads each when one looks over it);
+//   - a path whose entries leave nothing on the heap must be named in notKept with the reason
+//     (a name, or a prefix ending in '.' for a whole record), and a named path must keep nothing,
+//     so a missing maker or gate shows as a failure; lists inflate can only fill with copies
+//     (enums, records without an identity, no maker) are printed instead. A reason that starts
+//     with "open" is printed on every run: a path no maker or gate reaches yet.
 //
-//   test::checkEveryRepeatedField(fields, "game_logic.news.GdprList", sample, {}, load, after);
+//   test::checkEveryRepeatedField(fields, "game_logic.news.GdprList", sample, notKept, load, after);
 //
 // load returns what one load of the bytes kept and took; after runs after each load (to take the
-// reports it raised). KIV_ANSWER_PATHS, when set, keeps the paths whose name contains it.
-// Each path's answer past its cap is also put through the answer door, which must cut that one
-// field (or refuse its record) and no other: one cut, so one log line, per field.
+// reports the fixture's own capture raised). KIV_ANSWER_PATHS, when set, keeps the paths whose
+// name contains it; KIV_ANSWER_VERBOSE prints each path's figures (set to log, the n load's log too).
 #pragma once
 
 #include "native/network/protocol/answer_door.h"
 #include "tests/support/answer_fields.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/thread_clock.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +34,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,13 +47,20 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace test {
 
-// Above every cap on a count of entries (the largest: 84 x 84 units of an army, buildings of a
-// base), so that n and 2n copies both meet it.
-constexpr int kAnswerCopies = 8192;
-// What the load may keep more for 2n copies than for n: less than 8 bytes an entry.
+// What the load may keep more for 2n entries than twice its n entries' growth, and more past the
+// cap than at it.
 constexpr size_t kAnswerSlackBytes = 64 * 1024;
-// Processor time of one load of 2n copies, sanitizers included.
+// Heap growth that is no entry kept (a log line, a record the first entry opens).
+constexpr long long kAnswerNoiseBytes = 1024;
+// Processor time of one load, sanitizers included.
 constexpr double kMaxAnswerLoadSeconds = 2.0;
+// The 2n load's time over the n load's, and the floor below which a load's time is not judged
+// (a quadratic load takes four times as long).
+constexpr double kMaxAnswerTimeRatio = 3.0;
+constexpr double kAnswerTimeFloorSeconds = 0.05;
+
+// Paths whose entries the load keeps nothing of, each with the reason.
+using NotKept = std::map<std::string, std::string>;
 
 inline size_t liveBytes() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -64,6 +86,8 @@ struct AnswerLoad {
     bool parsed = false;
     long long keptBytes = 0; // live bytes the load added, the parsed answer apart
     double seconds = 0.0;
+    size_t reports = 0;  // engine reports the load raised (filled by the check)
+    size_t logLines = 0; // log lines it wrote (filled by the check)
 };
 
 // One load measured: the live bytes it leaves and its processor time.
@@ -79,76 +103,134 @@ inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& lo
     return result;
 }
 
-// Fields in openFields still keep every entry: each is printed with its figures, not judged.
-// Returns the number of paths loaded. KIV_ANSWER_VERBOSE prints each path's figures.
-// The door's cut of an answer whose path's list holds more than every cap: that field alone, cut
-// to its cap, or its record refused.
-inline void checkDoorCut(const std::string& type, const std::string& bytes, const FieldPath& path) {
+// The door's cut of an answer whose path's list holds entries past the field's cap: that field
+// alone, cut to its cap, or its record refused.
+inline void checkDoorCut(const std::string& type, const std::string& bytes, const FieldPath& path,
+                         uint64_t past) {
     const std::string field = path.types.back() + "." + path.hops.back()->name;
-    const uint32_t cap = answer_door::capOf(path.types.back(), path.hops.back()->name.c_str());
-    ASSERT_GT(cap, 0u) << field << " has no cap";
-    ASSERT_LT(cap, uint32_t(kAnswerCopies)) << field;
     std::string out;
     std::vector<answer_door::Cut> cuts;
     ASSERT_TRUE(answer_door::cut(type, bytes.data(), bytes.size(), &out, &cuts));
     ASSERT_EQ(cuts.size(), 1u) << (cuts.empty() ? "nothing cut" : cuts.front().field + " and others");
     EXPECT_EQ(cuts.front().field, field);
-    EXPECT_GE(cuts.front().dropped, uint64_t(kAnswerCopies) - cap);
+    EXPECT_GE(cuts.front().dropped, past);
     EXPECT_LT(out.size(), bytes.size());
 }
 
+// Whether notKept names the path, itself or a record on its way ("a.b." names "a.b.c").
+inline const std::string* notKeptReason(const NotKept& notKept, const std::string& name) {
+    for (const auto& [listed, reason] : notKept)
+        if (listed == name || (listed.back() == '.' && name.rfind(listed, 0) == 0)) return &reason;
+    return nullptr;
+}
+
+// One load with the reports and log lines it raised counted.
+inline AnswerLoad countedLoad(const std::function<AnswerLoad(const std::string&)>& loadAnswer,
+                              const std::string& bytes, std::string* log = nullptr) {
+    AssertCapture reports;
+    LogCapture lines;
+    AnswerLoad load = loadAnswer(bytes);
+    load.reports = reports.count();
+    const std::string text = lines.text();
+    load.logLines = size_t(std::count(text.begin(), text.end(), '\n'));
+    if (log) *log = text;
+    return load;
+}
+
+// Returns the number of paths loaded.
 inline size_t checkEveryRepeatedField(
-    const AnswerFields& fields, const std::string& type, const std::string& sample,
-    const std::set<std::string>& openFields, const std::function<AnswerLoad(const std::string&)>& loadAnswer,
+    const AnswerFields& fields, const std::string& type, const std::string& sample, const NotKept& notKept,
+    const std::function<AnswerLoad(const std::string&)>& loadAnswer,
     const std::function<void()>& afterLoad = [] {}) {
     EXPECT_TRUE(fields.has(type)) << type;
     const std::vector<FieldPath> paths = fields.repeatedPaths(type);
     const char* only = std::getenv("KIV_ANSWER_PATHS");
-    const AnswerLoad plain = loadAnswer(sample);
+    // The first load's once-only allocations (caches, statics) are no part of the sample's figure.
+    countedLoad(loadAnswer, sample);
+    afterLoad();
+    const AnswerLoad plain = countedLoad(loadAnswer, sample);
     EXPECT_TRUE(plain.parsed) << type;
     afterLoad();
     if (!plain.parsed) return 0;
     size_t loaded = 0;
     for (const FieldPath& path : paths) {
-        if (only && path.name().find(only) == std::string::npos) continue;
-        SCOPED_TRACE(type + " " + path.name());
-        AnswerLoad once;
+        const std::string name = path.name();
+        if (only && name.find(only) == std::string::npos) continue;
+        SCOPED_TRACE(type + " " + name);
+        const std::string field = path.types.back() + "." + path.hops.back()->name;
+        const uint32_t cap = answer_door::capOf(path.types.back(), path.hops.back()->name.c_str());
+        EXPECT_GT(cap, 0u) << field << " has no cap";
+        if (cap == 0) continue;
+        const int n = std::max(1, int(cap / 2));
+        // Each answer is gone before the next load, whose live bytes would count it.
+        std::string onceLog;
+        const AnswerLoad once = countedLoad(loadAnswer, fields.inflate(sample, path, n), &onceLog);
+        afterLoad();
+        const AnswerLoad twice = countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n));
+        afterLoad();
+        AnswerLoad past;
+        std::string pastLog;
         {
-            // Gone before the 2n load, whose live bytes would count it.
-            const std::string inflated = fields.inflate(sample, path, kAnswerCopies);
-            checkDoorCut(type, inflated, path);
-            once = loadAnswer(inflated);
+            const std::string bytes = fields.inflate(sample, path, int(cap) + n);
+            checkDoorCut(type, bytes, path, uint64_t(n));
+            past = countedLoad(loadAnswer, bytes, &pastLog);
         }
-        EXPECT_TRUE(once.parsed);
-        EXPECT_LT(once.seconds, kMaxAnswerLoadSeconds);
         afterLoad();
-        if (!once.parsed) continue;
+        EXPECT_TRUE(once.parsed && twice.parsed && past.parsed);
+        if (!once.parsed || !twice.parsed || !past.parsed) continue;
         ++loaded;
+        const long long grownOnce = once.keptBytes - plain.keptBytes;
+        const long long grownTwice = twice.keptBytes - once.keptBytes;
         if (std::getenv("KIV_ANSWER_VERBOSE"))
-            printf("%s %s: kept %lld bytes for the sample, %lld for n copies, %.2f s\n", type.c_str(),
-                   path.name().c_str(), plain.keptBytes, once.keptBytes, once.seconds);
-        const bool open = openFields.count(path.name()) > 0;
-        // A field whose n copies keep no more than the sample does, in a load well under the time
-        // bound, is not kept by this load.
-        if (!open && once.keptBytes - plain.keptBytes < (long long)(kAnswerSlackBytes) &&
-            once.seconds < kMaxAnswerLoadSeconds / 4)
-            continue;
-        const AnswerLoad twice = loadAnswer(fields.inflate(sample, path, 2 * kAnswerCopies));
-        EXPECT_TRUE(twice.parsed);
-        afterLoad();
-        const bool bounded = twice.keptBytes - once.keptBytes < (long long)(kAnswerSlackBytes) &&
-                             twice.seconds < kMaxAnswerLoadSeconds;
-        if (open) {
-            // Printed, not judged: an open field's load may keep less for 2n copies than for n
-            // (the optimised build's allocator), so its growth is no stable verdict either way.
-            printf("open field %s %s: kept %lld bytes for n copies, %lld for 2n, %.2f s%s\n", type.c_str(),
-                   path.name().c_str(), once.keptBytes, twice.keptBytes, twice.seconds,
-                   bounded ? " (bounded in this run)" : "");
-            continue;
+            printf("%s %s: cap %u; kept %lld / %lld / %lld / %lld bytes (sample, n, 2n, past); "
+                   "%.3f / %.3f / %.3f s; reports %zu / %zu / %zu; lines %zu / %zu / %zu\n",
+                   type.c_str(), name.c_str(), cap, plain.keptBytes, once.keptBytes, twice.keptBytes,
+                   past.keptBytes, once.seconds, twice.seconds, past.seconds, once.reports, twice.reports,
+                   past.reports, once.logLines, twice.logLines, past.logLines);
+        if (const char* verbose = std::getenv("KIV_ANSWER_VERBOSE"); verbose && std::string(verbose) == "log")
+            printf("the n load's log:\n%s", onceLog.c_str());
+        // Nothing kept: less than a byte for each further entry from n to 2n, and no more than
+        // noise from the sample to n (a load that keeps its own first few entries keeps some).
+        const bool keptNothing = grownTwice < (long long)(n) && grownOnce < kAnswerNoiseBytes;
+        const std::string* reason = notKeptReason(notKept, name);
+        if (keptNothing && !reason && !fields.variesEntries(path)) {
+            // Copies of one entry (an enum, a record without an identity): a load that keeps one
+            // per value keeps nothing more of them, which says nothing of its reach.
+            printf("copies not judged for keeping: %s %s\n", type.c_str(), name.c_str());
+        } else if (keptNothing && !reason)
+            ADD_FAILURE() << name << ": the load keeps nothing of " << n << " distinct entries (" << grownOnce
+                          << " bytes); a missing maker or gate, or a field to list as not kept";
+        if (keptNothing && reason && reason->rfind("open", 0) == 0)
+            printf("%s %s: %s\n", type.c_str(), name.c_str(), reason->c_str());
+        if (!keptNothing && reason)
+            ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps " << grownOnce
+                          << " bytes for " << n << " entries";
+        // One more at most: a load whose own cap lies between n and 2n refuses the rest once.
+        EXPECT_LE(twice.reports, once.reports + 1) << name << ": reports grow with the entries";
+        EXPECT_LE(twice.logLines, once.logLines + 1) << name << ": log lines grow with the entries";
+        EXPECT_LE(past.reports, twice.reports + 1) << name << ": past the cap";
+        EXPECT_LE(past.logLines, twice.logLines + 2) << name << ": past the cap";
+        EXPECT_NE(pastLog.find(field), std::string::npos) << name << ": no door line past the cap";
+        EXPECT_LE(grownTwice, 2 * std::max(grownOnce, 0LL) + (long long)(kAnswerSlackBytes))
+            << name << ": kept " << once.keptBytes << " bytes for n entries, " << twice.keptBytes
+            << " for 2n";
+        EXPECT_LE(past.keptBytes, twice.keptBytes + (long long)(kAnswerSlackBytes))
+            << name << ": kept " << twice.keptBytes << " bytes at the cap, " << past.keptBytes << " past it";
+        for (const AnswerLoad* load : std::initializer_list<const AnswerLoad*>{&once, &twice, &past})
+            EXPECT_LT(load->seconds, kMaxAnswerLoadSeconds) << name;
+        double onceSeconds = once.seconds, twiceSeconds = twice.seconds;
+        if (twiceSeconds > kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds) {
+            // A second look before the verdict: the lesser of two loads each, as a busy machine
+            // may slow any one of them.
+            onceSeconds =
+                std::min(onceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, n)).seconds);
+            afterLoad();
+            twiceSeconds =
+                std::min(twiceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n)).seconds);
+            afterLoad();
         }
-        EXPECT_LT(twice.keptBytes - once.keptBytes, (long long)(kAnswerSlackBytes))
-            << "kept " << once.keptBytes << " bytes for n copies, " << twice.keptBytes << " for 2n";
-        EXPECT_LT(twice.seconds, kMaxAnswerLoadSeconds);
+        EXPECT_LE(twiceSeconds, kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds)
+            << name << ": " << onceSeconds << " s for n entries, " << twiceSeconds << " s for 2n";
     }
     return loaded;
 }

@@ -157,7 +157,9 @@ bool onStarBaseAnswer(GSProtocol::Response* response) {
     const bool retry = response->request == s.retrySearchHandle;
     s.retrySearchHandle = nullptr;
     s.requestStarBaseHandle = nullptr;
-    profile.Clear();
+    // Freed, not cleared: a cleared message keeps its lists' entries for reuse, which would hold
+    // the largest answer's records for the rest of the session.
+    game_logic::profile_data::ProfileData().Swap(&profile);
     if (success) {
         announceReady();
     } else if (response->errorCode == kNotFound && retry) {

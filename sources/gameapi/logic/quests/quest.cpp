@@ -62,6 +62,20 @@ plist::Elem Quest::findQuestInfo(const char* name, const char* group) {
     return plist::Elem();
 }
 
+plist::Elem QuestInfoIndex::find(const char* name, const char* group) {
+    if (!name || !group) return plist::Elem();
+    auto [at, added] = mGroups.try_emplace(group);
+    if (added) {
+        const plist::Elem allQuests = config::get(config::getIndexByName("quests")).getElement(group);
+        for (uint32_t i = 0; allQuests.isValid() && i < allQuests.getNumElems(); ++i) {
+            const plist::Elem entry = allQuests.getElementAt(i);
+            at->second.try_emplace(entry.getElement("name").getString(""), entry);
+        }
+    }
+    const auto entry = at->second.find(name);
+    return entry == at->second.end() ? plist::Elem() : entry->second;
+}
+
 bool Quest::hasQuestGroup(const char* group) {
     return group && *group && config::get(config::getIndexByName("quests")).getElement(group).isValid();
 }
@@ -87,7 +101,7 @@ bool Quest::fitsName(const char* name) {
     return name && std::strlen(name) < size_t(kNameCapacity);
 }
 
-bool Quest::load(const game_logic::quests::Quest* info, StarBase* starBase) {
+bool Quest::load(const game_logic::quests::Quest* info, StarBase* starBase, QuestInfoIndex* index) {
     if (!KIV_REPORT_MSG(info && starBase, "info && starBase")) return false;
     mStarBase = starBase;
     mName.assignTruncated(info->name().c_str());
@@ -99,7 +113,8 @@ bool Quest::load(const game_logic::quests::Quest* info, StarBase* starBase) {
     mTargetStarPortCapacity = 0;
     mResourcesState = rsNotLoaded;
     if (mFailed) mActionCompleted = true;
-    const plist::Elem entry = findQuestInfo(getName(), getGroup());
+    const plist::Elem entry =
+        index ? index->find(getName(), getGroup()) : findQuestInfo(getName(), getGroup());
     if (!entry.isValid()) return false;
     mActionType = getActionTypeByName(entry.getElement("action").getString(""));
     const char* target = entry.getElement("target").getString("");

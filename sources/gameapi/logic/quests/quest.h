@@ -7,6 +7,7 @@
 #include "native/tools/simple_string.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace game_logic::quests {
 class Quest;
@@ -15,6 +16,17 @@ class Quest;
 namespace gameAPI {
 
 class StarBase;
+
+// The quests config's entries of each group by name, read once for a list's load, so each quest
+// finds its entry without a walk of its group (a walk per quest is quadratic in the answer).
+class QuestInfoIndex {
+public:
+    // The group's first entry of that name, invalid when there is none.
+    plist::Elem find(const char* name, const char* group);
+
+private:
+    std::unordered_map<std::string, std::unordered_map<std::string, plist::Elem>> mGroups;
+};
 
 class Quest : public event::Listener {
 public:
@@ -48,7 +60,8 @@ public:
     // Whether a name fits the quest's name and group fields whole.
     static bool fitsName(const char* name);
 
-    bool load(const game_logic::quests::Quest* info, StarBase* starBase);
+    // Finds its config entry through index when given, else by a walk of its group.
+    bool load(const game_logic::quests::Quest* info, StarBase* starBase, QuestInfoIndex* index = nullptr);
 
     const char* getName() const { return mName.c_str(); }
     const char* getGroup() const { return mGroup.c_str(); }

@@ -43,6 +43,7 @@ bool QuestList::load(const game_logic::profile_data::ProfileData* profile) {
     int ungrouped = 0;
     int overGroups = 0; // quests of groups past kMaxGroups
     const game_logic::quests::Quest* firstUnfit = nullptr;
+    QuestInfoIndex index;
     for (const game_logic::quests::Quest& record : profile->quests()) {
         if (isSkipped(record.name())) continue;
         // A name or group that does not fit is dropped, never kept under a cut name.
@@ -59,7 +60,7 @@ bool QuestList::load(const game_logic::profile_data::ProfileData* profile) {
             continue;
         }
         auto quest = std::make_unique<Quest>();
-        if (!quest->load(&record, mStarBase)) continue;
+        if (!quest->load(&record, mStarBase, &index)) continue;
         QuestGroup* group = getOrCreateGroup(quest->getGroup());
         if (!group) {
             ++overGroups;

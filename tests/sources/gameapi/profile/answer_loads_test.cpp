@@ -8,6 +8,9 @@
 #include "native/network/protocol/answer_door.h"
 #include "proto/profile_data.pb.h"
 #include "proto/pvp_match.pb.h"
+#include "proto/quests.pb.h"
+#include "proto/unlocks.pb.h"
+#include "proto/decorations.pb.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/artifact/artifact_list.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
@@ -20,10 +23,12 @@
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 #include "sources/gameapi/protocol/rules/rewards_rules.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
+#include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
 #include "tests/support/log_capture.h"
@@ -37,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace answer_loads_test {
@@ -60,6 +66,87 @@ gh::Hero hero(gh::HeroType type) {
 
 using Load = test::AnswerLoad;
 
+// The repeated paths of a star-base answer whose entries the load keeps nothing of, and why; a
+// reason that starts with "open" is a path no maker or gate of this test reaches yet.
+const test::NotKept kBaseNotKept = {
+    {"guest_mode_data.", "read in guest mode only (AnswerLoadsGuestModeTest)"},
+    {"replay_mode_data.", "read in replay mode only (AnswerLoadsReplayModeTest)"},
+    {"event_mission_notifications", "read in the own event mode only (AnswerLoadsOwnEventModeTest)"},
+    {"debug_units_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_units_attack_groups.units", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_technology_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"debug_heroes_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
+    {"ignored_chat_players", "kept in a fixed array of kMaxIgnoredChatPlayers names, no heap"},
+    {"player_info.values_22", "not read by the program"},
+    {"matches", "the profile's own match list is not read (match logs come in their own answer)"},
+    {"matches.", "the profile's own match list is not read (match logs come in their own answer)"},
+    {"event_messages.action_args", "not read by the program"},
+    {"strings_30", "not read by the program"},
+    {"strings_96", "not read by the program"},
+    {"space_maps", "not read by the program"},
+    {"special_offers", "not read by the program (the offers are read one per kind)"},
+    {"star_base_presets.", "not read by the program"},
+    {"configs", "config names the program does not know are passed over"},
+    {"key_value_storage.values", "only the saved profile's two keys are read, not kept"},
+    {"gdpr_agreement_versions", "compared with the agreements the service holds, not kept"},
+    {"event_attack_info.attacker_names", "only the first two names are read, when shown"},
+    {"revenge.available_trophies", "the first kNumTrophies are read into a fixed table"},
+    {"star_base.decorations",
+     "the load keeps the first kMaxDecorations (64), which the sample fills; one line"},
+    {"star_base.garbages", "the load keeps the first kMaxGarbages, which the sample fills; one report"},
+    {"star_base.phantom_objects", "phantoms share the garbage cap the sample fills"},
+    {"star_base.purchased_surfaces", "values past the surface count are refused with one report"},
+    {"star_base.space_tiles", "read in the space state only"},
+    {"star_base.builds.star_ships",
+     "held by the answer's first building, no star port: only ports read ships"},
+    {"space_star_base.builds.star_ships", "held by the first building, no star port: only ports read ships"},
+    {"space_star_base.garbages", "open: the separate space base reads its buildings"},
+    {"space_star_base.decorations", "open: the separate space base reads its buildings"},
+    {"space_star_base.purchased_surfaces", "open: the separate space base reads its buildings"},
+    {"space_star_base.phantom_objects", "open: the separate space base reads its buildings"},
+    {"space_star_base.player_modules.", "open: the separate space base reads its buildings"},
+    {"corporate_hq_reinforcements", "open: read only when the base has a corporate headquarters"},
+    {"company_missions", "open: no maker of a known campaign mission"},
+    {"drones", "open: no maker of drones the base's drone count takes"},
+    {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
+    {"special_offer_fortune.items.sync_action.", "open: a fortune item's sync action applies on purchase"},
+    {"special_offer_discount_v2.purchase_product_keys", "open: the offer keeps kMaxDiscountPurchases"},
+    {"special_offer_discount_v2.purchase_product_keys_to_crystals",
+     "open: the offer keeps kMaxDiscountPurchases"},
+};
+
+// The own base's answer: the attack's records are read in attack and replay modes only.
+test::NotKept ownNotKept() {
+    test::NotKept notKept = kBaseNotKept;
+    notKept["attack_mode_data."] = "read in attack and replay modes only (the attack answer's test)";
+    notKept["space_star_base.builds.heroes.clones"] = "open: the first building is no headquarters";
+    return notKept;
+}
+
+// The attack's answer (the target's base in attack mode): the own base's lists stay unread.
+test::NotKept attackNotKept() {
+    test::NotKept notKept = kBaseNotKept;
+    for (const char* own : {"player_rewards", "quests", "tutorial_data.infos", "revenge."})
+        notKept[own] = "read for the own base only";
+    notKept["special_offer_discount.purchase_product_keys"] = "the offers are read for the own base only";
+    notKept["special_offer_discount.purchase_product_keys_to_crystals"] =
+        "the offers are read for the own base only";
+    notKept["attack_mode_data.player_info.values_22"] = "not read by the program";
+    notKept["attack_mode_data.tutorial_data.infos.args"] = "open: no maker of a theme's arguments";
+    notKept["attack_mode_data.star_ports"] = "the attack keeps the first AttackInfo::kMaxStarPorts ports";
+    notKept["attack_mode_data.trophies_by_stars"] = "read for three star counts into a fixed table";
+    notKept["attack_mode_data.war_points_by_stars"] = "read for three star counts into a fixed table";
+    return notKept;
+}
+
+// The attack finish's match.
+const test::NotKept kMatchNotKept = {
+    {"attacker_player_info.values_22", "not read by the program"},
+    {"defenser_player_info.values_22", "not read by the program"},
+    {"spawned_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
+    {"saved_units", "the first MatchLog::kMaxGroups groups are kept, in a fixed count, one report"},
+};
+
 class AnswerLoadsTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
@@ -82,31 +169,80 @@ protected:
                 *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
         if (answer.has_attack_mode_data())
             *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
+        openGates(&answer);
         return answer.SerializeAsString();
     }
-    // The star-base answer's load: the parse, then the base the answer makes.
+    // Every unlock opened, so the lists read only past one (quests, missions, daily rewards) are.
+    static void openGates(pd::ProfileData* answer) {
+        namespace gu = game_logic::unlocks;
+        answer->mutable_player_info()->clear_unlocks();
+        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
+            if (!gu::UnlockType_IsValid(type)) continue;
+            auto* unlock = answer->mutable_player_info()->add_unlocks();
+            unlock->set_type(gu::UnlockType(type));
+            unlock->set_state(gu::OPENED);
+        }
+    }
+    // Makers of the lists whose entries load only with config-known values: modules of every type
+    // and tier (the module tests' records), quests of a group the quests config lists, named
+    // q<i> (the quest tests' config entries).
+    void setMakers(test::AnswerFields* fields, int quests) {
+        plist::Elem group = install(config::getIndexByName("quests")).addArray("answer_check");
+        for (int i = 0; i < quests; ++i) {
+            plist::Elem entry = group.addDict(nullptr);
+            entry.addString("name", ("q" + std::to_string(i)).c_str());
+            entry.addString("action", "client_manual");
+            entry.addInt("amount", 1);
+        }
+        fields->setMaker("quests", [](int i) {
+            game_logic::quests::Quest quest;
+            quest.set_name("q" + std::to_string(i));
+            quest.set_group("answer_check");
+            return quest.SerializeAsString();
+        });
+        const auto module = [](int i) {
+            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
+                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
+                .SerializeAsString();
+        };
+        for (const char* path : {"star_base.player_modules.modules", "space_star_base.player_modules.modules",
+                                 "attack_mode_data.player_modules.modules"})
+            fields->setMaker(path, module);
+    }
+    // The star-base answer's load through the program's handler, as the answer to the request in
+    // flight; the base it makes is released after the measure.
     Load loadStarBase(const std::string& bytes) {
-        pd::ProfileData answer;
-        const Load load =
-            test::measureAnswerLoad(answer.ParseFromString(bytes), [&] { make(answer, false); });
-        mBase.reset();
+        namespace profile = gameAPI::profile;
+        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
+        profile::detail::state().requestStarBaseHandle = request;
+        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
+        response.status = sCompleted;
+        response.data = bytes.data();
+        response.dataSize = uint32_t(bytes.size());
+        Load load =
+            test::measureAnswerLoad(true, [&] { EXPECT_TRUE(profile::detail::onStarBaseAnswer(&response)); });
+        load.parsed = profile::getStarBase() != nullptr;
+        profile::releaseStarBase();
         return load;
     }
+    int mRequest = 0;
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
+                                 const test::NotKept& notKept,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
-        const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        setMakers(&fields, int(answer_door::capOf("game_logic.profile_data.ProfileData", "quests") * 2));
         EXPECT_GT(fields.repeatedPaths(type).size(), 100u);
-        test::checkEveryRepeatedField(fields, type, sample, {}, loadAnswer, [this] { takeAsserts(); });
+        test::checkEveryRepeatedField(fields, type, sample, notKept, loadAnswer, [this] { takeAsserts(); });
     }
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), ownNotKept(),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), attackNotKept(),
                             [this](const std::string& bytes) { return loadStarBase(bytes); });
 }
 
@@ -118,7 +254,7 @@ TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackFinishMatchKeepsTheLoadBoun
     const test::AnswerFields fields(KIV_ANSWER_FIELDS);
     const std::string type = "game_logic.pvp_match.PVPMatch";
     EXPECT_GT(test::checkEveryRepeatedField(
-                  fields, type, fields.made(type), {},
+                  fields, type, fields.made(type), kMatchNotKept,
                   [&](const std::string& bytes) {
                       game_logic::pvp_match::PVPMatch match;
                       return test::measureAnswerLoad(match.ParseFromString(bytes), [&] {
@@ -223,6 +359,65 @@ TEST_F(AnswerLoadsTest, AListOneAboveItsCapKeepsTheFirstEntries) {
         EXPECT_EQ(c.id(base, 0), "0");
         EXPECT_EQ(c.id(base, c.cap - 1), std::to_string(c.cap - 1));
         EXPECT_EQ(log.countOf(c.logLine), 1u) << log.text();
+    }
+}
+
+// The entries an answer is inflated with are distinct: by their identity fields, by value for a
+// list of numbers or strings, and as the path's maker gives them.
+TEST(AnswerFieldsTest, InflatedEntriesAreDistinct) {
+    test::AnswerFields fields(KIV_ANSWER_FIELDS);
+    const std::string type = "game_logic.profile_data.ProfileData";
+    fields.setMaker("star_base.decorations", [](int i) {
+        game_logic::decorations::Decoration decoration;
+        decoration.set_uid(uint32_t(7000 + i));
+        decoration.mutable_position()->set_x(i % 84);
+        decoration.mutable_position()->set_y(i / 84);
+        decoration.set_type(game_logic::decorations::DecorationType(2));
+        return decoration.SerializeAsString();
+    });
+    const struct Case {
+        const char* path;
+        std::function<std::set<std::string>(const pd::ProfileData&)> keys; // one per distinct entry
+    } cases[] = {
+        {"star_base.builds",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& build : a.star_base().builds())
+                 keys.insert(std::to_string(build.uid()));
+             return keys;
+         }},
+        {"star_base.purchased_surfaces",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (uint32_t surface : a.star_base().purchased_surfaces())
+                 keys.insert(std::to_string(surface));
+             return keys;
+         }},
+        {"quests",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& quest : a.quests())
+                 keys.insert(quest.name());
+             return keys;
+         }},
+        {"star_base.decorations",
+         [](const pd::ProfileData& a) {
+             std::set<std::string> keys;
+             for (const auto& decoration : a.star_base().decorations())
+                 if (decoration.type() == 2) keys.insert(std::to_string(decoration.uid()));
+             return keys;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const test::FieldPath* path = nullptr;
+        const std::vector<test::FieldPath> paths = fields.repeatedPaths(type);
+        for (const test::FieldPath& candidate : paths)
+            if (candidate.name() == c.path) path = &candidate;
+        ASSERT_NE(path, nullptr);
+        pd::ProfileData answer;
+        ASSERT_TRUE(answer.ParsePartialFromString(fields.inflate(fields.made(type), *path, 300)));
+        EXPECT_GE(c.keys(answer).size(), 299u);
     }
 }
 
