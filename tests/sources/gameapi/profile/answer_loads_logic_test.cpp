@@ -24,6 +24,7 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
@@ -77,6 +78,16 @@ protected:
         test::fillModulesConfig(install(config::getIndexByName("modules")));
         mOwn = sampleProfile("profile.pb");
         mTarget = sampleProfile("target.pb");
+        // Modules load only with known types and tiers: each entry a type and tier of its own turn.
+        const auto module = [](int i) {
+            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
+                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
+                .SerializeAsString();
+        };
+        for (const char* path :
+             {"modules", "player_modules.modules", "star_base.player_modules.modules",
+              "space_star_base.player_modules.modules", "attack_mode_data.player_modules.modules"})
+            mFields.setMaker(path, module);
     }
     void TearDown() override {
         gameAPI::ratings::clear();
@@ -127,31 +138,42 @@ protected:
         event::send(EVENT_GS_REQUEST_FINISHED, &response);
     }
 
-    // One load of a module's answer: a new own base, the module's request (which must be made),
-    // then the answer delivered and measured.
+    // One load of a module's answer: a new own base, the profile's current one as in the program,
+    // the module's request (which must be made), then the answer delivered and measured.
     AnswerLoad moduleAnswer(bool parsed, const std::function<void(StarBase*)>& request,
                             const std::string& bytes) {
         if (!parsed) return {};
         StarBase* base = ownBase();
+        base->start();
+        gameAPI::profile::setStarBase(mBase.release());
         const size_t requests = mRecorder.requests().size();
         request(base);
         EXPECT_GT(mRecorder.requests().size(), requests) << "no request made";
         const AnswerLoad load = test::measureAnswerLoad(true, [&] { deliver(bytes); });
         takeAsserts();
         gameAPI::ratings::clear();
-        mBase.reset();
+        if (gameAPI::profile::getStarBase()) gameAPI::profile::releaseStarBase();
         return load;
     }
 
-    // One load of a profile answer: the base made from it.
+    // One load of a profile answer through the program's handler, as the answer to the star-base
+    // request in flight; the base it makes is released after the measure.
     AnswerLoad profileAnswer(const std::string& bytes) {
-        pd::ProfileData profile;
-        if (!profile.ParseFromString(bytes)) return {};
-        const AnswerLoad load = test::measureAnswerLoad(true, [&] { make(profile, false); });
+        namespace profile = gameAPI::profile;
+        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
+        profile::detail::state().requestStarBaseHandle = request;
+        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
+        response.status = sCompleted;
+        response.data = bytes.data();
+        response.dataSize = uint32_t(bytes.size());
+        AnswerLoad load =
+            test::measureAnswerLoad(true, [&] { profile::detail::onStarBaseAnswer(&response); });
+        load.parsed = profile::getStarBase() != nullptr;
         takeAsserts();
-        mBase.reset();
+        if (profile::getStarBase()) profile::releaseStarBase();
         return load;
     }
+    int mRequest = 0;
 
     size_t checkModuleAnswer(const std::string& type, const std::string& sample,
                              bool (*parsed)(const std::string&),
@@ -161,7 +183,7 @@ protected:
         });
     }
 
-    const test::AnswerFields mFields{KIV_ANSWER_FIELDS};
+    test::AnswerFields mFields{KIV_ANSWER_FIELDS};
     pd::ProfileData mOwn;
     pd::ProfileData mTarget;
 };
@@ -571,6 +593,15 @@ protected:
     void checkMode(pd::ModeType mode) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
+        // Every unlock opened, so the lists read only past one are.
+        namespace gu = game_logic::unlocks;
+        profile.mutable_player_info()->clear_unlocks();
+        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
+            if (!gu::UnlockType_IsValid(type)) continue;
+            auto* unlock = profile.mutable_player_info()->add_unlocks();
+            unlock->set_type(gu::UnlockType(type));
+            unlock->set_state(gu::OPENED);
+        }
         if (mode == pd::MODE_GUEST)
             *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
         if (mode == pd::MODE_REPLAY) {
