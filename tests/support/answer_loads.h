@@ -204,7 +204,8 @@ inline size_t checkEveryRepeatedField(
                           << " bytes); a missing maker or gate, or a field to list as not kept";
         if (keptNothing && reason && reason->rfind("open", 0) == 0)
             printf("%s %s: %s\n", type.c_str(), name.c_str(), reason->c_str());
-        if (!keptNothing && reason)
+        // A listed path may keep its own first entries (a cap below n) but nothing more for 2n.
+        if (grownTwice >= (long long)(n) && reason)
             ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps " << grownOnce
                           << " bytes for " << n << " entries";
         // One more at most: a load whose own cap lies between n and 2n refuses the rest once.

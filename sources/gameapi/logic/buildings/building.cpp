@@ -48,13 +48,9 @@ void Building::onEnd() {
 
 Building* Building::create(const game_logic::builds::Build& info, StarBase* starBase) {
     if (!KIV_REPORT_MSG(starBase, "starBase && info")) return nullptr;
-    const int type = typeFromProto(int(info.type()));
-    if (type < 0 || type >= numBuildingTypes) {
-        KIV_LOG_ERROR("gameAPI::Building::create: no kind for wire type %d (uid %u)\n", int(info.type()),
-                      info.uid());
-        return nullptr;
-    }
     // Refused without a line: the caller tells of its refused records once.
+    const int type = typeFromProto(int(info.type()));
+    if (!hasClass(type)) return nullptr;
     if (starBase->getHeldBuildingsCount() >= StarBase::kMaxBuildings) return nullptr;
     Building* building = createByType(type, info.uid(), starBase);
     if (building && !building->load(info)) {
@@ -75,8 +71,12 @@ bool Building::isRegistered() const {
 
 bool Building::load(const game_logic::builds::Build& info) {
     mPosition = math::Vec2(float(info.position().x()) + 2.0f, float(info.position().y()) + 2.0f);
-    // A level beyond the int range is no level of any kind: setLevel refuses it.
-    setLevel(info.level() <= uint32_t(INT32_MAX) ? int(info.level()) : -1);
+    // A level beyond the int range is no level of any kind. A record's level past its kind's is
+    // told of once for the base's load.
+    const int level = info.level() <= uint32_t(INT32_MAX) ? int(info.level()) : -1;
+    if (!mStarBase || mStarBase->checkLoaded(level >= 0 && level <= getInfo_maxLevel(getBuildingType()),
+                                             "level >= 0 && level <= maxLevel"))
+        setLevel(level);
     builds::HealthContext context;
     if (mStarBase) {
         context.ownBase = mStarBase->getMode() == StarBase::modeOwn;

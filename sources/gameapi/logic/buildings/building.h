@@ -51,7 +51,8 @@ public:
 
     // Factories. createByType: the class of the kind with the uid (0: a fresh one), registered
     // with its star base; null for a kind without a class. create: from a server record, loaded;
-    // null, without a line, once the base holds StarBase::kMaxBuildings buildings.
+    // null, without a line (the caller tells of its refused records once), for a record of a kind
+    // without a class, one that does not load, or once the base holds StarBase::kMaxBuildings.
     static Building* createByType(int type, uint32_t uid, StarBase* starBase);
     static Building* create(const game_logic::builds::Build& info, StarBase* starBase);
     // The player buys a building: checked, reported, its construction started; null when refused.
@@ -237,6 +238,7 @@ public:
     static const char* getTypeName(int type);
     static int getTypeByName(const char* name);
     static int typeFromProto(int wireType);
+    static bool hasClass(int type); // a kind the client makes buildings of
     static int typeToProto(int type);
     static int getSizeByType(int type);
     static int getGroupByName(const char* name);

@@ -132,6 +132,10 @@ int secondsOf(plist::Elem time) {
 
 } // namespace
 
+bool Building::hasClass(int type) {
+    return validType(type) && (gReplacedMakers[type] || kKinds[type].maker);
+}
+
 void Building::registerMaker(int type, Maker maker) {
     if (KIV_REPORT(validType(type))) gReplacedMakers[type] = maker;
 }

@@ -78,21 +78,28 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
                        "maxLevel > 0 && legendaryMaxLevel > 0"))
         Module::setMaxLevels(unsigned(maxLevel), unsigned(legendaryMaxLevel));
     mNumSlots = int(std::min<uint32_t>(info->num_slots(), INT32_MAX));
+    Module::BadValues badModules;
     for (const game_logic::modules::Module& record : info->modules()) {
         Module* module = new Module();
-        const bool loadRes = module->load(&record);
+        const bool loadRes = module->load(&record, &badModules);
         if (!KIV_REPORT(loadRes) || !module->hasAnyAttribute()) {
             delete module;
             continue;
         }
         mModules.push_back(module);
     }
-    // One stable sort places them as inserting each in turn would: tier, then level, arrival
+    if (!KIV_REPORT_MSG(!badModules.records, badModules.firstCheck))
+        KIV_LOG_WARNING("The inventory: %d module records hold values the game has no name for (the first, "
+                        "module %u: %s)\n",
+                        badModules.records.count(), badModules.firstId,
+                        badModules.firstCheck); // One stable sort places them as inserting each in turn
+                                                // would: tier, then level, arrival
     // order among equals.
     std::stable_sort(mModules.begin(), mModules.end(), [](const Module* module, const Module* other) {
         return modules::ranksBefore(module->data(), other->data());
     });
     placeHeroModules();
+    Module::BadValues badBoxes;
     for (int i = 0; i < info->locked_boxes_size(); ++i) {
         if (!readsRecord(i, info->locked_boxes_size(), int(mLockedBoxes.size()), kMaxLockedBoxes,
                          [](int rest) {
@@ -102,14 +109,19 @@ bool Inventory::load(const game_logic::modules::PlayerModules* info) {
                          }))
             break;
         LockedBox* box = new LockedBox();
-        const bool loadRes = box->load(&info->locked_boxes(i));
+        const bool loadRes = box->load(&info->locked_boxes(i), &badBoxes);
         if (!KIV_REPORT(loadRes)) {
             delete box;
             continue;
         }
         mLockedBoxes.push_back(box);
     }
-    // Higher tier first, arrival order among equals, as inserting each in turn would place them.
+    if (!KIV_REPORT_MSG(!badBoxes.records, badBoxes.firstCheck))
+        KIV_LOG_WARNING("The inventory: %d locked box records hold values the game has no name for (the "
+                        "first, box %u: %s)\n",
+                        badBoxes.records.count(), badBoxes.firstId,
+                        badBoxes.firstCheck); // Higher tier first, arrival order among equals, as inserting
+                                              // each in turn would place them.
     std::stable_sort(
         mLockedBoxes.begin(), mLockedBoxes.end(),
         [](const LockedBox* box, const LockedBox* other) { return other->getTier() < box->getTier(); });

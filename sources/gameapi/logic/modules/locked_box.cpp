@@ -30,11 +30,11 @@ LockedBox::~LockedBox() {
     luaKiv::detachObject(this);
 }
 
-bool LockedBox::load(const game_logic::modules::LockedBox* info) {
+bool LockedBox::load(const game_logic::modules::LockedBox* info, Module::BadValues* bad) {
     if (!KIV_REPORT(info)) return false;
-    const bool allKept = modules::lockedBoxFromProto(*info, &mData);
-    KIV_REPORT_MSG(allKept, "mGuaranteeItemTiers.canAdd()");
-    mData.tier = Module::Tier(Module::getTierFromProto(info->tier()));
+    Module::RecordChecks check(bad, info->box_id());
+    check(modules::lockedBoxFromProto(*info, &mData, !bad), "mGuaranteeItemTiers.canAdd()");
+    mData.tier = Module::Tier(check.fromProto(info->tier(), Module::numTiers, "moduleTier < numTiers"));
     if (mData.numGuaranteeTiers > 0) return true;
     const int items = Inventory::getInfo_getModulePackItemsCount(mData.tier);
     for (int item = 0; item < items; ++item) {

@@ -19,7 +19,7 @@ public:
     ~LockedBox();
 
     // From the player's box record; without guarantee tiers they come from "chests_content".
-    bool load(const game_logic::modules::LockedBox* info);
+    bool load(const game_logic::modules::LockedBox* info, Module::BadValues* bad = nullptr);
     const modules::GameLockedBox& data() const { return mData; }
 
     int getUID() const { return int(mData.id); }

@@ -57,9 +57,7 @@ int valueByName(const char* text, int count, const char* (*name)(int32_t), const
 }
 
 int fromProto(int wire, int count, const char* report) {
-    const int value = wire - 1;
-    if (!KIV_REPORT_MSG(value >= 0 && value < count, report)) return count;
-    return value;
+    return Module::RecordChecks(nullptr, 0).fromProto(wire, count, report);
 }
 
 int toProto(int value, int count, const char* report) {
@@ -101,18 +99,38 @@ Module::~Module() {
     luaKiv::detachObject(this);
 }
 
-bool Module::load(const game_logic::modules::Module* info) {
+bool Module::RecordChecks::operator()(bool holds, const char* check) {
+    if (holds) return true;
+    if (!mBad) return KIV_REPORT_MSG(false, check);
+    if (!mFailed && mBad->records.refuse()) {
+        mBad->firstCheck = check;
+        mBad->firstId = mId;
+    }
+    mFailed = true;
+    return false;
+}
+
+int Module::RecordChecks::fromProto(int wire, int count, const char* check) {
+    const int value = wire - 1;
+    return (*this)(value >= 0 && value < count, check) ? value : count;
+}
+
+bool Module::load(const game_logic::modules::Module* info, BadValues* bad) {
     if (!KIV_REPORT(info)) return false;
+    RecordChecks check(bad, info->module_id());
     const uint32_t slotIndex = mData.slotIndex;
     modules::moduleFromProto(*info, &mData);
-    mData.type = Type(getTypeFromProto(info->module_type()));
-    mData.tier = Tier(getTierFromProto(info->tier()));
+    mData.type = Type(check.fromProto(info->module_type(), numTypes, "moduleType < numTypes"));
+    mData.tier = Tier(check.fromProto(info->tier(), numTiers, "moduleTier < numTiers"));
     if (mData.hasAttribute(aBonus)) {
         const auto& bonus = info->module_tech_bonus();
-        mData.bonus.type = PersonalBonusType(getPersonalBonusTypeFromProto(bonus.target_type()));
-        for (int wire : bonus.target_groups())
-            KIV_REPORT_MSG(wire >= 1 && wire <= int(modules::kNumObjectGroups),
-                           "techObjectGroup < numObjectsGroups");
+        mData.bonus.type = PersonalBonusType(check.fromProto(bonus.target_type(), numPersonalBonusTypes,
+                                                             "personalBonusType < numPersonalBonusTypes"));
+        // One check for the record's list of groups.
+        const auto& groups = bonus.target_groups();
+        check(std::all_of(groups.begin(), groups.end(),
+                          [](int wire) { return wire >= 1 && wire <= int(modules::kNumObjectGroups); }),
+              "techObjectGroup < numObjectsGroups");
     }
     if (!info->has_slot_index()) mData.slotIndex = slotIndex;
     return true;

@@ -3,6 +3,7 @@
 // numbering, config values and the highest levels. Script handles of a module die with it.
 #pragma once
 
+#include "native/core/kept_records.h"
 #include "sources/gameapi/protocol/rules/modules_rules.h"
 
 #include <cstdint>
@@ -53,8 +54,30 @@ public:
     Module& operator=(const Module& other);
     ~Module();
 
+    // A list's load hands its records' loads one tally: a value the game has no name for is then
+    // counted, not reported, and the list tells of those records once, naming the first.
+    struct BadValues {
+        RefusedRecords records;
+        const char* firstCheck = "";
+        uint32_t firstId = 0;
+    };
+    // The checks of one record's values: a failure is reported, or counted in the list's tally
+    // once for the record.
+    class RecordChecks {
+    public:
+        RecordChecks(BadValues* bad, uint32_t id) : mBad(bad), mId(id) {}
+        bool operator()(bool holds, const char* check);
+        // The value of a wire enum of count values; count, after the check, for any other.
+        int fromProto(int wire, int count, const char* check);
+
+    private:
+        BadValues* mBad;
+        uint32_t mId;
+        bool mFailed = false;
+    };
+
     // From the player's module record; false (unchanged) without one.
-    bool load(const game_logic::modules::Module* info);
+    bool load(const game_logic::modules::Module* info, BadValues* bad = nullptr);
     // From a reward record: uid 0, active and seen, no personal bonus.
     bool load(const game_logic::modules::ModuleReward* info);
     // The module as the rules keep it.

@@ -74,7 +74,8 @@ Process* Process::makeProcess(int type, StarBase* starBase, BaseObject* owner) {
     const Maker maker = gProcessMakers[type] ? gProcessMakers[type] : kClassMakers[type];
     Process* process = maker(starBase, owner);
     if (process && !starBase->addProcess(process)) {
-        KIV_LOG_ERROR("Process of type '%s' is not registered\n", typeName(type));
+        // A load's refusals are told of once, when it ends.
+        if (!starBase->isLoading()) KIV_LOG_ERROR("Process of type '%s' is not registered\n", typeName(type));
         destroy(process);
         return nullptr;
     }

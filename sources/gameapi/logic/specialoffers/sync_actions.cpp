@@ -29,6 +29,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 namespace gameAPI {
 
@@ -58,23 +61,60 @@ bool hasResourcesForBuilding(const char* typeName, int level) {
     return result;
 }
 
-// A count of the server that must fit the game's int.
-bool fits(uint32_t value, int type) {
-    if (value <= uint32_t(INT_MAX)) return true;
-    KIV_LOG_WARNING("applyActions(): value %u of action '%d' is out of range.\n", value, type);
-    return false;
-}
+// What the answer's actions could not do, told of once per kind when the answer is applied: the
+// number of actions, with the values of the first.
+class Refusals {
+public:
+    void add(const char* kind, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+        Kind* entry =
+            std::find_if(mKinds, mKinds + mUsed, [&](const Kind& k) { return !std::strcmp(k.text, kind); });
+        if (entry == mKinds + mUsed) {
+            if (mUsed == kKinds) return; // more kinds than the actions have
+            *(entry = &mKinds[mUsed++]) = Kind{kind, 0, {}};
+        }
+        if (entry->count++ > 0) return;
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(entry->first, sizeof entry->first, format, args);
+        va_end(args);
+    }
+    void tell() const {
+        for (int i = 0; i < mUsed; ++i)
+            KIV_LOG_WARNING("applyActions(): %s: %d actions (the first: %s).\n", mKinds[i].text,
+                            mKinds[i].count, mKinds[i].first);
+    }
+
+private:
+    static constexpr int kKinds = 16;
+    struct Kind {
+        const char* text;
+        int count;
+        char first[96];
+    };
+    Kind mKinds[kKinds];
+    int mUsed = 0;
+};
 
 // A handler told of one action may release the base, set another handler or end the action's
 // building: each step after a handler's call checks the watch, the handler is looked up at each
 // telling, and an action whose building ended is not applied.
 struct Applier {
+    explicit Applier(StarBase* starBase) : base(starBase) {}
+
     StarBase* base;
     bool needsRestart = false;
     profile::BaseWatch watch;
     // Actions refused for a full base, told of once when the answer is applied.
     int buildingsRefused = 0;
     int dronesRefused = 0;
+    Refusals refusals;
+
+    // A count of the server that must fit the game's int.
+    bool fits(uint32_t value, int type) {
+        if (value <= uint32_t(INT_MAX)) return true;
+        refusals.add("a value is out of range", "value %u of action '%d'", value, type);
+        return false;
+    }
 
     GameAPIEventHandler* handler() const { return watch.holds() ? base->getEventHandler() : nullptr; }
     void changed() const {
@@ -86,7 +126,7 @@ struct Applier {
     bool buildAdd(const so::SyncAction& action, int out[3]);
     bool buildUpgrade(const so::SyncAction& action, int out[3]);
     bool unitUpgrade(const so::SyncAction& action, int out[3]);
-    StarPort* starPort(const so::SyncAction& action) const;
+    StarPort* starPort(const so::SyncAction& action);
 };
 
 bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
@@ -98,12 +138,12 @@ bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
     }
     if (base->getBuildingByUID(int(uid)) || base->getGarbageByUID(int(uid)) ||
         base->findDecorationByUID(int(uid))) {
-        KIV_LOG_WARNING("applyActions(): UID %u is already in use, the building is not added.\n", uid);
+        refusals.add("the UID is already in use, the building is not added", "UID %u", uid);
         return false;
     }
     Building* building = Building::create(action.build(), base);
     if (!building) {
-        KIV_LOG_WARNING("applyActions(): Cannot create building.\n");
+        refusals.add("cannot create building", "UID %u of wire type %d", uid, int(action.build().type()));
         return false;
     }
     BaseObjectUID::generateUID();
@@ -145,11 +185,11 @@ bool Applier::buildUpgrade(const so::SyncAction& action, int out[3]) {
     return true;
 }
 
-StarPort* Applier::starPort(const so::SyncAction& action) const {
+StarPort* Applier::starPort(const so::SyncAction& action) {
     const uint32_t uid = action.build().uid();
     Building* building = uid <= uint32_t(INT_MAX) ? base->getBuildingByUID(int(uid)) : nullptr;
     if (!building || building->getBuildingType() != Building::btStarPort) {
-        KIV_LOG_WARNING("applyActions(): Bad building.\n");
+        refusals.add("bad building", "UID %u", uid);
         return nullptr;
     }
     return static_cast<StarPort*>(building);
@@ -162,16 +202,16 @@ bool Applier::unitUpgrade(const so::SyncAction& action, int out[3]) {
     const int buildingType = units::getInfo_researcher(unit, level);
     if (buildingType != Building::btAcademy && buildingType != Building::btMachineShop &&
         buildingType != Building::btHeavyVehicleFactory) {
-        KIV_LOG_WARNING("applyActions(): Error in upgrade unit: building type =  %d.\n", buildingType);
+        refusals.add("error in upgrade unit", "building type = %d", buildingType);
         return false;
     }
     auto* research = static_cast<BaseUnitResearch*>(base->getBuildingOfTypeOrNull(buildingType));
     if (!research) {
-        KIV_LOG_WARNING("applyActions(): Cannot create BaseUnitResearch.\n");
+        refusals.add("cannot create BaseUnitResearch", "building type = %d", buildingType);
         return false;
     }
     if (!research->setUnitLevel(unit, level)) {
-        KIV_LOG_WARNING("applyActions(): Error in upgrade unit: type =  %d, level = %d.\n", unit, level);
+        refusals.add("error in upgrade unit", "type = %d, level = %d", unit, level);
         return false;
     }
     if (research->isUnitUpgrading()) research->finishUnitUpgradeByOffer();
@@ -251,7 +291,7 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         StarPort* port = starPort(action);
         if (!port) return false;
         if (!port->addShip()) {
-            KIV_LOG_WARNING("applyActions(): Error in add ship.\n");
+            refusals.add("error in add ship", "port %u", port->getUID());
             return false;
         }
         out[0] = int(port->getUID());
@@ -264,19 +304,17 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         const int level = int(std::min<uint32_t>(action.star_ship_level(), INT_MAX));
         const Building::Watch portWatch(port);
         if (port->isShipUpgrading(index) && !port->finishShipUpgradeByOffer(index))
-            KIV_LOG_WARNING("applyActions(): Error in finish ship upgrade: index = %d, level = %d.\n", index,
-                            level);
+            refusals.add("error in finish ship upgrade", "index = %d, level = %d", index, level);
         if (!portWatch.holds()) return false;
         if (!port->setShipLevel(index, level))
-            KIV_LOG_WARNING("applyActions(): Error in set ship level: index = %d, level = %d.\n", index,
-                            level);
+            refusals.add("error in set ship level", "index = %d, level = %d", index, level);
         out[0] = int(port->getUID());
         return true;
     }
     case satUnitUpgrade:
         return unitUpgrade(action, out);
     case satError:
-        KIV_LOG_WARNING("applyActions(): SyncAction with error '%s'.\n", action.error().c_str());
+        refusals.add("SyncAction with error", "'%.64s'", action.error().c_str());
         return true;
     case satDroneAdd: {
         if (!fits(action.drone_uid(), type)) return false;
@@ -293,7 +331,7 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
                                                  int(action.hero_cards_count()));
         return true;
     default:
-        KIV_LOG_WARNING("applyActions(): unknown action '%d'.\n", type);
+        refusals.add("unknown action", "'%d'", type);
         return false;
     }
 }
@@ -309,7 +347,8 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
                         actions.actions_size());
         return;
     }
-    Applier applier{base, false, {}};
+    Applier applier(base);
+    const StarBase::LoadScope loading(*base);
     const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
     int unknown = 0; // actions of no known type, reported once
@@ -334,6 +373,7 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
             told->onOfferRewardAction(type, out[0], out[1], out[2]);
         if (!watch.holds()) break;
     }
+    applier.refusals.tell();
     if (!KIV_REPORT_MSG(unknown == 0, "syncActionType < numSyncActionTypes"))
         KIV_LOG_WARNING("applyActions(): %d actions of unknown types are not applied.\n", unknown);
     if (applier.buildingsRefused)

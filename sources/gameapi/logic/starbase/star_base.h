@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,28 @@ public:
     void removeProcess(Process* process);
     void onProcessCancelled(Process* process);
 
+    // While one lives, a failed check of a record the base loads is counted, not reported, and the
+    // outermost scope reports each failed check once with a line giving its count: a load that
+    // makes a building or a process per record reports once for the list.
+    class LoadScope {
+    public:
+        explicit LoadScope(StarBase& base);
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+
+    private:
+        StarBase& mBase;
+    };
+    bool isLoading() const { return mLoadDepth > 0; }
+    // A check of a record the base loads: true when it holds. A failure is reported at once
+    // outside a LoadScope, counted inside one.
+    bool checkLoaded(bool holds, const char* check);
+    // Entries of a record's list its load refused, named by what (a constant text): true when the
+    // caller writes its own line, outside a LoadScope or for the load's first such record; the
+    // rest are counted, and the scope writes one line of them all.
+    bool tellsRefused(const char* what, int entries);
+
     // Lookups.
     Building* getBuildingByUID(int uid);
     const BuildingList* getBuildings(int buildingType) const;
@@ -459,6 +482,22 @@ private:
     ObjectStore* mObjectStore; // where the objects of the profile are placed as the base loads
     BuildingList mBuildings[Building::numBuildingTypes];
     int mHeldBuildings = 0; // the lists' sizes summed
+    // The buildings by uid: the one getBuildingByUID answers (null: to be found again, after
+    // the answer of a uid held twice left) and how many hold the uid.
+    struct UIDHolders {
+        Building* first = nullptr;
+        int count = 0;
+    };
+    std::unordered_map<uint32_t, UIDHolders> mBuildingUIDs;
+    int mLoadDepth = 0; // LoadScopes open
+    struct FailedCheck {
+        const char* check;
+        bool reported; // a check; else a text of refused entries
+        int records;
+        int entries;
+    };
+    int countFailed(const char* check, bool reported, int entries); // the check's records so far
+    std::vector<FailedCheck> mFailedChecks; // of the open LoadScopes, in the order first failed
     SimpleArray<Garbage*, kMaxGarbages> mGarbages;
     SimpleArray<Process*, kMaxProcesses> mProcesses;
     SimpleArray<Decoration*, kMaxDecorations> mDecorations;

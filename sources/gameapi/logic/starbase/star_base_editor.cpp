@@ -1,6 +1,7 @@
 // The editor's operations on a base in modeEditor: placing objects at free cells, taking
 // placements back, restoring them from the records, and publishing the layout.
 #include "native/core/assert.h"
+#include "native/core/kept_records.h"
 #include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
@@ -161,13 +162,18 @@ void StarBase::editorReset() {
     // added where the uid has none, unless the object could not be made. A map object's script may
     // release the base: the reset stops there.
     const profile::BaseWatch watch;
+    RefusedRecords refused; // records no building was made of, reported once
+    uint32_t firstRefused = 0;
     for (int i = 0; i < mEditor.getCount(false); ++i) {
         const auto& record = *mEditor.getBuild(i);
         if (record.type() == kHeadquartersWire) continue;
         const math::Vec2 cell = cellFromServer(record.position().x(), record.position().y());
         if (!getBuildingByUID(int(record.uid()))) {
             Building* building = Building::create(record, this);
-            if (!KIV_REPORT_MSG(building, "building")) continue;
+            if (!building) {
+                if (refused.refuse()) firstRefused = record.uid();
+                continue;
+            }
             building->setCellPosition(cell);
             const bool established = GameAPIEventHandler::establishMapObject(building, false);
             if (!watch.holds()) return;
@@ -176,6 +182,9 @@ void StarBase::editorReset() {
         if (!mEditor.findPosition(false, int(record.uid()), nullptr))
             mEditor.setPosition(false, int(record.uid()), cell);
     }
+    if (!KIV_REPORT_MSG(!refused, "building"))
+        KIV_LOG_WARNING("StarBase::editorReset: %d building records are refused (the first uid %u)\n",
+                        refused.count(), firstRefused);
     for (int i = 0; i < mEditor.getCount(true); ++i) {
         const auto& record = *mEditor.getDecoration(i);
         const math::Vec2 cell = cellFromServer(record.position().x(), record.position().y());

@@ -61,6 +61,7 @@ bool isKnownCountry(const char* code) {
 
 void StarBase::load(const pd::ProfileData& profile) {
     const ObjectStore::Placing placing(mObjectStore);
+    const LoadScope loading(*this);
     const int profileMode = int(profile.mode());
     // 4
     if (profileMode == pd::MODE_OWN) {
@@ -256,18 +257,19 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
     for (int type = 0; type < Building::numBuildingTypes; ++type)
         if (perKind[type]) mBuildings[type].reserve(mBuildings[type].size() + perKind[type]);
     const bool recordedHealth = mIsEpicBase || mIsRevengeAttack || profileMode == pd::MODE_REPLAY;
-    int refused = 0; // records no building was made of, reported once
+    RefusedRecords refused; // records no building was made of, reported once
+    const game_logic::builds::Build* firstRefused = nullptr;
     for (const auto& build : profile.star_base().builds()) {
-        if (mMode == modeEditor) {
-            math::Vec2 cell;
-            if (!mEditor.getPlacement(StarBaseEditor::buildings, build.uid(), &cell)) continue;
-            Building* building = Building::create(build, this);
-            if (KIV_REPORT(building)) building->setCellPosition(cell);
+        math::Vec2 cell;
+        if (mMode == modeEditor && !mEditor.getPlacement(StarBaseEditor::buildings, build.uid(), &cell))
             continue;
-        }
         Building* building = Building::create(build, this);
         if (!building) {
-            ++refused;
+            if (refused.refuse()) firstRefused = &build;
+            continue;
+        }
+        if (mMode == modeEditor) {
+            building->setCellPosition(cell);
             continue;
         }
         if (recordedHealth && building->getHealth() < 0.001f) {
@@ -276,8 +278,10 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
             building->markRuined();
         }
     }
-    if (!KIV_REPORT_MSG(refused == 0, "build"))
-        KIV_LOG_WARNING("The base's list: %d building records are refused\n", refused);
+    if (!KIV_REPORT_MSG(!refused, mMode == modeEditor ? "building" : "build"))
+        KIV_LOG_WARNING(
+            "The base's list: %d building records are refused (the first of wire type %d, uid %u)\n",
+            refused.count(), int(firstRefused->type()), firstRefused->uid());
     if (mMode != modeEditor) {
         mHasSpaceStarBase = false;
         if (profile.has_space_star_base() && mState != stateSpace) {
@@ -287,11 +291,15 @@ void StarBase::loadBuildings(const pd::ProfileData& profile, int profileMode) {
                 SpacePlatform::create(&tile, this);
             builds::sortBuilds(space->mutable_builds());
             keepFirstBuilds(space->mutable_builds(), "space base");
-            int spaceRefused = 0;
+            RefusedRecords spaceRefused;
+            const game_logic::builds::Build* firstSpaceRefused = nullptr;
             for (const auto& build : space->builds())
-                spaceRefused += !Building::create(build, this);
+                if (!Building::create(build, this) && spaceRefused.refuse()) firstSpaceRefused = &build;
             if (spaceRefused)
-                KIV_LOG_WARNING("The space base's list: %d building records are refused\n", spaceRefused);
+                KIV_LOG_WARNING("The space base's list: %d building records are refused (the first of wire "
+                                "type %d, uid %u)\n",
+                                spaceRefused.count(), int(firstSpaceRefused->type()),
+                                firstSpaceRefused->uid());
             mHasSpaceStarBase = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/garbage/garbage.h"
@@ -32,6 +33,11 @@ bool StarBase::addBuilding(Building* building) {
     list.push_back(building);
     ++mHeldBuildings;
     ++building->mListings;
+    // A second holder of the uid answers the lookup only when its list comes first.
+    UIDHolders& holders = mBuildingUIDs[building->getUID()];
+    if (holders.count++ == 0 ||
+        (holders.first && building->getBuildingType() < holders.first->getBuildingType()))
+        holders.first = building;
     return true;
 }
 
@@ -44,6 +50,12 @@ void StarBase::removeBuilding(Building* building) {
     list.erase(std::next(it).base());
     --mHeldBuildings;
     --building->mListings;
+    const auto holders = mBuildingUIDs.find(building->getUID());
+    if (holders == mBuildingUIDs.end()) return;
+    if (--holders->second.count == 0)
+        mBuildingUIDs.erase(holders);
+    else if (holders->second.first == building)
+        holders->second.first = nullptr;
 }
 
 bool StarBase::addDecoration(Decoration* decoration) {
@@ -70,8 +82,8 @@ void StarBase::removeGarbage(Garbage* garbage) {
 
 bool StarBase::addProcess(Process* process) {
     const bool listed = process && process->mListings > 0 && mProcesses.find(process) >= 0;
-    if (!KIV_REPORT_MSG(process && !listed && mProcesses.canAdd(),
-                        "process && mProcesses.find(process) < 0 && mProcesses.canAdd()"))
+    if (!checkLoaded(process && !listed && mProcesses.canAdd(),
+                     "process && mProcesses.find(process) < 0 && mProcesses.canAdd()"))
         return false;
     process->mSerial = ++mProcessSerial;
     mProcesses.add(process);
@@ -99,11 +111,61 @@ void StarBase::onProcessCancelled(Process* process) {
     if (mMode == modeOwn) mDrones.releaseDrone(process, true);
 }
 
+StarBase::LoadScope::LoadScope(StarBase& base) : mBase(base) {
+    ++mBase.mLoadDepth;
+}
+
+StarBase::LoadScope::~LoadScope() {
+    if (--mBase.mLoadDepth > 0) return;
+    for (const FailedCheck& failed : std::exchange(mBase.mFailedChecks, {})) {
+        if (failed.reported) {
+            KIV_REPORT_MSG(false, failed.check);
+            KIV_LOG_WARNING("The base's load: %d records failed the check '%s'\n", failed.records,
+                            failed.check);
+        } else if (failed.records > 1) {
+            KIV_LOG_WARNING("The base's load: %s: %d entries of %d records\n", failed.check, failed.entries,
+                            failed.records);
+        }
+    }
+}
+
+int StarBase::countFailed(const char* check, bool reported, int entries) {
+    // Few distinct checks fail in one load: a walk finds the one to count.
+    const auto failed = std::find_if(mFailedChecks.begin(), mFailedChecks.end(),
+                                     [&](const FailedCheck& known) { return known.check == check; });
+    if (failed == mFailedChecks.end()) {
+        mFailedChecks.push_back({check, reported, 1, entries});
+        return 1;
+    }
+    failed->entries += entries;
+    return ++failed->records;
+}
+
+bool StarBase::checkLoaded(bool holds, const char* check) {
+    if (holds) return true;
+    if (!isLoading()) return KIV_REPORT_MSG(false, check);
+    countFailed(check, true, 1);
+    return false;
+}
+
+bool StarBase::tellsRefused(const char* what, int entries) {
+    if (!isLoading()) return true;
+    return countFailed(what, false, entries) == 1;
+}
+
 Building* StarBase::getBuildingByUID(int uid) {
-    for (BuildingList& list : mBuildings)
-        for (Building* building : list)
-            if (int64_t(building->getUID()) == int64_t(uid)) return building;
-    return nullptr;
+    const auto holders = uid < 0 ? mBuildingUIDs.end() : mBuildingUIDs.find(uint32_t(uid));
+    if (holders == mBuildingUIDs.end()) return nullptr;
+    if (!holders->second.first)
+        for (BuildingList& list : mBuildings) {
+            const auto it = std::find_if(list.begin(), list.end(), [&](const Building* building) {
+                return building->getUID() == uint32_t(uid);
+            });
+            if (it == list.end()) continue;
+            holders->second.first = *it;
+            break;
+        }
+    return holders->second.first;
 }
 
 const StarBase::BuildingList* StarBase::getBuildings(int buildingType) const {

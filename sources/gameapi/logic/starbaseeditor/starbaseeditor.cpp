@@ -178,8 +178,13 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
     for (auto& group : mGroups)
         group.clear();
     clearPositions();
-    const auto add = [](SimpleArray<BuildInfo, kCapacity>& list, const BuildInfo& info) {
-        if (KIV_REPORT(list.canAdd())) list.add(info);
+    // Records past their group's room are refused, told of once when the groups are filled.
+    RefusedRecords full;
+    const auto add = [&full](SimpleArray<BuildInfo, kCapacity>& list, const BuildInfo& info) {
+        if (list.canAdd())
+            list.add(info);
+        else
+            full.refuse();
     };
     // A group past its capacity refuses the rest of its records: one report for the load.
     int refusedBuilds = 0;
@@ -206,6 +211,9 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
     for (int i = 0; i < decorations; ++i)
         add(mGroups[Decorations], {true, int32_t(base.decorations(i).uid()),
                                    Decoration::typeFromProto(base.decorations(i).type()), 1, false});
+    if (!KIV_REPORT_MSG(!full, "list.canAdd()"))
+        KIV_LOG_WARNING("StarBaseEditor::init(): %d records past their group's %u refused\n", full.count(),
+                        kCapacity);
     if (preset) {
         const int builds = kept(preset->builds_size(), "preset buildings");
         for (int i = 0; i < builds; ++i)

@@ -210,7 +210,7 @@ uint32_t freeSlots(uint32_t numSlots, const std::vector<GameModule>& modules,
     return used >= numSlots ? 0 : uint32_t(numSlots - used);
 }
 
-bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLockedBox* out) {
+bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLockedBox* out, bool logCut) {
     GameLockedBox box;
     box.id = record.box_id();
     tierFromWire(record.tier(), &box.tier);
@@ -220,8 +220,9 @@ bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLocked
     const int tiers = record.guarantee_tiers_size();
     for (int i = 0; i < tiers; ++i) {
         if (!readsRecord(i, tiers, int(box.numGuaranteeTiers), int(kMaxGuaranteeTiers), [&](int) {
-                KIV_LOG_ERROR("Locked box %u lists more than %u guarantee tiers; the rest are left out\n",
-                              box.id, kMaxGuaranteeTiers);
+                if (logCut)
+                    KIV_LOG_ERROR("Locked box %u lists more than %u guarantee tiers; the rest are left out\n",
+                                  box.id, kMaxGuaranteeTiers);
                 complete = false;
             }))
             break;
@@ -283,11 +284,16 @@ bool matchRewardFromProto(const game_logic::modules::PVPMatchRewardModules& rewa
                       kMatchLogLockedBoxes);
         complete = false;
     });
+    int cut = 0; // boxes whose tiers were cut, told of once
     for (int i = 0; i < boxRecords; ++i) {
         boxes->emplace_back();
-        complete = lockedBoxFromProto(reward.locked_boxes(i), &boxes->back()) && complete;
+        cut += !lockedBoxFromProto(reward.locked_boxes(i), &boxes->back(), false);
     }
-    return complete;
+    if (cut)
+        KIV_LOG_ERROR(
+            "Match reward: %d locked boxes list more than %u guarantee tiers; the rest are left out\n", cut,
+            kMaxGuaranteeTiers);
+    return complete && cut == 0;
 }
 
 void addChips(const google::protobuf::RepeatedPtrField<game_logic::modules::Chip>& chips,

@@ -196,8 +196,8 @@ uint32_t freeSlots(uint32_t numSlots, const std::vector<GameModule>& modules,
 uint64_t usedSlots(const std::vector<GameModule>& modules, const std::vector<GameLockedBox>& boxes);
 
 // A game locked box from a record, with at most kMaxGuaranteeTiers guarantee tiers; false when
-// further tiers were left out (logged).
-bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLockedBox* out);
+// further tiers were left out (logged unless a list's load tells of its boxes once).
+bool lockedBoxFromProto(const game_logic::modules::LockedBox& record, GameLockedBox* out, bool logCut = true);
 // Inserts keeping boxes ordered by tier, highest first; equal tiers in arrival order.
 void insertOrdered(std::vector<GameLockedBox>* boxes, const GameLockedBox& box);
 

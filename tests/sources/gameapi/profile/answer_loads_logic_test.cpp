@@ -24,6 +24,7 @@
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
+#include "sources/gameapi/profile/profile_internal.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
@@ -71,10 +72,22 @@ class AnswerLoadsLogicTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
+        // The program's own building classes load the answers.
+        test::registerTestBuildingKinds(false);
         test::fillHeroesConfig(install(config::getIndexByName("heroes")));
         test::fillModulesConfig(install(config::getIndexByName("modules")));
         mOwn = sampleProfile("profile.pb");
         mTarget = sampleProfile("target.pb");
+        // Modules load only with known types and tiers: each entry a type and tier of its own turn.
+        const auto module = [](int i) {
+            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
+                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
+                .SerializeAsString();
+        };
+        for (const char* path :
+             {"modules", "player_modules.modules", "star_base.player_modules.modules",
+              "space_star_base.player_modules.modules", "attack_mode_data.player_modules.modules"})
+            mFields.setMaker(path, module);
     }
     void TearDown() override {
         gameAPI::ratings::clear();
@@ -125,31 +138,42 @@ protected:
         event::send(EVENT_GS_REQUEST_FINISHED, &response);
     }
 
-    // One load of a module's answer: a new own base, the module's request (which must be made),
-    // then the answer delivered and measured.
+    // One load of a module's answer: a new own base, the profile's current one as in the program,
+    // the module's request (which must be made), then the answer delivered and measured.
     AnswerLoad moduleAnswer(bool parsed, const std::function<void(StarBase*)>& request,
                             const std::string& bytes) {
         if (!parsed) return {};
         StarBase* base = ownBase();
+        base->start();
+        gameAPI::profile::setStarBase(mBase.release());
         const size_t requests = mRecorder.requests().size();
         request(base);
         EXPECT_GT(mRecorder.requests().size(), requests) << "no request made";
         const AnswerLoad load = test::measureAnswerLoad(true, [&] { deliver(bytes); });
         takeAsserts();
         gameAPI::ratings::clear();
-        mBase.reset();
+        if (gameAPI::profile::getStarBase()) gameAPI::profile::releaseStarBase();
         return load;
     }
 
-    // One load of a profile answer: the base made from it.
+    // One load of a profile answer through the program's handler, as the answer to the star-base
+    // request in flight; the base it makes is released after the measure.
     AnswerLoad profileAnswer(const std::string& bytes) {
-        pd::ProfileData profile;
-        if (!profile.ParseFromString(bytes)) return {};
-        const AnswerLoad load = test::measureAnswerLoad(true, [&] { make(profile, false); });
+        namespace profile = gameAPI::profile;
+        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
+        profile::detail::state().requestStarBaseHandle = request;
+        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
+        response.status = sCompleted;
+        response.data = bytes.data();
+        response.dataSize = uint32_t(bytes.size());
+        AnswerLoad load =
+            test::measureAnswerLoad(true, [&] { profile::detail::onStarBaseAnswer(&response); });
+        load.parsed = profile::getStarBase() != nullptr;
         takeAsserts();
-        mBase.reset();
+        if (profile::getStarBase()) profile::releaseStarBase();
         return load;
     }
+    int mRequest = 0;
 
     size_t checkModuleAnswer(const std::string& type, const std::string& sample,
                              bool (*parsed)(const std::string&),
@@ -159,7 +183,7 @@ protected:
         });
     }
 
-    const test::AnswerFields mFields{KIV_ANSWER_FIELDS};
+    test::AnswerFields mFields{KIV_ANSWER_FIELDS};
     pd::ProfileData mOwn;
     pd::ProfileData mTarget;
 };
@@ -282,6 +306,34 @@ class LargeAnswersTest : public AnswerLoadsLogicTest {};
 
 TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
     namespace dt = game_logic::pvp_duel_tournament;
+    namespace gb = game_logic::builds;
+    // The own base with count more buildings of the type, each changed by the caller.
+    auto withBuildings = [&](int count, gb::BuildType type, const std::function<void(gb::Build&)>& change) {
+        pd::ProfileData profile = mOwn;
+        for (int i = 0; i < count; ++i) {
+            gb::Build* build = profile.mutable_star_base()->add_builds();
+            *build = records::build(uint32_t(1000000 + i), type);
+            if (change) change(*build);
+        }
+        return profile.SerializeAsString();
+    };
+    uint32_t headquarters = 0;
+    for (const gb::Build& build : mOwn.star_base().builds())
+        if (build.type() == gb::BUILD_TYPE_HEADQUARTERS) headquarters = build.uid();
+    // The purchase of a loaded offer, whose answer applies its sync actions to the current base.
+    auto purchase = [&](StarBase* base) {
+        base->start();
+        gameAPI::profile::setStarBase(mBase.release());
+        SpecialOffers* slot = base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR);
+        slot->onNewSpecialOffer(nullptr);
+        deliver(answer<so::SpecialOffer>([&](so::SpecialOffer& offer) {
+            offer.set_name("offer");
+            offer.set_finish_timestamp(uint32_t(kServerNow + 86400));
+            offer.set_type(so::Type(SpecialOffers::typeToProto(SpecialOffers::SOT_CONSTRUCTOR)));
+        }));
+        ASSERT_NE(slot->getOffer(), nullptr);
+        slot->applyPurchase(nullptr, nullptr);
+    };
     const struct Case {
         const char* name;
         std::function<std::string()> bytes;
@@ -311,6 +363,75 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
          nullptr,
          nullptr,
          -1,
+         test::kMaxAnswerLoadSeconds},
+        {"7,000 buildings of a kind without a class",
+         [&] { return withBuildings(7000, gb::BUILD_TYPE_SCIENCE_FACILITY, {}); },
+         {},
+         "build",
+         "7000 building records are refused",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"7,000 buildings past their kind's level",
+         [&] { return withBuildings(7000, gb::BUILD_TYPE_WALL, [](gb::Build& b) { b.set_level(100000); }); },
+         {},
+         "level >= 0 && level <= maxLevel",
+         "7000 records failed the check 'level >= 0 && level <= maxLevel'",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"7,000 upgrades past the base's processes",
+         [&] {
+             return withBuildings(7000, gb::BUILD_TYPE_WALL, [](gb::Build& b) {
+                 *b.mutable_upgrade_process()->mutable_process_data() = records::processData(0, 3600);
+             });
+         },
+         {},
+         "process && mProcesses.find(process) < 0 && mProcesses.canAdd()",
+         "records failed the check 'process && mProcesses",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"7,000 storages holding a resource they cannot",
+         [&] {
+             return withBuildings(7000, gb::BUILD_TYPE_TITAN_STORAGE, [](gb::Build& b) {
+                 game_logic::resources::Resource* held = b.add_resources();
+                 held->set_type(game_logic::resources::ANTIMATTER);
+                 held->set_count(1);
+             });
+         },
+         {},
+         nullptr,
+         "resources a storage cannot hold: 7000 entries of 7000 records",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"1,024 locked boxes with guarantee tiers past a box's",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             auto* modules = profile.mutable_star_base()->mutable_player_modules();
+             modules->set_aux_value(modules->aux_value());
+             modules->set_num_slots(modules->num_slots());
+             for (int i = 0; i < 1024; ++i) {
+                 game_logic::modules::LockedBox* box = modules->add_locked_boxes();
+                 *box = records::lockedBox(uint32_t(100000 + i), game_logic::modules::TIER_TYPE_RARE);
+                 for (int tier = 0; tier < 16; ++tier)
+                     box->add_guarantee_tiers(game_logic::modules::TIER_TYPE_SIMPLE);
+             }
+             return profile.SerializeAsString();
+         },
+         {},
+         "mGuaranteeItemTiers.canAdd()",
+         "1024 locked box records hold values",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"4,096 bought buildings of a UID in use",
+         [&] {
+             so::SyncActions actions;
+             for (int i = 0; i < 4096; ++i) {
+                 so::SyncAction* action = actions.add_actions();
+                 action->set_action_type(so::BUILD_ADD);
+                 *action->mutable_build() = records::build(headquarters, gb::BUILD_TYPE_TITAN_MINE);
+             }
+             return actions.SerializeAsString();
+         },
+         purchase, nullptr, "the UID is already in use, the building is not added: 4096 actions", -1,
          test::kMaxAnswerLoadSeconds},
         {"1,000,000 purchased surfaces past the surface count",
          [&] {
@@ -401,6 +522,7 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
         EXPECT_LT(log.text().size(), size_t(64 * 1024));
         gameAPI::ratings::clear();
         mBase.reset();
+        if (gameAPI::profile::getStarBase()) gameAPI::profile::releaseStarBase();
     }
 }
 
@@ -471,6 +593,15 @@ protected:
     void checkMode(pd::ModeType mode) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
+        // Every unlock opened, so the lists read only past one are.
+        namespace gu = game_logic::unlocks;
+        profile.mutable_player_info()->clear_unlocks();
+        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
+            if (!gu::UnlockType_IsValid(type)) continue;
+            auto* unlock = profile.mutable_player_info()->add_unlocks();
+            unlock->set_type(gu::UnlockType(type));
+            unlock->set_state(gu::OPENED);
+        }
         if (mode == pd::MODE_GUEST)
             *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
         if (mode == pd::MODE_REPLAY) {

@@ -65,6 +65,12 @@ public:
     bool completed = false;
 };
 
+// The paths whose entries a load keeps nothing more of from half the door's cap on, and why.
+const test::NotKept kNotKept = {
+    {"requests", "the recruiting board keeps its first 200 requests, below half the door's cap; one line"},
+    {"scoreboard", "the war games keep the first WarGames::kMaxScoreboardRows (1024) rows; one line"},
+};
+
 class AnswerLoadsServicesTest : public test::ServiceFixture {
 protected:
     void SetUp() override {
@@ -166,11 +172,17 @@ protected:
     // fields set; load takes the sample and the bytes.
     size_t check(const std::string& type,
                  const std::function<AnswerLoad(const std::string&, const std::string&)>& load) {
-        const test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        test::AnswerFields fields(KIV_ANSWER_FIELDS);
+        // Modules load only with known types and tiers and an attribute.
+        fields.setMaker("modules", [](int i) {
+            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
+                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
+                .SerializeAsString();
+        });
         const std::string sample = fields.made(type);
         mBaseline = 0;
         const size_t paths = test::checkEveryRepeatedField(
-            fields, type, sample, {}, [&](const std::string& bytes) { return load(sample, bytes); },
+            fields, type, sample, kNotKept, [&](const std::string& bytes) { return load(sample, bytes); },
             [this] { takeAsserts(); });
         printf("%s: %zu repeated paths\n", type.c_str(), paths);
         return paths;

@@ -86,7 +86,8 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
         mHeroLevelUpProcesses.push_back(process);
         hero->setLevelUpProcess(levelUp);
     }
-    if (!KIV_REPORT_MSG(heroless == 0, "hero"))
+    // In the base's load each headquarters with such records counts once.
+    if (heroless && !mStarBase->checkLoaded(false, "hero") && !mStarBase->isLoading())
         KIV_LOG_WARNING("Headquarters: %d hero level-up records find no hero and are refused\n", heroless);
 }
 

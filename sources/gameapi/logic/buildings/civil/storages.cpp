@@ -55,7 +55,8 @@ bool BaseStorage::load(const game_logic::builds::Build& info) {
         mStoredResources[type] =
             double(builds::storedAmount(getBuildingType(), entry.type(), entry.count(), uint32_t(capacity)));
     }
-    if (refused)
+    if (refused &&
+        (!mStarBase || mStarBase->tellsRefused("resources a storage cannot hold", refused.count())))
         KIV_LOG_ERROR("gameAPI::BaseStorage::load: uid %u cannot store resource %d (%d entries refused)\n",
                       getUID(), firstRefused, refused.count());
     return true;

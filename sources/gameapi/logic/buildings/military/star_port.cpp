@@ -140,7 +140,7 @@ bool StarPort::load(const game_logic::builds::Build& info) {
         }
         mShips.add({level, nullptr});
     }
-    if (refusedShips)
+    if (refusedShips && (!mStarBase || mStarBase->tellsRefused("star ships skipped", refusedShips.count())))
         KIV_LOG_ERROR("gameAPI::StarPort::load: star ship %u skipped (port %u, %d ships skipped)\n",
                       firstShip, getUID(), refusedShips.count());
     updateTotalCapacity();
@@ -156,8 +156,9 @@ bool StarPort::load(const game_logic::builds::Build& info) {
         if (process && process->load(record)) {
             mShips[uint32_t(index)].upgradeProcess = process;
         } else {
-            KIV_LOG_ERROR("gameAPI::StarPort::load: ship upgrade of star ship %u skipped (port %u)\n",
-                          record.star_ship_id(), getUID());
+            if (!mStarBase || mStarBase->tellsRefused("star ship upgrades skipped", 1))
+                KIV_LOG_ERROR("gameAPI::StarPort::load: ship upgrade of star ship %u skipped (port %u)\n",
+                              record.star_ship_id(), getUID());
             Process::destroy(process);
         }
     }
@@ -171,7 +172,7 @@ bool StarPort::load(const game_logic::builds::Build& info) {
         if ((!isPortUnitType(type) || count < 1 || !addUnitToStore(type, count)) && refusedUnits.refuse())
             firstUnits = int(stored.type());
     }
-    if (refusedUnits)
+    if (refusedUnits && mStarBase->tellsRefused("stored units skipped", refusedUnits.count()))
         KIV_LOG_ERROR(
             "gameAPI::StarPort::load: stored units of type %d skipped (port %u, %d entries skipped)\n",
             firstUnits, getUID(), refusedUnits.count());

@@ -108,7 +108,8 @@ bool TechCenter::load(const game_logic::builds::Build& info) {
         const int level = record.level() <= uint32_t(INT32_MAX) ? int(record.level()) : -1;
         if (!mResearch.loadLevel(type, level, btTechCenter) && refusedLevels.refuse()) firstLevel = &record;
     }
-    if (refusedLevels)
+    if (refusedLevels &&
+        (!mStarBase || mStarBase->tellsRefused("technology levels skipped", refusedLevels.count())))
         KIV_LOG_ERROR("gameAPI::TechCenter::load: technology level %u of type %d skipped (building %u, %d "
                       "levels skipped)\n",
                       firstLevel->level(), int(firstLevel->type()), getUID(), refusedLevels.count());
@@ -122,7 +123,7 @@ bool TechCenter::load(const game_logic::builds::Build& info) {
             if ((!isTechType(type) || count < 1 || !addTechToStore(type, count)) && refusedStored.refuse())
                 firstStored = int(stored.type());
         }
-        if (refusedStored)
+        if (refusedStored && mStarBase->tellsRefused("stored technologies skipped", refusedStored.count()))
             KIV_LOG_ERROR("gameAPI::TechCenter::load: stored technology %d skipped (building %u, %d entries "
                           "skipped)\n",
                           firstStored, getUID(), refusedStored.count());

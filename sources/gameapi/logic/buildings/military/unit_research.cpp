@@ -95,7 +95,7 @@ bool BaseUnitResearch::load(const game_logic::builds::Build& info) {
         const int level = record.level() <= uint32_t(INT32_MAX) ? int(record.level()) : -1;
         if (!mResearch.loadLevel(type, level, mGroundKind) && refused.refuse()) first = &record;
     }
-    if (refused)
+    if (refused && (!mStarBase || mStarBase->tellsRefused("unit levels skipped", refused.count())))
         KIV_LOG_ERROR("gameAPI::BaseUnitResearch::load: unit level %u of type %d skipped (building %u, %d "
                       "levels skipped)\n",
                       first->level(), int(first->type()), getUID(), refused.count());

@@ -87,6 +87,27 @@ TEST_F(StarBaseRegistryTest, RegistrationKeepsOneEntryAndTheOrderOfTheRest) {
     EXPECT_EQ(base->getDecorationsCount(), 2);
 }
 
+// A uid held by two buildings names the one of the kind listed first, whichever came first; once
+// it goes, the other.
+TEST_F(StarBaseRegistryTest, AUIDHeldTwiceNamesTheBuildingOfTheFirstKindListed) {
+    StarBase* base = make(ProfileBuilder(pd::MODE_OWN).building(7, Building::btWall).build());
+    Building* wall = base->getBuildingByUID(7);
+    ASSERT_NE(wall, nullptr);
+    Building* secondWall = Building::createByType(Building::btWall, 7, base);
+    Building* mine = Building::createByType(Building::btTitanMine, 7, base);
+    ASSERT_NE(secondWall, nullptr);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(base->getBuildingByUID(7), mine);
+    Building::destroy(mine);
+    EXPECT_EQ(base->getBuildingByUID(7), wall);
+    Building::destroy(wall);
+    EXPECT_EQ(base->getBuildingByUID(7), secondWall);
+    Building::destroy(secondWall);
+    EXPECT_EQ(base->getBuildingByUID(7), nullptr);
+    EXPECT_EQ(base->getBuildingByUID(-7), nullptr);
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 TEST_F(StarBaseRegistryTest, HeadquartersOfTheGroundAndOfSpace) {
     StarBase* none = make(ProfileBuilder(pd::MODE_OWN).build());
     EXPECT_EQ(none->getCurrentHQ(), nullptr);
