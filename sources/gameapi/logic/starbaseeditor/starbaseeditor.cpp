@@ -186,20 +186,11 @@ void StarBaseEditor::init(const game_logic::profile_data::StarBase& base,
         else
             full.refuse();
     };
-    // A group past its capacity refuses the rest of its records: one report for the load.
-    int refusedBuilds = 0;
     for (const auto& build : base.builds()) {
         const int type = Building::typeFromProto(build.type());
-        SimpleArray<BuildInfo, kCapacity>& group = mGroups[getBuildGroup(type)];
-        if (!group.canAdd()) {
-            ++refusedBuilds;
-            continue;
-        }
-        group.add({false, int32_t(build.uid()), type, int32_t(build.level()), build.has_upgrade_process()});
+        add(mGroups[getBuildGroup(type)],
+            {false, int32_t(build.uid()), type, int32_t(build.level()), build.has_upgrade_process()});
     }
-    if (!KIV_REPORT_MSG(refusedBuilds == 0, "list.canAdd()"))
-        KIV_LOG_WARNING("StarBaseEditor::init(): %d buildings beyond their group's %u refused\n",
-                        refusedBuilds, kCapacity);
     // Each kind holds at most kCapacity records and placements: what lies beyond is refused at once.
     const auto kept = [](int count, const char* what) {
         return keptRecords(count, int(kCapacity), [what](int passedOver) {

@@ -385,7 +385,7 @@ TEST_F(AnswerLoadsTest, TheEditorRefusesBuildingsPastTheirGroupOnce) {
     const test::LogCapture log;
     editor.init(records, nullptr);
     EXPECT_EQ(takeAsserts(), std::vector<std::string>{"list.canAdd()"});
-    EXPECT_EQ(log.countOf("buildings beyond their group's"), 1u) << log.text();
+    EXPECT_EQ(log.countOf("records past their group's"), 1u) << log.text();
 }
 
 // The entries an answer is inflated with are distinct: by their identity fields, by value for a
