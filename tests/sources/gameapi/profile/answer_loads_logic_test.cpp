@@ -25,6 +25,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
 #include "sources/gameapi/profile/profile_internal.h"
+#include "tests/sources/gameapi/profile/star_base_answer.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
@@ -156,24 +157,12 @@ protected:
         return load;
     }
 
-    // One load of a profile answer through the program's handler, as the answer to the star-base
-    // request in flight; the base it makes is released after the measure.
+    // One load of a profile answer through the program's handler.
     AnswerLoad profileAnswer(const std::string& bytes) {
-        namespace profile = gameAPI::profile;
-        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
-        profile::detail::state().requestStarBaseHandle = request;
-        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
-        response.status = sCompleted;
-        response.data = bytes.data();
-        response.dataSize = uint32_t(bytes.size());
-        AnswerLoad load =
-            test::measureAnswerLoad(true, [&] { profile::detail::onStarBaseAnswer(&response); });
-        load.parsed = profile::getStarBase() != nullptr;
+        const AnswerLoad load = test::loadStarBaseAnswer(bytes);
         takeAsserts();
-        if (profile::getStarBase()) profile::releaseStarBase();
         return load;
     }
-    int mRequest = 0;
 
     // The lists these answers' loads keep nothing of are printed, not judged: not all of them are
     // reached yet by makers and gates.

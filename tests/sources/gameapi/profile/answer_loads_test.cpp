@@ -25,6 +25,7 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "sources/gameapi/profile/profile_internal.h"
+#include "tests/sources/gameapi/profile/star_base_answer.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 #include "sources/gameapi/protocol/rules/rewards_rules.h"
@@ -213,23 +214,6 @@ protected:
               "revenge.best_match.rewards_modules.modules", "revenge.attack_match.rewards_modules.modules"})
             fields->setMaker(path, module);
     }
-    // The star-base answer's load through the program's handler, as the answer to the request in
-    // flight; the base it makes is released after the measure.
-    Load loadStarBase(const std::string& bytes) {
-        namespace profile = gameAPI::profile;
-        auto* request = reinterpret_cast<GSProtocol::Request*>(&mRequest); // no real request's address
-        profile::detail::state().requestStarBaseHandle = request;
-        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
-        response.status = sCompleted;
-        response.data = bytes.data();
-        response.dataSize = uint32_t(bytes.size());
-        Load load =
-            test::measureAnswerLoad(true, [&] { EXPECT_TRUE(profile::detail::onStarBaseAnswer(&response)); });
-        load.parsed = profile::getStarBase() != nullptr;
-        profile::releaseStarBase();
-        return load;
-    }
-    int mRequest = 0;
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
                                  const test::NotKept& notKept,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
@@ -242,12 +226,12 @@ protected:
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), ownNotKept(),
-                            [this](const std::string& bytes) { return loadStarBase(bytes); });
+                            &test::loadStarBaseAnswer);
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
     checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), attackNotKept(),
-                            [this](const std::string& bytes) { return loadStarBase(bytes); });
+                            &test::loadStarBaseAnswer);
 }
 
 // The attack finish's match, through the attack's own finish handler on the sample's attack.
