@@ -248,8 +248,9 @@ inline size_t checkEveryRepeatedField(
         for (const AnswerLoad* load : std::initializer_list<const AnswerLoad*>{&once, &twice, &past})
             EXPECT_LT(load->seconds, kMaxAnswerLoadSeconds) << name;
         double onceSeconds = once.seconds, twiceSeconds = twice.seconds;
-        if (twiceSeconds > kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds) {
-            // A second look before the verdict: the lesser of two loads each, as a busy machine
+        for (int look = 0;
+             look < 3 && twiceSeconds > kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds; ++look) {
+            // More looks before the verdict: the least of up to four loads each, as a busy machine
             // may slow any one of them.
             onceSeconds =
                 std::min(onceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, n)).seconds);
