@@ -488,7 +488,9 @@ private:
         Building* first = nullptr;
         int count = 0;
     };
-    std::unordered_map<uint32_t, UIDHolders> mBuildingUIDs;
+    std::unordered_map<uint32_t, UIDHolders> mBuildingUIDs; // made at the first lookup
+    bool mBuildingUIDsBuilt = false;
+    void indexBuildingUID(Building* building);
     int mLoadDepth = 0; // LoadScopes open
     struct FailedCheck {
         const char* check;

@@ -33,12 +33,16 @@ bool StarBase::addBuilding(Building* building) {
     list.push_back(building);
     ++mHeldBuildings;
     ++building->mListings;
+    if (mBuildingUIDsBuilt) indexBuildingUID(building);
+    return true;
+}
+
+void StarBase::indexBuildingUID(Building* building) {
     // A second holder of the uid answers the lookup only when its list comes first.
     UIDHolders& holders = mBuildingUIDs[building->getUID()];
     if (holders.count++ == 0 ||
         (holders.first && building->getBuildingType() < holders.first->getBuildingType()))
         holders.first = building;
-    return true;
 }
 
 void StarBase::removeBuilding(Building* building) {
@@ -50,6 +54,7 @@ void StarBase::removeBuilding(Building* building) {
     list.erase(std::next(it).base());
     --mHeldBuildings;
     --building->mListings;
+    if (!mBuildingUIDsBuilt) return;
     const auto holders = mBuildingUIDs.find(building->getUID());
     if (holders == mBuildingUIDs.end()) return;
     if (--holders->second.count == 0)
@@ -154,6 +159,14 @@ bool StarBase::tellsRefused(const char* what, int entries) {
 }
 
 Building* StarBase::getBuildingByUID(int uid) {
+    if (!mBuildingUIDsBuilt) {
+        // Made at the first lookup, so that a load, which looks up no uid, pays nothing for it.
+        mBuildingUIDsBuilt = true;
+        mBuildingUIDs.reserve(size_t(mHeldBuildings));
+        for (BuildingList& list : mBuildings)
+            for (Building* building : list)
+                indexBuildingUID(building);
+    }
     const auto holders = uid < 0 ? mBuildingUIDs.end() : mBuildingUIDs.find(uint32_t(uid));
     if (holders == mBuildingUIDs.end()) return nullptr;
     if (!holders->second.first)
