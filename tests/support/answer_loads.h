@@ -199,10 +199,11 @@ inline size_t checkEveryRepeatedField(
                    past.reports, once.logLines, twice.logLines, past.logLines);
         if (const char* verbose = std::getenv("KIV_ANSWER_VERBOSE"); verbose && std::string(verbose) == "log")
             printf("the n load's log:\n%s", onceLog.c_str());
-        // Nothing kept: less than a byte for each further entry from n to 2n, and no more than
-        // noise from the sample to n (a load that keeps its own first few entries keeps some).
-        const bool keptNothing =
-            grownTwice < std::max((long long)(n), kAnswerNoiseBytes) && grownOnce < kAnswerNoiseBytes;
+        // Nothing kept: less than a byte for each further entry from n to 2n, or than noise, and
+        // no more than noise from the sample to n (a load that keeps its own first few entries
+        // keeps some).
+        const long long keptFloor = std::max((long long)(n), kAnswerNoiseBytes);
+        const bool keptNothing = grownTwice < keptFloor && grownOnce < kAnswerNoiseBytes;
         const std::string* reason = notKeptReason(notKept, name);
         if (keptNothing && !reason && !fields.variesEntries(path)) {
             // Copies of one entry (an enum, a record without an identity): a load that keeps one
@@ -215,10 +216,18 @@ inline size_t checkEveryRepeatedField(
                           << " bytes); a missing maker or gate, or a field to list as not kept";
         if (keptNothing && reason && reason->rfind("open", 0) == 0)
             printf("%s %s: %s\n", type.c_str(), name.c_str(), reason->c_str());
-        // A listed path may keep its own first entries (a cap below n) but nothing more for 2n.
-        if (grownTwice >= (long long)(n) && reason)
-            ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps " << grownOnce
-                          << " bytes for " << n << " entries";
+        // A listed path may keep its own first entries (a cap below n) but nothing more for 2n,
+        // judged on the lesser growth of two loads each: the heap of the whole process moves by
+        // a few hundred bytes from one load to the next (the allocator's own bookkeeping).
+        if (reason && grownTwice >= keptFloor) {
+            const AnswerLoad again = countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n));
+            afterLoad();
+            const long long grownAgain = again.keptBytes - once.keptBytes;
+            if (std::min(grownTwice, grownAgain) >= keptFloor)
+                ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps "
+                              << std::min(grownTwice, grownAgain) << " bytes more for " << 2 * n
+                              << " entries than for " << n;
+        }
         // One more at most: a load whose own cap lies between n and 2n refuses the rest once.
         EXPECT_LE(twice.reports, once.reports + 1) << name << ": reports grow with the entries";
         EXPECT_LE(twice.logLines, once.logLines + 1) << name << ": log lines grow with the entries";
