@@ -33,6 +33,12 @@ GSProtocol::Request* keepRequest(const char*, const gs_protocol::KeyValues* args
     return reinterpret_cast<GSProtocol::Request*>(&handle);
 }
 
+// The stand-in's requests stay held until the run ends, as a queue holds them until their answers:
+// a submit replaces the upload in flight rather than finding it dropped.
+bool requestKept(const GSProtocol::Request*, uint64_t) {
+    return true;
+}
+
 void startEngine() {
     bench::startStarBaseEngine();
     static gameAPI::StarBase* base = [] {
@@ -90,7 +96,7 @@ void serialiseAndHash(const plist::Element* root) {
 void submitOverHash(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     startEngine();
-    game::ProfileDocuments docs(&keepRequest);
+    game::ProfileDocuments docs(&keepRequest, &requestKept);
     docs.loadLocal();
     docs.getLocal().addDict("settings").addString("language", "english");
     fill(docs.getServer(), uint32_t(state.range(0)));
