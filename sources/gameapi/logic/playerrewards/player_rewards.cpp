@@ -14,9 +14,39 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
+#include <bit>
+#include <vector>
 
 namespace gameAPI {
+
+namespace {
+
+constexpr uint32_t kNoReward = UINT32_MAX;
+
+// The latest reward of each id, by open addressing over a table at least twice the rewards it
+// indexes: one allocation for a merge, none per id.
+class LatestById {
+public:
+    explicit LatestById(size_t rewards) : mSlots(std::bit_ceil(std::max<size_t>(2 * rewards, 16))) {}
+    // The id's latest reward, kNoReward while it has none; assigning sets it.
+    uint32_t& operator[](uint32_t id) {
+        const size_t mask = mSlots.size() - 1;
+        for (size_t i = size_t((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            Slot& slot = mSlots[i];
+            if (slot.reward == kNoReward) slot.id = id;
+            if (slot.id == id) return slot.reward;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t id = 0;
+        uint32_t reward = kNoReward;
+    };
+    std::vector<Slot> mSlots;
+};
+
+} // namespace
 
 PlayerRewards::PlayerRewards(StarBase* starBase) : StarBaseModule(starBase) {
     event::registerListener(EVENT_GS_REQUEST_FINISHED, this);
@@ -113,24 +143,33 @@ bool PlayerRewards::loadEventsRewardsList(int eventType) {
 }
 
 void PlayerRewards::mergeEventsRewards(const game_logic::rewards::PlayerRewards& reply) {
-    // Index by id once, so a reply of n rewards merges in linear time.
-    std::unordered_map<uint32_t, std::vector<size_t>> byId;
-    byId.reserve(size_t(kMaxEventsRewards));
+    // Index by id once, so a reply of n rewards merges in linear time: the latest reward of each
+    // id, and for each reward the one before it of its id (a list may hold an id twice).
+    LatestById latest(std::max(mEventsRewards.size(), size_t(kMaxEventsRewards)));
+    std::vector<uint32_t> earlierOfId;
+    earlierOfId.reserve(size_t(kMaxEventsRewards));
+    const auto index = [&](uint32_t id, size_t i) {
+        uint32_t& last = latest[id];
+        earlierOfId.push_back(last);
+        last = uint32_t(i);
+    };
     for (size_t i = 0; i < mEventsRewards.size(); ++i)
-        if (mEventsRewards[i].mId >= 0) byId[uint32_t(mEventsRewards[i].mId)].push_back(i);
+        if (mEventsRewards[i].mId >= 0)
+            index(uint32_t(mEventsRewards[i].mId), i);
+        else
+            earlierOfId.push_back(kNoReward);
     int refused = 0;
     for (const game_logic::rewards::PlayerReward& record : reply.rewards()) {
-        auto found = byId.find(record.id());
-        if (found != byId.end()) {
-            for (size_t index : found->second)
-                mEventsRewards[index].setClaimed(record.claimed());
+        if (uint32_t i = latest[record.id()]; i != kNoReward) {
+            for (; i != kNoReward; i = earlierOfId[i])
+                mEventsRewards[i].setClaimed(record.claimed());
             continue;
         }
         if (mEventsRewards.size() >= size_t(kMaxEventsRewards)) {
             ++refused;
             continue;
         }
-        byId[record.id()].push_back(mEventsRewards.size());
+        index(record.id(), mEventsRewards.size());
         mEventsRewards.emplace_back();
         mEventsRewards.back().load(record);
     }
