@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -30,32 +31,31 @@ struct Work {
 
 namespace detail {
 
-// How many calls of work take at least seconds of processor time, and the time of each; the first
-// call, which also fills caches, is not counted.
+inline double secondsPerCall(const std::function<void()>& work, int calls) {
+    const double start = threadSeconds();
+    for (int i = 0; i < calls; ++i)
+        work();
+    return (threadSeconds() - start) / calls;
+}
+
+// How many calls of work take at least seconds of processor time, and the time of each in the
+// batch that first did: batches grow until one does, so a slow first call (caches being filled)
+// does not leave later batches short.
 struct Calls {
-    int count = 0;
+    int count = 1;
     double secondsEach = 0.0;
 };
 
 inline Calls callsTaking(const std::function<void()>& work, double seconds) {
     work();
     Calls calls;
-    const double start = threadSeconds();
-    double elapsed = 0.0;
-    do {
-        work();
-        ++calls.count;
-        elapsed = threadSeconds() - start;
-    } while (elapsed < seconds);
-    calls.secondsEach = elapsed / calls.count;
-    return calls;
-}
-
-inline double secondsPerCall(const std::function<void()>& work, int calls) {
-    const double start = threadSeconds();
-    for (int i = 0; i < calls; ++i)
-        work();
-    return (threadSeconds() - start) / calls;
+    for (;;) {
+        calls.secondsEach = secondsPerCall(work, calls.count);
+        const double taken = calls.secondsEach * calls.count;
+        if (taken >= seconds) return calls;
+        const double wanted = taken > 0 ? 1.2 * seconds / taken : 16.0;
+        calls.count = int(std::ceil(calls.count * std::min(std::max(wanted, 2.0), 16.0)));
+    }
 }
 
 // The figures, kept in the test's properties (--gtest_output=xml) to see how near a bound runs.

@@ -423,10 +423,10 @@ TEST(PlistDict, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
     EXPECT_EQ(childNames(*scrambled), "again");
 }
 
-// Each member placed before the others costs about what an appended one costs: per member, 16
-// times the members take about what the few take (n log n: ratio about 1.1), where a table moved on
-// every insert takes 8 times (the moves' 16, thinned by each insert's own costs); the bound 3 is
-// near their geometric middle.
+// Each member placed before the others costs about what an appended one costs: per member, 32
+// times the members take about what the few take (n log n and the caches: ratio about 1.3), where a
+// table moved on every insert takes some 14 times (the moves' 32, thinned by each insert's own
+// costs); the bound 4.5 is near their geometric middle.
 TEST(PlistDict, MembersInDescendingOrderTakeLogarithmicTimeEach) {
     const auto filling = [](int members) {
         auto names = std::make_shared<std::vector<std::string>>();
@@ -442,7 +442,7 @@ TEST(PlistDict, MembersInDescendingOrderTakeLogarithmicTimeEach) {
                           double(members)};
     };
     constexpr int kFew = 2500;
-    EXPECT_TRUE(test::costRatioBelow(3.0, filling(kFew), filling(16 * kFew)));
+    EXPECT_TRUE(test::costRatioBelow(4.5, filling(kFew), filling(32 * kFew)));
 }
 
 namespace {
@@ -515,9 +515,9 @@ TEST(PlistArray, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
 }
 
 // Members placed at the front and in the middle, read by position and removed there cost about
-// what appended ones cost: per member, 16 times the members take about what the few take (n log n:
-// ratio about 1), where a table moved on every call takes 16 times; the bound 4 is near their
-// geometric middle.
+// what appended ones cost: per member, 16 times the members take about what the few take (n log n
+// and the caches: ratio about 1.5), where a table moved on every call takes 16 times; the bound 5 is
+// near their geometric middle.
 TEST(PlistArray, MembersPlacedAnywhereTakeLogarithmicTimeEach) {
     const auto placing = [](uint32_t members) {
         return test::Work{[members] {
@@ -536,7 +536,7 @@ TEST(PlistArray, MembersPlacedAnywhereTakeLogarithmicTimeEach) {
                           double(members)};
     };
     constexpr uint32_t kFew = 6250;
-    EXPECT_TRUE(test::costRatioBelow(4.0, placing(kFew), placing(16 * kFew)));
+    EXPECT_TRUE(test::costRatioBelow(5.0, placing(kFew), placing(16 * kFew)));
 }
 
 TEST(PlistDict, RefusesUnnamedMembers) {

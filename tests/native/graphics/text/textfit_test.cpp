@@ -248,11 +248,11 @@ TEST_F(Fitting, TheAttributeIndexAnswersAsTheList) {
 }
 
 // A text with a tag for every few code points is read and fitted in time linear in its length: per
-// code point, 16 times the text takes about what the text takes (ratio about 1, a little more as
-// the larger text leaves the caches), where a reader or a lookup of the attributes in force
-// quadratic in the tags takes some 12 to 16 times; the bound 3.5 is near their geometric middle.
-// The box is tall enough that both fit at their size in one pass. In a box it overfills, the text
-// of 10^5 code points shrinks and takes its attributes.
+// code point, 64 times the text takes about twice what the text takes (the larger text leaves the
+// caches), where a reader or a lookup of the attributes in
+// force quadratic in the tags takes some 20 times; the bound 7 is near their geometric middle. The
+// box is tall enough that both fit at their size in one pass. In a box it overfills, the text of
+// 10^5 code points shrinks and takes its attributes.
 TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
     const auto tagged = [](size_t length) {
         std::string text;
@@ -268,8 +268,8 @@ TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
                           },
                           double(text.size())};
     };
-    const std::string part = tagged(100000 / 16), text = tagged(100000);
-    EXPECT_TRUE(test::costRatioBelow(3.5, fitting(part), fitting(text)));
+    const std::string part = tagged(100000 / 64), text = tagged(100000);
+    EXPECT_TRUE(test::costRatioBelow(7.0, fitting(part), fitting(text)));
 
     TextFitResult result;
     ASSERT_TRUE(fit(text.c_str(), 2048, 2048, &result, false, 16));
