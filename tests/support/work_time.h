@@ -40,14 +40,13 @@ inline double secondsPerCall(const std::function<void()>& work, int calls) {
 
 // How many calls of work take at least seconds of processor time, and the time of each in the
 // batch that first did: batches grow until one does, so a slow first call (caches being filled)
-// does not leave later batches short.
+// does not leave later batches short, and as the least of the turns is kept it costs no warm-up.
 struct Calls {
     int count = 1;
     double secondsEach = 0.0;
 };
 
 inline Calls callsTaking(const std::function<void()>& work, double seconds) {
-    work();
     Calls calls;
     for (;;) {
         calls.secondsEach = secondsPerCall(work, calls.count);
