@@ -2,7 +2,7 @@
 #include "native/lua/script_elem.h"
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
-#include "tests/support/thread_clock.h"
+#include "tests/support/work_time.h"
 
 #include <string>
 
@@ -136,28 +136,23 @@ TEST_F(ElemTest, ValuesOfAReplacedMemberGoInvalid) {
 }
 
 // A value checks its own element on each use, whatever happened elsewhere in the tree: after a
-// replacement, reads through values made before it cost what they cost before it.
+// replacement, reads through a value made before it cost what reads through one made after it cost
+// (ratio about 1), where a value that looks its element up again among the 20000 members once the
+// tree has changed costs some hundred times; the bound 8 is near their geometric middle.
 TEST_F(ElemTest, ReadsStayFastAfterAReplacement) {
     ASSERT_TRUE(
         run("big = root:addDict('big')\n"
             "for i = 1, 20000 do big:addInt('m' .. i, i) end\n"
             "held = big:getElem('m2500')\n"
             "function readHeld() local s = 0 for i = 1, 2000 do s = s + held:getInt() end return s end"));
-    // The quickest of a few runs, so that a pause of the machine does not count.
-    auto timedReads = [this] {
-        double quickest = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const double start = test::threadSeconds();
-            EXPECT_EQ(eval("readHeld()"), "5000000");
-            const double seconds = test::threadSeconds() - start;
-            if (seconds < quickest) quickest = seconds;
-        }
-        return quickest;
+    ASSERT_TRUE(
+        run("root:addInt('count', 9)\n"
+            "fresh = big:getElem('m2500')\n"
+            "function readFresh() local s = 0 for i = 1, 2000 do s = s + fresh:getInt() end return s end"));
+    const auto reading = [this](const char* reads) {
+        return test::Work{[this, reads] { EXPECT_EQ(eval(reads), "5000000"); }};
     };
-    const double before = timedReads();
-    ASSERT_TRUE(run("root:addInt('count', 9)"));
-    const double after = timedReads();
-    EXPECT_LT(after, 10 * before + 0.1) << "before " << before << " s, after " << after << " s";
+    EXPECT_TRUE(test::costRatioBelow(8.0, reading("readFresh()"), reading("readHeld()")));
     EXPECT_EQ(eval("held:getInt()"), "2500");
 }
 

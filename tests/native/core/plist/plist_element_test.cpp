@@ -1,7 +1,7 @@
 #include "native/core/plist/plist.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/thread_clock.h"
+#include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 
@@ -423,26 +423,26 @@ TEST(PlistDict, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
     EXPECT_EQ(childNames(*scrambled), "again");
 }
 
-// Each member placed before the others costs about what an appended one costs: eight times the
-// members take about eight times (n log n), not 64 times (a table moved on every insert).
+// Each member placed before the others costs about what an appended one costs: per member, 32
+// times the members take about what the few take (n log n and the caches: ratio about 1.3), where a
+// table moved on every insert takes some 14 times (the moves' 32, thinned by each insert's own
+// costs); the bound 4.5 is near their geometric middle.
 TEST(PlistDict, MembersInDescendingOrderTakeLogarithmicTimeEach) {
-    const auto fill = [](int members) {
-        auto dict = make<Dict>();
-        std::vector<std::string> names;
+    const auto filling = [](int members) {
+        auto names = std::make_shared<std::vector<std::string>>();
         for (int i = members; i > 0; --i)
-            names.push_back(memberName(i));
-        const double start = test::threadSeconds();
-        for (const std::string& name : names)
-            dict->addValue(newInt(name.c_str(), 0));
-        const double seconds = test::threadSeconds() - start;
-        EXPECT_EQ(dict->getNumElems(), uint32_t(members));
-        EXPECT_STREQ(dict->getValue(0)->getName(), memberName(1).c_str());
-        return seconds;
+            names->push_back(memberName(i));
+        return test::Work{[names] {
+                              auto dict = make<Dict>();
+                              for (const std::string& name : *names)
+                                  dict->addValue(newInt(name.c_str(), 0));
+                              EXPECT_EQ(dict->getNumElems(), uint32_t(names->size()));
+                              EXPECT_STREQ(dict->getValue(0)->getName(), memberName(1).c_str());
+                          },
+                          double(members)};
     };
-    constexpr int kFew = 10000;
-    const double few = std::max(fill(kFew), 1e-4);
-    const double many = fill(8 * kFew);
-    EXPECT_LT(many / few, 24.0) << kFew << " members: " << few << " s, " << 8 * kFew << ": " << many << " s";
+    constexpr int kFew = 2500;
+    EXPECT_TRUE(test::costRatioBelow(4.5, filling(kFew), filling(32 * kFew)));
 }
 
 namespace {
@@ -515,30 +515,28 @@ TEST(PlistArray, MembersPlacedAnywhereKeepTheOrderAndTheDocuments) {
 }
 
 // Members placed at the front and in the middle, read by position and removed there cost about
-// what appended ones cost: eight times the members take about eight times as long (n log n), not
-// 64 times (a table moved on every call).
+// what appended ones cost: per member, 16 times the members take about what the few take (n log n
+// and the caches: ratio about 1.5), where a table moved on every call takes 16 times; the bound 5 is
+// near their geometric middle.
 TEST(PlistArray, MembersPlacedAnywhereTakeLogarithmicTimeEach) {
-    const auto run = [](uint32_t members) {
-        auto array = make<Array>();
-        const Elem handle(array.get());
-        const double start = test::threadSeconds();
-        for (uint32_t i = 0; i < members; ++i)
-            array->insertValue(newInt(nullptr, int32_t(i)), i % 2 ? 0 : i / 2);
-        int64_t sum = 0;
-        for (uint32_t i = 0; i < members; ++i)
-            sum += handle.getElementAt(i).getInt(0);
-        for (uint32_t count = members; count > members / 2; --count)
-            handle.removeElementAt(count % 2 ? 0 : count / 2);
-        const double seconds = test::threadSeconds() - start;
-        EXPECT_EQ(sum, int64_t(members) * (members - 1) / 2);
-        EXPECT_EQ(handle.getNumElems(), members / 2);
-        ::testing::Test::RecordProperty("seconds_" + std::to_string(members), std::to_string(seconds));
-        return seconds;
+    const auto placing = [](uint32_t members) {
+        return test::Work{[members] {
+                              auto array = make<Array>();
+                              const Elem handle(array.get());
+                              for (uint32_t i = 0; i < members; ++i)
+                                  array->insertValue(newInt(nullptr, int32_t(i)), i % 2 ? 0 : i / 2);
+                              int64_t sum = 0;
+                              for (uint32_t i = 0; i < members; ++i)
+                                  sum += handle.getElementAt(i).getInt(0);
+                              for (uint32_t count = members; count > members / 2; --count)
+                                  handle.removeElementAt(count % 2 ? 0 : count / 2);
+                              EXPECT_EQ(sum, int64_t(members) * (members - 1) / 2);
+                              EXPECT_EQ(handle.getNumElems(), members / 2);
+                          },
+                          double(members)};
     };
-    constexpr uint32_t kFew = 37500;
-    const double few = std::max(run(kFew), 1e-4);
-    const double many = run(8 * kFew);
-    EXPECT_LT(many / few, 24.0) << kFew << " members: " << few << " s, " << 8 * kFew << ": " << many << " s";
+    constexpr uint32_t kFew = 6250;
+    EXPECT_TRUE(test::costRatioBelow(5.0, placing(kFew), placing(16 * kFew)));
 }
 
 TEST(PlistDict, RefusesUnnamedMembers) {

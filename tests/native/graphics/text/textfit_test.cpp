@@ -1,7 +1,7 @@
 #include "native/graphics/text/details/textfit.h"
 #include "tests/native/graphics/text/text_fixture.h"
 
-#include "tests/support/thread_clock.h"
+#include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 
@@ -247,10 +247,11 @@ TEST_F(Fitting, TheAttributeIndexAnswersAsTheList) {
     }
 }
 
-// A text with a tag for every few code points is read and fitted in time linear in its length:
-// four times the text takes about four times the processor time, where a reader or a lookup of the
-// attributes in force quadratic in the tags takes sixteen times, in any build and on any machine.
-// The box is tall enough that both fit at their size in one pass. In a box it overfills, the text of
+// A text with a tag for every few code points is read and fitted in time linear in its length: per
+// code point, 64 times the text takes about twice what the text takes (the larger text leaves the
+// caches), where a reader or a lookup of the attributes in
+// force quadratic in the tags takes some 20 times; the bound 7 is near their geometric middle. The
+// box is tall enough that both fit at their size in one pass. In a box it overfills, the text of
 // 10^5 code points shrinks and takes its attributes.
 TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
     const auto tagged = [](size_t length) {
@@ -259,22 +260,16 @@ TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
             text += "<sz:4>ab </sz><clr:#FF0000>c<rct:(1,1)>";
         return text;
     };
-    // The least of three runs: the first also fills the glyph cache.
-    const auto seconds = [&](const std::string& text) {
-        double least = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            TextFitResult result;
-            const double start = test::threadSeconds();
-            EXPECT_TRUE(fit(text.c_str(), 2048, 1u << 24, &result, false, 16));
-            least = std::min(least, test::threadSeconds() - start);
-            EXPECT_EQ(result.cutIndex, -1);
-        }
-        return least;
+    const auto fitting = [&](const std::string& text) {
+        return test::Work{[&] {
+                              TextFitResult result;
+                              EXPECT_TRUE(fit(text.c_str(), 2048, 1u << 24, &result, false, 16));
+                              EXPECT_EQ(result.cutIndex, -1);
+                          },
+                          double(text.size())};
     };
-    const std::string text = tagged(100000);
-    const double quarter = seconds(tagged(25000)), whole = seconds(text);
-    EXPECT_LT(whole, 8 * quarter) << "a quarter of the text took " << quarter << " s, all of it " << whole
-                                  << " s";
+    const std::string part = tagged(100000 / 64), text = tagged(100000);
+    EXPECT_TRUE(test::costRatioBelow(7.0, fitting(part), fitting(text)));
 
     TextFitResult result;
     ASSERT_TRUE(fit(text.c_str(), 2048, 2048, &result, false, 16));
@@ -320,22 +315,17 @@ TEST_F(Fitting, TheSearchFindsWhatTheScanFinds) {
 
 // A text that fits at no size, each pass of which reads the whole text (empty lines of no height
 // before a glyph wider than the box): the passes grow with the logarithm of the requested size, so
-// 16 times the size costs about twice the time, where a pass per size costs 16 times.
+// 16 times the size costs about twice the time (8 passes against 4), where a pass per size costs 16
+// to 20 times; the bound 5.5 is near their geometric middle.
 TEST_F(Fitting, ATextThatFitsAtNoSizeTakesLogarithmicPasses) {
     const std::string text = std::string(50000, '\n') + "W";
-    const auto seconds = [&](int32_t size) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
+    const auto fitting = [&](int32_t size) {
+        return test::Work{[&text, size, this] {
             TextFitResult result;
-            const double start = test::threadSeconds();
             EXPECT_FALSE(fit(text.c_str(), 0, 2048, &result, false, size));
-            best = std::min(best, test::threadSeconds() - start);
-        }
-        return best;
+        }};
     };
-    const double small = std::max(seconds(16), 1e-4);
-    const double large = seconds(256);
-    EXPECT_LT(large / small, 4.0) << "size 16: " << small << " s, size 256: " << large << " s";
+    EXPECT_TRUE(test::costRatioBelow(5.5, fitting(16), fitting(256)));
 }
 
 } // namespace textfit_test

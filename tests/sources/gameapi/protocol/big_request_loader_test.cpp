@@ -13,7 +13,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
-#include "tests/support/thread_clock.h"
+#include "tests/support/work_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -230,26 +230,16 @@ TEST_F(BigRequestLoaderTest, ANotifiedScriptThatAddsRequestsAndFailsIsLogged) {
 }
 
 // Names a script asks for are held up to the cap, each found without a walk of the list: a
-// query among all of them costs about what it costs among a few. New names beyond the cap and
-// names longer than the list keeps are answered as failed.
+// query of the latest of all of them costs about what a query of one of the first few costs
+// (ratio about 1), where a walk of the list in the order of asking costs some 50 times as much; the
+// bound 6 is near their geometric middle. New names beyond the cap and names longer than the list
+// keeps are answered as failed.
 TEST_F(BigRequestLoaderTest, NamesStopAtTheCapAndAreFoundWithoutAWalk) {
     const auto name = [](int i) { return "n" + std::to_string(i); };
-    // The CPU time of many queries of the latest name; the least of a few runs.
-    const auto queryTime = [&](int latest) {
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run) {
-            const double start = test::threadSeconds();
-            for (int k = 0; k < 2000; ++k)
-                loader::query(name(latest).c_str(), "cache", "onDoc", true);
-            best = std::min(best, test::threadSeconds() - start);
-        }
-        return best;
-    };
     constexpr int kFew = 16;
     const int held = int(loader::kMaxRequests);
     for (int i = 0; i < kFew; ++i)
         EXPECT_FALSE(loader::query(name(i).c_str(), "cache", "onDoc", true)) << "waits for its address";
-    const double few = queryTime(kFew - 1);
     test::LogCapture log;
     for (int i = kFew; i < held + 20; ++i)
         loader::query(name(i).c_str(), "cache", "onDoc", true);
@@ -258,8 +248,10 @@ TEST_F(BigRequestLoaderTest, NamesStopAtTheCapAndAreFoundWithoutAWalk) {
     EXPECT_EQ(got(), "1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;"
                      "1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none;1:none");
     EXPECT_FALSE(loader::isDownloading(name(held).c_str()));
-    const double all = queryTime(held - 1);
-    EXPECT_LT(all, 4 * few) << "among " << held << " names: " << all << " s, among " << kFew << ": " << few;
+    const auto querying = [](const std::string& asked) {
+        return test::Work{[asked] { loader::query(asked.c_str(), "cache", "onDoc", true); }};
+    };
+    EXPECT_TRUE(test::costRatioBelow(6.0, querying(name(kFew - 1)), querying(name(held - 1))));
 
     ASSERT_TRUE(run("got = {}"));
     const std::string longName(32, 'x');
