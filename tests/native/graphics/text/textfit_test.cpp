@@ -249,10 +249,10 @@ TEST_F(Fitting, TheAttributeIndexAnswersAsTheList) {
 
 // A text with a tag for every few code points is read and fitted in time linear in its length: per
 // code point, 64 times the text takes about twice what the text takes (the larger text leaves the
-// caches), where a reader or a lookup of the attributes in
-// force quadratic in the tags takes some 20 times; the bound 7 is near their geometric middle. The
-// box is tall enough that both fit at their size in one pass. In a box it overfills, the text of
-// 10^5 code points shrinks and takes its attributes.
+// caches), where a reader or a lookup of the attributes in force quadratic in the tags takes some
+// 20 times; the bound 7 is near their geometric middle. The box is tall enough that both fit at
+// their size in one pass. In a box it overfills, the text of 10^5 code points shrinks and takes
+// its attributes.
 TEST_F(Fitting, ATextOfManyTagsFitsInLinearTime) {
     const auto tagged = [](size_t length) {
         std::string text;
