@@ -492,8 +492,7 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
     auto discountV2 = [&](bool seen) {
         return [=](so::SpecialOfferDiscount& message) {
             offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2, seen)(message);
-            for (int i = 0; i < gameAPI::special_offers::kMaxDiscountPurchasesV2; ++i)
-                message.add_purchase_product_keys("k" + std::to_string(i));
+            test::fillDiscountV2Keys(&message);
         };
     };
     // A jackpot segment, the one whose winners the wheel reads.
@@ -541,9 +540,8 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
          SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
          "game_logic.special_offers.SpecialOfferDiscount",
          &parses<so::SpecialOfferDiscount>,
-         {{"purchase_product_keys",
-           "the offer keeps the first kMaxDiscountPurchasesV2, which the sample fills"},
-          {"purchase_product_keys_to_crystals", "read beside the first kMaxDiscountPurchasesV2 keys only"}}},
+         {{"purchase_product_keys", test::kDiscountV2Keys},
+          {"purchase_product_keys_to_crystals", test::kDiscountV2Crystals}}},
         {"fortune",
          SpecialOffers::SOT_WHELL_OF_FORTUNE,
          "game_logic.special_offers.SpectiaOfferFortune",
@@ -626,7 +624,7 @@ protected:
     void checkMode(pd::ModeType mode) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
-        test::openEveryUnlock(&profile);
+        test::openGates(&profile, kServerNow);
         if (mode == pd::MODE_GUEST)
             *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
         if (mode == pd::MODE_REPLAY) {

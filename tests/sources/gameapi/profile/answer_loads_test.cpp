@@ -70,7 +70,7 @@ protected:
     // The sample's answer (test::sampleProfile) with every unlock opened.
     std::string sampleAnswer(const char* name) {
         pd::ProfileData answer = test::sampleProfile(name);
-        test::openEveryUnlock(&answer);
+        test::openGates(&answer, kServerNow);
         return answer.SerializeAsString();
     }
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,

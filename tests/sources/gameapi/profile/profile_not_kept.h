@@ -7,8 +7,11 @@
 #include "native/core/plist/plist.h"
 #include "proto/profile_data.pb.h"
 #include "proto/quests.pb.h"
+#include "proto/special_offers.pb.h"
 #include "proto/unlocks.pb.h"
 #include "sources/gameapi/logic/modules/module.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/protocol/rules/special_offers_rules.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
@@ -53,8 +56,17 @@ inline game_logic::profile_data::ProfileData sampleProfile(const char* name) {
     return answer;
 }
 
-// Every unlock opened, so the lists read only past one (quests, missions, daily rewards) are.
-inline void openEveryUnlock(game_logic::profile_data::ProfileData* answer) {
+// A second discount offer's product keys, as many as it keeps (its crystals entries are read
+// beside them).
+inline void fillDiscountV2Keys(game_logic::special_offers::SpecialOfferDiscount* offer) {
+    offer->clear_purchase_product_keys();
+    for (int i = 0; i < gameAPI::special_offers::kMaxDiscountPurchasesV2; ++i)
+        offer->add_purchase_product_keys("k" + std::to_string(i));
+}
+
+// The gates of the profile's lists opened: every unlock (quests, missions and daily rewards are
+// read only past theirs), and a second discount offer live until after now, its keys filled.
+inline void openGates(game_logic::profile_data::ProfileData* answer, int64_t now) {
     namespace gu = game_logic::unlocks;
     answer->mutable_player_info()->clear_unlocks();
     for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
@@ -63,7 +75,19 @@ inline void openEveryUnlock(game_logic::profile_data::ProfileData* answer) {
         unlock->set_type(gu::UnlockType(type));
         unlock->set_state(gu::OPENED);
     }
+    game_logic::special_offers::SpecialOfferDiscount* offer = answer->mutable_special_offer_discount_v2();
+    offer->set_type(game_logic::special_offers::Type(
+        gameAPI::SpecialOffers::typeToProto(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)));
+    offer->set_name("offer");
+    offer->set_finish_timestamp(uint32_t(now + 86400));
+    offer->set_player_see(true);
+    fillDiscountV2Keys(offer);
 }
+
+// The second discount offer's lists, as openGates fills its keys.
+constexpr const char* kDiscountV2Keys =
+    "the offer keeps the first kMaxDiscountPurchasesV2, which the sample fills";
+constexpr const char* kDiscountV2Crystals = "read beside the first kMaxDiscountPurchasesV2 keys only";
 
 // The paths the load keeps nothing of in every mode; a reason that starts with "open" is a path
 // no maker or gate of the checks reaches yet.
@@ -104,20 +128,23 @@ inline const NotKept& baseNotKept() {
         {"space_star_base.builds.star_ships",
          "held by the first building, no star port: only ports read ships"},
         {"space_star_base.builds.heroes.clones", "open: the first building is no headquarters"},
-        {"space_star_base.garbages", "open: the separate space base reads its buildings"},
-        {"space_star_base.decorations", "open: the separate space base reads its buildings"},
-        {"space_star_base.purchased_surfaces", "open: the separate space base reads its buildings"},
-        {"space_star_base.phantom_objects", "open: the separate space base reads its buildings"},
-        {"space_star_base.player_modules.", "open: the separate space base reads its buildings"},
+        {"space_star_base.garbages", "not read: the separate space base gives its tiles and buildings only"},
+        {"space_star_base.decorations",
+         "not read: the separate space base gives its tiles and buildings only"},
+        {"space_star_base.purchased_surfaces",
+         "not read: the separate space base gives its tiles and buildings only"},
+        {"space_star_base.phantom_objects",
+         "not read: the separate space base gives its tiles and buildings only"},
+        {"space_star_base.player_modules.",
+         "not read: the separate space base gives its tiles and buildings only"},
         {"corporate_hq_reinforcements", "open: read only when the base has a corporate headquarters"},
-        {"company_missions", "open: no maker of a known campaign mission"},
-        {"drones", "open: no maker of drones the base's drone count takes"},
+        {"company_missions", "kept in a fixed table of kMaxCompanyMissions, no heap; one report past it"},
+        {"drones", "kept in a fixed table of kMaxAdditionalDrones, no heap; one report past it"},
         {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
         {"special_offer_fortune.items.sync_action.",
-         "open: a fortune item's sync action applies on purchase"},
-        {"special_offer_discount_v2.purchase_product_keys", "open: the offer keeps kMaxDiscountPurchases"},
-        {"special_offer_discount_v2.purchase_product_keys_to_crystals",
-         "open: the offer keeps kMaxDiscountPurchases"},
+         "a segment reads its action's type, count and module tier; winners go to a fixed table"},
+        {"special_offer_discount_v2.purchase_product_keys", kDiscountV2Keys},
+        {"special_offer_discount_v2.purchase_product_keys_to_crystals", kDiscountV2Crystals},
     };
     return notKept;
 }
@@ -134,7 +161,9 @@ inline NotKept modeNotKept(game_logic::profile_data::ModeType mode) {
         const char* reason; // nullptr: the mode reads the paths
     } rows[] = {
         {mode != pd::MODE_OWN && mode != pd::MODE_OWN_EVENT,
-         {"player_rewards", "quests", "revenge.", "special_offer_discount.purchase_product_keys",
+         {"player_rewards", "quests", "revenge.", "drones", "special_offer_discount.purchase_product_keys",
+          "special_offer_discount_v2.purchase_product_keys",
+          "special_offer_discount_v2.purchase_product_keys_to_crystals",
           "special_offer_discount.purchase_product_keys_to_crystals"},
          "read for the own base only (modeOwn)"},
         {mode != pd::MODE_ATTACK && mode != pd::MODE_REPLAY,
@@ -160,7 +189,10 @@ inline NotKept modeNotKept(game_logic::profile_data::ModeType mode) {
         {mode == pd::MODE_GUEST, {"guest_mode_data.player_info.values_22"}, "not read by the program"},
         {mode == pd::MODE_REPLAY, {"replay_mode_data."}, nullptr},
         {mode == pd::MODE_REPLAY, {"replay_mode_data.values"}, "not read by the program"},
-        {mode == pd::MODE_OWN_EVENT, {"event_mission_notifications"}, nullptr},
+        {mode == pd::MODE_OWN_EVENT,
+         {"event_mission_notifications"},
+         "the load keeps the first kMaxEventMissionNotifications (512 of 8 bytes), below half the door's "
+         "cap"},
         {mode == pd::MODE_EDITOR,
          {"space_star_base.builds", "space_star_base.space_tiles"},
          "the editor does not read the space base"},
