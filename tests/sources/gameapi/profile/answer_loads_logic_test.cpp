@@ -549,9 +549,9 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
          {{"items.sync_action.fortune_jeckpot_winners",
            "the wheel keeps kMaxJackpotWinners in a fixed table"},
           {"items.sync_action.build.star_ships",
-           "a segment reads its action's type, count and module tier only"},
+           "a segment reads its action's type, count, resource and module tier only"},
           {"items.sync_action.build.heroes.clones",
-           "a segment reads its action's type, count and module tier only"}}},
+           "a segment reads its action's type, count, resource and module tier only"}}},
         {"monetizer",
          SpecialOffers::SOT_MONETIZER,
          "game_logic.special_offers.SpecialOfferMonetizer",
@@ -602,10 +602,10 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsThe
             EXPECT_NE(slot->getOffer(), nullptr);
             return slot;
         };
-        // The mark's answer is read for the offer's finish time alone.
+        // The mark's answer is read for the offer's seen flag and finish time alone.
         test::NotKept markNotKept;
         for (const test::FieldPath& path : mFields.repeatedPaths(c.type))
-            markNotKept[path.name()] = "the player-seen mark reads the finish time alone";
+            markNotKept[path.name()] = "the player-seen mark reads the seen flag and finish time alone";
         EXPECT_GT(
             checkModuleAnswer(
                 c.type, sample, c.parsed, [&](StarBase* base) { loaded(base)->setPlayerSee(); }, markNotKept),

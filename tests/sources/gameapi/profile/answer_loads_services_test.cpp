@@ -68,6 +68,8 @@ public:
 // The paths whose entries a load keeps nothing more of from half the door's cap on, and why.
 const test::NotKept kNotKept = {
     {"requests", "the recruiting board keeps its first 200 requests, below half the door's cap; one line"},
+    {"countries",
+     "the recruiting board keeps its first kMaxBoardCountries (256), below half the door's cap; one line"},
     {"scoreboard", "the war games keep the first WarGames::kMaxScoreboardRows (1024) rows; one line"},
     {"corporations", "the war keeps the first kMaxCorporations in a fixed table, no heap"},
     {"last_war_results", "the war keeps the first kMaxLastResults in a fixed table, no heap"},

@@ -142,7 +142,7 @@ inline const NotKept& baseNotKept() {
         {"drones", "kept in a fixed table of kMaxAdditionalDrones, no heap; one report past it"},
         {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
         {"special_offer_fortune.items.sync_action.",
-         "a segment reads its action's type, count and module tier; winners go to a fixed table"},
+         "a segment reads its action's type, count, resource and module tier; winners go to a fixed table"},
         {"special_offer_discount_v2.purchase_product_keys", kDiscountV2Keys},
         {"special_offer_discount_v2.purchase_product_keys_to_crystals", kDiscountV2Crystals},
     };
@@ -168,7 +168,7 @@ inline NotKept modeNotKept(game_logic::profile_data::ModeType mode) {
          "read for the own base only (modeOwn)"},
         {mode != pd::MODE_ATTACK && mode != pd::MODE_REPLAY,
          {"attack_mode_data."},
-         "read in attack and replay modes only (AttackInfo::loadAttackData)"},
+         "read in attack and replay modes only"},
         {mode == pd::MODE_ATTACK || mode == pd::MODE_REPLAY,
          {"attack_mode_data.player_info.values_22"},
          "not read by the program"},
