@@ -67,7 +67,7 @@ protected:
         StarBaseFixture::SetUp();
         test::fillHeroesConfig(install(config::getIndexByName("heroes")));
     }
-    // The sample's answer (test::sampleProfile) with every unlock opened.
+    // The sample's answer (test::sampleProfile) with its lists' gates open (test::openGates).
     std::string sampleAnswer(const char* name) {
         pd::ProfileData answer = test::sampleProfile(name);
         test::openGates(&answer, kServerNow);
