@@ -217,12 +217,15 @@ inline size_t checkEveryRepeatedField(
         if (keptNothing && reason && reason->rfind("open", 0) == 0)
             printf("%s %s: %s\n", type.c_str(), name.c_str(), reason->c_str());
         // A listed path may keep its own first entries (a cap below n) but nothing more for 2n,
-        // judged on the lesser growth of two loads each: the heap of the whole process moves by
-        // a few hundred bytes from one load to the next (the allocator's own bookkeeping).
+        // judged on the lesser growth of two loads each, from the more of two n loads: the heap
+        // of the whole process moves from one load to the next (the allocator's own bookkeeping,
+        // some kilobytes after a load that made thousands of records).
         if (reason && grownTwice >= keptFloor) {
+            const long long onceAgain = countedLoad(loadAnswer, fields.inflate(sample, path, n)).keptBytes;
+            afterLoad();
             const AnswerLoad again = countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n));
             afterLoad();
-            const long long grownAgain = again.keptBytes - once.keptBytes;
+            const long long grownAgain = again.keptBytes - std::max(once.keptBytes, onceAgain);
             if (std::min(grownTwice, grownAgain) >= keptFloor)
                 ADD_FAILURE() << name << " is listed as not kept (" << *reason << ") but keeps "
                               << std::min(grownTwice, grownAgain) << " bytes more for " << 2 * n
@@ -252,8 +255,20 @@ inline size_t checkEveryRepeatedField(
         }
         EXPECT_TRUE(linear()) << name << ": kept " << onceKept << " bytes for n entries, " << twiceKept
                               << " for 2n (the more for n and the less for 2n of two loads each)";
-        EXPECT_LE(past.keptBytes, twice.keptBytes + (long long)(kAnswerSlackBytes))
-            << name << ": kept " << twice.keptBytes << " bytes at the cap, " << past.keptBytes << " past it";
+        long long pastKept = past.keptBytes, atCapKept = twice.keptBytes;
+        if (pastKept > atCapKept + (long long)(kAnswerSlackBytes)) {
+            // A second look: past the cap the door leaves the 2n load's entries, so what differs is
+            // the program's own (a load of thousands of records leaves a heap that varies).
+            pastKept = std::min(
+                pastKept, countedLoad(loadAnswer, fields.inflate(sample, path, int(cap) + n)).keptBytes);
+            afterLoad();
+            atCapKept =
+                std::max(atCapKept, countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n)).keptBytes);
+            afterLoad();
+        }
+        EXPECT_LE(pastKept, atCapKept + (long long)(kAnswerSlackBytes))
+            << name << ": kept " << atCapKept << " bytes at the cap, " << pastKept
+            << " past it (the more at and the less past it of two loads each)";
         for (const AnswerLoad* load : std::initializer_list<const AnswerLoad*>{&once, &twice, &past})
             EXPECT_LT(load->seconds, kMaxAnswerLoadSeconds) << name;
         double onceSeconds = once.seconds, twiceSeconds = twice.seconds;

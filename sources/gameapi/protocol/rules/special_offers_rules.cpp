@@ -222,13 +222,14 @@ std::vector<DiscountPurchase> discountPurchases(const wire::SpecialOfferDiscount
         KIV_LOG_WARNING("discount offer '%s': %d product keys beyond %d are passed over\n",
                         offer.name().c_str(), rest, kMaxDiscountPurchasesV2);
     });
-    purchases.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        if (i >= offer.purchase_product_keys_to_crystals_size()) {
-            KIV_LOG_ERROR("discount offer '%s': no crystals entry for product key '%s'\n",
-                          offer.name().c_str(), offer.purchase_product_keys(i).c_str());
-            continue;
-        }
+    // A key's crystals entry is the one at its place: the keys past the entries have none, told
+    // of in one line for the offer.
+    const int held = std::min(count, offer.purchase_product_keys_to_crystals_size());
+    if (held < count)
+        KIV_LOG_ERROR("discount offer '%s': product keys without a crystals entry: %d (the first '%s')\n",
+                      offer.name().c_str(), count - held, offer.purchase_product_keys(held).c_str());
+    purchases.reserve(size_t(held));
+    for (int i = 0; i < held; ++i) {
         const wire::PurchaseProductKeyToCrystals& entry = offer.purchase_product_keys_to_crystals(i);
         DiscountPurchase purchase;
         purchase.productKey = entry.purchase_product_key();

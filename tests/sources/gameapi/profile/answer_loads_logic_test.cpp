@@ -22,9 +22,11 @@
 #include "sources/gameapi/logic/playerrewards/player_rewards.h"
 #include "sources/gameapi/logic/ratings/ratings.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/protocol/rules/special_offers_rules.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/wargames/war_games.h"
 #include "sources/gameapi/profile/profile_internal.h"
+#include "tests/sources/gameapi/profile/profile_not_kept.h"
 #include "tests/sources/gameapi/profile/star_base_answer.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
@@ -36,37 +38,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace answer_loads_logic_test {
 
 namespace pd = game_logic::profile_data;
-namespace gh = game_logic::heroes;
 namespace so = game_logic::special_offers;
 using gameAPI::SpecialOffers;
 using gameAPI::StarBase;
 using test::AnswerLoad;
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 template <class Message> bool parses(const std::string& bytes) {
     Message message;
     return message.ParseFromString(bytes);
-}
-
-gh::Hero hero(gh::HeroType type) {
-    gh::Hero record;
-    record.set_type(type);
-    record.set_level(1);
-    record.set_grade(1);
-    record.add_clones()->set_clone_uid(1);
-    return record;
 }
 
 class AnswerLoadsLogicTest : public test::StarBaseFixture {
@@ -77,41 +62,14 @@ protected:
         test::registerTestBuildingKinds(false);
         test::fillHeroesConfig(install(config::getIndexByName("heroes")));
         test::fillModulesConfig(install(config::getIndexByName("modules")));
-        mOwn = sampleProfile("profile.pb");
-        mTarget = sampleProfile("target.pb");
-        // Modules load only with known types and tiers: each entry a type and tier of its own turn.
-        const auto module = [](int i) {
-            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
-                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
-                .SerializeAsString();
-        };
-        for (const char* path :
-             {"modules", "player_modules.modules", "star_base.player_modules.modules",
-              "space_star_base.player_modules.modules", "attack_mode_data.player_modules.modules"})
-            mFields.setMaker(path, module);
+        mOwn = test::sampleProfile("profile.pb");
+        mTarget = test::sampleProfile("target.pb");
+        test::setProfileMakers(&mFields, install(config::getIndexByName("quests")),
+                               int(answer_door::capOf("game_logic.profile_data.ProfileData", "quests") * 2));
     }
     void TearDown() override {
         gameAPI::ratings::clear();
         StarBaseFixture::TearDown();
-    }
-
-    // The sample's answer, its configs loaded and taken out, with a hero in the headquarters (a
-    // load refuses a base whose headquarters has none).
-    static pd::ProfileData sampleProfile(const char* name) {
-        pd::ProfileData answer;
-        EXPECT_TRUE(answer.ParseFromString(readFile(std::string(KIV_SAMPLE_ANSWERS) + "/" + name)));
-        for (const pd::Config& entry : answer.configs()) {
-            const int index = config::getIndexByName(entry.name().c_str());
-            if (index >= 0)
-                config::set(index, plist::load(entry.data().data(), uint32_t(entry.data().size())), "");
-        }
-        answer.clear_configs();
-        for (auto& build : *answer.mutable_star_base()->mutable_builds())
-            if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
-                *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
-        if (answer.has_attack_mode_data())
-            *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
-        return answer;
     }
 
     // An answer of the type with its required fields set, then changed by the caller.
@@ -164,16 +122,14 @@ protected:
         return load;
     }
 
-    // The lists these answers' loads keep nothing of are printed, not judged: not all of them are
-    // reached yet by makers and gates.
+    // notKept names the paths whose entries the load keeps nothing of (test::NotKept).
     size_t checkModuleAnswer(const std::string& type, const std::string& sample,
                              bool (*parsed)(const std::string&),
                              const std::function<void(StarBase*)>& request,
-                             test::Verdicts verdicts = {false, true}) {
-        return test::checkEveryRepeatedField(
-            mFields, type, sample, {},
-            [&](const std::string& bytes) { return moduleAnswer(parsed(bytes), request, bytes); }, [] {},
-            verdicts);
+                             const test::NotKept& notKept = {}) {
+        return test::checkEveryRepeatedField(mFields, type, sample, notKept, [&](const std::string& bytes) {
+            return moduleAnswer(parsed(bytes), request, bytes);
+        });
     }
 
     test::AnswerFields mFields{KIV_ANSWER_FIELDS};
@@ -193,7 +149,9 @@ TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheInventoryAnswersKeepsTheLoad
     EXPECT_GT(checkModuleAnswer(
                   "game_logic.modules.BuySupplyPackResponse", purchase,
                   &parses<game_logic::modules::BuySupplyPackResponse>,
-                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->buyModule("module", 1, 0)); }),
+                  [](StarBase* base) { EXPECT_TRUE(base->getInventory()->buyModule("module", 1, 0)); },
+                  {{"player_modules.artifacts",
+                    "the purchase's reply loads the inventory, not the artifact list"}}),
               0u);
 }
 
@@ -521,61 +479,140 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
 
 TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsTheLoadBounded) {
     const uint32_t finish = uint32_t(kServerNow + 86400);
-    auto offer = [&](int slot) {
+    // The slot's offer; one the player has not seen yet sends the player-seen mark.
+    auto offer = [&](int slot, bool seen) {
         return [=](auto& message) {
             message.set_name("offer");
             message.set_finish_timestamp(finish);
             message.set_type(so::Type(SpecialOffers::typeToProto(slot)));
+            message.set_player_see(seen);
         };
+    };
+    // The second discount reads a crystals entry beside each of its product keys.
+    auto discountV2 = [&](bool seen) {
+        return [=](so::SpecialOfferDiscount& message) {
+            offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2, seen)(message);
+            test::fillDiscountV2Keys(&message);
+        };
+    };
+    // A jackpot segment, the one whose winners the wheel reads.
+    auto fortune = [&](bool seen) {
+        return [=](so::SpectiaOfferFortune& message) {
+            offer(SpecialOffers::SOT_WHELL_OF_FORTUNE, seen)(message);
+            message.add_items()->mutable_sync_action()->set_action_type(so::CRYSTALS_JECKPOT_ADD);
+        };
+    };
+    const auto make = [&](int slot, bool seen) {
+        switch (slot) {
+        case SpecialOffers::SOT_CONSTRUCTOR:
+            return answer<so::SpecialOffer>(offer(slot, seen));
+        case SpecialOffers::SOT_CRYSTALS_DISCOUNT:
+            return answer<so::SpecialOfferDiscount>(offer(slot, seen));
+        case SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2:
+            return answer<so::SpecialOfferDiscount>(discountV2(seen));
+        case SpecialOffers::SOT_WHELL_OF_FORTUNE:
+            return answer<so::SpectiaOfferFortune>(fortune(seen));
+        case SpecialOffers::SOT_MONETIZER:
+            return answer<so::SpecialOfferMonetizer>(offer(slot, seen));
+        default:
+            return answer<so::SpecialOfferBuildings>(offer(slot, seen));
+        }
     };
     const struct Case {
         const char* name;
         int slot;
         std::string type;
-        std::string sample;
         bool (*parsed)(const std::string&);
+        test::NotKept notKept; // of the offer's own answer
     } cases[] = {
-        {"constructor", SpecialOffers::SOT_CONSTRUCTOR, "game_logic.special_offers.SpecialOffer",
-         answer<so::SpecialOffer>(offer(SpecialOffers::SOT_CONSTRUCTOR)), &parses<so::SpecialOffer>},
-        {"discount", SpecialOffers::SOT_CRYSTALS_DISCOUNT, "game_logic.special_offers.SpecialOfferDiscount",
-         answer<so::SpecialOfferDiscount>(offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT)),
-         &parses<so::SpecialOfferDiscount>},
-        {"discount v2", SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+        {"constructor",
+         SpecialOffers::SOT_CONSTRUCTOR,
+         "game_logic.special_offers.SpecialOffer",
+         &parses<so::SpecialOffer>,
+         {}},
+        {"discount",
+         SpecialOffers::SOT_CRYSTALS_DISCOUNT,
          "game_logic.special_offers.SpecialOfferDiscount",
-         answer<so::SpecialOfferDiscount>(offer(SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2)),
-         &parses<so::SpecialOfferDiscount>},
-        {"fortune", SpecialOffers::SOT_WHELL_OF_FORTUNE, "game_logic.special_offers.SpectiaOfferFortune",
-         answer<so::SpectiaOfferFortune>(offer(SpecialOffers::SOT_WHELL_OF_FORTUNE)),
-         &parses<so::SpectiaOfferFortune>},
-        {"monetizer", SpecialOffers::SOT_MONETIZER, "game_logic.special_offers.SpecialOfferMonetizer",
-         answer<so::SpecialOfferMonetizer>(offer(SpecialOffers::SOT_MONETIZER)),
-         &parses<so::SpecialOfferMonetizer>},
-        {"buildings", SpecialOffers::SOT_BUILDINGS, "game_logic.special_offers.SpecialOfferBuildings",
-         answer<so::SpecialOfferBuildings>(offer(SpecialOffers::SOT_BUILDINGS)),
-         &parses<so::SpecialOfferBuildings>},
+         &parses<so::SpecialOfferDiscount>,
+         {{"purchase_product_keys", "the offer keeps the first kMaxDiscountPurchases in a fixed table"},
+          {"purchase_product_keys_to_crystals", "read by the second discount offer only"}}},
+        {"discount v2",
+         SpecialOffers::SOT_CRYSTALS_DISCOUNT_V2,
+         "game_logic.special_offers.SpecialOfferDiscount",
+         &parses<so::SpecialOfferDiscount>,
+         {{"purchase_product_keys", test::kDiscountV2Keys},
+          {"purchase_product_keys_to_crystals", test::kDiscountV2Crystals}}},
+        {"fortune",
+         SpecialOffers::SOT_WHELL_OF_FORTUNE,
+         "game_logic.special_offers.SpectiaOfferFortune",
+         &parses<so::SpectiaOfferFortune>,
+         {{"items.sync_action.fortune_jeckpot_winners",
+           "the wheel keeps kMaxJackpotWinners in a fixed table"},
+          {"items.sync_action.build.star_ships",
+           "a segment reads its action's type, count, resource and module tier only"},
+          {"items.sync_action.build.heroes.clones",
+           "a segment reads its action's type, count, resource and module tier only"}}},
+        {"monetizer",
+         SpecialOffers::SOT_MONETIZER,
+         "game_logic.special_offers.SpecialOfferMonetizer",
+         &parses<so::SpecialOfferMonetizer>,
+         {}},
+        {"buildings",
+         SpecialOffers::SOT_BUILDINGS,
+         "game_logic.special_offers.SpecialOfferBuildings",
+         &parses<so::SpecialOfferBuildings>,
+         {}},
     };
-    const std::string bought = answer<so::SyncActions>();
+    // The purchase adds a headquarters with a hero, of a UID the base does not use; the actions
+    // path's entries add mines of UIDs of their own.
+    namespace gb = game_logic::builds;
+    const auto buildAdd = [](uint32_t uid, gb::BuildType type) {
+        so::SyncAction action;
+        action.set_action_type(so::BUILD_ADD);
+        *action.mutable_build() = records::build(uid, type);
+        return action;
+    };
+    const std::string bought = answer<so::SyncActions>([&](so::SyncActions& message) {
+        so::SyncAction* action = message.add_actions();
+        *action = buildAdd(900000, gb::BUILD_TYPE_HEADQUARTERS);
+        *action->mutable_build()->add_heroes() = test::sampleHero(game_logic::heroes::HERO_TYPE_TANK);
+    });
+    mFields.setMaker("actions", [&](int i) {
+        return buildAdd(uint32_t(900000 + i), gb::BUILD_TYPE_TITAN_MINE).SerializeAsString();
+    });
+    const test::NotKept boughtNotKept = {
+        {"actions.build.star_ships", "the action's building is a headquarters: only ports read ships"},
+        {"actions.fortune_jeckpot_winners", "read in a wheel's segments only (fortune_rules), not applied"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string sample = make(c.slot, true);
         // The current offer's answer.
         EXPECT_GT(checkModuleAnswer(
-                      c.type, c.sample, c.parsed,
-                      [&](StarBase* base) { base->getSpecialOffers(c.slot)->onNewSpecialOffer(nullptr); }),
+                      c.type, sample, c.parsed,
+                      [&](StarBase* base) { base->getSpecialOffers(c.slot)->onNewSpecialOffer(nullptr); },
+                      c.notKept),
                   0u);
         // The offer loaded, then the answers of its player-seen mark and of its purchase.
+        const std::string unseen = make(c.slot, false);
         auto loaded = [&](StarBase* base) {
             SpecialOffers* slot = base->getSpecialOffers(c.slot);
             slot->onNewSpecialOffer(nullptr);
-            deliver(c.sample);
+            deliver(unseen);
             EXPECT_NE(slot->getOffer(), nullptr);
             return slot;
         };
-        // The player-seen mark's handler does not read its answer as an offer: no door line.
-        EXPECT_GT(checkModuleAnswer(c.type, c.sample, c.parsed,
-                                    [&](StarBase* base) { loaded(base)->setPlayerSee(); }, {false, false}),
-                  0u);
-        EXPECT_GT(checkModuleAnswer("game_logic.special_offers.SyncActions", bought, &parses<so::SyncActions>,
-                                    [&](StarBase* base) { loaded(base)->applyPurchase(nullptr, nullptr); }),
+        // The mark's answer is read for the offer's seen flag and finish time alone.
+        test::NotKept markNotKept;
+        for (const test::FieldPath& path : mFields.repeatedPaths(c.type))
+            markNotKept[path.name()] = "the player-seen mark reads the seen flag and finish time alone";
+        EXPECT_GT(
+            checkModuleAnswer(
+                c.type, sample, c.parsed, [&](StarBase* base) { loaded(base)->setPlayerSee(); }, markNotKept),
+            0u);
+        EXPECT_GT(checkModuleAnswer(
+                      "game_logic.special_offers.SyncActions", bought, &parses<so::SyncActions>,
+                      [&](StarBase* base) { loaded(base)->applyPurchase(nullptr, nullptr); }, boughtNotKept),
                   0u);
     }
 }
@@ -587,27 +624,18 @@ protected:
     void checkMode(pd::ModeType mode) {
         pd::ProfileData profile = mOwn;
         profile.set_mode(mode);
-        // Every unlock opened, so the lists read only past one are.
-        namespace gu = game_logic::unlocks;
-        profile.mutable_player_info()->clear_unlocks();
-        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
-            if (!gu::UnlockType_IsValid(type)) continue;
-            auto* unlock = profile.mutable_player_info()->add_unlocks();
-            unlock->set_type(gu::UnlockType(type));
-            unlock->set_state(gu::OPENED);
-        }
+        test::openGates(&profile, kServerNow);
         if (mode == pd::MODE_GUEST)
             *profile.mutable_guest_mode_data()->mutable_player_info() = mOwn.player_info();
         if (mode == pd::MODE_REPLAY) {
             *profile.mutable_attack_mode_data() = mTarget.attack_mode_data();
             profile.mutable_replay_mode_data()->set_replay("log");
         }
-        // The lists each mode's load keeps nothing of are printed, not judged (see checkModuleAnswer).
-        EXPECT_GT(test::checkEveryRepeatedField(
-                      mFields, "game_logic.profile_data.ProfileData", profile.SerializeAsString(), {},
-                      [this](const std::string& bytes) { return profileAnswer(bytes); }, [] {},
-                      {false, true}),
-                  100u);
+        EXPECT_GT(
+            test::checkEveryRepeatedField(mFields, "game_logic.profile_data.ProfileData",
+                                          profile.SerializeAsString(), test::modeNotKept(mode),
+                                          [this](const std::string& bytes) { return profileAnswer(bytes); }),
+            100u);
     }
 };
 class AnswerLoadsOwnEventModeTest : public AnswerLoadsModesTest {};

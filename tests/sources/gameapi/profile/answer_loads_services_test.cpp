@@ -68,7 +68,14 @@ public:
 // The paths whose entries a load keeps nothing more of from half the door's cap on, and why.
 const test::NotKept kNotKept = {
     {"requests", "the recruiting board keeps its first 200 requests, below half the door's cap; one line"},
+    {"countries",
+     "the recruiting board keeps its first kMaxBoardCountries (256), below half the door's cap; one line"},
     {"scoreboard", "the war games keep the first WarGames::kMaxScoreboardRows (1024) rows; one line"},
+    {"corporations", "the war keeps the first kMaxCorporations in a fixed table, no heap"},
+    {"last_war_results", "the war keeps the first kMaxLastResults in a fixed table, no heap"},
+    {"players", "the duel keeps the first DuelState::kMaxPlayers in a fixed table, no heap"},
+    {"texts_8", "not read by the program"},
+    {"requests.texts_8", "not read by the program"},
 };
 
 class AnswerLoadsServicesTest : public test::ServiceFixture {
@@ -181,10 +188,9 @@ protected:
         });
         const std::string sample = fields.made(type);
         mBaseline = 0;
-        // The lists a load keeps nothing of are printed, not judged: not all are reached yet.
         const size_t paths = test::checkEveryRepeatedField(
             fields, type, sample, kNotKept, [&](const std::string& bytes) { return load(sample, bytes); },
-            [this] { takeAsserts(); }, {false, true});
+            [this] { takeAsserts(); });
         printf("%s: %zu repeated paths\n", type.c_str(), paths);
         return paths;
     }

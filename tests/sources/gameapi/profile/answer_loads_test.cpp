@@ -25,6 +25,7 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/logic/tutorial/tutorial.h"
 #include "sources/gameapi/profile/profile_internal.h"
+#include "tests/sources/gameapi/profile/profile_not_kept.h"
 #include "tests/sources/gameapi/profile/star_base_answer.h"
 #include "sources/gameapi/protocol/rules/missions_rules.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
@@ -41,105 +42,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 
 namespace answer_loads_test {
 
 namespace pd = game_logic::profile_data;
-namespace gh = game_logic::heroes;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-gh::Hero hero(gh::HeroType type) {
-    gh::Hero record;
-    record.set_type(type);
-    record.set_level(1);
-    record.set_grade(1);
-    record.add_clones()->set_clone_uid(1);
-    return record;
-}
 
 using Load = test::AnswerLoad;
-
-// The repeated paths of a star-base answer whose entries the load keeps nothing of, and why; a
-// reason that starts with "open" is a path no maker or gate of this test reaches yet.
-const test::NotKept kBaseNotKept = {
-    {"guest_mode_data.", "read in guest mode only (AnswerLoadsGuestModeTest)"},
-    {"replay_mode_data.", "read in replay mode only (AnswerLoadsReplayModeTest)"},
-    {"event_mission_notifications", "read in the own event mode only (AnswerLoadsOwnEventModeTest)"},
-    {"debug_units_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
-    {"debug_units_attack_groups.units", "kept in the base's fixed table of developer attack groups, no heap"},
-    {"debug_technology_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
-    {"debug_heroes_attack_groups", "kept in the base's fixed table of developer attack groups, no heap"},
-    {"ignored_chat_players", "kept in a fixed array of kMaxIgnoredChatPlayers names, no heap"},
-    {"player_info.values_22", "not read by the program"},
-    {"matches", "the profile's own match list is not read (match logs come in their own answer)"},
-    {"matches.", "the profile's own match list is not read (match logs come in their own answer)"},
-    {"event_messages.action_args", "not read by the program"},
-    {"strings_30", "not read by the program"},
-    {"strings_96", "not read by the program"},
-    {"space_maps", "not read by the program"},
-    {"special_offers", "not read by the program (the offers are read one per kind)"},
-    {"star_base_presets.", "not read by the program"},
-    {"configs", "config names the program does not know are passed over"},
-    {"key_value_storage.values", "only the saved profile's two keys are read, not kept"},
-    {"gdpr_agreement_versions", "compared with the agreements the service holds, not kept"},
-    {"event_attack_info.attacker_names", "only the first two names are read, when shown"},
-    {"revenge.available_trophies", "the first kNumTrophies are read into a fixed table"},
-    {"star_base.decorations",
-     "the load keeps the first kMaxDecorations (64), which the sample fills; one line"},
-    {"star_base.garbages", "the load keeps the first kMaxGarbages, which the sample fills; one report"},
-    {"star_base.phantom_objects", "phantoms share the garbage cap the sample fills"},
-    {"star_base.purchased_surfaces", "values past the surface count are refused with one report"},
-    {"star_base.space_tiles", "read in the space state only"},
-    {"star_base.builds.star_ships",
-     "held by the answer's first building, no star port: only ports read ships"},
-    {"space_star_base.builds.star_ships", "held by the first building, no star port: only ports read ships"},
-    {"space_star_base.builds.heroes.clones", "open: the first building is no headquarters"},
-    {"space_star_base.garbages", "open: the separate space base reads its buildings"},
-    {"space_star_base.decorations", "open: the separate space base reads its buildings"},
-    {"space_star_base.purchased_surfaces", "open: the separate space base reads its buildings"},
-    {"space_star_base.phantom_objects", "open: the separate space base reads its buildings"},
-    {"space_star_base.player_modules.", "open: the separate space base reads its buildings"},
-    {"corporate_hq_reinforcements", "open: read only when the base has a corporate headquarters"},
-    {"company_missions", "open: no maker of a known campaign mission"},
-    {"drones", "open: no maker of drones the base's drone count takes"},
-    {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
-    {"special_offer_fortune.items.sync_action.", "open: a fortune item's sync action applies on purchase"},
-    {"special_offer_discount_v2.purchase_product_keys", "open: the offer keeps kMaxDiscountPurchases"},
-    {"special_offer_discount_v2.purchase_product_keys_to_crystals",
-     "open: the offer keeps kMaxDiscountPurchases"},
-};
-
-// The own base's answer: the attack's records are read in attack and replay modes only.
-test::NotKept ownNotKept() {
-    test::NotKept notKept = kBaseNotKept;
-    notKept["attack_mode_data."] = "read in attack and replay modes only (the attack answer's test)";
-    return notKept;
-}
-
-// The attack's answer (the target's base in attack mode): the own base's lists stay unread.
-test::NotKept attackNotKept() {
-    test::NotKept notKept = kBaseNotKept;
-    for (const char* own : {"player_rewards", "quests", "tutorial_data.infos", "revenge."})
-        notKept[own] = "read for the own base only";
-    notKept["special_offer_discount.purchase_product_keys"] = "the offers are read for the own base only";
-    notKept["special_offer_discount.purchase_product_keys_to_crystals"] =
-        "the offers are read for the own base only";
-    notKept["attack_mode_data.player_info.values_22"] = "not read by the program";
-    notKept["attack_mode_data.tutorial_data.infos.args"] = "open: no maker of a theme's arguments";
-    notKept["attack_mode_data.star_ports"] = "the attack keeps the first AttackInfo::kMaxStarPorts ports";
-    notKept["attack_mode_data.trophies_by_stars"] = "read for three star counts into a fixed table";
-    notKept["attack_mode_data.war_points_by_stars"] = "read for three star counts into a fixed table";
-    return notKept;
-}
 
 // The attack finish's match.
 const test::NotKept kMatchNotKept = {
@@ -156,82 +67,31 @@ protected:
         StarBaseFixture::SetUp();
         test::fillHeroesConfig(install(config::getIndexByName("heroes")));
     }
-    // The sample's answer, its configs loaded and taken out; entries it lacks that a load would
-    // refuse as made (a hero of the headquarters and of the attacker) are added.
+    // The sample's answer (test::sampleProfile) with its lists' gates open (test::openGates).
     std::string sampleAnswer(const char* name) {
-        pd::ProfileData answer;
-        EXPECT_TRUE(answer.ParseFromString(readFile(std::string(KIV_SAMPLE_ANSWERS) + "/" + name)));
-        for (const pd::Config& entry : answer.configs()) {
-            const int index = config::getIndexByName(entry.name().c_str());
-            if (index >= 0)
-                config::set(index, plist::load(entry.data().data(), uint32_t(entry.data().size())), "");
-        }
-        answer.clear_configs();
-        for (auto& build : *answer.mutable_star_base()->mutable_builds())
-            if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
-                *build.add_heroes() = hero(gh::HERO_TYPE_TANK);
-        if (answer.has_attack_mode_data())
-            *answer.mutable_attack_mode_data()->add_heroes() = hero(gh::HERO_TYPE_KILLER);
-        openGates(&answer);
+        pd::ProfileData answer = test::sampleProfile(name);
+        test::openGates(&answer, kServerNow);
         return answer.SerializeAsString();
-    }
-    // Every unlock opened, so the lists read only past one (quests, missions, daily rewards) are.
-    static void openGates(pd::ProfileData* answer) {
-        namespace gu = game_logic::unlocks;
-        answer->mutable_player_info()->clear_unlocks();
-        for (int type = gu::UnlockType_MIN; type <= gu::UnlockType_MAX; ++type) {
-            if (!gu::UnlockType_IsValid(type)) continue;
-            auto* unlock = answer->mutable_player_info()->add_unlocks();
-            unlock->set_type(gu::UnlockType(type));
-            unlock->set_state(gu::OPENED);
-        }
-    }
-    // Makers of the lists whose entries load only with config-known values: modules of every type
-    // and tier (the module tests' records), quests of a group the quests config lists, named
-    // q<i> (the quest tests' config entries).
-    void setMakers(test::AnswerFields* fields, int quests) {
-        plist::Elem group = install(config::getIndexByName("quests")).addArray("answer_check");
-        for (int i = 0; i < quests; ++i) {
-            plist::Elem entry = group.addDict(nullptr);
-            entry.addString("name", ("q" + std::to_string(i)).c_str());
-            entry.addString("action", "client_manual");
-            entry.addInt("amount", 1);
-        }
-        fields->setMaker("quests", [](int i) {
-            game_logic::quests::Quest quest;
-            quest.set_name("q" + std::to_string(i));
-            quest.set_group("answer_check");
-            return quest.SerializeAsString();
-        });
-        const auto module = [](int i) {
-            return test::moduleRecord(uint32_t(100000 + i), i % gameAPI::Module::numTypes,
-                                      (i / gameAPI::Module::numTypes) % gameAPI::Module::numTiers, 1, false)
-                .SerializeAsString();
-        };
-        for (const char* path :
-             {"star_base.player_modules.modules", "space_star_base.player_modules.modules",
-              "attack_mode_data.player_modules.modules", "rewards_modules.modules",
-              "revenge.best_match.rewards_modules.modules", "revenge.attack_match.rewards_modules.modules"})
-            fields->setMaker(path, module);
     }
     void checkEveryRepeatedField(const std::string& type, const std::string& sample,
                                  const test::NotKept& notKept,
                                  const std::function<Load(const std::string&)>& loadAnswer) {
         test::AnswerFields fields(KIV_ANSWER_FIELDS);
-        setMakers(&fields, int(answer_door::capOf("game_logic.profile_data.ProfileData", "quests") * 2));
+        test::setProfileMakers(&fields, install(config::getIndexByName("quests")),
+                               int(answer_door::capOf("game_logic.profile_data.ProfileData", "quests") * 2));
         EXPECT_GT(fields.repeatedPaths(type).size(), 100u);
         test::checkEveryRepeatedField(fields, type, sample, notKept, loadAnswer, [this] { takeAsserts(); });
     }
 };
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheOwnBaseAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"), ownNotKept(),
-                            &test::loadStarBaseAnswer);
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("profile.pb"),
+                            test::modeNotKept(pd::MODE_OWN), &test::loadStarBaseAnswer);
 }
 
 TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackAnswerKeepsTheLoadBounded) {
-    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"), attackNotKept(),
-                            &test::loadStarBaseAnswer);
+    checkEveryRepeatedField("game_logic.profile_data.ProfileData", sampleAnswer("target.pb"),
+                            test::modeNotKept(pd::MODE_ATTACK), &test::loadStarBaseAnswer);
 }
 
 // The attack finish's match, through the attack's own finish handler on the sample's attack.
@@ -240,7 +100,7 @@ TEST_F(AnswerLoadsTest, EveryRepeatedFieldOfTheAttackFinishMatchKeepsTheLoadBoun
     ASSERT_TRUE(target.ParseFromString(sampleAnswer("target.pb")));
     gameAPI::AttackInfo* attack = make(target, false)->getAttackInfo();
     test::AnswerFields fields(KIV_ANSWER_FIELDS);
-    setMakers(&fields, 0);
+    test::setProfileMakers(&fields, install(config::getIndexByName("quests")), 0);
     const std::string type = "game_logic.pvp_match.PVPMatch";
     EXPECT_GT(test::checkEveryRepeatedField(
                   fields, type, fields.made(type), kMatchNotKept,

@@ -74,7 +74,7 @@ TEST(ProtocolRulesLog, RefusalsEndTheirLine) {
              offer.add_purchase_product_keys("p");
              offers::discountPurchases(offer, offers::SOT_CRYSTALS_DISCOUNT_V2);
          },
-         "discount offer 'd': no crystals entry for product key 'p'"},
+         "discount offer 'd': product keys without a crystals entry: 1 (the first 'p')"},
         {"unlock list too long",
          [] {
              google::protobuf::RepeatedPtrField<game_logic::unlocks::Unlock> list;

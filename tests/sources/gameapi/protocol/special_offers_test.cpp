@@ -2,8 +2,11 @@
 #include "sources/gameapi/protocol/rules/special_offers_rules.h"
 #include "tests/sources/gameapi/protocol/golden_util.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace special_offers_test {
 
@@ -508,6 +511,19 @@ TEST(SpecialOffersRules, DiscountPurchases) {
         rules::discountPurchases(pr::discount("e", CRYSTALS_DISCOUNT_V2), rules::SOT_CRYSTALS_DISCOUNT_V2)
             .empty());
     EXPECT_TRUE(rules::discountPurchases(second, rules::SOT_MONETIZER).empty());
+}
+
+// The keys past the crystals entries are told of in one line for the offer, not one per key.
+TEST(SpecialOffersRules, DiscountKeysWithoutCrystalsAreToldOnce) {
+    SpecialOfferDiscount offer = pr::discount("d", CRYSTALS_DISCOUNT_V2);
+    for (int i = 0; i < rules::kMaxDiscountPurchasesV2; ++i)
+        offer.add_purchase_product_keys("p" + std::to_string(i));
+    *offer.add_purchase_product_keys_to_crystals() = pr::keyToCrystals("pack-a", 100, 130);
+    const test::LogCapture log;
+    EXPECT_EQ(rules::discountPurchases(offer, rules::SOT_CRYSTALS_DISCOUNT_V2).size(), 1u);
+    const std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(log.countOf("product keys without a crystals entry: 31 (the first 'p1')"), 1u) << text;
 }
 
 } // namespace special_offers_test
