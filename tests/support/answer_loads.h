@@ -8,7 +8,7 @@
 //   - heap: the growth from n to 2n no more than twice the n load's over the sample's, plus
 //     slack; past the cap, no more than at 2n plus slack;
 //   - processor time (the thread clock): each load under a bound, and the 2n load at most three
-//     times the n load above a floor (the lesser of two loads each when one looks over it);
+//     times the n load above a floor (the least of up to four loads each when one looks over it);
 //   - a path whose entries leave nothing on the heap must be named in notKept with the reason
 //     (a name, or a prefix ending in '.' for a whole record), and a named path must keep nothing,
 //     so a missing maker or gate shows as a failure; lists inflate can only fill with copies
@@ -138,20 +138,11 @@ inline AnswerLoad countedLoad(const std::function<AnswerLoad(const std::string&)
     return load;
 }
 
-// Two verdicts a caller may hold back, printing what they would say instead: that every path the
-// load keeps nothing of is listed in notKept (for answers whose lists are not all reached yet by
-// makers and gates), and that the load's log shows the door's cut (for a record type the test
-// loads inside another answer, whose door line names the enclosing list).
-struct Verdicts {
-    bool unkeptListed = true;
-    bool doorLine = true;
-};
-
 // Returns the number of paths loaded.
 inline size_t checkEveryRepeatedField(
     const AnswerFields& fields, const std::string& type, const std::string& sample, const NotKept& notKept,
     const std::function<AnswerLoad(const std::string&)>& loadAnswer,
-    const std::function<void()>& afterLoad = [] {}, Verdicts verdicts = {}) {
+    const std::function<void()>& afterLoad = [] {}) {
     EXPECT_TRUE(fields.has(type)) << type;
     const std::vector<FieldPath> paths = fields.repeatedPaths(type);
     const char* only = std::getenv("KIV_ANSWER_PATHS");
@@ -209,8 +200,6 @@ inline size_t checkEveryRepeatedField(
             // Copies of one entry (an enum, a record without an identity): a load that keeps one
             // per value keeps nothing more of them, which says nothing of its reach.
             printf("copies not judged for keeping: %s %s\n", type.c_str(), name.c_str());
-        } else if (keptNothing && !reason && !verdicts.unkeptListed) {
-            printf("not listed, keeps nothing: %s %s\n", type.c_str(), name.c_str());
         } else if (keptNothing && !reason)
             ADD_FAILURE() << name << ": the load keeps nothing of " << n << " distinct entries (" << grownOnce
                           << " bytes); a missing maker or gate, or a field to list as not kept";
@@ -236,10 +225,7 @@ inline size_t checkEveryRepeatedField(
         EXPECT_LE(twice.logLines, once.logLines + 1) << name << ": log lines grow with the entries";
         EXPECT_LE(past.reports, twice.reports + 1) << name << ": past the cap";
         EXPECT_LE(past.logLines, twice.logLines + 2) << name << ": past the cap";
-        if (verdicts.doorLine)
-            EXPECT_NE(pastLog.find(field), std::string::npos) << name << ": no door line past the cap";
-        else if (pastLog.find(field) == std::string::npos)
-            printf("no door line past the cap: %s %s\n", type.c_str(), name.c_str());
+        EXPECT_NE(pastLog.find(field), std::string::npos) << name << ": no door line past the cap";
         long long onceKept = once.keptBytes, twiceKept = twice.keptBytes;
         const auto linear = [&] {
             return twiceKept - onceKept <=
