@@ -74,7 +74,7 @@ bool Building::load(const game_logic::builds::Build& info) {
     // A level beyond the int range is no level of any kind. A record's level past its kind's is
     // told of once for the base's load.
     const int level = info.level() <= uint32_t(INT32_MAX) ? int(info.level()) : -1;
-    if (!mStarBase || mStarBase->checkLoaded(level >= 0 && level <= getInfo_maxLevel(getBuildingType()),
+    if (!mStarBase || mStarBase->checkLoaded(level >= 0 && level <= knownMaxLevel(getBuildingType()),
                                              "level >= 0 && level <= maxLevel"))
         setLevel(level);
     builds::HealthContext context;

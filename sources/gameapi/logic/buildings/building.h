@@ -269,6 +269,9 @@ public:
     static int getInfo_maxCount(int type, int hqLevel);
     static int getInfo_spaceTowersMaxCount(int spaceHqLevel);
     static int getInfo_maxLevel(int type);
+    // The kind's highest level, -1 when the configs hold none, without a report: a load counts
+    // its records' failed level checks once for the base.
+    static int knownMaxLevel(int type);
     static int getInfo_maxLevelForUI(int type);
 
 protected:

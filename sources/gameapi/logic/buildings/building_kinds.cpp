@@ -339,9 +339,12 @@ int Building::getInfo_spaceTowersMaxCount(int spaceHqLevel) {
     return configInt(attr, 0);
 }
 
+int Building::knownMaxLevel(int type) {
+    return type == btSpacePlatform ? 1 : level_table::kind(type).maxLevel;
+}
+
 int Building::getInfo_maxLevel(int type) {
-    if (type == btSpacePlatform) return 1;
-    const int maxLevel = level_table::kind(type).maxLevel;
+    const int maxLevel = knownMaxLevel(type);
     if (!KIV_REPORT_MSG(maxLevel >= 0, "attr.isValid() && attr.getNumElems() > 0")) return -1;
     return maxLevel;
 }

@@ -351,11 +351,21 @@ void StarBase::loadObjects(const pd::ProfileData& profile) {
     }
     if (skipped > 0) KIV_LOG_WARNING("%d decorations beyond %d are skipped\n", skipped, kMaxDecorations);
     // 21
-    if (Building* hq = getCorporateHQ())
-        if (CorporateHQ* corporateHQ = hq->getCorporateHQ())
-            for (const auto& unit : profile.corporate_hq_reinforcements())
-                corporateHQ->addReinforcement(units::typeFromProto(unit.type()), toProfileInt(unit.level()),
-                                              toProfileInt(unit.count()));
+    // Refused reinforcements are reported once for the list, with their count.
+    CorporateHQ* corporateHQ = getCorporateHQ() ? getCorporateHQ()->getCorporateHQ() : nullptr;
+    if (!corporateHQ) return;
+    RefusedRecords refused;
+    const game_logic::units::UnitAttack* first = nullptr;
+    for (const auto& unit : profile.corporate_hq_reinforcements())
+        if (!corporateHQ->loadReinforcement(units::typeFromProto(unit.type()), toProfileInt(unit.level()),
+                                            toProfileInt(unit.count())) &&
+            refused.refuse())
+            first = &unit;
+    if (!KIV_REPORT_MSG(!refused, "corporate headquarters' reinforcements refused"))
+        KIV_LOG_WARNING(
+            "gameAPI::StarBase::load: %d corporate headquarters' reinforcements refused, the first "
+            "of type %d, level %u, count %u\n",
+            refused.count(), int(first->type()), first->level(), first->count());
 }
 
 void StarBase::loadDevAttackGroups(const pd::ProfileData& profile) {

@@ -64,6 +64,14 @@ plist::Elem getInfo(int unitType, int level) {
     return level_config::getLevel(kUnitsConfig, unitTypeName(unitType), level);
 }
 
+bool hasInfo(int unitType, int level) {
+    if (unitType < 0 || unitType >= numUnitTypes || level < 0) return false;
+    return config::get(kUnitsConfig)
+        .getElement(unitTypeName(unitType))
+        .getElementAt(uint32_t(level))
+        .isValid();
+}
+
 float getInfo_prodTime(int unitType, int level) {
     const ProductionInfo* info = productionInfo(unitType);
     if (info && level >= 0 && size_t(level) < info->prodTime.size()) return info->prodTime[size_t(level)];

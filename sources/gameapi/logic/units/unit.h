@@ -21,6 +21,8 @@ constexpr int kBuildingLevelLimitsConfig = 48;
 
 // Entry `level` of the unit's level array; a null handle when there is none.
 plist::Elem getInfo(int unitType, int level);
+// Whether the configs hold the type's level, without a report (a load tells of its refusals once).
+bool hasInfo(int unitType, int level);
 
 float getInfo_attackSpeed(int unitType, int level);
 int getInfo_dps(int unitType, int level);

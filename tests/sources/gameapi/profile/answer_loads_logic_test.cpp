@@ -322,6 +322,13 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
          "7000 building records are refused",
          -1,
          test::kMaxAnswerLoadSeconds},
+        {"7,000 buildings of a kind the configs hold no levels of",
+         [&] { return withBuildings(7000, gb::BUILD_TYPE_STAR_PORT, {}); },
+         {},
+         "level >= 0 && level <= maxLevel",
+         "7000 records failed the check 'level >= 0 && level <= maxLevel'",
+         -1,
+         test::kMaxAnswerLoadSeconds},
         {"7,000 buildings past their kind's level",
          [&] { return withBuildings(7000, gb::BUILD_TYPE_WALL, [](gb::Build& b) { b.set_level(100000); }); },
          {},
@@ -412,6 +419,24 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
          {},
          "allQuests.isValid()",
          "100000 quests of groups the config does not list",
+         -1,
+         test::kMaxAnswerLoadSeconds},
+        {"100,000 corporate headquarters' reinforcements of no count or a level the units lack",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             for (int i = 0; i < 100000; ++i) {
+                 game_logic::units::UnitAttack* unit = profile.add_corporate_hq_reinforcements();
+                 *unit = test::sampleReinforcement(0);
+                 if (i % 2)
+                     unit->set_count(0);
+                 else
+                     unit->set_level(100);
+             }
+             return profile.SerializeAsString();
+         },
+         {},
+         "corporate headquarters' reinforcements refused",
+         "100000 corporate headquarters' reinforcements refused",
          -1,
          test::kMaxAnswerLoadSeconds},
         {"1,000,000 scoreboard rows",

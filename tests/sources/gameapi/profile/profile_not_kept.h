@@ -9,10 +9,13 @@
 #include "proto/quests.pb.h"
 #include "proto/special_offers.pb.h"
 #include "proto/unlocks.pb.h"
+#include "proto/units.pb.h"
+#include "proto/user_actions.pb.h"
 #include "sources/gameapi/logic/modules/module.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/protocol/rules/special_offers_rules.h"
 #include "tests/sources/gameapi/logic/modules/modules_fixture.h"
+#include "tests/sources/gameapi/protocol/base_records_builders.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_loads.h"
 
@@ -33,24 +36,68 @@ inline game_logic::heroes::Hero sampleHero(game_logic::heroes::HeroType type) {
     return record;
 }
 
+// The kinds the sample's configs lack that the sample answer gets here, added to the config of the
+// name: their levels in "buildings", the space headquarters' capacity in "mining"; and the corporate
+// headquarters' capacity, room for every reinforcement the checks load.
+inline void addSampleKinds(const std::string& config, plist::Elem root) {
+    if (config == "mining") {
+        plist::Elem levels = root.addArray("space_sb_headquarters");
+        for (int level = 0; level < 3; ++level)
+            levels.addDict(nullptr).addInt("capacity", 1000);
+    }
+    if (config != "buildings") return;
+    for (const char* kind : {"corporate_hq", "space_sb_headquarters"}) {
+        plist::Elem levels = root.addArray(kind);
+        for (int level = 0; level < 3; ++level)
+            levels.addDict(nullptr).addInt("health", 1000);
+    }
+    plist::Element* capacityRoot = plist::Element::create(plist::tDict, nullptr, nullptr);
+    config::set(config::getIndexByName("corporateHQ"), capacityRoot, "");
+    plist::Elem capacity = plist::Elem(capacityRoot).addArray("corporate_hq");
+    for (int level = 0; level < 3; ++level)
+        capacity.addDict(nullptr).addInt("reinf_capacity", 1 << 30);
+}
+
+// A reinforcement the sample's units config knows (its space marine's levels 0 to 2), of count
+// 1 + i: entry i of a corporate headquarters' list.
+inline game_logic::units::UnitAttack sampleReinforcement(int i) {
+    game_logic::units::UnitAttack unit;
+    unit.set_type(game_logic::units::SPACE_MARINE);
+    unit.set_level(uint32_t(i % 3));
+    unit.set_count(uint32_t(1 + i));
+    return unit;
+}
+
 // The sample's answer of the name, its configs loaded and taken out, with a hero in the
-// headquarters and in the attacker's record.
+// headquarters and in the attacker's record, a corporate headquarters holding a reinforcement,
+// and a separate space base of a space headquarters with a hero.
 inline game_logic::profile_data::ProfileData sampleProfile(const char* name) {
     namespace pd = game_logic::profile_data;
     namespace gh = game_logic::heroes;
+    namespace gb = game_logic::builds;
     std::ifstream file(std::string(KIV_SAMPLE_ANSWERS) + "/" + name, std::ios::binary);
     pd::ProfileData answer;
     EXPECT_TRUE(answer.ParseFromString(
         std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())));
     for (const pd::Config& entry : answer.configs()) {
         const int index = config::getIndexByName(entry.name().c_str());
-        if (index >= 0)
-            config::set(index, plist::load(entry.data().data(), uint32_t(entry.data().size())), "");
+        if (index < 0) continue;
+        plist::Element* root = plist::load(entry.data().data(), uint32_t(entry.data().size()));
+        if (root) addSampleKinds(entry.name(), plist::Elem(root));
+        config::set(index, root, "");
     }
     answer.clear_configs();
     for (auto& build : *answer.mutable_star_base()->mutable_builds())
-        if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
-            *build.add_heroes() = sampleHero(gh::HERO_TYPE_TANK);
+        if (build.type() == gb::BUILD_TYPE_HEADQUARTERS) *build.add_heroes() = sampleHero(gh::HERO_TYPE_TANK);
+    gb::Build* corporateHQ = answer.mutable_star_base()->add_builds();
+    *corporateHQ = records::build(900001, gb::BUILD_TYPE_CORPORATE_HQ);
+    corporateHQ->mutable_position()->set_x(20);
+    corporateHQ->mutable_position()->set_y(20);
+    *answer.add_corporate_hq_reinforcements() = sampleReinforcement(0);
+    answer.mutable_space_star_base()->set_last_uid(900002);
+    gb::Build* spaceHQ = answer.mutable_space_star_base()->add_builds();
+    *spaceHQ = records::build(900002, gb::BUILD_TYPE_SPACE_HEADQUARTERS);
+    *spaceHQ->add_heroes() = sampleHero(gh::HERO_TYPE_HEALER);
     if (answer.has_attack_mode_data())
         *answer.mutable_attack_mode_data()->add_heroes() = sampleHero(gh::HERO_TYPE_KILLER);
     return answer;
@@ -127,7 +174,6 @@ inline const NotKept& baseNotKept() {
          "held by the answer's first building, no star port: only ports read ships"},
         {"space_star_base.builds.star_ships",
          "held by the first building, no star port: only ports read ships"},
-        {"space_star_base.builds.heroes.clones", "open: the first building is no headquarters"},
         {"space_star_base.garbages", "not read: the separate space base gives its tiles and buildings only"},
         {"space_star_base.decorations",
          "not read: the separate space base gives its tiles and buildings only"},
@@ -137,10 +183,11 @@ inline const NotKept& baseNotKept() {
          "not read: the separate space base gives its tiles and buildings only"},
         {"space_star_base.player_modules.",
          "not read: the separate space base gives its tiles and buildings only"},
-        {"corporate_hq_reinforcements", "open: read only when the base has a corporate headquarters"},
+        {"corporate_hq_reinforcements",
+         "summed by type and level into the corporate headquarters' fixed table of kMaxReinforcements, no "
+         "heap; refused entries reported once"},
         {"company_missions", "kept in a fixed table of kMaxCompanyMissions, no heap; one report past it"},
         {"drones", "kept in a fixed table of kMaxAdditionalDrones, no heap; one report past it"},
-        {"tutorial_data.infos.args", "open: no maker of a theme's arguments"},
         {"special_offer_fortune.items.sync_action.",
          "a segment reads its action's type, count, resource and module tier; winners go to a fixed table"},
         {"special_offer_discount_v2.purchase_product_keys", kDiscountV2Keys},
@@ -178,10 +225,9 @@ inline NotKept modeNotKept(game_logic::profile_data::ModeType mode) {
         {mode == pd::MODE_ATTACK || mode == pd::MODE_REPLAY,
          {"attack_mode_data.trophies_by_stars", "attack_mode_data.war_points_by_stars"},
          "read for three star counts into a fixed table"},
-        {mode == pd::MODE_ATTACK, {"tutorial_data.infos"}, "the attack reads the attacker's tutorial"},
         {mode == pd::MODE_ATTACK,
-         {"attack_mode_data.tutorial_data.infos.args"},
-         "open: no maker of a theme's arguments"},
+         {"tutorial_data.infos", "tutorial_data.infos.args"},
+         "the attack reads the attacker's tutorial"},
         {mode == pd::MODE_REPLAY,
          {"attack_mode_data.tutorial_data."},
          "the attacker's tutorial is read in attack mode only"},
@@ -194,7 +240,7 @@ inline NotKept modeNotKept(game_logic::profile_data::ModeType mode) {
          "the load keeps the first kMaxEventMissionNotifications (512 of 8 bytes), below half the door's "
          "cap"},
         {mode == pd::MODE_EDITOR,
-         {"space_star_base.builds", "space_star_base.space_tiles"},
+         {"space_star_base.builds", "space_star_base.builds.", "space_star_base.space_tiles"},
          "the editor does not read the space base"},
     };
     for (const Row& row : rows)
@@ -217,6 +263,17 @@ inline void setProfileMakers(AnswerFields* fields, plist::Elem quests, int count
         entry.addString("action", "client_manual");
         entry.addInt("amount", 1);
     }
+    // A theme's parameters, each named apart with a value (one without a value is not kept).
+    const auto themeArg = [](int i) {
+        game_logic::user_actions::StarBaseUserActionArg arg;
+        arg.set_name("p" + std::to_string(i));
+        arg.set_int_value(i);
+        return arg.SerializeAsString();
+    };
+    for (const char* path : {"tutorial_data.infos.args", "attack_mode_data.tutorial_data.infos.args"})
+        fields->setMaker(path, themeArg);
+    fields->setMaker("corporate_hq_reinforcements",
+                     [](int i) { return sampleReinforcement(i).SerializeAsString(); });
     fields->setMaker("quests", [](int i) {
         game_logic::quests::Quest quest;
         quest.set_name("q" + std::to_string(i));

@@ -77,18 +77,35 @@ bool CorporateHQ::canAddReinforcement(int unitType, int level, int count) const 
     return places >= 0 && int64_t(mReinforcementSpace) + places <= mReinforcementCapacity;
 }
 
+CorporateHQ::Reinforcement* CorporateHQ::recordOf(int unitType, int level, bool make) {
+    for (Reinforcement& entry : mReinforcements)
+        if (entry.unitType == unitType && entry.level == level) return &entry;
+    if (!make || !mReinforcements.canAdd()) return nullptr;
+    Reinforcement* record = mReinforcements.add();
+    *record = {unitType, level, 0};
+    return record;
+}
+
+void CorporateHQ::place(Reinforcement* record, int count, int64_t places) {
+    record->count = int(std::min<int64_t>(int64_t(record->count) + count, INT32_MAX));
+    mReinforcementSpace = int(int64_t(mReinforcementSpace) + places);
+}
+
 bool CorporateHQ::addReinforcement(int unitType, int level, int count) {
     if (!canAddReinforcement(unitType, level, count)) return false;
-    Reinforcement* record = nullptr;
-    for (Reinforcement& entry : mReinforcements)
-        if (entry.unitType == unitType && entry.level == level) record = &entry;
-    if (!record) {
-        if (!KIV_REPORT(mReinforcements.canAdd())) return false;
-        record = mReinforcements.add();
-        *record = {unitType, level, 0};
-    }
-    record->count = int(std::min<int64_t>(int64_t(record->count) + count, INT32_MAX));
-    mReinforcementSpace = int(int64_t(mReinforcementSpace) + placesOf(unitType, level, count));
+    Reinforcement* record = recordOf(unitType, level, true);
+    if (!KIV_REPORT_MSG(record, "mReinforcements.canAdd()")) return false;
+    place(record, count, placesOf(unitType, level, count));
+    return true;
+}
+
+bool CorporateHQ::loadReinforcement(int unitType, int level, int count) {
+    if (count < 1 || !units::hasInfo(unitType, level)) return false;
+    const int64_t places = placesOf(unitType, level, count);
+    if (places < 0 || int64_t(mReinforcementSpace) + places > mReinforcementCapacity) return false;
+    Reinforcement* record = recordOf(unitType, level, true);
+    if (!record) return false;
+    place(record, count, places);
     return true;
 }
 

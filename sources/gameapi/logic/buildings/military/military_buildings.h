@@ -48,6 +48,10 @@ public:
     void updateLevelParams() override;
 
     bool addReinforcement(int unitType, int level, int count);
+    // A loaded reinforcement added, or refused (false) without a report: a type, level or count
+    // the configs do not know, one past the capacity or the table. The load tells of its refused
+    // entries once.
+    bool loadReinforcement(int unitType, int level, int count);
     bool canAddReinforcement(int unitType, int level, int count) const;
     int getReinforcementsCount() const { return int(mReinforcements.size()); }
     int getReinforcementUnitType(int index) const;  // 10 outside the list
@@ -60,6 +64,9 @@ public:
 private:
     // The places count units of the type and level take; -1 for a type or count out of range.
     static int64_t placesOf(int unitType, int level, int count);
+    // The record of the type and level, made when the table has room; null otherwise.
+    Reinforcement* recordOf(int unitType, int level, bool make);
+    void place(Reinforcement* record, int count, int64_t places);
 
     SimpleArray<Reinforcement, kMaxReinforcements> mReinforcements;
     int32_t mReinforcementCapacity = 0;
