@@ -9,9 +9,13 @@
 namespace gameAPI {
 namespace level_config {
 
+plist::Elem findLevel(int configIndex, const char* kindName, int level) {
+    if (level < 0) return {};
+    return config::get(configIndex).getElement(kindName).getElementAt(uint32_t(level));
+}
+
 plist::Elem getLevel(int configIndex, const char* kindName, int level) {
-    plist::Elem attr;
-    if (level >= 0) attr = config::get(configIndex).getElement(kindName).getElementAt(uint32_t(level));
+    const plist::Elem attr = findLevel(configIndex, kindName, level);
     KIV_REPORT_MSG(attr.isValid(), "attr.isValid()");
     return attr;
 }

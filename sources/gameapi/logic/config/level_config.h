@@ -9,6 +9,8 @@ namespace level_config {
 
 // Entry `level` of config[configIndex][kindName]; a null handle (reported) when missing.
 plist::Elem getLevel(int configIndex, const char* kindName, int level);
+// The same without a report, for a load that tells of its refused records once.
+plist::Elem findLevel(int configIndex, const char* kindName, int level);
 // Level entries minus 1; -1 (reported) without any.
 int getMaxLevel(int configIndex, const char* kindName);
 

@@ -73,6 +73,7 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
     } else {
         const auto& record =
             attackMode ? profile->attack_mode_data().tutorial_data() : profile->tutorial_data();
+        ActionArgRefusals refusedParams; // told of once for the load
         for (int i = 0; i < record.infos_size(); ++i) {
             if (!readsRecord(i, record.infos_size(), int(mThemes.size()), kMaxThemes, [](int rest) {
                     KIV_LOG_WARNING("load(): the tutorial keeps %d themes, %d further records passed over.\n",
@@ -98,9 +99,14 @@ bool Tutorial::load(const game_logic::profile_data::ProfileData* profile) {
             theme.changedTime = descriptor.update_time();
             theme.stage = int(std::min<uint32_t>(themeCompleteSteps(descriptor.complete_steps()), INT_MAX));
             theme.completed = descriptor.is_complete();
-            for (const Param& param : readThemeParams(descriptor))
+            for (const Param& param : readThemeParams(descriptor, &refusedParams))
                 if (!param.isRefused()) theme.params.push_back(param);
         }
+        if (refusedParams.count())
+            KIV_LOG_WARNING("load(): %d tutorial theme parameter(s) left out, %d of a name that does not fit "
+                            "(%d characters at most), %d of a text too long (%d bytes at most), first '%s'\n",
+                            refusedParams.count(), refusedParams.names, int(kActionParamNameMax),
+                            refusedParams.texts, int(kActionParamTextMax), refusedParams.firstName.c_str());
         if (!mRefusedThemes.empty())
             KIV_LOG_WARNING(
                 "load(): %d tutorial theme(s) refused, their parameters past the cap, first '%s'\n",

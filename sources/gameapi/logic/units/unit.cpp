@@ -65,11 +65,8 @@ plist::Elem getInfo(int unitType, int level) {
 }
 
 bool hasInfo(int unitType, int level) {
-    if (unitType < 0 || unitType >= numUnitTypes || level < 0) return false;
-    return config::get(kUnitsConfig)
-        .getElement(unitTypeName(unitType))
-        .getElementAt(uint32_t(level))
-        .isValid();
+    return unitType >= 0 && unitType < numUnitTypes &&
+           level_config::findLevel(kUnitsConfig, unitTypeName(unitType), level).isValid();
 }
 
 float getInfo_prodTime(int unitType, int level) {

@@ -16,11 +16,12 @@ bool isThemeNameHeld(std::string_view name) {
     return !name.empty() && name.size() <= kTutorialThemeNameMax && name.find('\0') == std::string_view::npos;
 }
 
-std::vector<ActionUniParam> readThemeParams(const game_logic::tutorial::TutorialTypeDescriptor& theme) {
+std::vector<ActionUniParam> readThemeParams(const game_logic::tutorial::TutorialTypeDescriptor& theme,
+                                            ActionArgRefusals* refusals) {
     std::vector<ActionUniParam> params;
     params.reserve(theme.args_size());
     for (const game_logic::user_actions::StarBaseUserActionArg& arg : theme.args())
-        if (std::optional<ActionUniParam> param = readActionArg(arg)) params.push_back(*param);
+        if (std::optional<ActionUniParam> param = readActionArg(arg, refusals)) params.push_back(*param);
     return params;
 }
 

@@ -26,8 +26,9 @@ uint32_t themeCompleteSteps(uint32_t completeSteps);
 // theme is reported back under its name.
 bool isThemeNameHeld(std::string_view name);
 // The theme's parameters in order; arguments without a typed value or with a name too long
-// are left out.
-std::vector<ActionUniParam> readThemeParams(const game_logic::tutorial::TutorialTypeDescriptor& theme);
+// are left out, and with refusals, those of a text too long too (counted there, not logged).
+std::vector<ActionUniParam> readThemeParams(const game_logic::tutorial::TutorialTypeDescriptor& theme,
+                                            ActionArgRefusals* refusals = nullptr);
 // The arguments of "set_tutorial_info": "tutorial_name", "is_complete", "complete_steps", then
 // the theme's parameters. The arguments view name and params. False (logged) when a parameter
 // has no protocol form.

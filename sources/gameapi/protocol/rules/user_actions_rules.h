@@ -61,11 +61,22 @@ bool buildAction(game_logic::user_actions::StarBaseUserAction* action, std::stri
 bool buildActionBytes(std::string* out, std::string_view name, uint32_t time, uint32_t uid,
                       std::span<const ActionParam> params);
 
+// Arguments readActionArg refused, counted instead of logged one by one, so a reader of a list
+// tells of them once.
+struct ActionArgRefusals {
+    int names = 0;              // names that do not fit kActionParamNameMax
+    int texts = 0;              // texts longer than kActionParamTextMax
+    SimpleString<32> firstName; // the first refused argument's name, cut
+    int count() const { return names + texts; }
+};
+
 // Reads an argument as the engine's typed parameter: the first present of the integer, float,
 // boolean and text values decides. Empty when it holds none of them, or when its name does not
 // fit kActionParamNameMax (refused, logged). A text longer than kActionParamTextMax is logged and
-// read as an empty text.
-std::optional<ActionUniParam> readActionArg(const game_logic::user_actions::StarBaseUserActionArg& arg);
+// read as an empty text. With refusals, both refusals are counted there, not logged, and an
+// argument of a text too long is empty too.
+std::optional<ActionUniParam> readActionArg(const game_logic::user_actions::StarBaseUserActionArg& arg,
+                                            ActionArgRefusals* refusals = nullptr);
 
 // The time an action carries: the sender's time when it is above 0, else the current server
 // time; both are signed so a past or unset time is never wrapped, and the result is clamped to

@@ -439,6 +439,31 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
          "100000 corporate headquarters' reinforcements refused",
          -1,
          test::kMaxAnswerLoadSeconds},
+        {"128 tutorial themes of 255 parameters each, of a name that does not fit or a text too long",
+         [&] {
+             pd::ProfileData profile = mOwn;
+             auto* tutorial = profile.mutable_tutorial_data();
+             tutorial->clear_infos();
+             for (int theme = 0; theme < 128; ++theme) {
+                 game_logic::tutorial::TutorialTypeDescriptor* info = tutorial->add_infos();
+                 info->set_name("T" + std::to_string(theme));
+                 info->set_start_time(1);
+                 info->set_update_time(1);
+                 info->set_complete_steps(1);
+                 info->set_is_complete(false);
+                 for (int i = 0; i < 255; ++i) {
+                     game_logic::user_actions::StarBaseUserActionArg* arg = info->add_args();
+                     arg->set_name(i % 2 ? "p" + std::to_string(i) : std::string(40, 'n'));
+                     arg->set_string_value(std::string(i % 2 ? 60 : 1, 't'));
+                 }
+             }
+             return profile.SerializeAsString();
+         },
+         {},
+         nullptr,
+         "load(): 32640 tutorial theme parameter(s) left out, 16384 of a name that does not fit",
+         -1,
+         test::kMaxAnswerLoadSeconds},
         {"1,000,000 scoreboard rows",
          [] {
              dt::TournamentPlayerStateInfo state;

@@ -238,6 +238,25 @@ TEST(UserActions, ReadingAnOverlongTextKeepsItEmptyAndLogs) {
     EXPECT_TRUE(log.contains("String for UniParam is too long (40), max len is 39"));
 }
 
+TEST(UserActions, ReadingWithATallyCountsRefusalsInsteadOfLogging) {
+    test::LogCapture log;
+    ActionArgRefusals refusals;
+    EXPECT_FALSE(readActionArg(argOf(wire::cat({wire::lfield(1, std::string(32, 'n')), wire::vfield(3, 1)})),
+                               &refusals));
+    EXPECT_FALSE(readActionArg(
+        argOf(wire::cat({wire::lfield(1, std::string("t")), wire::lfield(5, std::string(40, 't'))})),
+        &refusals));
+    const std::optional<ActionUniParam> kept = readActionArg(
+        argOf(wire::cat({wire::lfield(1, std::string("k")), wire::lfield(5, std::string(39, 't'))})),
+        &refusals);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(std::string(kept->getString()), std::string(39, 't'));
+    EXPECT_EQ(refusals.names, 1);
+    EXPECT_EQ(refusals.texts, 1);
+    EXPECT_STREQ(refusals.firstName.c_str(), std::string(31, 'n').c_str());
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST(UserActions, TimeIsTheSendersOrNow) {
     struct Case {
         int64_t sender;
