@@ -73,14 +73,17 @@ int64_t CorporateHQ::placesOf(int unitType, int level, int count) {
 
 bool CorporateHQ::canAddReinforcement(int unitType, int level, int count) const {
     KIV_REPORT(count > 0);
-    const int64_t places = placesOf(unitType, level, count);
+    return fits(placesOf(unitType, level, count));
+}
+
+bool CorporateHQ::fits(int64_t places) const {
     return places >= 0 && int64_t(mReinforcementSpace) + places <= mReinforcementCapacity;
 }
 
-CorporateHQ::Reinforcement* CorporateHQ::recordOf(int unitType, int level, bool make) {
+CorporateHQ::Reinforcement* CorporateHQ::recordOf(int unitType, int level) {
     for (Reinforcement& entry : mReinforcements)
         if (entry.unitType == unitType && entry.level == level) return &entry;
-    if (!make || !mReinforcements.canAdd()) return nullptr;
+    if (!mReinforcements.canAdd()) return nullptr;
     Reinforcement* record = mReinforcements.add();
     *record = {unitType, level, 0};
     return record;
@@ -93,7 +96,7 @@ void CorporateHQ::place(Reinforcement* record, int count, int64_t places) {
 
 bool CorporateHQ::addReinforcement(int unitType, int level, int count) {
     if (!canAddReinforcement(unitType, level, count)) return false;
-    Reinforcement* record = recordOf(unitType, level, true);
+    Reinforcement* record = recordOf(unitType, level);
     if (!KIV_REPORT_MSG(record, "mReinforcements.canAdd()")) return false;
     place(record, count, placesOf(unitType, level, count));
     return true;
@@ -102,8 +105,8 @@ bool CorporateHQ::addReinforcement(int unitType, int level, int count) {
 bool CorporateHQ::loadReinforcement(int unitType, int level, int count) {
     if (count < 1 || !units::hasInfo(unitType, level)) return false;
     const int64_t places = placesOf(unitType, level, count);
-    if (places < 0 || int64_t(mReinforcementSpace) + places > mReinforcementCapacity) return false;
-    Reinforcement* record = recordOf(unitType, level, true);
+    if (!fits(places)) return false;
+    Reinforcement* record = recordOf(unitType, level);
     if (!record) return false;
     place(record, count, places);
     return true;

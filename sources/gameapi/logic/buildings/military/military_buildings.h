@@ -64,8 +64,10 @@ public:
 private:
     // The places count units of the type and level take; -1 for a type or count out of range.
     static int64_t placesOf(int unitType, int level, int count);
+    // Whether places more fit the capacity (false for a negative count of places).
+    bool fits(int64_t places) const;
     // The record of the type and level, made when the table has room; null otherwise.
-    Reinforcement* recordOf(int unitType, int level, bool make);
+    Reinforcement* recordOf(int unitType, int level);
     void place(Reinforcement* record, int count, int64_t places);
 
     SimpleArray<Reinforcement, kMaxReinforcements> mReinforcements;
