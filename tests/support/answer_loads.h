@@ -7,8 +7,10 @@
 //     for the door and one for the load's own refusal, and the door's line names the field;
 //   - heap: the growth from n to 2n no more than twice the n load's over the sample's, plus
 //     slack; past the cap, no more than at 2n plus slack;
-//   - processor time (the thread clock): each load under a bound, and the 2n load at most three
-//     times the n load above a floor (the least of up to four loads each when one looks over it);
+//   - processor time (the thread clock): each load under a bound, and the 2n load at most k^1.5
+//     times a load of n / 4 entries above a floor, k being the ratio of their entries (8: linear
+//     work takes about 8 times, quadratic 64), the least of up to eight loads each when one looks
+//     over it;
 //   - a path whose entries leave nothing on the heap must be named in notKept with the reason
 //     (a name, or a prefix ending in '.' for a whole record), and a named path must keep nothing,
 //     so a missing maker or gate shows as a failure; lists inflate can only fill with copies
@@ -22,6 +24,7 @@
 // name contains it; KIV_ANSWER_VERBOSE prints each path's figures (set to log, the n load's log too).
 #pragma once
 
+#include "native/lua/luakiv.h"
 #include "native/network/protocol/answer_door.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/assert_capture.h"
@@ -33,6 +36,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -55,10 +59,10 @@ constexpr size_t kAnswerSlackBytes = 64 * 1024;
 constexpr long long kAnswerNoiseBytes = 4096;
 // Processor time of one load, sanitizers included.
 constexpr double kMaxAnswerLoadSeconds = 2.0;
-// The 2n load's time over the n load's, and the floor below which a load's time is not judged
-// (a quadratic load takes four times as long).
-constexpr double kMaxAnswerTimeRatio = 3.0;
+// The floor below which the 2n load's time is not judged, and the turns of the two timed loads at
+// most: on a busy machine any one load may take a few times its time on an idle one.
 constexpr double kAnswerTimeFloorSeconds = 0.05;
+constexpr int kAnswerTimeTurns = 8;
 
 // Paths whose entries the load keeps nothing of, each with the reason.
 using NotKept = std::map<std::string, std::string>;
@@ -91,15 +95,20 @@ struct AnswerLoad {
     size_t logLines = 0; // log lines it wrote (filled by the check)
 };
 
-// One load measured: the live bytes it leaves and its processor time.
+// One load measured: the live bytes it leaves and its processor time. Script garbage is collected
+// before and after it: earlier loads' garbage, and where the collector's cycle ends, would move
+// the figures by a megabyte.
 inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& load) {
     AnswerLoad result;
     result.parsed = parsed;
     if (!parsed) return result;
+    lua_State* const L = luaKiv::getLuaState();
+    if (L) lua_gc(L, LUA_GCCOLLECT, 0);
     const size_t before = liveBytes();
     const double start = threadSeconds();
     load();
     result.seconds = threadSeconds() - start;
+    if (L) lua_gc(L, LUA_GCCOLLECT, 0);
     result.keptBytes = (long long)(liveBytes()) - (long long)(before);
     return result;
 }
@@ -257,20 +266,27 @@ inline size_t checkEveryRepeatedField(
             << " past it (the more at and the less past it of two loads each)";
         for (const AnswerLoad* load : std::initializer_list<const AnswerLoad*>{&once, &twice, &past})
             EXPECT_LT(load->seconds, kMaxAnswerLoadSeconds) << name;
-        double onceSeconds = once.seconds, twiceSeconds = twice.seconds;
-        for (int look = 0;
-             look < 3 && twiceSeconds > kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds; ++look) {
-            // More looks before the verdict: the least of up to four loads each, as a busy machine
-            // may slow any one of them.
-            onceSeconds =
-                std::min(onceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, n)).seconds);
-            afterLoad();
-            twiceSeconds =
-                std::min(twiceSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n)).seconds);
-            afterLoad();
+        // Time, when the 2n load takes more than the floor: against a load of n / 4 entries, in
+        // turns, the least of each kept.
+        if (twice.seconds > kAnswerTimeFloorSeconds) {
+            const int few = std::max(1, n / 4);
+            const double entries = double(2 * n) / few;
+            const double bound = entries * std::sqrt(entries);
+            double fewSeconds = 1e9, twiceSeconds = twice.seconds;
+            const auto over = [&] { return twiceSeconds > bound * fewSeconds + kAnswerTimeFloorSeconds; };
+            for (int turn = 0; turn < kAnswerTimeTurns && (turn == 0 || over()); ++turn) {
+                fewSeconds =
+                    std::min(fewSeconds, countedLoad(loadAnswer, fields.inflate(sample, path, few)).seconds);
+                afterLoad();
+                if (turn == 0) continue;
+                twiceSeconds = std::min(twiceSeconds,
+                                        countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n)).seconds);
+                afterLoad();
+            }
+            EXPECT_FALSE(over()) << name << ": " << fewSeconds << " s for " << few << " entries, "
+                                 << twiceSeconds << " s for " << 2 * n << " (at most " << bound
+                                 << " times and " << kAnswerTimeFloorSeconds << " s)";
         }
-        EXPECT_LE(twiceSeconds, kMaxAnswerTimeRatio * onceSeconds + kAnswerTimeFloorSeconds)
-            << name << ": " << onceSeconds << " s for n entries, " << twiceSeconds << " s for 2n";
     }
     return loaded;
 }
