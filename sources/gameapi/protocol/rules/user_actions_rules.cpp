@@ -200,14 +200,14 @@ bool buildActionBytes(std::string* out, std::string_view name, uint32_t time, ui
 
 std::optional<ActionUniParam> readActionArg(const StarBaseUserActionArg& arg, ActionArgRefusals* refusals) {
     const std::string& name = arg.name();
-    const auto refuse = [&](int ActionArgRefusals::*kind) {
+    const auto refuse = [&](int& counted) {
         if (refusals->count() == 0) refusals->firstName.assignTruncated(name.c_str());
-        ++(refusals->*kind);
+        ++counted;
         return std::nullopt;
     };
     if (name.empty() || name.size() > kActionParamNameMax || name.find('\0') != std::string::npos) {
         // A cut name would be sent back under another name: the parameter is refused whole.
-        if (refusals) return refuse(&ActionArgRefusals::names);
+        if (refusals) return refuse(refusals->names);
         KIV_LOG_WARNING("Parameter name '%.40s' does not fit (%d), max len is %d\n", name.c_str(),
                         int(name.size()), int(kActionParamNameMax));
         return std::nullopt;
@@ -218,7 +218,7 @@ std::optional<ActionUniParam> readActionArg(const StarBaseUserActionArg& arg, Ac
     if (arg.has_bool_value()) return ActionUniParam(paramName, arg.bool_value());
     if (arg.has_string_value()) {
         const std::string& text = arg.string_value();
-        if (refusals && text.size() > kActionParamTextMax) return refuse(&ActionArgRefusals::texts);
+        if (refusals && text.size() > kActionParamTextMax) return refuse(refusals->texts);
         // The engine parameter logs and keeps an empty text when it is too long.
         return ActionUniParam(paramName, text.c_str(), int32_t(std::min<size_t>(text.size(), INT32_MAX)));
     }
