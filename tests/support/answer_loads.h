@@ -67,7 +67,10 @@ constexpr int kAnswerTimeTurns = 8;
 // Paths whose entries the load keeps nothing of, each with the reason.
 using NotKept = std::map<std::string, std::string>;
 
+// The live heap bytes once script garbage is collected: earlier loads' garbage, and where the
+// collector's cycle ends, would move a figure by a megabyte.
 inline size_t liveBytes() {
+    if (lua_State* L = luaKiv::getLuaState()) lua_gc(L, LUA_GCCOLLECT, 0);
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
@@ -95,20 +98,15 @@ struct AnswerLoad {
     size_t logLines = 0; // log lines it wrote (filled by the check)
 };
 
-// One load measured: the live bytes it leaves and its processor time. Script garbage is collected
-// before and after it: earlier loads' garbage, and where the collector's cycle ends, would move
-// the figures by a megabyte.
+// One load measured: the live bytes it leaves and its processor time.
 inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& load) {
     AnswerLoad result;
     result.parsed = parsed;
     if (!parsed) return result;
-    lua_State* const L = luaKiv::getLuaState();
-    if (L) lua_gc(L, LUA_GCCOLLECT, 0);
     const size_t before = liveBytes();
     const double start = threadSeconds();
     load();
     result.seconds = threadSeconds() - start;
-    if (L) lua_gc(L, LUA_GCCOLLECT, 0);
     result.keptBytes = (long long)(liveBytes()) - (long long)(before);
     return result;
 }
