@@ -31,9 +31,6 @@ bool finiteCell(const math::Vec2& cell) {
     return std::isfinite(cell.x) && std::isfinite(cell.y);
 }
 
-// The uid of the decoration that last left the base with an action of its own (sold or removed).
-uint32_t gLastLeftUID = 0;
-
 // The share of a decoration's price its sale gives back.
 int saleShare(int type) {
     const int64_t price = Decoration::getInfo_costCrystalsCount(type);
@@ -108,18 +105,24 @@ Decoration* Decoration::buy(int type, StarBase* starBase, const math::Vec2& cell
         return nullptr;
     }
     decoration->sendPlacement(protocol::sbaDecorationBuy);
+    // Refused by the map, the bought decoration goes back as a sale.
+    return establishOrTakeBack(decoration, protocol::sbaDecorationSell, saleShare(type));
+}
+
+Decoration* Decoration::establishOrTakeBack(Decoration* decoration, int action, int refund) {
+    StarBase* starBase = decoration->getStarBase();
     const uint32_t uid = decoration->getUID();
-    // The map's hook may release the base, or end or sell the decoration.
+    // The map's hook may release the base, or end, sell or remove the decoration. While the
+    // watch lives an ended decoration is not freed: its own record says whether it left with an
+    // action of its own.
+    const BaseObject::Watch base(nullptr);
     const Watch watch(decoration);
-    gLastLeftUID = 0;
     if (establish(decoration) && watch.holds()) return decoration;
-    // The map refused it: bought and reported, it goes back as a sale. One its script sold, or
-    // a released base, has nothing more to undo.
+    // One its script sold or removed, or a released base, has nothing more to undo.
     if (watch.holds()) {
-        decoration->leave(protocol::sbaDecorationSell, saleShare(type));
-    } else if (base.holds() && gLastLeftUID != uid) {
-        protocol::starBaseAction(protocol::sbaDecorationSell, {protocol::Param("objUID", int(uid))});
-        const int refund = saleShare(type);
+        decoration->leave(action, refund);
+    } else if (base.holds() && !decoration->mLeft) {
+        protocol::starBaseAction(action, {protocol::Param("objUID", int(uid))});
         if (refund > 0) starBase->creditCrystals(refund, "Decor sell");
     }
     return nullptr;
@@ -129,10 +132,10 @@ Decoration* Decoration::tutor_create(int type, StarBase* starBase, const math::V
     if (!KIV_REPORT(starBase) || !validDecorationType(type) || !finiteCell(cell)) return nullptr;
     Decoration* decoration = place(type, 0, starBase, cell);
     if (!decoration) return nullptr;
-    const Watch watch(decoration);
-    if (!establish(decoration) || !watch.holds()) return nullptr;
+    // Reported before its map object is made: a removal by the map-object script reaches the
+    // server after the placement it takes back. Refused by the map, it is removed again.
     decoration->sendPlacement(protocol::sbaDecorationSet);
-    return decoration;
+    return establishOrTakeBack(decoration, protocol::sbaDecorationRemove, 0);
 }
 
 void Decoration::destroy(Decoration* decoration) {
@@ -169,7 +172,7 @@ void Decoration::leave(int action, int refund) {
     // Scripts lose the decoration before their handler hears of it: a handler that reaches it
     // again finds it gone instead of deleting it a second time.
     luaKiv::endObject(this);
-    gLastLeftUID = getUID();
+    mLeft = true;
     protocol::starBaseAction(action, {protocol::Param("objUID", int(getUID()))});
     // Either handler may release the base; a released base takes its decorations with it.
     const Watch watch(this);

@@ -22,9 +22,10 @@ public:
     // the kinds or when the base has no room.
     static Decoration* create(const game_logic::decorations::Decoration& record, StarBase* starBase);
     // The player's purchase within the kind's limit for crystals; null when refused, and then
-    // nothing is paid or sent (also when the map cannot place it).
+    // nothing is paid or sent. One the map cannot place was paid and reported: it is sold back.
     static Decoration* buy(int type, StarBase* starBase, const math::Vec2& cell);
-    // The tutorial's decoration: placed without price or limit.
+    // The tutorial's decoration: placed without price or limit. One the map cannot place was
+    // reported: it is removed again.
     static Decoration* tutor_create(int type, StarBase* starBase, const math::Vec2& cell);
     // Ends the decoration now (it leaves the base's list, its script handles go dead) and frees
     // it at the safe point; null-safe, nothing once its end has run.
@@ -59,12 +60,17 @@ private:
     static Decoration* place(int type, uint32_t uid, StarBase* starBase, const math::Vec2& cell);
     // The map object of a new decoration; false when the map deleted it.
     static bool establish(Decoration* decoration);
+    // The map object of a decoration placed and reported; when the map refuses it, it is taken
+    // back with the action and the refund, unless it left with an action of its own meanwhile.
+    // Null when it does not stand.
+    static Decoration* establishOrTakeBack(Decoration* decoration, int action, int refund);
     void sendPlacement(int action) const;
     void leave(int action, int refund); // action, refund, announcement, deletion
 
     int mType;
     math::Vec2 mCell;
     bool mRegistered = false;
+    bool mLeft = false; // left the base with an action of its own (sold or removed)
 };
 
 } // namespace gameAPI

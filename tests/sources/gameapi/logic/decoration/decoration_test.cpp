@@ -195,6 +195,97 @@ TEST_F(DecorationTest, ADecorationSoldDuringItsPurchaseIsSoldAfterIt) {
     }
 }
 
+// A map-object script that sells the decoration being bought and another one: each sale is sent
+// once and gives back its share once, whichever it sells first.
+std::vector<uint32_t> gMapScriptSells; // 0: the decoration being bought
+
+bool mapScriptSelling(gameAPI::BaseObjectUID* object) {
+    auto* bought = static_cast<Decoration*>(object);
+    StarBase* base = bought->getStarBase();
+    for (uint32_t uid : gMapScriptSells)
+        if (Decoration* decoration = uid ? base->findDecorationByUID(int(uid)) : bought) decoration->sell();
+    return !bought->isEnded();
+}
+
+TEST_F(DecorationTest, AMapObjectScriptSellingThePurchaseAndAnotherGivesOneSharePerSale) {
+    const std::string bought = "decoration_buy(objUID=101,decoration_type=19,x=2,y=2);"
+                               "decoration_buy(objUID=102,decoration_type=19,x=6,y=2)";
+    const struct {
+        const char* name;
+        std::vector<uint32_t> sells;
+        bool stands;
+        int crystalsLeft;
+        std::string sales;
+    } cases[] = {
+        {"the purchase, then another",
+         {0, 101},
+         false,
+         400,
+         "decoration_sell(objUID=102);decoration_sell(objUID=101)"},
+        {"another, then the purchase",
+         {101, 0},
+         false,
+         400,
+         "decoration_sell(objUID=101);decoration_sell(objUID=102)"},
+        {"another only: the purchase stands", {101}, true, 350, "decoration_sell(objUID=101)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own(2, 500);
+        ASSERT_NE(Decoration::buy(kFlagUSA, mBase.get(), {4, 4}), nullptr);
+        gMapScriptSells = c.sells;
+        GameAPIEventHandler::setMapObjectHooks(nullptr, &mapScriptSelling);
+        {
+            const luaKiv::NotifyHold call; // the script's bound call
+            EXPECT_EQ(Decoration::buy(kFlagUSA, mBase.get(), {8, 4}) != nullptr, c.stands);
+        }
+        GameAPIEventHandler::setMapObjectHooks(nullptr, &placeOnMap);
+        EXPECT_EQ(actions(), bought + ";" + c.sales);
+        EXPECT_EQ(mBase->getCrystals(), c.crystalsLeft);
+        EXPECT_EQ(mBase->getDecorationsCount(kFlagUSA), c.stands ? 1 : 0);
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
+}
+
+// The tutorial's decoration is reported before its map object is made; one the map refuses is
+// removed again, so the server ends with what the base holds.
+int gPendingAtMapObject = -1;
+
+bool placeOnMapCountingPending(gameAPI::BaseObjectUID* object) {
+    gPendingAtMapObject = gameAPI::protocol::getPendingActions().values_size();
+    return placeOnMap(object);
+}
+
+TEST_F(DecorationTest, TheTutorialsDecorationIsReportedBeforeItsMapObject) {
+    const struct {
+        const char* name;
+        math::Vec2 cell;
+        bool stands;
+        std::string actions;
+    } cases[] = {
+        {"placed", {6, 9}, true, "decoration_set(objUID=101,decoration_type=19,x=4,y=7)"},
+        {"refused by the map",
+         {106, 9},
+         false,
+         "decoration_set(objUID=101,decoration_type=19,x=104,y=7);decoration_remove(objUID=101)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own(1, 0);
+        clearCalls();
+        GameAPIEventHandler::setMapObjectHooks(nullptr, &placeOnMapCountingPending);
+        const int pending = gameAPI::protocol::getPendingActions().values_size();
+        gPendingAtMapObject = -1;
+        EXPECT_EQ(mBase->tutor_createDecoration(kFlagUSA, c.cell) != nullptr, c.stands);
+        GameAPIEventHandler::setMapObjectHooks(nullptr, &placeOnMap);
+        EXPECT_EQ(gPendingAtMapObject, pending + 1);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(mBase->getDecorationsCount(kFlagUSA), c.stands ? 1 : 0);
+        EXPECT_EQ(mBase->getCrystals(), 0);
+        EXPECT_EQ(calls(), "");
+    }
+}
+
 TEST_F(DecorationTest, SalesGiveBackTheRestorePercent) {
     const struct {
         const char* name;
@@ -236,8 +327,11 @@ TEST_F(DecorationTest, TheTutorialPlacesAndRemovesWithoutPayment) {
     EXPECT_TRUE(decoration->tutor_sell());
     EXPECT_EQ(mBase->getDecorationsCount(kFlagUSA), 0);
     EXPECT_EQ(mBase->getCrystals(), 0);
+    // The refused one was reported and removed again.
     EXPECT_EQ(actions(),
-              "decoration_set(objUID=101,decoration_type=19,x=4,y=7);decoration_remove(objUID=101)");
+              "decoration_set(objUID=101,decoration_type=19,x=4,y=7);"
+              "decoration_set(objUID=102,decoration_type=19,x=104,y=7);decoration_remove(objUID=102);"
+              "decoration_remove(objUID=101)");
     EXPECT_EQ(calls(), "onDecorationSold 101");
 }
 
