@@ -208,6 +208,8 @@ public:
     bool isUpgrading() const;
     float getUpgradeRemainedTime() const;
     float getUpgradeTime();
+    // The process can be finished now and the crystals cover its price and what the finish pays
+    // on its way: the condition finishProcess, finishUpgrade and canFinishUpgrade share.
     bool canFinishProcess(Process* process);
     int getNumCrystalsForFinishProcess(Process* process) const;
     bool finishProcess(Process* process);

@@ -278,8 +278,10 @@ float Building::getUpgradeTime() {
 
 bool Building::canFinishProcess(Process* process) {
     if (!process || process->isCancelled() || !process->canFinishNow() || !mStarBase) return false;
+    // Finished before it is charged: the crystals must cover the charge and what the finish pays
+    // on its way.
     const int price = process->getFinishNowPrice();
-    return price >= 0 && mStarBase->hasEnoughCrystals(price);
+    return price >= 0 && mStarBase->hasEnoughCrystals(_finishCharge(process));
 }
 
 int Building::getUpgradeFinishPayments() {
@@ -302,12 +304,6 @@ bool Building::finishProcess(Process* process) {
     const bool canFinish = canFinishProcess(process);
     if (!KIV_REPORT(canFinish)) return false;
     const int price = process->getFinishNowPrice();
-    // Finished before it is charged: the crystals must cover the charge and what the finish pays
-    // on its way, or nothing is finished.
-    if (!mStarBase->hasEnoughCrystals(_finishCharge(process))) {
-        KIV_LOG_WARNING("The crystals do not cover the finish and what it pays: not finished\n");
-        return false;
-    }
     SimpleString<64> reason;
     reason.formatTruncated("finish %s", process->getTypeName());
     // The completion may remove this building (only the star base is used afterwards) or release
@@ -326,7 +322,7 @@ bool Building::finishProcessFree(Process* process) {
 }
 
 bool Building::finishUpgrade() {
-    if (canFinishProcess(mUpgradeProcess) && mStarBase->hasEnoughCrystals(_finishCharge(mUpgradeProcess)))
+    if (canFinishProcess(mUpgradeProcess))
         sendAction(getBuildingType() == btSpacePlatform ? protocol::sbaBuildTileFinishNow
                                                         : protocol::sbaBuildingUpgradeFinishNow);
     return finishProcess(mUpgradeProcess);

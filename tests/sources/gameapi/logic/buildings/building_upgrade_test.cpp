@@ -380,6 +380,8 @@ TEST_F(BuildingUpgradeTest, AFinishIsRefusedBeforeItAppliesWhenTheCrystalsMissIt
             if (std::exchange(armed, false))
                 base->addCrystals(-c.spentByHandler, "script"); // as a script spends
         });
+        // Asked first, the building is told what the finish will do.
+        EXPECT_EQ(building->canFinishUpgrade(), c.finishes);
         bool finished = false;
         {
             const luaKiv::NotifyHold call; // the script's bound call
