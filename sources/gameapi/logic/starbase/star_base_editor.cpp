@@ -96,10 +96,12 @@ bool StarBase::editorBuild(bool isDecor, int uid) {
         building->setCellPosition(cell);
         object = building;
     }
-    // An object whose map object failed is gone, and a map object's script may release the base:
-    // no placement, no action.
+    // The placement is the layout's, kept and reported also for an object the map could not
+    // show (the object is gone; the next scene of the layout makes it). A map object's script
+    // may release the base: no placement, no action.
     const profile::BaseWatch watch;
-    if (!GameAPIEventHandler::establishMapObject(object, isDecor) || !watch.holds()) return false;
+    GameAPIEventHandler::establishMapObject(object, isDecor);
+    if (!watch.holds()) return false;
     mEditor.setPosition(isDecor, uid, cell);
     protocol::starBaseEditorAction(
         isDecor ? protocol::sbeaDecorationSetPosition : protocol::sbeaBuildingSetPosition,
@@ -159,8 +161,9 @@ void StarBase::editorReset() {
     mDrones.clearDrones();
     constexpr int kHeadquartersWire = 1;
     // Objects already on the base stay as they are: only missing ones are made. A placement is
-    // added where the uid has none, unless the object could not be made. A map object's script may
-    // release the base: the reset stops there.
+    // added where the uid has none, unless no object could be made of the record; one whose map
+    // object failed keeps its placement. A map object's script may release the base: the reset
+    // stops there.
     const profile::BaseWatch watch;
     RefusedRecords refused; // records no building was made of, reported once
     uint32_t firstRefused = 0;
@@ -175,9 +178,8 @@ void StarBase::editorReset() {
                 continue;
             }
             building->setCellPosition(cell);
-            const bool established = GameAPIEventHandler::establishMapObject(building, false);
+            GameAPIEventHandler::establishMapObject(building, false);
             if (!watch.holds()) return;
-            if (!established) continue;
         }
         if (!mEditor.findPosition(false, int(record.uid()), nullptr))
             mEditor.setPosition(false, int(record.uid()), cell);
@@ -192,9 +194,8 @@ void StarBase::editorReset() {
             Decoration* decoration = Decoration::create(record, this);
             if (!decoration) continue;
             decoration->setCellPosition(cell);
-            const bool established = GameAPIEventHandler::establishMapObject(decoration, true);
+            GameAPIEventHandler::establishMapObject(decoration, true);
             if (!watch.holds()) return;
-            if (!established) continue;
         }
         if (!mEditor.findPosition(true, int(record.uid()), nullptr))
             mEditor.setPosition(true, int(record.uid()), cell);

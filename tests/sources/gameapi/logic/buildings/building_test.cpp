@@ -102,6 +102,48 @@ TEST_F(BuildingTest, ARefusedPurchaseQueuesNothingAndLeavesNothing) {
     EXPECT_EQ(gameAPI::BaseObjectUID::getLastUID(), lastUID);
 }
 
+// The map cannot make a bought building's map object: its routine deletes the building. The
+// purchase was paid and reported; the buyer gets nothing back and the scripts hear of no
+// building, and the drone it took is free again.
+bool refuseOnMap(gameAPI::BaseObjectUID* object) {
+    Building::destroy(static_cast<Building*>(object));
+    return false;
+}
+
+TEST_F(BuildingTest, ABuildingTheMapRefusesIsRemovedAfterItsPurchase) {
+    const struct {
+        const char* name;
+        Building::BuildingType type;
+        int titanLeft, crystalsLeft;
+        std::string actions; // %u: the bought building's uid
+    } cases[] = {
+        {"bought for titan", Building::btTitanStorage, 900, 200,
+         "add_building(objUID=%u,type=6,x=8,y=8);building_upgrade_start(objUID=%u)"},
+        {"bought for crystals", Building::btDronPod, 1000, 200,
+         "add_building(objUID=%u,type=2,x=8,y=8);building_upgrade_start(objUID=%u)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = ownBase(1000, 200);
+        const uint32_t uid = gameAPI::BaseObjectUID::getLastUID() + 1;
+        clearCalls();
+        GameAPIEventHandler::setMapObjectHooks(&refuseOnMap, nullptr);
+        EXPECT_EQ(base->createBuilding(c.type, math::Vec2(10, 10), false), nullptr);
+        GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+        EXPECT_EQ(base->getBuildingByUID(int(uid)), nullptr);
+        EXPECT_EQ(base->getBuildingsCount(c.type), 0);
+        EXPECT_EQ(base->getResource(gameAPI::resources::rtTitan), c.titanLeft);
+        EXPECT_EQ(base->getCrystals(), c.crystalsLeft);
+        std::string expected = c.actions;
+        for (size_t at = expected.find("%u"); at != std::string::npos; at = expected.find("%u"))
+            expected.replace(at, 2, std::to_string(uid));
+        EXPECT_EQ(actions(), expected);
+        EXPECT_EQ(calls().find("onBuildingCreated"), std::string::npos) << calls();
+        EXPECT_EQ(base->getDrones()->getFreeDronesCountWithAdditional(), 1);
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
 TEST_F(BuildingTest, ACancelledDiscountedPurchaseRefundsWhatWasCharged) {
     StarBase* base = ownBase(0, 200);
     gameAPI::Drones* drones = base->getDrones();

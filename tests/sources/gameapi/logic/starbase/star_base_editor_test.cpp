@@ -463,20 +463,43 @@ TEST_F(StarBaseEditorTest, AUidAlreadyOnTheMapIsNotPlacedAgain) {
     EXPECT_EQ(takeAsserts(), Texts());
 }
 
-TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedGetsNoPlacementAndNoAction) {
-    StarBase* base = editor();
-    mMap.free = {{0, 0}};
-    GameAPIEventHandler::setMapObjectHooks(
-        [](gameAPI::BaseObjectUID* object) {
+// The map cannot show an object the editor places (its routine deletes the object): the
+// placement is the layout's and is kept, and a build still reports it.
+TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedKeepsItsPlacement) {
+    const MapObjectHook refusing = [](gameAPI::BaseObjectUID* object) {
+        if (auto* decoration = dynamic_cast<gameAPI::Decoration*>(object))
+            gameAPI::Decoration::destroy(decoration);
+        else
             Building::destroy(static_cast<Building*>(object));
-            return false;
-        },
-        nullptr);
-    mRecorder.clear();
-    EXPECT_FALSE(base->editorBuild(false, 6));
-    EXPECT_EQ(base->getBuildingByUID(6), nullptr);
-    EXPECT_EQ(placements(false), "1@8,8 5@2,2");
-    EXPECT_EQ(actions(), "");
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::function<void(StarBase*)> call;
+        std::string buildings, decorations, actions;
+    } cases[] = {
+        {"a building built", [](StarBase* base) { EXPECT_TRUE(base->editorBuild(false, 6)); },
+         "1@8,8 5@2,2 6@0,0", "", "building_set_position(objUID=6,x=-2,y=-2)"},
+        {"a decoration built", [](StarBase* base) { EXPECT_TRUE(base->editorBuild(true, 9)); }, "1@8,8 5@2,2",
+         "9@0,0", "decoration_set_position(objUID=9,x=-2,y=-2)"},
+        {"a reset", [](StarBase* base) { base->editorReset(); }, "1@8,8 5@2,2 6@14,5", "9@7,8",
+         "reset_positions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = editor();
+        mMap.free = {{0, 0}};
+        GameAPIEventHandler::setMapObjectHooks(refusing, refusing);
+        mRecorder.clear();
+        c.call(base);
+        GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+        EXPECT_EQ(base->getBuildingByUID(6), nullptr);
+        EXPECT_EQ(base->findDecorationByUID(9), nullptr);
+        EXPECT_EQ(placements(false), c.buildings);
+        EXPECT_EQ(placements(true), c.decorations);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(takeAsserts(), Texts());
+    }
 }
 
 // A map object's script releases the base: the build or the reset that made the object places
