@@ -16,33 +16,49 @@ namespace {
 
 struct ListenerClass {
     const char* metatable;
-    GameSpriteListenerResolver resolve;
+    GameSpriteListenerAttach attach;
 };
-SimpleArray<ListenerClass, 8> gListenerClasses;
+// Filled by static initialisers of other units: made on first use.
+SimpleArray<ListenerClass, 8>& listenerClasses() {
+    static SimpleArray<ListenerClass, 8> classes;
+    return classes;
+}
+
+ListenerClass* findListenerClass(const char* metatable) {
+    for (ListenerClass& c : listenerClasses())
+        if (strcmp(c.metatable, metatable) == 0) return &c;
+    return nullptr;
+}
+
+// Makes the live object of the userdata at the index the sprite's listener when its metatable is
+// a registered listener class's; false otherwise.
+bool attachListener(lua_State* L, int index, GameSprite* sprite) {
+    const LuaPtrContainer* container = toContainer(L, index);
+    if (!container) return false;
+    const ListenerClass* c = findListenerClass(container->type->metatableName);
+    void* object = c ? container->get() : nullptr;
+    return object && c->attach(object, sprite);
+}
 
 } // namespace
 
-bool registerGameSpriteListenerClass(const char* metatable, GameSpriteListenerResolver resolve) {
-    if (!metatable || !resolve || !gListenerClasses.canAdd()) return false;
-    gListenerClasses.add({metatable, resolve});
+bool registerGameSpriteListenerClass(const char* metatable, GameSpriteListenerAttach attach) {
+    if (!metatable || !attach) return false;
+    if (ListenerClass* known = findListenerClass(metatable)) {
+        known->attach = attach;
+        return true;
+    }
+    if (!listenerClasses().canAdd()) return false;
+    listenerClasses().add({metatable, attach});
     return true;
 }
 
-void _clearGameSpriteListenerClasses() {
-    gListenerClasses.clear();
+bool isGameSpriteListenerClass(const char* metatable) {
+    return metatable && findListenerClass(metatable);
 }
 
-// The listener of the userdata at the index when its metatable is a registered listener class's
-// and its object is alive; else null.
-GameSprite::Listener* resolveListener(lua_State* L, int index) {
-    const LuaPtrContainer* container = toContainer(L, index);
-    if (!container) return nullptr;
-    for (const ListenerClass& c : gListenerClasses) {
-        if (strcmp(container->type->metatableName, c.metatable) != 0) continue;
-        void* object = container->get();
-        return object ? c.resolve(object) : nullptr;
-    }
-    return nullptr;
+void _clearGameSpriteListenerClasses() {
+    listenerClasses().clear();
 }
 
 } // namespace luaKiv
@@ -108,10 +124,7 @@ int setListener(lua_State* L) {
         g->setListener(nullptr);
         return 0;
     }
-    if (GameSprite::Listener* listener = luaKiv::resolveListener(L, 2))
-        g->setListener(listener);
-    else
-        KIV_LOG_WARNING("GameSprite:setListener: not a listener\n");
+    if (!luaKiv::attachListener(L, 2, g)) KIV_LOG_WARNING("GameSprite:setListener: not a listener\n");
     return 0;
 }
 

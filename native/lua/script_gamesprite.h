@@ -14,10 +14,12 @@ KIV_LUA_CLASS(GameSpriteTemplate, "GameSpriteTemplate");
 
 namespace luaKiv {
 
-// A script class whose objects may listen to game sprites: its metatable name and how its
-// userdata's object becomes a listener (null: refused).
-using GameSpriteListenerResolver = GameSprite::Listener* (*)(void* object);
-bool registerGameSpriteListenerClass(const char* metatable, GameSpriteListenerResolver resolve);
+// A script class whose objects may listen to game sprites: its metatable name and the routine
+// that makes its userdata's live object the sprite's listener (false: refused). The layer that
+// knows the class registers it; a second registration of a name replaces its routine.
+using GameSpriteListenerAttach = bool (*)(void* object, GameSprite* sprite);
+bool registerGameSpriteListenerClass(const char* metatable, GameSpriteListenerAttach attach);
+bool isGameSpriteListenerClass(const char* metatable);
 void _clearGameSpriteListenerClasses(); // tests
 
 } // namespace luaKiv

@@ -92,6 +92,16 @@ void setGameLuaObjectAsListener(GameSprite* sprite, GameLuaObject* object) {
         sprite->setListener(nullptr);
 }
 
+// GameSprite:setListener takes a map object as gamesprite_setGameLuaObjectAsListener does: the
+// sprite tells it while both live, and an ended map object leaves the sprite.
+bool listenAsMapObject(void* object, GameSprite* sprite) {
+    static_cast<GameLuaObject*>(object)->listenTo(sprite);
+    return true;
+}
+
+[[maybe_unused]] const bool kMapObjectsListen =
+    luaKiv::registerGameSpriteListenerClass(luaKiv::LuaClass<GameLuaObject>::kMetatable, &listenAsMapObject);
+
 } // namespace
 
 KIV_LUA_FUNCTION(gamesprite_setGameLuaObjectAsListener, &setGameLuaObjectAsListener);

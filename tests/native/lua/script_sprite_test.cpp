@@ -220,8 +220,10 @@ TEST_F(ScriptSprites, ListenersMustBeOfARegisteredClass) {
     }
     vary::update(0.1f);
     EXPECT_EQ(gListener.finished, 0);
-    luaKiv::registerGameSpriteListenerClass("luaL_Material",
-                                            [](void*) -> GameSprite::Listener* { return &gListener; });
+    luaKiv::registerGameSpriteListenerClass("luaL_Material", [](void*, GameSprite* g) {
+        g->setListener(&gListener);
+        return true;
+    });
     script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "
            "g:setListener(Material:get('blue'))");
     vary::update(0.1f);
@@ -310,8 +312,11 @@ TEST_F(ScriptSprites, GameSpriteFlagsAndAnimationsThatCouldNotBeRun) {
 
 TEST_F(ScriptSprites, AListenerThatIsGoneIsNotTold) {
     static CountingListener* sListener = nullptr;
-    luaKiv::registerGameSpriteListenerClass("luaL_Material",
-                                            [](void*) -> GameSprite::Listener* { return sListener; });
+    luaKiv::registerGameSpriteListenerClass("luaL_Material", [](void*, GameSprite* g) {
+        if (!sListener) return false;
+        g->setListener(sListener);
+        return true;
+    });
     auto listener = std::make_unique<CountingListener>();
     sListener = listener.get();
     script("g = GameSprite_createFromSprite(Sprite:create(Material:get('red'), 0)) "

@@ -134,39 +134,58 @@ TEST_F(TilesFixture, ScriptsRebuildTheTilesAndTheListKeepsItsCapacity) {
     EXPECT_TRUE(mAsserts->has("canAdd()"));
 }
 
+// Either way a script makes a map object a game sprite's listener (the map's function, or the
+// sprite's own setListener through the listener class the map registers as the program links
+// it), the sprite tells the object while both live, and an ended object is not told.
 TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
     vary::QueueInfo effects{16, 0.0f, 1.0f, "effects"};
     ASSERT_TRUE(vary::createQueue(5, effects));
     GameSprite::init(5);
     makeTiles("");
-    auto effect = [] {
-        GameSprite* sprite =
-            GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5);
-        luaKiv::toLua(luaKiv::getLuaState(), sprite);
-        return sprite;
+    EXPECT_TRUE(luaKiv::isGameSpriteListenerClass(luaKiv::LuaClass<GameLuaObject>::kMetatable));
+    const struct {
+        const char* name;
+        const char* listen; // a chunk defining listen(sprite, object)
+    } cases[] = {
+        {"through the map's function",
+         "function listen(s, o) gamesprite_setGameLuaObjectAsListener(s, o) end"},
+        {"through the sprite's setListener", "function listen(s, o) s:setListener(o) end"},
     };
-    effect();
-    lua_setglobal(L(), "kept");
-    effect();
-    lua_setglobal(L(), "gone");
-    effect();
-    lua_setglobal(L(), "none");
-    ASSERT_TRUE(run(R"(
-        local o = createGameObject("fx")
-        o:getLuaObj().onGameSpriteFinish = function(self, sprite)
-            journal[#journal + 1] = "finish:" .. tostring(sprite ~= nil)
-        end
-        gamesprite_setGameLuaObjectAsListener(kept, o)
-        local p = createGameObject("shot")
-        p:getLuaObj().onGameSpriteFinish = function() journal[#journal + 1] = "never" end
-        gamesprite_setGameLuaObjectAsListener(gone, p)
-        gamesprite_setGameLuaObjectAsListener(none, o)
-        gamesprite_setGameLuaObjectAsListener(none, nil)
-        gamesprite_setGameLuaObjectAsListener(nil, o)
-        p:removeSelf()
-    )"));
-    vary::update(0.1f);
-    EXPECT_EQ(journal(), "shot:destroy finish:true");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto effect = [] {
+            GameSprite* sprite =
+                GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5);
+            luaKiv::toLua(luaKiv::getLuaState(), sprite);
+            return sprite;
+        };
+        effect();
+        lua_setglobal(L(), "kept");
+        effect();
+        lua_setglobal(L(), "gone");
+        effect();
+        lua_setglobal(L(), "none");
+        test::LogCapture log;
+        ASSERT_TRUE(run(c.listen));
+        ASSERT_TRUE(run(R"(
+            journal = {}
+            local o = createGameObject("fx")
+            o:getLuaObj().onGameSpriteFinish = function(self, sprite)
+                journal[#journal + 1] = "finish:" .. tostring(sprite ~= nil)
+            end
+            listen(kept, o)
+            local p = createGameObject("shot")
+            p:getLuaObj().onGameSpriteFinish = function() journal[#journal + 1] = "never" end
+            listen(gone, p)
+            listen(none, o)
+            listen(none, nil)
+            gamesprite_setGameLuaObjectAsListener(nil, o)
+            p:removeSelf()
+        )"));
+        vary::update(0.1f);
+        EXPECT_EQ(journal(), "shot:destroy finish:true");
+        EXPECT_FALSE(log.contains("not a listener"));
+    }
     GameSprite::shutdown();
 }
 
