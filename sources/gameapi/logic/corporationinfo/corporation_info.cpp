@@ -20,8 +20,6 @@ namespace gameAPI {
 
 namespace {
 
-CorporationHooks gCorporationHooks;
-
 plist::Elem corporationsConfig() {
     return config::get(config::getIndexByName("corporations"));
 }
@@ -49,10 +47,6 @@ GameAPIEventHandler* handlerOf(StarBase* starBase) {
 }
 
 } // namespace
-
-void CorporationInfo::setHooks(const CorporationHooks& hooks) {
-    gCorporationHooks = hooks;
-}
 
 bool CorporationInfo::load(const game_logic::profile_data::CorporationInfo& record) {
     const profile::CorporationCopy copy = profile::copyCorporation(record);
@@ -91,14 +85,9 @@ void CorporationInfo::setId(const char* corporationId) {
     mId.assignTruncated(corporationId);
     if (!mStarBase || !mStarBase->canChange()) return;
     mStarBase->getCorporateWars()->setPlayerCorporationId(mId.c_str());
-    if (gCorporationHooks.setWarsCorporationId)
-        gCorporationHooks.setWarsCorporationId(mStarBase, mId.c_str());
     chat::setCustomInfoValue("corpId", mId.c_str());
     if (mId.empty()) return;
-    const BaseObject::Watch watch(nullptr); // a quest's handler may release the base
     mStarBase->getQuests()->onJoinCorp();
-    if (!watch.holds()) return;
-    if (gCorporationHooks.updateMembershipQuests) gCorporationHooks.updateMembershipQuests(mStarBase);
 }
 
 void CorporationInfo::setName(const char* name) {
@@ -110,8 +99,6 @@ void CorporationInfo::setPlayerPosition(const char* playerPosition) {
     mPlayerPosition.assignTruncated(playerPosition);
     if (!mStarBase || !mStarBase->canChange()) return;
     mStarBase->getCorporateWars()->setPlayerRole(mPlayerPosition.c_str());
-    if (gCorporationHooks.setWarsPlayerPosition)
-        gCorporationHooks.setWarsPlayerPosition(mStarBase, mPlayerPosition.c_str());
 }
 
 void CorporationInfo::setLevel(int level) {

@@ -15,18 +15,9 @@ class CorporationInfo;
 
 namespace gameAPI {
 
-// What other modules do when the own base's corporation membership changes, beyond the base's
-// own corporation wars and quests, which hear it directly. Unset entries do nothing.
-struct CorporationHooks {
-    void (*setWarsCorporationId)(StarBase* starBase, const char* id) = nullptr;
-    void (*setWarsPlayerPosition)(StarBase* starBase, const char* position) = nullptr;
-    void (*updateMembershipQuests)(StarBase* starBase) = nullptr;
-};
-
 class CorporationInfo : public StarBaseModule {
 public:
     using StarBaseModule::StarBaseModule;
-    static void setHooks(const CorporationHooks& hooks);
 
     bool load(const game_logic::profile_data::CorporationInfo& record);
     bool isValid() const { return mValid; }

@@ -14,22 +14,10 @@ using test::ProfileBuilder;
 namespace pd = game_logic::profile_data;
 using Asserts = std::vector<std::string>;
 
-std::vector<std::string> gHookCalls;
-
 class CorporationInfoTest : public test::StarBaseFixture {
 protected:
     void SetUp() override {
         StarBaseFixture::SetUp();
-        gHookCalls.clear();
-        gameAPI::CorporationHooks hooks;
-        hooks.setWarsCorporationId = [](StarBase*, const char* id) {
-            gHookCalls.push_back(std::string("wars id ") + id);
-        };
-        hooks.setWarsPlayerPosition = [](StarBase*, const char* position) {
-            gHookCalls.push_back(std::string("wars position ") + position);
-        };
-        hooks.updateMembershipQuests = [](StarBase*) { gHookCalls.push_back("quests"); };
-        CorporationInfo::setHooks(hooks);
         mConfig = install(config::getIndexByName("corporations"));
         const struct {
             int capacity, attack, defense, energy, titan;
@@ -46,7 +34,6 @@ protected:
         EXPECT_TRUE(config::set(config::getIndexByName("corporation_bonuces"), bonuses.getElement(), ""));
     }
     void TearDown() override {
-        CorporationInfo::setHooks({});
         chat::setCustomInfoValue("corpId", "");
         StarBaseFixture::TearDown();
     }
@@ -188,28 +175,38 @@ TEST_F(CorporationInfoTest, SettersRefuseBadValuesAndOtherModes) {
               (Asserts{"mStarbase->canChange()", "mStarbase->canChange()", "mStarbase->canChange()"}));
 }
 
+// The base's corporation wars keep the player's corporation and role as the own base's setters
+// give them: a record loaded afterwards (with the role "leader") changes the corporation info
+// only. The quests' share is the quest list's test.
 TEST_F(CorporationInfoTest, MembershipReachesWarsChatAndQuestsOnTheOwnBase) {
+    const auto wars = [this] {
+        const gameAPI::CorporateWars* corporateWars = mBase->getCorporateWars();
+        return std::string(corporateWars->playerCorporationId()) + "/" + corporateWars->getPlayerRole();
+    };
     CorporationInfo* info = own(2);
     info->setId("new-corp");
     info->setPlayerPosition("officer");
+    EXPECT_EQ(wars(), "new-corp/officer");
     info->setId("");
     info->setId(nullptr);
-    EXPECT_EQ(gHookCalls,
-              (std::vector<std::string>{"wars id new-corp", "quests", "wars position officer", "wars id "}));
+    EXPECT_EQ(wars(), "/officer");
     EXPECT_STREQ(info->getId(), "");
     EXPECT_EQ(takeAsserts(), Asserts{"corporationId"});
     info->setId(std::string(130, 'x').c_str());
     EXPECT_EQ(std::string(info->getId()), std::string(127, 'x'));
     EXPECT_EQ(takeAsserts().size(), 1u);
+    info->load(profile_records::corporation("reloaded"));
+    EXPECT_EQ(wars(), std::string(127, 'x') + "/officer");
     // Another mode keeps the values to itself.
-    gHookCalls.clear();
     ProfileBuilder guest(pd::MODE_GUEST);
     guest.modeRecords();
     CorporationInfo* visited = make(guest.build())->getCorporationInfo();
+    const std::string theirWars = mBase->getCorporateWars()->playerCorporationId();
     visited->setId("theirs");
     visited->setPlayerPosition("member");
     EXPECT_STREQ(visited->getId(), "theirs");
-    EXPECT_EQ(gHookCalls, std::vector<std::string>{});
+    visited->load(profile_records::corporation("reloaded"));
+    EXPECT_EQ(wars(), theirWars + "/leader"); // a role of its own would read "member"
 }
 
 TEST_F(CorporationInfoTest, LevelBonusesFollowTheLevelTheyWereReadFor) {
