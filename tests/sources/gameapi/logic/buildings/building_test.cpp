@@ -128,7 +128,7 @@ TEST_F(BuildingTest, ABuildingTheMapRefusesIsRemovedAfterItsPurchase) {
         const uint32_t uid = gameAPI::BaseObjectUID::getLastUID() + 1;
         clearCalls();
         GameAPIEventHandler::setMapObjectHooks(&refuseOnMap, nullptr);
-        EXPECT_EQ(base->createBuilding(c.type, math::Vec2(10, 10), false), nullptr);
+        EXPECT_EQ(Building::createNew(c.type, base, math::Vec2(10, 10), false), nullptr);
         GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
         EXPECT_EQ(base->getBuildingByUID(int(uid)), nullptr);
         EXPECT_EQ(base->getBuildingsCount(c.type), 0);
