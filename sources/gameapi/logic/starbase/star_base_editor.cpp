@@ -102,7 +102,8 @@ bool StarBase::editorBuild(bool isDecor, int uid) {
     const profile::BaseWatch watch;
     GameAPIEventHandler::establishMapObject(object, isDecor);
     if (!watch.holds()) return false;
-    mEditor.setPosition(isDecor, uid, cell);
+    // Built again after the map refused it, the uid's placement moves.
+    mEditor.placeAt(isDecor, uid, cell);
     protocol::starBaseEditorAction(
         isDecor ? protocol::sbeaDecorationSetPosition : protocol::sbeaBuildingSetPosition,
         {{"objUID", uid}, {"x", toServerCell(cell.x)}, {"y", toServerCell(cell.y)}});

@@ -285,13 +285,26 @@ bool StarBaseEditor::isAllInstalled() const {
            int(mDecorationPositions.size()) == getCount(true);
 }
 
+namespace {
+
+int32_t wholeCell(float v) {
+    return std::isfinite(v) ? int32_t(std::trunc(std::fmax(std::fmin(v, 1e9f), -1e9f))) : 0;
+}
+
+} // namespace
+
 void StarBaseEditor::setPosition(bool isDecor, int uid, const math::Vec2& cell) {
     Placements& list = positions(isDecor);
     if (!KIV_REPORT_MSG(list.canAdd(), "canAdd()")) return;
-    const auto whole = [](float v) {
-        return std::isfinite(v) ? int32_t(std::trunc(std::fmax(std::fmin(v, 1e9f), -1e9f))) : 0;
-    };
-    list.add({uid, whole(cell.x), whole(cell.y)});
+    list.add({uid, wholeCell(cell.x), wholeCell(cell.y)});
+}
+
+void StarBaseEditor::placeAt(bool isDecor, int uid, const math::Vec2& cell) {
+    const int index = findIndex(isDecor, uid);
+    if (index < 0) return setPosition(isDecor, uid, cell);
+    Placement& placement = positions(isDecor)[uint32_t(index)];
+    placement.x = wholeCell(cell.x);
+    placement.y = wholeCell(cell.y);
 }
 
 void StarBaseEditor::clearPositions() {

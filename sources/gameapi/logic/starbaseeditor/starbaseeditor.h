@@ -79,6 +79,8 @@ public:
     int getCount(bool isDecor) const;
     bool isAllInstalled() const; // as many placements as records, of each kind
     void setPosition(bool isDecor, int uid, const math::Vec2& cell);
+    // The uid's placement moved to the cell, or added where it has none: one placement per uid.
+    void placeAt(bool isDecor, int uid, const math::Vec2& cell);
     void clearPositions();
     bool findPosition(bool isDecor, int uid, math::Vec2* cell) const;
     void removePosition(bool isDecor, int uid); // the last placement takes its slot

@@ -484,6 +484,15 @@ TEST_F(StarBaseEditorTest, AnObjectWhoseMapObjectFailedKeepsItsPlacement) {
          "9@0,0", "decoration_set_position(objUID=9,x=-2,y=-2)"},
         {"a reset", [](StarBase* base) { base->editorReset(); }, "1@8,8 5@2,2 6@14,5", "9@7,8",
          "reset_positions"},
+        // The uid keeps one placement: a second one would count as another placed record.
+        {"a building built twice",
+         [](StarBase* base) {
+             EXPECT_TRUE(base->editorBuild(false, 6));
+             EXPECT_TRUE(base->editorBuild(false, 6));
+             EXPECT_EQ(base->getEditor()->getNumPositions(false), 3);
+         },
+         "1@8,8 5@2,2 6@0,0", "",
+         "building_set_position(objUID=6,x=-2,y=-2);building_set_position(objUID=6,x=-2,y=-2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
