@@ -553,11 +553,15 @@ TEST_F(LargeAnswersTest, AnAnswerWhoseListsSitBehindOverlongTagsIsRefused) {
         row.set_player_id("p");
         row.set_player_name("n");
         std::string rowEntry;
-        embedded(&rowEntry, 3, row.SerializeAsString(), true); // the scoreboard
+        embedded(&rowEntry, 5, row.SerializeAsString(), true); // the scoreboard
         std::string bytes = state.SerializeAsString();
         bytes.reserve(bytes.size() + 1000000 * rowEntry.size());
-        for (int i = 0; i < 1000000; ++i)
+        for (int i = 0; i < 999999; ++i)
             bytes += rowEntry;
+        row.set_player_id("me");
+        embedded(&bytes, 5, row.SerializeAsString(), true);
+        // The parse alone: what a load would hold while it reads the rows.
+        EXPECT_LT(test::checkDoorParseHeap(state.GetTypeName(), bytes), 1 << 20);
         StarBase* base = ownBase();
         base->getWarGames()->requestCurrentState();
         takeAsserts();
@@ -582,6 +586,7 @@ TEST_F(LargeAnswersTest, AnAnswerWhoseListsSitBehindOverlongTagsIsRefused) {
         std::string starBase, bytes = mOwn.SerializeAsString();
         embedded(&starBase, 15, modules, false); // StarBase.player_modules
         embedded(&bytes, 4, starBase, false);    // ProfileData.star_base
+        EXPECT_LT(test::checkDoorParseHeap(mOwn.GetTypeName(), bytes), 1 << 20);
         test::LogCapture log;
         const AnswerLoad load = profileAnswer(bytes);
         EXPECT_EQ(log.countOf(line), 1u) << log.text().substr(0, 2000);
