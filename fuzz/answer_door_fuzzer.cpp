@@ -1,8 +1,9 @@
 // Fuzzes the answer door with any bytes as two deep answers (the player's modules and the whole
 // profile): the cut never grows an answer, cutting what was cut changes nothing more, and an
-// answer the door lets through parses as the parser would parse the cut bytes. A load watching the
-// dropped modules sees each one the cut counts, inside the answer's bytes, and reading a text of
-// any record stays inside it.
+// answer the door lets through parses as the parser would parse the cut bytes, and what it parses,
+// written again, has nothing to cut (the door and the parser read the same fields and records). A
+// load watching the dropped modules sees each one the cut counts, inside the answer's bytes, and
+// reading a text of any record stays inside it.
 #include "native/network/protocol/answer_door.h"
 #include "proto/modules.pb.h"
 #include "proto/profile_data.pb.h"
@@ -49,9 +50,13 @@ template <class Message> void fuzzAnswer(const uint8_t* data, size_t size) {
     check(answer_door::cut(type, cut.data(), cut.size(), &again, &cuts), "a cut answer does not walk");
     check(again == cut, "a cut answer is cut again");
     Message direct;
-    check(answer_door::parse(message, data, size, answer_door::Rule::partial) ==
-              direct.ParsePartialFromString(cut),
-          "the door's parse differs from the parse of its cut");
+    const bool parsed = answer_door::parse(message, data, size, answer_door::Rule::partial);
+    check(parsed == direct.ParsePartialFromString(cut), "the door's parse differs from the parse of its cut");
+    if (!parsed) return;
+    const std::string written = message.SerializePartialAsString();
+    check(answer_door::cut(type, written.data(), written.size(), &again, &cuts),
+          "a parsed answer does not walk");
+    check(cuts.empty() && again == written, "a parsed answer written again has something to cut");
 }
 
 } // namespace

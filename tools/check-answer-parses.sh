@@ -1,13 +1,27 @@
 #!/bin/sh
 # Every parse of a message in the program goes through the answer door
-# (native/network/protocol/answer_door.h), which cuts each repeated field to its cap first: a
-# direct call of a protobuf parse or merge outside the door fails this check, with its places.
-#   tools/check-answer-parses.sh <repository root>
-root=${1:-.}
-cd "$root" || exit 2
-found=$(grep -rnE '(Parse|ParsePartial|Merge|MergePartial)From(Array|String|Istream|ZeroCopyStream|CodedStream|BoundedZeroCopyStream)\([^)]' \
-    --include='*.cpp' --include='*.h' --include='*.inc' native sources platform 2>/dev/null |
-    grep -v '^native/network/protocol/answer_door\.cpp:')
+# (native/network/protocol/answer_door.h), which cuts each repeated field to its cap first. Every
+# spelling of a direct parse or merge (a space before the bracket, arguments on the next line, a
+# member pointer, a cord) compiles to a reference to one of MessageLite's entry points: no object
+# of the program but the door's may hold one. A reference fails this check, with its objects.
+#   tools/check-answer-parses.sh <build folder>
+build=${1:?usage: check-answer-parses.sh <build folder>}
+cd "$build" || exit 2
+door=answer_door.cpp.o
+# The program's objects: not the tests', the fuzz targets', the benchmarks' or the host tools'.
+objects=$(find . -name '*.o' -path '*/CMakeFiles/*' |
+    grep -vE '^\./(tests|fuzz|bench|tools)/|/kiv_answer_(caps|fields)\.dir/' | sort)
+if [ -z "$objects" ]; then
+    echo "no object files under $build"
+    exit 2
+fi
+if ! printf '%s\n' "$objects" | grep -q "/$door\$"; then
+    echo "the door's object ($door) is not under $build"
+    exit 2
+fi
+entry='google::protobuf::(MessageLite::(Parse|Merge)(Partial)?From([A-Z]|<)|internal::MergeFromImpl)'
+found=$(printf '%s\n' "$objects" | grep -v "/$door\$" | xargs nm -C -A --undefined-only 2>/dev/null |
+    grep -E "$entry" | sed 's|: *U *|: |')
 if [ -n "$found" ]; then
     printf 'a message is parsed outside answer_door::parse:\n%s\n' "$found"
     exit 1

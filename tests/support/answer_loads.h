@@ -1,12 +1,16 @@
 // The check that every repeated field of an answer, filled with many distinct entries, keeps its
 // load bounded. For each path, C being the answer door's cap of the field, the answer is loaded
 // with n = max(1, C / 2) and 2n entries (under the cap: the door cuts nothing, so the load's own
-// cost shows) and with C + n (past it: the door cuts). Judged, per path:
+// cost shows) and with C + n (past it: the door cuts). The lists the path's entries hold may pass
+// their caps over the whole answer, as copies multiply them: the door cuts those too, each with
+// its line. Judged, per path:
 //   - reports and log lines do not grow from n to 2n (one per field per load, never per entry:
-//     one more at most, a load's own cap between n and 2n); past the cap, one line more at most
-//     for the door and one for the load's own refusal, and the door's line names the field;
+//     one more at most, a load's own cap between n and 2n, and one for each list the door cuts
+//     at its answer's cap); past the cap, one line more at most for the door and one for the
+//     load's own refusal, and the door's line names the field;
 //   - heap: the growth from n to 2n no more than twice the n load's over the sample's, plus
-//     slack; past the cap, no more than at 2n plus slack;
+//     slack; past the cap, no more than at 2n plus slack; the door's parse of the answer past the
+//     cap, measured apart, within the bound the build computed for the root;
 //   - processor time (the thread clock): each load under a bound, and the 2n load at most k^1.5
 //     times a load of n / 4 entries above a floor, k being the ratio of their entries (8: linear
 //     work takes about 8 times, quadratic 64), the least of up to eight loads each when one looks
@@ -28,9 +32,11 @@
 #include "native/network/protocol/answer_door.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/thread_clock.h"
 
+#include <google/protobuf/message_lite.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -41,11 +47,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's live heap bytes
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
@@ -71,13 +77,7 @@ using NotKept = std::map<std::string, std::string>;
 // collector's cycle ends, would move a figure by a megabyte.
 inline size_t liveBytes() {
     if (lua_State* L = luaKiv::getLuaState()) lua_gc(L, LUA_GCCOLLECT, 0);
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    // Blocks the allocator maps on their own (large arrays) are not in the arena's count.
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
+    return heapInUse();
 }
 
 // The heap bytes a string's text takes (none while it is held in the string itself).
@@ -111,18 +111,57 @@ inline AnswerLoad measureAnswerLoad(bool parsed, const std::function<void()>& lo
     return result;
 }
 
-// The door's cut of an answer whose path's list holds entries past the field's cap: that field
-// alone, cut to its cap, or its record refused.
-inline void checkDoorCut(const std::string& type, const std::string& bytes, const FieldPath& path,
-                         uint64_t past) {
+// The door's cut of an answer whose path's list holds entries past the field's cap: that field,
+// cut to its cap or its record refused, and besides it only fields cut at their caps over the
+// whole answer (lists the path's entries hold, which their copies multiply). Returns how many of
+// those there are.
+inline size_t checkDoorCut(const std::string& type, const std::string& bytes, const FieldPath& path,
+                           uint64_t past) {
     const std::string field = path.types.back() + "." + path.hops.back()->name;
     std::string out;
     std::vector<answer_door::Cut> cuts;
-    ASSERT_TRUE(answer_door::cut(type, bytes.data(), bytes.size(), &out, &cuts));
-    ASSERT_EQ(cuts.size(), 1u) << (cuts.empty() ? "nothing cut" : cuts.front().field + " and others");
-    EXPECT_EQ(cuts.front().field, field);
-    EXPECT_GE(cuts.front().dropped, past);
+    const bool walked = answer_door::cut(type, bytes.data(), bytes.size(), &out, &cuts);
+    EXPECT_TRUE(walked);
+    if (!walked) return 0;
+    const answer_door::Cut* own = nullptr;
+    size_t others = 0;
+    for (const answer_door::Cut& cut : cuts) {
+        if (cut.field == field) {
+            own = &cut;
+            continue;
+        }
+        ++others;
+        EXPECT_EQ(cut.droppedForAnswer, cut.dropped) << cut.field << " is cut beside " << field;
+    }
+    EXPECT_TRUE(own) << "nothing cut of " << field;
+    if (own) {
+        EXPECT_GE(own->dropped, past);
+    }
     EXPECT_LT(out.size(), bytes.size());
+    return others;
+}
+
+// The fields the door cuts of an answer (each with one line).
+inline size_t doorCutFields(const std::string& type, const std::string& bytes) {
+    std::vector<answer_door::Cut> cuts;
+    answer_door::cut(type, bytes.data(), bytes.size(), nullptr, &cuts);
+    return cuts.size();
+}
+
+// The heap the door's parse of an answer takes, measured as a load's: within the bound the build
+// computed for the answer's root (answer_door::parseBoundOf).
+inline long long checkDoorParseHeap(const std::string& type, const std::string& bytes) {
+    const google::protobuf::MessageLite* prototype = answer_door::rootMessageOf(type);
+    EXPECT_TRUE(prototype) << type << " is no root of the door's table";
+    if (!prototype) return 0;
+    const LogCapture quiet; // the door's lines are the load's to count
+    const size_t before = liveBytes();
+    const std::unique_ptr<google::protobuf::MessageLite> message(prototype->New());
+    answer_door::parse(*message, bytes.data(), bytes.size(), answer_door::Rule::partial);
+    const long long heap = (long long)(liveBytes()) - (long long)(before);
+    EXPECT_LE(heap, (long long)(answer_door::parseBoundOf(type)))
+        << type << ": the door's parse takes " << heap << " heap bytes";
+    return heap;
 }
 
 // Whether notKept names the path, itself or a record on its way ("a.b." names "a.b.c").
@@ -171,16 +210,29 @@ inline size_t checkEveryRepeatedField(
         if (cap == 0) continue;
         const int n = std::max(1, int(cap / 2));
         // Each answer is gone before the next load, whose live bytes would count it.
+        // The door's lines for lists the path's entries hold, cut at their caps over the answer.
+        size_t onceCuts = 0, twiceCuts = 0, pastCuts = 0;
         std::string onceLog;
-        const AnswerLoad once = countedLoad(loadAnswer, fields.inflate(sample, path, n), &onceLog);
+        AnswerLoad once, twice;
+        {
+            const std::string bytes = fields.inflate(sample, path, n);
+            onceCuts = doorCutFields(type, bytes);
+            once = countedLoad(loadAnswer, bytes, &onceLog);
+        }
         afterLoad();
-        const AnswerLoad twice = countedLoad(loadAnswer, fields.inflate(sample, path, 2 * n));
+        {
+            const std::string bytes = fields.inflate(sample, path, 2 * n);
+            twiceCuts = doorCutFields(type, bytes);
+            twice = countedLoad(loadAnswer, bytes);
+        }
         afterLoad();
         AnswerLoad past;
         std::string pastLog;
+        long long parsedBytes = 0;
         {
             const std::string bytes = fields.inflate(sample, path, int(cap) + n);
-            checkDoorCut(type, bytes, path, uint64_t(n));
+            pastCuts = checkDoorCut(type, bytes, path, uint64_t(n));
+            parsedBytes = checkDoorParseHeap(type, bytes);
             past = countedLoad(loadAnswer, bytes, &pastLog);
         }
         afterLoad();
@@ -191,10 +243,10 @@ inline size_t checkEveryRepeatedField(
         const long long grownTwice = twice.keptBytes - once.keptBytes;
         if (std::getenv("KIV_ANSWER_VERBOSE"))
             printf("%s %s: cap %u; kept %lld / %lld / %lld / %lld bytes (sample, n, 2n, past); "
-                   "%.3f / %.3f / %.3f s; reports %zu / %zu / %zu; lines %zu / %zu / %zu\n",
+                   "%.3f / %.3f / %.3f s; reports %zu / %zu / %zu; lines %zu / %zu / %zu; parse %lld bytes\n",
                    type.c_str(), name.c_str(), cap, plain.keptBytes, once.keptBytes, twice.keptBytes,
                    past.keptBytes, once.seconds, twice.seconds, past.seconds, once.reports, twice.reports,
-                   past.reports, once.logLines, twice.logLines, past.logLines);
+                   past.reports, once.logLines, twice.logLines, past.logLines, parsedBytes);
         if (const char* verbose = std::getenv("KIV_ANSWER_VERBOSE"); verbose && std::string(verbose) == "log")
             printf("the n load's log:\n%s", onceLog.c_str());
         // Nothing kept: less than a byte for each further entry from n to 2n, or than noise, and
@@ -229,9 +281,11 @@ inline size_t checkEveryRepeatedField(
         }
         // One more at most: a load whose own cap lies between n and 2n refuses the rest once.
         EXPECT_LE(twice.reports, once.reports + 1) << name << ": reports grow with the entries";
-        EXPECT_LE(twice.logLines, once.logLines + 1) << name << ": log lines grow with the entries";
+        EXPECT_LE(twice.logLines, once.logLines + 1 + (twiceCuts - std::min(onceCuts, twiceCuts)))
+            << name << ": log lines grow with the entries";
         EXPECT_LE(past.reports, twice.reports + 1) << name << ": past the cap";
-        EXPECT_LE(past.logLines, twice.logLines + 2) << name << ": past the cap";
+        EXPECT_LE(past.logLines, twice.logLines + 2 + (pastCuts - std::min(twiceCuts, pastCuts)))
+            << name << ": past the cap";
         EXPECT_NE(pastLog.find(field), std::string::npos) << name << ": no door line past the cap";
         long long onceKept = once.keptBytes, twiceKept = twice.keptBytes;
         const auto linear = [&] {

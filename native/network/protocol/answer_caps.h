@@ -8,6 +8,9 @@
 
 namespace answer_caps {
 
+// The longest answer the transport takes: a longer one fails the transfer.
+constexpr uint32_t kAnswerBytes = 32u << 20;
+
 // One entry per cell of the 84 x 84 grid: a base's buildings, decorations, garbage and tiles, the
 // units one drop places, the technology uses aimed at cells, a production queue.
 constexpr uint32_t kGridCells = 84 * 84;
@@ -21,6 +24,10 @@ constexpr uint32_t kTournamentPlayers = 1024;
 // The parts of one record (a reward's items, a text's translations, a record's resources, a
 // building's levels, a module's attributes): tens at most in real answers.
 constexpr uint32_t kRecordParts = 256;
+// The parts of every record of one answer together (the answer figure of the lists above held by
+// records an answer sends many of): a base's 7,056 cells with a few parts each, or a few full
+// bases' editor layouts.
+constexpr uint32_t kAnswerRecordParts = 1u << 14;
 // A tutorial theme's parameters, sent back whole with every change of the theme: the scripts set
 // a handful; a theme with more is refused whole rather than sent back cut.
 constexpr uint32_t kTutorialThemeParams = 256;

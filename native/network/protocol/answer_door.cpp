@@ -39,6 +39,16 @@ bool readVarint(const uint8_t*& at, const uint8_t* end, uint64_t* value) {
     return false;
 }
 
+// A tag as the parser reads it: at most five bytes and below 2^32. The parser keeps the low 32 bits
+// of a longer one, so a field number read from all of it would differ from the parser's: such a
+// tag refuses the answer.
+enum class Tag { read, broken, overlong };
+Tag readTag(const uint8_t*& at, const uint8_t* end, uint64_t* tag) {
+    const uint8_t* start = at;
+    if (!readVarint(at, end, tag)) return Tag::broken;
+    return at - start > 5 || *tag > UINT32_MAX ? Tag::overlong : Tag::read;
+}
+
 // The value in exactly bytes bytes (the parser reads a varint padded with continuation bytes).
 void writePaddedVarint(char* at, uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -49,8 +59,10 @@ void writePaddedVarint(char* at, uint64_t value, size_t bytes) {
     }
 }
 
-// Skips one field's value of the wire type; a group is skipped up to its end.
-bool skipValue(const uint8_t*& at, const uint8_t* end, uint32_t wire, uint32_t number, int depth) {
+// Skips one field's value of the wire type; a group is skipped up to its end. An overlong tag in
+// a group sets overlong.
+bool skipValue(const uint8_t*& at, const uint8_t* end, uint32_t wire, uint32_t number, int depth,
+               bool* overlong = nullptr) {
     uint64_t value = 0;
     switch (wire) {
     case wVarint:
@@ -71,9 +83,13 @@ bool skipValue(const uint8_t*& at, const uint8_t* end, uint32_t wire, uint32_t n
         if (depth >= kMaxDepth) return false;
         while (at < end) {
             uint64_t tag = 0;
-            if (!readVarint(at, end, &tag)) return false;
+            const Tag read = readTag(at, end, &tag);
+            if (read != Tag::read) {
+                if (overlong && read == Tag::overlong) *overlong = true;
+                return false;
+            }
             if ((tag & 7) == wGroupEnd) return (tag >> 3) == number;
-            if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), depth + 1)) return false;
+            if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), depth + 1, overlong)) return false;
         }
         return false;
     default:
@@ -125,12 +141,15 @@ struct Walk {
     std::map<int, Cut> cuts; // by field
     const Dropped* dropped = nullptr;
     int droppedField = -1; // the field whose dropped entries it sees
+    std::vector<uint32_t> answerCounts = std::vector<uint32_t>(size_t(table::kFieldCount)); // by field
+    bool overlong = false; // the walk met a tag the parser reads otherwise
 
     Cut& cutOf(int field, int message) {
         Cut& cut = cuts[field];
         if (cut.field.empty()) {
             cut.field = std::string(kMessages[message].name) + "." + kFields[field].name;
             cut.cap = kFields[field].cap;
+            cut.answerCap = kFields[field].answerCap;
         }
         return cut;
     }
@@ -139,12 +158,13 @@ struct Walk {
 bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end, Counts& counts, int depth,
                  int* refusedBy);
 
-// A record whose list passed a refuse cap: its own scalar fields and the refusal mark.
+// A record whose list passed a refuse cap: its own scalar fields and the refusal mark. The record
+// has walked, so its tags read.
 void writeRefused(std::string* out, int message, const uint8_t* at, const uint8_t* end, int refusedBy) {
     while (at < end) {
         const uint8_t* start = at;
         uint64_t tag = 0;
-        readVarint(at, end, &tag);
+        readTag(at, end, &tag);
         skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0);
         const int field = findField(message, uint32_t(tag >> 3));
         if (field < 0 || (!kFields[field].repeated && kFields[field].kind != Kind::message))
@@ -173,7 +193,10 @@ bool copyRecord(Walk& walk, int field, const uint8_t* tagStart, const uint8_t* l
         writeRefused(out, kFields[field].child, value, valueEnd, refusedBy);
     }
     if (out) {
-        // The copy is never longer than the record, so its length fits the answer's bytes.
+        // A cut record is never longer than the answer's. A refused one gains the refusal mark, so
+        // one refused for few entries (a part of a record sent in parts, the rest counted in its
+        // earlier parts) may be longer: the answer is refused when its length outgrows the bytes
+        // the answer gave it.
         const size_t length = out->size() - valueAt;
         if (lengthBytes < 10 && length >= (uint64_t(1) << (7 * lengthBytes))) {
             out->resize(fieldAt);
@@ -191,11 +214,15 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
     while (at < end) {
         const uint8_t* start = at;
         uint64_t tag = 0;
-        if (!readVarint(at, end, &tag)) return false;
+        const Tag read = readTag(at, end, &tag);
+        if (read != Tag::read) {
+            walk.overlong = read == Tag::overlong;
+            return false;
+        }
         const uint32_t number = uint32_t(tag >> 3), wire = uint32_t(tag & 7);
         if (number == 0 || wire == wGroupEnd) return false;
         const uint8_t* lengthStart = at;
-        if (!skipValue(at, end, wire, number, depth)) return false;
+        if (!skipValue(at, end, wire, number, depth, &walk.overlong)) return false;
         const int field = findField(message, number);
         const Field* f = field >= 0 ? &kFields[field] : nullptr;
         const bool embedded = f && wire == wBytes;
@@ -214,7 +241,9 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
                                                                                : wire == scalarWire(f->kind));
         if (packed) {
             uint32_t& seen = counts.list(field);
-            const uint32_t room = seen < f->cap ? f->cap - seen : 0;
+            uint32_t& total = walk.answerCounts[size_t(field)];
+            const uint32_t recordRoom = seen < f->cap ? f->cap - seen : 0;
+            const uint32_t room = std::min(recordRoom, total < f->answerCap ? f->answerCap - total : 0);
             // The elements, and the bytes of those that fit.
             uint64_t elements = 0;
             const uint8_t* keptEnd = value;
@@ -231,11 +260,15 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
             }
             if (elements <= room) {
                 seen += uint32_t(elements);
+                total += uint32_t(elements);
                 if (out) out->append(reinterpret_cast<const char*>(start), size_t(at - start));
                 continue;
             }
-            seen = f->cap;
-            walk.cutOf(field, message).dropped += elements - room;
+            seen += room;
+            total += room;
+            Cut& cut = walk.cutOf(field, message);
+            cut.dropped += elements - room;
+            cut.droppedForAnswer += std::min<uint64_t>(elements, recordRoom) - room;
             if (f->refuse) *refusedBy = field;
             if (out && room > 0) {
                 writeVarint(out, tag);
@@ -246,13 +279,17 @@ bool walkMessage(Walk& walk, int message, const uint8_t* at, const uint8_t* end,
         }
         if (entry) {
             uint32_t& seen = counts.list(field);
-            if (seen >= f->cap) {
-                walk.cutOf(field, message).dropped++;
+            uint32_t& total = walk.answerCounts[size_t(field)];
+            if (seen >= f->cap || total >= f->answerCap) {
+                Cut& cut = walk.cutOf(field, message);
+                cut.dropped++;
+                cut.droppedForAnswer += seen < f->cap;
                 if (f->refuse) *refusedBy = field;
                 if (field == walk.droppedField) walk.dropped->see(value, size_t(at - value));
                 continue;
             }
             ++seen;
+            ++total;
             if (f->kind == Kind::message) {
                 Counts own;
                 if (!copyRecord(walk, field, start, lengthStart, value, at, own, depth)) return false;
@@ -278,10 +315,9 @@ int findListField(const char* name) {
     return -1;
 }
 
-} // namespace
-
-bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts,
-         const Dropped* dropped) {
+// cut(), telling whether the bytes hold a tag the parser reads otherwise.
+bool cutAnswer(const std::string& type, const void* data, size_t size, std::string* out,
+               std::vector<Cut>* cuts, const Dropped* dropped, bool* overlong) {
     const int message = findMessage(type);
     if (message < 0 || (!data && size > 0)) return false;
     Walk walk{out, {}};
@@ -297,7 +333,10 @@ bool cut(const std::string& type, const void* data, size_t size, std::string* ou
     const uint8_t* begin = static_cast<const uint8_t*>(data);
     Counts counts;
     int refusedBy = -1;
-    if (size > 0 && !walkMessage(walk, message, begin, begin + size, counts, 0, &refusedBy)) return false;
+    if (size > 0 && !walkMessage(walk, message, begin, begin + size, counts, 0, &refusedBy)) {
+        if (overlong) *overlong = walk.overlong;
+        return false;
+    }
     if (refusedBy >= 0) {
         walk.cutOf(refusedBy, message).refusedRecords++;
         if (out) {
@@ -311,6 +350,13 @@ bool cut(const std::string& type, const void* data, size_t size, std::string* ou
             cuts->push_back(std::move(cut));
     }
     return true;
+}
+
+} // namespace
+
+bool cut(const std::string& type, const void* data, size_t size, std::string* out, std::vector<Cut>* cuts,
+         const Dropped* dropped) {
+    return cutAnswer(type, data, size, out, cuts, dropped, nullptr);
 }
 
 void writeVarint(std::string* out, uint64_t value) {
@@ -328,17 +374,25 @@ bool parse(google::protobuf::MessageLite& message, const void* data, size_t size
     const std::string type = message.GetTypeName();
     std::string copy;
     std::vector<Cut> cuts;
-    if (!cut(type, data, size, &copy, &cuts, dropped)) {
+    bool overlong = false;
+    if (!cutAnswer(type, data, size, &copy, &cuts, dropped, &overlong)) {
         if (findMessage(type) < 0) KIV_LOG_ERROR("answer %s: no caps for this answer type\n", type.c_str());
+        if (overlong)
+            KIV_LOG_WARNING("answer %s: a tag longer than five bytes or past 32 bits, the answer refused\n",
+                            type.c_str());
         return false;
     }
     for (const Cut& c : cuts) {
         if (c.refusedRecords)
             KIV_LOG_WARNING("answer %s: %s passed its cap of %u in %llu record(s), refused whole\n",
                             type.c_str(), c.field.c_str(), c.cap, (unsigned long long)c.refusedRecords);
-        else
+        else if (c.answerCap == c.cap)
             KIV_LOG_WARNING("answer %s: %s keeps %u entries a record, %llu further dropped\n", type.c_str(),
                             c.field.c_str(), c.cap, (unsigned long long)c.dropped);
+        else
+            KIV_LOG_WARNING(
+                "answer %s: %s keeps %u entries a record and %u in the answer, %llu further dropped\n",
+                type.c_str(), c.field.c_str(), c.cap, c.answerCap, (unsigned long long)c.dropped);
     }
     // An answer under every cap is parsed as it came.
     const void* bytes = cuts.empty() ? data : copy.data();
@@ -352,7 +406,7 @@ bool isRefusalMarked(const std::string& unknownFields) {
     const uint8_t* end = at + unknownFields.size();
     while (at < end) {
         uint64_t tag = 0;
-        if (!readVarint(at, end, &tag)) return false;
+        if (readTag(at, end, &tag) != Tag::read) return false;
         if ((tag >> 3) == kRefusalMark && (tag & 7) == wVarint) return true;
         if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0)) return false;
     }
@@ -365,7 +419,7 @@ bool lastBytesField(const void* record, size_t size, uint32_t number, const char
     bool found = false;
     while (at < end) {
         uint64_t tag = 0;
-        if (!readVarint(at, end, &tag)) return false;
+        if (readTag(at, end, &tag) != Tag::read) return false;
         const uint8_t* valueStart = at;
         if (!skipValue(at, end, uint32_t(tag & 7), uint32_t(tag >> 3), 0)) return false;
         if ((tag >> 3) != number || (tag & 7) != wBytes) continue;
@@ -378,14 +432,39 @@ bool lastBytesField(const void* record, size_t size, uint32_t number, const char
     return found;
 }
 
-uint32_t capOf(const std::string& type, const char* name) {
+namespace {
+
+const Field* findRepeated(const std::string& type, const char* name) {
     const int message = findMessage(type);
-    if (message < 0) return 0;
-    for (int i = 0; i < kMessages[message].count; ++i) {
+    for (int i = 0; message >= 0 && i < kMessages[message].count; ++i) {
         const Field& field = kFields[kMessages[message].first + i];
-        if (field.repeated && std::strcmp(field.name, name) == 0) return field.cap;
+        if (field.repeated && std::strcmp(field.name, name) == 0) return &field;
     }
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t capOf(const std::string& type, const char* name) {
+    const Field* field = findRepeated(type, name);
+    return field ? field->cap : 0;
+}
+
+uint32_t answerCapOf(const std::string& type, const char* name) {
+    const Field* field = findRepeated(type, name);
+    return field ? field->answerCap : 0;
+}
+
+uint64_t parseBoundOf(const std::string& type) {
+    for (int i = 0; i < table::kRootCount; ++i)
+        if (type == table::kRoots[i].name) return table::kRoots[i].bound;
     return 0;
+}
+
+const google::protobuf::MessageLite* rootMessageOf(const std::string& type) {
+    for (int i = 0; i < table::kRootCount; ++i)
+        if (type == table::kRoots[i].name) return table::rootMessage(i);
+    return nullptr;
 }
 
 } // namespace answer_door

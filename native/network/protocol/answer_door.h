@@ -1,9 +1,12 @@
 // The one door every server answer goes through: the answer's bytes are walked on the wire format
 // and copied with each repeated field's entries past its cap dropped, at every depth (packed lists
-// too), and the copy is parsed. The caps come from answer_caps.txt, from which the build writes the
-// table below (kiv_answer_caps); a repeated field of an answer without a cap does not build. The
-// lite runtime cannot walk a parsed message, and an answer may be large, so the parse never sees
-// what the loads will not keep.
+// too), and the copy is parsed. A field has two caps: the entries one record keeps, and the
+// entries the whole answer keeps over all its records, so the heap a root's parse can take is
+// bounded by a figure the build computes and checks against a budget (kRoots). A tag is read as
+// the parser reads it: one longer than five bytes or past 32 bits refuses the answer. The caps
+// come from answer_caps.txt, from which the build writes the table below (kiv_answer_caps); a
+// repeated field of an answer without a cap does not build. The lite runtime cannot walk a parsed
+// message, and an answer may be large, so the parse never sees what the loads will not keep.
 //
 //   game_logic::news::GdprList list;
 //   if (!answer_door::parse(list, data, size)) return false;
@@ -34,8 +37,9 @@ struct Field {
     uint32_t number;
     Kind kind;
     bool repeated;
-    bool refuse;      // past the cap the enclosing record is refused instead of the list cut
-    uint32_t cap;     // entries of one record's list kept (repeated fields)
+    bool refuse;        // past the cap the enclosing record is refused instead of the list cut
+    uint32_t cap;       // entries of one record's list kept (repeated fields)
+    uint32_t answerCap; // entries kept over every record of the answer
     int child;        // index into kMessages of a message field's type, -1 otherwise
     const char* name; // the field's name, for the log
 };
@@ -44,9 +48,19 @@ struct Message {
     int first;        // the fields in kFields, in field-number order
     int count;
 };
+// A root's bound: the most heap bytes a parse of the message can take of the door's cut.
+struct Root {
+    const char* name;
+    uint64_t bound;
+};
 extern const Field kFields[];
+extern const int kFieldCount;
 extern const Message kMessages[]; // sorted by name
 extern const int kMessageCount;
+extern const Root kRoots[];
+extern const int kRootCount;
+extern const uint64_t kParseBudget; // the bound every root's stays within (answer_caps.txt)
+const google::protobuf::MessageLite* rootMessage(int root); // kRoots[root]'s default instance
 } // namespace table
 
 // How the parse treats required fields: whole refuses an answer that lacks one, partial keeps it.
@@ -56,7 +70,9 @@ enum class Rule { whole, partial };
 struct Cut {
     std::string field; // "<message type>.<field name>"
     uint32_t cap = 0;
-    uint64_t dropped = 0; // entries past the cap (of refused records too)
+    uint32_t answerCap = 0;
+    uint64_t dropped = 0;          // entries past the cap (of refused records too)
+    uint64_t droppedForAnswer = 0; // of those, entries their record had room for
     uint64_t refusedRecords = 0;
 };
 
@@ -93,7 +109,17 @@ template <class Record> bool refused(const Record& record) {
 // Appends the value as the wire format's base-128 varint.
 void writeVarint(std::string* out, uint64_t value);
 
-// The table's cap of a repeated field, 0 when the table has no such field.
+// The table's cap of a repeated field for one record, and over the whole answer; 0 when the
+// table has no such field.
 uint32_t capOf(const std::string& type, const char* field);
+uint32_t answerCapOf(const std::string& type, const char* field);
+
+// The heap bytes a parse of the answer type can take at most (its root's bound), 0 for a type
+// that is no root.
+uint64_t parseBoundOf(const std::string& type);
+
+// The default instance of the answer type (New() makes a message of it), null for a type that is
+// no root.
+const google::protobuf::MessageLite* rootMessageOf(const std::string& type);
 
 } // namespace answer_door

@@ -4,6 +4,7 @@
 
 #include "native/core/event.h"
 #include "native/network/gsprotocol/network_api.h"
+#include "native/network/protocol/answer_caps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,9 @@
 class NetworkAPICurl : public NetworkAPI, public event::Listener {
 public:
     static constexpr uint32_t kFirstReserveLimit = 1u << 20; // most bytes reserved from Content-Length
-    static constexpr uint32_t kMaxResponseSize = 32u << 20;  // a longer answer fails the transfer
-    static constexpr int32_t kDefaultTimeout = 15;           // seconds, for a request without a queue
+    // A longer answer fails the transfer.
+    static constexpr uint32_t kMaxResponseSize = answer_caps::kAnswerBytes;
+    static constexpr int32_t kDefaultTimeout = 15; // seconds, for a request without a queue
 
     struct AsyncRequest; // one transfer, shared with its worker
     struct AsyncResult;  // what the worker received

@@ -351,11 +351,12 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
     const StarBase::LoadScope loading(*base);
     const profile::BaseWatch& watch = applier.watch;
     bool rewarded = false;
-    int unknown = 0; // actions of no known type, reported once
+    int unknown = 0;      // actions of no known type, reported once
+    int firstUnknown = 0; // the type of the first
     for (const so::SyncAction& action : actions.actions()) {
         SyncActionType parsed;
         const bool known = syncActionTypeFromWire(action.action_type(), &parsed);
-        unknown += !known;
+        if (!known && unknown++ == 0) firstUnknown = int(action.action_type());
         const int type = known ? int(parsed) : int(action.action_type()) - 1;
         if (base->isEventOwnMode() && type != satCrystalsAdd) continue;
         if (type == satSurfaceAdd) {
@@ -375,7 +376,8 @@ void SpecialOffers::applyActions(const so::SyncActions& actions) {
     }
     applier.refusals.tell();
     if (!KIV_REPORT_MSG(unknown == 0, "syncActionType < numSyncActionTypes"))
-        KIV_LOG_WARNING("applyActions(): %d actions of unknown types are not applied.\n", unknown);
+        KIV_LOG_WARNING("applyActions(): %d actions of unknown types are not applied (the first: '%d').\n",
+                        unknown, firstUnknown);
     if (applier.buildingsRefused)
         KIV_LOG_WARNING("applyActions(): the base holds %d buildings at most: %d buildings are not added.\n",
                         StarBase::kMaxBuildings, applier.buildingsRefused);

@@ -82,11 +82,15 @@ TEST(AnswerDoorTest, EachListIsCutToItsCapAtEveryDepthWithOneLinePerField) {
                 ASSERT_EQ(answer.modules(i).module_attributes(int(a)), attribute(a));
         }
         EXPECT_EQ(answer.modules(2).module_attributes_size(), 2);
+        std::vector<answer_door::Cut> cuts;
+        ASSERT_TRUE(answer_door::cut(answer.GetTypeName(), bytes.data(), bytes.size(), nullptr, &cuts));
+        for (const answer_door::Cut& cut : cuts)
+            EXPECT_EQ(cut.droppedForAnswer, 0u) << cut.field; // each cut at its record's cap
         EXPECT_EQ(answer.modules(3).module_attributes_size(), 1);
         EXPECT_EQ(log.countOf("answer game_logic.modules.PlayerModules: "), 2u) << log.text();
         EXPECT_EQ(
-            log.countOf("game_logic.modules.Module.module_attributes keeps 256 entries a record, 12 further "
-                        "dropped"),
+            log.countOf("game_logic.modules.Module.module_attributes keeps 256 entries a record and 16384 in "
+                        "the answer, 12 further dropped"),
             1u)
             << log.text();
         EXPECT_EQ(
@@ -116,7 +120,9 @@ TEST(AnswerDoorTest, ARecordSentInPartsCountsItsListsTogether) {
     ASSERT_EQ(answer.star_base().builds_size(), int(cap));
     EXPECT_EQ(answer.star_base().builds(int(cap) - 1).uid(), 1u);
     EXPECT_EQ(
-        log.countOf("game_logic.profile_data.StarBase.builds keeps 7056 entries a record, 7054 further"), 1u)
+        log.countOf("game_logic.profile_data.StarBase.builds keeps 7056 entries a record and 14112 in the "
+                    "answer, 7054 further"),
+        1u)
         << log.text();
 }
 
@@ -180,7 +186,102 @@ TEST(AnswerDoorTest, TheDroppedEntriesOfAListAreSeenInOrder) {
         const char* value = nullptr;
         size_t length = 0;
         ASSERT_EQ(answer_door::lastBytesField(c.record.data(), c.record.size(), 2, &value, &length), c.found);
-        if (c.found) EXPECT_EQ(std::string(value, length), c.value);
+        if (c.found) {
+            EXPECT_EQ(std::string(value, length), c.value);
+        }
+    }
+}
+
+// A tag is read as the parser reads it: at most five bytes and below 2^32. The parser keeps the low
+// 32 bits of a longer one, which names a field the door would not count; such a tag refuses the
+// answer with one line, at the top as in a record. Field number 0, a group's end without its
+// start and wire types 6 and 7 do not parse either.
+TEST(AnswerDoorTest, ATagTheParserReadsOtherwiseRefusesTheAnswer) {
+    // Field 3 (the modules) and field 2 (a module's attributes) with their wire types.
+    const std::string moduleTag("\x1a", 1), attributeTag("\x10", 1);
+    const struct Case {
+        const char* name;
+        std::string moduleTag;
+        std::string attributeTag;
+        bool parses;
+        bool toldOverlong;
+    } cases[] = {
+        {"a five-byte tag with bits 32 to 34 set", std::string("\x9a\x80\x80\x80\x70", 5), attributeTag,
+         false, true},
+        {"the same in a record", moduleTag, std::string("\x90\x80\x80\x80\x70", 5), false, true},
+        {"a five-byte tag with bit 32 set", std::string("\x9a\x80\x80\x80\x10", 5), attributeTag, false,
+         true},
+        {"a six-byte tag", std::string("\x9a\x80\x80\x80\x80\x00", 6), attributeTag, false, true},
+        {"a padded five-byte tag below 2^32", std::string("\x9a\x80\x80\x80\x00", 5), attributeTag, true,
+         false},
+        {"field number 0", std::string("\x02", 1), attributeTag, false, false},
+        {"a group's end without its start", std::string("\x1c", 1), attributeTag, false, false},
+        {"wire type 6", std::string("\x1e", 1), attributeTag, false, false},
+        {"wire type 7", std::string("\x1f", 1), attributeTag, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gm::PlayerModules head;
+        head.set_aux_value(1);
+        head.set_num_slots(4);
+        std::string bytes = head.SerializeAsString();
+        for (uint32_t i = 0; i < kModules + 3; ++i) {
+            gm::Module module;
+            module.set_module_id(i);
+            std::string record = module.SerializeAsString();
+            record += c.attributeTag;
+            varint(&record, 1);
+            bytes += c.moduleTag;
+            varint(&bytes, record.size());
+            bytes += record;
+        }
+        const test::LogCapture log;
+        gm::PlayerModules answer;
+        ASSERT_EQ(answer_door::parse(answer, bytes.data(), bytes.size()), c.parses);
+        EXPECT_EQ(
+            log.countOf("answer game_logic.modules.PlayerModules: a tag longer than five bytes or past 32 "
+                        "bits, the answer refused"),
+            c.toldOverlong ? 1u : 0u)
+            << log.text();
+        if (c.parses) {
+            EXPECT_EQ(answer.modules_size(), int(kModules));
+            EXPECT_EQ(answer.modules(0).module_attributes_size(), 1);
+        }
+    }
+}
+
+// A list's cap holds over the whole answer too: the entries of every record of the message count
+// together, beside each record's own count.
+TEST(AnswerDoorTest, AListsAnswerCapCountsTheEntriesOfEveryRecord) {
+    const uint32_t answerCap = answer_caps::kAnswerRecordParts; // Module.module_attributes
+    const uint32_t each = 200, modules = answerCap / each + 20;
+    ASSERT_LT(each, kAttributes);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "one entry each");
+        const std::string bytes = modulesAnswer(modules, std::vector<uint32_t>(modules, each), packed);
+        const test::LogCapture log;
+        gm::PlayerModules answer;
+        ASSERT_TRUE(answer_door::parse(answer, bytes.data(), bytes.size()));
+        ASSERT_EQ(answer.modules_size(), int(modules));
+        uint32_t kept = 0;
+        for (int i = 0; i < answer.modules_size(); ++i) {
+            const uint32_t held = uint32_t(answer.modules(i).module_attributes_size());
+            // The first records keep all theirs, the one at the cap a part, the rest none.
+            ASSERT_EQ(held, std::min(each, answerCap - kept)) << "module " << i;
+            kept += held;
+        }
+        EXPECT_EQ(kept, answerCap);
+        std::vector<answer_door::Cut> cuts;
+        ASSERT_TRUE(answer_door::cut(answer.GetTypeName(), bytes.data(), bytes.size(), nullptr, &cuts));
+        ASSERT_EQ(cuts.size(), 1u);
+        EXPECT_EQ(cuts[0].dropped, modules * each - answerCap);
+        EXPECT_EQ(cuts[0].droppedForAnswer, cuts[0].dropped); // each record had room for them
+        EXPECT_EQ(
+            log.countOf("game_logic.modules.Module.module_attributes keeps 256 entries a record and 16384 "
+                        "in the answer, " +
+                        std::to_string(modules * each - answerCap) + " further dropped"),
+            1u)
+            << log.text();
     }
 }
 

@@ -527,6 +527,74 @@ TEST_F(LargeAnswersTest, ALoadStaysBoundedAndReportsOncePerField) {
     }
 }
 
+// Lists behind tags the parser reads otherwise (five bytes, bits 32 to 34 set: the parser keeps the
+// low 32 bits, the field's own number) refuse the answer whole with the door's one line, through
+// the program's own path: the war games' scoreboard and the own base's modules.
+TEST_F(LargeAnswersTest, AnAnswerWhoseListsSitBehindOverlongTagsIsRefused) {
+    namespace dt = game_logic::pvp_duel_tournament;
+    const auto varint = [](std::string* out, uint64_t value) {
+        for (; value >= 0x80; value >>= 7)
+            out->push_back(char((value & 0x7f) | 0x80));
+        out->push_back(char(value));
+    };
+    // A record of the field, its tag plain or in five bytes with bits 32 to 34 set.
+    const auto embedded = [&](std::string* out, uint32_t number, const std::string& record, bool overlong) {
+        varint(out, overlong ? uint64_t(number << 3 | 2) | uint64_t(7) << 32 : number << 3 | 2);
+        varint(out, record.size());
+        *out += record;
+    };
+    const std::string line = "a tag longer than five bytes or past 32 bits, the answer refused";
+    {
+        SCOPED_TRACE("1,000,000 scoreboard rows");
+        dt::TournamentPlayerStateInfo state;
+        state.set_status(dt::TOURNAMENT_FINISHED);
+        state.set_player_id("me");
+        dt::TournamentPlayerScoreboardInfo row;
+        row.set_player_id("p");
+        row.set_player_name("n");
+        std::string rowEntry;
+        embedded(&rowEntry, 5, row.SerializeAsString(), true); // the scoreboard
+        std::string bytes = state.SerializeAsString();
+        bytes.reserve(bytes.size() + 1000000 * rowEntry.size());
+        for (int i = 0; i < 999999; ++i)
+            bytes += rowEntry;
+        row.set_player_id("me");
+        embedded(&bytes, 5, row.SerializeAsString(), true);
+        // The parse alone: what a load would hold while it reads the rows.
+        EXPECT_LT(test::checkDoorParseHeap(state.GetTypeName(), bytes), 1 << 20);
+        StarBase* base = ownBase();
+        base->getWarGames()->requestCurrentState();
+        takeAsserts();
+        test::LogCapture log;
+        const AnswerLoad load = test::measureAnswerLoad(true, [&] { deliver(bytes); });
+        takeAsserts();
+        EXPECT_EQ(log.countOf(line), 1u) << log.text().substr(0, 2000);
+        EXPECT_EQ(base->getWarGames()->getScoreboardSize(), 0);
+        EXPECT_LT(load.keptBytes, 1 << 20);
+        mBase.reset();
+    }
+    {
+        SCOPED_TRACE("1,000,000 modules of the own base");
+        std::string modules;
+        for (int i = 0; i < 1000000; ++i) {
+            game_logic::modules::Module module;
+            module.set_module_id(uint32_t(100000 + i));
+            module.set_module_type(game_logic::modules::ModuleType(1 + i % 8));
+            embedded(&modules, 3, module.SerializeAsString(), true); // PlayerModules.modules
+        }
+        // A second part of the base's record after its own, which the parser merges into it.
+        std::string starBase, bytes = mOwn.SerializeAsString();
+        embedded(&starBase, 15, modules, false); // StarBase.player_modules
+        embedded(&bytes, 4, starBase, false);    // ProfileData.star_base
+        EXPECT_LT(test::checkDoorParseHeap(mOwn.GetTypeName(), bytes), 1 << 20);
+        test::LogCapture log;
+        const AnswerLoad load = profileAnswer(bytes);
+        EXPECT_EQ(log.countOf(line), 1u) << log.text().substr(0, 2000);
+        EXPECT_FALSE(load.parsed);
+        EXPECT_LT(load.keptBytes, 1 << 20);
+    }
+}
+
 TEST_F(AnswerLoadsLogicTest, EveryRepeatedFieldOfTheSpecialOffersAnswersKeepsTheLoadBounded) {
     const uint32_t finish = uint32_t(kServerNow + 86400);
     // The slot's offer; one the player has not seen yet sends the player-seen mark.

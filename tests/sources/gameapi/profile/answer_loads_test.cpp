@@ -15,6 +15,8 @@
 #include "sources/gameapi/logic/artifact/artifact_list.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/duel/duel_info.h"
+#include "sources/gameapi/logic/heroes/hero.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/matchlogs/match_log_list.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/modules/locked_box.h"
@@ -332,6 +334,21 @@ TEST(AnswerDoorCapsTest, NoCapIsBelowWhatItsLoadKeeps) {
         const uint32_t cap = answer_door::capOf(row.type, row.field);
         ASSERT_GT(cap, 0u);
         EXPECT_GE(cap, uint32_t(row.kept));
+        EXPECT_GE(answer_door::answerCapOf(row.type, row.field), uint32_t(row.kept));
+    }
+    // What the loads keep over the whole answer: the heroes' clones, up to their cap per type
+    // over every record; the own base's and the space base's records.
+    const int heroesKept = Hero::numTypes * HeroesInventory::kMaxLoadedHeroesPerType;
+    const Row answerRows[] = {
+        {"game_logic.heroes.Hero", "clones", heroesKept},
+        {"game_logic.builds.Build", "heroes", heroesKept},
+        {"game_logic.profile_data.StarBase", "builds", 2 * StarBase::kMaxBuildings},
+        {"game_logic.profile_data.StarBase", "garbages", 2 * StarBase::kMaxGarbages},
+        {"game_logic.profile_data.StarBase", "decorations", 2 * StarBase::kMaxDecorations},
+    };
+    for (const Row& row : answerRows) {
+        SCOPED_TRACE(std::string(row.type) + "." + row.field + " over the answer");
+        EXPECT_GE(answer_door::answerCapOf(row.type, row.field), uint32_t(row.kept));
     }
 }
 
