@@ -152,7 +152,11 @@ bool Applier::buildAdd(const so::SyncAction& action, int out[3]) {
         hasResourcesForBuilding(Building::getTypeName(building->getBuildingType()), building->getLevel());
     if (!buildingWatch.holds()) return false;
     if (hasResources) {
-        if (GameAPIEventHandler* told = handler()) told->onBuildingCreated(building);
+        // A building the map refuses is gone again, and one its map object's script ended has
+        // left: neither is announced as the offer's reward.
+        GameAPIEventHandler* told = handler();
+        if (told && !told->onBuildingCreated(building)) return false;
+        if (!buildingWatch.holds()) return false;
     } else {
         needsRestart = true;
     }

@@ -10,6 +10,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/surfaces/surfaces.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 #include "tests/support/log_capture.h"
@@ -244,6 +245,29 @@ TEST_F(SyncActionsTest, BuildingsAreAddedAndRaised) {
         actions({withBuild(so::BUILD_UPGRADE, kStorage, gameAPI::Building::btTitanStorage, 4)}));
     EXPECT_EQ(b->getBuildingByUID(int(kStorage))->getLevel(), 4);
     ASSERT_TRUE(pumpUntil([] { return sRestarts == 1; }));
+    takeAsserts();
+}
+
+// A building the map refuses is removed again: the offer announces no reward of it, and the next
+// action of the list still applies.
+TEST_F(SyncActionsTest, ABuildingTheMapRefusesIsNotAnnounced) {
+    StarBase* b = base();
+    ASSERT_NE(b, nullptr);
+    const uint32_t fresh = gameAPI::BaseObjectUID::getLastUID() + 1;
+    GameAPIEventHandler::setMapObjectHooks(
+        [](gameAPI::BaseObjectUID* object) {
+            gameAPI::Building::destroy(static_cast<gameAPI::Building*>(object));
+            return false;
+        },
+        nullptr);
+    SpecialOffers::applyActions(
+        actions({withBuild(so::BUILD_ADD, fresh, gameAPI::Building::btTitanMine, 1),
+                 withBuild(so::BUILD_UPGRADE, kStorage, gameAPI::Building::btTitanStorage, 3)}));
+    GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+    EXPECT_EQ(b->getBuildingByUID(int(fresh)), nullptr);
+    const std::string seen = calls();
+    EXPECT_EQ(seen.find("onOfferRewardAction 0 "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("onOfferRewardAction 1 40 -1 -1"), std::string::npos) << seen;
     takeAsserts();
 }
 
