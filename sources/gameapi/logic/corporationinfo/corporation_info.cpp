@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/corporationinfo/corporation_info.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -21,6 +22,12 @@ namespace gameAPI {
 namespace {
 
 CorporationHooks gCorporationHooks;
+KIV_SEAM(kCorporationSeam, {"gameAPI::CorporationInfo::setHooks", seams::kNone, seams::kStart,
+                            "a test observer of calls the model makes itself", [] {
+                                return gCorporationHooks.setWarsCorporationId ||
+                                       gCorporationHooks.setWarsPlayerPosition ||
+                                       gCorporationHooks.updateMembershipQuests;
+                            }});
 
 plist::Elem corporationsConfig() {
     return config::get(config::getIndexByName("corporations"));
