@@ -131,6 +131,7 @@ std::string luaText(const std::string& expression) {
 // Log lines: "made <kind> <uid>", "heard <event> <uid>".
 constexpr const char* kRecorder = R"(
 Log = {}
+Bound = {} -- map objects bound, by uid
 local function note(line) Log[#Log + 1] = line end
 function logText() return table.concat(Log, "\n") end
 local real = rawget(_G, "LuaCreateGameObject")
@@ -142,6 +143,7 @@ local function recorded(typeName, native)
     local uid = nil
     object.setStarbaseObjectAPI = function(self, api)
         uid = api and api:getUID()
+        if uid then Bound[uid] = (Bound[uid] or 0) + 1 end
         return bind(self, api)
     end
     object.establishHere = function(self, ...)
@@ -343,6 +345,9 @@ TEST_F(ProgramStartTest, WhatArrivesWhileNoSceneStandsWaitsForTheNextSceneOfItsK
     };
     EXPECT_EQ(count("made gattling_tower " + std::to_string(kGivenUid)), 1u) << text;
     EXPECT_EQ(count("made gattling_tower " + bought), 1u) << text;
+    // A second map object would find the first on its cells, and its failure would end the building.
+    EXPECT_EQ(luaText("Bound[" + bought + "]"), "1");
+    EXPECT_NE(base()->getBuildingByUID(std::stoi(bought)), nullptr) << "the bought building is lost";
     EXPECT_EQ(runLua("OnEstablished = nil"), "");
 }
 
