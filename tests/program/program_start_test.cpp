@@ -38,6 +38,7 @@
 #include "sources/root/root.h"
 #include "tests/native/graphics/image_files.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/temp_dir.h"
 #include "tools/standin/sample_server.h"
@@ -326,12 +327,14 @@ TEST_F(ProgramStartTest, WhatArrivesWhileNoSceneStandsWaitsForTheNextSceneOfItsK
                      "    Bought = b and b:getUID() or -1\n"
                      "end\n"),
               "");
+    test::AssertCapture asserts;
     switchToSpaceAndBack([&] {
         gameAPI::SpecialOffers::applyActions(given);
         EXPECT_NE(base()->getBuildingByUID(int(kGivenUid)), nullptr);
         EXPECT_EQ(runLua("BuyOnTheWay = (StarBaseHelper:getStarBase():getState() ~= nil)"), "");
     });
     ASSERT_NE(base()->getBuildingByUID(int(kGivenUid)), nullptr) << "the given building is lost";
+    EXPECT_FALSE(asserts.has("GameAPIEventHandler::setMapObjectHooks")) << "no scene stood: nothing to tell";
     const std::string bought = luaText("Bought");
     ASSERT_NE(bought, "nil");
     ASSERT_NE(bought, "-1");
