@@ -165,6 +165,21 @@ local handler = luaCreateGameAPIEventHandler()
 function handler:onBuildingCreated(uid) note("heard onBuildingCreated " .. tostring(uid)) end
 )";
 
+// An offer's answer that gives a gattling tower of level 1 at the client cell.
+so::SyncActions givenTower(uint32_t uid, int x, int y) {
+    so::SyncActions given;
+    so::SyncAction* action = given.add_actions();
+    action->set_action_type(so::BUILD_ADD);
+    game_logic::builds::Build* build = action->mutable_build();
+    build->set_uid(uid);
+    build->set_type(game_logic::builds::BuildType(Building::typeToProto(Building::btGattlingTower)));
+    build->set_level(1);
+    build->set_value_4(0);
+    build->mutable_position()->set_x(x - map::kServerOffset);
+    build->mutable_position()->set_y(y - map::kServerOffset);
+    return given;
+}
+
 class ProgramStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -276,9 +291,9 @@ TEST_F(ProgramStartTest, EverySeamTheProgramFillsIsFilled) {
     EXPECT_TRUE(seams::isStanding(seams::kScene));
 }
 
-// A building and a decoration bought through the scripts' helper each get one map object of
-// their kind, bound and established, before the scripts hear of them.
-TEST_F(ProgramStartTest, WhatTheScriptsBuyGetsItsMapObjectAtOnce) {
+// A building and a decoration bought through the scripts' helper, and a building an offer gives,
+// each get one map object of their kind, bound and established, before the scripts hear of them.
+TEST_F(ProgramStartTest, WhatThePlayerBuysOrIsGivenGetsItsMapObjectAtOnce) {
     allowPurchases();
     const int towers = base()->getBuildingsCount(Building::btGattlingTower);
     ASSERT_EQ(runLua("local b = StarBaseHelper:createBuilding(" + std::to_string(Building::btGattlingTower) +
@@ -298,6 +313,10 @@ TEST_F(ProgramStartTest, WhatTheScriptsBuyGetsItsMapObjectAtOnce) {
     // The scripts hear of the building as the purchase returns, after its map object stands.
     EXPECT_EQ(log(), "made gattling_tower " + tower + "\nheard onBuildingCreated " + tower + "\nreturned " +
                          tower + "\nmade flag_rus " + flag + "\nreturned " + flag);
+    ASSERT_EQ(runLua("Log = {}"), "");
+    gameAPI::SpecialOffers::applyActions(givenTower(901, 56, 56));
+    ASSERT_NE(base()->getBuildingByUID(901), nullptr);
+    EXPECT_EQ(log(), "made gattling_tower 901\nheard onBuildingCreated 901");
 }
 
 // What arrives while no scene stands (the space switch tears the own base's scene down) reaches no
@@ -307,16 +326,7 @@ TEST_F(ProgramStartTest, WhatTheScriptsBuyGetsItsMapObjectAtOnce) {
 TEST_F(ProgramStartTest, WhatArrivesWhileNoSceneStandsWaitsForTheNextSceneOfItsKind) {
     allowPurchases();
     constexpr uint32_t kGivenUid = 900;
-    so::SyncActions given;
-    so::SyncAction* action = given.add_actions();
-    action->set_action_type(so::BUILD_ADD);
-    game_logic::builds::Build* build = action->mutable_build();
-    build->set_uid(kGivenUid);
-    build->set_type(game_logic::builds::BuildType(Building::typeToProto(Building::btGattlingTower)));
-    build->set_level(1);
-    build->set_value_4(0);
-    build->mutable_position()->set_x(54 - 2);
-    build->mutable_position()->set_y(28 - 2);
+    const so::SyncActions given = givenTower(kGivenUid, 54, 28);
     // The headquarters' map object of the next ground scene buys a tower on the way.
     ASSERT_EQ(runLua("OnEstablished = function(kind)\n"
                      "    if kind ~= 'headquarters' or not BuyOnTheWay then return end\n"
