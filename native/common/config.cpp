@@ -1,4 +1,5 @@
 #include "native/common/config.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -206,6 +207,12 @@ void shutdown() {
 void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete) {
     gInitialLoadingHook = isInitialLoadingComplete;
 }
+
+namespace {
+KIV_SEAM(kInitialLoadingSeam,
+         {"config::setInitialLoadingHook", seams::kProgram, seams::kStart, "the application core (app::init)",
+          [] { return gInitialLoadingHook != nullptr; }});
+} // namespace
 
 int getNumConfigs() {
     task::ScopedLock lock(gLock);

@@ -1,4 +1,5 @@
 #include "native/core/assert.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/platform.h"
@@ -49,6 +50,12 @@ void setTracebackProvider(TracebackProvider provider) {
 TracebackProvider getTracebackProvider() {
     return gTracebackProvider.load();
 }
+
+namespace {
+KIV_SEAM(kTracebackSeam, {"luaKiv::setTracebackProvider", seams::kProgram, seams::kStart,
+                          "the script host while its state stands (luaKiv::create)",
+                          [] { return gTracebackProvider.load() != nullptr; }});
+} // namespace
 } // namespace luaKiv
 
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {

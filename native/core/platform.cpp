@@ -1,5 +1,7 @@
 #include "native/core/platform.h"
 
+#include "native/core/seams.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -36,6 +38,102 @@ template <class Hook, class Key> bool copyParam(Hook hook, Key key, ParamString&
     out = buffer;
     return true;
 }
+
+// Who fills each hook in the program: the platform layer, unless listed here with its filler or
+// with why nothing fills it on this platform.
+struct HookFiller {
+    const char* name;
+    seams::Filler filler;
+    const char* by;
+};
+constexpr const char* kNoStore = "no store on this platform";
+constexpr const char* kNoNotifications = "no push or local notifications on this platform";
+constexpr const char* kNoGameCenter = "no Game Center on this platform";
+constexpr const char* kNoPublisher = "no web publisher on this platform";
+constexpr const char* kReserved = "nothing installs or calls it";
+constexpr HookFiller kFillers[] = {
+    {"setDeviceBGMode", seams::kNone, "no background mode to set on this platform"},
+    {"getBackgroundRunTime", seams::kProgram, "the root (root::installHooks)"},
+    {"getExtraDeviceId", seams::kNone, "no second device id on this platform"},
+    {"isIphoneX", seams::kNone, "no notched screen on this platform"},
+    {"requestProductsInfo", seams::kNone, kNoStore},
+    {"startPurchase", seams::kNone, kNoStore},
+    {"consumePurchase", seams::kNone, kNoStore},
+    {"restorePurchases", seams::kNone, kNoStore},
+    {"startSubscription", seams::kNone, kNoStore},
+    {"collectPendingPurchases", seams::kNone, kNoStore},
+    {"isSubscriptionSupported", seams::kNone, kNoStore},
+    {"isSubscriptionUpdateSupported", seams::kNone, kNoStore},
+    {"registerForPushNotifications", seams::kNone, kNoNotifications},
+    {"scheduleLocalNotification", seams::kNone, kNoNotifications},
+    {"cancelLocalNotification", seams::kNone, kNoNotifications},
+    {"cancelAllLocalNotifications", seams::kNone, kNoNotifications},
+    {"onNotificationText", seams::kProgram, "the notifications module (notification::init)"},
+    {"onNotificationEvent", seams::kProgram, "the notifications module (notification::init)"},
+    {"gameCenterSetStatusCallback", seams::kNone, kNoGameCenter},
+    {"gameCenterIsSupported", seams::kNone, kNoGameCenter},
+    {"gameCenterIsLoggedIn", seams::kNone, kNoGameCenter},
+    {"gameCenterLogin", seams::kNone, kNoGameCenter},
+    {"gameCenterLogout", seams::kNone, kNoGameCenter},
+    {"gameCenterGetPlayerName", seams::kNone, kNoGameCenter},
+    {"gameCenterGetPlayerId", seams::kNone, kNoGameCenter},
+    {"gameCenterGetPlayerEmail", seams::kNone, kNoGameCenter},
+    {"gameCenterShowAchievementsUI", seams::kNone, kNoGameCenter},
+    {"gameCenterSubmitScore", seams::kNone, kNoGameCenter},
+    {"gameCenterShowLeaderboardsUI", seams::kNone, kNoGameCenter},
+    {"gameCenterSaveGame", seams::kNone, kNoGameCenter},
+    {"gameCenterLoadGame", seams::kNone, kNoGameCenter},
+    {"getWebPublisher", seams::kNone, kNoPublisher},
+    {"getWebPublisherParam", seams::kNone, kNoPublisher},
+    {"getWebPublisherLongParam", seams::kNone, kNoPublisher},
+    {"requestAttributionData", seams::kNone, "no attribution service on this platform"},
+    {"facebookConnect", seams::kNone, "no Facebook sign-in on this platform"},
+    {"facebookSignIn", seams::kNone, "no Facebook sign-in on this platform"},
+    {"startOfferPurchase", seams::kNone, "no offer wall on this platform"},
+    {"requestVideoAd", seams::kNone, "no video ads on this platform"},
+    {"showVideoAd", seams::kNone, "no video ads on this platform"},
+    {"trackEvent", seams::kNone, "no analytics service on this platform"},
+    {"setCustomParam", seams::kNone, "no analytics service on this platform"},
+    {"reportAssert", seams::kProgram, "the root (root::installHooks)"},
+    {"drawGlyph", seams::kNone, "the text rasteriser draws its glyphs itself"},
+    {"webPublisherReserved1", seams::kNone, kReserved},
+    {"webPublisherReserved2", seams::kNone, kReserved},
+    {"webPublisherReserved3", seams::kNone, kReserved},
+    {"gameCenterReserved1", seams::kNone, kReserved},
+    {"gameCenterReserved2", seams::kNone, kReserved},
+    {"gameCenterReserved3", seams::kNone, kReserved},
+    {"gameCenterReserved4", seams::kNone, kReserved},
+    {"reserved1", seams::kNone, kReserved},
+    {"reserved2", seams::kNone, kReserved},
+    {"reserved3", seams::kNone, kReserved},
+    {"reserved4", seams::kNone, kReserved},
+    {"reserved5", seams::kNone, kReserved},
+};
+
+const HookFiller* fillerOf(const char* name) {
+    for (const HookFiller& filler : kFillers)
+        if (std::strcmp(filler.name, name) == 0) return &filler;
+    return nullptr;
+}
+
+seams::Seam hookSeam(const char* seamName, const char* name, bool (*filled)()) {
+    const HookFiller* filler = fillerOf(name);
+    return {seamName, filler ? filler->filler : seams::kProgram, seams::kStart,
+            filler ? filler->by : "the platform layer (kiv_win32::installHooks)", filled};
+}
+
+// One seam row per hook.
+#define KIV_PLATFORM_ROW(name, Name)                                                                         \
+    const seams::Row k##Name##Row(                                                                           \
+        hookSeam("platform::set" #Name "Callback", #name, [] { return gHooks.name.load() != nullptr; }));
+#define KIV_PLATFORM_ROW_R(name, Name, Result, Default, Params, Args) KIV_PLATFORM_ROW(name, Name)
+#define KIV_PLATFORM_ROW_T(name, Name, Params, Args) KIV_PLATFORM_ROW(name, Name)
+#define KIV_PLATFORM_ROW_H(name, Name, Result, Params) KIV_PLATFORM_ROW(name, Name)
+KIV_PLATFORM_HOOKS(KIV_PLATFORM_ROW_R, KIV_PLATFORM_ROW_T, KIV_PLATFORM_ROW_T, KIV_PLATFORM_ROW_H)
+#undef KIV_PLATFORM_ROW
+#undef KIV_PLATFORM_ROW_R
+#undef KIV_PLATFORM_ROW_T
+#undef KIV_PLATFORM_ROW_H
 
 } // namespace
 

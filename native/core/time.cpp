@@ -1,4 +1,5 @@
 #include "native/core/time.h"
+#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
@@ -12,6 +13,9 @@ namespace {
 
 task::CriticalSection* gTimeLock = nullptr;
 int64_t (*gCounterSource)() = nullptr; // tests replace the monotonic counter
+KIV_SEAM(kCounterSeam,
+         {"kiv_time::detail::setCounterSource", seams::kNone, seams::kStart,
+          "a test clock: the default is the monotonic counter", [] { return gCounterSource != nullptr; }});
 
 TimeDate toTimeDate(const tm& t) {
     return TimeDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_yday + 1, t.tm_mday,

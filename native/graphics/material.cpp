@@ -1,4 +1,5 @@
 #include "native/graphics/material.h"
+#include "native/core/seams.h"
 
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
@@ -151,6 +152,15 @@ void Material::setMaterialHook(MaterialHook hook) {
 void Material::setAtlasHook(AtlasHook hook) {
     gAtlasHook = hook;
 }
+
+namespace {
+KIV_SEAM(kMaterialHookSeam, {"Material::setMaterialHook", seams::kNone, seams::kStart,
+                             "a test double: the default loads through the texture loader",
+                             [] { return gMaterialHook != nullptr; }});
+KIV_SEAM(kAtlasHookSeam,
+         {"Material::setAtlasHook", seams::kNone, seams::kStart, "a test double: the default loads the atlas",
+          [] { return gAtlasHook != nullptr; }});
+} // namespace
 
 // Creation
 

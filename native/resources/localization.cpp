@@ -1,4 +1,5 @@
 #include "native/resources/localization.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -20,6 +21,8 @@ namespace localization {
 namespace {
 
 ConfigGetter gGetConfig = nullptr; // installed by the config module
+KIV_SEAM(kConfigSourceSeam, {"localization::setConfigSource", seams::kProgram, seams::kStart,
+                             "the config module", [] { return gGetConfig != nullptr; }});
 
 struct Language {
     const char* name;

@@ -1,4 +1,5 @@
 #include "native/tools/performance_tester.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/memory.h"
@@ -72,6 +73,12 @@ double runBenchmark() {
 void setSources(const Sources& sources) {
     gSources = sources;
 }
+
+namespace {
+KIV_SEAM(kSourcesSeam, {"performance_tester::setSources", seams::kProgram, seams::kStart,
+                        "the application core (app::init)",
+                        [] { return gSources.getConfig && gSources.getTextureExtension; }});
+} // namespace
 
 void init() {
     plist::Elem config = gSources.getConfig ? gSources.getConfig(0) : plist::Elem();

@@ -1,4 +1,5 @@
 #include "sources/gameplay/game.h"
+#include "native/core/seams.h"
 
 #include "native/core/vary.h"
 
@@ -30,5 +31,10 @@ void defenderHeroDied() {
 void setDefenderHeroDiedHook(void (*hook)()) {
     sDefenderHeroDiedHook = hook;
 }
+
+namespace {
+KIV_SEAM(kHeroDiedSeam, {"game::setDefenderHeroDiedHook", seams::kProgram, seams::kScene,
+                         "the game shell (game::init)", [] { return sDefenderHeroDiedHook != nullptr; }});
+} // namespace
 
 } // namespace game

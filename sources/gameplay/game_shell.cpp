@@ -1,4 +1,5 @@
 #include "sources/gameplay/game_shell.h"
+#include "native/core/seams.h"
 
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
@@ -60,6 +61,13 @@ void reconnectChat() {
 void setReconnectChatHook(void (*hook)()) {
     gReconnectChatHook = hook;
 }
+
+namespace {
+KIV_SEAM(kIsInitedSeam, {"game::setIsInitedHook", seams::kProgram, seams::kShell,
+                         "the game shell (game::start)", [] { return gIsInitedHook != nullptr; }});
+KIV_SEAM(kReconnectSeam, {"game::setReconnectChatHook", seams::kProgram, seams::kStart,
+                          "the root's events (root::init)", [] { return gReconnectChatHook != nullptr; }});
+} // namespace
 
 } // namespace root
 

@@ -1,4 +1,5 @@
 #include "sources/pages/base_page.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/file.h"
@@ -247,6 +248,11 @@ void setEditorModes(const EditorModes* modes) {
 void setLuaErrorCallback(luaKiv::ErrorCallback callback) {
     gLuaErrorCallback = callback;
 }
+
+namespace {
+KIV_SEAM(kLuaErrorSeam, {"pages::setLuaErrorCallback", seams::kProgram, seams::kStart,
+                         "the root (root::installHooks)", [] { return gLuaErrorCallback != nullptr; }});
+} // namespace
 
 luaKiv::ErrorCallback getLuaErrorCallback() {
     return gLuaErrorCallback;

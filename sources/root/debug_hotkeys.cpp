@@ -1,4 +1,5 @@
 #include "sources/root/debug_hotkeys.h"
+#include "native/core/seams.h"
 
 #include "native/core/event.h"
 #include "native/core/input_event.h"
@@ -125,6 +126,15 @@ void setGameCalls(const GameCalls* calls) {
 void setWindowCalls(const WindowCalls* calls) {
     gWindow = calls;
 }
+
+namespace {
+KIV_SEAM(kWindowCallsSeam, {"debug_hotkeys::setWindowCalls", seams::kProgram, seams::kStart,
+                            "the program's settings (orlq::installWindowCalls, before the platform starts)",
+                            [] { return gWindow != nullptr; }});
+KIV_SEAM(kGameCallsSeam,
+         {"debug_hotkeys::setGameCalls", seams::kNone, seams::kStart,
+          "a test double: the default is the program's", [] { return gGame != &kProgramGame; }});
+} // namespace
 
 void subscribe() {
     event::registerCallback(EVENT_INPUT, &onEvent);

@@ -1,4 +1,5 @@
 #include "sources/root/game_account.h"
+#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -126,6 +127,12 @@ bool passesRankRule(int service) {
 void setAccountCalls(const AccountCalls* calls) {
     gCalls = calls ? calls : &kProgramCalls;
 }
+
+namespace {
+KIV_SEAM(kAccountCallsSeam,
+         {"game_account::setAccountCalls", seams::kNone, seams::kStart,
+          "a test double: the default is the program's", [] { return gCalls != &kProgramCalls; }});
+} // namespace
 
 void init() {
     gGameCenterAutoLoginPending = true;

@@ -1,4 +1,5 @@
 #include "sources/root/perf_manager.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/common/content.h"
@@ -358,6 +359,12 @@ void clearZipSizeQueue() {
 void setAvailabilityCallback(bool (*callback)(const char* name)) {
     gAvailable = callback;
 }
+
+namespace {
+KIV_SEAM(kAvailabilitySeam,
+         {"perf_manager::setAvailabilityCallback", seams::kNone, seams::kStart,
+          "a test double: without it every zip is fetched", [] { return gAvailable != nullptr; }});
+} // namespace
 
 void _setLevels(int memLevel, int perfLevel) {
     gMemLevel = memLevel;

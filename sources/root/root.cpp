@@ -3,6 +3,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/game/effects/affector_buffer.h"
 #include "native/game/gamesprite/gamesprite.h"
@@ -273,6 +274,9 @@ void destroyVaryQueues() {
 bool init() {
     gNumStarted = 0;
     gStartRefused = false;
+    // Each start reports an empty seam once more; the modules fill theirs as they start.
+    seams::resetStart();
+    seams::setStanding(seams::kStart, true);
     for (const Module& module : kModules) {
         KIV_LOG_INFO("Root start: %s\n", module.name);
         module.init();
@@ -292,6 +296,7 @@ void shutdown() {
         module->shutdown();
     }
     gNumStarted = 0;
+    seams::setStanding(seams::kStart, false);
 }
 
 // The pages go, the profile stops and starts again (a base kept for the restart survives it), an

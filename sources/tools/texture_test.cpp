@@ -1,4 +1,5 @@
 #include "sources/tools/texture_test.h"
+#include "native/core/seams.h"
 
 #include "native/common/content.h"
 #include "native/common/content_download.h"
@@ -61,6 +62,11 @@ void listen(uint8_t eventId, bool on) {
 void setPerfManagerCalls(const PerfManagerCalls* calls) {
     gPerf = calls;
 }
+
+namespace {
+KIV_SEAM(kPerfCallsSeam, {"texture_test::setPerfManagerCalls", seams::kProgram, seams::kStart,
+                          "the root's performance manager module", [] { return gPerf != nullptr; }});
+} // namespace
 
 bool init() {
     return true;

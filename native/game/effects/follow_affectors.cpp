@@ -1,4 +1,5 @@
 #include "native/game/effects/follow_affectors.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/graphics/2d/sprite.h"
@@ -48,6 +49,11 @@ namespace effects {
 void setMapObjectCalls(const MapObjectCalls* calls) {
     gMapCalls = calls;
 }
+
+namespace {
+KIV_SEAM(kMapCallsSeam, {"effects::setMapObjectCalls", seams::kProgram, seams::kScene, "the map (map::init)",
+                         [] { return gMapCalls != nullptr; }});
+} // namespace
 
 const MapObjectCalls* getMapObjectCalls() {
     return gMapCalls;

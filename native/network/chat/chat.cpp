@@ -1,4 +1,5 @@
 #include "native/network/chat/chat.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -280,6 +281,12 @@ void setAppHooks(const AppHooks& hooks) {
     gHooks = hooks;
 }
 
+namespace {
+KIV_SEAM(kAppHooksSeam,
+         {"chat::setAppHooks", seams::kProgram, seams::kStart, "the application core (app::init)",
+          [] { return gHooks.isInBackground && gHooks.isActive && gHooks.getConfig; }});
+} // namespace
+
 void init(const char* userId, const char* displayName, bool autoReconnect) {
     shutdown();
     readSettings();
@@ -473,6 +480,12 @@ void setAvailable() {
 void setAway() {
     if (!gXmpp || !isConnected()) return;
     setPresence(1);
+}
+
+void pauseRooms() {
+    if (!gXmpp || !isConnected()) return;
+    for (ChatRoom& room : gChatRooms)
+        if (!room.jid.empty() && room.unavailable == 0) sendRoomPresence(room, 1);
 }
 
 char* encryptMessage(const char* text, int* outSize, uint32_t key) {

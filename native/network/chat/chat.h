@@ -52,6 +52,7 @@ bool getChatRoomHistory(int index);
 void setRoomAvailable(int index, bool withHistory);
 void setAvailable(); // own presence available, history of the auto-join rooms
 void setAway();      // unavailable everywhere
+void pauseRooms();   // every joined room inactive; the chat stays connected and present
 bool sendRoomMessage(int index, const char* type, const char* text);
 bool sendPrivateMessage(const char* targetJID, const char* type, const char* text);
 void setCustomInfoValue(const char* key, const char* value); // empty value removes the key

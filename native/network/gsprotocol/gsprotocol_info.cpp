@@ -1,5 +1,6 @@
 // The base URL, the request envelope with its client information and the request signature.
 #include "native/network/gsprotocol/gsprotocol_info.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
@@ -74,6 +75,14 @@ constexpr int kParamBundleId = 6;
 void setInfoSources(const InfoSources& sources) {
     state().sources = sources;
 }
+
+namespace {
+KIV_SEAM(kInfoSourcesSeam, {"GSProtocol::setInfoSources", seams::kProgram, seams::kStart,
+                            "the application core (app::init)", [] {
+                                const InfoSources& s = state().sources;
+                                return s.accountId && s.controlParam && s.languageName;
+                            }});
+} // namespace
 
 void setDeviceIds(const char* deviceId, const char* secondId, const char* thirdId) {
     state().deviceId.assignTruncated(deviceId);

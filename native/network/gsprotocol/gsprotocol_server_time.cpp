@@ -1,5 +1,6 @@
 // The server clock and the per-answer values of the game server.
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
+#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
@@ -110,6 +111,12 @@ namespace detail {
 void setCounterSource(int64_t (*counter)()) {
     gTime.counter = counter;
 }
+
+namespace {
+KIV_SEAM(kServerCounterSeam, {"GSProtocol::detail::setCounterSource", seams::kNone, seams::kStart,
+                              "a test clock: the default is the engine's performance counter",
+                              [] { return gTime.counter != nullptr; }});
+} // namespace
 
 void resetServerTime() {
     shutdownServerTime();

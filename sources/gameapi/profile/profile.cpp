@@ -1,4 +1,5 @@
 #include "sources/gameapi/profile/profile.h"
+#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/purchase.h"
@@ -268,6 +269,17 @@ void runRestartGameHook() {
 void setProfileLoadedHook(ProfileLoadedHook onProfileLoaded) {
     state().profileLoaded = onProfileLoaded;
 }
+
+namespace {
+KIV_SEAM(kGameHooksSeam,
+         {"gameAPI::profile::setGameHooks", seams::kProgram, seams::kShell, "the game shell (game::start)",
+          [] { return state().setProfile && state().isGameInited; }});
+KIV_SEAM(kRestartSeam, {"gameAPI::profile::setRestartGameHook", seams::kProgram, seams::kStart,
+                        "the root's profile module", [] { return state().restartGame != nullptr; }});
+KIV_SEAM(kProfileLoadedSeam,
+         {"gameAPI::profile::setProfileLoadedHook", seams::kProgram, seams::kStart,
+          "the root's profile module (the consent record)", [] { return state().profileLoaded != nullptr; }});
+} // namespace
 
 void setAfterVideoAd() {
     state().afterVideoAd = true;

@@ -1,4 +1,5 @@
 #include "sources/gameapi/services/account_migration.h"
+#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/core/event.h"
@@ -148,6 +149,14 @@ void setGameRestarter(GameRestarter restarter) {
 void setAccountReplacedHook(void (*hook)()) {
     gAccountReplaced = hook;
 }
+
+namespace {
+KIV_SEAM(kRestarterSeam, {"gameAPI::accMigration::setGameRestarter", seams::kProgram, seams::kStart,
+                          "the root's profile module", [] { return gRestarter != nullptr; }});
+KIV_SEAM(kReplacedSeam,
+         {"gameAPI::accMigration::setAccountReplacedHook", seams::kProgram, seams::kStart,
+          "the offline mode (offline_mode::init)", [] { return gAccountReplaced != nullptr; }});
+} // namespace
 
 void restartGame() {
     profile::shutdown();

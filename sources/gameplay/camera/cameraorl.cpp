@@ -1,4 +1,5 @@
 #include "sources/gameplay/camera/cameraorl.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
@@ -151,6 +152,11 @@ float axis(uint8_t plus, uint8_t minus) {
 void setArmyCentreSource(ArmyCentreSource source) {
     gArmyCentre = source;
 }
+
+namespace {
+KIV_SEAM(kArmySeam, {"cameraorl::setArmyCentreSource", seams::kProgram, seams::kScene, "the map (map::init)",
+                     [] { return gArmyCentre != nullptr; }});
+} // namespace
 
 ArmyCentreSource getArmyCentreSource() {
     return gArmyCentre;

@@ -6,6 +6,7 @@
 #include "native/core/memory.h"
 #include "native/core/plist/document.h"
 #include "native/core/vary.h"
+#include "native/graphics/render.h"
 #include "native/game/effects/map_objects.h"
 #include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
@@ -65,10 +66,17 @@ bool editorCheckEstablishHere(const math::Vec2& cell, int size) {
     return checkEstablishHere(cell, size);
 }
 
-// The map's side of the editor's queries, with the input manager's prebuilder; the screen's cell
-// belongs to the camera.
+// The cell under the middle of the screen, as the camera shows it (fractional).
+math::Vec2 screenCentreCell() {
+    const Render* render = Render::getInstance();
+    const glm::vec2 screen = render ? render->getScreenSize() : glm::vec2(0.0f, 0.0f);
+    return posToCell(cameraorl::convertScreenToWorld(math::Vec2(screen.x * 0.5f, screen.y * 0.5f)));
+}
+
+// The map's side of the editor's queries, with the input manager's prebuilder and the camera's
+// screen centre.
 const gameAPI::EditorMapQueries kEditorQueries = {&input_manager::editorIsPrebuilderMode,
-                                                  &input_manager::editorGetBuildingCell, nullptr,
+                                                  &input_manager::editorGetBuildingCell, &screenCentreCell,
                                                   &editorCheckEstablishHere};
 
 // The health of a unit's or hero's map object, from its script.

@@ -1,5 +1,6 @@
 // Teleport zones and the spawn test of cells.
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/map/map_state.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
@@ -27,6 +28,12 @@ bool isPassableCell(int x, int y) {
 void setBaseCellTest(BaseCellTest test) {
     state().baseCellTest = test;
 }
+
+namespace {
+KIV_SEAM(kBaseCellSeam,
+         {"map::setBaseCellTest", seams::kProgram, seams::kScene, "the base border (starbase_border::create)",
+          [] { return state().baseCellTest != nullptr; }});
+} // namespace
 
 void addTeleport(TeleportZone* teleport) {
     if (!teleport) return;

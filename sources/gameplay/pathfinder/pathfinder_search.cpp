@@ -1,4 +1,5 @@
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -403,6 +404,13 @@ void setSearchClock(SearchClock clock) {
     gClock = clock;
     gSpent = 0.0;
 }
+
+namespace {
+KIV_SEAM(kClockSeam,
+         {"pathfinder::setSearchClock", seams::kNone, seams::kScene,
+          "the default spends the time budget; the game shell sets the node count in attacks and replays",
+          [] { return gClock != nullptr; }});
+} // namespace
 
 SearchClock getSearchClock() {
     return gClock;

@@ -141,6 +141,14 @@ bool createGarbageMapObject(gameAPI::Garbage* garbage) {
                            [garbage](GameLuaObject* object) { object->setAPI(garbage); });
 }
 
+bool buildingMapObjectHook(gameAPI::BaseObjectUID* object) {
+    return createBuildingMapObject(dynamic_cast<Building*>(object));
+}
+
+bool decorationMapObjectHook(gameAPI::BaseObjectUID* object) {
+    return createDecorationMapObject(dynamic_cast<gameAPI::Decoration*>(object));
+}
+
 void createStarBaseMapObjects() {
     // A hook on the way may release the base or end its objects: they are freed once the build
     // is done, and the build stops at a release without touching the base again.

@@ -4,6 +4,7 @@
 #pragma once
 
 namespace gameAPI {
+class BaseObjectUID;
 class Building;
 class Decoration;
 class Garbage;
@@ -15,6 +16,11 @@ namespace game {
 bool createBuildingMapObject(gameAPI::Building* building);
 bool createDecorationMapObject(gameAPI::Decoration* decoration);
 bool createGarbageMapObject(gameAPI::Garbage* garbage);
+
+// The model's map-object hooks: the map object of a building or decoration the model places while
+// the scene stands; false for an object of another class.
+bool buildingMapObjectHook(gameAPI::BaseObjectUID* object);
+bool decorationMapObjectHook(gameAPI::BaseObjectUID* object);
 
 // The current star base's walk: a ground base's drones, buildings (headquarters to hero pads),
 // garbage and decorations; a space base's platforms, then its space buildings.

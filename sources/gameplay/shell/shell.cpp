@@ -9,10 +9,14 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/graphics/2d/animsprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/textureloader.h"
 #include "native/lua/luakivprivate.h"
+#include "native/ui/page_manager/page_manager.h"
 #include "native/network/chat/chat.h"
 #include "native/network/chat/chat_filter.h"
 #include "native/lua/script_chat.h"
@@ -22,6 +26,7 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/logic/playerinfo/player_info.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/starbase/star_base_lua.h"
 #include "sources/gameapi/profile/profile.h"
@@ -37,6 +42,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
 #include "sources/gameplay/update_logic/heropad_update_logic.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
+#include "sources/pages/gui_page.h"
 #include "sources/tools/game_random.h"
 #include "sources/tools/lua_support/request_functions.h"
 
@@ -46,6 +52,7 @@ namespace game {
 namespace {
 
 constexpr int kDefaultMaxLoadingTime = 60; // seconds
+constexpr float kReopenFade = 0.3f;        // seconds
 
 // Registered by init, in this order (the content events follow).
 constexpr uint8_t kInitEvents[] = {21, 2, 12, 13, 110, 136, 137, 111, 112, 113, 121};
@@ -91,6 +98,38 @@ public:
 };
 
 std::unique_ptr<Shell> gShell;
+
+// The services' entries as seams: who fills each in the program.
+constexpr const char* kProgramServices = "the game shell's program services (game::programServices)";
+constexpr const char* kRootServices = "the root's shell start (root::startShell)";
+#define KIV_SHELL_SEAM(field, filler, by)                                                                    \
+    KIV_SEAM(k_##field##_Seam, {"game::ShellServices::" #field, seams::filler, seams::kShell, by,            \
+                                [] { return gShell && gShell->mServices.field != nullptr; }})
+KIV_SHELL_SEAM(isAppActive, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatIsConnected, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatIsConnecting, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatRequestHistories, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatStart, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatSetRoom, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatGroupDomain, kProgram, kProgramServices);
+KIV_SHELL_SEAM(chatPauseRooms, kProgram, kProgramServices);
+KIV_SHELL_SEAM(contentNeedDownload, kProgram, kRootServices);
+KIV_SHELL_SEAM(contentQuery, kProgram, kRootServices);
+KIV_SHELL_SEAM(contentState, kProgram, kRootServices);
+KIV_SHELL_SEAM(contentDownloadSize, kProgram, kRootServices);
+KIV_SHELL_SEAM(contentProgress, kProgram, kRootServices);
+KIV_SHELL_SEAM(contentStartDownload, kProgram, kRootServices);
+KIV_SHELL_SEAM(restartGame, kProgram, kRootServices);
+KIV_SHELL_SEAM(reopenPage, kProgram, kProgramServices);
+KIV_SHELL_SEAM(luaErrorCount, kProgram, kRootServices);
+KIV_SHELL_SEAM(performanceLevel, kProgram, kRootServices);
+KIV_SHELL_SEAM(createMapObjects, kProgram, kProgramServices);
+KIV_SHELL_SEAM(buildingMapObject, kProgram, kProgramServices);
+KIV_SHELL_SEAM(decorationMapObject, kProgram, kProgramServices);
+KIV_SHELL_SEAM(resetInactiveTime, kProgram, kRootServices);
+KIV_SHELL_SEAM(makeProfileRequest, kNone,
+               "a test double: the default makes the star-base action protocol's requests");
+#undef KIV_SHELL_SEAM
 
 bool shellIsInited() {
     return gShell && gShell->mInited;
@@ -230,6 +269,10 @@ bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::
     base->setEventHandler(handler);
     if (mServices.createMapObjects) mServices.createMapObjects();
     if (!watch.holds()) return false;
+    // From here on what the model places gets its map object at once; the walk made those of what
+    // stood, and of what its scripts placed on the way.
+    GameAPIEventHandler::setMapObjectHooks(mServices.buildingMapObject, mServices.decorationMapObject);
+    seams::setStanding(seams::kScene, true);
     if (mServices.resetInactiveTime) mServices.resetInactiveTime();
     return true;
 }
@@ -249,7 +292,10 @@ void Shell::onResourcesLoaded() {
                                 .getInt(kDefaultMaxLoadingTime);
         if (elapsed > maxTime) {
             mLoadingTimeExceeded = true;
-            if (mServices.reopenPage) mServices.reopenPage();
+            if (mServices.reopenPage)
+                mServices.reopenPage();
+            else
+                seams::reachedEmpty(k_reopenPage_Seam);
             return;
         }
     }
@@ -299,6 +345,19 @@ void programChatRequestHistories() {
         if (chat::isChatRoomAvailable(room)) chat::getChatRoomHistory(room);
 }
 
+// The game page again, with the current page's parameters.
+void programReopenPage() {
+    const PageParams* params = page_manager::getLastPageParams();
+    pages::switchToPage(GUIPage::kName, params ? *params : PageParams(), kReopenFade);
+}
+
+// A downloaded picture (a path in the documents) as a material named by that path, its texture
+// coordinates covering the image's own part of the texture; one reference for the caller.
+RefCount* programOfferMaterial(const char* path) {
+    if (!path || !*path) return nullptr;
+    return Material::create(path, ".", file::stDocuments);
+}
+
 } // namespace
 
 ShellServices programServices() {
@@ -310,7 +369,11 @@ ShellServices programServices() {
     services.chatStart = &programChatStart;
     services.chatSetRoom = &chat::setChatRoom;
     services.chatGroupDomain = &chat::getGroupChatDomain;
+    services.chatPauseRooms = &chat::pauseRooms;
+    services.reopenPage = &programReopenPage;
     services.createMapObjects = &createStarBaseMapObjects;
+    services.buildingMapObject = &buildingMapObjectHook;
+    services.decorationMapObject = &decorationMapObjectHook;
     return services;
 }
 
@@ -340,6 +403,8 @@ bool start(const ShellServices& services) {
     gShell = std::make_unique<Shell>(services);
     gShell->mDocuments.loadLocal();
     setIsInitedHook(&shellIsInited);
+    gameAPI::setOfferMediaHooks({&programOfferMaterial, &TextureLoader::use2xTextures});
+    seams::setStanding(seams::kShell, true);
     gameAPI::profile::setGameHooks(&shellSetProfile, &shellIsInited);
     lua_support::setGameShellCalls(&kScriptCalls);
     event::registerCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
@@ -349,9 +414,11 @@ bool start(const ShellServices& services) {
 void stop() {
     if (!gShell) return;
     shutdown();
+    seams::setStanding(seams::kShell, false);
     event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &onRequestFinished);
     gameAPI::profile::setGameHooks(nullptr, nullptr);
     lua_support::setGameShellCalls(nullptr);
+    gameAPI::setOfferMediaHooks({});
     setIsInitedHook(nullptr);
     if (hero3d::isInited()) hero3d::shutdown();
     gShell.reset();
@@ -534,6 +601,9 @@ namespace {
 // The scene's modules in the order they go; a full shutdown tells the scripts and saves between.
 void tearDownScene(bool full) {
     Shell& shell = *gShell;
+    // The map goes: what the model places from now on waits for the next scene's walk.
+    GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+    seams::setStanding(seams::kScene, false);
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     if (full && base) base->setEventHandler(nullptr);
     starbase_border::destroy();
@@ -561,7 +631,10 @@ void tearDownScene(bool full) {
     map::shutdown();
     if (shell.mIdleMade) idle::shutdown();
     shell.mIdleMade = false;
-    if (shell.mServices.chatPauseRooms) shell.mServices.chatPauseRooms();
+    if (shell.mServices.chatPauseRooms)
+        shell.mServices.chatPauseRooms();
+    else
+        seams::reachedEmpty(k_chatPauseRooms_Seam);
     pathfinder::shutdown();
     shell.mSceneUp = false;
 }

@@ -7,6 +7,7 @@
 // object exists between start and stop; the game:: functions reach it. Main thread only.
 #pragma once
 
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameplay/game_shell.h"
 #include "sources/pages/base_page.h"
 #include "sources/gameplay/profile_documents.h"
@@ -64,13 +65,19 @@ struct ShellServices {
     int (*performanceLevel)() = nullptr; // unset: 1, idle objects allowed
     // The scene's map objects of the base, after its script event handler is installed.
     void (*createMapObjects)() = nullptr;
+    // The map object of a building or decoration placed while the scene stands (bought, given,
+    // placed by the editor): installed into the model once the scene's walk has returned and
+    // removed when the teardown starts.
+    MapObjectHook buildingMapObject = nullptr;
+    MapObjectHook decorationMapObject = nullptr;
     // Once the scene objects exist: the restart checker counts the inactive time from now.
     void (*resetInactiveTime)() = nullptr;
     // The profile upload's requests; unset: the star-base action protocol's.
     ProfileDocuments::RequestMaker makeProfileRequest = nullptr;
 };
 
-// The program's services: the chat module and the application core.
+// The program's services: the chat module, the application core, the pages and the scene's map
+// objects.
 ShellServices programServices();
 
 // Root start-up and exit: the shell with its services, the local profile loaded and the model's

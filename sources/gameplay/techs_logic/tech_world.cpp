@@ -1,4 +1,5 @@
 #include "sources/gameplay/techs_logic/tech_world.h"
+#include "native/core/seams.h"
 
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/modules/inventory.h"
@@ -60,6 +61,11 @@ TechModule StarBaseTechWorld::getModule(int techType) {
 void installWorld(TechWorld* world) {
     gWorld = world ? world : &gNeutralWorld;
 }
+
+namespace {
+KIV_SEAM(kWorldSeam, {"techs_logic::installWorld", seams::kProgram, seams::kScene, "the map (map::init)",
+                      [] { return gWorld != &gNeutralWorld; }});
+} // namespace
 
 TechWorld& world() {
     return *gWorld;

@@ -1,4 +1,5 @@
 #include "sources/gameplay/update_logic/battle_model.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/lua/luakivprivate.h"
@@ -127,6 +128,15 @@ BattleModel& model() {
 void installScripts(ScriptCalls* scripts) {
     gScripts = scripts ? scripts : &gLuaScripts;
 }
+
+namespace {
+KIV_SEAM(kBattleModelSeam, {"battle::installModel", seams::kProgram, seams::kScene,
+                            "the game shell (the star base's model, as the scene is built)",
+                            [] { return gModel != &gNeutralModel; }});
+KIV_SEAM(kScriptsSeam,
+         {"battle::installScripts", seams::kNone, seams::kScene,
+          "a test double: the default calls the scripts", [] { return gScripts != &gLuaScripts; }});
+} // namespace
 
 ScriptCalls& scripts() {
     return *gScripts;

@@ -1,4 +1,5 @@
 #include "sources/gameplay/update_logic/hero_update_logic.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -95,6 +96,12 @@ HeroBaseModel* gModel = &gDefaultModel;
 void installModel(HeroBaseModel* model) {
     gModel = model ? model : &gDefaultModel;
 }
+
+namespace {
+KIV_SEAM(kHeroModelSeam,
+         {"hero_battle::installModel", seams::kNone, seams::kScene,
+          "a test double: the default is the star base's", [] { return gModel != &gDefaultModel; }});
+} // namespace
 
 HeroBaseModel& model() {
     return *gModel;

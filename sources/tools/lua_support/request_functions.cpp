@@ -3,6 +3,7 @@
 // again when the request could not be sent and no other star-base request is in flight. A null
 // text from a script (the converter has warned) is refused, except where the text is not used.
 #include "sources/tools/lua_support/request_functions.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -226,6 +227,15 @@ void setGameShellCalls(const GameShellCalls* calls) {
 void setReplayListenerCalls(const ReplayListenerCalls* calls) {
     request_functions::sReplayCalls = calls;
 }
+
+namespace {
+KIV_SEAM(kShellCallsSeam,
+         {"lua_support::setGameShellCalls", seams::kProgram, seams::kShell, "the game shell (game::start)",
+          [] { return request_functions::sShell != nullptr; }});
+KIV_SEAM(kReplayCallsSeam, {"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
+                            "the root's replay listener (attack_listener::init)",
+                            [] { return request_functions::sReplayCalls != nullptr; }});
+} // namespace
 
 bool isReplayListening() {
     return request_functions::sReplayListener != nullptr;

@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/duel/duel_info.h"
+#include "native/core/seams.h"
 
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
@@ -294,6 +295,12 @@ DuelInfo::~DuelInfo() {
 void DuelInfo::setHooks(const DuelHooks& hooks) {
     gDuelHooks = hooks;
 }
+
+namespace {
+KIV_SEAM(kDuelSeam, {"gameAPI::DuelInfo::setHooks", seams::kNone, seams::kStart,
+                     "a test double: the default counts the base's missions and claims the reward on it",
+                     [] { return gDuelHooks.updateMissionProgress || gDuelHooks.applyReward; }});
+} // namespace
 
 bool DuelInfo::load(const pv::PlayerDuelInfo* info) {
     KIV_REPORT(!mLoaded);

@@ -4,6 +4,7 @@
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
 
@@ -39,6 +40,9 @@ namespace {
 
 MapObjectHook gBuildingHook = nullptr;
 MapObjectHook gDecorationHook = nullptr;
+KIV_SEAM(kMapObjectSeam, {"GameAPIEventHandler::setMapObjectHooks", seams::kProgram, seams::kScene,
+                          "the game shell, from its scene's map-object walk to its teardown",
+                          [] { return gBuildingHook && gDecorationHook; }});
 
 } // namespace
 
@@ -53,6 +57,7 @@ void GameAPIEventHandler::setMapObjectHooks(MapObjectHook building, MapObjectHoo
 bool GameAPIEventHandler::establishMapObject(gameAPI::BaseObjectUID* object, bool decoration) {
     if (!object) return false;
     const MapObjectHook hook = decoration ? gDecorationHook : gBuildingHook;
+    if (!hook) seams::reachedEmpty(kMapObjectSeam);
     return !hook || hook(object);
 }
 

@@ -1,6 +1,7 @@
 // Set-up of offer messages into the slot's record, their pictures and video, and the picture
 // and video-pack events.
 #include "native/core/assert.h"
+#include "native/core/seams.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
@@ -26,6 +27,9 @@ namespace so = game_logic::special_offers;
 namespace {
 
 OfferMediaHooks gMedia;
+KIV_SEAM(kMediaSeam,
+         {"gameAPI::setOfferMediaHooks", seams::kProgram, seams::kShell, "the game shell (game::start)",
+          [] { return gMedia.makeMaterial && gMedia.use2xTextures; }});
 
 // The video-pack service of this platform: nothing is downloaded, no pack opens.
 namespace video_pack {
@@ -309,6 +313,7 @@ void SpecialOffers::setupOfferBuildingFinishNow(const so::SpecialOfferBuildings&
 
 void SpecialOffers::createMaterial(MaterialRef* slot, const char* path) {
     KIV_REPORT_MSG(!slot->get(), "*material == 0");
+    if (!gMedia.makeMaterial) seams::reachedEmpty(kMediaSeam);
     if (!gMedia.makeMaterial || !path || !*path) {
         KIV_LOG_ERROR("createMaterial(): texLdr is NULL.\n");
         return;

@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
+#include "native/core/seams.h"
 
 #include "native/core/call_gate.h"
 #include "native/lua/binding.h"
@@ -28,6 +29,10 @@
 #include <utility>
 
 namespace gameAPI {
+namespace {
+KIV_SEAM(kFreshStartSeam, {"gameAPI::StarBase::setFreshStartHook", seams::kProgram, seams::kStart,
+                           "the restart checker (GameRestartChecker::init)", &StarBase::hasFreshStartHook});
+} // namespace
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
@@ -134,6 +135,16 @@ int keepLoaded(game_logic::builds::Build* record) {
 void StarBaseEditor::setMapQueries(const EditorMapQueries* queries) {
     gMapQueries = queries;
 }
+
+namespace {
+// Every query: the map answers each.
+KIV_SEAM(kMapQueriesSeam, {"gameAPI::StarBaseEditor::setMapQueries", seams::kProgram, seams::kScene,
+                           "the map (map::init)", [] {
+                               const EditorMapQueries* q = gMapQueries;
+                               return q && q->isPrebuilderMode && q->getBuildingCell &&
+                                      q->getScreenCentreCell && q->checkEstablishHere;
+                           }});
+} // namespace
 
 const EditorMapQueries* StarBaseEditor::getMapQueries() {
     return gMapQueries;

@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/tutorial/tutorial.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -348,6 +349,9 @@ static void (*sResetHook)() = nullptr;
 void Tutorial::setResetHook(void (*hook)()) {
     sResetHook = hook;
 }
+
+KIV_SEAM(kResetSeam, {"gameAPI::Tutorial::setResetHook", seams::kProgram, seams::kStart,
+                      "the offline mode (offline_mode::init)", [] { return sResetHook != nullptr; }});
 
 void Tutorial::resetBaseToDefault() {
     if (sResetHook) sResetHook();

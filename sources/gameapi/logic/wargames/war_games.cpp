@@ -1,4 +1,5 @@
 #include "sources/gameapi/logic/wargames/war_games.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
@@ -76,6 +77,12 @@ WarGames::~WarGames() {
 void WarGames::setHooks(const WarGamesHooks& hooks) {
     gWarGamesHooks = hooks;
 }
+
+namespace {
+KIV_SEAM(kWarGamesSeam, {"gameAPI::WarGames::setHooks", seams::kNone, seams::kStart,
+                         "a test double: the default claims the reward on the base",
+                         [] { return gWarGamesHooks.applyReward != nullptr; }});
+} // namespace
 
 void WarGames::detachRows() {
     for (const auto& row : mPlayers) {

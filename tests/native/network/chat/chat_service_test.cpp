@@ -533,6 +533,30 @@ TEST_F(ChatServiceTest, FailedHistoryIsRetriedAndAwayLeavesTheRooms) {
     EXPECT_EQ(historyCalls, 3);
 }
 
+// A scene's teardown pauses the joined rooms: each is left, the chat stays connected and the own
+// presence available, and a room the player never joined is not touched. Without a connection a
+// pause does nothing.
+TEST_F(ChatServiceTest, PausedRoomsAreLeftWhileTheChatStaysConnected) {
+    gameServer().setHandler("/proto_gs_api/chat/get_chat_history", [](const test::GameRequest&) {
+        return test::GameAnswer::served(historyPlist({}));
+    });
+    chat::init("1001", "Alice", true);
+    chat::pauseRooms();
+    ASSERT_TRUE(chat::setChatRoom(kRoom, 0, true));
+    ASSERT_TRUE(chat::connect(nullptr));
+    ASSERT_TRUE(pumpUntil([] { return chat::isRoomReady(0); }));
+    ASSERT_TRUE(chat::isChatRoomAvailable(0));
+    EXPECT_FALSE(chat::isChatRoomAvailable(1));
+    chat::pauseRooms();
+    EXPECT_FALSE(chat::isChatRoomAvailable(0));
+    EXPECT_FALSE(chat::isChatRoomAvailable(1));
+    EXPECT_TRUE(chat::isConnected());
+    // A room made available again is joined again.
+    chat::setRoomAvailable(0, false);
+    EXPECT_TRUE(chat::isChatRoomAvailable(0));
+    chat::shutdown();
+}
+
 TEST_F(ChatServiceTest, ShutdownEndsTheChatThreadInEveryState) {
     struct Case {
         const char* name;

@@ -1,6 +1,11 @@
 #include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
+#include "native/core/seams.h"
 
 namespace gameAPI {
+namespace {
+KIV_SEAM(kWallsHostSeam, {"gameAPI::WallsHelper::setHost", seams::kProgram, seams::kScene,
+                          "the map (map::init)", [] { return WallsHelper::getInstance()->hasHost(); }});
+} // namespace
 
 WallsHelper* WallsHelper::getInstance() {
     static WallsHelper helper;

@@ -1,0 +1,452 @@
+// The program's own start in this process: main's settings pointed at the sample's stand-in
+// server, the platform's start with the root's modules, and frames run by the platform's own
+// message loop until the own base's scene stands. Every seam of the registry is held to that
+// start, and what the player buys, is given or places meets the scene the program built. The
+// suite starts the program once; its cases run in order on the same run.
+#include "native/app/app.h"
+#include "native/core/call_gate.h"
+#include "native/core/event.h"
+#include "native/core/seams.h"
+#include "native/core/vary.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/texture.h"
+#include "native/lua/luakivprivate.h"
+#include "native/network/stream/impl/kiv_curl.h"
+#include "native/common/config.h"
+#include "native/core/plist/elem.h"
+#include "native/core/plist/plist.h"
+#include "native/ui/page_manager/page_manager.h"
+#include "platform/kiv_win32.h"
+#include "platform/kiv_window.h"
+#include "platform/window_messages.h"
+#include "proto/profile_data.pb.h"
+#include "proto/special_offers.pb.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
+#include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/decoration/decoration.h"
+#include "sources/gameapi/logic/specialoffers/special_offers.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
+#include "sources/gameapi/profile/profile.h"
+#include "sources/gameapi/protocol/image_loader.h"
+#include "sources/gameplay/camera/cameraorl.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/shell/shell.h"
+#include "sources/pages/gui_page.h"
+#include "sources/root/program_settings.h"
+#include "sources/root/root.h"
+#include "tests/native/graphics/image_files.h"
+#include "tests/sources/gameapi/protocol/profile_records_builders.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/https_server.h"
+#include "tests/support/temp_dir.h"
+#include "tools/standin/sample_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace program_start_test {
+namespace {
+
+namespace so = game_logic::special_offers;
+using gameAPI::Building;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+// Only a hang reaches it: the program under the sanitizers on a loaded machine is slow.
+constexpr auto kStepLimit = std::chrono::seconds(240);
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Counts the scenes the shell announces.
+class SceneEvents : public event::Listener {
+public:
+    void onEvent(uint8_t id, void*) override {
+        if (id == game::EVENT_GAME_SCENE_READY) ++scenes;
+    }
+    int scenes = 0;
+};
+
+// Frames of the platform's loop until the condition holds (checked once a frame).
+std::function<bool()> gUntil;
+std::chrono::steady_clock::time_point gDeadline;
+void watchFrame(float) {
+    if (!gUntil) return;
+    if (gUntil() || std::chrono::steady_clock::now() > gDeadline) {
+        gUntil = nullptr;
+        kiv_win32::quit();
+    }
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    if (done()) return true;
+    gUntil = done;
+    gDeadline = std::chrono::steady_clock::now() + kStepLimit;
+    kiv_window::runMessageLoop(&kiv_win32::tick, &kiv_win32::onWindowMessage);
+    gUntil = nullptr;
+    return done();
+}
+
+// Runs a chunk in the program's script state; the error text, "" when it ran.
+std::string runLua(const std::string& chunk) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return "no script state";
+    const luaKiv::CallScope hold;
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_dostring(L, chunk.c_str()) != 0) error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error";
+    lua_settop(L, top);
+    return error.empty() ? error : "script: " + error;
+}
+
+std::string luaText(const std::string& expression) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return "no script state";
+    const int top = lua_gettop(L);
+    std::string text;
+    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) == 0)
+        text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    else
+        text = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+    lua_settop(L, top);
+    return text;
+}
+
+// What a script in downloaded content would add: a record of every map object the map asks the
+// scripts for (kept over the game logic's reloads), and of the events the base's handler hears.
+// Log lines: "made <kind> <uid>", "heard <event> <uid>".
+constexpr const char* kRecorder = R"(
+Log = {}
+Bound = {} -- map objects bound, by uid
+local function note(line) Log[#Log + 1] = line end
+function logText() return table.concat(Log, "\n") end
+local real = rawget(_G, "LuaCreateGameObject")
+rawset(_G, "LuaCreateGameObject", nil)
+local function recorded(typeName, native)
+    local object = real(typeName, native)
+    if type(object) ~= "table" then return object end
+    local bind, establish = object.setStarbaseObjectAPI, object.establishHere
+    local uid = nil
+    object.setStarbaseObjectAPI = function(self, api)
+        uid = api and api:getUID()
+        if uid then Bound[uid] = (Bound[uid] or 0) + 1 end
+        return bind(self, api)
+    end
+    object.establishHere = function(self, ...)
+        note("made " .. typeName .. " " .. tostring(uid))
+        local result = establish(self, ...)
+        if OnEstablished then OnEstablished(typeName, uid) end
+        return result
+    end
+    return object
+end
+setmetatable(_G, {
+    __index = function(_, key) if key == "LuaCreateGameObject" then return recorded end end,
+    __newindex = function(t, key, value)
+        if key == "LuaCreateGameObject" then real = value else rawset(t, key, value) end
+    end,
+})
+local handler = luaCreateGameAPIEventHandler()
+function handler:onBuildingCreated(uid) note("heard onBuildingCreated " .. tostring(uid)) end
+)";
+
+// An offer's answer that gives a gattling tower of level 1 at the client cell.
+so::SyncActions givenTower(uint32_t uid, int x, int y) {
+    so::SyncActions given;
+    so::SyncAction* action = given.add_actions();
+    action->set_action_type(so::BUILD_ADD);
+    game_logic::builds::Build* build = action->mutable_build();
+    build->set_uid(uid);
+    build->set_type(game_logic::builds::BuildType(Building::typeToProto(Building::btGattlingTower)));
+    build->set_level(1);
+    build->set_value_4(0);
+    build->mutable_position()->set_x(x - map::kServerOffset);
+    build->mutable_position()->set_y(y - map::kServerOffset);
+    return given;
+}
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRun = std::make_unique<Run>();
+        Run& run = *sRun;
+        // The sample's answers, its target's attack under the battle timer.
+        run.answers.write("profile.pb", readAll(std::string(KIV_SAMPLE_ANSWERS) + "/profile.pb"));
+        game_logic::profile_data::ProfileData target;
+        ASSERT_TRUE(target.ParseFromString(readAll(std::string(KIV_SAMPLE_ANSWERS) + "/target.pb")));
+        target.mutable_attack_mode_data()->set_timer_enabled(true);
+        run.answers.write("target.pb", target.SerializeAsString());
+        ASSERT_TRUE(run.server.start()) << run.server.error();
+        ASSERT_TRUE(run.pictures.running());
+        run.certs.write("bundle.pem", readAll(run.server.caFile()) + readAll(run.pictures.caFile()));
+        // The settings main reads, pointed at the stand-in; the certificate bundle also holds the
+        // picture server's.
+        setenv("ORLQ_DEFINE_URL", run.server.defineURL().c_str(), 1);
+        setenv("ORLQ_SERVER_URL", run.server.serverURL().c_str(), 1);
+        setenv("ORLQ_CA_FILE", run.certs.file("bundle.pem").c_str(), 1);
+        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
+        ASSERT_TRUE(orlq::applySettings());
+        orlq::installWindowCalls();
+        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
+        kiv_win32::_setStarted(true);
+        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
+        event::registerListener(game::EVENT_GAME_SCENE_READY, &run.events);
+        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(runUntil([] { return sRun->events.scenes >= 1; }))
+            << "the own base's scene was not built";
+        ASSERT_EQ(runLua(kRecorder), "");
+    }
+    static void TearDownTestSuite() {
+        if (!sRun) return;
+        vary::removeVaryHandler(&watchFrame);
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &sRun->events);
+        root::shutdown();
+        app::shutdown();
+        kiv_window::destroy();
+        kiv_win32::_setStarted(false);
+        for (const char* name : {"ORLQ_DEFINE_URL", "ORLQ_SERVER_URL", "ORLQ_CA_FILE", "ORLQ_SWAP_INTERVAL"})
+            unsetenv(name);
+        sRun.reset();
+    }
+    void SetUp() override {
+        if (!sRun || !gameAPI::profile::getStarBase()) GTEST_SKIP() << "the program did not start";
+        ASSERT_EQ(runLua("Log = {}"), "");
+    }
+
+    static gameAPI::StarBase* base() { return gameAPI::profile::getStarBase(); }
+    // Configs the test adds, as downloaded content would: the root dict of a config.
+    static plist::Elem install(const char* name) {
+        plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
+        EXPECT_TRUE(config::set(config::getIndexByName(name), root, ""));
+        return plist::Elem(root);
+    }
+    // Gattling towers and flags may stand: ten of each from headquarters level 1, a flag free.
+    static void allowPurchases() {
+        plist::Elem towers = install("building_limits").addArray("gattling_tower");
+        for (int count : {0, 10, 10, 10})
+            towers.addInt(nullptr, count);
+        plist::Elem flags = install("decoration_limit").addArray("flag_rus");
+        for (int count : {0, 5, 5, 5})
+            flags.addInt(nullptr, count);
+        install("decorations").addDict("flag_rus").addInt("cost_crystals", 0);
+    }
+    static std::string log() { return luaText("logText()"); }
+    // A space switch and back: the scene is torn down and built again for each state; between runs
+    // what the test hands in while no scene stands.
+    static void switchToSpaceAndBack(const std::function<void()>& whileNoScene) {
+        const int scenes = sRun->events.scenes;
+        ASSERT_TRUE(game::requestSpaceStarBase(nullptr));
+        if (whileNoScene) whileNoScene();
+        ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes >= scenes + 1; })) << "no space scene";
+        ASSERT_EQ(base()->getState(), gameAPI::StarBase::stateSpace);
+        ASSERT_TRUE(game::requestSpaceStarBase(nullptr));
+        ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes >= scenes + 2; })) << "no ground scene";
+        ASSERT_EQ(base()->getState(), gameAPI::StarBase::stateOwn);
+    }
+
+    struct Run {
+        test::TempDir state;
+        test::TempDir dir;
+        test::ScopedChdir inDir{dir.path()};
+        test::TempDir answers;
+        standin::SampleServer server{answers.path(), state.file("state")};
+        test::TempDir certs;
+        test::HttpsServer pictures;
+        SceneEvents events;
+    };
+    static inline std::unique_ptr<Run> sRun;
+};
+
+// Every seam the program fills is filled once its start has built the own base's scene; every
+// seam nothing fills says why.
+TEST_F(ProgramStartTest, EverySeamTheProgramFillsIsFilled) {
+    ASSERT_GT(seams::count(), 0);
+    for (int i = 0; i < seams::count(); ++i) {
+        const seams::Seam* seam = seams::at(i);
+        ASSERT_NE(seam, nullptr);
+        ASSERT_NE(seam->by, nullptr) << seam->name;
+        EXPECT_STRNE(seam->by, "") << seam->name;
+        if (seam->filler == seams::kProgram) {
+            EXPECT_TRUE(seam->filled())
+                << "the seam " << seam->name << " is empty; " << seam->by << " should fill it";
+        }
+    }
+    EXPECT_TRUE(seams::isStanding(seams::kStart));
+    EXPECT_TRUE(seams::isStanding(seams::kShell));
+    EXPECT_TRUE(seams::isStanding(seams::kScene));
+}
+
+// A building and a decoration bought through the scripts' helper, and a building an offer gives,
+// each get one map object of their kind, bound and established, before the scripts hear of them.
+TEST_F(ProgramStartTest, WhatThePlayerBuysOrIsGivenGetsItsMapObjectAtOnce) {
+    allowPurchases();
+    const int towers = base()->getBuildingsCount(Building::btGattlingTower);
+    ASSERT_EQ(runLua("local b = StarBaseHelper:createBuilding(" + std::to_string(Building::btGattlingTower) +
+                     ", Vec2(52, 52), false)\n"
+                     "assert(b, 'not bought')\n"
+                     "Log[#Log + 1] = 'returned ' .. b:getUID()\n"
+                     "local d = StarBaseHelper:createDecoration(0, Vec2(30, 52))\n"
+                     "assert(d, 'decoration not bought')\n"
+                     "Log[#Log + 1] = 'returned ' .. d:getUID()\n"),
+              "");
+    ASSERT_EQ(base()->getBuildingsCount(Building::btGattlingTower), towers + 1);
+    ASSERT_GT(base()->getDecorationsCount(), 0);
+    const std::string tower =
+        std::to_string(base()->getBuildingOfType(Building::btGattlingTower, towers)->getUID());
+    const std::string flag =
+        std::to_string(base()->getDecoration(base()->getDecorationsCount() - 1)->getUID());
+    // The scripts hear of the building as the purchase returns, after its map object stands.
+    EXPECT_EQ(log(), "made gattling_tower " + tower + "\nheard onBuildingCreated " + tower + "\nreturned " +
+                         tower + "\nmade flag_rus " + flag + "\nreturned " + flag);
+    ASSERT_EQ(runLua("Log = {}"), "");
+    gameAPI::SpecialOffers::applyActions(givenTower(901, 56, 56));
+    ASSERT_NE(base()->getBuildingByUID(901), nullptr);
+    EXPECT_EQ(log(), "made gattling_tower 901\nheard onBuildingCreated 901");
+}
+
+// What arrives while no scene stands (the space switch tears the own base's scene down) reaches no
+// map: a building an offer gives then stands in the base and gets its map object when a ground
+// scene is next built. A building a map-object script buys while that scene is built gets
+// exactly one.
+TEST_F(ProgramStartTest, WhatArrivesWhileNoSceneStandsWaitsForTheNextSceneOfItsKind) {
+    allowPurchases();
+    constexpr uint32_t kGivenUid = 900;
+    const so::SyncActions given = givenTower(kGivenUid, 54, 28);
+    // The headquarters' map object of the next ground scene buys a tower on the way.
+    ASSERT_EQ(runLua("OnEstablished = function(kind)\n"
+                     "    if kind ~= 'headquarters' or not BuyOnTheWay then return end\n"
+                     "    BuyOnTheWay = false\n"
+                     "    local b = StarBaseHelper:createBuilding(" +
+                     std::to_string(Building::btGattlingTower) +
+                     ", Vec2(26, 26), false)\n"
+                     "    Bought = b and b:getUID() or -1\n"
+                     "end\n"),
+              "");
+    test::AssertCapture asserts;
+    switchToSpaceAndBack([&] {
+        gameAPI::SpecialOffers::applyActions(given);
+        EXPECT_NE(base()->getBuildingByUID(int(kGivenUid)), nullptr);
+        EXPECT_EQ(runLua("BuyOnTheWay = (StarBaseHelper:getStarBase():getState() ~= nil)"), "");
+    });
+    ASSERT_NE(base()->getBuildingByUID(int(kGivenUid)), nullptr) << "the given building is lost";
+    EXPECT_FALSE(asserts.has("GameAPIEventHandler::setMapObjectHooks")) << "no scene stood: nothing to tell";
+    const std::string bought = luaText("Bought");
+    ASSERT_NE(bought, "nil");
+    ASSERT_NE(bought, "-1");
+    const std::string text = log();
+    const auto count = [&text](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1))
+            ++n;
+        return n + (text.size() >= line.size() &&
+                    text.compare(text.size() - line.size(), line.size(), line) == 0);
+    };
+    EXPECT_EQ(count("made gattling_tower " + std::to_string(kGivenUid)), 1u) << text;
+    EXPECT_EQ(count("made gattling_tower " + bought), 1u) << text;
+    // A second map object would find the first on its cells, and its failure would end the building.
+    EXPECT_EQ(luaText("Bound[" + bought + "]"), "1");
+    EXPECT_NE(base()->getBuildingByUID(std::stoi(bought)), nullptr) << "the bought building is lost";
+    EXPECT_EQ(runLua("OnEstablished = nil"), "");
+}
+
+// An offer's picture that downloads becomes a material of the picture's own size through the
+// texture loader, named by its file, and the offer becomes active.
+TEST_F(ProgramStartTest, AnOfferWhosePictureDownloadsBecomesActiveAndShowsIt) {
+    constexpr uint32_t kW = 100, kH = 60;
+    const test::Bytes png = test::makeRgbaPng(kW, kH, test::Bytes(kW * kH * 4, 0xC0));
+    sRun->pictures.setFile("back.png", std::string(png.begin(), png.end()));
+    const std::string url = sRun->pictures.url("/files/back.png");
+    so::SpecialOfferDiscount offer = profile_records::discount("spring", so::CRYSTALS_DISCOUNT);
+    offer.set_duration(600);
+    *offer.mutable_hud_icon_url() = profile_records::resourceUrl("png", url, url);
+    for (int language = localisations::ENGLISH; language <= localisations::IRAN; ++language)
+        *offer.add_localised_backgrounds() =
+            profile_records::background(language, profile_records::resourceUrl("png", url, url));
+    gameAPI::SpecialOffers* slot = base()->getSpecialOffers(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT);
+    ASSERT_NE(slot, nullptr);
+    slot->setupOfferDiscount(offer);
+    const std::string picture =
+        "OffersBackgroundspring" + std::to_string(int(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT));
+    ASSERT_TRUE(runUntil([&] { return gameAPI::image_loader::isLoaded(picture.c_str()); })) << picture;
+    int frames = 0;
+    runUntil([&] { return slot->isOfferActive() || ++frames > 3; });
+    EXPECT_TRUE(slot->isOfferActive());
+    const char* name = slot->getBackgroundMaterial();
+    ASSERT_NE(name, nullptr);
+    const Material* material = Material::get(name);
+    ASSERT_NE(material, nullptr) << name;
+    EXPECT_EQ(material->getWidth(), kW);
+    EXPECT_EQ(material->getHeight(), kH);
+    ASSERT_NE(material->getTexture(), nullptr);
+    EXPECT_FLOAT_EQ(material->getTexCoordX2(), float(kW) / float(material->getTexture()->getWidth()));
+    EXPECT_FLOAT_EQ(material->getTexCoordY2(), float(kH) / float(material->getTexture()->getHeight()));
+    slot->cancelOffer();
+}
+
+// With the camera over a cell, the editor starts its search at that cell made even, towards zero.
+TEST_F(ProgramStartTest, TheEditorStartsWhereThePlayerLooks) {
+    const struct {
+        float x, y;
+        float startX, startY;
+    } rows[] = {{13.7f, -4.2f, 12.0f, -4.0f}, {-3.5f, 5.0f, -2.0f, 4.0f}, {41.0f, 40.9f, 40.0f, 40.0f}};
+    Render* render = Render::getInstance();
+    ASSERT_NE(render, nullptr);
+    // A small screen: the camera may stand over cells near the map's corners.
+    render->setViewport(64, 64);
+    const math::Vec2 was = cameraorl::getPos();
+    for (const auto& row : rows) {
+        const math::Vec2 point = map::cellToPos(math::Vec2(row.x, row.y)) * cameraorl::getScale();
+        cameraorl::setPos(point.x, point.y, cameraorl::aForce);
+        const math::Vec2 start = base()->editorStartCell();
+        EXPECT_EQ(start.x, row.startX) << row.x << ", " << row.y;
+        EXPECT_EQ(start.y, row.startY) << row.x << ", " << row.y;
+    }
+    render->setViewport(kWidth, kHeight);
+    cameraorl::setPos(was.x, was.y, cameraorl::aForce);
+}
+
+} // namespace
+} // namespace program_start_test
+
+namespace program_start_test {
+namespace {
+
+// An attack whose load took longer than the config allows opens the game page again instead of
+// building the scene. Last: the program stays in the attack.
+TEST_F(ProgramStartTest, AnAttackThatLoadedTooLongOpensTheGamePageAgain) {
+    const int index = config::getIndexByName("config");
+    plist::Elem engine = config::get(index);
+    if (!engine.isValid()) engine = install("config");
+    plist::Elem game = engine.getElement("game");
+    if (!game.isValid()) game = engine.addDict("game");
+    game.removeElement("max_loading_time");
+    game.addInt("max_loading_time", -1);
+    const int scenes = sRun->events.scenes;
+    ASSERT_EQ(runLua("gotoPageFromLUA('scripts/ui/Battle.lua', 10000)"), "");
+    ASSERT_TRUE(runUntil([] { return game::isLoadingTimeExceeded(); })) << "no attack was loaded";
+    ASSERT_EQ(base()->getMode(), gameAPI::StarBase::modeAttack);
+    const Page* battle = page_manager::getPage();
+    ASSERT_NE(battle, nullptr);
+    ASSERT_TRUE(runUntil([battle] { return page_manager::getPage() != battle; }))
+        << "the page stays as it was";
+    EXPECT_NE(dynamic_cast<const GUIPage*>(page_manager::getPage()), nullptr);
+    EXPECT_EQ(sRun->events.scenes, scenes) << "no scene is built for the attack";
+}
+
+} // namespace
+} // namespace program_start_test
