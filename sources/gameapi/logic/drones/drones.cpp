@@ -1,6 +1,7 @@
 #include "sources/gameapi/logic/drones/drones.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/baseobject/base_object.h"
@@ -11,6 +12,7 @@
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gameAPI {
 
@@ -25,13 +27,26 @@ int clampToInt(int64_t value) {
 int Drones::load(const game_logic::profile_data::ProfileData& profile) {
     for (const auto& drone : profile.drones()) {
         if (!KIV_REPORT(mAdditionalDrones.canAdd())) break; // one report for all beyond the cap
+        if (repeatsUID(clampToInt(drone.uid()))) continue;
         addAdditional({profile::droneEndTime(drone), clampToInt(drone.uid()), -1});
     }
     return profile.drones_size();
 }
 
+// The register holds at most kMaxDrones + kMaxAdditionalDrones: a walk finds a repeat.
+bool Drones::repeatsUID(int uid) {
+    if (!findDrone(uid)) return false;
+    if (!std::exchange(mRepeatLogged, true))
+        KIV_LOG_WARNING(
+            "A drone repeats the uid of a drone the base holds (%d): it and later such drones are "
+            "refused\n",
+            uid);
+    return true;
+}
+
 bool Drones::addDrone(int uid) {
     if (!KIV_REPORT(mDrones.canAdd())) return false;
+    if (repeatsUID(uid)) return false;
     mDrones.add({-1, uid, -1});
     return true;
 }
@@ -54,7 +69,7 @@ void Drones::addAdditionalDrone(int64_t endTimestamp, int uid) {
         uid = newUID;
     else
         KIV_REPORT(newUID == uid);
-    if (KIV_REPORT(mAdditionalDrones.canAdd())) addAdditional({endTimestamp, uid, -1});
+    if (KIV_REPORT(mAdditionalDrones.canAdd()) && !repeatsUID(uid)) addAdditional({endTimestamp, uid, -1});
     if (GameAPIEventHandler* handler = eventHandler()) handler->onSpawnAdditionalDron(uid);
 }
 

@@ -33,6 +33,8 @@ public:
     Drones(const Drones&) = delete;
     Drones& operator=(const Drones&) = delete;
 
+    // A drone whose uid the register holds already is refused, with one log line for the
+    // register: findDrone would never tell it apart, so it would stay free whatever took it.
     int load(const game_logic::profile_data::ProfileData& profile);
     bool addDrone(int uid);
     // Takes the own drone of the uid off the register (its drone pod is gone) and from the process
@@ -76,6 +78,7 @@ public:
 
 private:
     DroneInfo* findDrone(int uid);
+    bool repeatsUID(int uid);                   // logs the first repeat
     void addAdditional(const DroneInfo& drone); // the caller checked there is room
     GameAPIEventHandler* eventHandler() const;
 
@@ -84,6 +87,7 @@ private:
     SimpleArray<DroneInfo, kMaxDrones> mExpiredDrones;
     std::vector<int> mAdditionalDronesToRemove;
     int mTimedAdditionalDrones = 0; // the additional drones with an end
+    bool mRepeatLogged = false;
     StarBase* mStarBase;
 };
 

@@ -106,26 +106,48 @@ bool Hero::loadOldFormat(const game_logic::heroes::Hero& record) {
     return true;
 }
 
+HeroLevelUpProcess* Hero::getLevelUpProcess() const {
+    return static_cast<HeroLevelUpProcess*>(luaKiv::resolveHandle(mLevelUpProcess));
+}
+
+HeroRepairProcess* Hero::getRepairProcess() const {
+    return static_cast<HeroRepairProcess*>(luaKiv::resolveHandle(mRepairProcess));
+}
+
 void Hero::setLevelUpProcess(HeroLevelUpProcess* process) {
-    KIV_REPORT_MSG((mLevelUpProcess && !process) || (!mLevelUpProcess && process),
+    const bool held = isLevelUpInProgress();
+    KIV_REPORT_MSG((held && !process) || (!held && process),
                    "(mLevelUpProcess && !process) || (!mLevelUpProcess && process)");
     if (process) KIV_REPORT(process->getHeroType() == mType);
-    mLevelUpProcess = process;
+    mLevelUpProcess = luaKiv::attachObject(process);
 }
 
 void Hero::setRepairProcess(HeroRepairProcess* process) {
-    KIV_REPORT_MSG((mRepairProcess && !process) || (!mRepairProcess && process),
+    const bool held = isRepairInProgress();
+    KIV_REPORT_MSG((held && !process) || (!held && process),
                    "(mRepairProcess && !process) || (!mRepairProcess && process)");
     if (process) KIV_REPORT(process->getHeroType() == mType);
-    mRepairProcess = process;
+    mRepairProcess = luaKiv::attachObject(process);
+    if (process) process->setHero(this); // its end tells this clone, whatever its clone uid
 }
 
 void Hero::forgetProcesses(const std::vector<Process*>& levelUps, const std::vector<Process*>& repairs) {
     auto holds = [](const std::vector<Process*>& list, const Process* process) {
         return process && std::find(list.begin(), list.end(), process) != list.end();
     };
-    if (holds(levelUps, mLevelUpProcess)) mLevelUpProcess = nullptr;
-    if (holds(repairs, mRepairProcess)) mRepairProcess = nullptr;
+    if (holds(levelUps, getLevelUpProcess())) mLevelUpProcess = {};
+    if (holds(repairs, getRepairProcess())) mRepairProcess = {};
+}
+
+std::vector<Hero*> Hero::typeClones() {
+    std::vector<Hero*> clones{this};
+    HeroesInventory::HeroList list;
+    if (StarBase* starBase = base()) starBase->getHeroesInventory()->getHeroesByType(list, mType);
+    const bool held =
+        std::any_of(list.begin(), list.end(), [this](const auto& hero) { return hero.get() == this; });
+    for (const auto& hero : list)
+        if (held && hero.get() != this) clones.push_back(hero.get());
+    return clones;
 }
 
 bool Hero::setLevel(int level) {
@@ -137,42 +159,46 @@ bool Hero::setLevel(int level) {
 }
 
 bool Hero::hasDrone() const {
-    return mLevelUpProcess && mLevelUpProcess->hasDrone();
+    const HeroLevelUpProcess* levelUp = getLevelUpProcess();
+    return levelUp && levelUp->hasDrone();
 }
 
 float Hero::getLevelUpRemainedTime() const {
-    if (!KIV_REPORT(mLevelUpProcess)) return -1.0f;
-    return mLevelUpProcess->getRemainingTime();
+    const HeroLevelUpProcess* levelUp = getLevelUpProcess();
+    if (!KIV_REPORT_MSG(levelUp, "mLevelUpProcess")) return -1.0f;
+    return levelUp->getRemainingTime();
 }
 
 float Hero::getLevelUpTotalTime() const {
-    if (!KIV_REPORT(mLevelUpProcess)) return -1.0f;
-    return float(mLevelUpProcess->getDuration());
+    const HeroLevelUpProcess* levelUp = getLevelUpProcess();
+    if (!KIV_REPORT_MSG(levelUp, "mLevelUpProcess")) return -1.0f;
+    return float(levelUp->getDuration());
 }
 
 float Hero::getRepairRemainedTime() const {
-    if (!KIV_REPORT(mRepairProcess)) return -1.0f;
-    return mRepairProcess->getRemainingTime();
+    const HeroRepairProcess* repair = getRepairProcess();
+    if (!KIV_REPORT_MSG(repair, "mRepairProcess")) return -1.0f;
+    return repair->getRemainingTime();
 }
 
 bool Hero::canFinishLevelUp() const {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return false;
-    return hq()->canFinishHeroLevelUp(mLevelUpProcess);
+    return hq()->canFinishHeroLevelUp(getLevelUpProcess());
 }
 
 bool Hero::canFinishRepair() const {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return false;
-    return hq()->canFinishHeroRepair(mRepairProcess);
+    return hq()->canFinishHeroRepair(getRepairProcess());
 }
 
 int Hero::getNumCrystalsForFinishLevelUp() const {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return 0;
-    return hq()->getNumCrystalsForFinishHeroLevelUp(mLevelUpProcess);
+    return hq()->getNumCrystalsForFinishHeroLevelUp(getLevelUpProcess());
 }
 
 int Hero::getNumCrystalsForFinishRepair() const {
     if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr")) return 0;
-    return hq()->getNumCrystalsForFinishHeroRepair(mRepairProcess);
+    return hq()->getNumCrystalsForFinishHeroRepair(getRepairProcess());
 }
 
 int Hero::nextLevelResource() const {
@@ -227,7 +253,7 @@ bool Hero::startLevelUp() {
     const BaseObject::Watch watch(hq());
     Process* process = hq()->createHeroLevelUpProcess(mType, mLevel + 1);
     if (!watch.holds()) return false;
-    if (!KIV_REPORT_MSG(process && mLevelUpProcess == process, "mLevelUpProcess")) return false;
+    if (!KIV_REPORT_MSG(process && getLevelUpProcess() == process, "mLevelUpProcess")) return false;
     if (!payResource(base(), resource, cost)) {
         if (watch.holds()) hq()->discardHeroLevelUpProcess(process);
         return false;
@@ -245,26 +271,28 @@ bool Hero::cancelLevelUp() {
     StarBase* starBase = base();
     // The drones' handler may release the base or remove the headquarters.
     const BaseObject::Watch watch(hq());
+    HeroLevelUpProcess* const levelUp = getLevelUpProcess();
     // A cancel its drones' handler asks for again finds the process cancelled and refunds nothing.
-    if (mLevelUpProcess->isCancelled()) return false;
+    if (levelUp->isCancelled()) return false;
     // Sent first: a level-up the cancel's handler starts again reaches the server after the cancel.
     heroAction(protocol::sbaHeroResearchCancel);
-    if (!mLevelUpProcess->cancel() || !watch.holds()) return false;
+    if (!levelUp->cancel() || !watch.holds()) return false;
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
     if (refund > 0) starBase->addResource(resource, refund);
     return true;
 }
 
 bool Hero::finishLevelUp() {
-    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroLevelUp(mLevelUpProcess))
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") ||
+        !hq()->canFinishHeroLevelUp(getLevelUpProcess()))
         return false;
     const int price = getNumCrystalsForFinishLevelUp();
-    Process* const process = mLevelUpProcess;
+    Process* const process = getLevelUpProcess();
     // The crystals' and the completion's handlers may release the base or remove the
     // headquarters; the crystals' handler may finish or cancel the level-up itself.
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero upgrade") || !watch.holds()) return false;
-    if (mLevelUpProcess != process || process->isCancelled() || !process->finishNow()) {
+    if (getLevelUpProcess() != process || process->isCancelled() || !process->finishNow()) {
         if (price > 0) base()->creditCrystals(price, "finish hero upgrade"); // nothing was finished
         return false;
     }
@@ -292,8 +320,14 @@ bool Hero::levelUpInstantly(bool) {
                next <= getInfo_maxLevel(mType, mGrade);
     };
     if (!base()->payInstantPrice(payment, stands)) return false;
-    setLevel(next);
-    mNeedShowNewLevel = true;
+    // The level is the type's: every clone of it rises.
+    for (Hero* clone : typeClones()) {
+        if (clone == this)
+            setLevel(next);
+        else if (clone->mLevel < clone->getMaxLevel())
+            clone->setLevel(clone->mLevel + 1);
+        clone->mNeedShowNewLevel = true;
+    }
     if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
     if (!watch.holds()) return true;
     heroAction(protocol::sbaHeroResearchFinishInstantly);
@@ -304,29 +338,32 @@ bool Hero::upgrade() {
     if (!canUpgrade()) return false;
     if (!base()->getHeroesInventory()->removeHeroCards(mType, getInfo_upgradePrice(mType, mGrade + 1)))
         return false;
-    ++mGrade;
+    // The grade is the type's: every clone of it rises.
+    for (Hero* clone : typeClones())
+        if (clone == this || clone->mGrade < getInfo_maxGrade(mType)) ++clone->mGrade;
     heroAction(protocol::sbaHeroUpgrade);
     return true;
 }
 
 bool Hero::finishRepair() {
-    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroRepair(mRepairProcess))
+    if (!KIV_REPORT_MSG(hq() != nullptr, "mHQ != nullptr") || !hq()->canFinishHeroRepair(getRepairProcess()))
         return false;
     const int price = getNumCrystalsForFinishRepair();
-    const Process* const process = mRepairProcess;
+    const Process* const process = getRepairProcess();
     // The crystals' and the repairs' handlers may release the base or remove the headquarters;
     // the crystals' handler may finish the repair itself.
     const BaseObject::Watch watch(hq());
     if (!payCrystals(base(), price, "finish hero repair") || !watch.holds()) return false;
-    if (mRepairProcess != process || process->isCancelled()) {
+    if (getRepairProcess() != process || process->isCancelled()) {
         if (price > 0) base()->creditCrystals(price, "finish hero repair"); // nothing is finished
         return false;
     }
     const int cloneUID = mCloneUID;
     const int type = mType;
-    hq()->shortenHeroRepairs(mRepairProcess->getRemainingTime(), mType);
+    hq()->shortenHeroRepairs(getRepairProcess()->getRemainingTime(), mType);
     if (!watch.holds()) return true;
-    if (!mRepairProcess || !mRepairProcess->finishNow()) return false;
+    HeroRepairProcess* const repair = getRepairProcess();
+    if (!repair || !repair->finishNow()) return false;
     if (!watch.holds()) return true;
     protocol::starBaseAction(
         protocol::sbaHeroRepairFinishNow,
@@ -351,27 +388,30 @@ bool Hero::setToAttack(bool enable, int slotNumber) {
 
 void Hero::newLevelShowed() {
     if (!mNeedShowNewLevel) return;
-    mNeedShowNewLevel = false;
+    // The server clears the type's flag: so do its clones.
+    for (Hero* clone : typeClones())
+        clone->mNeedShowNewLevel = false;
     heroAction(protocol::sbaClearShowNewHeroLevel);
 }
 
-void Hero::onLevelUpCanceled() {
+void Hero::onLevelUpCanceled(bool notify) {
     if (!KIV_REPORT(isLevelUpInProgress())) return;
-    mLevelUpProcess = nullptr;
-    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpCancel(mType);
+    mLevelUpProcess = {};
+    if (GameAPIEventHandler* handler = notify ? eventHandler() : nullptr) handler->onHeroLevelUpCancel(mType);
 }
 
-void Hero::onLevelUpFinished() {
+void Hero::onLevelUpFinished(bool notify) {
     if (!KIV_REPORT(isLevelUpInProgress())) return;
-    mLevelUpProcess = nullptr;
+    mLevelUpProcess = {};
     if (mLevel < INT32_MAX) ++mLevel;
     mNeedShowNewLevel = true;
-    if (GameAPIEventHandler* handler = eventHandler()) handler->onHeroLevelUpComplete(mType);
+    if (GameAPIEventHandler* handler = notify ? eventHandler() : nullptr)
+        handler->onHeroLevelUpComplete(mType);
 }
 
 void Hero::onRepairFinished() {
     if (!KIV_REPORT(isRepairInProgress())) return;
-    mRepairProcess = nullptr;
+    mRepairProcess = {};
     mReceiveDamage = 0;
     mFinishRepairTimestamp = 0;
     mRepairTotalTime = 0;

@@ -63,8 +63,8 @@ public:
     int getMaxLevel() const { return getInfo_maxLevel(mType, mGrade); }
     bool isLevelUpAvailable() const { return mLevel < getInfo_maxLevel(mType, mGrade); }
     bool isUpgradeAvailable() const { return mGrade < getInfo_maxGrade(mType); }
-    bool isLevelUpInProgress() const { return mLevelUpProcess != nullptr; }
-    bool isRepairInProgress() const { return mRepairProcess != nullptr; }
+    bool isLevelUpInProgress() const { return getLevelUpProcess() != nullptr; }
+    bool isRepairInProgress() const { return getRepairProcess() != nullptr; }
     bool hasDrone() const;
     float getLevelUpRemainedTime() const;
     float getLevelUpTotalTime() const;
@@ -78,8 +78,9 @@ public:
     int getHeroPadUID() const { return mHeroPadUID; }
     bool isNeedShowNewLevel() const { return mNeedShowNewLevel; }
     bool isSpawnedInAttack() const { return mSpawnedInAttack; }
-    HeroLevelUpProcess* getLevelUpProcess() const { return mLevelUpProcess; }
-    HeroRepairProcess* getRepairProcess() const { return mRepairProcess; }
+    // Null once the process has ended, however it ended.
+    HeroLevelUpProcess* getLevelUpProcess() const;
+    HeroRepairProcess* getRepairProcess() const;
     bool canFinishLevelUp() const;
     bool canFinishRepair() const;
     int getNumCrystalsForFinishLevelUp() const;
@@ -100,9 +101,10 @@ public:
     bool setToAttack(bool enable, int slotNumber);
     void newLevelShowed();
 
-    // From the headquarters when a process ends.
-    void onLevelUpCanceled();
-    void onLevelUpFinished();
+    // From the headquarters when a process ends. A level-up is the hero type's: every clone of
+    // the type holds it, and only the call with notify raises the script event.
+    void onLevelUpCanceled(bool notify = true);
+    void onLevelUpFinished(bool notify = true);
     void onRepairFinished();
 
     // Enumerations: names as the config writes them; a bad value gives "", an unknown name the
@@ -152,6 +154,9 @@ private:
     int nextLevelTime() const;
     GameAPIEventHandler* eventHandler() const;
     void heroAction(int action) const;
+    // The clones of this hero's type in its star base's inventory, this one first; only this
+    // one when the inventory does not hold it.
+    std::vector<Hero*> typeClones();
     // The star base and the headquarters through checked handles: a hero may outlive both (a
     // script's copy of an inventory shares its heroes), and then answers as one without them.
     StarBase* base() const;
@@ -170,8 +175,9 @@ private:
     bool mSpawnedInAttack = false;
     int mHeroPadUID = 0;
     int mCloneUID = 0;
-    HeroLevelUpProcess* mLevelUpProcess = nullptr;
-    HeroRepairProcess* mRepairProcess = nullptr;
+    // Checked handles: a process may end without telling the hero (its owner going, a script).
+    luaKiv::ObjectHandle mLevelUpProcess;
+    luaKiv::ObjectHandle mRepairProcess;
     bool mNeedShowNewLevel = false;
 };
 

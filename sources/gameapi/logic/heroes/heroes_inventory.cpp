@@ -24,8 +24,9 @@ bool validInventoryType(int heroType) {
 HeroesInventory::HeroesInventory(const HeroesInventory& other)
     : StarBaseModule(nullptr), mHeroes(other.mHeroes), mCountByType(other.mCountByType),
       mCapReported(other.mCapReported), mRecordRefused(other.mRecordRefused),
-      mQuietRefusalLogged(other.mQuietRefusalLogged), mHeroCards(other.mHeroCards),
-      mIsTutorial(other.mIsTutorial), mIsCopy(true) {
+      mQuietRefusalLogged(other.mQuietRefusalLogged), mLoadedCloneUIDs(other.mLoadedCloneUIDs),
+      mRepeatLogged(other.mRepeatLogged), mHeroCards(other.mHeroCards), mIsTutorial(other.mIsTutorial),
+      mIsCopy(true) {
     mLoaded = other.mLoaded;
     if (StarBase* starBase = other.base()) mCopiedBase = luaKiv::attachObject(starBase);
 }
@@ -57,6 +58,15 @@ bool HeroesInventory::loadedTypeFull(int heroType) {
     return true;
 }
 
+bool HeroesInventory::repeatsCloneUID(int heroType, int cloneUID) {
+    if (!validType(heroType) || mLoadedCloneUIDs[size_t(heroType)].insert(cloneUID).second) return false;
+    if (!std::exchange(mRepeatLogged, true))
+        KIV_LOG_WARNING("A hero clone of type %d repeats a clone uid of its type (%d): it and later such "
+                        "clones are refused\n",
+                        heroType, cloneUID);
+    return true;
+}
+
 bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skipRepairing) {
     if (!record) return false;
     mIsTutorial = record->tutorial();
@@ -72,6 +82,7 @@ bool HeroesInventory::loadHero(const game_logic::heroes::Hero* record, bool skip
         for (const auto& clone : record->clones()) {
             if (skipRepairing && clone.repair_finish_time() != 0) continue;
             if (loadedTypeFull(type)) return true;
+            if (repeatsCloneUID(type, int(std::min<uint32_t>(clone.clone_uid(), INT32_MAX)))) continue;
             auto hero = std::make_unique<Hero>(base());
             if (!KIV_REPORT_MSG(hero->load(*record), "!\"Fail to load hero!\"")) return refuse();
             if (!KIV_REPORT_MSG(hero->loadClone(clone), "!\"Fail to load clone hero info!\"")) return false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace game_logic::modules {
@@ -33,7 +34,9 @@ public:
 
     // Adds the heroes of one record (one per clone) up to kMaxLoadedHeroesPerType of its type;
     // skipRepairing passes over clones in repair. Only the first record that does not load
-    // reports; the inventory refuses later ones with one log line.
+    // reports; the inventory refuses later ones with one log line. A clone whose clone uid an
+    // earlier clone of its type holds is refused, the first kept, with one log line for them all;
+    // records without clones (clone uid 0) are not checked.
     bool loadHero(const game_logic::heroes::Hero* record, bool skipRepairing);
     bool loadHeroCards(const game_logic::modules::PlayerModules& modules);
     Hero* addHero(int heroType); // a reward's hero: the next clone of its type
@@ -63,6 +66,7 @@ private:
     Hero* append(std::unique_ptr<Hero> hero);
     static bool validType(int heroType);
     bool loadedTypeFull(int heroType); // logs the first time a type is full
+    bool repeatsCloneUID(int heroType, int cloneUID); // logs the first repeat
     bool refuse() {                    // a record failed to load
         mRecordRefused = true;
         return false;
@@ -74,6 +78,8 @@ private:
     std::array<bool, Hero::numTypes> mCapReported = {};
     bool mRecordRefused = false; // a record failed and reported: later ones fail quietly
     bool mQuietRefusalLogged = false;
+    std::array<std::set<int>, Hero::numTypes> mLoadedCloneUIDs; // of the clone records loaded
+    bool mRepeatLogged = false;
     std::array<int64_t, Hero::numTypes> mHeroCards = {}; // the server's counts reach 2^32 - 1
     bool mIsTutorial = false;
     bool mIsCopy = false;

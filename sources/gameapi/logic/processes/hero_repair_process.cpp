@@ -54,6 +54,14 @@ void HeroRepairProcess::shorten(float seconds) {
     mElapsed = std::min((mElapsed > 0.0f ? mElapsed : 0.0f) + seconds, duration);
 }
 
+void HeroRepairProcess::setHero(Hero* hero) {
+    mHero = luaKiv::attachObject(hero);
+}
+
+Hero* HeroRepairProcess::getHero() const {
+    return static_cast<Hero*>(luaKiv::resolveHandle(mHero));
+}
+
 void HeroRepairProcess::init(int heroType, int64_t finishRepairTimestamp) {
     const bool valid = validHeroType(heroType);
     KIV_REPORT_MSG(valid, "heroType < Hero::numTypes");

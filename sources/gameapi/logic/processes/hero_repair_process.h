@@ -1,11 +1,14 @@
 // A hero's repair at the headquarters, which lasts until a server time.
 #pragma once
 
+#include "native/core/object_handles.h"
 #include "sources/gameapi/logic/processes/timed_process.h"
 
 #include <cstdint>
 
 namespace gameAPI {
+
+class Hero;
 
 class HeroRepairProcess : public TimedProcess {
 public:
@@ -24,6 +27,10 @@ public:
     // its duration; the duration stays.
     void shorten(float seconds);
     void setHeroId(int heroId) { mHeroId = heroId; }
+    // The clone the repair was made for, through a checked handle: clones of one type may share
+    // a clone uid (records without clones all carry 0), so the uid cannot find it again.
+    void setHero(Hero* hero);
+    Hero* getHero() const; // null once the hero is gone
 
 protected:
     bool isRunnable() const override;
@@ -31,6 +38,7 @@ protected:
 private:
     int mHeroType;
     int mHeroId = -1;
+    luaKiv::ObjectHandle mHero;
 
 protected:
     friend class luaKiv::SafeDelete;

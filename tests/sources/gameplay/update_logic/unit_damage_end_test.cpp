@@ -9,6 +9,7 @@
 #include "sources/gameplay/update_logic/logic_call.h"
 #include "sources/gameplay/update_logic/unit_update_logic.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
+#include "tests/sources/gameplay/towers_logic/tower_fixture.h"
 #include "tests/support/fake_battle.h"
 
 #include <functional>

@@ -78,60 +78,90 @@ void Headquarters::loadHeroes(const game_logic::builds::Build& info) {
             continue;
         }
         Hero* hero = inventory->getHeroByType(levelUp->getHeroType());
-        if (!hero || hero->isLevelUpInProgress()) {
+        if (!hero || heroLevelUpOf(levelUp->getHeroType())) {
             heroless += !hero;
             Process::destroy(process);
             continue;
         }
         mHeroLevelUpProcesses.push_back(process);
-        hero->setLevelUpProcess(levelUp);
+        attachHeroLevelUp(levelUp);
     }
     // In the base's load each headquarters with such records counts once.
     if (heroless && !mStarBase->checkLoaded(false, "hero") && !mStarBase->isLoading())
         KIV_LOG_WARNING("Headquarters: %d hero level-up records find no hero and are refused\n", heroless);
 }
 
+// A level-up is the hero type's: at most one runs for a type, and every clone of it holds it.
+HeroLevelUpProcess* Headquarters::heroLevelUpOf(int heroType) const {
+    for (Process* process : mHeroLevelUpProcesses) {
+        auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
+        if (levelUp->getHeroType() == heroType) return levelUp;
+    }
+    return nullptr;
+}
+
+void Headquarters::attachHeroLevelUp(HeroLevelUpProcess* levelUp) {
+    HeroesInventory::HeroList clones;
+    mStarBase->getHeroesInventory()->getHeroesByType(clones, levelUp->getHeroType());
+    for (const auto& clone : clones)
+        if (!clone->isLevelUpInProgress()) clone->setLevelUpProcess(levelUp);
+}
+
+std::vector<Hero*> Headquarters::heroesHolding(const HeroLevelUpProcess* levelUp) const {
+    HeroesInventory::HeroList clones;
+    mStarBase->getHeroesInventory()->getHeroesByType(clones, levelUp->getHeroType());
+    std::vector<Hero*> holders;
+    for (const auto& clone : clones)
+        if (clone->getLevelUpProcess() == levelUp) holders.push_back(clone.get());
+    return holders;
+}
+
 Process* Headquarters::createHeroLevelUpProcess(int heroType, int level) {
     if (!mStarBase) return nullptr;
+    Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
+    if (!KIV_REPORT(hero) || heroLevelUpOf(heroType)) return nullptr;
     const Watch watch(this);
     Process* process = createOwnProcess(Process::HeroLevelUp, watch);
     if (!process) return nullptr;
     auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
-    Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
-    if (!KIV_REPORT(hero) || hero->isLevelUpInProgress() || !levelUp->start(heroType, level)) {
+    // The drones' handler of the creation may have started one meanwhile.
+    if (heroLevelUpOf(heroType) || !levelUp->start(heroType, level)) {
         Process::destroy(process);
         return nullptr;
     }
     mHeroLevelUpProcesses.push_back(process);
-    hero->setLevelUpProcess(levelUp);
+    attachHeroLevelUp(levelUp);
     return process;
 }
 
 void Headquarters::discardHeroLevelUpProcess(Process* process) {
     if (!takeOut(mHeroLevelUpProcesses, process)) return;
-    auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
-    if (Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(levelUp->getHeroType()))
-        if (hero->getLevelUpProcess() == levelUp) hero->setLevelUpProcess(nullptr);
+    for (Hero* hero : heroesHolding(static_cast<HeroLevelUpProcess*>(process)))
+        hero->setLevelUpProcess(nullptr);
     Process::destroy(process);
 }
 
+// Every clone holding the level-up hears of its end; the script event comes once, with the last.
 void Headquarters::onHeroLevelUpProcessEnded(Process* process, bool cancelled) {
     if (!takeOut(mHeroLevelUpProcesses, process)) return;
-    auto* levelUp = static_cast<HeroLevelUpProcess*>(process);
-    Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(levelUp->getHeroType());
-    if (!KIV_REPORT(hero) || hero->getLevelUpProcess() != levelUp) return;
-    if (cancelled)
-        hero->onLevelUpCanceled();
-    else
-        hero->onLevelUpFinished();
+    const std::vector<Hero*> holders = heroesHolding(static_cast<HeroLevelUpProcess*>(process));
+    if (!KIV_REPORT_MSG(!holders.empty(), "hero")) return;
+    for (Hero* hero : holders) {
+        const bool last = hero == holders.back();
+        if (cancelled)
+            hero->onLevelUpCanceled(last);
+        else
+            hero->onLevelUpFinished(last);
+    }
 }
 
-// The process leaves the list whatever follows: it is destroyed once it has ended.
+// The process leaves the list whatever follows: it is destroyed once it has ended. It tells the
+// clone it was made for, which it names by a handle: a look-up by type and clone uid would find
+// the first of clones sharing a uid.
 void Headquarters::onHeroRepairProcessFinished(Process* process) {
     if (!takeOut(mHeroRepairProcesses, process)) return;
     auto* repair = static_cast<HeroRepairProcess*>(process);
-    Hero* hero =
-        mStarBase->getHeroesInventory()->getHeroByTypeAndCloneUID(repair->getHeroType(), repair->getHeroId());
+    Hero* hero = repair->getHero();
     if (KIV_REPORT(hero) && hero->getRepairProcess() == repair) hero->onRepairFinished();
 }
 

@@ -11,6 +11,9 @@
 
 namespace gameAPI {
 
+class Hero;
+class HeroLevelUpProcess;
+
 class BaseStorage : public Building {
 public:
     using Building::Building;
@@ -88,6 +91,10 @@ public:
 
 protected:
     void onEnd() override;
+    // The level-up running for a hero type (at most one); every clone of the type holds it.
+    HeroLevelUpProcess* heroLevelUpOf(int heroType) const;
+    void attachHeroLevelUp(HeroLevelUpProcess* levelUp);
+    std::vector<Hero*> heroesHolding(const HeroLevelUpProcess* levelUp) const;
 
     std::vector<Process*> mHeroLevelUpProcesses;
     std::vector<Process*> mHeroRepairProcesses;

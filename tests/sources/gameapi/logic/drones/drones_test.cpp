@@ -4,6 +4,7 @@
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "sources/gameapi/logic/processes/process.h"
 #include "tests/support/drone_process.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
 #include <cstdint>
@@ -90,6 +91,42 @@ TEST_F(DronesTest, ANewProcessTakesOwnThenPermanentThenLongestLasting) {
         EXPECT_EQ(process->getDroneUID(), c.chosen);
         EXPECT_EQ(process->hasDrone(), c.chosen != -1);
         takeAsserts();
+    }
+}
+
+// A drone uid is held once: a second drone with it (two drone pads an answer gives one uid, a
+// profile drone repeating one) is refused with one line for the base, since the register would
+// never tell it apart and it would stay free whatever took it.
+TEST_F(DronesTest, ADroneUidHeldTwiceIsRefused) {
+    const int64_t now = kServerNow;
+    const struct {
+        const char* name;
+        std::vector<int> own;
+        std::vector<ProfileDrone> additional;
+        std::vector<bool> ownAdded;
+        std::vector<int> additionalKept;
+    } cases[] = {
+        {"own drones", {40, 40}, {}, {true, false}, {}},
+        {"profile drones", {}, {{61, -2}, {61, now + 500}, {62, -2}}, {}, {61, 62}},
+        {"an own drone repeating a profile drone", {61}, {{61, -2}}, {false}, {61}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::LogCapture log;
+        makeBase(c.additional);
+        Drones* drones = mBase->getDrones();
+        std::vector<bool> added;
+        for (int uid : c.own)
+            added.push_back(drones->addDrone(uid));
+        EXPECT_EQ(added, c.ownAdded);
+        EXPECT_EQ(additionalUids(), c.additionalKept);
+        EXPECT_EQ(log.countOf("repeats the uid of a drone"), 1u) << log.text();
+        // Every drone the register holds is told apart: once each is busy, none is free.
+        const int held = int(std::count(added.begin(), added.end(), true) + c.additionalKept.size());
+        for (int i = 0; i < held; ++i)
+            ASSERT_NE(busy(uint32_t(4 + i)), nullptr);
+        EXPECT_FALSE(drones->hasFreeDrone(false));
+        EXPECT_EQ(drones->getFreeDroneUID(), -1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/star_base_support.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace heroes_test {
@@ -77,6 +78,14 @@ protected:
         mBase->update(0.0f);
     }
     int titan() const { return mBase->getResource(gameAPI::resources::rtTitan); }
+    // The script events of the heroes among the calls, in order.
+    std::string heroEvents() {
+        std::string events, all = calls() + ";";
+        for (size_t at = 0, end; (end = all.find(';', at)) != std::string::npos; at = end + 1)
+            if (all.compare(at, 6, "onHero") == 0)
+                events += (events.empty() ? "" : ";") + all.substr(at, end - at);
+        return events;
+    }
     std::vector<int> cloneUids(int type) {
         HeroesInventory::HeroList list;
         inventory()->getHeroesByType(list, type);
@@ -233,6 +242,184 @@ TEST_F(HeroesTest, TheHeadquartersStartsRepairsStillRunning) {
     EXPECT_EQ(first->getFinishRepairTimestamp(), 0);
     EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 1u);
     EXPECT_EQ(calls(), "onHeroRepairCallback 0");
+}
+
+// A clone uid held twice within a hero type is refused at the load, the first clone kept, with
+// one line for the answer; the same uid in another type, and records without clones, still load.
+TEST_F(HeroesTest, ACloneUidRepeatedWithinItsTypeIsRefused) {
+    const int64_t now = kServerNow;
+    const test::LogCapture log;
+    own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{4, 30, 60}, {4, 50, 60}, {5}}, now),
+         heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{5, 70, 80}, {6}, {4}}, now),
+         heroRecord(gh::HERO_TYPE_KILLER, 1, 1, {{4, 40, 60}}, now),
+         heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, now), heroRecord(gh::HERO_TYPE_TANK, 1, 1, {}, now)});
+    EXPECT_EQ(takeAsserts(), Asserts{});
+    EXPECT_EQ(cloneUids(Hero::tank), (std::vector<int>{4, 5, 6, 0, 0}));
+    EXPECT_EQ(cloneUids(Hero::killer), std::vector<int>{4});
+    EXPECT_EQ(log.countOf("repeats a clone uid"), 1u) << log.text();
+    // The kept twin is the first: its repair is the one that runs.
+    EXPECT_EQ(hq()->getHeroRepairProcesses().size(), 2u);
+    EXPECT_NEAR(inventory()->getHeroByTypeAndCloneUID(Hero::tank, 4)->getRepairRemainedTime(), 30.0f, 0.1f);
+    EXPECT_FALSE(inventory()->getHeroByTypeAndCloneUID(Hero::tank, 5)->isRepairInProgress());
+}
+
+// Records without clones all carry clone uid 0: each repair still ends on the hero it was made
+// for, and every clone's repair questions stay answerable before, between and after the ends.
+TEST_F(HeroesTest, RepairsOfRecordsWithoutClonesEndOnTheirOwnHero) {
+    std::vector<gh::Hero> records;
+    for (uint32_t left : {30u, 50u}) {
+        gh::Hero record = records::hero(gh::HERO_TYPE_TANK, 1, 1);
+        record.set_repair_finish_time(uint32_t(kServerNow + left));
+        record.set_repair_start_time(uint32_t(kServerNow - 10));
+        record.set_received_damage(left);
+        records.push_back(record);
+    }
+    own(records);
+    EXPECT_EQ(cloneUids(Hero::tank), (std::vector<int>{0, 0}));
+    ASSERT_EQ(hq()->getHeroRepairProcesses().size(), 2u);
+    Hero* first = inventory()->getHeroByID(0);
+    Hero* second = inventory()->getHeroByID(1);
+    const auto ask = [&] {
+        for (Hero* hero : {first, second}) {
+            hero->getRepairRemainedTime();
+            hero->canFinishRepair();
+            hero->getNumCrystalsForFinishRepair();
+        }
+        return inventory()->getTotalHeroRepairRemainedTime(Hero::tank);
+    };
+    EXPECT_EQ(ask(), 50);
+    const struct {
+        double seconds;
+        bool firstInRepair, secondInRepair;
+        int longest;
+        const char* calls;
+    } steps[] = {
+        {31.0, false, true, 19, "onHeroRepairCallback 0"},
+        {20.0, false, false, 0, "onHeroRepairCallback 0;onHeroRepairCallback 0"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.seconds);
+        tick(s.seconds);
+        EXPECT_EQ(first->isRepairInProgress(), s.firstInRepair);
+        EXPECT_EQ(second->isRepairInProgress(), s.secondInRepair);
+        EXPECT_EQ(ask(), s.longest);
+        EXPECT_EQ(calls(), s.calls);
+        takeAsserts(); // the repaired clones' questions report that no repair runs
+    }
+    EXPECT_EQ(second->getReceiveDamage(), 0);
+    EXPECT_TRUE(hq()->getHeroRepairProcesses().empty());
+    EXPECT_FALSE(first->finishRepair());
+    EXPECT_FALSE(second->finishRepair());
+    EXPECT_EQ(actions(), "");
+}
+
+// A level-up is the hero type's: whichever clone starts it pays and sends it once, every clone
+// of the type is levelling and rises at its end, and the events come once per level-up.
+TEST_F(HeroesTest, ALevelUpIsTheTypesWhicheverCloneStartsIt) {
+    const struct {
+        const char* name;
+        int starter;
+        int second; // a clone that tries to start another level-up meanwhile; -1: none
+        std::function<void()> end;
+        std::vector<int> levels;
+        const char* calls;
+        const char* actions;
+    } cases[] = {
+        {"from the first clone",
+         0,
+         -1,
+         [this] { tick(201.0); },
+         {2, 2, 2},
+         "onHeroLevelUpStarted 0;onHeroLevelUpComplete 0",
+         "hero_research_start(hero_type=1)"},
+        {"from a later clone",
+         2,
+         -1,
+         [this] { tick(201.0); },
+         {2, 2, 2},
+         "onHeroLevelUpStarted 0;onHeroLevelUpComplete 0",
+         "hero_research_start(hero_type=1)"},
+        {"a second start from another clone",
+         1,
+         0,
+         [this] { tick(201.0); },
+         {2, 2, 2},
+         "onHeroLevelUpStarted 0;onHeroLevelUpComplete 0",
+         "hero_research_start(hero_type=1)"},
+        {"cancelled from another clone",
+         1,
+         -1,
+         [this] {
+             EXPECT_TRUE(inventory()->getHeroByID(2)->cancelLevelUp());
+             tick(0.1); // the cancelled process leaves the base's list
+         },
+         {1, 1, 1},
+         "onHeroLevelUpStarted 0;onHeroLevelUpCancel 0",
+         "hero_research_start(hero_type=1);hero_research_cancel(hero_type=1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two drones: a second level-up would find one.
+        own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{0}, {1}, {2}}, kServerNow)}, 3000, 2);
+        Hero* starter = inventory()->getHeroByID(c.starter);
+        ASSERT_TRUE(starter->startLevelUp());
+        if (c.second >= 0) {
+            Hero* other = inventory()->getHeroByID(c.second);
+            EXPECT_FALSE(other->canLevelUp());
+            EXPECT_FALSE(other->startLevelUp());
+            EXPECT_EQ(takeAsserts(), Asserts{"can"});
+            EXPECT_EQ(hq()->createHeroLevelUpProcess(Hero::tank, 2), nullptr);
+        }
+        EXPECT_EQ(titan(), 3000 - 999);
+        EXPECT_EQ(mBase->getProcessesCount(), 1);
+        EXPECT_EQ(hq()->getHeroLevelUpProcesses().size(), 1u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(inventory()->getHeroByID(i)->isLevelUpInProgress()) << i;
+            EXPECT_NEAR(inventory()->getHeroByID(i)->getLevelUpRemainedTime(), 200.0f, 0.1f) << i;
+        }
+        c.end();
+        std::vector<int> levels;
+        for (int i = 0; i < 3; ++i) {
+            levels.push_back(inventory()->getHeroByID(i)->getLevel());
+            EXPECT_FALSE(inventory()->getHeroByID(i)->isLevelUpInProgress()) << i;
+        }
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_TRUE(hq()->getHeroLevelUpProcesses().empty());
+        EXPECT_EQ(mBase->getProcessesCount(), 0);
+        EXPECT_EQ(heroEvents(), c.calls);
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(takeAsserts(), Asserts{});
+    }
+}
+
+// An instant level-up and a grade raise from any clone raise the whole type, paid and sent once.
+TEST_F(HeroesTest, InstantLevelUpsAndGradesRaiseTheWholeType) {
+    const struct {
+        const char* name;
+        bool (*raise)(Hero*);
+        int level, grade;
+        const char* action;
+    } cases[] = {
+        {"instantly", [](Hero* hero) { return hero->levelUpInstantly(false); }, 2, 1,
+         "hero_research_finish_instantly(hero_type=1)"},
+        {"grade", [](Hero* hero) { return hero->upgrade(); }, 1, 2, "hero_upgrade(hero_type=1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        own({heroRecord(gh::HERO_TYPE_TANK, 1, 1, {{0}, {1}, {2}}, kServerNow)});
+        inventory()->addHeroCards(Hero::tank, 12);
+        const int crystals = mBase->getCrystals();
+        ASSERT_TRUE(c.raise(inventory()->getHeroByID(1)));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(inventory()->getHeroByID(i)->getLevel(), c.level) << i;
+            EXPECT_EQ(inventory()->getHeroByID(i)->getGrade(), c.grade) << i;
+        }
+        EXPECT_EQ(actions(), c.action);
+        EXPECT_EQ(inventory()->getHeroCardNum(Hero::tank), c.grade == 2 ? 2 : 12);
+        EXPECT_EQ(crystals - mBase->getCrystals(),
+                  c.level == 2 ? gameAPI::resources::getCrystalsForTime(200) : 0);
+        takeAsserts(); // the crystal table is not configured
+    }
 }
 
 TEST_F(HeroesTest, RepairEndsKeepTheServersWholeRange) {
