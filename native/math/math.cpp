@@ -18,6 +18,13 @@ float clamp(float value, float min, float max) {
     return std::min(std::max(value, min), max);
 }
 
+int addLayers(int64_t layer, int64_t offset) {
+    int64_t sum;
+    // Only terms of one sign overflow, and then past the end on their side.
+    if (__builtin_add_overflow(layer, offset, &sum)) return layer > 0 ? INT32_MAX : INT32_MIN;
+    return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 int randomInt(int min, int max) {
     if (!KIV_ASSERT(max >= min)) return min;
     // 64-bit, so the full int range does not overflow the span.

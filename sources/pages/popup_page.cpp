@@ -2,6 +2,7 @@
 
 #include "native/graphics/render.h"
 #include "native/lua/luakivprivate.h"
+#include "native/math/math.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ bool PopupPage::init(const PageParams& params) {
     mBlocked = true;
     if (UIElement* root = getRootElement()) {
         mLayerSlot = nextFreeSlot();
-        root->setLayer(UIElement::addLayers(root->getLayer(), int64_t(mLayerSlot) * kLayerStep));
+        root->setLayer(math::addLayers(root->getLayer(), int64_t(mLayerSlot) * kLayerStep));
         luaKiv::callLuaProc("PopupManager", "onCreate", root);
     }
     return true;

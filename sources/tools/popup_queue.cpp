@@ -24,6 +24,8 @@ std::vector<PopupInfo>& entries() {
     return queue;
 }
 
+bool gToldFull = false; // the refusal of a full queue is logged once until it has room again
+
 // A tree of its own with the content of elem, through the binary form.
 bool copyTree(plist::Elem elem, plist::Element** copy) {
     *copy = nullptr;
@@ -44,6 +46,7 @@ void clear() {
     for (PopupInfo& entry : entries())
         plist::Element::release(entry.info);
     entries().clear();
+    gToldFull = false;
 }
 
 bool add(const char* key, plist::Elem info) {
@@ -54,13 +57,21 @@ bool add(const char* key, plist::Elem info) {
     KIV_REPORT_MSG(std::strlen(key) <= kMaxKeyLength, "!*p");
     SimpleString<kMaxKeyLength + 1> cut;
     cut.assignTruncated(key);
+    const int index = indexOf(cut.c_str());
+    if (index < 0 && entries().size() >= kMaxEntries) {
+        if (!gToldFull)
+            KIV_LOG_ERROR(
+                "popupQueue::add: the queue holds %zu popups, '%s' and later new keys are refused\n",
+                kMaxEntries, cut.c_str());
+        gToldFull = true;
+        return false;
+    }
     // The copy is taken before an old document goes: info may be that document.
     plist::Element* copy = nullptr;
     if (!copyTree(info, &copy)) {
         KIV_LOG_ERROR("popupQueue::add: the information of '%s' could not be copied\n", cut.c_str());
         return false;
     }
-    const int index = indexOf(cut.c_str());
     if (index < 0) {
         entries().push_back(PopupInfo{cut, copy});
         return true;
@@ -76,6 +87,7 @@ void remove(const char* key) {
     if (index < 0) return;
     plist::Element::release(entries()[size_t(index)].info);
     entries().erase(entries().begin() + index);
+    gToldFull = false;
 }
 
 int indexOf(const char* key) {

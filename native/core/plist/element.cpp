@@ -5,6 +5,10 @@
 #include "native/core/memory.h"
 #include "native/core/plist/allocator.h"
 
+#include <sys/random.h>
+#include <time.h>
+
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -88,8 +92,9 @@ template <class Visit> void forEachInSubtree(Element* root, Visit visit) {
 }
 
 // A container's tree: a treap by position. Each node counts the positions of its subtree, so a
-// position is found, added or removed in expected logarithmic time; priorities come from a
-// generator per tree, so the shape is the same on every run.
+// position is found, added or removed in expected logarithmic time. Priorities come from a
+// generator per tree seeded from the system's randomness, so no order of inserts a script or a
+// document chooses can shape the tree; split and join go down the tree without recursion.
 struct TreeNode {
     Element* element;
     TreeNode* left;
@@ -105,41 +110,79 @@ struct PositionTree {
     uint32_t random;
 };
 
+uint64_t mix64(uint64_t x) { // splitmix64's finaliser
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A tree's first generator state: the process's secret, drawn once, mixed with a count of the
+// trees made, so trees differ from each other and from run to run. Never zero (xorshift's fixed
+// point).
+uint32_t treeSeed() {
+    static const uint64_t secret = [] {
+        uint64_t bits = 0;
+        if (getrandom(&bits, sizeof(bits), 0) != ssize_t(sizeof(bits))) {
+            // Still apart from anything the input sees: where this process's stack and clock fall.
+            KIV_LOG_WARNING("plist: no system randomness, tree priorities are seeded from the clock\n");
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            bits = mix64(uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 32) ^ uint64_t(uintptr_t(&bits)));
+        }
+        return bits;
+    }();
+    static std::atomic<uint64_t> trees{0};
+    const uint32_t seed = uint32_t(mix64(secret + 0x9E3779B97F4A7C15ull * ++trees) >> 32);
+    return seed ? seed : 1u;
+}
+
 uint32_t sizeOf(const TreeNode* node) {
     return node ? node->size : 0;
 }
 
-void recount(TreeNode* node) {
-    node->size = 1 + sizeOf(node->left) + sizeOf(node->right);
-}
-
-// The first `rank` positions of node's subtree in first, the rest in rest.
+// The first `rank` positions of node's subtree in first, the rest in rest. Each node's new count
+// is known on the way down: one kept in first keeps its left side, itself and the rank left over;
+// one kept in rest loses the rank it gives away.
 void split(TreeNode* node, uint32_t rank, TreeNode** first, TreeNode** rest) {
-    if (!node) {
-        *first = *rest = nullptr;
-        return;
+    while (node) {
+        const uint32_t left = sizeOf(node->left);
+        if (left < rank) {
+            rank -= left + 1;
+            node->size = left + 1 + rank;
+            *first = node;
+            first = &node->right;
+            node = node->right;
+        } else {
+            node->size -= rank;
+            *rest = node;
+            rest = &node->left;
+            node = node->left;
+        }
     }
-    if (sizeOf(node->left) < rank) {
-        split(node->right, rank - sizeOf(node->left) - 1, &node->right, rest);
-        *first = node;
-    } else {
-        split(node->left, rank, first, &node->left);
-        *rest = node;
-    }
-    recount(node);
+    *first = *rest = nullptr;
 }
 
+// Every position of first before every position of rest.
 TreeNode* join(TreeNode* first, TreeNode* rest) {
-    if (!first) return rest;
-    if (!rest) return first;
-    if (first->priority > rest->priority) {
-        first->right = join(first->right, rest);
-        recount(first);
-        return first;
+    TreeNode* root = nullptr;
+    TreeNode** slot = &root;
+    while (first && rest) {
+        if (first->priority > rest->priority) {
+            first->size += rest->size;
+            *slot = first;
+            slot = &first->right;
+            first = first->right;
+        } else {
+            rest->size += first->size;
+            *slot = rest;
+            slot = &rest->left;
+            rest = rest->left;
+        }
     }
-    rest->left = join(first, rest->left);
-    recount(rest);
-    return rest;
+    *slot = first ? first : rest;
+    return root;
 }
 
 TreeNode* nodeAt(TreeNode* node, uint32_t index) {
@@ -428,7 +471,7 @@ bool Array::treeFor(uint32_t index) {
     if (isTree() || index >= count || count - index < kTreeFrom) return true;
     auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree)));
     if (!KIV_REPORT(tree)) return false;
-    *tree = PositionTree{kTreeMark, 0, nullptr, 0x9E3779B9u};
+    *tree = PositionTree{kTreeMark, 0, nullptr, treeSeed()};
     uint8_t* table = mPtr;
     mPtr = reinterpret_cast<uint8_t*>(tree);
     for (uint32_t i = 0; i < count; ++i) {

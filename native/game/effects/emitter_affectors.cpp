@@ -84,7 +84,6 @@ RectEmitterAffector* RectEmitterAffector::create(float timeStart, float timeEnd,
         KIV_LOG_WARNING("RectEmitterAffector: a layer spread of %d counts as 0\n", int(layerSpread));
         layerSpread = 0;
     }
-    if (int64_t(layer) + layerSpread > INT32_MAX) layerSpread = int16_t(INT32_MAX - layer); // no overflow
     return new RectEmitterAffector(timeStart, timeEnd, recipe, interval, randomInterval, offset, size, layer,
                                    layerSpread, angle, angleSpread);
 }
@@ -177,7 +176,7 @@ void RectEmitterAffector::emit(GameSprite* sprite, GameSpriteTemplate* recipe) {
     }
     float angle = mAngle;
     if (mAngleSpread != 0.0f) angle += math::random01() * mAngleSpread;
-    p->setLayer(math::randomInt(mLayer, mLayer + mLayerSpread));
+    p->setLayer(math::randomInt(mLayer, math::addLayers(mLayer, mLayerSpread)));
     p->setAngle(angle);
 }
 

@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/math/math.h"
 
 #include <glm/geometric.hpp>
 
@@ -95,7 +96,7 @@ bool FollowLayerAffector::update(GameSprite* sprite, float dt) {
         if (!target || !gMapCalls) return false;
         layer = gMapCalls->getObjectZ(target);
     }
-    if (Sprite* s = sprite->getSprite()) s->setLayer(int32_t(int64_t(layer) + mLayerOffset));
+    if (Sprite* s = sprite->getSprite()) s->setLayer(math::addLayers(layer, mLayerOffset));
     return !mTimeRange.isFinished();
 }
 
@@ -114,7 +115,7 @@ bool FollowPositionAffector::update(GameSprite* sprite, float dt) {
     if (!target || !gMapCalls) return false;
     if (Sprite* s = sprite->getSprite()) {
         s->setCenterPosition(pointsOf(*gMapCalls, target) + mOffset);
-        if (mLayerOffset >= 0) s->setLayer(int32_t(int64_t(gMapCalls->getObjectZ(target)) + mLayerOffset));
+        if (mLayerOffset >= 0) s->setLayer(math::addLayers(gMapCalls->getObjectZ(target), mLayerOffset));
     }
     return !mTimeRange.isFinished();
 }

@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/graphics/2d/animsprite.h"
+#include "native/math/math.h"
 
 #include <glm/geometric.hpp>
 
@@ -21,7 +22,7 @@ bool isUnitOrHero(int logicType) {
 
 // The layer just below the unit's; a script may have put the unit on the lowest layer there is.
 int layerBelow(const AnimSprite& unit) {
-    return unit.getLayer() == INT32_MIN ? INT32_MIN : unit.getLayer() - 1;
+    return math::addLayers(unit.getLayer(), -1);
 }
 
 glm::vec2 positionOf(const effects::MapObjectCalls& map, const GameLuaObject* owner) {

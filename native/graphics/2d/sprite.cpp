@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 Sprite* Sprite::msRoot = nullptr;
 Sprite* Sprite::msTail = nullptr;
@@ -111,51 +112,33 @@ void Sprite::insertAfter(Sprite* target) {
         msTail = this;
 }
 
+// The marked sprites are taken out in list order, sorted stably by layer and merged back in one
+// walk, each behind every sorted sprite of its layer: sorted sprites keep their order, and marked
+// ones of a layer keep their list order behind them. O(n + k log k) for k marked sprites.
 void Sprite::sortLayers() {
     // A frame with no layer change walks nothing.
-    if (!msRoot) return;
-    Sprite* cursor = nullptr;
-    while (msNumUnsorted > 0) {
-        Sprite* s;
-        if (msRoot->mNeedsSort) {
-            s = msRoot;
-            cursor = nullptr;
-        } else {
-            Sprite* c = cursor ? cursor : msRoot;
-            while (c->mNext && !c->mNext->mNeedsSort)
-                c = c->mNext;
-            if (!KIV_REPORT_MSG(c->mNext, "a marked sprite")) {
-                msNumUnsorted = 0;
-                return;
-            }
-            cursor = c;
-            s = c->mNext;
-        }
-        Sprite* p = s->mPrev;
-        while (p && p->mNeedsSort)
-            p = p->mPrev;
-        Sprite* n = s->mNext;
-        while (n && n->mNeedsSort)
-            n = n->mNext;
-        if (p && s->mLayer < p->mLayer) {
-            Sprite* q = p;
-            while (q && (q->mNeedsSort || q->mLayer > s->mLayer))
-                q = q->mPrev;
+    if (!msRoot || msNumUnsorted <= 0) return;
+    static std::vector<Sprite*> marked; // main thread only; its room is kept from frame to frame
+    marked.clear();
+    for (Sprite* s = msRoot; s;) {
+        Sprite* next = s->mNext;
+        if (s->mNeedsSort) {
             s->unlink();
-            s->insertAfter(q);
-        } else if (n && s->mLayer >= n->mLayer) {
-            Sprite* q = n;
-            for (Sprite* it = n->mNext; it; it = it->mNext) {
-                if (it->mNeedsSort) continue;
-                if (it->mLayer > s->mLayer) break;
-                q = it;
-            }
-            s->unlink();
-            s->insertAfter(q);
+            marked.push_back(s);
         }
-        s->mNeedsSort = false;
-        --msNumUnsorted;
+        s = next;
     }
+    KIV_REPORT_MSG(marked.size() == size_t(msNumUnsorted), "a marked sprite");
+    std::stable_sort(marked.begin(), marked.end(),
+                     [](const Sprite* a, const Sprite* b) { return a->mLayer < b->mLayer; });
+    Sprite* at = msRoot; // the first sorted sprite of a higher layer than the one being placed
+    for (Sprite* s : marked) {
+        while (at && at->mLayer <= s->mLayer)
+            at = at->mNext;
+        s->insertAfter(at ? at->mPrev : msTail);
+        s->mNeedsSort = false;
+    }
+    msNumUnsorted = 0;
 }
 
 void Sprite::sortLayerByY(int layer) {
@@ -320,6 +303,7 @@ void Sprite::setMaterial(Material* material, bool resize) {
         mSize = size;
     }
     markStatic();
+    if (mStaticBatchInfo) static_batching::updateKey(mStaticBatchInfo);
 }
 
 void Sprite::setShaderInfo(SpriteShaderInfo* info) {
@@ -337,6 +321,7 @@ void Sprite::addFlag(uint16_t bits) {
     const bool mark = !hasFlag(bits) && isVisible();
     FlagSet::addFlag(bits);
     if (mark) markStatic();
+    if (mStaticBatchInfo) static_batching::updateKey(mStaticBatchInfo);
 }
 
 void Sprite::removeFlag(uint16_t bits) {
@@ -344,6 +329,7 @@ void Sprite::removeFlag(uint16_t bits) {
     const bool mark = hasFlag(bits) && isVisible();
     FlagSet::removeFlag(bits);
     if (mark) markStatic();
+    if (mStaticBatchInfo) static_batching::updateKey(mStaticBatchInfo);
 }
 
 void Sprite::setFlags(uint16_t mask) {
@@ -351,6 +337,7 @@ void Sprite::setFlags(uint16_t mask) {
     const bool mark = mask != getFlags() && isVisible();
     FlagSet::setFlags(mask);
     if (mark) markStatic();
+    if (mStaticBatchInfo) static_batching::updateKey(mStaticBatchInfo);
 }
 
 void Sprite::setVisible(bool visible) {

@@ -6,6 +6,7 @@
 #include "native/core/object_handles.h"
 #include "native/core/vary.h"
 #include "native/graphics/render.h"
+#include "native/math/math.h"
 #include "native/ui/elems/props/uipbar.h"
 #include "native/ui/elems/props/uipbutton.h"
 #include "native/ui/elems/props/uipimage.h"
@@ -332,7 +333,7 @@ void UIElement::updateGlobalPosition(bool withChildren) {
 }
 
 void UIElement::updateLayers() {
-    const int layer = addLayers(mParent ? mParent->getGlobalLayer() : 0, mLayer);
+    const int layer = math::addLayers(mParent ? mParent->getGlobalLayer() : 0, mLayer);
     for (UIProp* prop = mProps; prop; prop = prop->getNext())
         prop->setLayer(layer);
     for (UIElement* child = mFirstChild; child; child = child->mNext)
@@ -441,13 +442,8 @@ void UIElement::setLayer(int layer) {
 int UIElement::getGlobalLayer() const {
     int layer = 0;
     for (const UIElement* e = this; e; e = e->mParent)
-        layer = addLayers(layer, e->mLayer);
+        layer = math::addLayers(layer, e->mLayer);
     return layer;
-}
-
-int UIElement::addLayers(int a, int64_t b) {
-    const int64_t sum = int64_t(a) + std::clamp<int64_t>(b, 2 * int64_t(INT32_MIN), 2 * int64_t(INT32_MAX));
-    return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // ---- appearance ----

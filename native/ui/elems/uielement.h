@@ -119,10 +119,7 @@ public:
     void setGlobalPosition(const math::Vec2& positionLT, bool moveChildren);
     int getLayer() const { return mLayer; }
     void setLayer(int layer);
-    int getGlobalLayer() const; // the sum of its own and its parents' layers, kept within int
-    // a + b kept within int: scripts set layers to any int, and sums of them and of the offsets
-    // the engine adds (a popup's slot steps, a button's highlight) must not overflow.
-    static int addLayers(int a, int64_t b);
+    int getGlobalLayer() const; // the sum of its own and its parents' layers (math::addLayers)
     void adjustSizeToFit(const math::Vec2&) { assertNotRemoved(); }
 
     // Appearance.

@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/graphics/2d/animsprite.h"
+#include "native/math/math.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/update_logic/battle_model.h"
@@ -82,7 +83,7 @@ void BuildingUpdateLogic::updateListedSprites(float dt) {
         ++i;
         if (!sprite->isVisible()) continue;
         sprite->setCenterPosition(centre + entry.offset);
-        if (!entry.keepLayer) sprite->setLayer(z + entry.layerOffset);
+        if (!entry.keepLayer) sprite->setLayer(math::addLayers(z, entry.layerOffset));
         if (entry.animate) static_cast<AnimSprite*>(sprite)->update(dt);
     }
 }

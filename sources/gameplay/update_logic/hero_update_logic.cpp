@@ -383,8 +383,8 @@ float flickerFloat(float min, float max) {
 
 } // namespace hero_logic
 
-int16_t HeroUpdateLogic::listedSpriteLayer(int z, int16_t layerOffset) const {
-    return mMoving ? int16_t(mMovingZ) : UnitUpdateLogic::listedSpriteLayer(z, layerOffset);
+int HeroUpdateLogic::listedSpriteLayer(int z, int16_t layerOffset) const {
+    return mMoving ? mMovingZ : UnitUpdateLogic::listedSpriteLayer(z, layerOffset);
 }
 
 void HeroUpdateLogic::updateSprites(float dt) {

@@ -147,7 +147,7 @@ public:
     static float turnHeading(float heading, float target, float dt);
 
 protected:
-    int16_t listedSpriteLayer(int z, int16_t layerOffset) const override;
+    int listedSpriteLayer(int z, int16_t layerOffset) const override;
     void onLeavePlay() override;
 
 private:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "native/core/object_handles.h"
+#include "native/math/math.h"
 #include "native/math/vec.h"
 #include "sources/gameapi/protocol/rules/units_rules.h"
 #include "sources/gameplay/update_logic/unit_buff.h"
@@ -134,8 +135,11 @@ public:
 
 protected:
     void call(const char* method);
-    // The layer a listed sprite that does not keep its own layer takes.
-    virtual int16_t listedSpriteLayer(int z, int16_t layerOffset) const { return int16_t(z + layerOffset); }
+    // The layer a listed sprite that does not keep its own layer takes: the draw order as a 16-bit
+    // value plus the offset, uncut.
+    virtual int listedSpriteLayer(int z, int16_t layerOffset) const {
+        return math::addLayers(int16_t(z), layerOffset);
+    }
     Sprite* getFirstListedSprite() const; // the first listed sprite that still exists
     UnitBuff& buffSlot(BuffType type) { return mBuffs[size_t(type)]; } // type checked by the caller
 

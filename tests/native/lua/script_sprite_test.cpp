@@ -13,6 +13,7 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/work_time.h"
 
 #include <memory>
 
@@ -426,6 +427,45 @@ TEST_F(ScriptSprites, SpritesLeftAtTheRenderersStopLoseTheirMaterials) {
         s->destroy();
     EXPECT_EQ(Sprite::getNumObtained(), 0);
     ASSERT_TRUE(Render::init(raDirectX9));
+}
+
+// Sprites a script makes and moves: made each below the last, then flipped between the ends of
+// the layer range a script can set, each flip reversing the order.
+const char* const kMadeSprites = R"(
+    made = {}
+    function makeSprites(n)
+        local red = Material:get('red')
+        for i = 1, n do made[i] = Sprite:create(red, 32767 - i) end
+    end
+    function flipSprites(toLow)
+        for i = 1, #made do made[i]:setLayer(toLow and -32768 + i or 32767 - i) end
+    end
+    function destroySprites()
+        for i = 1, #made do made[i]:destroy() end
+        made = {}
+    end
+)";
+
+// The frame's sort places each moved sprite in one pass: per sprite, eight times the sprites take
+// about what the few take (n log n: ratio about 1.2), where a sort that walks the list for each
+// moved sprite takes some 15 times; the bound 4 is near their geometric middle.
+TEST_F(ScriptSprites, TheFramesSortCostsTheSameEachForAnyOrder) {
+    script(kMadeSprites);
+    const auto frames = [this](int sprites) {
+        return test::Work{[this, sprites] {
+                              script("makeSprites(" + std::to_string(sprites) + ")");
+                              Sprite::sortLayers();
+                              for (const char* toLow : {"true", "false"}) {
+                                  script(std::string("flipSprites(") + toLow + ")");
+                                  Sprite::sortLayers();
+                              }
+                              ASSERT_EQ(Sprite::getRoot()->getLayer(), 32767 - sprites);
+                              ASSERT_EQ(Sprite::getTail()->getLayer(), 32766);
+                              script("destroySprites()");
+                          },
+                          double(sprites)};
+    };
+    EXPECT_TRUE(test::costRatioBelow(4.0, frames(1500), frames(12000)));
 }
 
 } // namespace script_sprite_test

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include <climits>
+#include <cstdint>
 #include <set>
 
 namespace math_test {
@@ -34,6 +35,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, MathClamp,
                          testing::Values(ClampCase{5, 0, 3, 3}, ClampCase{-2, 0, 3, 0}, ClampCase{2, 0, 3, 2},
                                          ClampCase{7, 9, 3, 3}, ClampCase{0, 9, 3, 3},
                                          ClampCase{4, 4, 4, 4}));
+
+// A layer plus an offset stops at the ends of the int range, whatever the terms.
+TEST(MathAddLayers, SumsStopAtTheEndsOfTheRange) {
+    const struct {
+        int64_t layer, offset;
+        int expected;
+    } cases[] = {
+        {1000, 5, 1005},
+        {-3, -4, -7},
+        {1000, INT32_MAX, INT32_MAX},
+        {-1000, INT32_MIN, INT32_MIN},
+        {INT32_MAX, 1, INT32_MAX},
+        {INT32_MIN, -1, INT32_MIN},
+        {INT32_MAX, INT32_MIN, -1},
+        {INT64_MAX, INT64_MAX, INT32_MAX}, // terms that would overflow a 64-bit sum
+        {INT64_MIN, INT64_MIN, INT32_MIN},
+        {INT64_MAX, INT64_MIN, -1},
+        {INT64_MIN, int64_t(INT32_MAX) * 3, INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(math::addLayers(c.layer, c.offset), c.expected) << c.layer << " + " << c.offset;
+}
 
 TEST(MathRandomInt, SingleValueRange) {
     for (int i = 0; i < 100; ++i)

@@ -11,16 +11,50 @@
 #include "native/graphics/render/mesh.h"
 
 #include <algorithm>
+#include <compare>
+#include <map>
 #include <vector>
 
 namespace static_batching {
+
+// What canBatch compares besides the layer.
+struct BatchKey {
+    const Texture* texture;
+    uint16_t flags;
+    bool mesh;
+    auto operator<=>(const BatchKey&) const = default;
+};
+
+struct Layer;
+
+// The entries of one layer with one batch key stand side by side; a layer's groups stand side by
+// side too, so an entry is placed by two lookups, without a walk of the order.
+struct Group {
+    BatchKey key;
+    Layer* layer;
+    SpriteInfo* first;
+    SpriteInfo* last;
+    int count;
+};
+
+struct Layer {
+    int layer;
+    SpriteInfo* first;
+    SpriteInfo* last;
+    int count;
+    std::map<BatchKey, Group> groups;
+};
+
 namespace {
+
+constexpr uint16_t kKeyFlags = sfAdditive | sfNearestFiltering | sfNearestFilteringNoShake;
 
 SpriteInfo* gFirst = nullptr;
 SpriteInfo* gLast = nullptr;
 int gNumInfos = 0;
 bool gNeedsRebuild = false;
 std::vector<StaticBatch*> gBatches;
+std::map<int, Layer> gLayers;
 
 void onEvent(uint8_t, void*) {
     rebuild();
@@ -30,11 +64,29 @@ Texture* textureOf(const Sprite& sprite) {
     return sprite.getMaterial() ? sprite.getMaterial()->getTexture() : nullptr;
 }
 
+BatchKey keyOf(const Sprite& sprite) {
+    return BatchKey{textureOf(sprite), uint16_t(sprite.getFlags() & kKeyFlags), sprite.isMeshSprite()};
+}
+
 void markBatch(SpriteInfo* info) {
     if (info && info->batch) info->batch->dirty = true;
 }
 
+// Removes the entry from its run in first..last, of count entries before.
+void leaveRun(SpriteInfo* info, SpriteInfo*& first, SpriteInfo*& last, int count) {
+    if (first == info) first = count > 1 ? info->next : nullptr;
+    if (last == info) last = count > 1 ? info->prev : nullptr;
+}
+
 void unlink(SpriteInfo* info) {
+    if (Group* group = info->group) {
+        Layer* layer = group->layer;
+        leaveRun(info, group->first, group->last, group->count--);
+        leaveRun(info, layer->first, layer->last, layer->count--);
+        if (!group->count) layer->groups.erase(group->key);
+        if (!layer->count) gLayers.erase(layer->layer);
+        info->group = nullptr;
+    }
     if (info->prev)
         info->prev->next = info->next;
     else
@@ -60,26 +112,29 @@ void linkBefore(SpriteInfo* info, SpriteInfo* before) { // null: append
         gLast = info;
 }
 
+// In layer order; within its layer before the first entry it can share a batch with, or first
+// of the layer when there is none.
 void insert(SpriteInfo* info) {
-    const int layer = info->sprite->getLayer();
-    SpriteInfo* firstOfLayer = nullptr;
-    SpriteInfo* before = nullptr;
-    for (SpriteInfo* node = gFirst; node; node = node->next) {
-        const int nodeLayer = node->sprite->getLayer();
-        if (nodeLayer > layer) {
-            before = firstOfLayer ? firstOfLayer : node;
-            break;
-        }
-        if (nodeLayer == layer) {
-            if (!firstOfLayer) firstOfLayer = node;
-            if (canBatch(*node->sprite, *info->sprite)) {
-                before = node;
-                break;
-            }
-        }
-        if (!node->next) before = firstOfLayer;
+    const int layerNumber = info->sprite->getLayer();
+    const BatchKey key = keyOf(*info->sprite);
+    const auto [layerAt, newLayer] =
+        gLayers.try_emplace(layerNumber, Layer{layerNumber, nullptr, nullptr, 0, {}});
+    Layer& layer = layerAt->second;
+    const auto [groupAt, newGroup] = layer.groups.try_emplace(key, Group{key, &layer, nullptr, nullptr, 0});
+    Group& group = groupAt->second;
+    SpriteInfo* before = newGroup ? layer.first : group.first;
+    if (newLayer) {
+        const auto above = std::next(layerAt);
+        before = above != gLayers.end() ? above->second.first : nullptr;
     }
     linkBefore(info, before);
+    if (newLayer || before == layer.first) layer.first = info;
+    if (newLayer) layer.last = info;
+    if (newGroup) group.last = info;
+    group.first = info;
+    ++layer.count;
+    ++group.count;
+    info->group = &group;
     markBatch(info->next);
     markBatch(info->prev);
     ++gNumInfos;
@@ -155,13 +210,13 @@ void freeBatch(StaticBatch* batch) {
 } // namespace
 
 bool canBatch(const Sprite& a, const Sprite& b) {
-    constexpr uint16_t kKeyFlags = sfAdditive | sfNearestFiltering | sfNearestFilteringNoShake;
     return textureOf(a) == textureOf(b) && a.getLayer() == b.getLayer() &&
            a.isMeshSprite() == b.isMeshSprite() && (a.getFlags() & kKeyFlags) == (b.getFlags() & kKeyFlags);
 }
 
 void init() {
     gFirst = gLast = nullptr;
+    gLayers.clear();
     gNumInfos = 0;
     gNeedsRebuild = false;
     event::registerCallback(EVENT_FRAME_BEGIN, &onEvent);
@@ -184,7 +239,7 @@ void shutdown() {
 
 SpriteInfo* addSprite(Sprite* sprite) {
     if (!KIV_ASSERT(sprite)) return nullptr;
-    auto* info = new SpriteInfo{sprite, nullptr, false, nullptr, nullptr};
+    auto* info = new SpriteInfo{sprite, nullptr, false, nullptr, nullptr, nullptr};
     insert(info);
     gNeedsRebuild = true;
     return info;
@@ -209,6 +264,12 @@ void updateLayer(SpriteInfo* info) {
     if (!info) return;
     unlink(info);
     insert(info);
+}
+
+void updateKey(SpriteInfo* info) {
+    if (!KIV_ASSERT(info)) return;
+    if (info->group && info->group->key == keyOf(*info->sprite)) return;
+    updateLayer(info);
 }
 
 void rebuild() {

@@ -6,6 +6,7 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/material.h"
+#include "native/math/math.h"
 #include "native/tools/ref_count.h"
 #include "native/ui/elems/props/uipscroller.h"
 #include "native/ui/elems/props/uipsimple.h"
@@ -105,7 +106,7 @@ void UIPButton::setVisible(bool visible) {
 void UIPButton::setLayer(int globalLayer) {
     if (!mSprite) return;
     mSprite->setLayer(globalLayer);
-    if (mHighlightSprite) mHighlightSprite->setLayer(UIElement::addLayers(globalLayer, 1));
+    if (mHighlightSprite) mHighlightSprite->setLayer(math::addLayers(globalLayer, 1));
 }
 
 void UIPButton::setAlpha(float alpha) {
@@ -346,7 +347,7 @@ void UIPButton::showState(int state, bool undoCurrent) {
         if (mWithAddImage && !mHighlightSprite && mSprite) {
             mHighlightSprite = makeSprite(info.material);
             if (mHighlightSprite) {
-                mHighlightSprite->setLayer(UIElement::addLayers(mSprite->getLayer(), 1));
+                mHighlightSprite->setLayer(math::addLayers(mSprite->getLayer(), 1));
                 mHighlightSprite->setVisible(false);
                 mHighlightSprite->addFlag(sfAdditive);
             }

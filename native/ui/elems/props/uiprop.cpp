@@ -4,6 +4,7 @@
 #include "native/core/object_handles.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
+#include "native/math/math.h"
 #include "native/ui/elems/uielement.h"
 
 UIProp::UIProp(UIElement* owner) : mOwner(owner) {
@@ -37,7 +38,7 @@ void UIProp::detach() {
 
 Sprite* UIProp::createSprite(Material* material, int layerOffset) {
     if (!KIV_REPORT(material) || !mOwner) return nullptr;
-    Sprite* sprite = Sprite::create(material, UIElement::addLayers(mOwner->getGlobalLayer(), layerOffset));
+    Sprite* sprite = Sprite::create(material, math::addLayers(mOwner->getGlobalLayer(), layerOffset));
     if (!sprite) return nullptr;
     if (mOwner->isColorAdjusted()) {
         if (SSISpriteColorMatrix* item = SSISpriteColorMatrix::obtainForSprite(sprite))

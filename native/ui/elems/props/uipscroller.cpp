@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/graphics/render.h"
+#include "native/math/math.h"
 #include "native/ui/elems/uielement.h"
 
 #include <algorithm>
@@ -267,7 +268,7 @@ void UIPScroller::updateClipRect() {
     mClipId = -1;
     if (!mNeedClipRect || !render || !mOwner) return;
     const int layer = mOwner->getGlobalLayer();
-    mClipId = render->addClipRect(layer, UIElement::addLayers(layer, mClipLayers),
+    mClipId = render->addClipRect(layer, math::addLayers(layer, mClipLayers),
                                   math::TRect(mOwner->getGlobalPositionLT(), mOwner->getSize()),
                                   mOwner->inScreenSpace());
 }

@@ -1,6 +1,7 @@
 #include "native/ui/elems/props/uipsimple.h"
 
 #include "native/graphics/render.h"
+#include "native/math/math.h"
 #include "native/ui/elems/uielement.h"
 
 math::TRect inputRectOf(const UIElement* element) {
@@ -64,7 +65,7 @@ void UIPClipRect::updateClipRect() {
     Render* render = Render::getInstance();
     if (!render || !mOwner) return;
     const int layer = mOwner->getGlobalLayer();
-    mClipId = render->addClipRect(layer, UIElement::addLayers(layer, mClipLayers),
+    mClipId = render->addClipRect(layer, math::addLayers(layer, mClipLayers),
                                   math::TRect(mOwner->getGlobalPositionLT(), mOwner->getSize()),
                                   mOwner->inScreenSpace());
 }

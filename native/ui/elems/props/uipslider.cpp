@@ -4,6 +4,7 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
 #include "native/graphics/material.h"
+#include "native/math/math.h"
 #include "native/math/rect.h"
 #include "native/tools/ref_count.h"
 #include "native/ui/elems/uielement.h"
@@ -49,9 +50,9 @@ void UIPSlider::setVisible(bool visible) {
 }
 
 void UIPSlider::setLayer(int globalLayer) {
-    if (mThumb) mThumb->setLayer(UIElement::addLayers(globalLayer, 2));
-    if (mFill.sprite) mFill.sprite->setLayer(UIElement::addLayers(globalLayer, 1));
-    if (mRest.sprite) mRest.sprite->setLayer(UIElement::addLayers(globalLayer, 1));
+    if (mThumb) mThumb->setLayer(math::addLayers(globalLayer, 2));
+    if (mFill.sprite) mFill.sprite->setLayer(math::addLayers(globalLayer, 1));
+    if (mRest.sprite) mRest.sprite->setLayer(math::addLayers(globalLayer, 1));
 }
 
 void UIPSlider::setAlpha(float alpha) {

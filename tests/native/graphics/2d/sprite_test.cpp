@@ -55,6 +55,48 @@ TEST_F(SpriteList, SortPlacesMarkedSpritesBehindTheirLayer) {
     }
 }
 
+// Several sprites marked in one frame: each lands behind every sorted sprite of its new layer, and
+// marked sprites of one layer keep their list order behind them, wherever they stood.
+TEST_F(SpriteList, OneSortPlacesEveryMarkedSprite) {
+    struct Change {
+        int index;
+        int layer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> layers;     // created in this order, sorted once
+        std::vector<Change> changes; // then made, in this order, and sorted once
+        std::vector<int> order;
+    } cases[] = {
+        {"two raised into one layer keep their list order", {1, 2, 3, 4}, {{1, 4}, {0, 4}}, {2, 3, 0, 1}},
+        {"raised and lowered past each other", {1, 2, 3, 4}, {{0, 5}, {3, 0}}, {3, 1, 2, 0}},
+        {"every sprite reversed", {1, 2, 3, 4}, {{0, 4}, {1, 3}, {2, 2}, {3, 1}}, {3, 2, 1, 0}},
+        {"all into one layer keep the list order", {1, 2, 3}, {{2, 7}, {0, 7}, {1, 7}}, {0, 1, 2}},
+        {"into a layer between sorted ones", {1, 1, 5, 5}, {{3, 1}, {0, 3}, {2, 3}}, {1, 3, 0, 2}},
+        {"behind sorted sprites of the layer, in front of the next",
+         {2, 2, 2, 9},
+         {{3, 2}, {0, 3}},
+         {1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int layer : c.layers)
+            scene.add(material(), layer);
+        Sprite::sortLayers();
+        for (const Change& change : c.changes)
+            scene.sprites[size_t(change.index)]->setLayer(change.layer);
+        Sprite::sortLayers();
+        EXPECT_EQ(test::listOrder(scene), c.order) << c.name;
+        EXPECT_EQ(Sprite::getNumUnsorted(), 0) << c.name;
+        EXPECT_EQ(Sprite::getTail(), scene.sprites[size_t(c.order.back())]) << c.name;
+        EXPECT_EQ(Sprite::getRoot()->getPrev(), nullptr) << c.name;
+        for (Sprite* s = Sprite::getRoot(); s && s->getNext(); s = s->getNext()) {
+            EXPECT_LE(s->getLayer(), s->getNext()->getLayer()) << c.name;
+            EXPECT_EQ(s->getNext()->getPrev(), s) << c.name;
+        }
+        scene.clear();
+    }
+}
+
 // The sort walks the list only while sprites are marked: the count of marked sprites must follow
 // every creation, layer change and destruction, or a moved sprite is left out of order.
 TEST_F(SpriteList, SortFollowsTheCountOfMarkedSprites) {

@@ -88,6 +88,58 @@ TEST_F(StaticBatching, NewSpritesJoinTheirLayerBeforeTheFirstCompatibleOne) {
     EXPECT_EQ(order, (std::vector<Sprite*>{second, low, other, first}));
 }
 
+// A batched sprite whose texture or batching flags change leaves its run and joins the run of its
+// new kind (first of the layer when there is none), so each run stays side by side in the order.
+TEST_F(StaticBatching, ASpriteThatChangesItsKindJoinsTheRunOfTheNewOne) {
+    struct Case {
+        const char* name;
+        void (*change)(Sprite* s, Material* other);
+        std::vector<int> order; // of x, y, z (0, 1, 2), made in that order in one layer
+        std::vector<unsigned> batchVertices;
+    } cases[] = {
+        {"a new texture",
+         [](Sprite* s, Material* other) { s->setMaterial(other, false); },
+         {1, 2, 0},
+         {6, 12}},
+        {"an additive flag", [](Sprite* s, Material*) { s->addFlag(sfAdditive); }, {1, 2, 0}, {6, 12}},
+        {"flags set whole",
+         [](Sprite* s, Material*) { s->setFlags(uint16_t(s->getFlags() | sfNearestFiltering)); },
+         {1, 2, 0},
+         {6, 12}},
+        {"added and taken off again",
+         [](Sprite* s, Material*) {
+             s->setFlag(sfAdditive, true);
+             s->setFlag(sfAdditive, false);
+         },
+         {1, 2, 0},
+         {18}},
+        {"a flag batching ignores", [](Sprite* s, Material*) { s->addFlag(sfFlipX); }, {2, 1, 0}, {18}},
+        {"the same texture again",
+         [](Sprite* s, Material*) { s->setMaterial(s->getMaterial(), false); },
+         {2, 1, 0},
+         {18}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Sprite*> made = {opted(a, 3, {0, 0}), opted(a, 3, {20, 0}), opted(a, 3, {40, 0})};
+        render->beginFrame();
+        c.change(made[1], b);
+        render->beginFrame();
+        std::vector<int> order;
+        for (static_batching::SpriteInfo* i = static_batching::getFirst(); i; i = i->next)
+            order.push_back(int(std::find(made.begin(), made.end(), i->sprite) - made.begin()));
+        EXPECT_EQ(order, c.order) << c.name;
+        std::vector<unsigned> counts;
+        for (int i = 0; i < static_batching::getNumBatches(); ++i)
+            counts.push_back(vertices(static_batching::getBatch(i)));
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ(counts, c.batchVertices) << c.name;
+        for (Sprite* s : std::vector<Sprite*>(scene.sprites))
+            scene.destroy(s);
+        render->beginFrame();
+        EXPECT_EQ(static_batching::getNumInfos(), 0) << c.name;
+    }
+}
+
 TEST_F(StaticBatching, AChangeRebuildsOnlyItsBatchAndShowingJoinsTheNeighbours) {
     Sprite* s1 = opted(a, 0, {0, 0});
     Sprite* hidden = opted(a, 0, {20, 0});

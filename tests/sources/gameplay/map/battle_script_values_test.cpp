@@ -145,6 +145,41 @@ TEST_F(BattleScriptValuesTest, FollowSpriteListsAreRefusedPastTheirCapacity) {
 }
 
 // A nil target answers the neutral value with a warning where there is one.
+// A unit's listed sprites take the position's draw order, as a 16-bit value, plus their offset,
+// and a moving hero's take its moving layer: neither is cut to 16 bits, and a sum past the draw
+// order's range stops at its end.
+TEST_F(BattleScriptValuesTest, ListedSpritesTakeTheirLayersUncut) {
+    test::SpriteStage stage;
+    ASSERT_TRUE(stage.start(false));
+    stage.material("follow");
+    const struct {
+        const char* setUp; // sets l, the unit logic u that lists the sprite, its offset and layer
+    } cases[] = {
+        {"l = native:createUnitUpdateLogic(nil, false) u = l offset = 32767 "
+         "layer = native:getGamePosition():getZ() + 32767"},
+        {"l = native:createUnitUpdateLogic(nil, false) u = l offset = -32768 "
+         "layer = native:getGamePosition():getZ() - 32768"},
+        {"l = native:createHeroUpdateLogic(nil) u = l:getUnitUpdateLogic() offset = 5 "
+         "l:setMoving(true) l:setMovingZ(100000) layer = 100000"},
+        {"l = native:createHeroUpdateLogic(nil) u = l:getUnitUpdateLogic() offset = 5 "
+         "l:setMoving(true) l:setMovingZ(-2147483648) layer = -2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setUp);
+        GameLuaObject* object = makeObject("walker");
+        ASSERT_TRUE(run(c.setUp));
+        ASSERT_TRUE(run("assert(native:getGamePosition():getZ() > 0)")); // the first row's sum leaves 16 bits
+        ASSERT_TRUE(run(R"(
+            listed = tools_createSprite("follow", 5, Vec2(0, 0))
+            u:addSpriteToUpdateList(listed, Vec2(0, 0), offset, false, false)
+        )"));
+        static_cast<UnitUpdateLogic*>(object->getUpdateLogic())->update(1.0f / 30.0f);
+        EXPECT_TRUE(run("assert(listed:getLayer() == layer, listed:getLayer() .. ' for ' .. layer)"));
+        ASSERT_TRUE(run("listed:destroy()"));
+        map::destroyGameObject(object);
+    }
+}
+
 TEST_F(BattleScriptValuesTest, NilTargetsAnswerTheNeutralValue) {
     makeObject("walker");
     ASSERT_TRUE(run(R"(

@@ -19,6 +19,10 @@ local function target()
     return GameSprite_createFromSprite(sprite), sprite
 end
 
+-- A map object on a positive draw order: a largest offset added to it leaves the range.
+local layered = createGameObject("fx_layered")
+check(layered:getGamePosition():getZ() > 0, "the layered object's draw order " .. layered:getGamePosition():getZ())
+
 -- Each row: the function, its arguments, the steps (dt) to run on a game sprite and what the
 -- sprite must show afterwards.
 local made = {
@@ -41,6 +45,14 @@ local made = {
      function(s) local v = s:getScale1() return v >= 0.5 and v <= 1.5 end},
     {"createRandomScaleAffector", {0, 1, Vec2(2, 2), Vec2(2, 2), Vec2(1, 1)}, {0},
      function(s) return near(s:getScale1(), 2) end},
+    -- layer sums past the draw order's range stop at its ends
+    {"createFollowSpriteLayerAffector", {0, 1, Sprite:create(Material:get("fx"), 1000), 2147483647}, {0},
+     function(s) return s:getLayer() == 2147483647 end},
+    {"createFollowSpriteLayerAffector", {0, 1, Sprite:create(Material:get("fx"), -1000), -2147483648}, {0},
+     function(s) return s:getLayer() == -2147483648 end},
+    {"createFollowLayerAffector", {0, 1, layered, 2147483647}, {0}, function(s) return s:getLayer() == 2147483647 end},
+    {"createFollowPositionAndLayerAffector", {0, 1, layered, Vec2(0, 0), 2147483647}, {0},
+     function(s) return s:getLayer() == 2147483647 end},
 }
 for i, row in ipairs(made) do
     local name = row[1] .. " row " .. i
