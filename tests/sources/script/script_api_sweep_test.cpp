@@ -385,6 +385,7 @@ struct GrowthDrive {
     // The entries the structure holds after the calls, to see that they reached it; null where
     // the structure is not to be counted from outside.
     size_t (*held)();
+    size_t capacity = 0; // the structure's cap, which the calls past it are refused at; 0 for none
 };
 
 void clearPopupQueue() {
@@ -430,7 +431,8 @@ const GrowthDrive kGrowthDrives[] = {
      int(kMaxTemplates), false, &templates},
     {"createGameSpriteTemplateForParticle", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end",
      nullptr, int(kMaxTemplates), false, &templates},
-    {"popupQueue_add", nullptr, nullptr, nullptr, &clearPopupQueue, 0, false, &popupEntries},
+    {"popupQueue_add", nullptr, nullptr, nullptr, &clearPopupQueue, 0, false, &popupEntries,
+     gameAPI::popupQueue::kMaxEntries},
     {"popupQueue_remove", nullptr,
      "function(self, keys) local info = plist_createNewDict() for i = 1, #keys do popupQueue_add(keys[i], "
      "info) end end",
@@ -442,10 +444,12 @@ const GrowthDrive kGrowthDrives[] = {
      "function(self, keys, values) for i = 1, #values do self:regEvent(values[i]) end end", nullptr, nullptr,
      256, false, nullptr},
     // The content register, which a pack's name asked of adds to.
-    {"perf_manager_hasZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords},
+    {"perf_manager_hasZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
     {"perf_manager_openZipIfNotOpen", nullptr, nullptr, nullptr, &clearContentRecords, 0, false,
-     &contentRecords},
-    {"perf_manager_wantZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords},
+     &contentRecords, size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    {"perf_manager_wantZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
     // Removing rows whose object argument picks the entry: the order is the one the entries go in.
     {"tools_destroySprite", "function(self, key, v) tools_destroySprite(growthPrepared[v + 1]) end",
      kMakeSprites, nullptr, nullptr, 0, true, nullptr},
@@ -636,7 +640,8 @@ protected:
                     {[&] { build(drive, *row, big, call, prepare, reset); }, double(big.size())});
                 ++mDriven;
                 // The calls reached the structure: it held the larger structure's entries.
-                if (drive.held && mHeld < big.size())
+                const size_t reached = drive.capacity ? std::min(big.size(), drive.capacity) : big.size();
+                if (drive.held && mHeld < reached)
                     mFaults << drive.row << ": the structure held " << mHeld << " entries after "
                             << big.size() << " calls\n";
                 if (!result)
