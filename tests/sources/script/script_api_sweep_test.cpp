@@ -450,6 +450,8 @@ const GrowthDrive kGrowthDrives[] = {
      &contentRecords, size_t(content::ENGINE_CONTENT_MAX_NUM)},
     {"perf_manager_wantZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
      size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    {"perf_manager_wantZipSize", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
     // Removing rows whose object argument picks the entry: the order is the one the entries go in.
     {"tools_destroySprite", "function(self, key, v) tools_destroySprite(growthPrepared[v + 1]) end",
      kMakeSprites, nullptr, nullptr, 0, true, nullptr},
@@ -485,9 +487,6 @@ const std::map<std::string, const char*> kGrowthNotDriven = {
     {"createAnimFramesGroup", "each call loads the frames of files its name gives; the fixture holds none"},
     {"news_createNewsImage",
      "finds a news entry of the server's news answer by name; the fixture holds none"},
-    {"perf_manager_wantZipSize",
-     "asks the content register as perf_manager_wantZip does, then queues the name "
-     "for a size request, at most kMaxZips (512) names"},
     {"TutorialManagerHelper.addNewTheme",
      "at most Tutorial::kMaxThemes (128) themes, each looked up by name"},
     {"UnitUpdateLogic.removeSpriteFromUpdateList",
@@ -495,9 +494,9 @@ const std::map<std::string, const char*> kGrowthNotDriven = {
     {"BuildingUpdateLogic.removeSpriteFromUpdateList",
      "a fixed array of BuildingUpdateLogic::kMaxListedSprites (24) sprites"},
 };
-// Rows that set a layer of their object's own sprite: the tower's one sprite, which the kept towers
-// do not have (createSprites needs the tower's sprite names). The sprite list's cost is the frame's
-// sort, driven through the rows that make sprites.
+// Rows that set the layer of their tower's own sprite, and return at once without one: the kept
+// towers have none (createSprites needs the tower's sprite names). The sprite list's cost is the
+// frame's sort, driven through the rows that make sprites.
 const char* const kTowerLayerRow = "updateSpritePosition";
 
 class ScriptApiGrowthTest : public ScriptApiSweepTest {
