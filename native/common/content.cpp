@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace content {
 namespace {
@@ -23,6 +25,8 @@ const uint8_t kEvents[] = {EVENT_CONTENT_START_INFO, EVENT_GS_REQUEST_FINISHED, 
 constexpr uint32_t kMaxNameLength = 127;
 
 std::vector<ContentData*> gContents;
+// The records by name (the record's own text), so that a name is found without walking the register.
+std::unordered_map<std::string_view, ContentData*> gByName;
 task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCheckPath;
@@ -56,6 +60,7 @@ ContentData* newRecord(const char* name, const char* dir, bool require, bool alw
     data->openCount = 0;
     data->zip = nullptr;
     gContents.push_back(data);
+    gByName.emplace(data->name.c_str(), data);
     updateMD5(data);
     return data;
 }
@@ -64,6 +69,8 @@ ContentData* newRecord(const char* name, const char* dir, bool require, bool alw
 void eraseRecord(ContentData* data) {
     dropDownloadsOf(data);
     gContents.erase(std::remove(gContents.begin(), gContents.end(), data), gContents.end());
+    const auto named = gByName.find(data->name.c_str());
+    if (named != gByName.end() && named->second == data) gByName.erase(named);
     delete data;
 }
 
@@ -133,6 +140,7 @@ void init() {
     {
         task::ScopedLock lock(gLock);
         gContents.clear();
+        gByName.clear();
         initDownloads();
         gCheckPath = kDefaultCheckPath;
         gPendingRequest = nullptr;
@@ -156,6 +164,7 @@ void shutdown() {
             delete data;
         }
         gContents.clear();
+        gByName.clear();
         shutdownDownloads();
         gPendingRequest = nullptr;
     }
@@ -242,9 +251,8 @@ void setup(plist::Elem configRoot) {
 ContentData* find(const char* name) {
     task::ScopedLock lock(gLock);
     if (!name) return nullptr;
-    for (ContentData* data : gContents)
-        if (data->name == name) return data;
-    return nullptr;
+    const auto found = gByName.find(name);
+    return found == gByName.end() ? nullptr : found->second;
 }
 
 ContentData* findOrAdd(const char* name) {
@@ -252,6 +260,22 @@ ContentData* findOrAdd(const char* name) {
     ContentData* data = find(name);
     return data ? data : addContentInfo(name, plist::Elem());
 }
+
+namespace {
+
+// A pack a caller asks of by name (open, isDownloaded, remove: scripts ask of any names they like):
+// registered only while the register holds fewer packs than a list may bring.
+ContentData* findOrAddAsked(const char* name) {
+    if (ContentData* data = find(name)) return data;
+    if (name && gContents.size() >= size_t(ENGINE_CONTENT_MAX_NUM)) {
+        KIV_LOG_ERROR("Content '%s' is not registered: the register holds %d packs already!\n", name,
+                      ENGINE_CONTENT_MAX_NUM);
+        return nullptr;
+    }
+    return findOrAdd(name);
+}
+
+} // namespace
 
 const std::vector<ContentData*>& getContents() {
     return gContents;
@@ -263,7 +287,7 @@ bool open(const char* name) {
         KIV_LOG_ERROR("Content name is invalid!\n");
         return false;
     }
-    ContentData* data = findOrAdd(name);
+    ContentData* data = findOrAddAsked(name);
     if (!data) return false;
     if (data->openCount == 0) {
         data->zip = file::zipOpen(getStorage(), data->zipPath.c_str(), false);
@@ -296,13 +320,13 @@ void close(const char* name) {
 
 bool isDownloaded(const char* name) {
     task::ScopedLock lock(gLock);
-    ContentData* data = findOrAdd(name);
+    ContentData* data = findOrAddAsked(name);
     return data && file::isExists(getStorage(), data->zipPath.c_str());
 }
 
 bool remove(const char* name) {
     task::ScopedLock lock(gLock);
-    ContentData* data = findOrAdd(name);
+    ContentData* data = findOrAddAsked(name);
     if (!data) return false;
     if (data->zip) {
         while (file::zipIsOpened(data->zip) && file::zipClose(data->zip, false)) {
@@ -327,6 +351,7 @@ void closeAll() {
         delete data;
     }
     gContents.clear();
+    gByName.clear();
 }
 
 void updateMD5(ContentData* data) {

@@ -5,6 +5,7 @@
 #include "tests/native/common/content_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,44 @@ TEST_F(ContentTest, TooManyPacksFromOutsideAreRefusedWithoutAFatalAssertion) {
         EXPECT_EQ(gResults, c.results);
     }
     EXPECT_EQ(content::find("c0"), nullptr);
+}
+
+// A name asked of (opened, looked for, removed) that no list registered is registered, up to the
+// register's capacity: a script asks of any names it likes.
+TEST_F(ContentTest, NamesAskedOfAreRegisteredUpToTheCapacity) {
+    for (int i = 0; i < content::ENGINE_CONTENT_MAX_NUM; ++i)
+        ASSERT_FALSE(content::isDownloaded(("pack" + std::to_string(i)).c_str())) << i;
+    ASSERT_EQ(content::getContents().size(), size_t(content::ENGINE_CONTENT_MAX_NUM));
+    const test::LogCapture log;
+    EXPECT_FALSE(content::isDownloaded("oneMore"));
+    EXPECT_FALSE(content::open("oneMore"));
+    EXPECT_FALSE(content::remove("oneMore"));
+    EXPECT_EQ(content::getContents().size(), size_t(content::ENGINE_CONTENT_MAX_NUM));
+    EXPECT_EQ(content::find("oneMore"), nullptr);
+    EXPECT_EQ(log.countOf("'oneMore'"), 3u); // a line for each refused call
+    EXPECT_EQ(content::find("pack7"), content::getContents()[7]);
+    EXPECT_TRUE(content::remove("pack7")); // a removal makes room again
+    EXPECT_FALSE(content::isDownloaded("oneMore"));
+    EXPECT_NE(content::find("oneMore"), nullptr);
+}
+
+// A pack is found by its name without walking the register: finding the first quarter of the
+// names costs a name about what finding all of them does (a walk: about 4 times as much, the
+// ratio of the average walks; an index: about 1).
+TEST_F(ContentTest, FindingAPackCostsTheSameWhereverItWasRegistered) {
+    std::vector<std::string> names;
+    for (int i = 0; i < content::ENGINE_CONTENT_MAX_NUM; ++i) {
+        names.push_back("pack" + std::to_string(i));
+        ASSERT_NE(content::findOrAdd(names.back().c_str()), nullptr);
+    }
+    const auto findFirst = [&names](size_t count) {
+        return [&names, count] {
+            for (size_t i = 0; i < count; ++i)
+                if (!content::find(names[i].c_str())) ADD_FAILURE() << names[i];
+        };
+    };
+    EXPECT_TRUE(test::costRatioBelow(2.0, {findFirst(names.size() / 4), double(names.size() / 4)},
+                                     {findFirst(names.size()), double(names.size())}));
 }
 
 // The archive path must hold the whole folder and name: a cut one would be shared by other packs.

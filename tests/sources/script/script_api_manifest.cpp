@@ -6,6 +6,37 @@
 
 namespace test {
 
+GrowthEffect parseGrowthEffect(const std::string& text) {
+    GrowthEffect effect;
+    effect.text = text;
+    static const std::pair<const char*, GrowthEffect::Verb> kVerbs[] = {{"none", GrowthEffect::None},
+                                                                        {"grows", GrowthEffect::Grows},
+                                                                        {"removes", GrowthEffect::Removes},
+                                                                        {"reorders", GrowthEffect::Reorders}};
+    const size_t colon = text.find(':');
+    const std::string verb = text.substr(0, colon);
+    GrowthEffect::Verb found = GrowthEffect::Missing;
+    for (const auto& [name, value] : kVerbs)
+        if (verb == name) found = value;
+    if (found == GrowthEffect::Missing || colon == std::string::npos) {
+        effect.verb = found;
+        return effect;
+    }
+    // VERB:ORDER@N, for a changing verb only.
+    const size_t at = text.find('@', colon);
+    static const std::set<std::string> kOrders = {"key", "layer", "position"};
+    if (found == GrowthEffect::None || at == std::string::npos) return effect;
+    const std::string order = text.substr(colon + 1, at - colon - 1);
+    const std::string number = text.substr(at + 1);
+    if (!kOrders.count(order) || number.empty() || number.size() > 2 ||
+        number.find_first_not_of("0123456789") != std::string::npos || number[0] == '0')
+        return effect;
+    effect.verb = found;
+    effect.order = order;
+    effect.argument = std::stoi(number);
+    return effect;
+}
+
 ScriptApiManifest loadScriptApiManifest() {
     ScriptApiManifest manifest;
     const std::string text = luaScriptFile("tests/sources/script/script_api.manifest");
@@ -25,9 +56,11 @@ ScriptApiManifest loadScriptApiManifest() {
             ManifestRow row;
             row.className = currentClass;
             row.name = word;
-            std::string call;
-            fields >> row.args >> row.result >> call;
+            std::string call, effect;
+            fields >> row.args >> row.result >> call >> effect;
             row.classLevel = call == "c";
+            row.effect = parseGrowthEffect(effect);
+            row.line = number;
             if (currentClass.empty() || (call != "c" && call != "m"))
                 manifest.errors.push_back("line " + std::to_string(number) + ": " + line);
             else
@@ -42,7 +75,10 @@ ScriptApiManifest loadScriptApiManifest() {
         } else if (word == "function") {
             ManifestRow row;
             row.name = name;
-            fields >> row.args >> row.result;
+            std::string effect;
+            fields >> row.args >> row.result >> effect;
+            row.effect = parseGrowthEffect(effect);
+            row.line = number;
             manifest.functions.push_back(row);
         } else if (word == "const") {
             std::string key;

@@ -11,12 +11,28 @@
 
 namespace test {
 
+// What a row does to what scripts grow: its manifest column VERB or VERB:ORDER@N.
+struct GrowthEffect {
+    enum Verb { Missing, None, Grows, Removes, Reorders };
+    Verb verb = Missing;
+    std::string order; // key, layer or position; empty: call order (the end, or the whole)
+    int argument = 0;  // the argument (from 1, after self) carrying the order; 0 for none
+    std::string text;  // as written
+
+    bool changes() const { return verb == Grows || verb == Removes || verb == Reorders; }
+};
+
+// Reads the column; Missing (text kept) when it is absent or malformed.
+GrowthEffect parseGrowthEffect(const std::string& text);
+
 struct ManifestRow {
     std::string className; // empty for a global function
     std::string name;
     std::string args; // one letter per argument, "-" for none
     std::string result;
     bool classLevel = false;
+    GrowthEffect effect;
+    int line = 0; // in the manifest
 };
 
 struct ScriptApiManifest {

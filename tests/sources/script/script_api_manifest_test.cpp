@@ -211,3 +211,64 @@ TEST_F(ScriptApiManifestTest, ManifestIsConsistent) {
 }
 
 } // namespace script_api_manifest_test
+
+namespace script_api_manifest_test {
+
+// The number of arguments a row's kinds list.
+int argumentCount(const std::string& kinds) {
+    return kinds == "-" ? 0 : int(std::count(kinds.begin(), kinds.end(), ',')) + 1;
+}
+
+// Every row says what it does to what scripts grow, and an order it names is one of its arguments:
+// a row added without the column fails here, so the growth check below cannot miss it.
+TEST_F(ScriptApiManifestTest, EveryRowSaysWhatItDoesToWhatScriptsGrow) {
+    std::ostringstream faults;
+    const auto check = [&](const test::ManifestRow& row, const std::string& where) {
+        if (row.effect.verb == test::GrowthEffect::Missing) {
+            faults << "line " << row.line << ": " << where << " says nothing of what it grows ('"
+                   << row.effect.text << "')\n";
+        } else if (row.effect.argument > argumentCount(row.args)) {
+            faults << "line " << row.line << ": " << where << " takes its order from argument "
+                   << row.effect.argument << " of " << row.args << "\n";
+        }
+    };
+    for (const test::ManifestRow& row : mManifest.functions)
+        check(row, row.name);
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            check(row, className + "." + row.name);
+    EXPECT_EQ(faults.str(), "");
+}
+
+TEST(ScriptApiManifestGrowthColumn, ReadsVerbsOrdersAndArguments) {
+    using test::GrowthEffect;
+    const struct {
+        const char* text;
+        GrowthEffect::Verb verb;
+        const char* order;
+        int argument;
+    } kCases[] = {
+        {"none", GrowthEffect::None, "", 0},
+        {"grows", GrowthEffect::Grows, "", 0},
+        {"removes:key@1", GrowthEffect::Removes, "key", 1},
+        {"reorders:layer@12", GrowthEffect::Reorders, "layer", 12},
+        {"grows:position@2", GrowthEffect::Grows, "position", 2},
+        {"", GrowthEffect::Missing, "", 0},
+        {"m", GrowthEffect::Missing, "", 0},      // a row cut after its call column
+        {"grows:", GrowthEffect::Missing, "", 0}, // an order without its argument
+        {"grows:key", GrowthEffect::Missing, "", 0},
+        {"grows:key@0", GrowthEffect::Missing, "", 0},
+        {"grows:key@x", GrowthEffect::Missing, "", 0},
+        {"grows:size@1", GrowthEffect::Missing, "", 0}, // no such order
+        {"none:key@1", GrowthEffect::Missing, "", 0},   // nothing changes, so nothing is ordered
+        {"adds", GrowthEffect::Missing, "", 0},
+    };
+    for (const auto& row : kCases) {
+        const GrowthEffect effect = test::parseGrowthEffect(row.text);
+        EXPECT_EQ(effect.verb, row.verb) << row.text;
+        EXPECT_EQ(effect.order, row.order) << row.text;
+        EXPECT_EQ(effect.argument, row.argument) << row.text;
+    }
+}
+
+} // namespace script_api_manifest_test

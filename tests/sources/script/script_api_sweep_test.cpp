@@ -7,7 +7,13 @@
 #include "native/core/vary.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "native/common/content.h"
+#include "native/graphics/2d/sprite.h"
+#include "sources/root/perf_manager.h"
+#include "sources/tools/popup_queue.h"
+#include "tests/sources/script/script_fuzzer.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/work_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +358,358 @@ TEST_F(ScriptApiSweepTest, InABattle) {
     vary::update(1.0f / 30.0f);
     EXPECT_GT(mCalls, 1000);
     EXPECT_EQ(report(), "");
+    map::shutdown();
+    pathfinder::shutdown();
+}
+
+// What scripts grow, in every order: each row whose manifest column says it grows, removes or
+// reorders what scripts fill, with the order an argument carries, is called with that argument
+// taking the values of a structure of n and of 4n entries in ascending, descending, alternating and
+// random order; its other arguments are the sweep's own (its kinds at zero, the kept objects). The
+// cost of a call at 4n is held against its cost at n: a structure that walks its entries (a list
+// searched by key, a sprite list walked for each placed sprite) costs about 4 times as much a call
+// at 4n, a balanced or indexed one about log(4n) / log(n), some 1.2 times; the bound sits between.
+constexpr double kGrowthBound = 2.0;
+constexpr int kGrowthEntries = 8000; // the larger structure's entries, unless a drive's cap is lower
+
+// How a row is driven where the sweep's own arguments would not reach the structure, and how what
+// the calls made is freed; `made` is the table of what the calls returned, `values` the order.
+struct GrowthDrive {
+    const char* row;
+    const char* call;      // Lua function(self, key, v) making one call; null: the sweep's kinds
+    const char* prepare;   // Lua function(self, keys) filling the structure first (removing rows)
+    const char* reset;     // Lua function(self, made, keys) freeing what the calls left
+    void (*resetNative)(); // or native code doing so
+    int largest;           // the largest structure the row may hold (its cap), or 0
+    bool frame;            // the frame's sprite sort follows the calls, as in every frame
+    // The entries the structure holds after the calls, to see that they reached it; null where
+    // the structure is not to be counted from outside.
+    size_t (*held)();
+    size_t capacity = 0; // the structure's cap, which the calls past it are refused at; 0 for none
+};
+
+void clearPopupQueue() {
+    gameAPI::popupQueue::clear();
+}
+size_t popupEntries() {
+    return gameAPI::popupQueue::size();
+}
+size_t templates() {
+    return size_t(GameSpriteTemplate::getCount());
+}
+size_t sprites() {
+    size_t count = 0;
+    for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
+        ++count;
+    return count;
+}
+size_t contentRecords() {
+    return content::getContents().size();
+}
+void clearContentRecords() {
+    content::shutdown();
+    content::init();
+}
+
+// Sprites for a removing row, one a layer, in the order of their layers.
+#define KIV_GROWTH_SPRITES                                                                                   \
+    "growthPrepared = {} for i = 1, #keys do "                                                               \
+    "growthPrepared[i] = tools_createSprite('script_white', i, {x = 0, y = 0}) "
+const char* const kMakeSprites = "function(self, keys) " KIV_GROWTH_SPRITES "end end";
+#undef KIV_GROWTH_SPRITES
+
+const GrowthDrive kGrowthDrives[] = {
+    {"tools_createSprite",
+     "function(self, key, v) return tools_createSprite('script_white', v, {x = 0, y = 0}) end", nullptr,
+     "function(self, made) for i = 1, #made do tools_destroySprite(made[i]) end end", nullptr, 0, true,
+     &sprites},
+    {"createAnimSprite",
+     "function(self, key, v) return createAnimSprite(growthFrames, v, {x = 0, y = 0}) end", nullptr,
+     "function(self, made) for i = 1, #made do AnimSprite:remove(made[i]) end end", nullptr, 0, true,
+     &sprites},
+    {"createGameSpriteTemplate", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end", nullptr,
+     int(kMaxTemplates), false, &templates},
+    {"createGameSpriteTemplateForParticle", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end",
+     nullptr, int(kMaxTemplates), false, &templates},
+    {"popupQueue_add", nullptr, nullptr, nullptr, &clearPopupQueue, 0, false, &popupEntries,
+     gameAPI::popupQueue::kMaxEntries},
+    {"popupQueue_remove", nullptr,
+     "function(self, keys) local info = plist_createNewDict() for i = 1, #keys do popupQueue_add(keys[i], "
+     "info) end end",
+     nullptr, &clearPopupQueue, 0, false, nullptr},
+    {"GameLuaObject.regEvent", nullptr, nullptr,
+     "function(self, made, keys, values) for i = 1, #values do self:unregEvent(values[i]) end end", nullptr,
+     256, false, nullptr},
+    {"GameLuaObject.unregEvent", nullptr,
+     "function(self, keys, values) for i = 1, #values do self:regEvent(values[i]) end end", nullptr, nullptr,
+     256, false, nullptr},
+    // The content register, which a pack's name asked of adds to.
+    {"perf_manager_hasZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    {"perf_manager_openZipIfNotOpen", nullptr, nullptr, nullptr, &clearContentRecords, 0, false,
+     &contentRecords, size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    {"perf_manager_wantZip", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    {"perf_manager_wantZipSize", nullptr, nullptr, nullptr, &clearContentRecords, 0, false, &contentRecords,
+     size_t(content::ENGINE_CONTENT_MAX_NUM)},
+    // Removing rows whose object argument picks the entry: the order is the one the entries go in.
+    {"tools_destroySprite", "function(self, key, v) tools_destroySprite(growthPrepared[v + 1]) end",
+     kMakeSprites, nullptr, nullptr, 0, true, nullptr},
+    {"destroyAffector", "function(self, key, v) destroyAffector(growthPrepared[v + 1]) end",
+     "function(self, keys) growthPrepared = {} for i = 1, #keys do "
+     "growthPrepared[i] = createAlphaAffector(0, 1, 0, 1) end end",
+     nullptr, nullptr, 0, false, nullptr},
+};
+
+// Rows whose order an argument carries that are not driven, each with its reason.
+const std::map<std::string, const char*> kGrowthNotDriven = {
+    {"tools_createTextSprite", "renders its text with a font, and the fixture starts no font: every call "
+                               "is refused; the sprite it makes enters the list as tools_createSprite's do"},
+    {"Inventory.removeLockedBox", "the inventory's boxes come with the server's answers; the battle fixture "
+                                  "holds no star base"},
+    {"Inventory.removeModule", "the inventory's modules come with the server's answers; the battle fixture "
+                               "holds no star base"},
+    {"StarBase.dev_buildingRemove",
+     "the battle fixture holds no star base, and the drive needs one of thousands "
+     "of records"},
+    {"StarBase.dev_decorationRemove", "the battle fixture holds no star base, and the drive needs one of "
+                                      "thousands of records"},
+    {"StarBase.dev_garbageRemove",
+     "the battle fixture holds no star base, and the drive needs one of thousands "
+     "of records"},
+    {"StarBase.editorBuildingRemove", "the battle fixture holds no star base, and the drive needs one of "
+                                      "thousands of records"},
+    {"StarBase.editorDecorationRemove", "the battle fixture holds no star base, and the drive needs one of "
+                                        "thousands of records"},
+    {"closeConcretePopup",
+     "closes a popup of the page manager, which opens one a call of showPopupFromLUA; the "
+     "battle fixture runs no pages"},
+    {"createAnimFramesGroup", "each call loads the frames of files its name gives; the fixture holds none"},
+    {"news_createNewsImage",
+     "finds a news entry of the server's news answer by name; the fixture holds none"},
+    {"TutorialManagerHelper.addNewTheme",
+     "at most Tutorial::kMaxThemes (128) themes, each looked up by name"},
+    {"UnitUpdateLogic.removeSpriteFromUpdateList",
+     "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
+    {"BuildingUpdateLogic.removeSpriteFromUpdateList",
+     "a fixed array of BuildingUpdateLogic::kMaxListedSprites (24) sprites"},
+};
+// Rows that set the layer of their tower's own sprite, and return at once without one: the kept
+// towers have none (createSprites needs the tower's sprite names). The sprite list's cost is the
+// frame's sort, driven through the rows that make sprites.
+const char* const kTowerLayerRow = "updateSpritePosition";
+
+class ScriptApiGrowthTest : public ScriptApiSweepTest {
+protected:
+    // The kept object the row is called on (nil for a function), and the row's function.
+    bool pushRow(lua_State* L, const std::string& row, std::string* owner) {
+        const size_t dot = row.find('.');
+        *owner = dot == std::string::npos ? "" : row.substr(0, dot);
+        const std::string name = dot == std::string::npos ? row : row.substr(dot + 1);
+        if (owner->empty()) {
+            lua_getglobal(L, name.c_str());
+            lua_pushnil(L);
+        } else {
+            lua_getglobal(L, owner->c_str());
+            lua_getfield(L, -1, name.c_str());
+            lua_remove(L, -2);
+            if (!pushSelf(L, *owner, Self::Object)) lua_pushnil(L);
+        }
+        return lua_isfunction(L, -2);
+    }
+
+    const test::ManifestRow* manifestRow(const std::string& row) const {
+        const size_t dot = row.find('.');
+        if (dot == std::string::npos) {
+            for (const test::ManifestRow& r : mManifest.functions)
+                if (r.name == row) return &r;
+            return nullptr;
+        }
+        const auto rows = mManifest.classes.find(row.substr(0, dot));
+        if (rows == mManifest.classes.end()) return nullptr;
+        for (const test::ManifestRow& r : rows->second)
+            if (r.name == row.substr(dot + 1)) return &r;
+        return nullptr;
+    }
+
+    // A Lua function from its text, as a registry reference (LUA_NOREF for none).
+    int function(const char* text) {
+        if (!text) return LUA_NOREF;
+        lua_State* L = luaKiv::getLuaState();
+        const std::string chunk = std::string("return ") + text;
+        EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0) << text;
+        EXPECT_EQ(lua_pcall(L, 0, 1, 0), 0) << text;
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+
+    // One structure: the row called once for each value in order, then freed. Faults (a Lua
+    // error the row raised) go to the report.
+    void build(const GrowthDrive& drive, const test::ManifestRow& row, const std::vector<int>& values,
+               int call, int prepare, int reset) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        lua_createtable(L, int(values.size()), 0); // keys
+        lua_createtable(L, int(values.size()), 0); // values
+        char key[16];
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::snprintf(key, sizeof(key), "k%07d", values[i]);
+            lua_pushstring(L, key);
+            lua_rawseti(L, top + 1, int(i) + 1);
+            lua_pushinteger(L, values[i]);
+            lua_rawseti(L, top + 2, int(i) + 1);
+        }
+        lua_newtable(L); // made
+        std::string owner;
+        if (prepare != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, prepare);
+            pushRow(L, drive.row, &owner);
+            lua_remove(L, -2);
+            lua_pushvalue(L, top + 1);
+            lua_pushvalue(L, top + 2);
+            if (lua_pcall(L, 3, 0, 0) != 0)
+                mFaults << drive.row << " prepare: " << lua_tostring(L, -1) << "\n";
+            lua_settop(L, top + 3);
+        }
+        const int order = row.effect.argument;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::snprintf(key, sizeof(key), "k%07d", values[i]);
+            int count = 0;
+            if (call != LUA_NOREF) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, call);
+                pushRow(L, drive.row, &owner);
+                lua_remove(L, -2);
+                lua_pushstring(L, key);
+                lua_pushinteger(L, values[i]);
+                count = 3;
+            } else {
+                pushRow(L, drive.row, &owner);
+                if (owner.empty()) lua_pop(L, 1);
+                const int first = lua_gettop(L);
+                count = pushKinds(L, row.args, 1) + (owner.empty() ? 0 : 1);
+                // The order's argument takes the value: its key for a text, else the number.
+                const int at = first + order;
+                if (row.args.substr(size_t(2 * (order - 1)), 1) == "s")
+                    lua_pushstring(L, key);
+                else
+                    lua_pushinteger(L, values[i]);
+                lua_replace(L, at);
+            }
+            if (lua_pcall(L, count, 1, 0) != 0) {
+                mFaults << drive.row << ": " << lua_tostring(L, -1) << "\n";
+                lua_pop(L, 1);
+            } else if (lua_isuserdata(L, -1)) {
+                lua_rawseti(L, top + 3, int(lua_objlen(L, top + 3)) + 1);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        if (drive.frame) Sprite::sortLayers();
+        if (drive.held) mHeld = std::max(mHeld, drive.held());
+        if (reset != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, reset);
+            pushRow(L, drive.row, &owner);
+            lua_remove(L, -2);
+            lua_pushvalue(L, top + 3);
+            lua_pushvalue(L, top + 1);
+            lua_pushvalue(L, top + 2);
+            if (lua_pcall(L, 4, 0, 0) != 0) mFaults << drive.row << " reset: " << lua_tostring(L, -1) << "\n";
+        }
+        if (drive.resetNative) drive.resetNative();
+        lua_settop(L, top);
+        mLog.clear();
+    }
+
+    // Drives every row of the table; the rows and orders over the bound go to mSlow.
+    void drive() {
+        for (const GrowthDrive& drive : kGrowthDrives) {
+            const test::ManifestRow* row = manifestRow(drive.row);
+            ASSERT_NE(row, nullptr) << drive.row;
+            ASSERT_TRUE(row->effect.changes() && row->effect.argument > 0)
+                << drive.row << " " << row->effect.text;
+            const int large = drive.largest ? std::min(drive.largest, kGrowthEntries) : kGrowthEntries;
+            const int call = function(drive.call), prepare = function(drive.prepare),
+                      reset = function(drive.reset);
+            for (test::ValueOrder order : test::kValueOrders) {
+                mHeld = 0;
+                const std::vector<int> small = test::orderedValues(order, large / 4, 7);
+                const std::vector<int> big = test::orderedValues(order, large, 7);
+                const auto result = test::costRatioBelow(
+                    kGrowthBound,
+                    {[&] { build(drive, *row, small, call, prepare, reset); }, double(small.size())},
+                    {[&] { build(drive, *row, big, call, prepare, reset); }, double(big.size())});
+                ++mDriven;
+                // The calls reached the structure: it held the larger structure's entries.
+                const size_t reached = drive.capacity ? std::min(big.size(), drive.capacity) : big.size();
+                if (drive.held && mHeld < reached)
+                    mFaults << drive.row << ": the structure held " << mHeld << " entries after "
+                            << big.size() << " calls\n";
+                if (!result)
+                    mSlow << drive.row << " (" << row->effect.text << ") in " << test::valueOrderName(order)
+                          << " order: " << result.message() << "\n";
+            }
+            for (int ref : {call, prepare, reset})
+                luaL_unref(luaKiv::getLuaState(), LUA_REGISTRYINDEX, ref);
+        }
+    }
+
+    int mDriven = 0;
+    size_t mHeld = 0; // the most entries a structure held in the current row's builds
+    std::ostringstream mSlow;
+};
+
+// Every row whose order an argument carries is driven or named with its reason.
+TEST_F(ScriptApiGrowthTest, EveryOrderedRowIsDrivenOrHasItsReason) {
+    std::set<std::string> driven;
+    for (const GrowthDrive& drive : kGrowthDrives)
+        driven.insert(drive.row);
+    std::ostringstream faults;
+    const auto check = [&](const std::string& where, const test::ManifestRow& row) {
+        if (!row.effect.changes() || row.effect.argument == 0) return;
+        const bool named = driven.count(where) || kGrowthNotDriven.count(where) || row.name == kTowerLayerRow;
+        if (!named) faults << where << " (" << row.effect.text << ") is neither driven nor excused\n";
+    };
+    for (const test::ManifestRow& row : mManifest.functions)
+        check(row.name, row);
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            check(className + "." + row.name, row);
+    for (const auto& [row, reason] : kGrowthNotDriven) {
+        (void)reason;
+        const test::ManifestRow* found = manifestRow(row);
+        if (!found || found->effect.argument == 0) faults << row << " is excused but carries no order\n";
+    }
+    EXPECT_EQ(faults.str(), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_GROWTH_SANITIZED 1
+#else
+#define KIV_GROWTH_SANITIZED 0
+#endif
+
+// The optimised build judges the costs: under the sanitizers each call costs so much more that the
+// drive would take minutes, and their checks do not change what a structure costs an entry.
+TEST_F(ScriptApiGrowthTest, InABattleEveryOrderCostsAboutTheSameACall) {
+    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
+    seedEntity();
+    seedBattle();
+    seedSprites();
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushinteger(L, mFrames);
+    lua_setglobal(L, "growthFrames");
+    ASSERT_EQ(luaL_loadstring(L, "return plist_createNewDict()"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    harvest(L, lua_gettop(L), lua_gettop(L)); // the document a popup entry copies
+    lua_pop(L, 1);
+    ASSERT_TRUE(reached("Elem"));
+    content::init();
+    perf_manager::init();
+    drive();
+    perf_manager::shutdown();
+    content::shutdown();
+    EXPECT_GT(mDriven, 0);
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(mSlow.str(), "");
     map::shutdown();
     pathfinder::shutdown();
 }

@@ -8,7 +8,9 @@
 #include "native/ui/elems/uielement.h"
 #include "tests/support/thread_clock.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 
 namespace test {
@@ -197,6 +199,39 @@ void ScriptFuzzer::timed(const std::string& what, const std::function<void()>& b
                   what.c_str(), own, bound);
     std::fprintf(stderr, "script fuzzer: %s\n", line);
     mSlowCalls += std::string(line) + "\n";
+}
+
+std::vector<int> orderedValues(ValueOrder order, int count, uint32_t seed) {
+    std::vector<int> values;
+    values.reserve(size_t(std::max(count, 0)));
+    for (int low = 0, high = count - 1; low <= high;) {
+        switch (order) {
+        case ValueOrder::Descending:
+            values.push_back(high--);
+            break;
+        case ValueOrder::Alternating:
+            values.push_back(values.size() % 2 ? high-- : low++);
+            break;
+        default:
+            values.push_back(low++);
+        }
+    }
+    if (order == ValueOrder::Random) std::shuffle(values.begin(), values.end(), std::mt19937(seed));
+    return values;
+}
+
+const char* valueOrderName(ValueOrder order) {
+    switch (order) {
+    case ValueOrder::Ascending:
+        return "ascending";
+    case ValueOrder::Descending:
+        return "descending";
+    case ValueOrder::Alternating:
+        return "alternating";
+    case ValueOrder::Random:
+        return "random";
+    }
+    return "";
 }
 
 } // namespace test

@@ -26,6 +26,15 @@
 
 namespace test {
 
+// Orders in which a script may hand a structure its keys, layers or positions: values 0 to
+// count - 1, each once. Alternating takes them from both ends in turn (0, count - 1, 1, ...);
+// Random is the shuffle the seed gives.
+enum class ValueOrder { Ascending, Descending, Alternating, Random };
+inline constexpr ValueOrder kValueOrders[] = {ValueOrder::Ascending, ValueOrder::Descending,
+                                              ValueOrder::Alternating, ValueOrder::Random};
+std::vector<int> orderedValues(ValueOrder order, int count, uint32_t seed);
+const char* valueOrderName(ValueOrder order);
+
 class FuzzWatchdog;
 
 class ScriptFuzzer {

@@ -218,6 +218,13 @@ int Tutorial::addNewTheme(const char* name) {
         KIV_REPORT_MSG(false, "Theme already exists!");
         return -1;
     }
+    // As many themes as a load keeps: one past them would not come back with the next answer, and
+    // each name added is looked up among all the others.
+    if (getNumThemes() >= kMaxThemes) {
+        KIV_LOG_ERROR("Fail to add new tutorial theme with name '%s', the tutorial holds %d themes!\n", name,
+                      kMaxThemes);
+        return -1;
+    }
     // A name the client cannot hold whole would be reported under another name.
     if (!KIV_REPORT_MSG(addTheme(name), "Invalid tutorial theme name!")) return -1;
     const int index = getNumThemes() - 1;

@@ -23,7 +23,7 @@ class Tutorial : public StarBaseModule, public event::Listener {
 public:
     // Themes a load keeps, in the answer's order: a theme is one chapter the tutorial scripts run,
     // and the offline state restores as many finished ones. Further records are passed over with
-    // one log line.
+    // one log line. Scripts add themes up to the same count.
     static constexpr int kMaxThemes = 128;
     using Param = UniParam<40>; // read with getValue<int32_t>, getValue<float>, getValue<bool>
 
@@ -61,7 +61,8 @@ public:
     float getThemeParamFloat(int index, const char* name, float def) const;
     const char* getThemeParamString(int index, const char* name, const char* def) const;
 
-    int addNewTheme(const char* name); // the new theme's index, reported; -1 when refused
+    // The new theme's index, reported; -1 when refused (a held name, or kMaxThemes held).
+    int addNewTheme(const char* name);
     // Whether the answer's theme of the name was refused at the answer door (its parameters past
     // their cap): it is not loaded, and neither added again nor sent.
     bool isThemeRefused(const char* name) const;

@@ -175,6 +175,24 @@ TEST_F(TutorialModelTest, ChangesAreReportedWithTheWholeTheme) {
     EXPECT_EQ(tutorial->getThemeStartTime(2), kServerNow);
 }
 
+// Scripts add themes up to what a load keeps: a theme past them would not come back with the next
+// answer, and each added theme is looked up by name among all the others.
+TEST_F(TutorialModelTest, ScriptsAddThemesUpToWhatALoadKeeps) {
+    Tutorial* tutorial = ownTutorial();
+    const int loaded = tutorial->getNumThemes();
+    for (int i = loaded; i < Tutorial::kMaxThemes; ++i)
+        ASSERT_EQ(tutorial->addNewTheme(("theme" + std::to_string(i)).c_str()), i);
+    const std::string sent = actions();
+    const test::LogCapture log;
+    EXPECT_EQ(tutorial->addNewTheme("oneMore"), -1);
+    EXPECT_EQ(tutorial->getNumThemes(), Tutorial::kMaxThemes);
+    EXPECT_EQ(tutorial->getThemeIndex("oneMore"), -1);
+    EXPECT_EQ(log.countOf("oneMore"), 1u);
+    EXPECT_EQ(actions(), sent);                            // the refused theme is not reported
+    EXPECT_EQ(tutorial->addNewTheme("TutorialBuild"), -1); // a held name is refused as before
+    EXPECT_EQ(takeAsserts(), (Asserts{"Theme already exists!"}));
+}
+
 // A payout's handler that releases the base ends the grant: nothing more is paid or sent.
 TEST_F(TutorialModelTest, AGrantStopsWhereAPayoutsHandlerReleasedTheBase) {
     for (const char* event : {"onCrystalsChange", "onChangeResourcesCount"}) {
