@@ -243,7 +243,9 @@ TEST_F(ScriptFuzzTest, ASeedIsTheSameRunAfterOtherRuns) {
 TEST_F(ScriptFuzzTest, NewSeed) {
     const char* seedText = std::getenv("KIV_SCRIPT_FUZZ_SEED");
     if (!seedText || !*seedText) GTEST_SKIP() << "KIV_SCRIPT_FUZZ_SEED is not set";
-    if (ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_FONTS", 0)) ASSERT_NO_FATAL_FAILURE(loadFonts());
+    if (ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_FONTS", 0)) {
+        ASSERT_NO_FATAL_FAILURE(loadFonts());
+    }
     runAndCheck("ScriptFuzzTest.NewSeed", ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_SEED", 1),
                 int(ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_STEPS", 20000)),
                 ScriptFuzzer::envNumber("KIV_SCRIPT_FUZZ_ANSWERS", kFixedAnswers));

@@ -13,6 +13,7 @@
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
 #include "sources/gameplay/map/base_border.h"
+#include "sources/gameplay/map/map_lua.h"
 #include "tests/sources/gameplay/map/map_fixture.h"
 #include "tests/support/data_files.h"
 #include "tests/support/log_capture.h"
