@@ -4,15 +4,18 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The address sanitizer's allocator owns a pointer only at the start of a block it handed out,
+// so a pointer into a block of a class's own pool falls back (the thread sanitizer's owns any
+// pointer inside a block, so it is not asked).
+#if defined(__SANITIZE_ADDRESS__)
 #define KIV_ALLOCATOR_KNOWS_SIZES 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define KIV_ALLOCATOR_KNOWS_SIZES 1
 #endif
 #endif
 #if KIV_ALLOCATOR_KNOWS_SIZES
-// The sanitizers' allocator interface (g++ ships no header of it).
+// The sanitizer's allocator interface (g++ ships no header of it).
 extern "C" {
 int __sanitizer_get_ownership(const volatile void* p);
 size_t __sanitizer_get_allocated_size(const volatile void* p);

@@ -126,7 +126,7 @@ bool isEndPending(const void* object);
 // destructor that misses its detach. Nothing in other builds.
 void reportHandleAfterFree(uintptr_t address, size_t bytes, const char* what);
 // The bytes of the heap block that starts at the object, from the allocator where it tells them
-// (the sanitizer builds), else `fallback`.
+// (the address sanitizer's builds), else `fallback`.
 size_t heapBlockBytes(const void* object, size_t fallback);
 
 // The one deleter of script-reachable objects: their destructors are private with this friend.

@@ -222,14 +222,19 @@ TEST_F(CallGateTest, AGateFreeLeavingASlotInTheFreedBytesIsReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WithParts* object = c.derived ? new MoreParts : new WithParts;
+        [[maybe_unused]] const bool knowsBlocks = luaKiv::heapBlockBytes(object, 0) >= sizeof(MoreParts);
         void* attached = c.leave ? c.leave(object) : nullptr;
-        if (attached) ASSERT_TRUE(luaKiv::attachObject(attached).isSet());
+        if (attached) {
+            ASSERT_TRUE(luaKiv::attachObject(attached).isSet());
+        }
         const void* second = &object->second;
         {
             test::AssertCapture capture;
             luaKiv::SafeDelete::now(object);
 #ifndef NDEBUG
-            EXPECT_EQ(capture.count(), c.reported ? 1u : 0u);
+            // Without an allocator that tells its blocks' bytes the static type's are checked.
+            const bool seen = c.reported && (!c.derived || knowsBlocks);
+            EXPECT_EQ(capture.count(), seen ? 1u : 0u);
 #endif
         }
         // The freed addresses leave the table for the next case.
