@@ -55,7 +55,7 @@ struct ScriptCall {
 int runScriptCall(lua_State* L, ScriptCall& call);
 
 template <class... A> void pushScriptArgs(lua_State* L, const void* args) {
-    std::apply([L](const A&... values) { (toLua(L, values), ...); },
+    std::apply([&](const A&... values) { (toLua(L, values), ...); },
                *static_cast<const std::tuple<const A&...>*>(args));
 }
 
