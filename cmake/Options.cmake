@@ -4,6 +4,10 @@
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+# The product's own targets (native, platform, sources, whose folders add these) in every build: a
+# result that must be read (a spend that may be refused) does not build when ignored. The
+# ignored-spend probe compiles with them too.
+set(KIV_PRODUCT_COMPILE_OPTIONS -Werror=unused-result)
 # Source paths in log lines and assertion reports are relative to the project root.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # ccache with a base_dir hands the compiler source paths relative to the build folder instead.
@@ -26,7 +30,9 @@ if(KIV_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 if(KIV_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Undefined behaviour halts the target as it does the sanitizer build, whatever UBSAN_OPTIONS says.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

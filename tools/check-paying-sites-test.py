@@ -32,22 +32,31 @@ ROW_TEST = 'const char* rows[] = {"a purchase", "a take"};\nTEST_F(ShopTest, APu
 TABLE = "test/shop_test.cpp"
 
 RENT = "Shop::rent | - | a reason"
+# The functions of SOURCE that call addCrystals or addResource.
+SIGNED = ["Shop::buy | a reason", "Shop::refund | a reason", "Shop::take | a reason"]
 CASES = [
-    # name, table lines, exit status, text the output must hold
+    # name, table lines, signed-sites lines, exit status, text the output must hold
     ("every paying function listed",
-     ["Shop::buy | %s | a purchase" % TABLE, "Shop::take | - | a reason", RENT], 0,
+     ["Shop::buy | %s | a purchase" % TABLE, "Shop::take | - | a reason", RENT], SIGNED, 0,
      "3 paying calls in 3 functions; 0 problems"),
     ("a row given by a test's name", ["Shop::buy | %s | APurchaseAgain" % TABLE, "Shop::take | - | a reason", RENT],
-     0, "0 problems"),
-    ("a paying call outside the table", ["Shop::buy | %s | a purchase" % TABLE, RENT], 1,
+     SIGNED, 0, "0 problems"),
+    ("a paying call outside the table", ["Shop::buy | %s | a purchase" % TABLE, RENT], SIGNED, 1,
      "sources/shop.cpp:12: Shop::take pays (addResource) but is not on the paying-sites table"),
-    ("a spend without a minus outside the table", ["Shop::buy | - | r", "Shop::take | - | r"], 1,
+    ("a spend without a minus outside the table", ["Shop::buy | - | r", "Shop::take | - | r"], SIGNED, 1,
      "sources/shop.cpp:17: Shop::rent pays (spendCrystals) but is not on the paying-sites table"),
-    ("a function that no longer pays", ["Shop::buy | - | r", "Shop::take | - | r", RENT, "Shop::refund | - | r"], 1,
-     "Shop::refund no longer pays"),
-    ("a row its test does not hold", ["Shop::buy | %s | a sale" % TABLE, "Shop::take | - | r", RENT], 1,
+    ("a function that no longer pays", ["Shop::buy | - | r", "Shop::take | - | r", RENT, "Shop::refund | - | r"],
+     SIGNED, 1, "Shop::refund no longer pays"),
+    ("a row its test does not hold", ["Shop::buy | %s | a sale" % TABLE, "Shop::take | - | r", RENT], SIGNED, 1,
      'has no row or test "a sale"'),
-    ("a line without its three fields", ["Shop::buy | - | r", "Shop::take | -", RENT], 1, "expected 'function |"),
+    ("a line without its three fields", ["Shop::buy | - | r", "Shop::take | -", RENT], SIGNED, 1,
+     "expected 'function |"),
+    ("a signed credit outside the signed sites", ["Shop::buy | - | r", "Shop::take | - | r", RENT], SIGNED[:1] + SIGNED[2:],
+     1, "sources/shop.cpp:9: Shop::refund calls the signed addCrystals"),
+    ("a signed site that no longer calls", ["Shop::buy | - | r", "Shop::take | - | r", RENT],
+     SIGNED + ["Shop::rent | r"], 1, "Shop::rent no longer calls addCrystals or addResource"),
+    ("a signed-sites line without its reason", ["Shop::buy | - | r", "Shop::take | - | r", RENT],
+     SIGNED + ["Shop::other"], 1, "expected 'function | reason'"),
 ]
 
 
@@ -61,10 +70,13 @@ def main():
         with open(os.path.join(root, TABLE), "w") as f:
             f.write(ROW_TEST)
         table = os.path.join(root, "table.txt")
-        for name, lines, status, expected in CASES:
+        signed = os.path.join(root, "signed.txt")
+        for name, lines, signed_lines, status, expected in CASES:
             with open(table, "w") as f:
                 f.write("# function | test | row\n" + "\n".join(lines) + "\n")
-            run = subprocess.run([sys.executable, CHECK, root, table], capture_output=True, text=True)
+            with open(signed, "w") as f:
+                f.write("# function | reason\n" + "\n".join(signed_lines) + "\n")
+            run = subprocess.run([sys.executable, CHECK, root, table, signed], capture_output=True, text=True)
             if run.returncode != status or expected not in run.stdout:
                 failed += 1
                 print(f"FAIL {name}: status {run.returncode} (want {status}), output:\n{run.stdout}{run.stderr}")

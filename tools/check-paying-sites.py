@@ -9,13 +9,19 @@ test file and the row name of its paying-again row (the row name must stand in t
 string, or be the name of a test of its own), or "-" and the reason why no payment's handler can run it again. A paying call outside
 the table, a table line whose function no longer pays and a row name missing from its test fail.
 
-    tools/check-paying-sites.py [root] [table]
+addCrystals and addResource change by the sign: native code spends and credits apart (spend<Name>,
+credit<Name>). Every call of either, whatever its amount, must stand in a function of the signed-sites
+table (the scripts' methods, server-set values, the spends and credits themselves and the storages'
+own stores, each with its reason); a call elsewhere and a line whose function no longer calls fail.
+
+    tools/check-paying-sites.py [root] [table] [signed table]
 """
 import os
 import re
 import sys
 
 DEFAULT_TABLE = "tests/sources/gameapi/logic/starbase/paying_sites.txt"
+DEFAULT_SIGNED_TABLE = "tests/sources/gameapi/logic/starbase/signed_sites.txt"
 PAY_HELPER = re.compile(r"\b(pay[A-Z]\w*|spend[A-Z]\w*)\s*\(")
 SIGNED = re.compile(r"\b(addCrystals|addResource)\s*\(")
 KEYWORDS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "alignof", "static_assert"}
@@ -122,11 +128,16 @@ def paying_calls(code):
     return calls
 
 
-def scan(path, rel):
-    """(line, function, callee) of every paying call in the file outside a definition of its own."""
+def signed_calls(code):
+    """(offset, callee) of each call of addCrystals or addResource in blanked code."""
+    return [(m.start(), m.group(1)) for m in SIGNED.finditer(code)]
+
+
+def scan(path, rel, find=paying_calls):
+    """(line, function, callee) of every call find sees in the file outside a definition of its own."""
     text = open(path, encoding="utf-8", errors="replace").read()
     code = blank(text)
-    calls = sorted(paying_calls(code))
+    calls = sorted(find(code))
     found = []
     # A stack of blocks: ("function", name), ("class", name) or ("other", None).
     stack = []
@@ -188,10 +199,33 @@ def read_table(path):
     return entries, problems
 
 
+def read_signed_table(path):
+    entries = {}
+    problems = []
+    if not os.path.isfile(path):
+        return entries, [f"{path}: no signed-sites table"]
+    for number, raw in enumerate(open(path, encoding="utf-8"), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        parts = [part.strip() for part in line.split("|")]
+        if len(parts) != 2 or not parts[0] or not parts[1]:
+            problems.append(f"{path}:{number}: expected 'function | reason'")
+            continue
+        if parts[0] in entries:
+            problems.append(f"{path}:{number}: {parts[0]} is listed twice")
+        entries[parts[0]] = number
+    return entries, problems
+
+
 def main(argv):
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     table = argv[2] if len(argv) > 2 else os.path.join(root, DEFAULT_TABLE)
+    signed_table = argv[3] if len(argv) > 3 else os.path.join(root, DEFAULT_SIGNED_TABLE)
     entries, problems = read_table(table)
+    signed_entries, signed_problems = read_signed_table(signed_table)
+    problems += signed_problems
+    signed_callers = set()
     paying = {}
     for folder, _, files in os.walk(os.path.join(root, "sources")):
         for name in sorted(files):
@@ -199,6 +233,13 @@ def main(argv):
                 continue
             path = os.path.join(folder, name)
             rel = os.path.relpath(path, root)
+            for line, function, callee in scan(path, rel, signed_calls):
+                signed_callers.add(function)
+                if function not in signed_entries:
+                    problems.append(
+                        f"{rel}:{line}: {function} calls the signed {callee}: credit with credit<Name> and "
+                        f"spend with spend<Name>, or list it on {os.path.relpath(signed_table, root)} "
+                        f"with its reason (a script's method or a server-set value)")
             for line, function, callee in scan(path, rel):
                 paying.setdefault(function, []).append(f"{rel}:{line}")
                 if function not in entries:
@@ -217,6 +258,10 @@ def main(argv):
             source = open(test_path, encoding="utf-8").read()
             if f'"{row}"' not in source and not re.search(r"\bTEST(_F)?\(\s*\w+\s*,\s*" + re.escape(row) + r"\s*\)", source):
                 problems.append(f'{table}:{number}: {function}: {test} has no row or test "{row}"')
+    for function, number in sorted(signed_entries.items()):
+        if function not in signed_callers:
+            problems.append(f"{signed_table}:{number}: {function} no longer calls addCrystals or addResource: "
+                            "take it off the table")
     for problem in problems:
         print(problem)
     sites = sum(len(where) for where in paying.values())

@@ -4,7 +4,25 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 
-#include <iterator>
+// The address sanitizer's allocator owns a pointer only at the start of a block it handed out,
+// so a pointer into a block of a class's own pool falls back (the thread sanitizer's owns any
+// pointer inside a block, so it is not asked).
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_ALLOCATOR_KNOWS_SIZES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_ALLOCATOR_KNOWS_SIZES 1
+#endif
+#endif
+#if KIV_ALLOCATOR_KNOWS_SIZES
+// The sanitizer's allocator interface (g++ ships no header of it).
+extern "C" {
+int __sanitizer_get_ownership(const volatile void* p);
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+#include <deque>
 #include <vector>
 
 namespace luaKiv {
@@ -25,15 +43,42 @@ std::vector<PendingEnd> gWalk; // kept with its capacity, so a walk allocates no
 // The notifications of the open holds, oldest first; each hold owns those from its mark on.
 std::vector<std::function<void()>> gHeld;
 
+// The notifications being delivered: a hold's end moves its own here as a segment on top of those
+// still being delivered, and each segment keeps the position of its next one. The position moves
+// on before each call, so a Lua error that longjmps out of a call leaves every notification before
+// it delivered once and the rest in place for the protected call that caught the error. A deque,
+// so a nested segment added during a call leaves the running notification where it is.
+struct DueSegment {
+    size_t begin; // its first notification in gDue
+    size_t next;  // the next to deliver
+};
+std::deque<std::function<void()>> gDue;
+std::vector<DueSegment> gSegments;
+
+using callGateDetail::gDeliveryDepth;
+
+// Delivers the rest of the top segment, then drops it.
+void deliverTop() {
+    const size_t index = gSegments.size() - 1;
+    // Nested segments are delivered and dropped before a call returns here.
+    while (gSegments[index].next < gDue.size())
+        gDue[gSegments[index].next++]();
+    gDue.resize(gSegments[index].begin);
+    gSegments.pop_back();
+    gDeliveryDepth = int(gSegments.size());
+}
+
 // Delivers the held notifications from mark on, in order; what their scripts raise meanwhile is
 // held by the holds still open, or delivered at once when none is.
 void deliverFrom(size_t mark) {
     if (gHeld.size() <= mark) return;
-    std::vector<std::function<void()>> due(std::make_move_iterator(gHeld.begin() + std::ptrdiff_t(mark)),
-                                           std::make_move_iterator(gHeld.end()));
+    const size_t begin = gDue.size();
+    for (size_t i = mark; i < gHeld.size(); ++i)
+        gDue.push_back(std::move(gHeld[i]));
     gHeld.resize(mark);
-    for (const std::function<void()>& deliver : due)
-        deliver();
+    gSegments.push_back({begin, begin});
+    gDeliveryDepth = int(gSegments.size());
+    deliverTop();
 }
 
 void endPending() {
@@ -55,8 +100,8 @@ void callGateDetail::endAtSafePoint() {
     endPending();
 }
 
-void callGateDetail::restoreHolds(int depth) {
-    restoreHoldDepth(depth);
+void callGateDetail::restoreHolds(int holds, int deliveries) {
+    restoreHoldDepth(holds, deliveries);
 }
 
 NotifyHold::NotifyHold() : mHeld(kiv_isMainThread()) {
@@ -85,8 +130,16 @@ bool holdNotification(std::function<void()> deliver) {
     return true;
 }
 
-void restoreHoldDepth(int depth) {
-    if (!kiv_isMainThread() || depth < 0) return;
+int getDeliveryDepth() {
+    return kiv_isMainThread() ? gDeliveryDepth : 0;
+}
+
+void restoreHoldDepth(int depth, int deliveries) {
+    if (!kiv_isMainThread() || depth < 0 || deliveries < 0) return;
+    // The deliveries an error broke off go on where they stopped, innermost first, before the
+    // holds are put back: what they raise is held as it would have been.
+    while (int(gSegments.size()) > deliveries)
+        deliverTop();
     callGateDetail::gHoldDepth = depth;
     // What the skipped holds queued stays with the hold now innermost; with none open it is due.
     if (depth == 0) deliverFrom(0);
@@ -136,18 +189,27 @@ bool reportFreeUnderCall(const char* what) {
     return true;
 }
 
-void reportHandleAfterFree(uintptr_t address, const char* what) {
+size_t heapBlockBytes(const void* object, size_t fallback) {
+#if KIV_ALLOCATOR_KNOWS_SIZES
+    if (object && __sanitizer_get_ownership(object)) return __sanitizer_get_allocated_size(object);
+#endif
+    (void)object;
+    return fallback;
+}
+
+void reportHandleAfterFree(uintptr_t address, size_t bytes, const char* what) {
 #ifndef NDEBUG
     const auto* object = reinterpret_cast<const void*>(address);
     if (!object) return;
-    const bool attached = findObjectHandle(object).isSet();
-    const bool ended = isObjectEnded(object);
-    if (!attached && !ended) return;
-    KIV_LOG_ERROR("%s %p freed while the handle table still %s it\n", what ? what : "object", object,
-                  attached ? "names" : "marks");
+    bool attached = false;
+    const void* left = findObjectIn(object, bytes ? bytes : 1, &attached);
+    if (!left) return;
+    KIV_LOG_ERROR("%s %p of %u bytes freed while the handle table still %s %p inside it\n",
+                  what ? what : "object", object, unsigned(bytes), attached ? "names" : "marks", left);
     KIV_ASSERT_MSG(false, "object freed with a live script handle or end mark");
 #else
     (void)address;
+    (void)bytes;
     (void)what;
 #endif
 }

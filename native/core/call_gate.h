@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace luaKiv {
 
@@ -36,8 +37,10 @@ inline int gCallDepth = 0;       // main thread only
 inline bool gEndsQueued = false; // the end-later list holds something
 inline uint32_t gSafePoints = 0; // how often the outermost scope ended
 inline int gHoldDepth = 0;       // open NotifyHolds, main thread only
+inline int gDeliveryDepth = 0;   // holds' deliveries under way, main thread only
 void endAtSafePoint();           // the outermost scope ended: frees what was queued
-void restoreHolds(int depth);    // a Lua error skipped the ends of holds: see CallScope::restore
+// A Lua error skipped the ends of holds or broke off deliveries: see CallScope::restore.
+void restoreHolds(int holds, int deliveries);
 } // namespace callGateDetail
 
 // Raises the call depth for its scope; the outermost scope's end frees what was queued. Inline:
@@ -48,6 +51,7 @@ public:
         if (!mHeld) return;
         mDepth = ++callGateDetail::gCallDepth;
         mHolds = callGateDetail::gHoldDepth;
+        mDeliveries = callGateDetail::gDeliveryDepth;
     }
     ~CallScope() {
         if (!mHeld || --callGateDetail::gCallDepth != 0) return;
@@ -58,18 +62,21 @@ public:
     CallScope& operator=(const CallScope&) = delete;
 
     // A Lua error unwinds past the C++ frames of bound calls with longjmp, skipping their scopes'
-    // ends: the protected call that caught it puts the depth back to its own scope's, and the
-    // notification holds back to those open when it began.
+    // ends: the protected call that caught it puts the depth back to its own scope's, delivers
+    // the rest of the deliveries the error broke off, and puts the notification holds back to
+    // those open when it began.
     void restore() const {
         if (!mHeld) return;
         callGateDetail::gCallDepth = mDepth;
-        if (callGateDetail::gHoldDepth != mHolds) callGateDetail::restoreHolds(mHolds);
+        if (callGateDetail::gHoldDepth != mHolds || callGateDetail::gDeliveryDepth != mDeliveries)
+            callGateDetail::restoreHolds(mHolds, mDeliveries);
     }
 
 private:
     bool mHeld;
     int mDepth = 0;
     int mHolds = 0;
+    int mDeliveries = 0;
 };
 
 // A call into the model (a script's bound call, an answer's receivers, the base's tick): the
@@ -98,7 +105,10 @@ bool holdNotification(std::function<void()> deliver);
 int getCallDepth(); // 0: no script call and no holder on the stack
 // Puts the depth back to one read before a protected call (see CallScope::restore).
 void restoreCallDepth(int depth);
-void restoreHoldDepth(int depth); // the same for the notification holds
+// The same for the notification holds and the deliveries under way (getDeliveryDepth): the
+// deliveries an error broke off deliver the rest of their notifications first.
+void restoreHoldDepth(int depth, int deliveries);
+int getDeliveryDepth();
 bool isFreeingPending();          // inside the walk that frees what was queued
 // How often the outermost scope has ended: a step that must follow the frees of what it ended
 // waits until this has moved on.
@@ -111,17 +121,47 @@ bool endLater(EndFunc end, void* object);
 // True while the object waits on the list.
 bool isEndPending(const void* object);
 
-// Debug builds: reports (fatal) an address that the handle table still names or marks ended
-// after its object was deleted, a destructor that misses its detach. Nothing in other builds.
-void reportHandleAfterFree(uintptr_t address, const char* what);
+// Debug builds: reports (fatal) a freed range [address, address + bytes) in which the handle
+// table still names or marks an object (the freed object or a part inside its bytes), a
+// destructor that misses its detach. Nothing in other builds.
+void reportHandleAfterFree(uintptr_t address, size_t bytes, const char* what);
+// The bytes of the heap block that starts at the object, from the allocator where it tells them
+// (the address sanitizer's builds), else `fallback`.
+size_t heapBlockBytes(const void* object, size_t fallback);
 
 // The one deleter of script-reachable objects: their destructors are private with this friend.
+// The freed range is taken before the delete: a class placing its objects itself tells its
+// block's bytes (a static blockBytesOf), any other's come from the allocator, whose block holds
+// the dynamic type's bytes, or are the static type's.
 class SafeDelete {
 public:
     template <class T> static void now(T* object) {
-        const auto address = reinterpret_cast<uintptr_t>(object);
+        const void* whole = wholeObject(object);
+        const size_t bytes = freedBytes(object, whole);
         delete object;
-        reportHandleAfterFree(address, "object");
+        reportHandleAfterFree(reinterpret_cast<uintptr_t>(whole), bytes, "object");
+    }
+
+private:
+    // The most derived object, where its bytes begin.
+    template <class T> static const void* wholeObject(const T* object) {
+        if constexpr (std::is_polymorphic_v<T>)
+            return object ? dynamic_cast<const void*>(object) : nullptr;
+        else
+            return object;
+    }
+    template <class T> static size_t freedBytes(const T* object, const void* whole) {
+#ifdef NDEBUG
+        (void)object;
+        (void)whole;
+        return 0;
+#else
+        if (!object) return 0;
+        if constexpr (requires { T::blockBytesOf(object); })
+            return T::blockBytesOf(object);
+        else
+            return heapBlockBytes(whole, sizeof(T));
+#endif
     }
 };
 

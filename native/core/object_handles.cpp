@@ -80,6 +80,21 @@ public:
         return true;
     }
     size_t size() const { return mCount; }
+    // A key that lies in [begin, end), or null: a probe per address of a range smaller than the
+    // table, else one walk of the table.
+    const void* findIn(uintptr_t begin, uintptr_t end) const {
+        if (mCount == 0 || end <= begin) return nullptr;
+        if (end - begin <= mEntries.size()) {
+            for (uintptr_t at = begin; at < end; ++at) {
+                const Entry& entry = mEntries[probe(reinterpret_cast<const void*>(at))];
+                if (entry.key) return entry.key;
+            }
+            return nullptr;
+        }
+        for (const Entry& entry : mEntries)
+            if (entry.key && reinterpret_cast<uintptr_t>(entry.key) - begin < end - begin) return entry.key;
+        return nullptr;
+    }
     // The keys that lie in [begin, end).
     void collect(uintptr_t begin, uintptr_t end, std::vector<const void*>* keys) const {
         for (const Entry& entry : mEntries)
@@ -233,6 +248,21 @@ void detachObjectBlock(void* object, size_t bytes) {
 bool isObjectEnded(const void* object) {
     Guard guard(gLock);
     return isEnded(object);
+}
+
+const void* findObjectIn(const void* begin, size_t bytes, bool* attached) {
+    Guard guard(gLock);
+    const auto from = reinterpret_cast<uintptr_t>(begin);
+    if (const void* found = gSlotOf.findIn(from, from + bytes)) {
+        *attached = true;
+        return found;
+    }
+    *attached = false;
+    if (const void* found = gEnded.findIn(from, from + bytes)) return found;
+    for (const EndedBlock& block : gEndedBlocks)
+        if (block.begin < from + bytes && from < block.begin + block.bytes)
+            return reinterpret_cast<const void*>(std::max(block.begin, from));
+    return nullptr;
 }
 
 ObjectHandle findObjectHandle(const void* object) {

@@ -43,6 +43,9 @@ void detachObjectBlock(void* object, size_t bytes);
 // Marked by endObject or inside a block marked by endObjectBlock.
 bool isObjectEnded(const void* object);
 ObjectHandle findObjectHandle(const void* object); // an unset handle when not attached
+// An address in [begin, begin + bytes) that is attached (*attached set) or marked ended, or inside
+// an ended block; null when the range holds none.
+const void* findObjectIn(const void* begin, size_t bytes, bool* attached);
 int getAttachedObjectCount();
 
 // The object, or null once it was detached.

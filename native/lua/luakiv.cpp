@@ -23,12 +23,15 @@ lua_State* gLuaState = nullptr;
 ErrorCallback gErrorCallback = nullptr;
 uint32_t gStateGeneration = 0;
 int gErrorHandlerRef = LUA_NOREF; // the message handler kept in the state's registry
+int gCallBodyRef = LUA_NOREF;     // runScriptCall's protected body, kept there too
 
 // Longest text one print argument may log; longer ones are cut with a warning.
 constexpr size_t kMaxPrintLength = 10000;
 
 using ModuleName = SimpleString<256>;
 using ScriptPath = SimpleString<256>;
+
+int runScriptCallBody(lua_State* L);
 
 void reportToCallback(const char* text) {
     if (gErrorCallback) gErrorCallback(text);
@@ -79,11 +82,12 @@ int loadfileToEnvironment(lua_State* L) {
 int keepCallDepth(lua_State* L) {
     const int depth = getCallDepth();
     const int holds = getHoldDepth();
+    const int deliveries = getDeliveryDepth();
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     restoreCallDepth(depth);
-    restoreHoldDepth(holds);
+    restoreHoldDepth(holds, deliveries);
     return lua_gettop(L);
 }
 
@@ -133,6 +137,8 @@ void create(ErrorCallback onError) {
     lua_checkstack(L, 128);
     lua_pushcfunction(L, luaErrorHandler);
     gErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, runScriptCallBody);
+    gCallBodyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
@@ -176,6 +182,7 @@ void destroy() {
     lua_close(gLuaState);
     gLuaState = nullptr;
     gErrorHandlerRef = LUA_NOREF;
+    gCallBodyRef = LUA_NOREF;
     gErrorCallback = nullptr;
     resetReferences();
 }
@@ -490,26 +497,95 @@ void pushMethod(lua_State* L, LuaRef object, const char* method) {
     lua_insert(L, -2);
 }
 
+namespace {
+
+void logCallFailure(const ScriptCall& call, const char* text) {
+    const char* name = call.function ? call.function : "";
+    switch (call.failure) {
+    case ScriptCall::kNamed:
+        KIV_LOG_WARNING("%s %s\n", name, text);
+        break;
+    case ScriptCall::kPlain:
+        KIV_LOG_ERROR("%s\n", text);
+        break;
+    case ScriptCall::kObjFunc:
+        KIV_LOG_ERROR("callLuaObjFunc error: %s\n", text);
+        break;
+    case ScriptCall::kNamedProc:
+        KIV_LOG_WARNING("callLuaProc error: %s %s\n", name, text);
+        break;
+    case ScriptCall::kNamedObjProc:
+        KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", name, text);
+        break;
+    }
+}
+
+// The protected body of runScriptCall: its one argument is the call.
+int runScriptCallBody(lua_State* L) {
+    ScriptCall& call = *static_cast<ScriptCall*>(lua_touserdata(L, 1));
+    const int handler = lua_gettop(L) + 1;
+    pushErrorHandler(L);
+    if (call.object)
+        pushMethod(L, *call.object, call.function);
+    else
+        pushFunction(L, call.table, call.function);
+    if (call.pushArgs) call.pushArgs(L, call.args);
+    const int numArgs = call.numArgs + (call.object ? 1 : 0);
+    call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
+    if (call.status != 0) {
+        logCallFailure(call, errorText(L));
+        lua_pop(L, 1);
+    }
+    if (call.readResult) call.readResult(L, call.result);
+    return 0;
+}
+
+} // namespace
+
+int runScriptCall(lua_State* L, ScriptCall& call) {
+    const int top = lua_gettop(L);
+    // The body is kept in the registry and handed the call as a light userdata: nothing here
+    // allocates, so nothing before the protected call can run the collector. Another state
+    // gets the body through lua_cpcall, whose closure is made inside its own protected call.
+    call.status = -1;
+    const CallScope scope;
+    int status;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gCallBodyRef);
+    if (lua_tocfunction(L, -1) == runScriptCallBody) {
+        lua_pushlightuserdata(L, &call);
+        status = lua_pcall(L, 1, 0, 0);
+    } else {
+        lua_pop(L, 1);
+        status = lua_cpcall(L, runScriptCallBody, &call);
+    }
+    scope.restore();
+    if (status != 0) {
+        // Raised while the call was made ready or its result read, outside the script's own call.
+        logCallFailure(call, errorText(L));
+        reportError();
+    }
+    lua_settop(L, top);
+    return status != 0 ? status : call.status;
+}
+
 void callLuaProc(const char* table, const char* function) {
     lua_State* L = gLuaState;
     if (!L) return;
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushFunction(L, table, function);
-    if (luaProtectedCallAt(L, top + 1, 0, 0) != 0)
-        KIV_LOG_WARNING("callLuaProc error: %s %s\n", function, errorText(L));
-    lua_settop(L, top);
+    ScriptCall call;
+    call.table = table;
+    call.function = function;
+    call.failure = ScriptCall::kNamedProc;
+    runScriptCall(L, call);
 }
 
 void callLuaObjProc(LuaRef object, const char* method) {
     lua_State* L = gLuaState;
     if (!L) return;
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushMethod(L, object, method);
-    if (luaProtectedCallAt(L, top + 1, 1, 0) != 0)
-        KIV_LOG_ERROR("callLuaObjProc error: %s %s\n", method, errorText(L));
-    lua_settop(L, top);
+    ScriptCall call;
+    call.function = method;
+    call.object = &object;
+    call.failure = ScriptCall::kNamedObjProc;
+    runScriptCall(L, call);
 }
 
 } // namespace luaKiv

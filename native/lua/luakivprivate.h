@@ -6,6 +6,8 @@
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
 
+#include <tuple>
+
 namespace luaKiv {
 
 // lua_pcall of the function below the arguments with luaErrorHandler as message handler. On
@@ -30,17 +32,50 @@ void pushFunction(lua_State* L, const char* table, const char* function);
 // Pushes the referenced object's method and the object as self.
 void pushMethod(lua_State* L, LuaRef object, const char* method);
 
+// One call of a script function or method, the frame the call helpers share: the function, its
+// arguments and its result are pushed and read inside a protected call, so an error they raise (a
+// script's __gc at an allocation, an __index function) is caught and logged there as the call's
+// own, and never longjmps out of the native code that called.
+struct ScriptCall {
+    enum Failure { kNamed, kPlain, kObjFunc, kNamedProc, kNamedObjProc }; // how a failure is logged
+    const char* table = nullptr; // table.function, or the global function
+    const char* function = nullptr;
+    const LuaRef* object = nullptr; // or object:function
+    int numArgs = 0;
+    void (*pushArgs)(lua_State* L, const void* args) = nullptr;
+    const void* args = nullptr;
+    int numResults = 0;
+    void (*readResult)(lua_State* L, void* result) = nullptr; // reads the value on top
+    void* result = nullptr;
+    Failure failure = kNamed;
+    int status = 0; // set by runScriptCall
+};
+// Runs the call, its failure logged and reported; the caller's stack top is kept. 0 when it ran
+// without error.
+int runScriptCall(lua_State* L, ScriptCall& call);
+
+template <class... A> void pushScriptArgs(lua_State* L, const void* args) {
+    std::apply([&](const A&... values) { (toLua(L, values), ...); },
+               *static_cast<const std::tuple<const A&...>*>(args));
+}
+
+template <class R> void readScriptResult(lua_State* L, void* result) {
+    *static_cast<R*>(result) = fromLua<R>(L, -1);
+}
+
 template <class... A> void callLuaProc(const char* table, const char* function, const A&... args) {
     static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 4);
     lua_State* L = getLuaState();
     if (!L) return;
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushFunction(L, table, function);
-    (toLua(L, args), ...);
-    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)), 1) != 0)
-        KIV_LOG_WARNING("%s %s\n", function, errorText(L));
-    lua_settop(L, top);
+    const std::tuple<const A&...> values(args...);
+    ScriptCall call;
+    call.table = table;
+    call.function = function;
+    call.numArgs = int(sizeof...(A));
+    call.pushArgs = &pushScriptArgs<A...>;
+    call.args = &values;
+    call.numResults = 1;
+    runScriptCall(L, call);
 }
 
 // A text result comes back as std::string: the Lua string is gone once the stack is restored.
@@ -49,16 +84,18 @@ template <class R, class... A> R callLuaFunc(const char* table, const char* func
     static_assert(!std::is_pointer_v<R>, "a pointer result would not outlive the call");
     lua_State* L = getLuaState();
     if (!L) return R{};
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushFunction(L, table, function);
-    (toLua(L, args), ...);
-    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)), 1) != 0) {
-        KIV_LOG_WARNING("%s %s\n", function, errorText(L));
-        lua_pop(L, 1);
-    }
-    R result = fromLua<R>(L, -1);
-    lua_settop(L, top);
+    const std::tuple<const A&...> values(args...);
+    R result{};
+    ScriptCall call;
+    call.table = table;
+    call.function = function;
+    call.numArgs = int(sizeof...(A));
+    call.pushArgs = &pushScriptArgs<A...>;
+    call.args = &values;
+    call.numResults = 1;
+    call.readResult = &readScriptResult<R>;
+    call.result = &result;
+    runScriptCall(L, call);
     return result;
 }
 
@@ -66,12 +103,15 @@ template <class... A> void callLuaObjProc(LuaRef object, const char* method, con
     static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 4);
     lua_State* L = getLuaState();
     if (!L) return;
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushMethod(L, object, method);
-    (toLua(L, args), ...);
-    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)) + 1, 0) != 0) KIV_LOG_ERROR("%s\n", errorText(L));
-    lua_settop(L, top);
+    const std::tuple<const A&...> values(args...);
+    ScriptCall call;
+    call.function = method;
+    call.object = &object;
+    call.numArgs = int(sizeof...(A));
+    call.pushArgs = &pushScriptArgs<A...>;
+    call.args = &values;
+    call.failure = ScriptCall::kPlain;
+    runScriptCall(L, call);
 }
 
 template <class R, class... A> R callLuaObjFunc(LuaRef object, const char* method, const A&... args) {
@@ -79,16 +119,19 @@ template <class R, class... A> R callLuaObjFunc(LuaRef object, const char* metho
     static_assert(!std::is_pointer_v<R>, "a pointer result would not outlive the call");
     lua_State* L = getLuaState();
     if (!L) return R{};
-    const int top = lua_gettop(L);
-    pushErrorHandler(L);
-    pushMethod(L, object, method);
-    (toLua(L, args), ...);
-    if (luaProtectedCallAt(L, top + 1, int(sizeof...(A)) + 1, 1) != 0) {
-        KIV_LOG_ERROR("callLuaObjFunc error: %s\n", errorText(L));
-        lua_pop(L, 1);
-    }
-    R result = fromLua<R>(L, -1);
-    lua_settop(L, top);
+    const std::tuple<const A&...> values(args...);
+    R result{};
+    ScriptCall call;
+    call.function = method;
+    call.object = &object;
+    call.numArgs = int(sizeof...(A));
+    call.pushArgs = &pushScriptArgs<A...>;
+    call.args = &values;
+    call.numResults = 1;
+    call.readResult = &readScriptResult<R>;
+    call.result = &result;
+    call.failure = ScriptCall::kObjFunc;
+    runScriptCall(L, call);
     return result;
 }
 

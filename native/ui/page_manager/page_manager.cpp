@@ -40,8 +40,9 @@ int gClosedPages = 0; // shut down, awaiting the safe point
 void deleteClosedPage(void* page) {
     --gClosedPages;
     const auto address = reinterpret_cast<uintptr_t>(page);
+    const size_t bytes = luaKiv::heapBlockBytes(page, sizeof(Page));
     delete static_cast<Page*>(page);
-    luaKiv::reportHandleAfterFree(address, "page");
+    luaKiv::reportHandleAfterFree(address, bytes, "page");
 }
 
 void destroyPage(Page*& page) {

@@ -1,8 +1,10 @@
 #include "native/core/call_gate.h"
+#include "native/core/object_handles.h"
 #include "native/lua/registrator.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +181,67 @@ TEST_F(CallGateTest, AnOwnersFreeUnderACallIsReportedAndPutOff) {
             gFirst);
     }
     EXPECT_EQ(Owned::freed, 4);
+}
+
+// Parts a script may hold inside an object freed through the gate.
+struct Part {
+    int value = 0;
+};
+struct WithParts {
+    virtual ~WithParts() = default;
+    Part first;
+    Part second;
+};
+struct MoreParts : WithParts {
+    Part own[4];
+};
+
+// A free through the gate is checked over the freed object's bytes: a slot or an end mark its
+// destructor left anywhere in them is reported (Debug builds), not only one of its own address.
+// A part of a derived type freed through its base is inside the allocator's block.
+TEST_F(CallGateTest, AGateFreeLeavingASlotInTheFreedBytesIsReported) {
+    const struct {
+        const char* name;
+        bool derived;
+        std::function<void*(WithParts*)> leave; // what the destructor misses; null: nothing
+        bool reported;
+    } cases[] = {
+        {"nothing left", false, nullptr, false},
+        {"the object itself attached", false, [](WithParts* o) -> void* { return o; }, true},
+        {"a member part attached", false, [](WithParts* o) -> void* { return &o->second; }, true},
+        {"a member part ended", false,
+         [](WithParts* o) -> void* {
+             luaKiv::endObject(&o->second);
+             return nullptr;
+         },
+         true},
+        {"a derived part, freed through the base", true,
+         [](WithParts* o) -> void* { return &static_cast<MoreParts*>(o)->own[3]; }, true},
+    };
+    const int attachedBefore = luaKiv::getAttachedObjectCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithParts* object = c.derived ? new MoreParts : new WithParts;
+        [[maybe_unused]] const bool knowsBlocks = luaKiv::heapBlockBytes(object, 0) >= sizeof(MoreParts);
+        void* attached = c.leave ? c.leave(object) : nullptr;
+        if (attached) {
+            ASSERT_TRUE(luaKiv::attachObject(attached).isSet());
+        }
+        const void* second = &object->second;
+        {
+            test::AssertCapture capture;
+            luaKiv::SafeDelete::now(object);
+#ifndef NDEBUG
+            // Without an allocator that tells its blocks' bytes the static type's are checked.
+            const bool seen = c.reported && (!c.derived || knowsBlocks);
+            EXPECT_EQ(capture.count(), seen ? 1u : 0u);
+#endif
+        }
+        // The freed addresses leave the table for the next case.
+        if (attached) luaKiv::detachObject(attached);
+        luaKiv::detachObject(const_cast<void*>(second));
+        EXPECT_EQ(luaKiv::getAttachedObjectCount(), attachedBefore);
+    }
 }
 
 TEST_F(CallGateTest, OffTheMainThreadScopesDoNothingAndEndsAreAtOnce) {

@@ -123,8 +123,13 @@ TEST_F(ScriptApiManifestTest, EveryGlobalTableIsAClassAConstantTableOrAnotherMod
 void compareKinds(lua_State* L, const test::ManifestRow& row, const std::string& where,
                   std::ostream& faults) {
     luaKiv::WrapperKinds kinds;
+    if (lua_isnil(L, -1)) return; // not registered: the tests above report it
     const lua_CFunction wrapper = lua_tocfunction(L, -1);
-    if (!wrapper) return; // not registered: the tests above report it
+    if (!wrapper) {
+        faults << where << ": bound to a " << (lua_isfunction(L, -1) ? "Lua function" : luaL_typename(L, -1))
+               << ", not a wrapper\n";
+        return;
+    }
     if (!luaKiv::findWrapperKinds(wrapper, &kinds)) {
         faults << where << ": no kinds recorded for its wrapper\n";
         return;
@@ -132,6 +137,30 @@ void compareKinds(lua_State* L, const test::ManifestRow& row, const std::string&
     if (row.args != kinds.args || row.result != kinds.result)
         faults << where << ": manifest " << row.args << " " << row.result << ", wrapper " << kinds.args << " "
                << kinds.result << "\n";
+}
+
+// A row whose name holds a script's function, or any value but a wrapper, fails by its name.
+TEST_F(ScriptApiManifestTest, AKindsCheckOfARowNotBoundToAWrapperFailsByName) {
+    lua_State* L = luaKiv::getLuaState();
+    const struct {
+        const char* name;
+        const char* value; // a Lua expression
+        std::string fault;
+    } cases[] = {
+        {"a Lua function", "function() end", "Probe.run: bound to a Lua function, not a wrapper\n"},
+        {"a table", "{}", "Probe.run: bound to a table, not a wrapper\n"},
+        {"nothing", "nil", ""},
+    };
+    test::ManifestRow row;
+    row.name = "run";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(luaL_dostring(L, (std::string("return ") + c.value).c_str()), 0);
+        std::ostringstream faults;
+        compareKinds(L, row, "Probe.run", faults);
+        lua_pop(L, 1);
+        EXPECT_EQ(faults.str(), c.fault);
+    }
 }
 
 // Every generated wrapper reads and pushes the kinds its manifest row gives.

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/graphics/text/details/fontinfo.h"
+#include "native/graphics/text/kiv_freetype.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -149,7 +150,10 @@ void parseTextAttrs(CodePoints& text, TextAttrs& attrs) {
             if (k != std::string::npos) {
                 const std::string digits = narrow(text, j, k);
                 const unsigned long size = std::strtoul(digits.c_str(), nullptr, 10);
-                attr.value.size = int32_t(std::min<unsigned long>(size, kMaxAttrSize));
+                // A size below the smallest font is taken as it, as a render's own size is; 0 (no
+                // number) stays.
+                attr.value.size =
+                    size == 0 ? 0 : int32_t(std::clamp<unsigned long>(size, kSmallestFontSize, kMaxAttrSize));
                 j = k + 1;
             } else {
                 KIV_REPORT_MSG(false, "Fail to find closing corner for Size attribute");

@@ -283,11 +283,11 @@ bool PremiumAdvisor::exchangeResource(int resourceTypeSrc, int count, int resour
     // the advisor: what was priced no longer fits, and the source goes back.
     if (!isActive() || !mExchangeEnabled || truncToInt(double(count) * mExchangeRatio) != credited ||
         mStarBase->getFreeSpaceForResource(resourceTypeDest) < credited) {
-        mStarBase->addResource(resourceTypeSrc, count);
+        mStarBase->creditResource(resourceTypeSrc, count);
         return false;
     }
-    if (!mStarBase->addResource(resourceTypeDest, credited)) {
-        if (watch.holds()) mStarBase->addResource(resourceTypeSrc, count);
+    if (!mStarBase->creditResource(resourceTypeDest, credited)) {
+        if (watch.holds()) mStarBase->creditResource(resourceTypeSrc, count);
         return false;
     }
     if (!watch.holds()) return false;

@@ -14,11 +14,12 @@ namespace gameAPI {
 
 namespace {
 
-// Before each base object: the store that placed it, or null for one from the heap. Sixteen
-// bytes keep the object aligned as the heap aligns it. A freed block on a store's list keeps its
-// link here, so the object's own bytes stay poisoned.
+// Before each base object: the store that placed it, or null for one from the heap, and the
+// object's bytes. Sixteen bytes keep the object aligned as the heap aligns it. A freed block on a
+// store's list keeps its link here, so the object's own bytes stay poisoned.
 struct alignas(16) Prefix {
     ObjectStore* store;
+    size_t objectBytes;
 };
 constexpr size_t kPrefixBytes = sizeof(Prefix);
 // Under the address sanitizer a placed object is followed by poisoned bytes, as a heap block is,
@@ -145,7 +146,7 @@ void* BaseObject::operator new(size_t size) {
     }
     {
         const OpenPrefix open(block);
-        new (block) Prefix{store};
+        new (block) Prefix{store, size};
     }
     unsigned char* object = static_cast<unsigned char*>(block) + kPrefixBytes;
     ASAN_UNPOISON_MEMORY_REGION(object, size);
@@ -166,6 +167,15 @@ void BaseObject::operator delete(void* object, size_t size) {
         ASAN_UNPOISON_MEMORY_REGION(block, kPrefixBytes); // the heap's own again
         ::operator delete(block, blockBytes(size));
     }
+}
+
+size_t BaseObject::blockBytesOf(const BaseObject* object) {
+    if (!object) return 0;
+    // The prefix stands before the most derived object, which operator new placed.
+    auto* whole = static_cast<unsigned char*>(const_cast<void*>(dynamic_cast<const void*>(object)));
+    unsigned char* block = whole - kPrefixBytes;
+    const OpenPrefix open(block);
+    return reinterpret_cast<const Prefix*>(block)->objectBytes;
 }
 
 uint32_t BaseObjectUID::msLastUID = 0;

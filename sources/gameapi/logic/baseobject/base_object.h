@@ -95,6 +95,8 @@ public:
     // heap; a delete frees either.
     static void* operator new(size_t size);
     static void operator delete(void* object, size_t size);
+    // The bytes operator new gave the object (its dynamic type's): the range its free checks.
+    static size_t blockBytesOf(const BaseObject* object);
 
     // Taken before a step that may reach a script (a handler told of a change): holds() says the
     // base was not released and the object (when one is given) was not ended. When not, the

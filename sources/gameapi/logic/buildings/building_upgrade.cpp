@@ -206,7 +206,7 @@ void Building::_refundUpgrade(const Price& charged) {
     if (price.crystals)
         mStarBase->creditCrystals(refund, "building for crystals cancel");
     else
-        mStarBase->addResource(price.resource, refund);
+        mStarBase->creditResource(price.resource, refund);
 }
 
 bool Building::cancelUpgrade() {

@@ -202,11 +202,11 @@ void DailyRewards::applyDay(int index) {
     const BaseObject::Watch watch(nullptr);
     if (applied.crystals > 0) mStarBase->creditCrystals(applied.crystals, "from_daily_reward");
     if (watch.holds() && applied.antimatter > 0)
-        mStarBase->addResource(resources::rtAntimatter, applied.antimatter);
+        mStarBase->creditResource(resources::rtAntimatter, applied.antimatter);
     if (watch.holds() && applied.advisorCrystals > 0)
-        mStarBase->addCrystals(applied.advisorCrystals, "from_advisor_reward");
+        mStarBase->creditCrystals(applied.advisorCrystals, "from_advisor_reward");
     if (watch.holds() && applied.advisorAntimatter > 0)
-        mStarBase->addResource(resources::rtAntimatter, applied.advisorAntimatter);
+        mStarBase->creditResource(resources::rtAntimatter, applied.advisorAntimatter);
     if (!watch.holds()) return;
     if (!hasBuildingReward(applied)) {
         protocol::starBaseAction(protocol::sbaClaimDailyReward, {protocol::Param("day", index)});
@@ -219,7 +219,7 @@ void DailyRewards::applyDay(int index) {
             const int capacity = mStarBase->getResourceCapacity(item.value);
             const uint32_t amount = dr::resourceRewardAmount(uint32_t(std::max(item.percent, 0)),
                                                              uint32_t(std::max(capacity, 0)));
-            if (amount > 0) mStarBase->addResource(item.value, rewardInt(amount));
+            if (amount > 0) mStarBase->creditResource(item.value, rewardInt(amount));
             break;
         }
         case dr::drModule:

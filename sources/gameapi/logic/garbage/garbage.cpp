@@ -187,7 +187,7 @@ bool Garbage::cancelRemove() {
     if (mRemoveProcess == process) mRemoveProcess = nullptr;
     const int refund =
         int(int64_t(getInfo_removeCost(mType)) * resources::getCancelResourceRestorePercent() / 100);
-    if (refund > 0) mStarBase->addResource(getInfo_removeCostResource(mType), refund);
+    if (refund > 0) mStarBase->creditResource(getInfo_removeCostResource(mType), refund);
     return true;
 }
 

@@ -278,7 +278,7 @@ bool Hero::cancelLevelUp() {
     heroAction(protocol::sbaHeroResearchCancel);
     if (!levelUp->cancel() || !watch.holds()) return false;
     const int refund = int(int64_t(cost) * resources::getCancelResourceRestorePercent() / 100);
-    if (refund > 0) starBase->addResource(resource, refund);
+    if (refund > 0) starBase->creditResource(resource, refund);
     return true;
 }
 

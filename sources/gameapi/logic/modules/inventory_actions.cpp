@@ -324,7 +324,7 @@ bool Inventory::paySupplyPack(const char* packName, int sign) {
                         : mStarBase->spendResource(type, cost);
     else
         paid = crystals ? mStarBase->creditCrystals(cost, "buy supply pack")
-                        : mStarBase->addResource(type, cost);
+                        : mStarBase->creditResource(type, cost);
     return paid && watch.holds();
 }
 

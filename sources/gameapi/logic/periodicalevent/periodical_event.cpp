@@ -137,7 +137,7 @@ void PeriodicalEvent::doManualAutoAttack() {
         const int capacity = std::max(mStarBase->getResourceCapacity(type), 0);
         const int amount =
             rewards::clampCount(autoAttackBonus(uint32_t(capacity), uint32_t(mAutoAttack.nextAttackBonus)));
-        mStarBase->addResource(type, amount);
+        mStarBase->creditResource(type, amount);
         if (!watch.holds()) return;
     }
     mAutoAttack.advanceNextAttack();

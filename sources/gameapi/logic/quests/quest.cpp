@@ -295,9 +295,9 @@ bool Quest::claimReward() {
     // base (the claim stops there).
     mRewardClaimed = true;
     const BaseObject::Watch watch(nullptr);
-    if (mRewardTitan > 0) mStarBase->addResource(resources::rtTitan, mRewardTitan);
+    if (mRewardTitan > 0) mStarBase->creditResource(resources::rtTitan, mRewardTitan);
     if (!watch.holds()) return false;
-    if (mRewardEnergy > 0) mStarBase->addResource(resources::rtEnergy, mRewardEnergy);
+    if (mRewardEnergy > 0) mStarBase->creditResource(resources::rtEnergy, mRewardEnergy);
     if (!watch.holds()) return false;
     if (mRewardCrystals > 0) mStarBase->creditCrystals(mRewardCrystals, "quest");
     if (!watch.holds()) return false;

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace gameAPI {
@@ -149,9 +150,12 @@ void StarBase::stop() {
 bool StarBase::updateProcess(Process* process, float seconds) {
     if (!process) return false;
     // The handlers told of the step may end the process (with its owner or this base): it is
-    // freed only after its own end below, which then does nothing. They hear of it once the step
-    // is through.
-    const luaKiv::NotifyHold hold;
+    // freed only after its own end below, which then does nothing. The call that made the step
+    // (a script's action, an answer, the tick) delivers what it raised once the action is through,
+    // after what the action sends for it; a step made outside any such call holds its own.
+    const luaKiv::CallScope scope;
+    std::optional<luaKiv::NotifyHold> hold;
+    if (!luaKiv::isNotifyHeld()) hold.emplace();
     if (process->update(seconds)) return true;
     Process::destroy(process);
     return false;

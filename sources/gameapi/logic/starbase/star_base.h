@@ -281,6 +281,7 @@ public:
     // Takes count (>= 0) as a payment and tells the handler; false, with nothing taken, when the
     // base cannot give it. Never ignored: a refused payment stops its action.
     [[nodiscard]] bool spendResource(int resourceType, int count);
+    bool creditResource(int resourceType, int count); // gives count (>= 0) of the resource
     int getResource(int resourceType) const;
     int getResourceCapacity(int resourceType);
     int getFreeSpaceForResource(int resourceType);

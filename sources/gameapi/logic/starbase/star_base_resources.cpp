@@ -165,6 +165,12 @@ bool StarBase::spendResource(int resourceType, int count) {
     return count == 0 || addResource(resourceType, -count);
 }
 
+bool StarBase::creditResource(int resourceType, int count) {
+    if (mMode == modeDeveloper) return true;
+    if (!KIV_REPORT(count >= 0)) return false;
+    return addResource(resourceType, count);
+}
+
 bool StarBase::payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands) {
     // Each payment's handler may release the base or take what was priced: then nothing more is
     // paid, and what was paid goes back with its reason.
@@ -181,7 +187,7 @@ bool StarBase::payInstantPrice(const InstantPrice& price, const std::function<bo
             if (!watch.holds()) return false;
         }
     }
-    if (tookResource) addResource(price.resource, price.taken);
+    if (tookResource) creditResource(price.resource, price.taken);
     return false;
 }
 
@@ -304,7 +310,7 @@ bool StarBase::buyResource(int resourceType, int count) {
     if (!spendCrystals(price, reason) || !watch.holds()) return false;
     // Outside a held call the payment's handler may have filled the storages (a purchase of its
     // own): what no longer fits is not bought, and the price goes back.
-    if (getFreeSpaceForResource(resourceType) < count || !addResource(resourceType, count)) {
+    if (getFreeSpaceForResource(resourceType) < count || !creditResource(resourceType, count)) {
         KIV_LOG_WARNING("The bought resource no longer fits the storages: the price goes back\n");
         if (watch.holds()) creditCrystals(price, reason);
         return false;

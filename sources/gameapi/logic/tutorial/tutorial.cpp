@@ -331,8 +331,8 @@ bool Tutorial::addNecessaryResources(int crystals, int titan, int energy) {
     const BaseObject::Watch watch(nullptr);
     if (crystals >= 1 && !mStarBase->creditCrystals(crystals, "tutorial add necessary resources"))
         return false;
-    if (!watch.holds() || (titan >= 1 && !mStarBase->addResource(0, titan))) return false;
-    if (!watch.holds() || (energy >= 1 && !mStarBase->addResource(1, energy))) return false;
+    if (!watch.holds() || (titan >= 1 && !mStarBase->creditResource(0, titan))) return false;
+    if (!watch.holds() || (energy >= 1 && !mStarBase->creditResource(1, energy))) return false;
     if (!watch.holds()) return false;
     if (crystals <= 0 && titan <= 0 && energy <= 0) return true;
     protocol::starBaseAction(

@@ -1,4 +1,5 @@
 #include "native/graphics/text/details/textattr.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "tests/native/graphics/text/text_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/thread_clock.h"
@@ -44,6 +45,9 @@ TEST_F(TextAttrs_, TagsBecomeRecordsOverTheTagFreeText) {
         {"x<sz:24>y</sz>z", "xyz", {{atSize, 1, 1, 0, 24}}, {}},
         {"<sz:big>a", "a", {{atSize, 0, 0, 0, 0}}, {}},
         {"<sz:99999999999999999999>a", "a", {{atSize, 0, 0, 0, kMaxAttrSize}}, {}},
+        {"<sz:1>a", "a", {{atSize, 0, 0, 0, int32_t(kSmallestFontSize)}}, {}},
+        {"<sz:7>a", "a", {{atSize, 0, 0, 0, int32_t(kSmallestFontSize)}}, {}},
+        {"<sz:8>a", "a", {{atSize, 0, 0, 0, 8}}, {}},
         {"<fnt:NoSuchFont>a</fnt>", "a", {{atFont, 0, 0}}, {}},
         {"go <rct:(16,16,4)> now", "go @ now", {{atRect, 3, 3, 0, 0, 16, 16, 4}}, {}},
         {"<rct:(10,20)>", "@", {{atRect, 0, 0, 0, 0, 10, 20, 0}}, {}},

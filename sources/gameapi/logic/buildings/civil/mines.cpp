@@ -84,7 +84,7 @@ bool BaseMine::collectResources() {
     // twice), release the base or remove the mine (the collection stops).
     const Watch watch(this);
     addResource(type, -double(amount));
-    if (!mStarBase->addResource(type, amount)) {
+    if (!mStarBase->creditResource(type, amount)) {
         if (watch.holds()) addResource(type, double(amount)); // refused: it stays in the mine
         return false;
     }

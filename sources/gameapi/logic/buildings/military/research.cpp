@@ -192,7 +192,7 @@ bool Research::cancelUpgrade() {
     StarBase* base = starBase();
     const int64_t refund =
         int64_t(mRules.cost(base, type, level)) * resources::getCancelResourceRestorePercent() / 100;
-    base->addResource(mRules.costResource(type, level), researchClamp(refund));
+    base->creditResource(mRules.costResource(type, level), researchClamp(refund));
     return true;
 }
 

@@ -335,7 +335,7 @@ bool StarPort::cancelShipUpgrade(int index) {
     const int level = ship.level;
     const int64_t refund = int64_t(mStarBase->getStarPortShipUpgradeCost(level)) *
                            resources::getCancelResourceRestorePercent() / 100;
-    mStarBase->addResource(getInfo_shipUpgradeResourceType(level), portClamp(refund));
+    mStarBase->creditResource(getInfo_shipUpgradeResourceType(level), portClamp(refund));
     if (!watch.holds()) return true;
     // A construction the refund's handler started again keeps its ship.
     if (level == 0 && !ship.upgradeProcess) removeShip(index);
@@ -488,7 +488,7 @@ bool StarPort::removeUnitFromProduction(int unitType, int count) {
                               protocol::Param("value", removed)});
     const int level = BaseUnitResearch::getUnitCurrentLevel(unitType, mStarBase);
     const int64_t refund = int64_t(removed) * mStarBase->getUnitResourceCount(unitType, level);
-    mStarBase->addResource(units::getInfo_prodCostResource(unitType, level), portClamp(refund));
+    mStarBase->creditResource(units::getInfo_prodCostResource(unitType, level), portClamp(refund));
     return true;
 }
 

@@ -296,8 +296,8 @@ bool TechCenter::removeTechFromProduction(int techType, int count) {
                               protocol::Param("value", removed)});
     const int level = getTechCurrentLevel(techType, mStarBase);
     const int64_t refund = int64_t(removed) * mStarBase->getTechProductionCost(techType, level);
-    mStarBase->addResource(techs::getInfo_prodCostResource(techType, level),
-                           int(std::min<int64_t>(refund, INT32_MAX)));
+    mStarBase->creditResource(techs::getInfo_prodCostResource(techType, level),
+                              int(std::min<int64_t>(refund, INT32_MAX)));
     return true;
 }
 

@@ -210,6 +210,37 @@ TEST(ObjectStoreTest, AnEndedObjectIsNeverAttachedAgainAndItsBlockServesTheNextO
     store->release();
 }
 
+// A placed object with parts past the root's bytes.
+class WithTail : public Placed {
+public:
+    using Placed::Placed;
+    int tail[16] = {};
+};
+
+// A base object's free is checked over the bytes operator new gave it, from the store or the
+// heap: a part its destructor left attached is reported (Debug builds).
+TEST(ObjectStoreTest, AFreeLeavingAPartAttachedIsReportedOverTheObjectsBytes) {
+    ObjectStore* store = ObjectStore::create();
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "placed in the store" : "from the heap");
+        const ObjectStore::Placing placing(placed ? store : nullptr);
+        WithTail* const object = new WithTail(1, kOwner);
+        EXPECT_EQ(store->holds(object), placed);
+        EXPECT_EQ(gameAPI::BaseObject::blockBytesOf(object), sizeof(WithTail));
+        int* const part = &object->tail[15];
+        ASSERT_TRUE(luaKiv::attachObject(part).isSet());
+        {
+            test::AssertCapture capture;
+            BaseObjectUID::release(object); // at depth 0: freed at once
+#ifndef NDEBUG
+            EXPECT_EQ(capture.count(), 1u);
+#endif
+        }
+        luaKiv::detachObject(part);
+    }
+    store->release();
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The 16 bytes before each base object name the store its delete goes back to: they read as
 // poisoned, so an underrun of the object, or an overrun of the one before past its red zone, is

@@ -572,6 +572,49 @@ TEST_F(BuildingUpgradeTest, APurchaseIsReportedOnlyWhenItsConstructionStarts) {
     takeAsserts();
 }
 
+// A step its own action completes (a speed-up beyond the rest, a step without duration) is heard
+// once the script's call is through: after the action has sent what it sends for it.
+TEST_F(BuildingUpgradeTest, AStepItsActionCompletesIsHeardAfterTheActionIsSent) {
+    // The step from level 2 has no duration.
+    config::get(config::getIndexByName("buildings"))
+        .getElement("titan_storage")
+        .getElementAt(2)
+        .removeElement("build_time");
+    const struct {
+        const char* name;
+        int level;
+        std::function<bool(Building*)> act;
+        std::string heard; // the actions sent when the completion was heard, and whether the call returned
+    } cases[] = {
+        {"sped up beyond the rest", 1,
+         [](Building* b) { return b->startUpgrade(false) && b->speedUpUpgrade(4000); },
+         "building_upgrade_start(objUID=7);building_upgrade_force(objUID=7,count_seconds=4000) after the "
+         "call"},
+        {"a step without duration", 2, [](Building* b) { return b->startUpgrade(false); },
+         "building_upgrade_start(objUID=7) after the call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarBase* base = baseWithStorage(c.level, 1000, 100);
+        Building* storage = base->getBuildingByUID(7);
+        ASSERT_NE(storage, nullptr);
+        bool returned = false;
+        std::string heard;
+        hookOn("onUpgradeComplete",
+               [&] { heard = actions() + (returned ? " after the call" : " during the call"); });
+        {
+            const luaKiv::NotifyHold call; // the script's bound call
+            EXPECT_TRUE(c.act(storage));
+            EXPECT_EQ(storage->getLevel(), c.level + 1) << "completed by the action";
+            returned = true;
+        }
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(countOf(calls(), "onUpgradeComplete 7"), 1);
+        hookOn("onUpgradeComplete", [] {});
+        EXPECT_EQ(takeAsserts(), Asserts());
+    }
+}
+
 // A step that ends in its process's update may have a handler release the base, the process
 // going with it: the update leaves the process alone after that.
 TEST_F(BuildingUpgradeTest, AStepEndingInAnUpdateLeavesItsProcessToAHandlerThatReleasedTheBase) {

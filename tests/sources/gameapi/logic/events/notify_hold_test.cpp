@@ -3,10 +3,13 @@
 // returns, after the action has applied, sent and charged.
 #include "native/core/call_gate.h"
 #include "native/core/plist/plist.h"
+#include "native/lua/luakivprivate.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "tests/support/star_base_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace notify_hold_test {
@@ -138,6 +141,94 @@ TEST_F(NotifyHoldTest, APcallPutsTheHoldsBackAfterAnErrorSkippedThem) {
     clearCalls();
     EXPECT_TRUE(b->creditCrystals(1, "after"));
     EXPECT_EQ(calls(), "onCrystalsChange 1 after") << "no hold is left open";
+    takeAsserts();
+}
+
+// A Lua error during a hold's delivery, caught by a protected call further out, leaves every held
+// notification delivered exactly once: the protected call that caught it delivers the rest. A
+// delivery that raises itself is delivered and not repeated; a script's __gc that raises at an
+// allocation while a handler's call is made ready fails that call alone, and the script that
+// called the action goes on.
+TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
+    StarBase* b = base();
+    static StarBase* sBase;
+    static int sDelivered[3];
+    sBase = b;
+    lua_State* L = luaKiv::getLuaState();
+    // Three held notifications counting their deliveries; the second raises a Lua error.
+    lua_register(L, "holdThreeRaising", [](lua_State* L) -> int {
+        const luaKiv::NotifyHold hold;
+        for (int i = 0; i < 3; ++i)
+            luaKiv::holdNotification([L, i] {
+                ++sDelivered[i];
+                if (i == 1) luaL_error(L, "the second delivery fails");
+            });
+        return 0;
+    });
+    // Three credits for the recording handler, delivered with the collector due at the first
+    // allocation: one step runs the whole cycle (a step multiplier of 0 sets no limit), whose
+    // garbage has a __gc that raises.
+    lua_register(L, "creditThreeCollecting", [](lua_State* L) -> int {
+        const luaKiv::NotifyHold hold;
+        sBase->creditCrystals(1, "first");
+        sBase->creditCrystals(2, "second");
+        sBase->creditCrystals(3, "third");
+        lua_gc(L, LUA_GCSETSTEPMUL, 0);
+        lua_gc(L, LUA_GCRESTART, 0);
+        return 0;
+    });
+    const struct {
+        const char* name;
+        const char* script; // sets ok to what the frame that caught the error answered
+        bool callsInC;      // the frame is a protected call from native code, not the script's pcall
+        const char* calls;  // what the recording handler heard
+        bool ok;
+        std::vector<int> delivered;
+    } cases[] = {
+        {"a delivery raising, caught by the script's pcall",
+         "ok = pcall(holdThreeRaising)",
+         false,
+         "",
+         false,
+         {1, 1, 1}},
+        {"a delivery raising, caught by a protected call", "holdThreeRaising", true, "", false, {1, 1, 1}},
+        {"a __gc raising while a handler's call is made ready",
+         "collectgarbage('collect')\n"
+         "collectgarbage('stop')\n"
+         "local garbage = newproxy(true)\n"
+         "getmetatable(garbage).__gc = function() error('collected') end\n"
+         "garbage = nil\n"
+         "ok = pcall(creditThreeCollecting)",
+         false,
+         "onCrystalsChange 2 second;onCrystalsChange 3 third",
+         true,
+         {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(sDelivered), std::end(sDelivered), 0);
+        clearCalls();
+        if (c.callsInC) {
+            lua_getglobal(L, c.script);
+            const int status = luaKiv::luaProtectedCall(L, 0, 0);
+            if (status != 0) lua_pop(L, 1);
+            EXPECT_EQ(status == 0, c.ok);
+        } else {
+            ASSERT_TRUE(run(c.script));
+            EXPECT_EQ(eval("tostring(ok)"), c.ok ? "true" : "false");
+        }
+        lua_gc(L, LUA_GCSETSTEPMUL, 200);
+        lua_gc(L, LUA_GCRESTART, 0);
+        EXPECT_EQ(std::vector<int>(std::begin(sDelivered), std::end(sDelivered)), c.delivered);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(luaKiv::getHoldDepth(), 0);
+        EXPECT_EQ(luaKiv::getDeliveryDepth(), 0);
+        EXPECT_EQ(luaKiv::getCallDepth(), 0);
+        // Nothing is left held: a credit now reaches the handler at once.
+        clearCalls();
+        EXPECT_TRUE(b->creditCrystals(5, "after"));
+        EXPECT_EQ(calls(), "onCrystalsChange 5 after");
+    }
     takeAsserts();
 }
 
