@@ -540,10 +540,8 @@ int runScriptCallBody(lua_State* L) {
     return 0;
 }
 
-} // namespace
-
-int runScriptCall(lua_State* L, ScriptCall& call) {
-    const int top = lua_gettop(L);
+// One attempt of the call; the status of its protected frame (the call's own is in call.status).
+int attemptScriptCall(lua_State* L, ScriptCall& call) {
     // The body is kept in the registry and handed the call as a light userdata: nothing here
     // allocates, so nothing before the protected call can run the collector. Another state
     // gets the body through lua_cpcall, whose closure is made inside its own protected call.
@@ -564,7 +562,23 @@ int runScriptCall(lua_State* L, ScriptCall& call) {
         logCallFailure(call, errorText(L));
         reportError();
     }
-    lua_settop(L, top);
+    return status;
+}
+
+} // namespace
+
+int runScriptCall(lua_State* L, ScriptCall& call) {
+    const int top = lua_gettop(L);
+    // A raise while the call was made ready (a script's __gc at an allocation) came before the
+    // script's function ran: the call is made again, so what it tells is not lost. A finaliser
+    // runs once, so a few attempts are enough.
+    constexpr int kAttempts = 3;
+    int status = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        status = attemptScriptCall(L, call);
+        lua_settop(L, top);
+        if (status == 0 || call.status != -1) break;
+    }
     return status != 0 ? status : call.status;
 }
 

@@ -147,8 +147,8 @@ TEST_F(NotifyHoldTest, APcallPutsTheHoldsBackAfterAnErrorSkippedThem) {
 // A Lua error during a hold's delivery, caught by a protected call further out, leaves every held
 // notification delivered exactly once: the protected call that caught it delivers the rest. A
 // delivery that raises itself is delivered and not repeated; a script's __gc that raises at an
-// allocation while a handler's call is made ready fails that call alone, and the script that
-// called the action goes on.
+// allocation while a handler's call is made ready, before the handler ran, has the call made
+// again, and the script that called the action goes on.
 TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
     StarBase* b = base();
     static StarBase* sBase;
@@ -200,7 +200,7 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
          "garbage = nil\n"
          "ok = pcall(creditThreeCollecting)",
          false,
-         "onCrystalsChange 2 second;onCrystalsChange 3 third",
+         "onCrystalsChange 1 first;onCrystalsChange 2 second;onCrystalsChange 3 third",
          true,
          {0, 0, 0}},
     };
