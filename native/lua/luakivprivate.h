@@ -63,17 +63,29 @@ template <class R> void readScriptResult(lua_State* L, void* result) {
     *static_cast<R*>(result) = fromLua<R>(L, -1);
 }
 
+// A call with the arguments of values, which must outlive it.
+template <class... A> ScriptCall scriptCallWith(const std::tuple<const A&...>& values) {
+    ScriptCall call;
+    call.numArgs = int(sizeof...(A));
+    call.pushArgs = &pushScriptArgs<A...>;
+    call.args = &values;
+    return call;
+}
+// The call's one result, read into result.
+template <class R> void readScriptResultInto(ScriptCall& call, R* result) {
+    call.numResults = 1;
+    call.readResult = &readScriptResult<R>;
+    call.result = result;
+}
+
 template <class... A> void callLuaProc(const char* table, const char* function, const A&... args) {
     static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 4);
     lua_State* L = getLuaState();
     if (!L) return;
     const std::tuple<const A&...> values(args...);
-    ScriptCall call;
+    ScriptCall call = scriptCallWith(values);
     call.table = table;
     call.function = function;
-    call.numArgs = int(sizeof...(A));
-    call.pushArgs = &pushScriptArgs<A...>;
-    call.args = &values;
     call.numResults = 1;
     runScriptCall(L, call);
 }
@@ -86,15 +98,10 @@ template <class R, class... A> R callLuaFunc(const char* table, const char* func
     if (!L) return R{};
     const std::tuple<const A&...> values(args...);
     R result{};
-    ScriptCall call;
+    ScriptCall call = scriptCallWith(values);
     call.table = table;
     call.function = function;
-    call.numArgs = int(sizeof...(A));
-    call.pushArgs = &pushScriptArgs<A...>;
-    call.args = &values;
-    call.numResults = 1;
-    call.readResult = &readScriptResult<R>;
-    call.result = &result;
+    readScriptResultInto(call, &result);
     runScriptCall(L, call);
     return result;
 }
@@ -104,12 +111,9 @@ template <class... A> void callLuaObjProc(LuaRef object, const char* method, con
     lua_State* L = getLuaState();
     if (!L) return;
     const std::tuple<const A&...> values(args...);
-    ScriptCall call;
+    ScriptCall call = scriptCallWith(values);
     call.function = method;
     call.object = &object;
-    call.numArgs = int(sizeof...(A));
-    call.pushArgs = &pushScriptArgs<A...>;
-    call.args = &values;
     call.failure = ScriptCall::kPlain;
     runScriptCall(L, call);
 }
@@ -121,15 +125,10 @@ template <class R, class... A> R callLuaObjFunc(LuaRef object, const char* metho
     if (!L) return R{};
     const std::tuple<const A&...> values(args...);
     R result{};
-    ScriptCall call;
+    ScriptCall call = scriptCallWith(values);
     call.function = method;
     call.object = &object;
-    call.numArgs = int(sizeof...(A));
-    call.pushArgs = &pushScriptArgs<A...>;
-    call.args = &values;
-    call.numResults = 1;
-    call.readResult = &readScriptResult<R>;
-    call.result = &result;
+    readScriptResultInto(call, &result);
     call.failure = ScriptCall::kObjFunc;
     runScriptCall(L, call);
     return result;

@@ -56,6 +56,74 @@ struct FieldPath {
     }
 };
 
+// The fields of a message as the answers' builders write them (no groups), read and written
+// again by the checks that edit answers on the wire.
+namespace answer_wire {
+
+struct Wire {
+    uint32_t number;
+    uint32_t type; // 0 varint, 1 fixed64, 2 length-delimited, 5 fixed32
+    uint64_t value;
+    std::string bytes;
+};
+
+inline bool readVarint(const std::string& in, size_t* at, uint64_t* value) {
+    *value = 0;
+    for (int shift = 0; shift < 64 && *at < in.size(); shift += 7) {
+        const uint8_t byte = uint8_t(in[(*at)++]);
+        *value |= uint64_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
+}
+
+inline void writeVarint(std::string* out, uint64_t value) {
+    answer_door::writeVarint(out, value);
+}
+
+inline std::vector<Wire> decode(const std::string& in) {
+    std::vector<Wire> fields;
+    size_t at = 0;
+    uint64_t key = 0;
+    while (at < in.size() && readVarint(in, &at, &key)) {
+        Wire w{uint32_t(key >> 3), uint32_t(key & 7), 0, {}};
+        if (w.type == 0) {
+            readVarint(in, &at, &w.value);
+        } else if (w.type == 1 || w.type == 5) {
+            const size_t size = w.type == 1 ? 8 : 4;
+            w.bytes = in.substr(at, size);
+            at += size;
+        } else if (w.type == 2) {
+            uint64_t size = 0;
+            readVarint(in, &at, &size);
+            w.bytes = in.substr(at, size_t(size));
+            at += size_t(size);
+        } else {
+            break; // groups are not used by the answers
+        }
+        fields.push_back(std::move(w));
+    }
+    return fields;
+}
+
+inline std::string encode(const std::vector<Wire>& fields) {
+    std::string out;
+    for (const Wire& w : fields) {
+        writeVarint(&out, (uint64_t(w.number) << 3) | w.type);
+        if (w.type == 0) {
+            writeVarint(&out, w.value);
+        } else if (w.type == 2) {
+            writeVarint(&out, w.bytes.size());
+            out += w.bytes;
+        } else {
+            out += w.bytes;
+        }
+    }
+    return out;
+}
+
+} // namespace answer_wire
+
 // Entry i of a list, as its bytes on the wire (see setMaker).
 using EntryMaker = std::function<std::string(int i)>;
 
@@ -134,62 +202,13 @@ public:
     std::string made(const std::string& type) const { return madeMessage(type, 0); }
 
 private:
-    struct Wire {
-        uint32_t number;
-        uint32_t type; // 0 varint, 1 fixed64, 2 length-delimited, 5 fixed32
-        uint64_t value;
-        std::string bytes;
-    };
-
+    using Wire = answer_wire::Wire;
     static bool readVarint(const std::string& in, size_t* at, uint64_t* value) {
-        *value = 0;
-        for (int shift = 0; shift < 64 && *at < in.size(); shift += 7) {
-            const uint8_t byte = uint8_t(in[(*at)++]);
-            *value |= uint64_t(byte & 0x7f) << shift;
-            if (!(byte & 0x80)) return true;
-        }
-        return false;
+        return answer_wire::readVarint(in, at, value);
     }
-    static void writeVarint(std::string* out, uint64_t value) { answer_door::writeVarint(out, value); }
-    static std::vector<Wire> decode(const std::string& in) {
-        std::vector<Wire> fields;
-        size_t at = 0;
-        uint64_t key = 0;
-        while (at < in.size() && readVarint(in, &at, &key)) {
-            Wire w{uint32_t(key >> 3), uint32_t(key & 7), 0, {}};
-            if (w.type == 0) {
-                readVarint(in, &at, &w.value);
-            } else if (w.type == 1 || w.type == 5) {
-                const size_t size = w.type == 1 ? 8 : 4;
-                w.bytes = in.substr(at, size);
-                at += size;
-            } else if (w.type == 2) {
-                uint64_t size = 0;
-                readVarint(in, &at, &size);
-                w.bytes = in.substr(at, size_t(size));
-                at += size_t(size);
-            } else {
-                break; // groups are not used by the answers
-            }
-            fields.push_back(std::move(w));
-        }
-        return fields;
-    }
-    static std::string encode(const std::vector<Wire>& fields) {
-        std::string out;
-        for (const Wire& w : fields) {
-            writeVarint(&out, (uint64_t(w.number) << 3) | w.type);
-            if (w.type == 0) {
-                writeVarint(&out, w.value);
-            } else if (w.type == 2) {
-                writeVarint(&out, w.bytes.size());
-                out += w.bytes;
-            } else {
-                out += w.bytes;
-            }
-        }
-        return out;
-    }
+    static void writeVarint(std::string* out, uint64_t value) { answer_wire::writeVarint(out, value); }
+    static std::vector<Wire> decode(const std::string& in) { return answer_wire::decode(in); }
+    static std::string encode(const std::vector<Wire>& fields) { return answer_wire::encode(fields); }
 
     const std::vector<AnswerField>* fieldsOf(const std::string& type) const {
         auto it = mMessages.find(type);

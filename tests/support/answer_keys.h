@@ -32,72 +32,9 @@ namespace test {
 
 namespace answer_keys_detail {
 
-struct Wire {
-    uint32_t number;
-    uint32_t type; // 0 varint, 1 fixed64, 2 length-delimited, 5 fixed32
-    uint64_t value;
-    std::string bytes;
-};
-
-inline bool readVarint(const std::string& in, size_t* at, uint64_t* value) {
-    *value = 0;
-    for (int shift = 0; shift < 64 && *at < in.size(); shift += 7) {
-        const uint8_t byte = uint8_t(in[(*at)++]);
-        *value |= uint64_t(byte & 0x7f) << shift;
-        if (!(byte & 0x80)) return true;
-    }
-    return false;
-}
-
-inline void writeVarint(std::string* out, uint64_t value) {
-    while (value >= 0x80) {
-        out->push_back(char(uint8_t(value) | 0x80));
-        value >>= 7;
-    }
-    out->push_back(char(value));
-}
-
-// The fields of a message the answers' builders wrote (no groups).
-inline std::vector<Wire> decode(const std::string& in) {
-    std::vector<Wire> fields;
-    size_t at = 0;
-    uint64_t key = 0;
-    while (at < in.size() && readVarint(in, &at, &key)) {
-        Wire w{uint32_t(key >> 3), uint32_t(key & 7), 0, {}};
-        if (w.type == 0) {
-            readVarint(in, &at, &w.value);
-        } else if (w.type == 1 || w.type == 5) {
-            const size_t size = w.type == 1 ? 8 : 4;
-            w.bytes = in.substr(at, size);
-            at += size;
-        } else if (w.type == 2) {
-            uint64_t size = 0;
-            readVarint(in, &at, &size);
-            w.bytes = in.substr(at, size_t(size));
-            at += size_t(size);
-        } else {
-            break;
-        }
-        fields.push_back(std::move(w));
-    }
-    return fields;
-}
-
-inline std::string encode(const std::vector<Wire>& fields) {
-    std::string out;
-    for (const Wire& w : fields) {
-        writeVarint(&out, (uint64_t(w.number) << 3) | w.type);
-        if (w.type == 0) {
-            writeVarint(&out, w.value);
-        } else if (w.type == 2) {
-            writeVarint(&out, w.bytes.size());
-            out += w.bytes;
-        } else {
-            out += w.bytes;
-        }
-    }
-    return out;
-}
+using answer_wire::decode;
+using answer_wire::encode;
+using answer_wire::Wire;
 
 // The message with edit applied to the fields of the record that holds the path's list (the
 // first record of each list on the way); unchanged when a record on the way is missing.

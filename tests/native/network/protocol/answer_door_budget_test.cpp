@@ -20,11 +20,7 @@ namespace answer_door_budget_test {
 namespace pd = game_logic::profile_data;
 
 void varint(std::string* out, uint64_t value) {
-    do {
-        uint8_t byte = value & 0x7f;
-        value >>= 7;
-        out->push_back(char(value ? byte | 0x80 : byte));
-    } while (value);
+    answer_door::writeVarint(out, value);
 }
 
 void embedded(std::string* out, uint32_t number, const std::string& bytes) {

@@ -24,11 +24,7 @@ constexpr uint32_t kModules = answer_caps::kPlayerRecords;  // PlayerModules.mod
 constexpr uint32_t kAttributes = answer_caps::kRecordParts; // Module.module_attributes
 
 void varint(std::string* out, uint64_t value) {
-    do {
-        uint8_t byte = value & 0x7f;
-        value >>= 7;
-        out->push_back(char(value ? byte | 0x80 : byte));
-    } while (value);
+    answer_door::writeVarint(out, value);
 }
 
 void embedded(std::string* out, uint32_t number, const std::string& bytes) {

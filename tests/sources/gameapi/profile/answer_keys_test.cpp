@@ -15,6 +15,7 @@
 #include "sources/gameapi/profile/profile_internal.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "tests/sources/gameapi/profile/profile_not_kept.h"
+#include "tests/sources/gameapi/profile/star_base_answer.h"
 #include "tests/sources/script/script_api_manifest.h"
 #include "tests/support/answer_fields.h"
 #include "tests/support/answer_keys.h"
@@ -61,16 +62,8 @@ protected:
     // The answer through the program's handler, as the answer to the star-base request in
     // flight; its base stays the profile's current one.
     static gameAPI::StarBase* load(const std::string& bytes) {
-        namespace profile = gameAPI::profile;
-        static int inFlight = 0; // the request's stand-in: no real request's address
-        auto* request = reinterpret_cast<GSProtocol::Request*>(&inFlight);
-        profile::detail::state().requestStarBaseHandle = request;
-        GSProtocol::Response response(request, nullptr, "/star_base", 0, nullptr);
-        response.status = sCompleted;
-        response.data = bytes.data();
-        response.dataSize = uint32_t(bytes.size());
-        profile::detail::onStarBaseAnswer(&response);
-        return profile::getStarBase();
+        test::deliverStarBaseAnswer(bytes);
+        return gameAPI::profile::getStarBase();
     }
 
     // The records of the base scripts hold as objects, in one array on the stack.

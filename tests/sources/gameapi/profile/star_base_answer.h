@@ -1,6 +1,6 @@
-// One load of a star-base answer through the program's own handler, as the answer to the
-// star-base request in flight, measured for the answer checks (tests/support/answer_loads.h); the
-// base it makes is released after the measure.
+// A star-base answer through the program's own handler, as the answer to the star-base request
+// in flight; its load measured for the answer checks (tests/support/answer_loads.h), the base it
+// makes released after the measure.
 #pragma once
 
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -11,7 +11,9 @@
 
 namespace test {
 
-inline AnswerLoad loadStarBaseAnswer(const std::string& bytes) {
+// The answer through the program's handler, as the answer to the star-base request in flight;
+// its base, if it makes one, stays the profile's current one.
+inline void deliverStarBaseAnswer(const std::string& bytes) {
     namespace profile = gameAPI::profile;
     static int inFlight = 0; // the request's stand-in: no real request's address
     auto* request = reinterpret_cast<GSProtocol::Request*>(&inFlight);
@@ -20,7 +22,12 @@ inline AnswerLoad loadStarBaseAnswer(const std::string& bytes) {
     response.status = sCompleted;
     response.data = bytes.data();
     response.dataSize = uint32_t(bytes.size());
-    AnswerLoad load = measureAnswerLoad(true, [&] { profile::detail::onStarBaseAnswer(&response); });
+    profile::detail::onStarBaseAnswer(&response);
+}
+
+inline AnswerLoad loadStarBaseAnswer(const std::string& bytes) {
+    namespace profile = gameAPI::profile;
+    AnswerLoad load = measureAnswerLoad(true, [&] { deliverStarBaseAnswer(bytes); });
     load.parsed = profile::getStarBase() != nullptr;
     if (profile::getStarBase()) profile::releaseStarBase();
     return load;
