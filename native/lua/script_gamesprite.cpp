@@ -3,6 +3,7 @@
 #include "native/lua/script_effects.h"
 
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/game/shaker/shaker.h"
 #include "native/graphics/2d/animsprite.h"
 #include "native/lua/script_material.h"
@@ -23,6 +24,10 @@ SimpleArray<ListenerClass, 8>& listenerClasses() {
     static SimpleArray<ListenerClass, 8> classes;
     return classes;
 }
+
+KIV_SEAM(kListenerClassesSeam, {"luaKiv::registerGameSpriteListenerClass", seams::kProgram, seams::kStart,
+                                "the map's script classes (map objects, map_lua.cpp)",
+                                [] { return listenerClasses().size() > 0; }});
 
 ListenerClass* findListenerClass(const char* metatable) {
     for (ListenerClass& c : listenerClasses())
