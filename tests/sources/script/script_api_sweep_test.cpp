@@ -734,6 +734,9 @@ TEST_F(ScriptApiGrowthTest, InABattleEveryOrderCostsAboutTheSameACall) {
 // (a building's rows, which queue the protocol's actions; the effects a function makes) are called
 // in turn, row i mod their count making call i, and judged together under the object's name.
 constexpr int kCallOrderEntries = 2000;
+// The protocol's action queue and the request's arguments, a few microseconds a call: at 2,000
+// entries a walk of them costs less than the call itself, at 8,000 it costs several times more.
+constexpr int kLongEntries = 8000;
 
 enum class GrowthFixture { StarBase, Battle };
 
@@ -878,9 +881,9 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BATTLE("HeroUpdateLogic"),
     KIV_BATTLE("Entity"),
     KIV_BATTLE("removeAllParticles"),
-    {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions},
-    {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr},
-    {"GSAsync_addArgString", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr},
+    {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions, kLongEntries},
+    {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
+    {"GSAsync_addArgString", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
     {"GSAsync_clearArgs", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr},
     // The effect pool: what the calls made is destroyed again.
     KIV_EFFECT("createAdvancedRocketTrajectoryAffector"),
