@@ -9,6 +9,8 @@
 #include "sources/gameapi/logic/units/unit.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
+#include "sources/gameapi/protocol/protocol.h"
+#include "sources/root/gs_async.h"
 #include "sources/root/perf_manager.h"
 #include "sources/tools/popup_queue.h"
 #include "tests/sources/script/script_fuzzer.h"
@@ -513,7 +515,8 @@ protected:
             lua_getglobal(L, owner->c_str());
             lua_getfield(L, -1, name.c_str());
             lua_remove(L, -2);
-            if (!pushSelf(L, *owner, Self::Object)) lua_pushnil(L);
+            // A class-level row (a helper) is called on its class table.
+            if (!pushSelf(L, *owner, Self::Object)) pushSelf(L, *owner, Self::ClassTable);
         }
         return lua_isfunction(L, -2);
     }
@@ -546,6 +549,12 @@ protected:
     // error the row raised) go to the report.
     void build(const GrowthDrive& drive, const test::ManifestRow& row, const std::vector<int>& values,
                int call, int prepare, int reset) {
+        build(drive, {{drive.row, &row}}, values, call, prepare, reset);
+    }
+    // The same with rows sharing one structure, called in turn: call i is made by row i mod count.
+    void build(const GrowthDrive& drive,
+               const std::vector<std::pair<std::string, const test::ManifestRow*>>& rows,
+               const std::vector<int>& values, int call, int prepare, int reset) {
         lua_State* L = luaKiv::getLuaState();
         const int top = lua_gettop(L);
         lua_createtable(L, int(values.size()), 0); // keys
@@ -562,7 +571,7 @@ protected:
         std::string owner;
         if (prepare != LUA_NOREF) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, prepare);
-            pushRow(L, drive.row, &owner);
+            pushRow(L, rows.front().first, &owner);
             lua_remove(L, -2);
             lua_pushvalue(L, top + 1);
             lua_pushvalue(L, top + 2);
@@ -570,32 +579,36 @@ protected:
                 mFaults << drive.row << " prepare: " << lua_tostring(L, -1) << "\n";
             lua_settop(L, top + 3);
         }
-        const int order = row.effect.argument;
         for (size_t i = 0; i < values.size(); ++i) {
+            const std::string& name = rows[i % rows.size()].first;
+            const test::ManifestRow& row = *rows[i % rows.size()].second;
+            const int order = row.effect.argument;
             std::snprintf(key, sizeof(key), "k%07d", values[i]);
             int count = 0;
             if (call != LUA_NOREF) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX, call);
-                pushRow(L, drive.row, &owner);
+                pushRow(L, name, &owner);
                 lua_remove(L, -2);
                 lua_pushstring(L, key);
                 lua_pushinteger(L, values[i]);
                 count = 3;
             } else {
-                pushRow(L, drive.row, &owner);
+                pushRow(L, name, &owner);
                 if (owner.empty()) lua_pop(L, 1);
                 const int first = lua_gettop(L);
                 count = pushKinds(L, row.args, 1) + (owner.empty() ? 0 : 1);
-                // The order's argument takes the value: its key for a text, else the number.
-                const int at = first + order;
-                if (row.args.substr(size_t(2 * (order - 1)), 1) == "s")
-                    lua_pushstring(L, key);
-                else
-                    lua_pushinteger(L, values[i]);
-                lua_replace(L, at);
+                // The order's argument takes the value: its key for a text, else the number. A
+                // row of call order has none: its calls differ only in when they come.
+                if (order > 0) {
+                    if (row.args.substr(size_t(2 * (order - 1)), 1) == "s")
+                        lua_pushstring(L, key);
+                    else
+                        lua_pushinteger(L, values[i]);
+                    lua_replace(L, first + order);
+                }
             }
             if (lua_pcall(L, count, 1, 0) != 0) {
-                mFaults << drive.row << ": " << lua_tostring(L, -1) << "\n";
+                if (mFaulted.insert(name).second) mFaults << name << ": " << lua_tostring(L, -1) << "\n";
                 lua_pop(L, 1);
             } else if (lua_isuserdata(L, -1)) {
                 lua_rawseti(L, top + 3, int(lua_objlen(L, top + 3)) + 1);
@@ -607,7 +620,7 @@ protected:
         if (drive.held) mHeld = std::max(mHeld, drive.held());
         if (reset != LUA_NOREF) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, reset);
-            pushRow(L, drive.row, &owner);
+            pushRow(L, rows.front().first, &owner);
             lua_remove(L, -2);
             lua_pushvalue(L, top + 3);
             lua_pushvalue(L, top + 1);
@@ -653,7 +666,8 @@ protected:
     }
 
     int mDriven = 0;
-    size_t mHeld = 0; // the most entries a structure held in the current row's builds
+    std::set<std::string> mFaulted; // the rows whose fault is reported, once each
+    size_t mHeld = 0;               // the most entries a structure held in the current row's builds
     std::ostringstream mSlow;
 };
 
@@ -707,6 +721,491 @@ TEST_F(ScriptApiGrowthTest, InABattleEveryOrderCostsAboutTheSameACall) {
     drive();
     perf_manager::shutdown();
     content::shutdown();
+    EXPECT_GT(mDriven, 0);
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(mSlow.str(), "");
+    map::shutdown();
+    pathfinder::shutdown();
+}
+
+// Rows of call order (a bare verb: they work at the end of their structure or on the whole of it)
+// have no argument to order: each is driven in call order at n and 4n calls, and its cost a call
+// at 4n held against its cost at n by the bound above. Rows that share one object's structures
+// (a building's rows, which queue the protocol's actions; the effects a function makes) are called
+// in turn, row i mod their count making call i, and judged together under the object's name.
+constexpr int kCallOrderEntries = 2000;
+// The protocol's action queue and the request's arguments, a few microseconds a call: at 2,000
+// entries a walk of them costs less than the call itself, at 8,000 it costs several times more.
+constexpr int kLongEntries = 8000;
+
+enum class GrowthFixture { StarBase, Battle };
+
+// An object whose call-order rows are driven together: a class (its kept object, or its class
+// table for a helper) or a global function. Its structures are emptied after each build.
+struct CallOrderDrive {
+    const char* member; // a class name, or a global function's
+    GrowthFixture fixture;
+    const char* reset = nullptr;     // Lua function(self, made, keys) freeing what the calls left
+    void (*resetNative)() = nullptr; // or native code doing so
+    size_t (*held)() = nullptr;      // the entries the structure holds after the calls, or null
+    int entries = kCallOrderEntries; // the larger build's calls
+};
+
+size_t pendingActions() {
+    return size_t(gameAPI::protocol::getPendingActions().values_size());
+}
+// The protocol sends what the calls queued and starts again in the base's mode.
+void resetActions() {
+    gameAPI::protocol::reset();
+    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+}
+void clearRequestArgs() {
+    GSAsync::clearArgs();
+}
+const char* const kDestroyMadeAffectors =
+    "function(self, made) for i = 1, #made do destroyAffector(made[i]) end end";
+
+#define KIV_BASE_ACTIONS(Member)                                                                             \
+    { Member, GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions }
+// Members whose calls leave no pending action to count: they send at once, grow a structure of
+// their own, or are refused in the fixture's state (an attack's rows outside an attack).
+#define KIV_BASE(Member)                                                                                     \
+    { Member, GrowthFixture::StarBase, nullptr, &resetActions, nullptr }
+#define KIV_BATTLE(Member)                                                                                   \
+    { Member, GrowthFixture::Battle, nullptr, &resetActions, nullptr }
+// Logics whose calls make and end their tower's sprites, some hundred microseconds a call: smaller builds.
+#define KIV_SPRITES(Member)                                                                                  \
+    { Member, GrowthFixture::Battle, nullptr, &resetActions, nullptr, 240 }
+#define KIV_EFFECT(Member)                                                                                   \
+    { Member, GrowthFixture::Battle, kDestroyMadeAffectors, nullptr, nullptr }
+const CallOrderDrive kCallOrderDrives[] = {
+    // The star base's records: their rows queue the protocol's actions.
+    KIV_BASE_ACTIONS("Academy"),
+    KIV_BASE_ACTIONS("AmplifyingTower"),
+    KIV_BASE_ACTIONS("AntiAircraftTower"),
+    KIV_BASE_ACTIONS("AntimatterStorage"),
+    KIV_BASE_ACTIONS("AtomicCavalry"),
+    KIV_BASE_ACTIONS("CommandCenter"),
+    KIV_BASE_ACTIONS("CorporateHQ"),
+    KIV_BASE_ACTIONS("DronPod"),
+    KIV_BASE_ACTIONS("EnergyGenerator"),
+    KIV_BASE_ACTIONS("EnergyStorage"),
+    KIV_BASE_ACTIONS("GattlingTower"),
+    KIV_BASE_ACTIONS("Headquarters"),
+    KIV_BASE_ACTIONS("HeavyVehicleFactory"),
+    KIV_BASE_ACTIONS("HelicopterPlatform"),
+    KIV_BASE("HeroPad"),
+    KIV_BASE_ACTIONS("MachineShop"),
+    KIV_BASE_ACTIONS("MultiRocket"),
+    KIV_BASE_ACTIONS("PlasmaTower"),
+    KIV_BASE_ACTIONS("RocketLauncher"),
+    KIV_BASE_ACTIONS("ShellSquadron"),
+    KIV_BASE_ACTIONS("SpaceAcademy"),
+    KIV_BASE_ACTIONS("SpaceAmplifyingTower"),
+    KIV_BASE_ACTIONS("SpaceAntiAircraftTower"),
+    KIV_BASE_ACTIONS("SpaceAntimatterEnergyGenerator"),
+    KIV_BASE_ACTIONS("SpaceAntimatterTitanGenerator"),
+    KIV_BASE_ACTIONS("SpaceCommandCenter"),
+    KIV_BASE_ACTIONS("SpaceDronPod"),
+    KIV_BASE_ACTIONS("SpaceGattlingTower"),
+    KIV_BASE_ACTIONS("SpaceHeadquarters"),
+    KIV_BASE_ACTIONS("SpaceHeavyVehicleFactory"),
+    KIV_BASE("SpaceHeroPad"),
+    KIV_BASE_ACTIONS("SpaceMachineShop"),
+    KIV_BASE_ACTIONS("SpaceMultiRocket"),
+    KIV_BASE_ACTIONS("SpacePlasmaTower"),
+    KIV_BASE_ACTIONS("SpacePlatform"),
+    KIV_BASE_ACTIONS("SpaceRocketLauncher"),
+    KIV_BASE_ACTIONS("SpaceTechCenter"),
+    KIV_BASE_ACTIONS("SpaceTeslaTower"),
+    KIV_BASE_ACTIONS("SpaceWall"),
+    KIV_BASE_ACTIONS("StarPort"),
+    KIV_BASE_ACTIONS("TechCenter"),
+    KIV_BASE_ACTIONS("TechForceZeta"),
+    KIV_BASE_ACTIONS("TeslaTower"),
+    KIV_BASE_ACTIONS("TitanMine"),
+    KIV_BASE_ACTIONS("TitanStorage"),
+    KIV_BASE_ACTIONS("Wall"),
+    KIV_BASE("AttackInfo"),
+    KIV_BASE_ACTIONS("Inventory"),
+    KIV_BASE_ACTIONS("Quest"),
+    KIV_BASE_ACTIONS("Garbage"),
+    KIV_BASE_ACTIONS("Decoration"),
+    KIV_BASE("PlayerInfo"),
+    KIV_BASE("SpecialOffers"),
+    KIV_BASE_ACTIONS("Building"),
+    // Helpers, called on their class tables.
+    KIV_BASE_ACTIONS("StarBaseHelper"),
+    KIV_BASE("WallsHelper"),
+    KIV_BASE("TutorialHelper"),
+    KIV_BASE("MatchLogsHelper"),
+    KIV_BASE("PlayerRewardsHelper"),
+    KIV_BASE("AchievementsHelper"),
+    KIV_BASE("QuestsHelper"),
+    KIV_BASE_ACTIONS("PlayerLeague"),
+    KIV_BASE("ArtifactsHelper"),
+    KIV_BASE("Missions"),
+    KIV_BASE_ACTIONS("EventMissions"),
+    // Its one row sends the actions at once, some milliseconds a call: a smaller build.
+    {"PeriodicalEvent", GrowthFixture::StarBase, nullptr, &resetActions, nullptr, 40},
+    KIV_BASE("DailyRewards"),
+    KIV_BASE("UnlocksHelper"),
+    KIV_BASE_ACTIONS("MiniBoostsHelper"),
+    KIV_BASE_ACTIONS("TutorialModuleHelper"),
+    KIV_BASE_ACTIONS("Authorization"),
+    KIV_BASE("ResourcesShop"),
+    KIV_BASE("CorporationCrystalsShop"),
+    KIV_BASE("EditorHelper"),
+    KIV_BASE("ratings_clear"),
+    KIV_BASE("ratings_tutorShown"),
+    KIV_BASE("recruiting_tutorial1stComplete"),
+    KIV_BASE("recruiting_tutorial2ndComplete"),
+    // The battle's logics, entity and the protocol's script action.
+    KIV_BATTLE("BuildingUpdateLogic"),
+    KIV_SPRITES("GatlingUpdateLogic"),
+    KIV_SPRITES("PlasmaUpdateLogic"),
+    KIV_SPRITES("TeslaUpdateLogic"),
+    KIV_SPRITES("RocketLauncherUpdateLogic"),
+    KIV_SPRITES("MultiRocketUpdateLogic"),
+    KIV_SPRITES("AntiAirUpdateLogic"),
+    KIV_BATTLE("KineticArmorUpdateLogic"),
+    KIV_BATTLE("AirStrikeUpdateLogic"),
+    KIV_BATTLE("EarthquakeUpdateLogic"),
+    KIV_BATTLE("FuryUpdateLogic"),
+    KIV_BATTLE("EmpStrikeUpdateLogic"),
+    KIV_BATTLE("NanoHealUpdateLogic"),
+    KIV_SPRITES("TeleportUpdateLogic"),
+    KIV_BATTLE("EnergyShieldUpdateLogic"),
+    KIV_BATTLE("DurtyBombUpdateLogic"),
+    KIV_BATTLE("HackingUpdateLogic"),
+    KIV_BATTLE("HeroUpdateLogic"),
+    KIV_BATTLE("Entity"),
+    KIV_BATTLE("removeAllParticles"),
+    {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions, kLongEntries},
+    {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
+    {"GSAsync_addArgString", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
+    {"GSAsync_clearArgs", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr},
+    // The effect pool: what the calls made is destroyed again.
+    KIV_EFFECT("createAdvancedRocketTrajectoryAffector"),
+    KIV_EFFECT("createAlphaAffector"),
+    KIV_EFFECT("createAlphaAffectorSineStyle"),
+    KIV_EFFECT("createBlinkAffector"),
+    KIV_EFFECT("createBrightnessAffector"),
+    KIV_EFFECT("createEmitterAffector"),
+    KIV_EFFECT("createFloatAffector"),
+    KIV_EFFECT("createFloatVecAffector"),
+    KIV_EFFECT("createFollowLayerAffector"),
+    KIV_EFFECT("createFollowPositionAffector"),
+    KIV_EFFECT("createFollowPositionAndLayerAffector"),
+    KIV_EFFECT("createFollowShadeAffector"),
+    KIV_EFFECT("createFollowSpriteAffector"),
+    KIV_EFFECT("createFollowSpriteAffectorWithRotate"),
+    KIV_EFFECT("createFollowSpriteLayerAffector"),
+    KIV_EFFECT("createFollowedRectEmitterAffector"),
+    KIV_EFFECT("createFollowedSpriteEmitterAffector"),
+    KIV_EFFECT("createGrenadeTrajectoryAffector"),
+    KIV_EFFECT("createLoopAnotherAffector"),
+    KIV_EFFECT("createMoveFromObjectToObjectAffector"),
+    KIV_EFFECT("createMoveFromObjectToObjectWithAccelAffector"),
+    KIV_EFFECT("createMultiRocketTrajectoryAffector"),
+    KIV_EFFECT("createPositionAffector"),
+    KIV_EFFECT("createRandomPositionAffector"),
+    KIV_EFFECT("createRandomPositionOffsetAffector"),
+    KIV_EFFECT("createRandomProportionScaleAffector"),
+    KIV_EFFECT("createRandomRotateAffector"),
+    KIV_EFFECT("createRandomScaleAffector"),
+    KIV_EFFECT("createRandomVelocityAffector"),
+    KIV_EFFECT("createRectEmitterAffector"),
+    KIV_EFFECT("createRotateAffector"),
+    KIV_EFFECT("createRotateOnTrajectoryAffector"),
+    KIV_EFFECT("createScaleAffector"),
+    KIV_EFFECT("createScalePulseAffector"),
+    KIV_EFFECT("createSequenceAffector"),
+    KIV_EFFECT("createSetColorAffector"),
+    KIV_EFFECT("createSetFrameAffector"),
+    KIV_EFFECT("createSetHueAffector"),
+    KIV_EFFECT("createSetVisibleAffector"),
+    KIV_EFFECT("createStretchSpriteBetweenObjectAndSpritesAffector"),
+    KIV_EFFECT("createStretchSpriteBetweenPointsWithOverlapAffector"),
+    KIV_EFFECT("createStretchSpriteBetweenSpritesAffector"),
+    KIV_EFFECT("createUpdateLayerAffector"),
+    KIV_EFFECT("createVelocityAffector"),
+    {"createPath", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:destroy() end end", nullptr, nullptr},
+};
+#undef KIV_BASE_ACTIONS
+#undef KIV_BATTLE
+#undef KIV_BASE
+#undef KIV_EFFECT
+#undef KIV_SPRITES
+
+// Call-order rows that are not driven, each with its reason.
+const char* const kEndsItsObject = "ends the one object the fixture keeps of its class: the calls after the "
+                                   "first would all be refused";
+const char* const kNeedsDeveloperBase =
+    "makes a record of the star base in the developer's or the tutorial's "
+    "mode, which the fixture's base is not in";
+const char* const kNoHero =
+    "the fixture's base holds no hero, and a hero comes only with the server's answers";
+const std::map<std::string, const char*> kCallOrderNotDriven = {
+    {"GameLuaObject.removeSelf", kEndsItsObject},
+    {"Building.onDelete", kEndsItsObject},
+    {"Building.removeSelf", kEndsItsObject},
+    {"Headquarters.onDelete", kEndsItsObject},
+    {"Headquarters.removeSelf", kEndsItsObject},
+    {"DronPod.onDelete", kEndsItsObject},
+    {"DronPod.removeSelf", kEndsItsObject},
+    {"TitanMine.onDelete", kEndsItsObject},
+    {"TitanMine.removeSelf", kEndsItsObject},
+    {"EnergyGenerator.onDelete", kEndsItsObject},
+    {"EnergyGenerator.removeSelf", kEndsItsObject},
+    {"TitanStorage.onDelete", kEndsItsObject},
+    {"TitanStorage.removeSelf", kEndsItsObject},
+    {"EnergyStorage.onDelete", kEndsItsObject},
+    {"EnergyStorage.removeSelf", kEndsItsObject},
+    {"CommandCenter.onDelete", kEndsItsObject},
+    {"CommandCenter.removeSelf", kEndsItsObject},
+    {"HeroPad.onDelete", kEndsItsObject},
+    {"HeroPad.removeSelf", kEndsItsObject},
+    {"TechCenter.onDelete", kEndsItsObject},
+    {"TechCenter.removeSelf", kEndsItsObject},
+    {"StarPort.onDelete", kEndsItsObject},
+    {"StarPort.removeSelf", kEndsItsObject},
+    {"Academy.onDelete", kEndsItsObject},
+    {"Academy.removeSelf", kEndsItsObject},
+    {"HeavyVehicleFactory.onDelete", kEndsItsObject},
+    {"HeavyVehicleFactory.removeSelf", kEndsItsObject},
+    {"GattlingTower.onDelete", kEndsItsObject},
+    {"GattlingTower.removeSelf", kEndsItsObject},
+    {"RocketLauncher.onDelete", kEndsItsObject},
+    {"RocketLauncher.removeSelf", kEndsItsObject},
+    {"AntiAircraftTower.onDelete", kEndsItsObject},
+    {"AntiAircraftTower.removeSelf", kEndsItsObject},
+    {"PlasmaTower.onDelete", kEndsItsObject},
+    {"PlasmaTower.removeSelf", kEndsItsObject},
+    {"MachineShop.onDelete", kEndsItsObject},
+    {"MachineShop.removeSelf", kEndsItsObject},
+    {"TeslaTower.onDelete", kEndsItsObject},
+    {"TeslaTower.removeSelf", kEndsItsObject},
+    {"MultiRocket.onDelete", kEndsItsObject},
+    {"MultiRocket.removeSelf", kEndsItsObject},
+    {"Wall.onDelete", kEndsItsObject},
+    {"Wall.removeSelf", kEndsItsObject},
+    {"ShellSquadron.onDelete", kEndsItsObject},
+    {"ShellSquadron.removeSelf", kEndsItsObject},
+    {"AtomicCavalry.onDelete", kEndsItsObject},
+    {"AtomicCavalry.removeSelf", kEndsItsObject},
+    {"TechForceZeta.onDelete", kEndsItsObject},
+    {"TechForceZeta.removeSelf", kEndsItsObject},
+    {"AmplifyingTower.onDelete", kEndsItsObject},
+    {"AmplifyingTower.removeSelf", kEndsItsObject},
+    {"HelicopterPlatform.onDelete", kEndsItsObject},
+    {"HelicopterPlatform.removeSelf", kEndsItsObject},
+    {"SpacePlatform.onDelete", kEndsItsObject},
+    {"SpacePlatform.removeSelf", kEndsItsObject},
+    {"SpaceHeadquarters.onDelete", kEndsItsObject},
+    {"SpaceHeadquarters.removeSelf", kEndsItsObject},
+    {"SpaceDronPod.onDelete", kEndsItsObject},
+    {"SpaceDronPod.removeSelf", kEndsItsObject},
+    {"SpaceAntimatterEnergyGenerator.onDelete", kEndsItsObject},
+    {"SpaceAntimatterEnergyGenerator.removeSelf", kEndsItsObject},
+    {"SpaceAntimatterTitanGenerator.onDelete", kEndsItsObject},
+    {"SpaceAntimatterTitanGenerator.removeSelf", kEndsItsObject},
+    {"SpaceHeroPad.onDelete", kEndsItsObject},
+    {"SpaceHeroPad.removeSelf", kEndsItsObject},
+    {"SpaceWall.onDelete", kEndsItsObject},
+    {"SpaceWall.removeSelf", kEndsItsObject},
+    {"SpaceTechCenter.onDelete", kEndsItsObject},
+    {"SpaceTechCenter.removeSelf", kEndsItsObject},
+    {"SpaceAcademy.onDelete", kEndsItsObject},
+    {"SpaceAcademy.removeSelf", kEndsItsObject},
+    {"SpaceMachineShop.onDelete", kEndsItsObject},
+    {"SpaceMachineShop.removeSelf", kEndsItsObject},
+    {"SpaceHeavyVehicleFactory.onDelete", kEndsItsObject},
+    {"SpaceHeavyVehicleFactory.removeSelf", kEndsItsObject},
+    {"SpaceCommandCenter.onDelete", kEndsItsObject},
+    {"SpaceCommandCenter.removeSelf", kEndsItsObject},
+    {"SpaceTeslaTower.onDelete", kEndsItsObject},
+    {"SpaceTeslaTower.removeSelf", kEndsItsObject},
+    {"SpacePlasmaTower.onDelete", kEndsItsObject},
+    {"SpacePlasmaTower.removeSelf", kEndsItsObject},
+    {"SpaceRocketLauncher.onDelete", kEndsItsObject},
+    {"SpaceRocketLauncher.removeSelf", kEndsItsObject},
+    {"AntimatterStorage.onDelete", kEndsItsObject},
+    {"AntimatterStorage.removeSelf", kEndsItsObject},
+    {"SpaceMultiRocket.onDelete", kEndsItsObject},
+    {"SpaceMultiRocket.removeSelf", kEndsItsObject},
+    {"SpaceAntiAircraftTower.onDelete", kEndsItsObject},
+    {"SpaceAntiAircraftTower.removeSelf", kEndsItsObject},
+    {"SpaceGattlingTower.onDelete", kEndsItsObject},
+    {"SpaceGattlingTower.removeSelf", kEndsItsObject},
+    {"SpaceAmplifyingTower.onDelete", kEndsItsObject},
+    {"SpaceAmplifyingTower.removeSelf", kEndsItsObject},
+    {"CorporateHQ.onDelete", kEndsItsObject},
+    {"CorporateHQ.removeSelf", kEndsItsObject},
+    {"Garbage.removeInstantly", kEndsItsObject},
+    {"Decoration.sell", kEndsItsObject},
+    {"Decoration.tutor_sell", kEndsItsObject},
+    {"Path.destroy", kEndsItsObject},
+    {"GameLuaObject.destroyUpdateLogic", kEndsItsObject},
+    {"StarBase.createDecoration", kNeedsDeveloperBase},
+    {"StarBase.createGarbage", kNeedsDeveloperBase},
+    {"StarBase.dev_buildingCreate", kNeedsDeveloperBase},
+    {"StarBase.dev_decorationCreate", kNeedsDeveloperBase},
+    {"StarBase.dev_garbageCreate", kNeedsDeveloperBase},
+    {"StarBase.tutor_createDecoration", kNeedsDeveloperBase},
+    {"StarBase.dev_dropEpicState", "a developer's action: the fixture's base is in the player's own mode"},
+    {"StarBase.dev_setAntimatter", "a developer's action: the fixture's base is in the player's own mode"},
+    {"StarBase.dev_setCrystals", "a developer's action: the fixture's base is in the player's own mode"},
+    {"Hero.finishLevelUp", kNoHero},
+    {"Hero.finishRepair", kNoHero},
+    {"Hero.levelUpInstantly", kNoHero},
+    {"Hero.newLevelShowed", kNoHero},
+    {"Hero.setToAttack", kNoHero},
+    {"UnitUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
+    {"DronUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
+    {"BuildingUpdateLogic.addSpriteToUpdateList",
+     "a fixed array of BuildingUpdateLogic::kMaxListedSprites (24) sprites"},
+    {"HeroUpdateLogic.addHeroEntity", "each call makes a 3-D entity of the hero's model, which the fixture's "
+                                      "renderer holds until its end"},
+    {"protocol_Action.addParamBool", "at most protocol::kMaxActionParams (6) parameters an action"},
+    {"protocol_Action.addParamInt", "at most protocol::kMaxActionParams (6) parameters an action"},
+    {"protocol_Action.addParamString", "at most protocol::kMaxActionParams (6) parameters an action"},
+    {"GSAsync_makeRequest", "each call starts a request of the network's queue, answered by no server here"},
+    {"news_popPrivateMessage", "pops a private message of the server's news answer; the fixture holds none"},
+    {"news_openPrivateMessageForumAndPop", "opens a web page"},
+    {"news_openPrivateMessageSupportAndPop", "opens a web page"},
+    {"GameSprite_createFromAnimSprite", "takes over the sprite it is given; the fixture keeps one"},
+    {"GameSprite_createFromAnimSpriteAndWaitFinish",
+     "takes over the sprite it is given; the fixture keeps one"},
+    {"GameSprite_createFromExternallyManagedAnimSprite",
+     "takes over the sprite it is given; the fixture keeps one"},
+    {"GameSprite_createFromExternallyManagedSprite",
+     "takes over the sprite it is given; the fixture keeps one"},
+    {"GameSprite_createFromExternallyManagedUpdatableAnimSprite",
+     "takes over the sprite it is given; the fixture keeps one"},
+    {"gamesprite_setGameLuaObjectAsListener", "sets the one listener of the game sprite it is given"},
+    {"showPopupFromLUA", "opens a popup of the page manager; the battle fixture runs no pages"},
+    {"closePopupFromLUA", "closes a popup of the page manager; the battle fixture runs no pages"},
+};
+
+class ScriptApiGrowthCallOrderTest : public ScriptApiGrowthTest {
+protected:
+    // The call-order rows of a drive's member that are not listed as not driven.
+    std::vector<std::pair<std::string, const test::ManifestRow*>>
+    callOrderRows(const std::string& member) const {
+        std::vector<std::pair<std::string, const test::ManifestRow*>> rows;
+        const auto add = [&](const std::string& name, const test::ManifestRow& row) {
+            if (row.effect.changes() && row.effect.argument == 0 && !kCallOrderNotDriven.count(name))
+                rows.emplace_back(name, &row);
+        };
+        const auto found = mManifest.classes.find(member);
+        if (found != mManifest.classes.end()) {
+            for (const test::ManifestRow& row : found->second)
+                add(member + "." + row.name, row);
+        } else if (const test::ManifestRow* row = manifestRow(member)) {
+            add(member, *row);
+        }
+        return rows;
+    }
+
+    // Drives the members of one fixture; the members over the bound go to mSlow.
+    void driveCallOrder(GrowthFixture fixture) {
+        lua_State* L = luaKiv::getLuaState();
+        for (const CallOrderDrive& drive : kCallOrderDrives) {
+            if (drive.fixture != fixture) continue;
+            const auto rows = callOrderRows(drive.member);
+            if (rows.empty()) {
+                mFaults << drive.member << " has no call-order row to drive\n";
+                continue;
+            }
+            const GrowthDrive growth = {rows.front().first.c_str(), nullptr, nullptr, drive.reset,
+                                        drive.resetNative,          0,       false,   drive.held};
+            const int reset = function(drive.reset);
+            mHeld = 0;
+            const std::vector<int> small =
+                test::orderedValues(test::ValueOrder::Ascending, drive.entries / 4, 7);
+            const std::vector<int> big = test::orderedValues(test::ValueOrder::Ascending, drive.entries, 7);
+            const auto result = test::costRatioBelow(
+                kGrowthBound,
+                {[&] { build(growth, rows, small, LUA_NOREF, LUA_NOREF, reset); }, double(small.size())},
+                {[&] { build(growth, rows, big, LUA_NOREF, LUA_NOREF, reset); }, double(big.size())});
+            mDriven += int(rows.size());
+            // The calls reached the structure: some of them (rows called in turn may be refused
+            // once their object's state has moved on) left entries in it.
+            if (drive.held && mHeld == 0)
+                mFaults << drive.member << ": the structure held no entry after " << big.size() << " calls\n";
+            if (!result)
+                mSlow << drive.member << " (" << rows.size() << " call-order rows from " << rows.front().first
+                      << ") in call order: " << result.message() << "\n";
+            luaL_unref(L, LUA_REGISTRYINDEX, reset);
+        }
+    }
+};
+
+// Every row of call order is driven or named with its reason.
+TEST_F(ScriptApiGrowthCallOrderTest, EveryCallOrderRowIsDrivenOrHasItsReason) {
+    std::set<std::string> driven;
+    for (const CallOrderDrive& drive : kCallOrderDrives) {
+        const auto rows = callOrderRows(drive.member);
+        EXPECT_FALSE(rows.empty()) << drive.member << " has no call-order row to drive";
+        for (const auto& [name, row] : rows) {
+            (void)row;
+            driven.insert(name);
+        }
+    }
+    std::ostringstream faults;
+    const auto check = [&](const std::string& where, const test::ManifestRow& row) {
+        if (!row.effect.changes() || row.effect.argument != 0) return;
+        if (!driven.count(where) && !kCallOrderNotDriven.count(where))
+            faults << where << " (" << row.effect.text << ") is neither driven nor excused\n";
+    };
+    for (const test::ManifestRow& row : mManifest.functions)
+        check(row.name, row);
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            check(className + "." + row.name, row);
+    for (const auto& [row, reason] : kCallOrderNotDriven) {
+        (void)reason;
+        const test::ManifestRow* found = manifestRow(row);
+        if (!found || !found->effect.changes() || found->effect.argument != 0)
+            faults << row << " is excused but is no call-order row\n";
+    }
+    EXPECT_EQ(faults.str(), "");
+}
+
+TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
+    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
+    ASSERT_NE(seedStarBase(), nullptr);
+    seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
+    // The records the helpers hand out, as a script gets them.
+    lua_State* L = luaKiv::getLuaState();
+    const int top = lua_gettop(L);
+    ASSERT_EQ(
+        luaL_loadstring(L, "return StarBaseHelper:getPlayerLeague(), MissionsHelper:getMissionsHelper(), "
+                           "EventMissionsHelper:getEventMissionsHelper(), "
+                           "PeriodicalEventHelper:getPeriodicalEvent(), "
+                           "DailyRewardsHelper:getDailyRewardsHelper(), StarBaseHelper:getAuthorization()"),
+        0);
+    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+    harvest(L, top + 1, lua_gettop(L));
+    lua_settop(L, top);
+    for (const char* className :
+         {"PlayerLeague", "Missions", "EventMissions", "PeriodicalEvent", "DailyRewards", "Authorization"})
+        EXPECT_TRUE(reached(className)) << className;
+    driveCallOrder(GrowthFixture::StarBase);
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_GT(mDriven, 0);
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(mSlow.str(), "");
+}
+
+TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
+    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
+    seedEntity();
+    seedBattle();
+    seedSprites();
+    driveCallOrder(GrowthFixture::Battle);
     EXPECT_GT(mDriven, 0);
     EXPECT_EQ(report(), "");
     EXPECT_EQ(mSlow.str(), "");
