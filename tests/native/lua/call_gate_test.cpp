@@ -183,46 +183,46 @@ TEST_F(CallGateTest, AnOwnersFreeUnderACallIsReportedAndPutOff) {
     EXPECT_EQ(Owned::freed, 4);
 }
 
-// Parts a script may hold inside an object freed through the gate.
-struct Part {
+// Members a script may hold inside an object freed through the gate.
+struct Member {
     int value = 0;
 };
-struct WithParts {
-    virtual ~WithParts() = default;
-    Part first;
-    Part second;
+struct WithMembers {
+    virtual ~WithMembers() = default;
+    Member first;
+    Member second;
 };
-struct MoreParts : WithParts {
-    Part own[4];
+struct MoreMembers : WithMembers {
+    Member own[4];
 };
 
 // A free through the gate is checked over the freed object's bytes: a slot or an end mark its
 // destructor left anywhere in them is reported (Debug builds), not only one of its own address.
-// A part of a derived type freed through its base is inside the allocator's block.
+// A member of a derived type freed through its base is inside the allocator's block.
 TEST_F(CallGateTest, AGateFreeLeavingASlotInTheFreedBytesIsReported) {
     const struct {
         const char* name;
         bool derived;
-        std::function<void*(WithParts*)> leave; // what the destructor misses; null: nothing
+        std::function<void*(WithMembers*)> leave; // what the destructor misses; null: nothing
         bool reported;
     } cases[] = {
         {"nothing left", false, nullptr, false},
-        {"the object itself attached", false, [](WithParts* o) -> void* { return o; }, true},
-        {"a member part attached", false, [](WithParts* o) -> void* { return &o->second; }, true},
-        {"a member part ended", false,
-         [](WithParts* o) -> void* {
+        {"the object itself attached", false, [](WithMembers* o) -> void* { return o; }, true},
+        {"a member attached", false, [](WithMembers* o) -> void* { return &o->second; }, true},
+        {"a member ended", false,
+         [](WithMembers* o) -> void* {
              luaKiv::endObject(&o->second);
              return nullptr;
          },
          true},
-        {"a derived part, freed through the base", true,
-         [](WithParts* o) -> void* { return &static_cast<MoreParts*>(o)->own[3]; }, true},
+        {"a derived member, freed through the base", true,
+         [](WithMembers* o) -> void* { return &static_cast<MoreMembers*>(o)->own[3]; }, true},
     };
     const int attachedBefore = luaKiv::getAttachedObjectCount();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WithParts* object = c.derived ? new MoreParts : new WithParts;
-        [[maybe_unused]] const bool knowsBlocks = luaKiv::heapBlockBytes(object, 0) >= sizeof(MoreParts);
+        WithMembers* object = c.derived ? new MoreMembers : new WithMembers;
+        [[maybe_unused]] const bool knowsBlocks = luaKiv::heapBlockBytes(object, 0) >= sizeof(MoreMembers);
         void* attached = c.leave ? c.leave(object) : nullptr;
         if (attached) {
             ASSERT_TRUE(luaKiv::attachObject(attached).isSet());
