@@ -13,9 +13,9 @@
 namespace one_step_mover {
 namespace {
 
-// Gone entries are dropped once the list has doubled since the last drop, so a script that
-// registers objects and destroys them keeps the list near what still stands, at a constant cost
-// a registration.
+// Gone entries are dropped once the list has doubled since the last drop: a script that registers
+// objects and destroys them keeps the list near what still stands, and each drop's walk is paid
+// for by the registrations since the last.
 constexpr size_t kDropFloor = 64;
 
 struct Pending {
