@@ -1,7 +1,11 @@
-// Bounds on the processor time of a computation that hold on a busy or slow machine: each figure
-// is the per-call time of enough calls to take a few milliseconds, the two works of a comparison
-// are timed in turns so that a machine busy for a while slows both alike, the least of several
-// turns is kept, and a ratio over its bound is looked at again before the test fails.
+// Bounds on how the work of a computation grows. Where the code counts its work (entries walked,
+// comparisons, calls made, lines logged, bytes allocated), countRatioBelow compares the counts,
+// which no other process changes. Where nothing counts it, costRatioBelow bounds processor time so
+// that it holds on a busy or slow machine: each figure is the per-call time of enough calls to take
+// a few milliseconds, the two works of a comparison are timed in turns so that a machine busy for a
+// while slows both alike, the least of several turns is kept, and a ratio over its bound is looked
+// at again before the test fails. A neighbour's memory traffic slows work that misses the caches
+// more than work that stays in them, so both sizes of such a comparison lie past the caches.
 #pragma once
 
 #include "tests/support/thread_clock.h"
@@ -64,6 +68,26 @@ inline void recordFigures(const std::string& figures) {
 }
 
 } // namespace detail
+
+// A computation that answers the count of its work, and its amount: a ratio of two is taken per
+// unit of amount, as for Work.
+struct Count {
+    std::function<double()> run;
+    double amount = 1.0;
+};
+
+// Success when large's count per unit of amount is less than bound times small's. Expected ratios
+// for the sound code and for the fault guarded against belong in the test's comment.
+inline ::testing::AssertionResult countRatioBelow(double bound, const Count& small, const Count& large) {
+    const double smallCount = small.run(), largeCount = large.run();
+    const double ratio = (largeCount / large.amount) / (std::max(smallCount, 1e-12) / small.amount);
+    std::ostringstream figures;
+    figures << "count ratio " << ratio << " (bound " << bound << "): small " << smallCount << " for "
+            << small.amount << ", large " << largeCount << " for " << large.amount;
+    detail::recordFigures(figures.str());
+    if (ratio < bound) return ::testing::AssertionSuccess() << figures.str();
+    return ::testing::AssertionFailure() << figures.str();
+}
 
 // Success when large's processor time per unit of work is less than bound times small's. Expected
 // ratios for the sound code and for the fault guarded against belong in the test's comment, with
