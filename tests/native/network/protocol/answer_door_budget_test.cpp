@@ -1,7 +1,8 @@
 // The door's caps hold over the whole answer, so the heap a root's parse takes stays within the
 // bound the build computes from the caps (answer_door::parseBoundOf) and checks against the
 // budget: an own-base answer of the transport's largest size, every list under its record's cap,
-// parses within it, and its parse keeps no more heap than a plain answer of its size.
+// parses within it, and its parse keeps no more heap and costs about the time of a plain answer of
+// its size.
 #include "native/network/protocol/answer_door.h"
 
 #include "native/network/protocol/answer_caps.h"
@@ -119,6 +120,24 @@ TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeParsesIntoAboutWhatAPlainO
     };
     const test::LogCapture log; // the door's lines, once a parse
     EXPECT_TRUE(test::countRatioBelow(1.0, heapOf(plain), heapOf(bytes)));
+}
+
+// The door's walk and the parse of the answer against those of the plain answer of its size:
+// about 0.2 (0.7 under the sanitizers) when the heroes past the answer's cap are dropped unread,
+// about 22 when the parse takes every clone (caps per record alone); the bound sits between. The
+// heap check above misses a door that reads the dropped entries and frees them again.
+TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeParsesAboutAsFastAsAPlainOne) {
+    const std::string bytes = heroesAnswer();
+    const std::string plain = plainAnswer(bytes.size());
+    const auto parseOf = [](const std::string& answer) {
+        return [&answer] {
+            pd::ProfileData message;
+            EXPECT_TRUE(
+                answer_door::parse(message, answer.data(), answer.size(), answer_door::Rule::partial));
+        };
+    };
+    const test::LogCapture log; // the door's lines, once a parse
+    EXPECT_TRUE(test::costRatioBelow(3.0, {parseOf(plain), 1.0}, {parseOf(bytes), 1.0}));
 }
 
 // The answer check makes a message of every root from its default instance.
