@@ -5,6 +5,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/plist/element.h"
+#include "native/core/plist/load_budget.h"
 #include "native/tools/base64.h"
 
 #include <charconv>
@@ -235,6 +236,8 @@ int32_t parseInt(const uint8_t* p, const uint8_t* end) {
 // The C library's reading of a number too large or too small for from_chars to give.
 double parseOutOfRange(const char* begin, const char* end) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    // The copy is the load's heap too; past the budget the load is refused and the value unread.
+    if (!budget::charge(uint64_t(end - begin) + 1)) return 0.0;
     const std::string text(begin, end);
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
@@ -327,7 +330,7 @@ bool readContainer(Array* array, const uint8_t* buf, uint32_t* bufPos, uint32_t 
     if (!moveToNextElem(buf, bufSize, pos, &pos)) return false;
     while (!startsWith(buf, bufSize, pos, closing)) {
         Element* elem = readElement(buf, &pos, bufSize, isDict, array->getAllocator(), depth + 1);
-        if (!KIV_REPORT(elem)) return false;
+        if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return false;
         // A member without a key is dropped, and the read goes on.
         if (isDict && !KIV_REPORT_MSG(elem->getName(), "v && v->getName()")) {
             Element::release(elem);
@@ -379,13 +382,13 @@ Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, boo
         if (!KIV_REPORT_MSG(empty, "elemType < tNum")) return nullptr;
         if (!moveToNextElem(buf, bufSize, pos + uint32_t(empty->text.size()), &pos)) return nullptr;
         Element* elem = Element::create(empty->type, name, nameLen, allocator, uint32_t(depth));
-        if (!KIV_REPORT(elem)) return nullptr;
+        if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return nullptr;
         *bufPos = pos;
         return elem;
     }
     pos += uint32_t(tag->text.size());
     Element* elem = Element::create(tag->type, name, nameLen, allocator, uint32_t(depth));
-    if (!KIV_REPORT(elem)) return nullptr;
+    if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return nullptr;
     if (!readValue(elem, buf, &pos, bufSize, depth)) {
         Element::release(elem);
         return nullptr;
