@@ -1,10 +1,12 @@
-// The property both plist fuzz targets check: a document either fails to load, or its tree
-// saves in both forms and loads back equal.
+// The properties both plist fuzz targets check: a load never takes more heap, at any moment, than
+// it counted against its budget; and a document either fails to load, or its tree saves in both
+// forms and loads back equal.
 #pragma once
 
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
 #include "tests/native/core/plist/plist_test_util.h"
+#include "tests/support/peak_heap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,17 @@ inline void checkRoundTrip(const plist::Element* root, bool binary) {
 // Loads one document from a heap block of exactly its size and checks the round trips.
 inline int loadAndRoundTrip(const uint8_t* data, size_t size) {
     if (size == 0 || size > UINT32_MAX) return 0;
-    plist::Element* root = plist::load(data, uint32_t(size));
+    plist::Element* root = nullptr;
+    const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&] {
+        root = plist::load(data, uint32_t(size));
+        return root != nullptr;
+    });
+    const uint64_t counted = plist::lastLoadCharge();
+    if (!heap.measured || heap.peak > (long long)(counted)) {
+        fprintf(stderr, "a load of %zu bytes took %lld heap bytes at its peak and counted %llu\n", size,
+                heap.peak, (unsigned long long)counted);
+        abort();
+    }
     if (!root) return 0;
     checkRoundTrip(root, true);
     checkRoundTrip(root, false);

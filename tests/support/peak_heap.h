@@ -24,15 +24,17 @@
 #include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#define KIV_PEAK_HOOKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define KIV_PEAK_HOOKS 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KIV_PEAK_HOOKS 1
+#ifdef KIV_PEAK_HOOKS
+// The sanitizer's allocator interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace test {
@@ -45,6 +47,10 @@ template <class Result> struct HeapPeak {
 };
 
 #ifdef KIV_PEAK_HOOKS
+
+// Whether the measure runs the work in this process (the sanitizer's hooks), so that it may use
+// the process's threads and servers.
+constexpr bool kHeapPeakInProcess = true;
 
 namespace peak_hooks {
 // One set of hooks a process: installed on the first measure, counting only while one runs.
@@ -86,6 +92,8 @@ template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Res
 }
 
 #else
+
+constexpr bool kHeapPeakInProcess = false;
 
 template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work) {
     static_assert(std::is_trivially_copyable_v<Result>, "the child's answer is copied as bytes");

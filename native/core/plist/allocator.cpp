@@ -95,6 +95,10 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
 
 Allocator::~Allocator() {
     kiv_free(mBlock);
+    freeObjectChunks();
+}
+
+void Allocator::freeObjectChunks() {
     while (mChunks) {
         ChunkHeader* header = static_cast<ChunkHeader*>(mChunks);
         void* next = header->next;
@@ -103,6 +107,13 @@ Allocator::~Allocator() {
         kiv_free(header);
         mChunks = next;
     }
+    mFreeObjects = nullptr;
+    mChunkNext = mChunkEnd = nullptr;
+    mChunkSlots = 0;
+}
+
+void Allocator::releaseUnusedObjects() {
+    if (mLiveObjects == 0) freeObjectChunks();
 }
 
 void Allocator::destroy() {
@@ -128,6 +139,7 @@ void* Allocator::newObjectChunk() {
 
 void Allocator::reset() {
     mUsed = 0;
+    releaseUnusedObjects();
 }
 
 } // namespace plist

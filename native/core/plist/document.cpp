@@ -156,6 +156,8 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
         }
         // The tree's elements hold their own references: the arena lives exactly as long as the tree.
         if (ownAllocator) ownAllocator->release();
+        // A failed load leaves the caller's arena as it found it when nothing else lives on it.
+        if (!root && allocator) allocator->releaseUnusedObjects();
     }
     tLastCharge = scope.charged();
     const char* form = isBinary ? "binary" : "XML";

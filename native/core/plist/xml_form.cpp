@@ -8,6 +8,7 @@
 #include "native/core/plist/load_budget.h"
 #include "native/tools/base64.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -63,10 +64,20 @@ uint32_t findByte(const uint8_t* buf, uint32_t bufSize, uint32_t from, uint8_t b
     return at ? uint32_t(static_cast<const uint8_t*>(at) - buf) : kNotFound;
 }
 
+// Searched in windows that double from 4 KiB, overlapping by the text's length: a closing tag is
+// mostly near, and a search's cost then follows the distance to it, not the rest of the document
+// (the sanitizers check a whole searched range at every call).
 uint32_t findText(const uint8_t* buf, uint32_t bufSize, uint32_t from, std::string_view text) {
-    if (from >= bufSize) return kNotFound;
-    const void* at = memmem(buf + from, bufSize - from, text.data(), text.size());
-    return at ? uint32_t(static_cast<const uint8_t*>(at) - buf) : kNotFound;
+    if (from >= bufSize || text.empty()) return kNotFound;
+    uint64_t window = 4096;
+    for (uint64_t start = from; start < bufSize; window *= 2) {
+        const uint64_t end = std::min<uint64_t>(bufSize, start + window);
+        const void* at = memmem(buf + start, size_t(end - start), text.data(), text.size());
+        if (at) return uint32_t(static_cast<const uint8_t*>(at) - buf);
+        if (end == bufSize) break;
+        start = end - std::min<uint64_t>(end - start, text.size() - 1);
+    }
+    return kNotFound;
 }
 
 bool startsWith(const uint8_t* buf, uint32_t bufSize, uint32_t pos, std::string_view text) {
