@@ -13,6 +13,7 @@
 
 #include "tests/support/heap_bytes.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,32 @@ template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Res
 
 constexpr bool kHeapPeakInProcess = false;
 
+// In the child: its resident size made what it holds, so that the work's blocks show as they are
+// touched. The file pages the parent had (the program's code and data), which a child faults in
+// again as it first reads them, are read now; the allocator gives its free pages back; and the
+// kernel's peak is set to the size that remains.
+inline void startPeakAtResidentHeap() {
+    if (FILE* maps = fopen("/proc/self/maps", "r")) {
+        char line[4096];
+        const long page = sysconf(_SC_PAGESIZE);
+        while (fgets(line, sizeof(line), maps)) {
+            unsigned long begin = 0, end = 0;
+            char perms[8] = {};
+            int pathAt = 0;
+            if (sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &begin, &end, perms, &pathAt) < 3) continue;
+            if (perms[0] != 'r' || line[pathAt] != '/') continue;
+            for (unsigned long at = begin; at < end; at += (unsigned long)page)
+                (void)*reinterpret_cast<const volatile char*>(at);
+        }
+        fclose(maps);
+    }
+    malloc_trim(0);
+    if (FILE* clear = fopen("/proc/self/clear_refs", "w")) {
+        fputs("5", clear); // resets the peak resident size to the present one
+        fclose(clear);
+    }
+}
+
 template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work) {
     static_assert(std::is_trivially_copyable_v<Result>, "the child's answer is copied as bytes");
     HeapPeak<Result> result;
@@ -111,6 +138,7 @@ template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Res
     }
     if (child == 0) {
         close(pipeEnds[0]);
+        startPeakAtResidentHeap();
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const long long heapBefore = (long long)heapInUse();

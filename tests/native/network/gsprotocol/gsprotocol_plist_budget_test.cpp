@@ -31,7 +31,7 @@ test::GameServer& gameServer() {
 size_t gHeapAtEvent = 0;
 bool gHadInfo = false;
 
-void onFinished(void* data) {
+void onFinished(uint8_t, void* data) {
     gHeapAtEvent = test::heapInUse();
     gHadInfo = static_cast<GSProtocol::Response*>(data)->info.isValid();
 }
