@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 
@@ -30,9 +31,22 @@ inline void checkRoundTrip(const plist::Element* root, bool binary) {
     kiv_free(saved);
 }
 
+// Loads that make the process's once-only blocks (the output stream's buffer of the first log
+// line, the C locale of a number out of range), which are no load's heap.
+inline void warmUp() {
+    static bool warm = false;
+    if (warm) return;
+    warm = true;
+    const char* documents[] = {"SAS3_PBH", "SAS3_PBH\x01\x00\x00\x00\x09",
+                               "<plist version=\"1.0\"><array><real>1e999</real><junk/></array></plist>"};
+    for (const char* document : documents)
+        plist::Element::release(plist::load(document, uint32_t(strlen(document))));
+}
+
 // Loads one document from a heap block of exactly its size and checks the round trips.
 inline int loadAndRoundTrip(const uint8_t* data, size_t size) {
     if (size == 0 || size > UINT32_MAX) return 0;
+    warmUp();
     plist::Element* root = nullptr;
     const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&] {
         root = plist::load(data, uint32_t(size));
