@@ -6,6 +6,7 @@
 
 #include "native/core/plist/plist.h"
 #include "native/network/protocol/answer_caps.h"
+#include "native/network/protocol/answer_door.h"
 #include "tests/native/network/gsprotocol/gsprotocol_fixture.h"
 #include "tests/support/game_server.h"
 #include "tests/support/heap_bytes.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace gsprotocol_plist_budget_test {
 
@@ -133,6 +135,53 @@ TEST_F(GSProtocolPlistBudgetTest, PlistAnswersLoadWithinTheirBudgetOrAreRefusedB
         EXPECT_TRUE(next.completed);
         EXPECT_TRUE(next.info);
     }
+}
+
+// What the finished event's handler loaded again of the answer's data, as an offer's second load
+// of the same bytes does: the charge of each load until one is refused.
+struct Reloads {
+    std::vector<uint64_t> charges;
+    bool refused = false;
+};
+Reloads gReloads;
+
+void reloadUntilRefused(uint8_t, void* data) {
+    const GSProtocol::Response& response = *static_cast<GSProtocol::Response*>(data);
+    if (!response.info.isValid()) return;
+    gReloads.charges.push_back(plist::lastLoadCharge()); // the info tree's own load
+    for (int i = 0; i < 16 && !gReloads.refused; ++i) {
+        plist::Element* again = plist::load(response.data, response.dataSize);
+        gReloads.refused = again == nullptr;
+        if (again) gReloads.charges.push_back(plist::lastLoadCharge());
+        plist::Element::release(again);
+    }
+}
+
+// The documents one answer leads to share its parse budget: the handler's loads of the same data
+// count with the info tree's until one would pass it, and the next answer starts anew.
+TEST_F(GSProtocolPlistBudgetTest, TheLoadsOfOneAnswerShareItsBudget) {
+    const std::string bytes =
+        test::xmlRepeatedBytes("<integer>1234567890</integer>", answer_caps::kAnswerBytes - kEnvelopeRoom);
+    event::registerCallback(EVENT_GS_REQUEST_FINISHED, &reloadUntilRefused);
+    for (int answer = 0; answer < 2; ++answer) {
+        SCOPED_TRACE(answer);
+        gReloads = Reloads();
+        const test::LogCapture log;
+        const Served served = serve(bytes);
+        EXPECT_TRUE(served.completed);
+        EXPECT_TRUE(served.info);
+        ASSERT_TRUE(gReloads.refused);
+        uint64_t sum = 0;
+        for (uint64_t charge : gReloads.charges)
+            sum += charge;
+        printf("one answer's loads: %zu of %llu heap bytes each before the shared budget refused one\n",
+               gReloads.charges.size(), (unsigned long long)gReloads.charges.front());
+        EXPECT_GE(gReloads.charges.size(), 2u);
+        EXPECT_LE(sum, answer_door::table::kParseBudget);
+        EXPECT_GT(sum + gReloads.charges.front(), answer_door::table::kParseBudget);
+        EXPECT_EQ(log.countOf("its answer's loads share"), 1u) << log.text();
+    }
+    event::unregisterCallback(EVENT_GS_REQUEST_FINISHED, &reloadUntilRefused);
 }
 
 } // namespace gsprotocol_plist_budget_test
