@@ -72,6 +72,10 @@ bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char
     return ok;
 }
 
+bool LoadScope::standing() {
+    return tLoad != nullptr;
+}
+
 const SharedBudget* LoadScope::innermostShared() {
     return tShared;
 }

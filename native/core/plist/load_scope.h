@@ -22,6 +22,7 @@ public:
     uint64_t wanted() const { return mWanted; } // the count the refused charge would have made
     Refusal refused() const { return mRefused; }
     static const SharedBudget* innermostShared(); // null when none stands
+    static bool standing();                       // whether a load runs on this thread
 
 private:
     uint64_t mLimit;

@@ -139,6 +139,34 @@ TEST(PlistBudget, TheBudgetIsEightTimesTheBytesAndAtLeastTheFloor) {
         EXPECT_EQ(plist::loadBudgetOf(c.size), c.budget) << c.size;
 }
 
+// An element's own read of a value is held to its buffer's budget as a load is.
+TEST(PlistBudget, AnElementsReadIsCountedAsALoad) {
+    struct Case {
+        uint32_t bools;
+        bool reads;
+    };
+    const Case cases[] = {{boolsIn(1 << 20), false}, {boolsIn(64 << 10), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bools);
+        const std::string bytes = test::boolArrayBytes(c.bools);
+        const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&bytes] {
+            const test::AssertCapture reports;
+            plist::Element* array = plist::Element::create(plist::tArray, nullptr, nullptr);
+            uint32_t pos = 13; // the array's count, after the header and the root's type
+            const bool read = array->read(reinterpret_cast<const uint8_t*>(bytes.data()), &pos,
+                                          uint32_t(bytes.size()), true);
+            plist::Element::release(array);
+            return read;
+        });
+        ASSERT_TRUE(heap.measured);
+        EXPECT_EQ(heap.result, c.reads);
+        EXPECT_LE(heap.peak, (long long)(plist::loadBudgetOf(uint32_t(bytes.size()))));
+        if (!c.reads) {
+            EXPECT_LT(heap.peak, kRefusedPeak);
+        }
+    }
+}
+
 // A file the program writes itself may be held to a larger budget it names.
 TEST(PlistBudget, ANamedBudgetHoldsTheLoadInstead) {
     const std::string bytes = test::boolArrayBytes(boolsIn(1 << 20));
