@@ -1,13 +1,16 @@
-// The property both plist fuzz targets check: a document either fails to load, or its tree
-// saves in both forms and loads back equal.
+// The properties both plist fuzz targets check: a load never takes more heap, at any moment, than
+// it counted against its budget; and a document either fails to load, or its tree saves in both
+// forms and loads back equal.
 #pragma once
 
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
 #include "tests/native/core/plist/plist_test_util.h"
+#include "tests/support/peak_heap.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 
@@ -28,10 +31,33 @@ inline void checkRoundTrip(const plist::Element* root, bool binary) {
     kiv_free(saved);
 }
 
+// Loads that make the process's once-only blocks (the output stream's buffer of the first log
+// line, the C locale of a number out of range), which are no load's heap.
+inline void warmUp() {
+    static bool warm = false;
+    if (warm) return;
+    warm = true;
+    const char* documents[] = {"SAS3_PBH", "SAS3_PBH\x01\x00\x00\x00\x09",
+                               "<plist version=\"1.0\"><array><real>1e999</real><junk/></array></plist>"};
+    for (const char* document : documents)
+        plist::Element::release(plist::load(document, uint32_t(strlen(document))));
+}
+
 // Loads one document from a heap block of exactly its size and checks the round trips.
 inline int loadAndRoundTrip(const uint8_t* data, size_t size) {
     if (size == 0 || size > UINT32_MAX) return 0;
-    plist::Element* root = plist::load(data, uint32_t(size));
+    warmUp();
+    plist::Element* root = nullptr;
+    const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&] {
+        root = plist::load(data, uint32_t(size));
+        return root != nullptr;
+    });
+    const uint64_t counted = plist::lastLoadCharge();
+    if (!heap.measured || heap.peak > (long long)(counted)) {
+        fprintf(stderr, "a load of %zu bytes took %lld heap bytes at its peak and counted %llu\n", size,
+                heap.peak, (unsigned long long)counted);
+        abort();
+    }
     if (!root) return 0;
     checkRoundTrip(root, true);
     checkRoundTrip(root, false);

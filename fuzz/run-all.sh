@@ -89,8 +89,9 @@ for fuzzer in "$dir"/*_fuzzer; do
     # shellcheck disable=SC2086
     set -- $flags
     unset IFS
+    # A target's own options come after the defaults and take their place.
     set -- -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 "$@"
-    echo "== $name: ${seconds}s"
+    echo "== $name: ${seconds}s $*"
     # New inputs go to the first folder; the seeds, when a target has any, are only read.
     seeds=""
     [ -d "$here/corpus/$name" ] && seeds="$here/corpus/$name"

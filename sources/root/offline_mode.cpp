@@ -15,6 +15,8 @@
 #include "native/core/vary.h"
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
+#include "native/network/protocol/answer_caps.h"
+#include "native/network/protocol/answer_door.h"
 #include "native/tools/encryption.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
@@ -137,6 +139,8 @@ void announce(const FakeRequest& request, int status) {
     }
     const uint32_t outer = gState.announcing;
     gState.announcing = request.handle;
+    // As for a served answer: the documents it leads to share one answer's budget.
+    const plist::SharedBudget answerLoads(answer_door::table::kParseBudget);
     event::send(EVENT_GS_REQUEST_FINISHED, &response);
     gState.announcing = outer;
 }
@@ -569,9 +573,18 @@ GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {
     request.queue = queue;
     if (answered >= 0) {
         const std::string name = answerFile(kAnsweredPaths[answered], gState.answerIndex[answered]);
-        request.data.reset(file::readData(file::stData, name.c_str(), &request.size));
+        // An answer file past the transport's size is never read: the request fails as for a file
+        // that cannot be read.
+        const uint32_t fileSize = file::getFileSize(file::stData, name.c_str());
+        const bool tooLong = fileSize != file::kInvalidSize && fileSize > answer_caps::kAnswerBytes;
+        if (!tooLong) request.data.reset(file::readData(file::stData, name.c_str(), &request.size));
         if (!request.data) {
-            KIV_LOG_ERROR("Fail to open response data from file at path '%s'\n", name.c_str());
+            if (tooLong)
+                KIV_LOG_ERROR(
+                    "Offline mode: the answer file '%s' holds %u bytes, past the %u an answer takes\n",
+                    name.c_str(), fileSize, answer_caps::kAnswerBytes);
+            else
+                KIV_LOG_ERROR("Fail to open response data from file at path '%s'\n", name.c_str());
             request.size = 0;
             request.failed = true;
         }

@@ -34,6 +34,7 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/thread_clock.h"
 
 #include <google/protobuf/message_lite.h>
@@ -148,17 +149,27 @@ inline size_t doorCutFields(const std::string& type, const std::string& bytes) {
     return cuts.size();
 }
 
-// The heap the door's parse of an answer takes, measured as a load's: within the bound the build
-// computed for the answer's root (answer_door::parseBoundOf).
+// The heap the door's parse of an answer takes, at its peak under the sanitizers and as a load's
+// elsewhere: within the bound the build computed for the answer's root (answer_door::parseBoundOf).
 inline long long checkDoorParseHeap(const std::string& type, const std::string& bytes) {
     const google::protobuf::MessageLite* prototype = answer_door::rootMessageOf(type);
     EXPECT_TRUE(prototype) << type << " is no root of the door's table";
     if (!prototype) return 0;
     const LogCapture quiet; // the door's lines are the load's to count
     const size_t before = liveBytes();
-    const std::unique_ptr<google::protobuf::MessageLite> message(prototype->New());
-    answer_door::parse(*message, bytes.data(), bytes.size(), answer_door::Rule::partial);
-    const long long heap = (long long)(liveBytes()) - (long long)(before);
+    std::unique_ptr<google::protobuf::MessageLite> message(prototype->New());
+    // Where the measure runs in this process, the parse's peak (the door's copy held during it);
+    // else what it keeps.
+    long long peak = 0;
+    if (kHeapPeakInProcess) {
+        peak =
+            measureHeapPeak<bool>([&] {
+                return answer_door::parse(*message, bytes.data(), bytes.size(), answer_door::Rule::partial);
+            }).peak;
+    } else {
+        answer_door::parse(*message, bytes.data(), bytes.size(), answer_door::Rule::partial);
+    }
+    const long long heap = std::max(peak, (long long)(liveBytes()) - (long long)(before));
     EXPECT_LE(heap, (long long)(answer_door::parseBoundOf(type)))
         << type << ": the door's parse takes " << heap << " heap bytes";
     return heap;

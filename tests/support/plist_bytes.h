@@ -29,6 +29,38 @@ inline std::string plistBytes(const char* key, int value) {
     return plistBytes([&](plist::Elem root) { root.addInt(key, value); });
 }
 
+// A binary document whose root is an array of count Bools (each record two bytes), its size field
+// as the writer gives it: 17 + 2 * count bytes.
+inline std::string boolArrayBytes(uint32_t count) {
+    std::string out("SAS3_PBH", 8);
+    const auto put32 = [&out](uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(uint8_t(value >> (8 * i))));
+    };
+    const uint64_t arena = 8 + 8 * uint64_t(count);
+    put32(arena > INT32_MAX ? INT32_MAX : arena);
+    out.push_back(char(plist::tArray));
+    put32(count);
+    out.reserve(out.size() + 2 * size_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        out.push_back(char(plist::tBool));
+        out.push_back(1);
+    }
+    return out;
+}
+
+// An XML document whose root array holds one record as many times as fit size bytes.
+inline std::string xmlRepeatedBytes(const std::string& record, size_t size) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>";
+    const std::string tail = "</array>\n</plist>";
+    std::string out = head;
+    const size_t room = size > head.size() + tail.size() ? size - head.size() - tail.size() : 0;
+    out.reserve(size);
+    for (size_t i = 0; i < room / record.size(); ++i)
+        out += record;
+    return out + tail;
+}
+
 // The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
 inline std::string md5Hex(const std::string& bytes) {
     SimpleString<33> digest;

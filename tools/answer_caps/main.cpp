@@ -21,7 +21,8 @@
 // record's size with its texts' string objects and its unknown fields' holder; each list's slots,
 // twice its entries for the list's growth, and its array's header; and the bytes of the texts and
 // unknown fields, at most twice the transport's answer size (an unknown fields' text grows by
-// doubling). It counts the bytes the program asks of the allocator, not the allocator's own.
+// doubling); and the door's copy of an answer it cuts, the transport's answer size. It counts
+// the bytes the program asks of the allocator, not the allocator's own.
 #include "tools/answer_fields/descriptor_set.h"
 
 #include <google/protobuf/descriptor.h>
@@ -330,6 +331,8 @@ int main(int argc, char** argv) {
         << "constexpr uint64_t kBudget = uint64_t(" << budget << ");\n"
         << "// The transport's largest answer: its texts and unknown fields take at most twice its bytes.\n"
         << "constexpr uint64_t kTextBytes = 2 * uint64_t(answer_caps::kAnswerBytes);\n"
+        << "// The door's copy of an answer it cuts, held while the copy is parsed.\n"
+        << "constexpr uint64_t kCopyBytes = uint64_t(answer_caps::kAnswerBytes) + 1;\n"
         << "// A record's holder of unknown fields, and the string object of a text field.\n"
         << "constexpr uint64_t kHolderBytes = sizeof(void*) + sizeof(std::string);\n"
         << "constexpr uint64_t kTextObjectBytes = sizeof(std::string);\n"
@@ -347,7 +350,7 @@ int main(int argc, char** argv) {
         << "constexpr uint64_t boundOf(int root) {\n"
         << "    uint64_t records[kMessageCount] = {};\n"
         << "    records[root] = 1;\n"
-        << "    uint64_t bytes = kTextBytes;\n"
+        << "    uint64_t bytes = kTextBytes + kCopyBytes;\n"
         << "    for (const int message : kOrder) {\n"
         << "        const uint64_t held = records[message];\n"
         << "        if (held == 0) continue;\n"

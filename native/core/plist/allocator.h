@@ -35,7 +35,9 @@ public:
 
     void* allocate(uint32_t size); // 8-aligned piece, or null for 0 bytes or when it does not fit
     bool owns(const void* ptr) const;
-    void reset(); // gives up everything handed out at once
+    void reset(); // gives up everything handed out at once, and the slot chunks when no slot is used
+    // Frees the slot chunks when no element holds a slot (after a refused load on this arena).
+    void releaseUnusedObjects();
     int32_t getFreeSize() const { return mCapacity - mUsed; }
 
     static constexpr uint32_t kObjectSize = 32; // every element class has at most this size
@@ -51,11 +53,13 @@ private:
     int32_t mUsed; // a multiple of 8; may end above mCapacity, after which every request fails
 
     void* newObjectChunk();
+    void freeObjectChunks();
     void* mFreeObjects = nullptr; // released slots, linked through their first bytes
     void* mChunks = nullptr;      // object chunks, linked through their first bytes
     uint8_t* mChunkNext = nullptr;
     uint8_t* mChunkEnd = nullptr;
-    uint32_t mChunkSlots = 0; // slots of the last chunk; the next one is twice as large
+    uint32_t mChunkSlots = 0;  // slots of the last chunk; the next one is twice as large
+    uint64_t mLiveObjects = 0; // slots handed out and not given back
 };
 
 inline void* Allocator::allocate(uint32_t size) {
@@ -76,15 +80,20 @@ inline void* Allocator::allocateObject() {
     if (void* object = mFreeObjects) {
         KIV_PLIST_UNPOISON(object, kObjectSize);
         mFreeObjects = *static_cast<void**>(object);
+        ++mLiveObjects;
         return object;
     }
-    if (mChunkNext == mChunkEnd) return newObjectChunk();
     void* object = mChunkNext;
-    mChunkNext += kObjectSize;
+    if (mChunkNext == mChunkEnd)
+        object = newObjectChunk();
+    else
+        mChunkNext += kObjectSize;
+    if (object) ++mLiveObjects;
     return object;
 }
 
 inline void Allocator::deallocateObject(void* object) {
+    --mLiveObjects;
     *static_cast<void**>(object) = mFreeObjects;
     mFreeObjects = object;
     KIV_PLIST_POISON(object, kObjectSize);

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/plist/element.h"
+#include "native/core/plist/load_budget.h"
 
 #include <cstring>
 
@@ -46,12 +47,20 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     if (!KIV_REPORT_MSG(numElems <= maxMembers(isDict, bufSize - pos),
                         "numElems <= (bufSize - pos) / minMemberSize(isDict)"))
         return false;
-    if (numElems > 0 && !array->reserve(numElems)) return false;
     Allocator* allocator = array->getAllocator();
+    // What the members cannot take less than, their element objects and the table unless the
+    // arena holds it: a document that cannot fit its budget is refused before the table is made.
+    const uint64_t table = 8 + 8 * uint64_t(numElems);
+    const bool tableInArena =
+        allocator && allocator->getFreeSize() > 0 && uint64_t(allocator->getFreeSize()) >= table;
+    if (numElems > 0 &&
+        !budget::fits(Allocator::kObjectSize * uint64_t(numElems) + (tableInArena ? 0 : table)))
+        return false;
+    if (numElems > 0 && !array->reserve(numElems)) return false;
     const char* lastName = nullptr;
     for (uint32_t i = 0; i < numElems; ++i) {
         Element* elem = readElement(buf, &pos, bufSize, isDict, allocator, depth + 1);
-        if (!KIV_REPORT_MSG(elem, "elems[i]")) return false;
+        if (!KIV_PLIST_HEAP_REPORT(elem, "elems[i]")) return false;
         // Members out of order or repeated would hide each other from the binary search of
         // lookups; they are placed by name instead, as the XML reader does.
         if (isDict && lastName && compareNames(lastName, elem->getName()) >= 0) {
@@ -71,7 +80,7 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
 
 template <class T> T* makeElement(const char* name, uint32_t nameLen, Allocator* allocator, int depth) {
     T* elem = Element::createChecked<T>(name, nameLen, allocator, uint32_t(depth));
-    KIV_REPORT(elem);
+    KIV_PLIST_HEAP_REPORT(elem, "elem");
     return elem;
 }
 
@@ -122,7 +131,7 @@ Element* readRecordValue(int type, const char* name, uint32_t nameLen, const uin
         Data* elem = isString ? makeElement<String>(name, nameLen, allocator, depth)
                               : makeElement<Data>(name, nameLen, allocator, depth);
         if (!elem) return nullptr;
-        if (!KIV_REPORT_MSG(elem->assign(buf + start, dataSize, isString), "mPtr != 0")) {
+        if (!KIV_PLIST_HEAP_REPORT(elem->assign(buf + start, dataSize, isString), "mPtr != 0")) {
             Element::release(elem);
             return nullptr;
         }

@@ -6,6 +6,8 @@
 #include "native/core/plist/allocator.h"
 #include "native/core/plist/element.h"
 #include "native/core/plist/form.h"
+#include "native/core/plist/load_budget.h"
+#include "native/core/plist/load_scope.h"
 
 #include <cstring>
 #include <string_view>
@@ -57,6 +59,22 @@ uint32_t findXmlRoot(const uint8_t* bytes, uint32_t size) {
     return root;
 }
 
+thread_local uint64_t tLastCharge = 0;
+
+// The least heap the members of a binary root container take beside an own arena of arenaSize:
+// their element objects, and the table where the arena cannot hold it. 0 for another root, or a
+// count the reader refuses as damage.
+uint64_t binaryRootMembersCost(const uint8_t* bytes, uint32_t size, uint32_t arenaSize) {
+    constexpr uint32_t kCountAt = kBinaryHeaderSize + 1;
+    if (size < kCountAt + 4 || (bytes[kBinaryHeaderSize] != tArray && bytes[kBinaryHeaderSize] != tDict))
+        return 0;
+    const uint32_t count = uint32_t(bytes[kCountAt]) | uint32_t(bytes[kCountAt + 1]) << 8 |
+                           uint32_t(bytes[kCountAt + 2]) << 16 | uint32_t(bytes[kCountAt + 3]) << 24;
+    if (count > (size - kCountAt - 4) / 2) return 0;
+    const uint64_t table = 8 + 8 * uint64_t(count);
+    return Allocator::kObjectSize * uint64_t(count) + (table > arenaSize ? table : 0);
+}
+
 void putLe32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         at[i] = uint8_t(value >> (8 * i));
@@ -80,7 +98,27 @@ bool isPlist(const void* data, uint32_t size) {
     return findText(bytes, textLen, 0, "<plist") != UINT32_MAX;
 }
 
+uint64_t loadBudgetOf(uint32_t size) {
+    const uint64_t scaled = kLoadBytesPerByte * size;
+    return scaled > kMinLoadBudget ? scaled : kMinLoadBudget;
+}
+
+uint64_t lastLoadCharge() {
+    return tLastCharge;
+}
+
 Element* load(const void* data, uint32_t size, Allocator* allocator) {
+    if (size > kMaxDocumentBytes) {
+        KIV_LOG_ERROR("plist: a document of %u bytes is longer than the %u a load reads, refused\n", size,
+                      kMaxDocumentBytes);
+        tLastCharge = 0;
+        return nullptr;
+    }
+    return load(data, size, allocator, loadBudgetOf(size));
+}
+
+Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t budget) {
+    tLastCharge = 0;
     if (!data || size == 0) return nullptr;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const bool isBinary =
@@ -94,17 +132,49 @@ Element* load(const void* data, uint32_t size, Allocator* allocator) {
         if (dataPos == UINT32_MAX) return nullptr;
     }
 
-    Allocator* ownAllocator =
-        allocator ? nullptr : new Allocator(int32_t(arenaSize > INT32_MAX ? INT32_MAX : arenaSize));
-    Element* root = readElement(bytes, &dataPos, size, isBinary, false, allocator ? allocator : ownAllocator);
-    if (root && !isBinary) {
-        const bool closed = size - dataPos >= 8 && memcmp(bytes + dataPos, "</plist>", 8) == 0;
-        KIV_REPORT_MSG(closed, "isBinary || !strncmp((char*)data + dataPos, \"</plist>\", 8)");
+    LoadScope scope(budget);
+    Element* root = nullptr;
+    // The own arena is charged with its object; what lands inside it is not charged again. A
+    // binary root container's declared members are counted before the arena is made.
+    const uint64_t ownArena = allocator ? 0 : sizeof(Allocator) + uint64_t(arenaSize);
+    const uint32_t arenaRoom = !allocator                     ? arenaSize
+                               : allocator->getFreeSize() > 0 ? allocator->getFreeSize()
+                                                              : 0;
+    if (budget::fits(ownArena + (isBinary ? binaryRootMembersCost(bytes, size, arenaRoom) : 0)) &&
+        budget::charge(allocator ? 0 : sizeof(Allocator))) {
+        Allocator* ownAllocator =
+            allocator ? nullptr : new Allocator(int32_t(arenaSize > INT32_MAX ? INT32_MAX : arenaSize));
+        root = readElement(bytes, &dataPos, size, isBinary, false, allocator ? allocator : ownAllocator);
+        // A charge refused on the way (a text's copy) may leave a tree behind: it goes whole.
+        if (root && scope.refused() != LoadScope::Refusal::none) {
+            Element::release(root);
+            root = nullptr;
+        }
+        if (root && !isBinary) {
+            const bool closed = size - dataPos >= 8 && memcmp(bytes + dataPos, "</plist>", 8) == 0;
+            KIV_REPORT_MSG(closed, "isBinary || !strncmp((char*)data + dataPos, \"</plist>\", 8)");
+        }
+        // The tree's elements hold their own references: the arena lives exactly as long as the tree.
+        if (ownAllocator) ownAllocator->release();
+        // A failed load leaves the caller's arena as it found it when nothing else lives on it.
+        if (!root && allocator) allocator->releaseUnusedObjects();
     }
-    // The tree's elements hold their own references: the arena lives exactly as long as the tree.
-    if (ownAllocator) ownAllocator->release();
-    if (!root)
-        KIV_LOG_ERROR("plist: failed to read a %s document of %u bytes\n", isBinary ? "binary" : "XML", size);
+    tLastCharge = scope.charged();
+    const char* form = isBinary ? "binary" : "XML";
+    if (scope.refused() == LoadScope::Refusal::own) {
+        KIV_LOG_ERROR(
+            "plist: a %s document of %u bytes needs more than its budget of %llu heap bytes, refused\n", form,
+            size, (unsigned long long)budget);
+    } else if (scope.refused() == LoadScope::Refusal::shared) {
+        const SharedBudget* shared = LoadScope::innermostShared();
+        KIV_LOG_ERROR(
+            "plist: a %s document of %u bytes would pass the %llu heap bytes its answer's loads share "
+            "(%llu taken), refused\n",
+            form, size, (unsigned long long)(shared ? shared->limit() : 0),
+            (unsigned long long)(shared ? shared->charged() : 0));
+    } else if (!root) {
+        KIV_LOG_ERROR("plist: failed to read a %s document of %u bytes\n", form, size);
+    }
     return root;
 }
 

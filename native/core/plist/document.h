@@ -13,9 +13,49 @@ void shutdown(); // nothing to undo: the lock stays until the process ends
 
 // True for a buffer of more than 8 bytes that starts with "SAS3_PBH" or contains "<plist".
 bool isPlist(const void* data, uint32_t size);
+// The longest document a load reads: the transport's largest answer (answer_caps::kAnswerBytes,
+// which the answer door checks equal). Documents come from answers, downloads and files alike.
+constexpr uint32_t kMaxDocumentBytes = 32u << 20;
+// The heap a load may take: 8 bytes for each byte of the document, at least 16 MiB. A real
+// document (dictionaries of named values) takes 2 to 5 times its bytes; the dearest records take
+// about 20 times (a Bool member: 2 bytes, a 32-byte element and an 8-byte table slot), which the
+// floor leaves to small documents, and 8 times the largest document is 256 MiB, the budget of one
+// answer's parse.
+constexpr uint64_t kLoadBytesPerByte = 8;
+constexpr uint64_t kMinLoadBudget = 16u << 20;
+uint64_t loadBudgetOf(uint32_t size);
+
 // Reads a document of either form; the caller owns the root (Element::release) and keeps data.
-// Without an allocator the tree gets an arena of its own that goes away with it.
+// Without an allocator the tree gets an arena of its own that goes away with it. A document past
+// kMaxDocumentBytes, or whose load would take more heap than loadBudgetOf(size) (or than the
+// SharedBudget standing on this thread has left), is refused with one line: null, and nothing
+// of it stays allocated (pieces taken from the caller's allocator stay until its reset).
 Element* load(const void* data, uint32_t size, Allocator* allocator = nullptr);
+// The same for a file the program writes itself, with the budget the caller names (no size
+// limit beyond it).
+Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t budget);
+// The heap bytes the last load on this thread counted, refused or not.
+uint64_t lastLoadCharge();
+
+// While one stands, every load on its thread also counts against it: the documents one answer's
+// bytes lead to (its info tree, the configs inside it, a second load of the same data) together
+// take at most its bytes. Scopes nest; a load counts against each standing one.
+class SharedBudget {
+public:
+    explicit SharedBudget(uint64_t bytes);
+    ~SharedBudget();
+    SharedBudget(const SharedBudget&) = delete;
+    SharedBudget& operator=(const SharedBudget&) = delete;
+
+    uint64_t charged() const { return mCharged; }
+    uint64_t limit() const { return mLimit; }
+
+private:
+    friend bool chargeShared(uint64_t bytes, bool take);
+    uint64_t mLimit;
+    uint64_t mCharged = 0;
+    SharedBudget* mOuter;
+};
 // Writes a document into a buffer from kiv_malloc (the caller frees it with kiv_free); *size
 // receives its length, which for the XML form counts a final zero byte. Null on failure.
 void* save(const Element* root, bool binary, uint32_t* size);

@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/allocator.h"
+#include "native/core/plist/load_budget.h"
 
 #include <sys/random.h>
 #include <time.h>
@@ -242,7 +243,7 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
         KIV_LOG_ERROR("plist: an element would sit deeper than %u levels\n", kMaxDepth);
         return nullptr;
     }
-    void* memory = allocator ? allocator->allocateObject() : kiv_malloc(Allocator::kObjectSize);
+    void* memory = allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize);
     if (!memory) return nullptr;
     // A switch rather than a call through the table, so each constructor is inlined.
     Element* element;
@@ -384,8 +385,9 @@ uint32_t Element::getMemorySize() const {
     }
 }
 
+// Every heap piece of an element goes through here, so a load's budget sees each one.
 void* Element::allocateFromHeap(uint32_t size) {
-    return size ? kiv_malloc(size) : nullptr;
+    return size && budget::charge(size) ? kiv_malloc(size) : nullptr;
 }
 
 void Element::freeToHeap(void* ptr) {
@@ -402,7 +404,7 @@ bool Data::resize(uint32_t size, bool zero) {
     if (!mPtr || getSize() < size) {
         // The old block goes only once the new one exists, so a failure keeps the element as it was.
         uint8_t* block = size <= UINT32_MAX - 4 ? static_cast<uint8_t*>(allocate(size + 4)) : nullptr;
-        if (!KIV_REPORT_MSG(block != 0, "mPtr != 0")) return false;
+        if (!KIV_PLIST_HEAP_REPORT(block != 0, "mPtr != 0")) return false;
         deallocate(mPtr);
         mPtr = block;
     }
@@ -470,7 +472,7 @@ bool Array::treeFor(uint32_t index) {
     const uint32_t count = getNumElems();
     if (isTree() || index >= count || count - index < kTreeFrom) return true;
     auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree)));
-    if (!KIV_REPORT(tree)) return false;
+    if (!KIV_PLIST_HEAP_REPORT(tree, "tree")) return false;
     *tree = PositionTree{kTreeMark, 0, nullptr, treeSeed()};
     uint8_t* table = mPtr;
     mPtr = reinterpret_cast<uint8_t*>(tree);
@@ -487,7 +489,7 @@ bool Array::treeFor(uint32_t index) {
 bool Array::treeInsert(Element* element, uint32_t index) {
     PositionTree* tree = treeOf(mPtr);
     auto* node = static_cast<TreeNode*>(allocateFromHeap(sizeof(TreeNode)));
-    if (!KIV_REPORT(node)) return false;
+    if (!KIV_PLIST_HEAP_REPORT(node, "node")) return false;
     // xorshift32
     tree->random ^= tree->random << 13;
     tree->random ^= tree->random >> 17;
@@ -526,7 +528,7 @@ bool Array::reserve(uint32_t capacity) {
     if (getCapacity() >= capacity) return true;
     uint8_t* newData = nullptr;
     if (capacity <= (UINT32_MAX - 8) / 8) newData = static_cast<uint8_t*>(allocate(8 + 8 * capacity));
-    if (!KIV_REPORT(newData)) return false;
+    if (!KIV_PLIST_HEAP_REPORT(newData, "newData")) return false;
     const uint32_t count = getNumElems();
     sizeField(newData)[0] = capacity;
     sizeField(newData)[1] = count;
@@ -561,7 +563,7 @@ bool Array::grow() {
     if (getNumElems() < capacity) return true;
     const uint64_t wanted = capacity ? 2 * uint64_t(capacity) : 4;
     const bool res = reserve(saturate32(wanted));
-    return KIV_REPORT(res);
+    return KIV_PLIST_HEAP_REPORT(res, "res");
 }
 
 bool Array::adopt(Element* element) {

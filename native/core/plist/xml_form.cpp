@@ -5,8 +5,10 @@
 
 #include "native/core/assert.h"
 #include "native/core/plist/element.h"
+#include "native/core/plist/load_budget.h"
 #include "native/tools/base64.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -62,10 +64,20 @@ uint32_t findByte(const uint8_t* buf, uint32_t bufSize, uint32_t from, uint8_t b
     return at ? uint32_t(static_cast<const uint8_t*>(at) - buf) : kNotFound;
 }
 
+// Searched in windows that double from 4 KiB, overlapping by the text's length: a closing tag is
+// mostly near, and a search's cost then follows the distance to it, not the rest of the document
+// (the sanitizers check a whole searched range at every call).
 uint32_t findText(const uint8_t* buf, uint32_t bufSize, uint32_t from, std::string_view text) {
-    if (from >= bufSize) return kNotFound;
-    const void* at = memmem(buf + from, bufSize - from, text.data(), text.size());
-    return at ? uint32_t(static_cast<const uint8_t*>(at) - buf) : kNotFound;
+    if (from >= bufSize || text.empty()) return kNotFound;
+    uint64_t window = 4096;
+    for (uint64_t start = from; start < bufSize; window *= 2) {
+        const uint64_t end = std::min<uint64_t>(bufSize, start + window);
+        const void* at = memmem(buf + start, size_t(end - start), text.data(), text.size());
+        if (at) return uint32_t(static_cast<const uint8_t*>(at) - buf);
+        if (end == bufSize) break;
+        start = end - std::min<uint64_t>(end - start, text.size() - 1);
+    }
+    return kNotFound;
 }
 
 bool startsWith(const uint8_t* buf, uint32_t bufSize, uint32_t pos, std::string_view text) {
@@ -235,6 +247,8 @@ int32_t parseInt(const uint8_t* p, const uint8_t* end) {
 // The C library's reading of a number too large or too small for from_chars to give.
 double parseOutOfRange(const char* begin, const char* end) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    // The copy is the load's heap too; past the budget the load is refused and the value unread.
+    if (!budget::charge(uint64_t(end - begin) + 1)) return 0.0;
     const std::string text(begin, end);
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
@@ -327,7 +341,7 @@ bool readContainer(Array* array, const uint8_t* buf, uint32_t* bufPos, uint32_t 
     if (!moveToNextElem(buf, bufSize, pos, &pos)) return false;
     while (!startsWith(buf, bufSize, pos, closing)) {
         Element* elem = readElement(buf, &pos, bufSize, isDict, array->getAllocator(), depth + 1);
-        if (!KIV_REPORT(elem)) return false;
+        if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return false;
         // A member without a key is dropped, and the read goes on.
         if (isDict && !KIV_REPORT_MSG(elem->getName(), "v && v->getName()")) {
             Element::release(elem);
@@ -379,13 +393,13 @@ Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, boo
         if (!KIV_REPORT_MSG(empty, "elemType < tNum")) return nullptr;
         if (!moveToNextElem(buf, bufSize, pos + uint32_t(empty->text.size()), &pos)) return nullptr;
         Element* elem = Element::create(empty->type, name, nameLen, allocator, uint32_t(depth));
-        if (!KIV_REPORT(elem)) return nullptr;
+        if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return nullptr;
         *bufPos = pos;
         return elem;
     }
     pos += uint32_t(tag->text.size());
     Element* elem = Element::create(tag->type, name, nameLen, allocator, uint32_t(depth));
-    if (!KIV_REPORT(elem)) return nullptr;
+    if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return nullptr;
     if (!readValue(elem, buf, &pos, bufSize, depth)) {
         Element::release(elem);
         return nullptr;

@@ -233,6 +233,9 @@ void readParsedResponse(Request* request, Response& record) {
 // False when the request was kept for another attempt.
 bool finishRequest(Request* request, int errorCode, int httpCode, const char* errorMessage, int resultCode) {
     AnnouncingScope announcing(request);
+    // The documents the answer's bytes lead to, loaded now or by the finished event's handlers,
+    // share one answer's parse budget.
+    const plist::SharedBudget answerLoads(answer_door::table::kParseBudget);
     gResponse->Clear();
     Response record(request, request->queue, request->url.c_str(), resultCode, &request->stats);
     const DataBuffer* answer = request->responseBuffer;

@@ -28,6 +28,10 @@ constexpr uint32_t kRecordParts = 256;
 // records an answer sends many of): a base's 7,056 cells with a few parts each, or a few full
 // bases' editor layouts.
 constexpr uint32_t kAnswerRecordParts = 1u << 14;
+// The same figure, halved, for the lists that hold most of a profile answer's bound: the door's
+// copy of a cut answer (the transport's largest answer) counts in the bound, and this keeps the
+// profile's parse within the budget. Still tens of times what a real answer holds.
+constexpr uint32_t kCopiedRecordParts = kAnswerRecordParts / 2;
 // A tutorial theme's parameters, sent back whole with every change of the theme: the scripts set
 // a handful; a theme with more is refused whole rather than sent back cut.
 constexpr uint32_t kTutorialThemeParams = 256;

@@ -2,6 +2,8 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/plist/document.h"
+#include "native/network/protocol/answer_caps.h"
 
 #include <google/protobuf/message_lite.h>
 
@@ -13,6 +15,9 @@
 #include <utility>
 
 namespace answer_door {
+
+static_assert(answer_caps::kAnswerBytes == plist::kMaxDocumentBytes,
+              "a document from outside is held to the transport's largest answer");
 
 namespace {
 
@@ -370,12 +375,21 @@ void writeVarint(std::string* out, uint64_t value) {
 
 bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule,
            const Dropped* dropped) {
-    if ((!data && size > 0) || size > size_t(INT_MAX)) return false;
+    if (!data && size > 0) return false;
     const std::string type = message.GetTypeName();
-    std::string copy;
+    if (size > answer_caps::kAnswerBytes) {
+        KIV_LOG_WARNING("answer %s: %zu bytes, past the %u the transport takes, refused\n", type.c_str(),
+                        size, answer_caps::kAnswerBytes);
+        return false;
+    }
+    // A walk that only counts first: an answer under every cap is parsed from its own bytes, and
+    // only one with cuts is copied (the copy is in its root's bound).
     std::vector<Cut> cuts;
     bool overlong = false;
-    if (!cutAnswer(type, data, size, &copy, &cuts, dropped, &overlong)) {
+    bool walked = cutAnswer(type, data, size, nullptr, &cuts, nullptr, &overlong);
+    std::string copy;
+    if (walked && !cuts.empty()) walked = cutAnswer(type, data, size, &copy, &cuts, dropped, &overlong);
+    if (!walked) {
         if (findMessage(type) < 0) KIV_LOG_ERROR("answer %s: no caps for this answer type\n", type.c_str());
         if (overlong)
             KIV_LOG_WARNING("answer %s: a tag longer than five bytes or past 32 bits, the answer refused\n",

@@ -1,12 +1,14 @@
-// The one door every server answer goes through: the answer's bytes are walked on the wire format
-// and copied with each repeated field's entries past its cap dropped, at every depth (packed lists
-// too), and the copy is parsed. A field has two caps: the entries one record keeps, and the
-// entries the whole answer keeps over all its records, so the heap a root's parse can take is
-// bounded by a figure the build computes and checks against a budget (kRoots). A tag is read as
-// the parser reads it: one longer than five bytes or past 32 bits refuses the answer. The caps
-// come from answer_caps.txt, from which the build writes the table below (kiv_answer_caps); a
-// repeated field of an answer without a cap does not build. The lite runtime cannot walk a parsed
-// message, and an answer may be large, so the parse never sees what the loads will not keep.
+// The one door every server answer goes through: the answer's bytes are walked on the wire format,
+// counting each repeated field's entries at every depth (packed lists too); an answer under every
+// cap is parsed from its own bytes, and one past a cap is copied with the entries past it dropped
+// and the copy parsed (the copy is in its root's bound). A field has two caps: the entries one
+// record keeps, and the entries the whole answer keeps over all its records, so the heap a root's
+// parse can take is bounded by a figure the build computes and checks against a budget (kRoots). A
+// tag is read as the parser reads it: one longer than five bytes or past 32 bits refuses the
+// answer. The caps come from answer_caps.txt, from which the build writes the table below
+// (kiv_answer_caps); a repeated field of an answer without a cap does not build. The lite runtime
+// cannot walk a parsed message, and an answer may be large, so the parse never sees what the loads
+// will not keep.
 //
 //   game_logic::news::GdprList list;
 //   if (!answer_door::parse(list, data, size)) return false;
@@ -40,8 +42,8 @@ struct Field {
     bool refuse;        // past the cap the enclosing record is refused instead of the list cut
     uint32_t cap;       // entries of one record's list kept (repeated fields)
     uint32_t answerCap; // entries kept over every record of the answer
-    int child;        // index into kMessages of a message field's type, -1 otherwise
-    const char* name; // the field's name, for the log
+    int child;          // index into kMessages of a message field's type, -1 otherwise
+    const char* name;   // the field's name, for the log
 };
 struct Message {
     const char* name; // the full type name, as MessageLite::GetTypeName gives it
@@ -85,8 +87,9 @@ struct Dropped {
 };
 
 // The answer's bytes (size 0 is the empty message) parsed into message, cut on the wire first.
-// False for bytes that do not parse, a size past the parser's int range, or a message type the
-// table does not know (an answer type that is no root of answer_caps.txt).
+// False for bytes that do not parse, an answer longer than the transport takes
+// (answer_caps::kAnswerBytes, refused with one line before any walk), or a message type the table
+// does not know (an answer type that is no root of answer_caps.txt).
 bool parse(google::protobuf::MessageLite& message, const void* data, size_t size, Rule rule = Rule::whole,
            const Dropped* dropped = nullptr);
 

@@ -3,6 +3,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/vary.h"
+#include "native/network/protocol/answer_caps.h"
 #include "native/network/stream/network_stream_api.h"
 #include "native/tools/memory_buffer.h"
 
@@ -113,10 +114,19 @@ void NetworkStreamAPIListener::onRequestData(NetworkStreamAPI::Request* request,
     if (info->data) {
         bool stop = false;
         info->data(request->url.c_str(), data, int(size), &stop);
-    } else if (data && size > 0 && !info->incomplete && !info->body.write(data, size)) {
-        // Later blocks must not close the gap: the body is cut and never reported as received.
-        KIV_LOG_ERROR("Fail to keep %u bytes from url '%s' in memory!\n", size, request->url.c_str());
-        info->incomplete = true;
+    } else if (data && size > 0 && !info->incomplete) {
+        // A body kept in memory is an answer: past the transport's size it is never reported as
+        // received. Later blocks must not close a gap either.
+        if (uint64_t(info->body.getPos()) + size > answer_caps::kAnswerBytes) {
+            KIV_LOG_ERROR(
+                "Download from url '%s' is longer than the %u bytes of an answer, not kept in memory!\n",
+                request->url.c_str(), answer_caps::kAnswerBytes);
+            info->incomplete = true;
+            info->body.release();
+        } else if (!info->body.write(data, size)) {
+            KIV_LOG_ERROR("Fail to keep %u bytes from url '%s' in memory!\n", size, request->url.c_str());
+            info->incomplete = true;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/network/protocol/answer_caps.h"
 #include "native/tools/encryption.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/events/game_events.h"
@@ -20,6 +21,7 @@
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/shell/shell.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
@@ -200,6 +202,28 @@ TEST_F(OfflineModeTest, AMissingAnswerFileFailsTheRequestAndRemovesTheMode) {
     EXPECT_FALSE(offline_mode::isActive());
     EXPECT_FALSE(stateFileExists());
     EXPECT_EQ(offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, nullptr), nullptr);
+}
+
+// An answer file longer than the transport's largest answer is never read: the request fails and
+// the mode removes itself as for a file that cannot be read, with one line naming the size.
+TEST_F(OfflineModeTest, AnAnswerFilePastTheTransportsSizeIsNotRead) {
+    const uint32_t past = answer_caps::kAnswerBytes + 1;
+    writeData(offline_mode::answerFile(offline_mode::kAttackPreviewPath, 1), std::string(past, 'x'));
+    startFresh();
+    const test::LogCapture log;
+    const size_t before = test::heapInUse();
+    GSProtocol::Request* request =
+        offline_mode::proxyCallback(offline_mode::kAttackPreviewPath, GSProtocol::getDefaultQueue());
+    const long long taken = (long long)(test::heapInUse()) - (long long)(before);
+    ASSERT_NE(request, nullptr);
+    EXPECT_LT(taken, 64 << 10) << "the file was read";
+    EXPECT_EQ(log.countOf("holds " + std::to_string(past) + " bytes, past the 33554432 an answer takes"), 1u)
+        << log.text();
+    vary::update(0.2f);
+    EXPECT_EQ(Heard::lines,
+              Lines{std::to_string(handleOf(request)) + " 1 proto_gs_api/tutorial/attack/preview 0"});
+    EXPECT_EQ(Tracked::lines, Lines{"offline_tutorial on_error readData"});
+    EXPECT_FALSE(offline_mode::isActive());
 }
 
 // The scripts' own requests on answered paths get the local answers through their handler; one

@@ -6,13 +6,17 @@
 #include "native/network/protocol/answer_door.h"
 
 #include "native/network/protocol/answer_caps.h"
+#include "proto/gs_protocol.pb.h"
 #include "proto/profile_data.pb.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/work_time.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -138,6 +142,96 @@ TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeParsesAboutAsFastAsAPlainO
     };
     const test::LogCapture log; // the door's lines, once a parse
     EXPECT_TRUE(test::costRatioBelow(3.0, {parseOf(plain), 1.0}, {parseOf(bytes), 1.0}));
+}
+
+// An envelope of exactly size bytes whose data holds the rest: nothing in it to cut.
+std::string envelopeOf(size_t size) {
+    std::string head;
+    varint(&head, 1 << 3 | 2); // server_info, empty
+    varint(&head, 0);
+    varint(&head, 2 << 3); // server_time
+    varint(&head, 1);
+    varint(&head, 3 << 3); // success
+    varint(&head, 1);
+    varint(&head, 4 << 3 | 2); // data
+    const size_t lengthBytes = 4;
+    const size_t data = size - head.size() - lengthBytes;
+    std::string answer = head;
+    // A length of exactly four bytes, so the envelope has the size asked for.
+    for (size_t i = 0, value = data; i < lengthBytes; ++i, value >>= 7)
+        answer.push_back(char((value & 0x7f) | (i + 1 < lengthBytes ? 0x80 : 0)));
+    answer.append(data, 'd');
+    return answer;
+}
+
+// What one parse did, as the measure's child answers it.
+struct Parsed {
+    bool parsed = false;
+    size_t dataBytes = 0;
+};
+
+// An answer with nothing to cut is parsed from its own bytes: its peak is what it keeps, not that
+// and a copy of the answer (65 MiB over the heap before, 32 MiB kept, when the door copied it).
+TEST(AnswerDoorBudgetTest, AnAnswerWithNothingToCutPeaksAtWhatItKeeps) {
+    const std::string bytes = envelopeOf(kAnswerBytes);
+    ASSERT_EQ(bytes.size(), kAnswerBytes);
+    std::vector<answer_door::Cut> cuts;
+    ASSERT_TRUE(answer_door::cut("gs_protocol.Response", bytes.data(), bytes.size(), nullptr, &cuts));
+    ASSERT_TRUE(cuts.empty());
+    const test::LogCapture log;
+    // What the parse keeps is measured with the answer still held.
+    std::unique_ptr<gs_protocol::Response> held;
+    const test::HeapPeak<Parsed> heap = test::measureHeapPeak<Parsed>([&bytes, &held] {
+        held = std::make_unique<gs_protocol::Response>();
+        Parsed parsed;
+        parsed.parsed = answer_door::parse(*held, bytes.data(), bytes.size());
+        parsed.dataBytes = held->data().size();
+        return parsed;
+    });
+    held.reset();
+    ASSERT_TRUE(heap.measured);
+    EXPECT_TRUE(heap.result.parsed);
+    EXPECT_GT(heap.result.dataBytes, kAnswerBytes - 64);
+    printf("an answer of %zu bytes with nothing to cut: peak %lld, kept %lld heap bytes\n", bytes.size(),
+           heap.peak, heap.kept);
+    EXPECT_GE(heap.kept, (long long)(kAnswerBytes)-64);
+    EXPECT_LE(heap.peak, heap.kept + (1 << 20));
+}
+
+// A cut answer is parsed from the door's copy, which its root's bound holds.
+TEST(AnswerDoorBudgetTest, TheCutHeroesAnswerPeaksWithinItsRootsBound) {
+    const std::string bytes = heroesAnswer();
+    const uint64_t bound = answer_door::parseBoundOf("game_logic.profile_data.ProfileData");
+    const test::LogCapture log;
+    const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&bytes] {
+        pd::ProfileData answer;
+        return answer_door::parse(answer, bytes.data(), bytes.size(), answer_door::Rule::partial);
+    });
+    ASSERT_TRUE(heap.measured);
+    EXPECT_TRUE(heap.result);
+    printf("the heroes answer: peak %lld heap bytes, bound %llu\n", heap.peak, (unsigned long long)bound);
+    EXPECT_LE(heap.peak, (long long)(bound));
+}
+
+// One byte past the transport's size is refused whole with one line, before any walk.
+TEST(AnswerDoorBudgetTest, AnAnswerPastTheTransportsSizeIsRefused) {
+    struct Case {
+        size_t size;
+        bool parses;
+    };
+    const Case cases[] = {{kAnswerBytes, true}, {kAnswerBytes + 1, false}, {size_t(INT_MAX) + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        // Past the transport's size the bytes are never read: a pointer to a short text stands.
+        const std::string bytes = c.parses ? envelopeOf(c.size) : std::string("never read");
+        const test::LogCapture log;
+        gs_protocol::Response answer;
+        EXPECT_EQ(answer_door::parse(answer, bytes.data(), c.size), c.parses);
+        if (c.parses) continue;
+        const std::string text = log.text();
+        EXPECT_EQ(log.countOf("past the 33554432 the transport takes, refused"), 1u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
 }
 
 // The answer check makes a message of every root from its default instance.

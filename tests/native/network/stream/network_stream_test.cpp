@@ -1,5 +1,7 @@
 #include "native/network/stream/network_stream.h"
 
+#include "native/network/protocol/answer_caps.h"
+
 #include "native/core/event.h"
 #include "native/core/memory.h"
 #include "native/core/task.h"
@@ -171,6 +173,29 @@ TEST_F(NetworkStreamTest, DownloadIntoMemoryBeyondTheBlockLimitFails) {
     EXPECT_LT(gVerdict.size, total);
     EXPECT_FALSE(gVerdict.ok);
     EXPECT_TRUE(log.contains("in memory!"));
+}
+
+// A body kept in memory is held to the transport's largest answer: one byte more fails with one
+// line, and the part already kept is given up at once.
+TEST_F(NetworkStreamTest, DownloadIntoMemoryPastTheTransportsSizeFails) {
+    const struct {
+        uint32_t size;
+        bool ok;
+    } cases[] = {{answer_caps::kAnswerBytes, true}, {answer_caps::kAnswerBytes + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        gVerdict = BufferVerdict();
+        test::LogCapture log;
+        ASSERT_TRUE(
+            network_stream::startRequest(url("/fill/" + std::to_string(c.size)).c_str(), &onBufferVerdict));
+        ASSERT_TRUE(pumpUntil([] { return gVerdict.calls > 0; }, 300));
+        EXPECT_EQ(gVerdict.calls, 1);
+        EXPECT_EQ(gVerdict.ok, c.ok);
+        EXPECT_EQ(gVerdict.size, c.ok ? c.size : 0u);
+        EXPECT_EQ(log.countOf("is longer than the 33554432 bytes of an answer, not kept in memory!"),
+                  c.ok ? 0u : 1u)
+            << log.text();
+    }
 }
 
 TEST_F(NetworkStreamTest, KeptBufferBelongsToTheCallback) {
