@@ -442,11 +442,6 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
         {"the global function a nil table names",
          [](int round) { luaKiv::callLuaProc("absent", "hit", round); },
          "absent = {hit = function(x) hear('absent ' .. x) end}", "new global 0;absent 1;", true},
-        {"a method after a script rewrote the kept names",
-         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); },
-         "local registry = debug.getregistry()\n"
-         "for k, v in pairs(registry) do if v == 'hit' then registry[k] = 'hop' end end",
-         "new 0;new 1;", false},
         {"a method whose name's buffer now holds another",
          [](int round) {
              std::strcpy(sName, round == 0 ? "hit" : "hop");
@@ -454,6 +449,11 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
              if (round == 0) luaKiv::callLuaObjProc(sRefs[0], "hop", round);
          },
          "", "new 0;hop 0;hop 1;", true},
+        {"a method after a script rewrote the kept names",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); },
+         "local registry = debug.getregistry()\n"
+         "for k, v in pairs(registry) do if v == 'hit' then registry[k] = 'hop' end end",
+         "new 0;new 1;", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
