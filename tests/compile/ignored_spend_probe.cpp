@@ -12,9 +12,9 @@ namespace gameAPI {
 bool probe(StarBase* base, Inventory* inventory, const StarBase::InstantPrice& price) {
     const auto stands = [] { return true; };
 #ifdef KIV_PROBE_CHECKED_SPEND
-    return base->spendCrystals(10, "probe") && base->spendResource(0, 10) && base->payInstantPrice(price, stands) &&
-           inventory->payCrystals(10, "probe") && inventory->paySupplyPack("probe") && payResource(base, 0, 10) &&
-           payCrystals(base, 10, "probe");
+    return base->spendCrystals(10, "probe") && base->spendResource(0, 10) &&
+           base->payInstantPrice(price, stands) && inventory->payCrystals(10, "probe") &&
+           inventory->paySupplyPack("probe") && payResource(base, 0, 10) && payCrystals(base, 10, "probe");
 #else
     base->spendCrystals(10, "probe");
     base->spendResource(0, 10);
