@@ -14,7 +14,9 @@ extern "C" {
 #include <lua-bit32.h>
 }
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace luaKiv {
 namespace {
@@ -24,6 +26,25 @@ ErrorCallback gErrorCallback = nullptr;
 uint32_t gStateGeneration = 0;
 int gErrorHandlerRef = LUA_NOREF; // the message handler kept in the state's registry
 int gCallBodyRef = LUA_NOREF;     // runScriptCall's protected body, kept there too
+int gIndexKeyRef = LUA_NOREF;     // the string "__index", kept there too
+
+// The names of the functions and methods called, each kept as a Lua string in the registry by the
+// full frame of a call (which may allocate), so that a later call pushes its name without making
+// a string. One slot a hash of the name's text; a name meeting another's slot takes it over. The
+// slot last found for a name's address is remembered: most names are literals, found again there
+// without hashing.
+struct KeptName {
+    uint32_t hash = 0;
+    int ref = LUA_NOREF;
+};
+constexpr uint32_t kKeptNames = 256;
+KeptName gKeptNames[kKeptNames];
+struct NameMemo {
+    const char* name = nullptr;
+    int ref = LUA_NOREF;
+};
+constexpr int kNameMemoBits = 6;
+NameMemo gNameMemos[1 << kNameMemoBits];
 
 // Longest text one print argument may log; longer ones are cut with a warning.
 constexpr size_t kMaxPrintLength = 10000;
@@ -139,6 +160,8 @@ void create(ErrorCallback onError) {
     gErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, runScriptCallBody);
     gCallBodyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__index");
+    gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
@@ -183,6 +206,9 @@ void destroy() {
     gLuaState = nullptr;
     gErrorHandlerRef = LUA_NOREF;
     gCallBodyRef = LUA_NOREF;
+    gIndexKeyRef = LUA_NOREF;
+    std::fill(std::begin(gKeptNames), std::end(gKeptNames), KeptName{});
+    std::fill(std::begin(gNameMemos), std::end(gNameMemos), NameMemo{});
     gErrorCallback = nullptr;
     resetReferences();
 }
@@ -520,9 +546,147 @@ void logCallFailure(const ScriptCall& call, const char* text) {
     }
 }
 
+KeptName& keptNameSlot(const char* name, size_t length, uint32_t* hash) {
+    uint32_t h = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ uint8_t(name[i])) * 16777619u;
+    *hash = h;
+    return gKeptNames[h % kKeptNames];
+}
+
+NameMemo& nameMemo(const char* name) {
+    return gNameMemos[(uint64_t(uintptr_t(name)) * 0x9E3779B97F4A7C15u) >> (64 - kNameMemoBits)];
+}
+
+// True when the value on top is the string of the name, of that length.
+[[gnu::always_inline]] inline bool topIsName(lua_State* L, const char* name, size_t length) {
+    if (lua_type(L, -1) != LUA_TSTRING) return false;
+    size_t topLength = 0;
+    const char* text = lua_tolstring(L, -1, &topLength);
+    return topLength == length && memcmp(text, name, length) == 0;
+}
+
+// Keeps the name's string in the registry. Allocates: called inside the protected body only.
+void keepName(lua_State* L, const char* name) {
+    if (!name || L != gLuaState) return;
+    const size_t length = strlen(name);
+    uint32_t hash;
+    KeptName& slot = keptNameSlot(name, length, &hash);
+    if (slot.ref != LUA_NOREF && slot.hash == hash) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
+        const bool kept = topIsName(L, name, length);
+        lua_pop(L, 1);
+        if (kept) return;
+    }
+    lua_pushlstring(L, name, length);
+    if (slot.ref == LUA_NOREF)
+        slot.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    else
+        lua_rawseti(L, LUA_REGISTRYINDEX, slot.ref);
+    slot.hash = hash;
+}
+
+// pushKeptName past the name's address: by the hash of its text.
+bool pushKeptNameByText(lua_State* L, const char* name, size_t length, NameMemo& memo) {
+    uint32_t hash;
+    const KeptName& slot = keptNameSlot(name, length, &hash);
+    if (slot.ref == LUA_NOREF || slot.hash != hash) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
+    if (!topIsName(L, name, length)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    memo = {name, slot.ref};
+    return true;
+}
+
+// Pushes the kept string of the name and answers true; pushes nothing and answers false when it
+// is not kept (or a script rewrote its registry slot). Never allocates.
+[[gnu::always_inline]] inline bool pushKeptName(lua_State* L, const char* name, size_t length) {
+    NameMemo& memo = nameMemo(name);
+    if (memo.name == name) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, memo.ref);
+        if (topIsName(L, name, length)) return true;
+        lua_pop(L, 1);
+    }
+    return pushKeptNameByText(L, name, length, memo);
+}
+
+// pushRawField past the table's own field: along the chain of __index tables.
+bool pushInheritedRawField(lua_State* L, int table, const char* name, size_t length) {
+    if (!pushKeptName(L, name, length)) return false;
+    const int key = lua_gettop(L);
+    lua_pushvalue(L, table);
+    for (int depth = 0; depth < 100; ++depth) {
+        if (!lua_getmetatable(L, -1)) return false;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, gIndexKeyRef);
+        if (!topIsName(L, "__index", strlen("__index"))) return false;
+        lua_rawget(L, -2);
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+        if (!lua_istable(L, -1)) return false;
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1)) return true;
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+// Pushes the field of the name of the table at `table`, looked up raw along a chain of __index
+// tables as Lua looks it up. False where that lookup would call a metamethod or finds nil, or the
+// name is not kept: the full frame looks it up then. Never allocates; what it pushed before it
+// answers false is the caller's to drop.
+[[gnu::always_inline]] inline bool pushRawField(lua_State* L, int table, const char* name) {
+    const size_t length = strlen(name);
+    if (!pushKeptName(L, name, length)) return false;
+    lua_rawget(L, table);
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    return pushInheritedRawField(L, table, name, length);
+}
+
+// Pushes the call's function (and the object as self above it) as pushMethod and pushFunction
+// would, when raw lookups of kept names find it; false otherwise. What lies between `top` and the
+// function is left there: the protected call takes the function and what is above it.
+[[gnu::always_inline]] inline bool pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
+    const int at = top + 1;
+    if (call.object) {
+        if (!isCurrent(*call.object)) return false; // the full frame logs it
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call.object->ref);
+        if (!lua_istable(L, at) || !pushRawField(L, at, call.function)) return false;
+        lua_pushvalue(L, at);
+        return true;
+    }
+    if (!call.table) return pushRawField(L, LUA_GLOBALSINDEX, call.function);
+    // A table name whose global is nil names the global function: the full frame looks it up.
+    if (!pushRawField(L, LUA_GLOBALSINDEX, call.table) || !lua_istable(L, -1)) return false;
+    return pushRawField(L, lua_gettop(L), call.function);
+}
+
+// The call without the full frame, when nothing before its own protected call can allocate (its
+// function found by pushQuickFunction, its arguments quiet, no result to read) and with the
+// state's own message handler: one protected call, one call scope. False, with the stack above
+// `top` to be dropped, when the call needs the full frame; nothing of the call has run then.
+bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
+    if (L != gLuaState || !call.function || call.readResult || (call.pushArgs && !call.quietArgs))
+        return false;
+    const int handler = top + 1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
+    if (lua_tocfunction(L, handler) != luaErrorHandler || !pushQuickFunction(L, call, handler)) return false;
+    if (call.pushArgs) call.pushArgs(L, call.args);
+    const int numArgs = call.numArgs + (call.object ? 1 : 0);
+    call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
+    if (call.status != 0) logCallFailure(call, errorText(L));
+    return true;
+}
+
 // The protected body of runScriptCall: its one argument is the call.
 int runScriptCallBody(lua_State* L) {
     ScriptCall& call = *static_cast<ScriptCall*>(lua_touserdata(L, 1));
+    // Kept for the next calls, which then may skip this frame.
+    keepName(L, call.table);
+    keepName(L, call.function);
     const int handler = lua_gettop(L) + 1;
     pushErrorHandler(L);
     if (call.object)
@@ -569,6 +733,9 @@ int attemptScriptCall(lua_State* L, ScriptCall& call) {
 
 int runScriptCall(lua_State* L, ScriptCall& call) {
     const int top = lua_gettop(L);
+    const bool quick = runQuickScriptCall(L, call, top);
+    lua_settop(L, top);
+    if (quick) return call.status;
     // A raise while the call was made ready (a script's __gc at an allocation) came before the
     // script's function ran: the call is made again, so what it tells is not lost. A finaliser
     // runs once, so a few attempts are enough.

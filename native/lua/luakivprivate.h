@@ -7,6 +7,7 @@
 #include "native/lua/luakiv.h"
 
 #include <tuple>
+#include <type_traits>
 
 namespace luaKiv {
 
@@ -35,7 +36,10 @@ void pushMethod(lua_State* L, LuaRef object, const char* method);
 // One call of a script function or method, the frame the call helpers share: the function, its
 // arguments and its result are pushed and read inside a protected call, so an error they raise (a
 // script's __gc at an allocation, an __index function) is caught and logged there as the call's
-// own, and never longjmps out of the native code that called.
+// own, and never longjmps out of the native code that called. A call that has no result to read
+// and whose arguments push without allocating skips that frame when its function is found by raw
+// lookups of names the frame has kept before: then nothing ahead of the script's own protected
+// call can run the collector or a metamethod.
 struct ScriptCall {
     enum Failure { kNamed, kPlain, kObjFunc, kNamedProc, kNamedObjProc }; // how a failure is logged
     const char* table = nullptr; // table.function, or the global function
@@ -44,6 +48,7 @@ struct ScriptCall {
     int numArgs = 0;
     void (*pushArgs)(lua_State* L, const void* args) = nullptr;
     const void* args = nullptr;
+    bool quietArgs = false; // pushArgs cannot allocate
     int numResults = 0;
     void (*readResult)(lua_State* L, void* result) = nullptr; // reads the value on top
     void* result = nullptr;
@@ -53,6 +58,20 @@ struct ScriptCall {
 // Runs the call, its failure logged and reported; the caller's stack top is kept. 0 when it ran
 // without error.
 int runScriptCall(lua_State* L, ScriptCall& call);
+
+// True when pushing the value cannot allocate, so cannot run the collector: numbers, booleans,
+// enumerations and live references. Another type tells it with a static quiet(value) in its ToLua.
+template <class T> bool pushesQuietly(const T& value) {
+    using V = std::decay_t<T>;
+    if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>)
+        return true;
+    else if constexpr (std::is_same_v<V, LuaRef>)
+        return !value.isValid() || isCurrent(value); // a stale one is logged
+    else if constexpr (requires { ToLua<V>::quiet(value); })
+        return ToLua<V>::quiet(value);
+    else
+        return false;
+}
 
 template <class... A> void pushScriptArgs(lua_State* L, const void* args) {
     std::apply([&](const A&... values) { (toLua(L, values), ...); },
@@ -69,6 +88,7 @@ template <class... A> ScriptCall scriptCallWith(const std::tuple<const A&...>& v
     call.numArgs = int(sizeof...(A));
     call.pushArgs = &pushScriptArgs<A...>;
     call.args = &values;
+    call.quietArgs = std::apply([](const A&... value) { return (pushesQuietly(value) && ...); }, values);
     return call;
 }
 // The call's one result, read into result.

@@ -376,6 +376,103 @@ TEST_F(LuaFixture, CallHelpersFindInheritedMethods) {
         luaKiv::unref(ref);
 }
 
+// How many C functions the calls since the last reset entered: the full frame of a call is one.
+int sNativeEntries = 0;
+void countNativeEntries(lua_State* L, lua_Debug* ar) {
+    if (ar->event == LUA_HOOKCALL && lua_getinfo(L, "S", ar) && std::strcmp(ar->what, "C") == 0)
+        ++sNativeEntries;
+}
+
+// A call made again finds its function as Lua finds it at that call (raw fields, __index tables
+// along a chain, __index functions, a table's function, the global one a nil table names), after
+// the script changed it, after a script rewrote the names kept in the registry, and when the
+// buffer of its name now holds another. One with numbers only, no result and a function that raw
+// lookups find enters no C function: it skips the full frame; every other call takes it.
+TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) {
+    createState();
+    ASSERT_TRUE(
+        run("function hear(text) heard = heard .. text .. ';' end\n"
+            "own = {hit = function(self, x) hear('own ' .. x) end,\n"
+            "       hop = function(self, x) hear('hop ' .. x) end}\n"
+            "Base = {}; Base.__index = Base\n"
+            "function Base:hit(x) hear('base ' .. x) end\n"
+            "Derived = setmetatable({}, Base); Derived.__index = Derived\n"
+            "inherited = setmetatable({}, Derived)\n"
+            "lazy = setmetatable({}, {__index = function(_, k) return function(_, x) hear(k .. x) end end})\n"
+            "proxy = newproxy(true); getmetatable(proxy).__index = own\n"
+            "function hit(x) hear('global ' .. x) end\n"
+            "t = {hit = function(x) hear('t ' .. x) end}"));
+    lua_State* L = luaKiv::getLuaState();
+    static luaKiv::LuaRef sRefs[4];
+    const char* globals[] = {"own", "inherited", "lazy", "proxy"};
+    for (int i = 0; i < 4; ++i) {
+        lua_getglobal(L, globals[i]);
+        sRefs[i] = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+        lua_pop(L, 1);
+    }
+    static char sName[8];
+    const struct {
+        const char* what;
+        void (*call)(int round); // made in round 0, then again in round 1 after `between`
+        const char* between;
+        const char* heard;
+        bool quick; // the call made again skips the frame
+    } cases[] = {
+        {"an own method", [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); }, "",
+         "own 0;own 1;", true},
+        {"an own method the script replaced",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); },
+         "own.hit = function(self, x) hear('new ' .. x) end", "own 0;new 1;", true},
+        {"a method along __index tables", [](int round) { luaKiv::callLuaObjProc(sRefs[1], "hit", round); },
+         "function Derived:hit(x) hear('derived ' .. x) end", "base 0;derived 1;", true},
+        {"an own field shadowing the inherited method",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[1], "hit", round); },
+         "inherited.hit = function(self, x) hear('shadow ' .. x) end", "derived 0;shadow 1;", true},
+        {"a method an __index function makes",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[2], "hit", round); }, "", "hit0;hit1;", false},
+        {"a method of a userdata", [](int round) { luaKiv::callLuaObjProc(sRefs[3], "hop", round); }, "",
+         "hop 0;hop 1;", false},
+        {"a method given a text",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hop", round == 0 ? "a" : "b"); }, "",
+         "hop a;hop b;", false},
+        {"a global function", [](int round) { luaKiv::callLuaProc(nullptr, "hit", round); },
+         "function hit(x) hear('new global ' .. x) end", "global 0;new global 1;", true},
+        {"a table's function", [](int round) { luaKiv::callLuaProc("t", "hit", round); },
+         "t = {hit = function(x) hear('new t ' .. x) end}", "t 0;new t 1;", true},
+        {"the global function a nil table names",
+         [](int round) { luaKiv::callLuaProc("absent", "hit", round); },
+         "absent = {hit = function(x) hear('absent ' .. x) end}", "new global 0;absent 1;", true},
+        {"a method whose name's buffer now holds another",
+         [](int round) {
+             std::strcpy(sName, round == 0 ? "hit" : "hop");
+             luaKiv::callLuaObjProc(sRefs[0], sName, round);
+             if (round == 0) luaKiv::callLuaObjProc(sRefs[0], "hop", round);
+         },
+         "", "new 0;hop 0;hop 1;", true},
+        {"a method after a script rewrote the kept names",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); },
+         "local registry = debug.getregistry()\n"
+         "for k, v in pairs(registry) do if v == 'hit' then registry[k] = 'hop' end end",
+         "new 0;new 1;", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run("heard = ''"));
+        c.call(0);
+        ASSERT_TRUE(run(c.between));
+        sNativeEntries = 0;
+        lua_sethook(L, countNativeEntries, LUA_MASKCALL, 0);
+        c.call(1);
+        lua_sethook(L, nullptr, 0, 0);
+        EXPECT_EQ(sNativeEntries == 0, c.quick) << sNativeEntries << " C functions entered";
+        EXPECT_EQ(eval("heard"), c.heard);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_EQ(sErrors, std::vector<std::string>{});
+    for (luaKiv::LuaRef& ref : sRefs)
+        luaKiv::unref(ref);
+}
+
 TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {
     createState();
     lua_State* L = luaKiv::getLuaState();

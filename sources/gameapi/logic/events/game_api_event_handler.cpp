@@ -33,6 +33,12 @@ template <> struct ToLua<GameAPIEventHandler::ScriptArg> {
         }
         return 1;
     }
+    // Numbers, booleans and nil push without allocating.
+    static bool quiet(const GameAPIEventHandler::ScriptArg& arg) {
+        return arg.kind == GameAPIEventHandler::ScriptArg::kNumber ||
+               arg.kind == GameAPIEventHandler::ScriptArg::kBool ||
+               arg.kind == GameAPIEventHandler::ScriptArg::kNil;
+    }
 };
 } // namespace luaKiv
 

@@ -25,11 +25,11 @@ int heroInt(int64_t value) {
 }
 
 // Takes an amount of a resource; nothing to take is no payment to refuse.
-bool payResource(StarBase* starBase, int resourceType, int amount) {
+[[nodiscard]] bool payResource(StarBase* starBase, int resourceType, int amount) {
     return amount <= 0 || starBase->spendResource(resourceType, amount);
 }
 
-bool payCrystals(StarBase* starBase, int amount, const char* reason) {
+[[nodiscard]] bool payCrystals(StarBase* starBase, int amount, const char* reason) {
     return amount <= 0 || starBase->spendCrystals(amount, reason);
 }
 

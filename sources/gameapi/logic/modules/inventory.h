@@ -133,9 +133,11 @@ private:
     bool _makeRequest(const char* name, gs_protocol::KeyValues& args);
     GSProtocol::Request* sendRequest(const char* name, const gs_protocol::KeyValues& args);
     // False when the payment failed or its handler released the base: then the caller stops.
-    bool payCrystals(int price, const char* reason);
+    [[nodiscard]] bool payCrystals(int price, const char* reason);
     bool isBlocked(int objectUID) const; // the module or locked box of the UID waits for a slot
-    bool paySupplyPack(const char* packName, int sign);
+    // Takes the price of a pack; false as payCrystals.
+    [[nodiscard]] bool paySupplyPack(const char* packName);
+    void refundSupplyPack(const char* packName); // gives the price back: the pack was not bought
     void onInventoryReply(const GSProtocol::Response* response);
     void onPurchaseReply(const GSProtocol::Response* response);
     void reportUpdated(bool ok);

@@ -312,30 +312,31 @@ bool Inventory::canBuySupplyPack(const char* packName, bool isModuleTutorial) co
     return type < resources::numResourceTypes && cost > 0 && mStarBase->hasEnoughResource(type, cost);
 }
 
-// Takes (sign -1) or gives back (sign 1) the price of a pack.
-bool Inventory::paySupplyPack(const char* packName, int sign) {
+bool Inventory::paySupplyPack(const char* packName) {
     const BaseObject::Watch watch(nullptr);
     const int cost = ModulesSupplyPacks::getPackCost(packName);
-    const bool crystals = ModulesSupplyPacks::isPackByCrystals(packName);
-    const int type = crystals ? 0 : ModulesSupplyPacks::getPackCostType(packName);
-    bool paid = false;
-    if (sign < 0)
-        paid = crystals ? mStarBase->spendCrystals(cost, "buy supply pack")
-                        : mStarBase->spendResource(type, cost);
-    else
-        paid = crystals ? mStarBase->creditCrystals(cost, "buy supply pack")
-                        : mStarBase->creditResource(type, cost);
+    const bool paid = ModulesSupplyPacks::isPackByCrystals(packName)
+                          ? mStarBase->spendCrystals(cost, "buy supply pack")
+                          : mStarBase->spendResource(ModulesSupplyPacks::getPackCostType(packName), cost);
     return paid && watch.holds();
+}
+
+void Inventory::refundSupplyPack(const char* packName) {
+    const int cost = ModulesSupplyPacks::getPackCost(packName);
+    if (ModulesSupplyPacks::isPackByCrystals(packName))
+        mStarBase->creditCrystals(cost, "buy supply pack");
+    else
+        mStarBase->creditResource(ModulesSupplyPacks::getPackCostType(packName), cost);
 }
 
 bool Inventory::buySupplyPack(const char* packName, bool isModuleTutorial) {
     if (!KIV_REPORT_MSG(packName && canBuySupplyPack(packName, isModuleTutorial) && !isRequestInProgress(),
                         "can"))
         return false;
-    if (!isModuleTutorial && !paySupplyPack(packName, -1)) return false;
+    if (!isModuleTutorial && !paySupplyPack(packName)) return false;
     // The payment's handler may have started a purchase itself: this one is not bought.
     if (isRequestInProgress()) {
-        if (!isModuleTutorial) paySupplyPack(packName, 1);
+        if (!isModuleTutorial) refundSupplyPack(packName);
         return false;
     }
     gs_protocol::KeyValues args;
@@ -343,7 +344,7 @@ bool Inventory::buySupplyPack(const char* packName, bool isModuleTutorial) {
     inv_actions::addArg(args, "is_module_tutorial", isModuleTutorial ? "true" : "false");
     mBuySupplyPackRequestHandle = sendRequest("buy_supply_pack", args);
     if (KIV_REPORT(mBuySupplyPackRequestHandle != 0)) return true;
-    if (!isModuleTutorial) paySupplyPack(packName, 1); // no request: nothing was bought
+    if (!isModuleTutorial) refundSupplyPack(packName); // no request: nothing was bought
     return false;
 }
 

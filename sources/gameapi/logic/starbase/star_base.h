@@ -300,7 +300,7 @@ public:
     // Takes the price; `stands` tells, after each payment's handlers, whether what was priced is
     // still what the purchase acts on. True when all was taken and it stands; otherwise what was
     // taken goes back (while the base plays) and the answer is false.
-    bool payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands);
+    [[nodiscard]] bool payInstantPrice(const InstantPrice& price, const std::function<bool()>& stands);
 
     // Registries: the objects register and unregister themselves.
     bool addBuilding(Building* building);

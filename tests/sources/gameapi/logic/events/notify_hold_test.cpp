@@ -148,7 +148,9 @@ TEST_F(NotifyHoldTest, APcallPutsTheHoldsBackAfterAnErrorSkippedThem) {
 // notification delivered exactly once: the protected call that caught it delivers the rest. A
 // delivery that raises itself is delivered and not repeated; a script's __gc that raises at an
 // allocation while a handler's call is made ready, before the handler ran, has the call made
-// again, and the script that called the action goes on.
+// again, and the script that called the action goes on. A handler's own method called with
+// numbers only is made ready without allocating, so the __gc runs after it, inside its call; with
+// a text the call is made ready in the full frame, and made again.
 TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
     StarBase* b = base();
     static StarBase* sBase;
@@ -177,6 +179,45 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
         lua_gc(L, LUA_GCRESTART, 0);
         return 0;
     });
+    // A delivery of a handler's own method counts its number.
+    lua_register(L, "countDelivery", [](lua_State* L) -> int {
+        const int i = int(luaL_checkinteger(L, 1));
+        if (i >= 0 && i < 3) ++sDelivered[i];
+        return 0;
+    });
+    // Three held events for the handler's own method, with numbers only or with a text too, after
+    // one made at once (-1, counted nowhere) that leaves the method's name kept; delivered with the
+    // collector due at the first allocation.
+    lua_register(L, "ownThreeCollecting", [](lua_State* L) -> int {
+        const bool text = lua_toboolean(L, 1) != 0;
+        const GameAPIEventHandler* handler = sBase->getEventHandler();
+        const auto raise = [&](int n) {
+            if (text)
+                handler->onSecretKeyObtained("key", n);
+            else
+                handler->onChangeOffer(n);
+        };
+        raise(-1);
+        const luaKiv::NotifyHold hold;
+        for (int i = 0; i < 3; ++i)
+            raise(i);
+        lua_gc(L, LUA_GCSETSTEPMUL, 0);
+        lua_gc(L, LUA_GCRESTART, 0);
+        return 0;
+    });
+    const char* const raisingGarbage = "collectgarbage('collect')\n"
+                                       "collectgarbage('stop')\n"
+                                       "local garbage = newproxy(true)\n"
+                                       "getmetatable(garbage).__gc = function() error('collected') end\n"
+                                       "garbage = nil\n";
+    const std::string credits = std::string(raisingGarbage) + "ok = pcall(creditThreeCollecting)";
+    const std::string ownNumbers =
+        std::string("function handler:onChangeOffer(n) if n >= 0 then countDelivery(n) end end\n") +
+        raisingGarbage + "ok = pcall(ownThreeCollecting, false)";
+    const std::string ownText =
+        std::string(
+            "function handler:onSecretKeyObtained(key, n) if n >= 0 then countDelivery(n) end end\n") +
+        raisingGarbage + "ok = pcall(ownThreeCollecting, true)";
     const struct {
         const char* name;
         const char* script; // sets ok to what the frame that caught the error answered
@@ -193,16 +234,23 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
          {1, 1, 1}},
         {"a delivery raising, caught by a protected call", "holdThreeRaising", true, "", false, {1, 1, 1}},
         {"a __gc raising while a handler's call is made ready",
-         "collectgarbage('collect')\n"
-         "collectgarbage('stop')\n"
-         "local garbage = newproxy(true)\n"
-         "getmetatable(garbage).__gc = function() error('collected') end\n"
-         "garbage = nil\n"
-         "ok = pcall(creditThreeCollecting)",
+         credits.c_str(),
          false,
          "onCrystalsChange 1 first;onCrystalsChange 2 second;onCrystalsChange 3 third",
          true,
          {0, 0, 0}},
+        {"a __gc raising after a handler's own method was made ready with numbers",
+         ownNumbers.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising while a handler's own method is made ready with a text",
+         ownText.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
