@@ -20,8 +20,12 @@ foreach(dir native platform sources)
     kiv_reach_collect(${CMAKE_SOURCE_DIR}/${dir})
 endforeach()
 
-# One object per source file, so a removed function is named with the file it is defined in.
+# One object per source file, so a removed function is named with the file it is defined in; the
+# library headers are read once per library instead.
 set_target_properties(${kiv_reach_archives} PROPERTIES UNITY_BUILD OFF)
+foreach(target ${kiv_reach_archives})
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/reach_precompiled.h)
+endforeach()
 list(JOIN kiv_reach_archives "," kiv_reach_list)
 set_property(TARGET orlq PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${kiv_reach_list}")
 target_link_options(orlq PRIVATE -Wl,--gc-sections -Wl,--print-gc-sections)

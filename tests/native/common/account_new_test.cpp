@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -210,9 +211,12 @@ TEST_F(AccountTest, SaveBuildsItsTreeThroughTheSerialiser) {
     }
     ASSERT_TRUE(account_new::_save());
     EXPECT_EQ(plist::Serializable::getAllocator(), nullptr);
-    const Stored full = stored();
+    Stored full = stored();
     EXPECT_TRUE(full.valid);
     EXPECT_EQ(full.id, longId);
+    // The dictionary keeps its keys in its own order.
+    std::sort(full.services.begin(), full.services.end());
+    std::sort(all.begin(), all.end());
     EXPECT_EQ(full.services, all);
 
     const std::string before = document("z");
