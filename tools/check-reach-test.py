@@ -148,6 +148,29 @@ def stale_row(link, table):
     return os.path.join(link.build, ORLQ + ".removed.txt"), table
 
 
+def first_function_row():
+    return next(line.split(" | ")[1] for line in table_rows() if line.startswith("function | "))
+
+
+def regenerated(link, table):
+    """The table regenerated after a function's row was lost and a stale row added: the stale row
+    is gone, the lost function comes back with a TODO reason, which the check refuses."""
+    stale_row(link, table)
+    lost = first_function_row()
+    with open(table, encoding="utf-8") as f:
+        rows = [line for line in f.read().split("\n") if not line.startswith(f"function | {lost} |")]
+    with open(table, "w", encoding="utf-8") as f:
+        f.write("\n".join(rows))
+    removed = os.path.join(link.build, ORLQ + ".removed.txt")
+    subprocess.run([sys.executable, CHECK, link.build, "--table", table, "--regenerate"], check=True,
+                   capture_output=True)
+    with open(table, encoding="utf-8") as f:
+        text = f.read()
+    if "account_new::_save()" in text:
+        raise SystemExit("the regenerated table kept the stale row")
+    return removed, table
+
+
 def family_name():
     source, count = first_file_family()
     return f"the file family {source} grew from {count} to {count + 1}"
@@ -165,6 +188,7 @@ CASES = [
      lambda: f"unreached_probe::probe(int) ({PROBE_MODULE}): nothing in the program's link refers to it"),
     ("a row whose function the program reaches", stale_row, 1,
      lambda: "stale row: the program now reaches account_new::_save(); remove the row"),
+    ("the table regenerated", regenerated, 1, lambda: f"{first_function_row()} has no reason"),
 ]
 
 
