@@ -20,9 +20,8 @@ foreach(dir native platform sources)
     kiv_reach_collect(${CMAKE_SOURCE_DIR}/${dir})
 endforeach()
 
-# One object per source file, so a removed function is named with the file it is defined in; the
-# library headers are read once per library instead.
-set_target_properties(${kiv_reach_archives} PROPERTIES UNITY_BUILD OFF)
+# The library headers are read once per library; the line tables (-g1) name each removed
+# function's file, also in a library compiled in batches of files.
 foreach(target ${kiv_reach_archives})
     target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/reach_precompiled.h)
 endforeach()

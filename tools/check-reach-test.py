@@ -49,27 +49,49 @@ class Link:
 
     def compile(self, source, text, member_of=None):
         """Compiles text as the source file source of the archive member_of would be; the object
-        takes that source's place (or joins the archive when the source is new)."""
+        takes that source's place (its batch's, where the library compiles files in batches), or
+        joins the archive when the source is new."""
         copy = os.path.join(self.sources, source)
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         with open(copy, "w", encoding="utf-8") as f:
             f.write(text)
-        template = self.compiles.get(source) or next(
-            entry for path, entry in self.compiles.items() if os.path.dirname(path) == os.path.dirname(source))
+        template = self.compiles.get(source)
+        unit = copy
+        if template is None and os.path.isfile(os.path.join(ROOT, source)):
+            template, unit = self.batch_with(source, copy)
+        elif template is None:
+            template = next(entry for path, entry in self.compiles.items()
+                            if os.path.dirname(path) == os.path.dirname(source))
         words = shlex.split(template["command"])
-        original_object = words[words.index("-o") + 1]
-        obj_dir = os.path.dirname(original_object)
-        obj = os.path.join(obj_dir, os.path.basename(source) + ".o")
+        original = words[words.index("-o") + 1]
+        obj = original if unit != copy or source in self.compiles else os.path.join(
+            os.path.dirname(original), os.path.basename(source) + ".o")
         target = os.path.join(self.objects, obj)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         words[words.index("-o") + 1] = target
-        words[words.index("-c") + 1] = copy
+        words[words.index("-c") + 1] = unit
         subprocess.run(words, cwd=template["directory"], check=True)
         members = self.members(member_of or self.archive_of(obj))
         if obj in members:
             members[members.index(obj)] = target
         else:
             members.append(target)
+
+    def batch_with(self, source, copy):
+        """The compile of the batch that includes source, and a copy of the batch that includes
+        the changed copy in its place."""
+        line = f'#include "{os.path.join(ROOT, source)}"'
+        for path, entry in self.compiles.items():
+            if "/Unity/" not in entry["file"]:
+                continue
+            with open(entry["file"], encoding="utf-8") as f:
+                batch = f.read()
+            if line in batch:
+                unit = os.path.join(self.sources, os.path.basename(entry["file"]))
+                with open(unit, "w", encoding="utf-8") as f:
+                    f.write(batch.replace(line, f'#include "{copy}"'))
+                return entry, unit
+        raise SystemExit(f"no compile of {source}")
 
     def archive_of(self, obj):
         for word in self.words:
@@ -113,7 +135,8 @@ def table_rows():
 def first_file_family():
     for line in table_rows():
         fields = line.split(" | ")
-        if fields[0] == "file" and fields[1].startswith(("native/", "sources/")):
+        # A file of the game, whose library compiles its files in batches.
+        if fields[0] == "file" and fields[1].startswith("sources/"):
             return fields[1], int(fields[2])
     raise SystemExit("the table lists no file family")
 
@@ -205,7 +228,7 @@ def main():
             link = Link(build, folder)
             removed, table = change(link, table)
             result = subprocess.run([sys.executable, CHECK, build, "--removed", removed, "--table", table,
-                                     "--objects-root", link.objects, "--sources-root", link.sources],
+                                     "--sources-root", link.sources],
                                     capture_output=True, text=True)
             expected = text()
             if result.returncode != status or expected not in result.stdout:

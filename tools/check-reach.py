@@ -11,11 +11,12 @@ still names something the link removes.
                                           until a reason is written
 
 Options for the check's own test: --removed FILE reads the link's output from FILE, --table FILE
-holds it to FILE instead of tools/unreached.txt, --objects-root DIR names objects under DIR as
-those under the build folder are named, --sources-root DIR holds source files beside the
-repository's.
+holds it to FILE instead of tools/unreached.txt, --sources-root DIR holds source files beside
+the repository's.
 """
 import argparse
+import concurrent.futures
+import json
 import os
 import re
 import subprocess
@@ -33,25 +34,25 @@ MEMBER = re.compile(r"^(.*)\((.*\.o)\)$")
 OBJECT_DIR = re.compile(r"(^|/)CMakeFiles/[^/]+\.dir/")
 
 
-def object_of(obj, build, roots):
-    """The object file the link names as a thin archive's member or as a plain object: its path, and
-    its name relative to the build folder (or to the other folder of objects it lies in)."""
+def object_of(obj, build):
+    """The path of the object file the link names as a thin archive's member or as a plain
+    object, both relative to the build folder."""
     member = MEMBER.match(obj)
     path = os.path.join(os.path.dirname(member.group(1)), member.group(2)) if member else obj
-    path = os.path.normpath(os.path.join(build, path))
-    for root in [build] + roots:
-        relative = os.path.relpath(path, os.path.abspath(root))
-        if not relative.startswith(".."):
-            return path, relative
-    return path, path
+    return os.path.normpath(os.path.join(build, path))
 
 
-def source_of(path):
-    """The source file, relative to the repository, an object is compiled from."""
-    path = OBJECT_DIR.sub(r"\1", path, count=1)
-    path = "/".join(".." if part == "__" else part for part in path.split("/"))
-    path = os.path.normpath(path)
-    return path[:-2] if path.endswith(".o") else path
+def product_source(path, source_roots):
+    """The product source file a line table names, relative to the repository (the compiler
+    writes it relative to its own folder, or whole): the longest tail of the path that names a
+    file of native/, sources/ or platform/; None for anything else (libraries, generated files)."""
+    parts = path.split("/")
+    for at in range(len(parts)):
+        tail = "/".join(parts[at:])
+        if tail.startswith(PRODUCT_FOLDERS) and any(
+                os.path.isfile(os.path.join(root, tail)) for root in (ROOT,) + tuple(source_roots)):
+            return tail
+    return None
 
 
 def demangle(symbols):
@@ -119,42 +120,88 @@ def split_name(demangled):
     return name, scope
 
 
-def weak_symbols(build, objects):
-    """The weak symbols the objects define: inline functions and template instantiations, which
-    every object that uses them carries, so none is a module's own function."""
-    weak = set()
-    objects = sorted(objects)
-    for at in range(0, len(objects), 200):
-        out = subprocess.run(["nm", "--defined-only", "-A"] + objects[at:at + 200], capture_output=True,
-                             text=True, check=True).stdout
-        for line in out.splitlines():
-            fields = line.split()
-            if len(fields) == 3 and fields[1] in ("W", "V"):
-                weak.add((fields[0].rsplit(":", 1)[0], fields[2]))
-    return weak
+def object_source(obj, build, source_roots):
+    """The source file an object of one file is compiled from (CMake's rule: the target's folder,
+    then the source's path below it, ".." written "__"); None for a batch of files."""
+    path = os.path.relpath(obj, build) if obj.startswith(build + os.sep) else obj
+    match = OBJECT_DIR.search(path)
+    if not match or path[match.end():].startswith("Unity/"):
+        return None
+    path = path[:match.start()] + match.group(1) + path[match.end():]
+    path = os.path.normpath("/".join(".." if part == "__" else part for part in path.split("/")))
+    return product_source(path[:-2] if path.endswith(".o") else path, source_roots) or ""
 
 
-def removed_functions(build, removed_path, object_roots=(), source_roots=()):
+def nm(obj, lines):
+    """(kind, symbol, where) of each symbol the object defines; where, with lines, is the source
+    file its line table names."""
+    out = subprocess.run(["nm", "--defined-only"] + (["-l"] if lines else []) + [obj], capture_output=True,
+                         text=True, check=True).stdout
+    symbols = []
+    for line in out.splitlines():
+        head, _, where = line.partition("\t")
+        fields = head.split()
+        if len(fields) == 3:
+            symbols.append((fields[1], fields[2], where.rsplit(":", 1)[0] if where else ""))
+    return symbols
+
+
+def defined_symbols(objects, build, lines):
+    """nm of each object, read in parallel. The line tables of the build's own objects are slow
+    to read and kept in a cache beside the link's output, keyed by the object's size and time."""
+    cache_path = os.path.join(build, REMOVED + ".lines.json")
+    try:
+        with open(cache_path, encoding="utf-8") as f:
+            cache = json.load(f)
+    except (OSError, ValueError):
+        cache = {}
+
+    def key(obj):
+        stat = os.stat(obj)
+        return f"{obj}:{stat.st_size}:{stat.st_mtime_ns}"
+
+    def read(obj):
+        with_lines = obj in lines
+        if with_lines and key(obj) in cache:
+            return obj, [tuple(entry) for entry in cache[key(obj)]]
+        return obj, nm(obj, with_lines)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        results = dict(pool.map(read, sorted(objects)))
+    fresh = {key(obj): symbols for obj, symbols in results.items() if obj in lines and obj.startswith(build)}
+    if any(k not in cache for k in fresh):
+        part = f"{cache_path}.{os.getpid()}"
+        with open(part, "w", encoding="utf-8") as f:
+            json.dump(fresh, f)
+        os.replace(part, cache_path)
+    return {(obj, symbol): (kind, where) for obj, symbols in results.items() for kind, symbol, where in symbols}
+
+
+def removed_functions(build, removed_path, source_roots=()):
     """(name, scope, source) of every product function the link removed: defined out of line in a
-    source file of the product's folders."""
+    source file of the product's folders. The source is the function's own file, as its line
+    table says, also where several files were compiled as one object."""
     build = os.path.abspath(build)
     entries = []
     with open(removed_path, encoding="utf-8", errors="replace") as f:
         for line in f:
             m = LINE.match(line.rstrip("\n"))
-            if not m:
-                continue
-            obj, name = object_of(m.group(1), build, list(object_roots))
-            source = source_of(name)
-            # Generated files (the messages, the caps table) lie in the build folder only.
-            if not source.startswith(PRODUCT_FOLDERS) or not any(
-                    os.path.isfile(os.path.join(root, source)) for root in (ROOT,) + tuple(source_roots)):
-                continue
-            entries.append((m.group(2)[len(".text."):], obj, source))
-    weak = weak_symbols(build, {obj for _, obj, _ in entries})
-    entries = [entry for entry in entries if (entry[1], entry[0]) not in weak]
+            if m:
+                entries.append((m.group(2)[len(".text."):], object_of(m.group(1), build)))
+    sources = {obj: object_source(obj, build, source_roots) for _, obj in entries}
+    symbols = defined_symbols(set(sources), build, {obj for obj, source in sources.items() if source is None})
+    kept = []
+    for symbol, obj in entries:
+        kind, where = symbols.get((obj, symbol), ("?", ""))
+        # Weak symbols are inline functions and template instantiations, which every object that
+        # uses them carries: none is a module's own function.
+        if kind in ("W", "V"):
+            continue
+        source = sources[obj] if sources[obj] is not None else product_source(where, source_roots)
+        if source:
+            kept.append((symbol, source))
     functions = []
-    for (symbol, _, source), demangled in zip(entries, demangle([entry[0] for entry in entries])):
+    for (symbol, source), demangled in zip(kept, demangle([symbol for symbol, _ in kept])):
         name, scope = split_name(demangled)
         # A lambda's or a local class's body goes with the function around it.
         if "{lambda" in name or "{unnamed type" in name or name.startswith(FOREIGN_SCOPES):
@@ -268,14 +315,13 @@ def main():
     parser.add_argument("--removed")
     parser.add_argument("--table", default=TABLE)
     parser.add_argument("--regenerate", action="store_true")
-    parser.add_argument("--objects-root", action="append", default=[])
     parser.add_argument("--sources-root", action="append", default=[])
     args = parser.parse_args()
     removed = args.removed or os.path.join(args.build, REMOVED)
     if not os.path.exists(removed):
         print(f"{removed}: no link output; build orlq in a KIV_REACH build first")
         return 1
-    functions = removed_functions(args.build, removed, args.objects_root, args.sources_root)
+    functions = removed_functions(args.build, removed, args.sources_root)
     rows, problems = read_table(args.table)
     if args.regenerate:
         regenerate(args.table, rows, functions)
