@@ -235,9 +235,8 @@ void runSet(benchmark::State& state, const std::vector<Query>& queries) {
     static const Graph graph = makeGraph(b);
     std::vector<Vertex> predecessors(kSize * kSize);
     std::vector<float> distances(kSize * kSize);
-    std::vector<math::Vec2> points;
+    std::vector<math::Vec2>& points = pathfinder::wayBuffer(); // room for any way of the grid
     Clock::duration pass{};
-    ourSearch(b, queries[0], points, pass); // the point buffer takes its room once
     Clock::duration oursTime{}, boostTime{};
     uint64_t allocations = 0, expanded = 0;
     for (auto _ : state) {

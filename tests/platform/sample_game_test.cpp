@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -306,6 +307,31 @@ protected:
         return count;
     }
     std::string log() const { return mDir.read("run/log.txt"); }
+    // The titan and energy the hits the stand-in received carried, added up by building, from the
+    // lines it logs under each request: "  building_hit buildingUID=2 damage=... titan_grab_count=50
+    // energy_grab_count=0".
+    std::map<int, std::pair<double, double>> grabbedByBuilding() const {
+        std::map<int, std::pair<double, double>> grabbed;
+        std::istringstream lines(requests());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string word;
+            if (!(words >> word) || word != "building_hit") continue;
+            int uid = -1;
+            double titan = 0.0, energy = 0.0;
+            while (words >> word) {
+                const size_t equals = word.find('=');
+                if (equals == std::string::npos) continue;
+                const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
+                if (name == "buildingUID") uid = std::stoi(value);
+                if (name == "titan_grab_count") titan = std::stod(value);
+                if (name == "energy_grab_count") energy = std::stod(value);
+            }
+            grabbed[uid].first += titan;
+            grabbed[uid].second += energy;
+        }
+        return grabbed;
+    }
 
     // Waits until the window shows what shows() looks for; the last picture stays in mWindow.
     bool waitForWindow(const std::function<bool(const WindowPicture&)>& shows, int seconds = kStepSeconds) {
@@ -382,16 +408,29 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_NE(log().find("Request star base with action 'proto_gs_api/star_base/owner/enter'"),
               std::string::npos);
 
-    // A tap on the headquarters shows its name and level at the top centre.
+    // A tap on the headquarters shows its name and level at the top centre. The sample keeps the
+    // kind looked at in the profile: the save's upload follows a second later, while the own base
+    // stands.
+    EXPECT_EQ(requestsTo(kSetKeyValuePath), 0u) << requests();
     ASSERT_TRUE(tapUntil(kHq.centreX(), kHq.centreY(), [](const WindowPicture& window) {
         return whiteIn(window, kInfo) >= 60;
     })) << report();
+    ASSERT_TRUE(waitFocused([this] { return requestsTo(kSetKeyValuePath) > 0; })) << report();
+    EXPECT_NE(mDir.read("state/values/profileServer").find("headquarters"), std::string::npos);
 
     // The attack: the target comes from the stand-in, the battle runs to its end, the result shows.
     ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
     ASSERT_TRUE(waitFocused([this] { return requestsTo(kAttackFinishPath) == 1; })) << report();
     EXPECT_EQ(requestsTo(kSearchPath), 1u);
     EXPECT_EQ(requestsTo(kAttackStartPath), 1u);
+    // The mine and both storages fell, and the hits on them carried all they offered: 50 % of the
+    // mine's 100 titan, 20 % of the storages' 300 titan and 150 energy. No other building held any.
+    std::map<int, std::pair<double, double>> grabbed = grabbedByBuilding();
+    for (int uid : {2, 3, 4})
+        EXPECT_EQ(grabbed.count(uid), 1u) << "building " << uid << " was not hit\n" << requests();
+    std::erase_if(grabbed, [](const auto& entry) { return entry.second == std::pair<double, double>(0, 0); });
+    EXPECT_EQ(grabbed, (std::map<int, std::pair<double, double>>{{2, {50, 0}}, {3, {60, 0}}, {4, {0, 30}}}))
+        << requests();
     ASSERT_TRUE(waitForWindow([](const WindowPicture& window) {
         return whiteIn(window, kResultText) >= 80 && whiteIn(window, kHomeButton) >= 30 && !hqShown(window);
     })) << report();

@@ -24,6 +24,7 @@
 #include "proto/special_offers.pb.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/decoration/decoration.h"
 #include "sources/gameapi/logic/specialoffers/special_offers.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -48,6 +49,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -180,13 +182,42 @@ so::SyncActions givenTower(uint32_t uid, int x, int y) {
     return given;
 }
 
+// Uids and cells of the objects the walk's rows add to the own base (server cells).
+constexpr uint32_t kAsteroidUid = 30, kStarPortUid = 31;
+void addWalkedObjects(game_logic::profile_data::ProfileData* profile) {
+    namespace gl = game_logic;
+    auto* base = profile->mutable_star_base();
+    base->set_last_uid(std::max(base->last_uid(), kStarPortUid));
+    gl::garbage::Garbage asteroid = records::garbage(kAsteroidUid, gl::garbage::ASTEROID1);
+    *asteroid.mutable_position() = records::position(50, 28);
+    *base->add_garbages() = asteroid;
+    gl::builds::Build port = records::build(kStarPortUid, gl::builds::BUILD_TYPE_STAR_PORT);
+    *port.mutable_position() = records::position(24, 50);
+    port.set_mercenaries_end_time(uint32_t(std::time(nullptr) + 86400)); // cooling down a day
+    *base->add_builds() = port;
+}
+
+// How many lines of text are exactly line.
+size_t countLines(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    std::istringstream lines(text);
+    for (std::string each; std::getline(lines, each);)
+        n += each == line;
+    return n;
+}
+
 class ProgramStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         sRun = std::make_unique<Run>();
         Run& run = *sRun;
         // The sample's answers, its target's attack under the battle timer.
-        run.answers.write("profile.pb", readAll(std::string(KIV_SAMPLE_ANSWERS) + "/profile.pb"));
+        // The sample's own base, with objects the walk reaches after the buildings: an asteroid and
+        // a star port whose mercenaries' cooldown the walk finishes.
+        game_logic::profile_data::ProfileData own;
+        ASSERT_TRUE(own.ParseFromString(readAll(std::string(KIV_SAMPLE_ANSWERS) + "/profile.pb")));
+        addWalkedObjects(&own);
+        run.answers.write("profile.pb", own.SerializeAsString());
         game_logic::profile_data::ProfileData target;
         ASSERT_TRUE(target.ParseFromString(readAll(std::string(KIV_SAMPLE_ANSWERS) + "/target.pb")));
         target.mutable_attack_mode_data()->set_timer_enabled(true);
@@ -349,19 +380,96 @@ TEST_F(ProgramStartTest, WhatArrivesWhileNoSceneStandsWaitsForTheNextSceneOfItsK
     ASSERT_NE(bought, "nil");
     ASSERT_NE(bought, "-1");
     const std::string text = log();
-    const auto count = [&text](const std::string& line) {
-        size_t n = 0;
-        for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1))
-            ++n;
-        return n + (text.size() >= line.size() &&
-                    text.compare(text.size() - line.size(), line.size(), line) == 0);
-    };
-    EXPECT_EQ(count("made gattling_tower " + std::to_string(kGivenUid)), 1u) << text;
-    EXPECT_EQ(count("made gattling_tower " + bought), 1u) << text;
+    EXPECT_EQ(countLines(text, "made gattling_tower " + std::to_string(kGivenUid)), 1u) << text;
+    EXPECT_EQ(countLines(text, "made gattling_tower " + bought), 1u) << text;
     // A second map object would find the first on its cells, and its failure would end the building.
     EXPECT_EQ(luaText("Bound[" + bought + "]"), "1");
     EXPECT_NE(base()->getBuildingByUID(std::stoi(bought)), nullptr) << "the bought building is lost";
     EXPECT_EQ(runLua("OnEstablished = nil"), "");
+}
+
+// Whatever a map-object script or a handler buys while the scene's walk runs gets exactly one map
+// object, whatever its buyer's place in the walk: a kind walked after the tower's, garbage, and the
+// mercenaries' finish after every map object.
+TEST_F(ProgramStartTest, WhatTheWalksScriptsBuyGetsExactlyOneMapObject) {
+    allowPurchases();
+    // How the row's scene comes: the own base asked for again (the program's first base is its
+    // offline answer, the stand-in's has the objects the rows need and a star port cooling down),
+    // or the ground scene after a visit to space.
+    enum Scene { kOwnBaseAgain, kGroundAgain };
+    const struct {
+        const char* name;
+        const char* buyer; // the kind whose map object's establishment buys; "mercenaries": the handler
+        Scene scene;
+        int x, y; // the tower's cell
+    } rows[] = {
+        {"the handler told of the mercenaries' finish", "mercenaries", kOwnBaseAgain, 60, 60},
+        {"a wall's script", "wall", kGroundAgain, 26, 30},
+        {"a garbage script", "asteroid1", kGroundAgain, 30, 26},
+    };
+    ASSERT_EQ(runLua("local function buy()\n"
+                     "    if not BuyOnTheWay then return end\n"
+                     "    BuyOnTheWay = false\n"
+                     "    local b = StarBaseHelper:createBuilding(" +
+                     std::to_string(Building::btGattlingTower) +
+                     ", BuyAt, false)\n"
+                     "    Bought = b and b:getUID() or -1\n"
+                     "end\n"
+                     "OnEstablished = function(kind) if kind == Buyer then buy() end end\n"
+                     // Each game logic's handler (the game logic runs anew with each base) buys when
+                     // the mercenaries' cooldown ends.
+                     "local make = rawget(_G, 'luaCreateGameAPIEventHandler')\n"
+                     "rawset(_G, 'luaCreateGameAPIEventHandler', nil)\n"
+                     "local function buying(...)\n"
+                     "    local handler = make(...)\n"
+                     "    if type(handler) == 'table' then\n"
+                     "        rawset(handler, 'onMercenariesCooldownExpired', function()\n"
+                     "            if Buyer == 'mercenaries' then buy() end\n"
+                     "        end)\n"
+                     "    end\n"
+                     "    return handler\n"
+                     "end\n"
+                     "local globals = getmetatable(_G)\n"
+                     "local index, newindex = globals.__index, globals.__newindex\n"
+                     "globals.__index = function(t, key)\n"
+                     "    if key == 'luaCreateGameAPIEventHandler' then return buying end\n"
+                     "    return index(t, key)\n"
+                     "end\n"
+                     "globals.__newindex = function(t, key, value)\n"
+                     "    if key == 'luaCreateGameAPIEventHandler' then make = value else newindex(t, key, "
+                     "value) end\n"
+                     "end\n"),
+              "");
+    // In the scene where it was bought: one map object made and bound, the building in the base.
+    const auto check = [] {
+        const std::string bought = luaText("Bought");
+        ASSERT_NE(bought, "nil") << "nothing was bought on the way:\n" << log();
+        ASSERT_NE(bought, "-1") << "the purchase was refused";
+        const std::string text = log();
+        EXPECT_EQ(countLines(text, "made gattling_tower " + bought), 1u) << text;
+        EXPECT_EQ(luaText("Bound[" + bought + "]"), "1");
+        EXPECT_NE(base()->getBuildingByUID(std::stoi(bought)), nullptr) << "the bought building is lost";
+    };
+    const auto buyOnTheWay = [] { EXPECT_EQ(runLua("Log = {}; BuyOnTheWay = true"), ""); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(runLua("Buyer = '" + std::string(row.buyer) + "'; BuyAt = Vec2(" + std::to_string(row.x) +
+                         ", " + std::to_string(row.y) + "); Bought = nil; BuyOnTheWay = false"),
+                  "");
+        if (row.scene == kOwnBaseAgain) {
+            const int scenes = sRun->events.scenes;
+            buyOnTheWay();
+            ASSERT_EQ(runLua("requestOwnStarBase(0)"), "");
+            ASSERT_TRUE(runUntil([scenes] { return sRun->events.scenes > scenes; })) << "no own base";
+            ASSERT_NE(base()->getBuildingByUID(int(kStarPortUid)), nullptr) << "not the stand-in's base";
+            ASSERT_EQ(base()->getGarbageCount(), 1);
+        } else {
+            switchToSpaceAndBack(buyOnTheWay);
+        }
+        if (HasFatalFailure()) return;
+        check();
+    }
+    EXPECT_EQ(runLua("OnEstablished = nil; Buyer = nil"), "");
 }
 
 // An offer's picture that downloads becomes a material of the picture's own size through the

@@ -284,14 +284,13 @@ protected:
             loot.addInt(kind, 10);
     }
 
-    // One frame of the program's loop: queues, then pages; the cosmetic draws of the frame's
-    // effects, sprites and sounds on the engine's source.
+    // One frame of the program's loop: its queues, which run the pages, whose scripts run the
+    // game's step; the cosmetic draws of the frame's effects, sprites and sounds on the engine's
+    // source.
     void frame() {
         for (int i = 0; i < mCosmeticDraws; ++i)
             math::random15();
         vary::update(mFrame);
-        page_manager::update(mFrame);
-        game::update(mFrame);
     }
     // Frames until pred holds.
     bool frames(const std::function<bool()>& pred, int seconds = 30) {

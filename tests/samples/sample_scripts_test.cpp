@@ -81,6 +81,32 @@ TEST_F(SampleScriptsTest, TheHudShowsTheResourcesAndATappedBuildingsNameAndLevel
     EXPECT_EQ(scriptErrors, std::vector<std::string>{});
 }
 
+// The game's step runs once a frame, from the heads-up display's scripts: the camera given a
+// place to glide to covers the same share of what is left at each frame (none before the first,
+// twice that share if the step ran twice), and comes to rest there.
+TEST_F(SampleScriptsTest, TheCameraGlidesToAGivenPlaceOneStepAFrame) {
+    enterHome();
+    if (HasFatalFailure()) return;
+    const math::Vec2 start = cameraorl::getPos();
+    const math::Vec2 target = start + math::Vec2(120.0f, -80.0f);
+    cameraorl::setPos(target.x, target.y, cameraorl::aAnimate);
+    EXPECT_EQ(cameraorl::getPos(), start) << "the glide waits for a frame";
+    constexpr float kShare = 0.4f; // of what is left, each step
+    float left = 1.0f;
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        frame();
+        left *= 1.0f - kShare;
+        const math::Vec2 expected = target + (start - target) * left;
+        EXPECT_NEAR(cameraorl::getPos().x, expected.x, 0.05f);
+        EXPECT_NEAR(cameraorl::getPos().y, expected.y, 0.05f);
+    }
+    frameFor(1.0f);
+    EXPECT_NEAR(cameraorl::getPos().x, target.x, 0.1f);
+    EXPECT_NEAR(cameraorl::getPos().y, target.y, 0.1f);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
 // A battle of the sample: the attacker's marines and their health, the buildings' health and
 // the battle's length; how it ends, what the result page says, the destroyed share of the base,
 // whether the tower fired, the marines it killed and the buildings that fell.
@@ -143,18 +169,18 @@ const BattleCase kBattles[] = {
      .towerFires = false,
      .fallen = 0,
      .fallenBuildings = {}},
-    // The clock ends it, five seconds after the start, while the tower is killing weak marines
+    // The clock ends it, six seconds after the start, while the tower is killing weak marines
     // beside the storage.
     {.name = "TheClockStopsTheTowerMidFight",
      .marines = 5,
      .marineHealth = 20,
-     .battleTime = "5s",
+     .battleTime = "6s",
      .endReason = "time_out",
      .shown = "Victory",
      .notShown = "Defeat",
      .destroyedPercent = 75,
      .towerFires = true,
-     .fallen = 1,
+     .fallen = 2,
      .fallenBuildings = {21, 22, 23, 25}},
 };
 

@@ -1,6 +1,7 @@
 #include "tools/standin/sample_server.h"
 
 #include "proto/profile_data.pb.h"
+#include "proto/user_actions.pb.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -65,7 +66,28 @@ std::string plistDict(const std::string& entries) {
            "</dict>\n</plist>\n";
 }
 
+// An argument's value as the protocol's own log writes it.
+std::string argumentText(const game_logic::user_actions::StarBaseUserActionArg& arg) {
+    if (arg.has_int_value()) return std::to_string(arg.int_value());
+    if (arg.has_float_value()) return std::to_string(arg.float_value());
+    if (arg.has_bool_value()) return arg.bool_value() ? "true" : "false";
+    return arg.string_value();
+}
+
 } // namespace
+
+std::vector<std::string> buildingHits(const test::GameRequest& request) {
+    std::vector<std::string> lines;
+    game_logic::user_actions::StarBaseUserAction action;
+    for (const auto& [key, value] : request.params) {
+        if (key != "action" || !action.ParseFromString(value) || action.name() != "building_hit") continue;
+        std::string line = action.name();
+        for (const auto& arg : action.args())
+            line += " " + arg.name() + "=" + argumentText(arg);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 bool isSafeName(const std::string& text) {
     if (text.empty() || text.size() > 64 || text == "." || text == "..") return false;
@@ -149,6 +171,8 @@ void SampleServer::logRequest(const test::GameRequest& request) {
     std::lock_guard<std::mutex> lock(mMutex);
     std::ofstream out(fs::path(mStateDir) / kRequestLog, std::ios::app);
     out << request.path << (request.signatureValid ? "" : " (bad signature)") << "\n";
+    for (const std::string& hit : buildingHits(request))
+        out << "  " << hit << "\n";
 }
 
 // The stored account, else the one the program sent, else a new one; stored for the next start.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -46,6 +47,12 @@ private:
     std::unique_ptr<test::GameServer> mGame;
     std::mutex mMutex; // the state folder's files
 };
+
+// The "building_hit" actions among a request's "action" values, one line each as the request log
+// keeps them: "building_hit buildingUID=2 damage=1000.000000 titan_grab_count=50.000000
+// energy_grab_count=0.000000", the arguments in the order sent. Values that are not actions, and
+// other actions, are passed over.
+std::vector<std::string> buildingHits(const test::GameRequest& request);
 
 // Whether text may name a stored value or an account: [A-Za-z0-9_.-], 1 to 64 characters, not
 // "." or "..".

@@ -120,8 +120,10 @@ function Building:getInside(point)
                cell.y < corner.y + size - 0.5
 end
 
--- The heads-up display shows the selected building's name and level.
+-- The heads-up display shows the selected building's name and level; the profile keeps the kind
+-- the player looked at last.
 function Building:setSelected(selected)
+    if selected and self.api then rememberLooked(self.typeName) end
     if not HUD or not HUD.showBuildingInfo then return end
     if selected and self.api then
         HUD.showBuildingInfo(tr(self.kind.name), self.api:getLevel())
@@ -225,8 +227,24 @@ end
 function onAppActivate() end
 function onAppDeactivate() end
 
--- The sample keeps nothing of its own in the profile documents.
+-- The sample keeps one thing in the server's profile document: the kind of building the player
+-- looked at last. A new one saves the profile, which the game uploads a second later.
+Profile = {lastLooked = ""}
+local LAST_LOOKED = "last_looked"
+
+function rememberLooked(typeName)
+    if not typeName or typeName == Profile.lastLooked then return end
+    Profile.lastLooked = typeName
+    game_saveProfile()
+end
+
 function onLoadProfile() end
-function onLoadProfileServer() end
+function onLoadProfileServer(profile)
+    local looked = profile and profile:isValid() and profile:getElem(LAST_LOOKED)
+    Profile.lastLooked = looked and looked:isValid() and looked:getString() or ""
+end
 function onSaveProfile() end
-function onSaveProfileServer() end
+function onSaveProfileServer(profile)
+    if not (profile and profile:isValid()) or Profile.lastLooked == "" then return end
+    profile:addString(LAST_LOOKED, Profile.lastLooked)
+end

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "native/core/object_handles.h"
+#include "sources/gameplay/map/map.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,9 @@
 class GameLuaObject;
 
 namespace one_step_mover {
+
+// Registrations held at most: no more than the map holds objects.
+constexpr int kMaxPending = map::kQueueCapacity;
 
 // Cells x .. x + w and y .. y + h, both ends included.
 struct Rect {
@@ -27,11 +31,18 @@ struct MoveInfo {
 };
 
 // Registers a building logic's map object (not a space platform) with its present footprint;
-// anything else, or a second registration, is reported and left out.
+// anything else, or a second registration, is reported and left out. Registrations of objects
+// that are gone are dropped here too; past kMaxPending a registration is refused with one line.
 void add(GameLuaObject* object);
 void clear();
 // Settles every registered building that still exists, then empties the list.
 void establish();
 int getPendingCount();
 
+// The settle order of a group, as indices, from each building's footprint now and when it was
+// registered, in registration order: the order of passes over the group by index, each settling
+// every building that no building still waiting covers with its start footprint; the buildings of
+// a cycle, and those waiting on one, last in registration order. One overlap test per pair.
+std::vector<uint32_t> settleOrder(const std::vector<Rect>& now, const std::vector<Rect>& start);
+uint64_t getOverlapTestCount(); // the overlap tests settleOrder made since the start
 } // namespace one_step_mover

@@ -131,6 +131,7 @@ void init(int width, int height, bool spaceMap) {
     pf->heapIndex.assign(cells, -1);
     pf->heapItems.assign(cells + 1, HeapItem{0.0f, -1}); // the heap's spare place
     pf->chain.assign(cells, -1);
+    pf->way.reserve(cells + 2);
     gPathFinder = std::move(pf);
     if (++gGridId == 0) gGridId = 1;
     for (const GridNode& n : gPathFinder->nodes)

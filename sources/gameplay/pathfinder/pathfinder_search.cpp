@@ -236,6 +236,7 @@ void buildPath(PathFinder* pf, int32_t reached, std::vector<math::Vec2>& points)
     const int capacity = int(pf->chain.size());
     for (int32_t n = reached; n >= 0 && count < capacity; n = pf->search[size_t(n)].parent)
         pf->chain[size_t(count++)] = n;
+    points.reserve(size_t(count)); // the way's own length: a list that keeps it holds no more
     for (int i = count - 1; i >= 0; --i)
         points.push_back(cellPoint(&pf->nodes[size_t(pf->chain[size_t(i)])]));
 }
@@ -316,7 +317,6 @@ void search(PathResult& result, int startX, int startY, int endX, int endY, std:
             float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle) {
     PathFinder* pf = instance();
     points.clear();
-    if (points.capacity() < pf->nodes.size()) points.reserve(pf->nodes.size());
     if (++pf->stamp == 0) { // the stamps wrapped: forget every earlier search
         std::fill(pf->visits.begin(), pf->visits.end(), Visit());
         pf->stamp = 1;
@@ -449,6 +449,16 @@ void findPath(PathResult& result, int startX, int startY, int endX, int endY, st
     search(result, startX, startY, endX, endY, points, attackRange, walkerKind, target, shootOverWall,
            crossWalls, speed, dps, attackerFactor, wayProgressionCoef, isAfterBattle);
     gSpent += now() - started;
+}
+
+std::vector<math::Vec2>& wayBuffer() {
+    static std::vector<math::Vec2> none; // a search without a grid writes nothing
+    PathFinder* pf = instance();
+    if (!pf) {
+        none.clear();
+        return none;
+    }
+    return pf->way;
 }
 
 float distance(int x1, int y1, int x2, int y2, int kind) {

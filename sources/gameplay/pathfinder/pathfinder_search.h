@@ -2,7 +2,8 @@
 // a cell, a wall the time the attackers need to break it, long ways grow dearer step by step),
 // cut where the target can be hit or in front of the first wall to break. Searches share a time
 // budget that the root queue renews each pass; a request beyond it is postponed. Also the attack
-// geometry the battle uses. Main thread only, one search at a time, no allocation in a search.
+// geometry the battle uses. Main thread only, one search at a time, no allocation in a search into
+// wayBuffer().
 #pragma once
 
 #include "native/math/vec.h"
@@ -23,11 +24,16 @@ struct PathResult {
 };
 
 // A walker's way from (startX, startY) to (endX, endY) in cells, written into points (from the
-// start cell to the last cell; one place per grid cell is reserved once). Cells outside the grid
-// give kNoPath and an exhausted budget kPostponed, both without touching points.
+// start cell to the last cell; points grows to the way's length when it has less room). Cells
+// outside the grid give kNoPath and an exhausted budget kPostponed, both without touching points.
 void findPath(PathResult& result, int startX, int startY, int endX, int endY, std::vector<math::Vec2>& points,
               float attackRange, int walkerKind, GameLuaObject* target, bool shootOverWall, bool crossWalls,
               float speed, float dps, float attackerFactor, float wayProgressionCoef, bool isAfterBattle);
+
+// The search's own list of points for callers that keep a copy of the way: it has room for a way
+// over every cell of the grid and two more points, so a search into it and fitting the way's ends
+// allocate nothing. Empty, with no room, without a grid.
+std::vector<math::Vec2>& wayBuffer();
 
 // Kind 1 Euclidean, kind 2 the larger difference, any other the sum of the differences.
 float distance(int x1, int y1, int x2, int y2, int kind);

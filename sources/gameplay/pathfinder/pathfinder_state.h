@@ -3,6 +3,8 @@
 // pathfinder's files.
 #pragma once
 
+#include "native/math/vec.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +85,7 @@ struct PathFinder {
     std::vector<int32_t> wallTargetCounts;  // [y * width + x]
     std::vector<HeapItem> heapItems;        // the open list, one place per cell
     std::vector<int32_t> chain;             // scratch for building a path, one place per cell
+    std::vector<math::Vec2> way;            // wayBuffer(): one place per cell and two for the ends
     uint32_t stamp = 0;                     // the current search's stamp, never 0
 };
 

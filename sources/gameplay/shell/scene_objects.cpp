@@ -16,6 +16,8 @@
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/map/map_object_setup.h"
 
+#include <vector>
+
 namespace game {
 namespace {
 
@@ -47,30 +49,18 @@ bool isMine(int type) {
 
 using gameAPI::profile::BaseWatch;
 
-// Every building of the type in list order; a building that could not be established, or that
-// a hook removed, left the list, so its place is looked at again. Stops once a hook released the
-// base.
-void createBuildingsOfType(gameAPI::StarBase* base, int type, const BaseWatch& watch) {
-    for (int i = 0; watch.holds() && i < base->getBuildingsCount(type);) {
-        Building* building = base->getBuildingOfType(type, i);
-        if (!building) break;
-        const uint32_t uid = building->getUID();
-        const bool created = createBuildingMapObject(building);
-        if (!watch.holds()) return;
-        if (!created || i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
-            continue;
-        if (isMine(type)) {
-            auto* mine = dynamic_cast<gameAPI::BaseMine*>(building);
-            GameAPIEventHandler* handler = base->getEventHandler();
-            if (handler && mine && mine->isBoosting()) {
-                handler->onMineBoostStarted(uid);
-                if (!watch.holds()) return;
-                if (i >= base->getBuildingsCount(type) || base->getBuildingOfType(type, i) != building)
-                    continue;
-            }
-        }
-        ++i;
-    }
+// What the walk makes map objects for: the base's objects as the walk begins, in the walk's order.
+// What a script buys or is given on the way gets its map object from the model's hooks, which
+// stand before the walk, so the walk passes it by.
+struct WalkList {
+    std::vector<Building*> buildings;
+    std::vector<gameAPI::Garbage*> garbage;
+    std::vector<gameAPI::Decoration*> decorations;
+};
+
+void listBuildingsOfType(gameAPI::StarBase* base, int type, WalkList* list) {
+    for (int i = 0; i < base->getBuildingsCount(type); ++i)
+        if (Building* building = base->getBuildingOfType(type, i)) list->buildings.push_back(building);
 }
 
 // The ship is there strictly inside its period on the server's clock, or when forced.
@@ -79,8 +69,38 @@ bool eventShipVisits(const gameAPI::StarBase::EventShipPeriod& period) {
     return period.forced || (period.start < now && now < period.end);
 }
 
+// A boosting mine's map object hears of its boost once it stands.
+void createListedBuilding(gameAPI::StarBase* base, Building* building, const BaseWatch& watch) {
+    if (!createBuildingMapObject(building) || !watch.holds() || building->isEnded()) return;
+    auto* mine = isMine(building->getBuildingType()) ? dynamic_cast<gameAPI::BaseMine*>(building) : nullptr;
+    GameAPIEventHandler* handler = base->getEventHandler();
+    if (handler && mine && mine->isBoosting()) handler->onMineBoostStarted(building->getUID());
+}
+
+// Makes the map objects of the list in order; an object a script ended on the way is passed over
+// (the walk's call scope keeps it allocated). Stops once a script released the base.
+template <class T, class Make> void walk(const std::vector<T*>& objects, const BaseWatch& watch, Make make) {
+    for (T* object : objects) {
+        if (!watch.holds()) return;
+        if (!object->isEnded()) make(object);
+    }
+}
+
+void walkList(gameAPI::StarBase* base, const WalkList& list, const BaseWatch& watch) {
+    walk(list.buildings, watch, [&](Building* building) { createListedBuilding(base, building, watch); });
+    walk(list.garbage, watch, &createGarbageMapObject);
+    walk(list.decorations, watch, &createDecorationMapObject);
+}
+
 // The base's handler at each telling: a hook may have set another one.
 void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
+    WalkList list;
+    for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
+        listBuildingsOfType(base, type, &list);
+    for (int i = 0; i < base->getGarbageCount(); ++i)
+        if (gameAPI::Garbage* garbage = base->getGarbageByIndex(i)) list.garbage.push_back(garbage);
+    for (int i = 0; i < base->getDecorationsCount(); ++i)
+        if (gameAPI::Decoration* decoration = base->getDecoration(i)) list.decorations.push_back(decoration);
     const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
     gameAPI::Drones* drones = base->getDrones();
     if (own)
@@ -94,18 +114,7 @@ void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
                 if (GameAPIEventHandler* handler = base->getEventHandler())
                     handler->onAdditionalDroneGainedTarget(uid, target);
             }
-    for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
-        createBuildingsOfType(base, type, watch);
-    for (int i = 0; watch.holds() && i < base->getGarbageCount();) {
-        gameAPI::Garbage* garbage = base->getGarbageByIndex(i);
-        i += createGarbageMapObject(garbage) && watch.holds() && i < base->getGarbageCount() &&
-             base->getGarbageByIndex(i) == garbage;
-    }
-    for (int i = 0; watch.holds() && i < base->getDecorationsCount();) {
-        gameAPI::Decoration* decoration = base->getDecoration(i);
-        i += createDecorationMapObject(decoration) && watch.holds() && i < base->getDecorationsCount() &&
-             base->getDecoration(i) == decoration;
-    }
+    walkList(base, list, watch);
     if (!own || !watch.holds()) return;
     if (!base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
     if (!watch.holds()) return;
@@ -113,10 +122,12 @@ void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
 }
 
 void createSpaceObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
-    createBuildingsOfType(base, Building::btSpacePlatform, watch);
+    WalkList list;
+    listBuildingsOfType(base, Building::btSpacePlatform, &list);
     for (int type = Building::btGenerator_TT_am; type <= Building::btGenerator_TE_am; ++type)
-        createBuildingsOfType(base, type, watch);
-    createBuildingsOfType(base, Building::btSpaceAmplifyingTower, watch);
+        listBuildingsOfType(base, type, &list);
+    listBuildingsOfType(base, Building::btSpaceAmplifyingTower, &list);
+    walkList(base, list, watch);
 }
 
 } // namespace

@@ -23,7 +23,9 @@ bool buildingMapObjectHook(gameAPI::BaseObjectUID* object);
 bool decorationMapObjectHook(gameAPI::BaseObjectUID* object);
 
 // The current star base's walk: a ground base's drones, buildings (headquarters to hero pads),
-// garbage and decorations; a space base's platforms, then its space buildings.
+// garbage and decorations; a space base's platforms, then its space buildings. It walks what the
+// base held as it began: the model's map-object hooks stand before it, and make the map object of
+// whatever a script buys or is given on the way.
 void createStarBaseMapObjects();
 
 } // namespace game

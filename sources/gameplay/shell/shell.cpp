@@ -267,12 +267,16 @@ bool Shell::createSceneObjects(gameAPI::StarBase* base, const gameAPI::profile::
     auto* handler = new GameAPIEventHandler();
     handler->setHandlerRef(ref);
     base->setEventHandler(handler);
-    if (mServices.createMapObjects) mServices.createMapObjects();
-    if (!watch.holds()) return false;
-    // From here on what the model places gets its map object at once; the walk made those of what
-    // stood, and of what its scripts placed on the way.
+    // From here on what the model places gets its map object at once, also what the walk's scripts
+    // buy or are given on the way; the walk makes those of what stood as it began.
     GameAPIEventHandler::setMapObjectHooks(mServices.buildingMapObject, mServices.decorationMapObject);
     seams::setStanding(seams::kScene, true);
+    if (mServices.createMapObjects) mServices.createMapObjects();
+    if (!watch.holds()) {
+        GameAPIEventHandler::setMapObjectHooks(nullptr, nullptr);
+        seams::setStanding(seams::kScene, false);
+        return false;
+    }
     if (mServices.resetInactiveTime) mServices.resetInactiveTime();
     return true;
 }

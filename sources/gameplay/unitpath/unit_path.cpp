@@ -29,8 +29,12 @@ public:
     }
 };
 
+static_assert(Path::kMaxLivePaths > gameAPI::AttackInfo::kMaxArmyUnits + 1000,
+              "room for the defenders' and the heroes' walkers beside the largest army");
+
 StarBaseMoveLog gStarBaseMoveLog;
 MoveLog* gMoveLog = nullptr;
+int gLiveCount = 0;
 
 MoveLog* moveLog() {
     return gMoveLog ? gMoveLog : &gStarBaseMoveLog;
@@ -50,11 +54,6 @@ int cell(float value) {
 
 float length(math::Vec2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
-size_t pathRoom() {
-    const size_t cells = size_t(pathfinder::getWidth()) * size_t(pathfinder::getHeight());
-    return std::max(cells, size_t(Path::kMaxRecordedPoints)) + 2;
 }
 
 luaKiv::ObjectHandle handleOf(GameLuaObject* object) {
@@ -107,13 +106,17 @@ Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, Ga
         mWayProgressionCoef = pathfinding.getElement("way_progression_coef").getFloat(0.0f);
         mAttackerFactor = pathfinding.getElement("attacker_factor").getFloat(0.0f);
     }
-    mPoints.reserve(pathRoom());
-    mNewPoints.reserve(pathRoom());
+    ++gLiveCount;
 }
 
 Path::~Path() {
     releaseDestination();
     luaKiv::detachObject(this);
+    --gLiveCount;
+}
+
+int Path::liveCount() {
+    return gLiveCount;
 }
 
 GameLuaObject* Path::getObstacle() const {
@@ -161,7 +164,9 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
         return false;
     }
 
-    std::vector<math::Vec2>& points = mNewPoints;
+    // The request's list is the search's own; a way that is answered is copied out of it, so a
+    // path holds its own way's points and no room for the grid's.
+    std::vector<math::Vec2>& points = pathfinder::wayBuffer();
     points.clear();
     const math::Vec2 start(mPosition.x > goal.x ? std::floor(mPosition.x) : std::ceil(mPosition.x),
                            mPosition.y > goal.y ? std::floor(mPosition.y) : std::ceil(mPosition.y));
@@ -195,7 +200,7 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
     mResult = answer;
     mObstacle = handleOf(answer.obstacle);
     if (answer.status != pathfinder::kPostponed) {
-        mPoints.swap(mNewPoints);
+        mPoints.assign(points.begin(), points.end()); // allocates only for a way longer than any before
         mStepIndex = 0;
         mStepProgress = 0.0f;
         claimDestination();
@@ -266,6 +271,7 @@ void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* da
         KIV_LOG_WARNING("Path::followRecordedPath: %d points, %d kept\n", count, kMaxRecordedPoints);
         count = kMaxRecordedPoints;
     }
+    mPoints.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         mPoints.emplace_back(float(data[2 * i]), float(data[2 * i + 1]));
     if (count > 0) mPoints.back() = end;

@@ -28,6 +28,9 @@ class Path {
 public:
     // The most points a recorded way may bring (the game's grid).
     static constexpr int kMaxRecordedPoints = 84 * 84;
+    // The most paths "createPath" keeps alive at once: above every walker a battle fields (the
+    // largest army, the defenders and the heroes).
+    static constexpr int kMaxLivePaths = 8192;
 
     // attackRange is a whole number of cells; way progression and attacker factor come from the
     // attack configuration's "pathfinding".
@@ -84,14 +87,14 @@ public:
 
     // Replaces where ways are recorded (null: the star base's attack info).
     static void setMoveLog(MoveLog* log);
+    static int liveCount(); // the paths constructed and not yet destroyed
 
 private:
     // Counts the way's end in its cell (none for an empty way), giving back the earlier count.
     void claimDestination();
     void releaseDestination(); // gives back the count, when it is still the same grid's
 
-    std::vector<math::Vec2> mPoints;
-    std::vector<math::Vec2> mNewPoints; // the request's list, swapped in when it is answered
+    std::vector<math::Vec2> mPoints; // room for the longest way it has held, no more
     pathfinder::PathResult mResult;
     math::Vec2 mPosition;
     math::Vec2 mGoal{0.0f, 0.0f};

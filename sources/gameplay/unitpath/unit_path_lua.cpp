@@ -2,6 +2,7 @@
 // pathfinding grid's script functions.
 #include "sources/gameplay/unitpath/unit_path_lua.h"
 
+#include "native/core/log.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
@@ -16,7 +17,19 @@ constexpr luaKiv::EnumEntry kWalkerKinds[] = {
     {"pathFinder", "kHeroDefencer", pathfinder::kHeroDefencer},
 };
 
+bool gCapLogged = false; // since the live paths last reached the cap
+
+// Nil once kMaxLivePaths are alive: a script that never destroys its paths is held to the cap,
+// with one line each time it reaches it.
 Path* createPath(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner) {
+    if (Path::liveCount() >= Path::kMaxLivePaths) {
+        if (!gCapLogged)
+            KIV_LOG_WARNING("createPath: %d paths are alive, no more are made until some are destroyed\n",
+                            Path::liveCount());
+        gCapLogged = true;
+        return nullptr;
+    }
+    gCapLogged = false;
     return new Path(position, speed, attackRange, walkerType, owner);
 }
 

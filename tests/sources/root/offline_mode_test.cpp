@@ -12,6 +12,7 @@
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
 #include "native/tools/encryption.h"
+#include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/gameapi/services/account_migration.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace offline_mode_test {
@@ -569,6 +571,40 @@ TEST_F(OfflineBaseTest, AnEditedStateRestoresNoMoreThanTheLimits) {
     EXPECT_LE(base->getResource(0), base->getResourceCapacity(0));
     EXPECT_LE(base->getResource(1), base->getResourceCapacity(1));
     EXPECT_TRUE(offline_mode::isActive());
+    mAsserts->clear();
+}
+
+// The tutorial's attack keeps what it took: its finish saves the attacker's resources with the loot
+// its hits freed added, which a quarter of the headquarters' health gives for a quarter of its
+// stock.
+TEST_F(OfflineBaseTest, TheTutorialsAttackSavesTheAttackersResourcesWithItsLoot) {
+    Doc fresh;
+    startWith(fresh);
+    test::ProfileBuilder builder(pd::MODE_ATTACK);
+    builder.modeRecords().storage(1, gameAPI::Building::btHeadquarters, {5000, 800, 400, 0, 0, 1});
+    auto* attackData = builder.edit().mutable_attack_mode_data();
+    attackData->mutable_grab_resource_percent()->set_storages_percent(100);
+    attackData->mutable_player_info()->set_crystals(7);
+    for (const auto& [type, count] :
+         {std::pair{game_logic::resources::TITAN, 1000u}, std::pair{game_logic::resources::ENERGY, 300u}}) {
+        auto* held = attackData->mutable_player_info()->add_resources();
+        held->set_type(type);
+        held->set_count(count);
+    }
+    install(config::getIndexByName("attack")).addString("preview_time", "30s");
+    gameAPI::StarBase* base = make(builder.build());
+    ASSERT_NE(base, nullptr);
+    gameAPI::profile::setStarBase(mBase.release());
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    ASSERT_EQ(attack->getAttackerPlayerInfo()->getResource(0), 1000);
+    gameAPI::Building* hq = base->getBuildingByUID(1);
+    ASSERT_NE(hq, nullptr);
+    ASSERT_TRUE(attack->startPreview());
+    attack->setStatus(gameAPI::AttackInfo::sBattle);
+    ASSERT_TRUE(hq->makeDamage(hq->getMaxHealth() / 4.0));
+    offline_mode::onEvent(EVENT_ATTACK_FINISHED, nullptr);
+    EXPECT_EQ(shown(offline_mode::readSavedBase(offline_mode::getState())),
+              "crystals 7 titan 1200 energy 400");
     mAsserts->clear();
 }
 

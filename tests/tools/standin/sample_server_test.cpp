@@ -1,10 +1,14 @@
 #include "tools/standin/sample_server.h"
 
+#include "proto/user_actions.pb.h"
+
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sample_server_test {
 namespace {
@@ -44,6 +48,59 @@ TEST(StandinStart, MissingAnswersAreNamed) {
     EXPECT_FALSE(broken.start());
     EXPECT_NE(broken.error().find("not a complete profile"), std::string::npos) << broken.error();
     EXPECT_TRUE(broken.defineURL().empty());
+}
+
+// One action's wire form: its name and its arguments, each an int or a float by its value.
+std::string action(const std::string& name, const std::vector<std::pair<std::string, double>>& args,
+                   bool asInts = false) {
+    game_logic::user_actions::StarBaseUserAction message;
+    message.set_name(name);
+    message.set_time(0);
+    for (const auto& [argName, value] : args) {
+        auto* arg = message.add_args();
+        arg->set_name(argName);
+        if (asInts || argName == "buildingUID")
+            arg->set_int_value(int32_t(value));
+        else
+            arg->set_float_value(float(value));
+    }
+    return message.SerializeAsString();
+}
+
+// The hits an attack's actions carry are read with their grab counts; the other values pass.
+TEST(StandinHits, EachBuildingHitIsReadWithItsGrabCounts) {
+    const std::string mine =
+        action("building_hit",
+               {{"buildingUID", 2}, {"damage", 150}, {"titan_grab_count", 50}, {"energy_grab_count", 0}});
+    const std::string storage =
+        action("building_hit",
+               {{"buildingUID", 4}, {"damage", 37.5}, {"titan_grab_count", 0}, {"energy_grab_count", 7.25}});
+    const std::string progress =
+        action("attack_progress", {{"total_destroyed_persent", 33}, {"hq_destroyed", 0}}, true);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> params;
+        std::vector<std::string> hits;
+    } cases[] = {
+        {"no actions", {}, {}},
+        {"one hit",
+         {{"action", mine}},
+         {"building_hit buildingUID=2 damage=150.000000 titan_grab_count=50.000000 "
+          "energy_grab_count=0.000000"}},
+        {"hits in the order sent, other actions passed over",
+         {{"action", storage}, {"action", progress}, {"action", mine}},
+         {"building_hit buildingUID=4 damage=37.500000 titan_grab_count=0.000000 energy_grab_count=7.250000",
+          "building_hit buildingUID=2 damage=150.000000 titan_grab_count=50.000000 "
+          "energy_grab_count=0.000000"}},
+        {"a hit under another key is no action", {{"key", mine}}, {}},
+        {"bytes that are no action", {{"action", "\x0a\xff"}, {"action", std::string(1, '\0')}}, {}},
+    };
+    for (const auto& c : cases) {
+        test::GameRequest request;
+        request.path = "/proto_gs_api/star_base/attack/apply_actions";
+        request.params = c.params;
+        EXPECT_EQ(standin::buildingHits(request), c.hits) << c.name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <compare>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace static_batching {
@@ -53,6 +54,7 @@ SpriteInfo* gFirst = nullptr;
 SpriteInfo* gLast = nullptr;
 int gNumInfos = 0;
 bool gNeedsRebuild = false;
+bool gOutOfMeshes = false; // a run went without a mesh at the last rebuild, and it was told
 std::vector<StaticBatch*> gBatches;
 std::map<int, Layer> gLayers;
 
@@ -147,8 +149,19 @@ bool isIncluded(const Sprite& s) {
            item->getUID() == SpriteShaderInfo::SSI_SPRITE_DEFAULT;
 }
 
-void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
-    if (count <= 0) return;
+// A run left unbatched while the renderer's meshes are all taken: told once until every run has
+// its batch again. Not asking spares the run's vertices and the registry's line, on every frame
+// with a change, for each run past the meshes.
+bool noMesh(int count) {
+    if (!std::exchange(gOutOfMeshes, true))
+        KIV_LOG_ERROR("Couldn't build a static batch of %d sprites: no mesh!\n", count);
+    return false;
+}
+
+// False when the run waits for a mesh to be freed.
+bool buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
+    if (count <= 0) return true;
+    if (Mesh::getNumMeshes() >= kMaxMeshes) return noMesh(count);
     const uint32_t maxNumVerts = uint32_t(count) * 6;
     std::vector<SpriteVertex> vertices;
     vertices.reserve(maxNumVerts);
@@ -178,9 +191,11 @@ void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
     }
     Mesh* mesh = Mesh::create(vertices.data(), uint32_t(vertices.size()), ptTriangles, &gVertexP2T2C4);
     if (!mesh || mesh->getError() != meNone) {
-        KIV_LOG_ERROR("Couldn't build a static batch of %d sprites: no mesh!\n", count);
         safeRelease(mesh);
-        return;
+        // The resource loader's worker may have taken the last mesh meanwhile.
+        if (!mesh && Mesh::getNumMeshes() >= kMaxMeshes) return noMesh(count);
+        KIV_LOG_ERROR("Couldn't build a static batch of %d sprites: no mesh!\n", count);
+        return true;
     }
     auto* batch = new StaticBatch{false, nullptr, 0};
     batch->meshSprite =
@@ -200,6 +215,7 @@ void buildBatch(SpriteInfo* start, SpriteInfo* end, int count) {
         if (node == end || !node->prev) break;
     }
     gBatches.push_back(batch);
+    return true;
 }
 
 void freeBatch(StaticBatch* batch) {
@@ -219,6 +235,7 @@ void init() {
     gLayers.clear();
     gNumInfos = 0;
     gNeedsRebuild = false;
+    gOutOfMeshes = false;
     event::registerCallback(EVENT_FRAME_BEGIN, &onEvent);
     event::registerCallback(EVENT_APP_SHUTDOWN, &onEvent);
 }
@@ -294,12 +311,13 @@ void rebuild() {
     SpriteInfo* start = nullptr;
     SpriteInfo* end = nullptr;
     int count = 0;
+    bool built = true;
     for (SpriteInfo* node = gLast; node;) {
         SpriteInfo* next = node->prev;
         if (!node->batch || start) {
             node->included = isIncluded(*node->sprite);
             if (start && (node->batch || !canBatch(*start->sprite, *node->sprite))) {
-                buildBatch(start, end, count);
+                built = buildBatch(start, end, count) && built;
                 start = nullptr;
                 count = 0;
                 if (!node->batch) next = node; // visited again, now without a run
@@ -313,7 +331,8 @@ void rebuild() {
         }
         node = next;
     }
-    if (start) buildBatch(start, end, count);
+    if (start) built = buildBatch(start, end, count) && built;
+    if (built) gOutOfMeshes = false;
     gNeedsRebuild = false;
 }
 

@@ -386,6 +386,8 @@ function Battle.won()
 end
 
 function Battle.onUpdate(dt)
+    -- The game's frame step runs every frame, whatever the battle's phase.
+    gameUpdate(dt)
     -- Until the target's scene stands there is no base to ask.
     if Battle.phase == "searching" or Battle.phase == "over" then return end
     local attack = attackInfo()

@@ -86,7 +86,10 @@ function HUD.refresh()
     end
 end
 
-function HUD.onUpdate()
+-- The game's frame step runs here, once a frame: the camera, the map's input and the profile's
+-- upload.
+function HUD.onUpdate(dt)
+    gameUpdate(dt)
     HUD.refresh()
 end
 

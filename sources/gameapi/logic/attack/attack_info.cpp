@@ -202,9 +202,6 @@ bool AttackInfo::loadAttackData(const pd::AttackModeData& data) {
     mHasNext = data.has_has_next() ? data.has_next() : true;
     mIgnoreResourceLootCoef = data.has_ignore_resource_loot_coef() && data.ignore_resource_loot_coef();
     mTimerEnabled = data.has_timer_enabled() ? data.timer_enabled() : true;
-    mLoot.ignoreCoefficients = mIgnoreResourceLootCoef;
-    mLoot.minePercent = mMinesLootPercent;
-    mLoot.storagePercent = mStoragesLootPercent;
     return true;
 }
 

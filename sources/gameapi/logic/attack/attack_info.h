@@ -198,7 +198,9 @@ public:
     int getHeroLevelByType(int heroType) const;
     int getHeroGradeByType(int heroType) const;
 
-    // Loot, destruction, trophies and war points.
+    // Loot, destruction, trophies and war points. The storages offer their lootable amounts as the
+    // preview starts and free them as their damage falls below the lowest health seen: the battle
+    // only, titan and energy added to the storage's hit record, which its hit made first.
     bool addAvailableResource(int resourceType, int amount);
     bool lootResource(Building* storage, int resourceType, int count);
     int getAvailableResource(int resourceType) const;
@@ -222,16 +224,6 @@ public:
     float getLootCoefficient() const { return mLootCoefficient; }
     // "resource_loot_percent" of the attack config for a building kind's name; 0 when missing.
     static int getInfo_resourceLootPercent(const char* typeName);
-    // What the storages loot: the percentages (0 or less: the configured default of the kind) and
-    // the amounts per resource type.
-    struct Loot {
-        bool ignoreCoefficients = false;
-        int minePercent = 0;
-        int storagePercent = 0;
-        int64_t lootable[3] = {};
-        int64_t released[3] = {};
-    };
-    Loot* getLoot() { return &mLoot; }
 
     // Battle events forwarded to the attack log (guards: in battle, and a known unit where named).
     bool unitAttack(int unitId);
@@ -325,7 +317,6 @@ private:
     bool mAllowEmptyStarport = false;
     int mBaseObjectIdOffset = -1;
     int mBattleTimeLimit = 0; // the limit the battle timer started with
-    Loot mLoot;
     static inline int msLastStarPortIndex = -1;
 };
 

@@ -151,9 +151,22 @@ bool AttackInfo::isAllUnitsSpawned(int armyType) const {
 bool AttackInfo::spawnUnit(int armyType, int group, math::Vec2 position, bool isClone) {
     if (mStatus != sBattle) return false;
     UnitGroup* g = getUnitGroup(armyType, group);
-    if (isClone && g) ++g->count;
+    // A clone joins its group's army as a unit of its own: the army's room bounds the clones too.
+    const bool clone = isClone && g;
+    ArmyFill* fill = clone ? &mArmyFill[armyType] : nullptr; // a group found: the army is valid
+    if (clone) {
+        if (fill->units >= kMaxArmyUnits) {
+            tellArmyFull(armyType, fill);
+            return false;
+        }
+        ++g->count;
+        ++fill->units;
+    }
     if (!KIV_REPORT_MSG(g && g->spawned < g->count, "ug && ug->spawned < ug->count")) {
-        if (isClone && g) --g->count;
+        if (clone) {
+            --g->count;
+            --fill->units;
+        }
         return false;
     }
     const float health = float(units::getInfo_health(g->type, g->level));

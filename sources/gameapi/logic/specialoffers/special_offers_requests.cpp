@@ -646,7 +646,8 @@ void SpecialOffers::onCrystalsPriceAnswer(const GSProtocol::Response* response) 
         KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
                       "mCrystalsPriceHandle.\n");
     } else if (response->data && plist::isPlist(response->data, response->dataSize)) {
-        if (plist::Element* root = plist::load(response->data, response->dataSize)) {
+        if (plist::Element* root = game_tools::loadPlistFromMemory(
+                response->data, response->dataSize, nullptr, "crystals price answer", __FILE__, __LINE__)) {
             valid = true;
             price = plist::Elem(root).getElement("crystals_price").getInt(0);
             plist::Element::release(root);

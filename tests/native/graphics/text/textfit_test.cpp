@@ -314,18 +314,26 @@ TEST_F(Fitting, TheSearchFindsWhatTheScanFinds) {
 }
 
 // A text that fits at no size, each pass of which reads the whole text (empty lines of no height
-// before a glyph wider than the box): the passes grow with the logarithm of the requested size, so
-// 16 times the size costs about twice the time (8 passes against 4), where a pass per size costs 16
-// to 20 times; the bound 5.5 is near their geometric middle.
+// before a glyph wider than the box): the passes grow with the logarithm of the requested size.
+// They are counted by the glyphs they make, one of the text's only glyph at each pass's size: 16
+// times the size takes about twice the passes (8 against 4), where a pass per size (the scan)
+// takes 16 times; the bound 5.5 is near their geometric middle.
 TEST_F(Fitting, ATextThatFitsAtNoSizeTakesLogarithmicPasses) {
     const std::string text = std::string(50000, '\n') + "W";
-    const auto fitting = [&](int32_t size) {
-        return test::Work{[&text, size, this] {
+    const auto passes = [&](bool byScan, int32_t size) {
+        return test::Count{[&text, byScan, size, this] {
+            GlyphInfo::clearCache();
+            const TextFitParams params = request(text.c_str(), 0, 2048, false, size);
             TextFitResult result;
-            EXPECT_FALSE(fit(text.c_str(), 0, 2048, &result, false, size));
+            EXPECT_FALSE(byScan ? fitTextByScan(params, &result, mAttrs) : fitText(params, &result, mAttrs));
+            int glyphs = 0;
+            GlyphInfo::getCacheStats(&glyphs, nullptr);
+            return double(glyphs);
         }};
     };
-    EXPECT_TRUE(test::costRatioBelow(5.5, fitting(16), fitting(256)));
+    EXPECT_TRUE(test::countRatioBelow(5.5, passes(false, 16), passes(false, 256)));
+    EXPECT_FALSE(test::countRatioBelow(5.5, passes(true, 16), passes(true, 256)))
+        << "the count sees every pass";
 }
 
 } // namespace textfit_test

@@ -1,7 +1,8 @@
 // The door's caps hold over the whole answer, so the heap a root's parse takes stays within the
 // bound the build computes from the caps (answer_door::parseBoundOf) and checks against the
 // budget: an own-base answer of the transport's largest size, every list under its record's cap,
-// parses within it, and the door's walk of it costs about what a plain answer of its size does.
+// parses within it, and its parse keeps no more heap and costs about the time of a plain answer of
+// its size.
 #include "native/network/protocol/answer_door.h"
 
 #include "native/network/protocol/answer_caps.h"
@@ -101,9 +102,30 @@ TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeUnderEveryRecordCapParsesW
         << log.text();
 }
 
+// The heap the parse of the answer leaves in its message against what the plain answer of its size
+// leaves (its texts kept as unknown fields, 37 MB): about 0.02 when the clones past the answer's cap
+// are dropped unread, some 36 when the parse takes every clone (caps per record alone: 16.6 million
+// clones, 1.3 GB); the bound 1 is near their geometric middle.
+TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeParsesIntoAboutWhatAPlainOneTakes) {
+    const std::string bytes = heroesAnswer();
+    const std::string plain = plainAnswer(bytes.size());
+    const auto heapOf = [](const std::string& answer) {
+        return test::Count{[&answer] {
+            auto message = std::make_unique<pd::ProfileData>();
+            const size_t before = test::heapInUse();
+            EXPECT_TRUE(
+                answer_door::parse(*message, answer.data(), answer.size(), answer_door::Rule::partial));
+            return double(test::heapInUse() - before);
+        }};
+    };
+    const test::LogCapture log; // the door's lines, once a parse
+    EXPECT_TRUE(test::countRatioBelow(1.0, heapOf(plain), heapOf(bytes)));
+}
+
 // The door's walk and the parse of the answer against those of the plain answer of its size:
 // about 0.2 (0.7 under the sanitizers) when the heroes past the answer's cap are dropped unread,
-// about 22 when the parse takes every clone (caps per record alone); the bound sits between.
+// about 22 when the parse takes every clone (caps per record alone); the bound sits between. The
+// heap check above misses a door that reads the dropped entries and frees them again.
 TEST(AnswerDoorBudgetTest, AnAnswerOfTheTransportsSizeParsesAboutAsFastAsAPlainOne) {
     const std::string bytes = heroesAnswer();
     const std::string plain = plainAnswer(bytes.size());

@@ -1,9 +1,12 @@
 #include "sources/gameplay/unitpath/unit_path_lua.h"
 #include "sources/gameplay/map/map_lua.h"
+#include "sources/gameplay/unitpath/unit_path.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
+#include "tests/support/heap_bytes.h"
+#include "tests/support/log_capture.h"
 
 #include <string>
 
@@ -75,6 +78,50 @@ TEST_F(PathFixture, ScriptsAskWhetherATargetIsInRange) {
             std::string("assert(") + c.call + " == " + (c.inRange ? "true" : "false") + ")";
         EXPECT_TRUE(run(code.c_str())) << c.call;
     }
+}
+
+// Scripts that never destroy their paths are held to the cap, and the paths they hold keep their
+// own ways: a path that kept room for two ways over the whole grid made the cap's paths hold about
+// 925 MB.
+TEST_F(PathFixture, ScriptsHoldAtMostTheCapOfPathsEachWithItsOwnWay) {
+    grid(std::vector<std::string>(84, std::string(84, '.')));
+    pathfinder::setSearchClock(&stoppedClock);
+    const int before = Path::liveCount();
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushinteger(L, Path::kMaxLivePaths - before);
+    lua_setglobal(L, "room");
+    ASSERT_TRUE(run("collectgarbage() held = {}"));
+    const size_t heapBefore = test::heapInUse();
+    // Ways of 29 cells, one to each row.
+    ASSERT_TRUE(run(R"(
+        for i = 1, room do
+            local p = createPath(Vec2(2, i % 84), 2, 1, pathFinder.kDefaulWalker, nil)
+            p:setShootOverWall(false)
+            assert(p:gotoPos(Vec2(30, i % 84)) and p:getResult() == 1)
+            held[i] = p
+        end
+        collectgarbage()
+    )"));
+    const size_t heapHeld = test::heapInUse() - heapBefore;
+    const size_t gridWays = size_t(Path::kMaxLivePaths) * 2 * (84 * 84 + 2) * sizeof(math::Vec2);
+    RecordProperty("held_bytes", std::to_string(heapHeld));
+    EXPECT_LT(heapHeld, gridWays / 10) << "bytes a path: " << heapHeld / size_t(Path::kMaxLivePaths);
+    EXPECT_EQ(Path::liveCount(), Path::kMaxLivePaths);
+
+    test::LogCapture log;
+    // Refused with one line however many calls come past the cap, and one line each time it is
+    // reached again.
+    ASSERT_TRUE(run(R"(
+        for i = 1, 3 do assert(createPath(Vec2(1, 1), 2, 1, 0, nil) == nil) end
+        held[1]:destroy()
+        held[1] = createPath(Vec2(1, 1), 2, 1, 0, nil)
+        assert(held[1] ~= nil)
+        assert(createPath(Vec2(1, 1), 2, 1, 0, nil) == nil)
+    )"));
+    EXPECT_EQ(log.countOf("createPath:"), 2u) << log.text();
+    EXPECT_EQ(Path::liveCount(), Path::kMaxLivePaths);
+    ASSERT_TRUE(run("for i = 1, #held do held[i]:destroy() end held = nil collectgarbage()"));
+    EXPECT_EQ(Path::liveCount(), before);
 }
 
 } // namespace unit_path_script_test

@@ -233,6 +233,27 @@ TEST_F(UnitPathTest, ReplayBoundsTheRecordedCount) {
     EXPECT_TRUE(path.getPoints().empty());
 }
 
+// A way's points are copied out of the search's list: a path has room for the longest way it held,
+// not for one over the whole grid, and a shorter way after it takes no new room.
+TEST_F(UnitPathTest, PointsHaveRoomForTheLongestWayHeldOnly) {
+    grid(std::vector<std::string>(5, std::string(30, '.')));
+    Path path(math::Vec2(2.0f, 2.0f), 1.0f, 1, 0, nullptr);
+    path.setShootOverWall(false);
+    struct Case {
+        float goalX;
+        size_t room;
+    };
+    const Case cases[] = {{20.0f, 19}, {10.0f, 19}, {28.0f, 27}, {5.0f, 27}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(path.gotoPos(math::Vec2(c.goalX, 2.0f))) << c.goalX;
+        EXPECT_EQ(path.getPoints().size(), size_t(c.goalX) - 1) << c.goalX;
+        EXPECT_EQ(path.getPoints().capacity(), c.room) << c.goalX;
+    }
+    std::vector<int8_t> data(8, 1);
+    path.followRecordedPath(math::Vec2(0, 0), math::Vec2(1, 1), data.data(), 4, 0.0f);
+    EXPECT_EQ(path.getPoints().capacity(), size_t(27));
+}
+
 TEST_F(UnitPathTest, PostponedRequestKeepsTheOldWayUntilRebuilt) {
     grid(std::vector<std::string>(5, std::string(10, '.')));
     Path path(math::Vec2(0.0f, 0.0f), 1.0f, 1, 0, nullptr);

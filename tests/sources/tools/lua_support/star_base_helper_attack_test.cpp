@@ -654,4 +654,32 @@ TEST_F(StarBaseHelperAttackTest, FinishBattleEndsTheBattleOnce) {
     EXPECT_EQ(info->getAttackLog().getStatus(), gameAPI::AttackLog::sFinished);
 }
 
+// A forced spawn makes a clone of the first group of the type, which joins its army: the clones
+// fill what room the army has left (of 7,056), and past it a forced spawn answers false, leaving
+// the group, the spawned units and the log as they were, with one line.
+TEST_F(StarBaseHelperAttackTest, ForcedSpawnsStopWhereTheArmyIsFull) {
+    AttackInfo* info = enterBattle();
+    int room = AttackInfo::kMaxArmyUnits;
+    for (int group = 0; group < info->getNumUnitGroups(AttackInfo::atOwn); ++group)
+        room -= info->getUnitGroupCount(AttackInfo::atOwn, group);
+    const int first = info->getUnitGroupCount(AttackInfo::atOwn, 0);
+    ASSERT_TRUE(
+        run("function force(n) local made = 0 "
+            "for i = 1, n do if StarBaseHelper:spawnUnitAll(0, {x = 1, y = 2}, true) then made = made + 1 "
+            "end end return made end"));
+    EXPECT_EQ(eval("force(" + std::to_string(room) + ")"), std::to_string(room)) << mLastError;
+    EXPECT_EQ(info->getUnitGroupCount(AttackInfo::atOwn, 0), first + room);
+    ASSERT_EQ(info->getNumSpawnedUnits(), room);
+    const size_t logged = info->getAttackLog().getDataSize();
+    test::LogCapture log;
+    EXPECT_EQ(eval("force(500)"), "0") << mLastError;
+    EXPECT_EQ(log.countOf("holds 7056 units at most"), 1u) << log.text();
+    EXPECT_EQ(info->getUnitGroupCount(AttackInfo::atOwn, 0), first + room);
+    EXPECT_EQ(info->getNumSpawnedUnits(), room);
+    EXPECT_EQ(info->getAttackLog().getDataSize(), logged);
+    EXPECT_EQ(reports(), Asserts{});
+    // A spawn of the army's own units still waiting is no clone: it goes on.
+    EXPECT_EQ(helper("spawnUnitAll(0, {x = 1, y = 2}, false)"), "true");
+}
+
 } // namespace star_base_helper_attack_test

@@ -107,10 +107,10 @@ int BaseStorage::getResourceAvailableForLoot(int resourceType) const {
 
 void BaseStorage::prepareLoot() {
     if (mMaxHealth < 1 || !mStarBase) return;
-    AttackInfo::Loot* loot = mStarBase->getAttackInfo()->getLoot();
+    AttackInfo* attack = mStarBase->getAttackInfo();
     double coefficient = 1.0;
-    if (!loot->ignoreCoefficients) {
-        int percent = isMine() ? loot->minePercent : loot->storagePercent;
+    if (!attack->getIgnoreResourceLootCoef()) {
+        int percent = isMine() ? attack->getMinesLootPercent() : attack->getStoragesLootPercent();
         if (percent <= 0) percent = AttackInfo::getInfo_resourceLootPercent(getTypeName(getBuildingType()));
         coefficient = 0.01 * std::clamp(percent, 0, 100);
     }
@@ -121,23 +121,24 @@ void BaseStorage::prepareLoot() {
         const double lootable = stored * coefficient;
         if (lootable <= 0.0) continue;
         mLootableResources[type] = int(lootable);
-        loot->lootable[type] += mLootableResources[type];
+        attack->addAvailableResource(type, mLootableResources[type]);
     }
 }
 
 bool BaseStorage::makeDamage(double damage) {
     const double before = mHealth;
+    // The hit is recorded first: the loot it frees is added to that record.
     if (!Building::makeDamage(damage)) return false;
     if (mHealth < mLastHealth && mMaxHealth > 0) {
         // Released from the lowest health seen: health that healing gave back releases nothing.
         const double from = std::min(before, double(mLastHealth));
         mLastHealth = float(mHealth);
-        AttackInfo::Loot* loot = mStarBase->getAttackInfo()->getLoot();
+        AttackInfo* attack = mStarBase->getAttackInfo();
         for (int type = 0; type < resources::numResourceTypes; ++type) {
             mStoredResources[type] = std::max(0.0, mInitialResources[type] * mHealth / mMaxHealth);
             const int released = int(mLootableResources[type] * from / mMaxHealth) -
                                  int(mLootableResources[type] * mHealth / mMaxHealth);
-            if (released > 0) loot->released[type] += released;
+            if (released > 0) attack->lootResource(this, type, released);
         }
     }
     return true;

@@ -179,6 +179,76 @@ TEST_F(BuildingModesTest, AFallenBuildingAdvancesTheAttacksProgress) {
     EXPECT_EQ(takeAsserts(), Asserts{"building"});
 }
 
+// An attack's loot on the model's own path: the headquarters offers what it holds as the preview
+// starts, each hit in the battle frees its share below the lowest health seen, and the hit sent
+// carries the titan and energy it freed; antimatter is counted and not sent.
+TEST_F(BuildingModesTest, AnAttackCountsTheLootItsHitsFreeAndSendsItWithTheHit) {
+    test::ProfileBuilder builder(pd::MODE_ATTACK);
+    builder.modeRecords().storage(1, Building::btHeadquarters, {5000, 800, 300, 100, 5000, 1});
+    builder.edit().mutable_attack_mode_data()->mutable_grab_resource_percent()->set_storages_percent(100);
+    install(config::getIndexByName("attack")).addString("preview_time", "30s");
+    StarBase* base = make(builder.build());
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
+    Building* hq = base->getBuildingByUID(1);
+    ASSERT_TRUE(hq && hq->getStorage());
+    ASSERT_DOUBLE_EQ(hq->getStorage()->getResource(0), 800);
+    ASSERT_EQ(hq->getHealth(), 1000.0f);
+    const auto hit = [](const char* damage, const char* titan, const char* energy) {
+        return std::string("building_hit(buildingUID=1,damage=") + damage + ",titan_grab_count=" + titan +
+               ",energy_grab_count=" + energy + ")";
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> step;
+        int available[3], looted[3];
+        std::string sent; // what the next batch carries
+    } cases[] = {
+        {"the preview offers the whole stock",
+         [&] { return attack->startPreview(); },
+         {800, 300, 100},
+         {0, 0, 0},
+         ""},
+        {"loot is refused outside the battle",
+         [&] { return !attack->lootResource(hq, 0, 10); },
+         {800, 300, 100},
+         {0, 0, 0},
+         ""},
+        {"a quarter of the health frees a quarter",
+         [&] {
+             attack->setStatus(gameAPI::AttackInfo::sBattle);
+             return hq->makeDamage(250);
+         },
+         {600, 225, 75},
+         {200, 75, 25},
+         hit("250.000000", "200.000000", "75.000000")},
+        {"healed and hit again to the same health: nothing more",
+         [&] { return hq->makeDamage(-250) && hq->makeDamage(250); },
+         {600, 225, 75},
+         {200, 75, 25},
+         hit("0.000000", "0.000000", "0.000000")},
+        {"the fall frees the rest",
+         [&] { return hq->makeDamage(750); },
+         {0, 0, 0},
+         {800, 300, 100},
+         hit("750.000000", "600.000000", "225.000000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mRecorder.clear();
+        ASSERT_TRUE(c.step());
+        for (int type = 0; type < 3; ++type) {
+            EXPECT_EQ(attack->getAvailableResource(type), c.available[type]) << "type " << type;
+            EXPECT_EQ(attack->getLootedResource(type), c.looted[type]) << "type " << type;
+        }
+        gameAPI::protocol::sendActions(false);
+        std::string sent; // the hits only: the fall also reports the attack's progress
+        for (const std::string& action : mRecorder.actions())
+            if (action.rfind("building_hit(", 0) == 0) sent += (sent.empty() ? "" : ";") + action;
+        EXPECT_EQ(sent, c.sent);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
 // A record entry the building cannot hold is logged and skipped; the building loads with the rest.
 TEST_F(BuildingModesTest, AStockEntryTheBuildingCannotHoldIsSkipped) {
     StarBase* base = make(test::ProfileBuilder(pd::MODE_OWN)

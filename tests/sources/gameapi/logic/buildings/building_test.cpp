@@ -347,25 +347,26 @@ TEST_F(BuildingTest, StorageAddAndTake) {
 }
 
 TEST_F(BuildingTest, LootIsReleasedOnlyBelowTheLowestHealthSeen) {
-    StarBase* base = make(test::ProfileBuilder(pd::MODE_ATTACK)
-                              .modeRecords()
-                              .storage(1, Building::btHeadquarters, {0, 800, 0, 0, 0, 1})
-                              .build());
+    test::ProfileBuilder builder(pd::MODE_ATTACK);
+    builder.modeRecords().storage(1, Building::btHeadquarters, {0, 800, 0, 0, 0, 1});
+    builder.edit().mutable_attack_mode_data()->mutable_grab_resource_percent()->set_storages_percent(
+        150); // clamped to 100
+    StarBase* base = make(builder.build());
     auto* hq = base->getBuildingByUID(1)->getStorage();
     hq->setCapacity(5000);
     hq->addResource(0, 800 - hq->getResource(0));
-    base->getAttackInfo()->getLoot()->storagePercent = 150; // clamped to 100
+    gameAPI::AttackInfo* attack = base->getAttackInfo();
     hq->prepareLoot();
     EXPECT_EQ(hq->getLootableResource(0), 800);
-    base->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
+    attack->setStatus(gameAPI::AttackInfo::sBattle);
     ASSERT_TRUE(hq->makeDamage(250)); // 1000 -> 750
-    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 200);
+    EXPECT_EQ(attack->getLootedResource(0), 200);
     EXPECT_DOUBLE_EQ(hq->getResource(0), 600);
     ASSERT_TRUE(hq->makeDamage(-250)); // healed
     ASSERT_TRUE(hq->makeDamage(250));  // back to 750: nothing more
-    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 200);
+    EXPECT_EQ(attack->getLootedResource(0), 200);
     ASSERT_TRUE(hq->makeDamage(500)); // 250
-    EXPECT_EQ(base->getAttackInfo()->getLoot()->released[0], 600);
+    EXPECT_EQ(attack->getLootedResource(0), 600);
     EXPECT_FALSE(hq->makeDamage(NAN));
     takeAsserts();
 }

@@ -5,6 +5,8 @@
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "native/core/call_gate.h"
+#include "native/network/analytics/game_analytics.h"
+#include "proto/analytics.pb.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/processes/upgrade_process.h"
@@ -1012,6 +1014,15 @@ TEST_F(SpecialOffersTest, TimeLeftStaysInTheIntRange) {
 }
 
 TEST_F(SpecialOffersTest, CrystalPriceRequest) {
+    // Analytics reports go to the same stand-in.
+    ASSERT_TRUE(game_analytics::init());
+    game_analytics::setHandleErrors(true);
+    const struct Analytics {
+        ~Analytics() {
+            game_analytics::shutdown();
+            game_analytics::_reset();
+        }
+    } analytics;
     pd::ProfileData profile = test::ProfileBuilder(pd::MODE_OWN).build();
     *profile.mutable_special_offer() = constructor("deal", so::ON_CRYSTALS);
     *profile.mutable_special_offer_discount() = discount("disc", so::CRYSTALS_DISCOUNT);
@@ -1023,21 +1034,38 @@ TEST_F(SpecialOffersTest, CrystalPriceRequest) {
         const char* name;
         test::GameAnswer answer;
         const char* call;
+        size_t plistReports; // analytics reports "plist_load"
     } cases[] = {
         {"price",
          test::GameAnswer::served("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                                   "<key>crystals_price</key><integer>77</integer></dict></plist>"),
-         "onOffersCrystalPriceLoaded true 77"},
-        {"no plist", test::GameAnswer::served("nothing"), "onOffersCrystalPriceLoaded false 0"},
-        {"refused", test::GameAnswer::refused(500, "ERR", "no"), "onOffersCrystalPriceLoaded false 0"},
+         "onOffersCrystalPriceLoaded true 77", 0},
+        {"no plist", test::GameAnswer::served("nothing"), "onOffersCrystalPriceLoaded false 0", 0},
+        {"a plist that does not load",
+         test::GameAnswer::served("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                  "<key>crystals_price</key><integer>77</integer>"),
+         "onOffersCrystalPriceLoaded false 0", 1},
+        {"refused", test::GameAnswer::refused(500, "ERR", "no"), "onOffersCrystalPriceLoaded false 0", 0},
     };
     size_t sent = 0;
     for (const auto& c : cases) {
         server().queueAnswer(c.answer);
+        const size_t before = server().requestCount();
         base->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->requestCrystalsPrice();
         ASSERT_TRUE(pumpOffers(++sent)) << c.name;
         EXPECT_EQ(offerRequests().back(), "/proto_gs_api/special_offer/get_crystals_price offer_key=deal");
         EXPECT_EQ(calls(), c.call) << c.name;
+        ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+        size_t reports = 0;
+        const std::vector<test::GameRequest> requests = server().requests();
+        for (size_t i = before; i < requests.size(); ++i) {
+            kiv_proto::analytics::ExceptionEvent event;
+            if (requests[i].path == game_analytics::kTrackExceptionPath &&
+                event.ParseFromString(requests[i].param(game_analytics::kReportKey)) &&
+                event.name().rfind("plist_load ", 0) == 0)
+                ++reports;
+        }
+        EXPECT_EQ(reports, c.plistReports) << c.name;
     }
     takeAsserts();
 }
