@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Expanded where a recipe uses it, after `deps` has installed ninja on a fresh machine.
 CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps run test test-sanitize test-release test-tsan test-fuzz fuzz bench format clean
+.PHONY: all deps run test test-sanitize test-release test-tsan test-fuzz test-reach fuzz bench format clean
 
 all: run
 
@@ -19,6 +19,9 @@ build/test/CMakeCache.txt: | deps
 build/tsan/CMakeCache.txt: | deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BENCH=OFF
 
+build/reach/CMakeCache.txt: | deps
+	cmake -S . -B build/reach $(CMAKE_GEN) -DKIV_REACH=ON
+
 build/fuzz/CMakeCache.txt: | deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON
 
@@ -28,9 +31,11 @@ run: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target orlq orlq_standin orlq_sample_resources
 	./tools/run-with-standin.sh build/release
 
-# Four suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
+# Five suites: every test under AddressSanitizer and UndefinedBehaviorSanitizer; every test in
 # the optimised build that `make run` uses; the threaded modules' tests under ThreadSanitizer;
-# every fuzz target, built with clang, run once over its seeds (a fixed few runs without seeds).
+# every fuzz target, built with clang, run once over its seeds (a fixed few runs without seeds);
+# the program alone, unoptimised, whose link names every function nothing refers to
+# (tools/unreached.txt).
 # Most tests wait on servers, workers and windows rather than compute, so at least eight run at
 # once even on a machine with fewer cores.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && echo $$n || echo 8)
@@ -43,8 +48,8 @@ CTEST := $(XVFB) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 # The failed tests of every suite are listed again at the end, with the end of their output.
 test:
 	@failed=""; \
-	for suite in test-sanitize test-release test-tsan test-fuzz; do $(MAKE) $$suite || failed="$$failed $$suite"; done; \
-	[ -z "$$failed" ] || { echo "== failed suites:$$failed"; ./tools/test-failures.sh build/test build/release build/tsan build/fuzz; exit 1; }
+	for suite in test-sanitize test-release test-tsan test-fuzz test-reach; do $(MAKE) $$suite || failed="$$failed $$suite"; done; \
+	[ -z "$$failed" ] || { echo "== failed suites:$$failed"; ./tools/test-failures.sh build/test build/release build/tsan build/fuzz build/reach; exit 1; }
 
 test-sanitize: deps build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
@@ -61,6 +66,10 @@ test-tsan: deps build/tsan/CMakeCache.txt
 test-fuzz: deps build/fuzz/CMakeCache.txt
 	cmake --build build/fuzz -j $(JOBS) --target kiv_fuzzers
 	cd build/fuzz && rm -f Testing/Temporary/LastTestsFailed.log && $(CTEST)
+
+test-reach: deps build/reach/CMakeCache.txt
+	cmake --build build/reach -j $(JOBS) --target orlq
+	cd build/reach && rm -f Testing/Temporary/LastTestsFailed.log && ctest --output-on-failure -j 2 --timeout 600
 
 bench: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target kiv_bench kiv_http_bench kiv_lua_bench kiv_sound_bench kiv_texture_bench kiv_sprite_bench kiv_effects_bench kiv_ui_bench kiv_text_bench

@@ -24,6 +24,15 @@ if(KIV_SANITIZE)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(KIV_REACH)
+    # Nothing inlined, so every call the source makes is a reference the link sees; the program's
+    # own assertions compiled out as in the optimised build; line tables name each function's file.
+    add_compile_options(-O0 -g1 -DNDEBUG -ffunction-sections -fdata-sections)
+    # Thin archives name their members by path, so the link names a removed section's object
+    # even where two objects of one library share a name.
+    set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endif()
 if(KIV_TSAN)
     # Optimised as the sanitizer build; line tables name the places of a report.
     add_compile_options(-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)

@@ -12,6 +12,7 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/core/plist/serializable.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/network_stream.h"
@@ -47,6 +48,7 @@ constexpr int kPublisherCustom = 4;
 constexpr int kPublisherRambler = 6;
 constexpr uint32_t kDigestSize = 33; // 32 hexadecimal characters and a zero byte
 constexpr uint32_t kMinFileSize = 49;
+constexpr int32_t kSaveArenaSize = 1024; // the saved tree: the id and up to every service
 constexpr int32_t kUpdateRequiredCode = 505;
 constexpr int32_t kAuthenticateErrorCode = 999006;
 const uint8_t kEvents[] = {EVENT_GS_REQUEST_FINISHED, EVENT_GAME_CENTER_LOGIN_STATUS,
@@ -579,16 +581,26 @@ bool _load() {
 
 bool _save() {
     State& s = state();
-    plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
-    if (!root) {
+    // Another serialisation's arena still current would take this tree's elements.
+    if (!KIV_ASSERT_MSG(plist::Serializable::getAllocator() == nullptr,
+                        "plist::Serializable::getAllocator() == 0"))
+        return false;
+    plist::Allocator* arena = new plist::Allocator(kSaveArenaSize);
+    plist::Element* root = plist::Element::create(plist::tDict, nullptr, arena);
+    plist::Element* services = plist::Element::create(plist::tDict, "Services", arena);
+    plist::Serializable::setAllocator(arena);
+    plist::Serializable::serialize(root, isRambler() ? "" : s.accountId.c_str(), "AccountID");
+    for (int i = 0; i < numServices; ++i)
+        if (s.services[i].state == ssConnected)
+            plist::Serializable::serialize(services, true, gServiceNames[i]);
+    const bool built = plist::Serializable::attach(root, services);
+    plist::Serializable::setAllocator(nullptr);
+    arena->release();
+    if (!built) {
         KIV_LOG_ERROR("Fail to serialize plist!\n");
+        plist::Element::release(root);
         return false;
     }
-    plist::Elem doc(root);
-    doc.addString("AccountID", isRambler() ? "" : s.accountId.c_str());
-    plist::Elem services = doc.addDict("Services");
-    for (int i = 0; i < numServices; ++i)
-        if (s.services[i].state == ssConnected) services.addBool(gServiceNames[i], true);
     uint32_t size = 0;
     void* plistBytes = plist::save(root, true, &size);
     plist::Element::release(root);

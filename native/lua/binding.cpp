@@ -1,9 +1,14 @@
 #include "native/lua/binding.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace luaKiv {
 namespace {
@@ -52,6 +57,61 @@ bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds) {
     if (found == wrapperKinds().end()) return false;
     found->second(kinds);
     return true;
+}
+
+namespace {
+// The recorded globals: their calls go through recordedCall, which notes a global's first call
+// before it hands the stack to the global's own function.
+struct RecordedGlobal {
+    const char* name;
+    lua_CFunction function;
+    bool called;
+};
+struct CallRecord {
+    std::string path;
+    std::vector<RecordedGlobal> globals;
+};
+CallRecord& callRecord() {
+    static CallRecord record;
+    return record;
+}
+
+// Holds no object with a destructor: the global's function may raise a Lua error through it.
+int recordedCall(lua_State* L) {
+    RecordedGlobal& global = callRecord().globals[size_t(lua_tointeger(L, lua_upvalueindex(1)))];
+    if (!global.called && !callRecord().path.empty()) {
+        global.called = true;
+        if (std::FILE* file = std::fopen(callRecord().path.c_str(), "a")) {
+            std::fprintf(file, "%s\n", global.name);
+            std::fclose(file);
+        } else {
+            KIV_LOG_ERROR("Can't record the script call of '%s'\n", global.name);
+        }
+    }
+    return global.function(L);
+}
+} // namespace
+
+void recordGlobalCalls(const char* path) {
+    // A new record starts with no call; states made before keep their globals' places.
+    callRecord().path = path ? path : "";
+    for (RecordedGlobal& global : callRecord().globals)
+        global.called = false;
+}
+
+void detail::setGlobalFunction(lua_State* L, const char* name, lua_CFunction function) {
+    CallRecord& record = callRecord();
+    if (record.path.empty()) {
+        lua_pushcfunction(L, function);
+    } else {
+        size_t index = 0;
+        while (index < record.globals.size() && std::strcmp(record.globals[index].name, name) != 0)
+            ++index;
+        if (index == record.globals.size()) record.globals.push_back({name, function, false});
+        lua_pushinteger(L, lua_Integer(index));
+        lua_pushcclosure(L, &recordedCall, 1);
+    }
+    lua_setglobal(L, name);
 }
 
 void LuaClassRegs::add(luaL_Reg entry) {

@@ -130,6 +130,11 @@ using DescribeWrapper = void (*)(WrapperKinds* kinds);
 void addWrapperKinds(lua_CFunction wrapper, DescribeWrapper describe);
 bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds); // false: not a generated wrapper
 
+// Records which script globals of "funcs" the scripts call: the name of each is appended to the
+// file at path, one line, at its first call. Takes effect for the globals registered afterwards
+// (set it before the script host starts); null or empty records nothing.
+void recordGlobalCalls(const char* path);
+
 // The method table of one class: always terminated by {null, null}; at most 255 entries.
 struct LuaClassRegs {
     luaL_Reg regs[kMaxClassRegs];
@@ -510,6 +515,7 @@ template <class T, class... Bases> bool castTo(void* object, const ClassInfo* ta
 template <class T> void registerLuaClass();
 
 template <class Tag> void registerLuaFunction();
+void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function);
 
 // The kind of one Lua value of native type V, as WrapperKinds writes it.
 template <class V> void appendKind(std::string& out) {
@@ -637,9 +643,7 @@ template <class T> void detail::registerLuaClass() {
 }
 
 template <class Tag> void detail::registerLuaFunction() {
-    lua_State* L = getLuaState();
-    lua_pushcfunction(L, Tag::kFunction);
-    lua_setglobal(L, Tag::kName);
+    setGlobalFunction(getLuaState(), Tag::kName, Tag::kFunction);
 }
 
 } // namespace luaKiv

@@ -7,7 +7,7 @@
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
 #include "native/tools/performance_tester.h"
-#include "native/tools/unicode_case.h"
+#include "native/tools/string_case.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -91,16 +91,9 @@ bool cancelAllLocalNotifications() { return platform::cancelAllLocalNotification
 
 void cancelAsyncProcess() { resource_loader::cancelAsyncProcess(); }
 
-std::string stringToLower(const char* text) {
-    std::string result;
-    if (text) unicode::toLowerUtf8(result, text);
-    return result;
-}
-std::string stringToUpper(const char* text) {
-    std::string result;
-    if (text) unicode::toUpperUtf8(result, text);
-    return result;
-}
+// The text forms of the case conversions; the binding copies their static buffer into Lua at once.
+constexpr const char* (*stringToLower)(const char*) = &tools::stringToLower;
+constexpr const char* (*stringToUpper)(const char*) = &tools::stringToUpper;
 // clang-format on
 
 } // namespace
@@ -140,5 +133,5 @@ KIV_LUA_FUNCTION(resource_loader_unloadInstantly, &resource_loader::unloadInstan
 KIV_LUA_FUNCTION(resource_loader_processResourcesBlocking, &resource_loader::processResourcesBlocking);
 KIV_LUA_FUNCTION(resource_loader_processResourcesAsync, &resource_loader::processResourcesAsync);
 KIV_LUA_FUNCTION(resource_loader_cancelAsyncProcess, &cancelAsyncProcess);
-KIV_LUA_FUNCTION(tools_stringToLower, &stringToLower);
-KIV_LUA_FUNCTION(tools_stringToUpper, &stringToUpper);
+KIV_LUA_FUNCTION(tools_stringToLower, stringToLower);
+KIV_LUA_FUNCTION(tools_stringToUpper, stringToUpper);

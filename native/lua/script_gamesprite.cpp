@@ -95,7 +95,7 @@ glm::vec2 getPosition(GameSprite& g) { return usable(g, "getPosition") ? g.getPo
 void setPosition(GameSprite& g, glm::vec2 p) { if (usable(g, "setPosition")) g.setPosition(p); }
 float getElapsedTime(GameSprite& g) { return usable(g, "getElapsedTime") ? g.getElapsedTime() : 0.0f; }
 void clearAffectors(GameSprite& g) { g.clearAffectors(); }
-void pause(GameSprite& g) { if (usable(g, "pause")) g.pause(); }
+void pauseSprite(GameSprite& g) { if (usable(g, "pause")) g.pause(); }
 void play(GameSprite& g) { if (usable(g, "play")) g.play(); }
 bool isPaused(GameSprite& g) { return usable(g, "isPaused") && g.isPaused(); }
 // clang-format on
@@ -233,7 +233,7 @@ KIV_LUA_METHOD(GameSprite, getElapsedTime, &getElapsedTime);
 KIV_LUA_METHOD(GameSprite, addAffector, &addAffector);
 KIV_LUA_METHOD(GameSprite, clearAffectors, &clearAffectors);
 KIV_LUA_METHOD(GameSprite, setFlag, &setFlag);
-KIV_LUA_METHOD(GameSprite, pause, &pause);
+KIV_LUA_METHOD(GameSprite, pause, &pauseSprite); // not `pause`: the C library has one
 KIV_LUA_METHOD(GameSprite, play, &play);
 KIV_LUA_METHOD(GameSprite, isPaused, &isPaused);
 static const luaKiv::MethodRegistrar<GameSprite> kSetListener("setListener", &setListener);

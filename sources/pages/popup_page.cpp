@@ -3,6 +3,7 @@
 #include "native/graphics/render.h"
 #include "native/lua/luakivprivate.h"
 #include "native/math/math.h"
+#include "native/ui/script/script_ui.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "native/common/account_new.h"
 #include "native/core/log.h"
+#include "native/lua/binding.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "platform/console.h"
@@ -88,6 +89,13 @@ bool applySwapInterval(const char* value) {
     return true;
 }
 
+// The sample game's run names the script globals it calls in that file.
+bool applyScriptCallsFile(const char* value) {
+    luaKiv::recordGlobalCalls(value);
+    KIV_LOG_INFO("Script calls recorded by ORLQ_SCRIPT_CALLS_FILE in '%s'\n", value);
+    return true;
+}
+
 struct Setting {
     const char* name;
     bool (*apply)(const char* value);
@@ -98,6 +106,7 @@ const Setting kSettings[] = {
     {"ORLQ_CA_FILE", &applyCaFile},
     {"ORLQ_OFFLINE_STATE_KEY", &applyOfflineStateKey},
     {"ORLQ_SWAP_INTERVAL", &applySwapInterval},
+    {"ORLQ_SCRIPT_CALLS_FILE", &applyScriptCallsFile},
 };
 
 // The window and console operations of the developer hot keys.

@@ -16,8 +16,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -97,6 +99,85 @@ int whiteIn(const WindowPicture& window, Box box) {
 
 int area(Box box) {
     return (box.right - box.left) * (box.bottom - box.top);
+}
+
+// The table of the script globals the sample's run calls (tools/sample-script-calls.txt): rows
+// "called | name" for each global the run calls, "uncalled | name | reason" for a global the
+// scripts are meant to call that the sample never does. The problems of a run's record against
+// it, each naming its global.
+std::vector<std::string> scriptCallProblems(const std::string& table, const std::set<std::string>& called) {
+    std::vector<std::string> problems;
+    std::set<std::string> listed;
+    std::istringstream lines(table);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find(" | ", from);
+            fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 3;
+        }
+        const std::string& name = fields.size() > 1 ? fields[1] : line;
+        const bool calledRow = fields.size() == 2 && fields[0] == "called";
+        const bool uncalledRow = fields.size() == 3 && fields[0] == "uncalled";
+        if (!calledRow && !uncalledRow) {
+            problems.push_back("row " + std::to_string(number) +
+                               " is neither 'called | name' nor "
+                               "'uncalled | name | reason'");
+            continue;
+        }
+        listed.insert(name);
+        if (calledRow && !called.count(name))
+            problems.push_back("the sample no longer calls " + name + ", which its row says it calls");
+        if (uncalledRow && called.count(name))
+            problems.push_back("the sample now calls " + name + ": its uncalled row is stale");
+        if (uncalledRow && fields[2].empty()) problems.push_back(name + " has no reason");
+    }
+    for (const std::string& name : called)
+        if (!listed.count(name))
+            problems.push_back("the sample calls " + name + ", which the table does not list");
+    return problems;
+}
+
+struct ScriptCallCase {
+    const char* name;
+    const char* table;
+    std::set<std::string> called;
+    std::vector<std::string> problems;
+};
+
+TEST(SampleScriptCallsTable, NamesEachDifferenceFromTheRun) {
+    const char* const table = "# the sample\ncalled | gameInit\ncalled | shaker_start\n"
+                              "uncalled | gameUpdate | the sample steps no frame of its own\n";
+    const ScriptCallCase cases[] = {
+        {"the run as the table says", table, {"gameInit", "shaker_start"}, {}},
+        {"a global the sample stopped calling",
+         table,
+         {"gameInit"},
+         {"the sample no longer calls shaker_start, which its row says it calls"}},
+        {"a global the sample started calling",
+         table,
+         {"gameInit", "shaker_start", "gameUpdate"},
+         {"the sample now calls gameUpdate: its uncalled row is stale"}},
+        {"a global no row lists",
+         table,
+         {"gameInit", "shaker_start", "camera_getPos"},
+         {"the sample calls camera_getPos, which the table does not list"}},
+        {"an uncalled row without its reason",
+         "uncalled | gameUpdate | \n",
+         {},
+         {"gameUpdate has no reason"}},
+        {"a row of another shape",
+         "called gameInit\n",
+         {},
+         {"row 1 is neither 'called | name' nor "
+          "'uncalled | name | reason'"}},
+    };
+    for (const ScriptCallCase& c : cases)
+        EXPECT_EQ(scriptCallProblems(c.table, c.called), c.problems) << c.name;
 }
 
 // A child process with its output in a file; stopped with SIGTERM when the owner goes.
@@ -197,12 +278,24 @@ protected:
         ASSERT_EQ(mSettings.size(), 3u) << mDir.read("standin.txt");
     }
 
-    // Starts the program in the run folder, which keeps its documents from run to run.
+    // Starts the program in the run folder, which keeps its documents from run to run; the
+    // program names the script globals the scripts call in script_calls.txt.
     void startProgram() {
         const std::string program = (buildDir() / "sources" / "root" / "orlq").string();
         std::filesystem::remove(mDir.file("run/log.txt"));
-        ASSERT_TRUE(mProgram.start(program, {}, mSettings, mDir.file("run"), mDir.file("run/output.txt")))
+        Env settings = mSettings;
+        settings.emplace_back("ORLQ_SCRIPT_CALLS_FILE", mDir.file("script_calls.txt"));
+        ASSERT_TRUE(mProgram.start(program, {}, settings, mDir.file("run"), mDir.file("run/output.txt")))
             << program;
+    }
+
+    // The globals both runs' scripts called.
+    std::set<std::string> scriptCalls() const {
+        std::set<std::string> names;
+        std::istringstream lines(mDir.read("script_calls.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) names.insert(line);
+        return names;
     }
 
     std::string requests() const { return mDir.read("state/requests.log"); }
@@ -384,6 +477,16 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
     EXPECT_EQ(platform_test::assertionReports(log()), "");
+
+    // The play called every script global the table says it calls, and no other.
+    std::ifstream tableFile(KIV_SOURCE_DIR "/tools/sample-script-calls.txt");
+    std::stringstream table;
+    table << tableFile.rdbuf();
+    ASSERT_FALSE(table.str().empty());
+    std::string problems;
+    for (const std::string& problem : scriptCallProblems(table.str(), scriptCalls()))
+        problems += problem + "\n";
+    EXPECT_EQ(problems, "");
 }
 
 } // namespace

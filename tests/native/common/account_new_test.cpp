@@ -2,6 +2,7 @@
 
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "native/core/plist/serializable.h"
 #include "native/tools/tools.h"
 #include "tests/native/common/account_harness.h"
 #include "tests/support/assert_capture.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -193,6 +195,40 @@ TEST_F(AccountTest, AccountFileRoundTrip) {
     EXPECT_EQ(account_new::getServiceState(account_new::svOk), ssConnected);
     EXPECT_EQ(account_new::getServiceState(account_new::svVK), ssDisconnected);
     EXPECT_FALSE(documentExists("z.tmp"));
+}
+
+// The save builds its tree on an arena of its own made current for the build, and gives the
+// serialiser back empty: a long id and every service fit, and a save while another build holds
+// the serialiser refuses rather than mix its elements into that build.
+TEST_F(AccountTest, SaveBuildsItsTreeThroughTheSerialiser) {
+    start();
+    const std::string longId(63, 'L');
+    account_new::setAccountId(longId.c_str());
+    std::vector<std::string> all;
+    for (int i = 0; i < account_new::numServices; ++i) {
+        account_new::_setServiceState(i, ssConnected);
+        all.emplace_back(account_new::getServiceName(i));
+    }
+    ASSERT_TRUE(account_new::_save());
+    EXPECT_EQ(plist::Serializable::getAllocator(), nullptr);
+    Stored full = stored();
+    EXPECT_TRUE(full.valid);
+    EXPECT_EQ(full.id, longId);
+    // The dictionary keeps its keys in its own order.
+    std::sort(full.services.begin(), full.services.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(full.services, all);
+
+    const std::string before = document("z");
+    plist::Allocator* other = new plist::Allocator(256);
+    plist::Serializable::setAllocator(other);
+    other->release();
+    test::AssertCapture asserts;
+    EXPECT_FALSE(account_new::_save());
+    EXPECT_TRUE(asserts.has("plist::Serializable::getAllocator() == 0"));
+    EXPECT_EQ(plist::Serializable::getAllocator(), other);
+    EXPECT_EQ(document("z"), before);
+    plist::Serializable::setAllocator(nullptr);
 }
 
 TEST_F(AccountTest, DamagedAndForeignFilesStartANewAccount) {

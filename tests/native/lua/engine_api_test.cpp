@@ -2,6 +2,7 @@
 #include "native/core/platform.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
+#include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
 #include "native/resources/localization.h"
 #include "native/resources/resource_loader.h"
@@ -281,6 +282,46 @@ TEST_F(EngineApiTest, PlatformFacts) {
     EXPECT_EQ(eval("tools_stringToUpper('abc1!\xC3\xA9')"), "ABC1!\xC3\x89");
     EXPECT_EQ(eval("tools_stringToLower('ABC1!\xC3\x89')"), "abc1!\xC3\xA9");
     EXPECT_EQ(eval("tools_stringToLower(nil)"), "");
+}
+
+// With a record file set before the state is made, each global names itself there at its first
+// call and still gives its own result; without one the globals are the bare wrappers.
+class GlobalCallRecordTest : public LuaFixture {
+protected:
+    void TearDown() override {
+        luaKiv::recordGlobalCalls(nullptr);
+        LuaFixture::TearDown();
+    }
+};
+
+TEST_F(GlobalCallRecordTest, NamesEachCalledGlobalOnce) {
+    const std::string record = mDirs.file("calls.txt");
+    luaKiv::recordGlobalCalls(record.c_str());
+    createState();
+    EXPECT_EQ(eval("tools_stringToUpper('abc')"), "ABC");
+    EXPECT_EQ(eval("tools_stringToUpper('d') .. tools_stringToLower('E')"), "De");
+    EXPECT_EQ(eval("isWebApp()"), "false");
+    // A call whose arguments the binding refuses is a call too.
+    EXPECT_EQ(eval("tools_stringToUpper({})"), "");
+    EXPECT_EQ(eval("file_isExists({})"), "false");
+    EXPECT_EQ(mDirs.read("calls.txt"), "tools_stringToUpper\ntools_stringToLower\nisWebApp\nfile_isExists\n");
+
+    // A state made again keeps the record: a global called before is not named twice.
+    luaKiv::destroy();
+    createState();
+    EXPECT_EQ(eval("tools_stringToUpper('f') .. tostring(isAndroidApp())"), "Ffalse");
+    EXPECT_EQ(mDirs.read("calls.txt"),
+              "tools_stringToUpper\ntools_stringToLower\nisWebApp\nfile_isExists\nisAndroidApp\n");
+}
+
+TEST_F(GlobalCallRecordTest, RecordsNothingWithoutAFile) {
+    luaKiv::recordGlobalCalls("");
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "isWebApp");
+    EXPECT_EQ(lua_getupvalue(L, -1, 1), nullptr) << "a bare wrapper holds no record";
+    lua_pop(L, 1);
+    EXPECT_EQ(eval("isWebApp()"), "false");
 }
 
 TEST_F(EngineApiTest, FilesAreReachedOnlyThroughPlainNames) {

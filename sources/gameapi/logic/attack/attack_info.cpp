@@ -17,6 +17,7 @@
 #include "proto/pvp_match.pb.h"
 #include "sources/gameapi/logic/attack/attack_modules.h"
 #include "sources/gameapi/logic/buildings/building.h"
+#include "sources/gameapi/logic/events/game_api_event_handler.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory.h"
 #include "sources/gameapi/logic/revenge/revenge.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"

@@ -4,6 +4,7 @@
 #include "sources/gameapi/profile/profile.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/buildings/level_table.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
