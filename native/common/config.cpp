@@ -55,7 +55,8 @@ ConfigData* gConfigs = nullptr;
 task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCacheDir;
-InitialLoadingHook gInitialLoadingHook = nullptr;
+seams::Slot<InitialLoadingHook> gInitialLoadingHook({"config::setInitialLoadingHook", seams::kProgram,
+                                                     seams::kStart, "the application core (app::init)"});
 void changed() {
     detail::gGeneration.fetch_add(1, std::memory_order_release);
 }
@@ -208,11 +209,7 @@ void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete) {
     gInitialLoadingHook = isInitialLoadingComplete;
 }
 
-namespace {
-KIV_SEAM(kInitialLoadingSeam,
-         {"config::setInitialLoadingHook", seams::kProgram, seams::kStart, "the application core (app::init)",
-          [] { return gInitialLoadingHook != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 int getNumConfigs() {
     task::ScopedLock lock(gLock);

@@ -1,4 +1,5 @@
 #include "native/common/video_ads_service.h"
+#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/core/assert.h"
@@ -21,7 +22,9 @@ namespace {
 constexpr const char* kServiceNames[numAdServices] = {"Unity", "AdMob", "Tapligh", "Facebook"};
 
 std::vector<std::string> gLoaded[numAdServices];
-VideoAdAvailabilityListener gListener = nullptr;
+seams::Slot<VideoAdAvailabilityListener> gListener({"platform::setVideoAdAvailabilityListener",
+                                                    seams::kProgram, seams::kStart,
+                                                    "the video ads module (video_ads::init)"});
 bool gAttributionRequested = false;
 
 bool validService(int service) {

@@ -26,8 +26,11 @@ using Lock = task::ScopedLock;
 
 constinit SimpleArray<Material*, kMaxMaterials> gMaterials;
 task::CriticalSection* gMaterialsLock = nullptr;
-Material::MaterialHook gMaterialHook = nullptr;
-Material::AtlasHook gAtlasHook = nullptr;
+seams::Slot<Material::MaterialHook>
+    gMaterialHook({"Material::setMaterialHook", seams::kNone, seams::kStart,
+                   "a test double: the default loads through the texture loader"});
+seams::Slot<Material::AtlasHook> gAtlasHook({"Material::setAtlasHook", seams::kNone, seams::kStart,
+                                             "a test double: the default loads the atlas"});
 
 // Successful loads of each atlas texture not yet undone; each holds one texture reference.
 struct AtlasLoads {
@@ -153,14 +156,7 @@ void Material::setAtlasHook(AtlasHook hook) {
     gAtlasHook = hook;
 }
 
-namespace {
-KIV_SEAM(kMaterialHookSeam, {"Material::setMaterialHook", seams::kNone, seams::kStart,
-                             "a test double: the default loads through the texture loader",
-                             [] { return gMaterialHook != nullptr; }});
-KIV_SEAM(kAtlasHookSeam,
-         {"Material::setAtlasHook", seams::kNone, seams::kStart, "a test double: the default loads the atlas",
-          [] { return gAtlasHook != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 // Creation
 

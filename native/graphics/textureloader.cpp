@@ -1,4 +1,5 @@
 #include "native/graphics/textureloader.h"
+#include "native/core/seams.h"
 
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
@@ -48,7 +49,9 @@ task::CriticalSection* gLoadersLock = nullptr;
 bool gUse2x = false;
 bool gUse05x = false;
 bool gConvertTo16Bit = false;
-bool (*gConvertFilter)(const char* path) = nullptr;
+seams::Slot<bool (*)(const char* path)> gConvertFilter(
+    {"TextureLoader::setConvertFilter", seams::kNone, seams::kStart,
+     "the performance manager fills it only at a memory level that loads textures in 16 bits"});
 SimpleString<8> gTextureExtension(".png");
 
 // The path with "marker" + extension in place of every extension text, when the variant file

@@ -1,4 +1,5 @@
 #include "native/lua/luakiv.h"
+#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/file.h"
@@ -20,7 +21,8 @@ namespace luaKiv {
 namespace {
 
 lua_State* gLuaState = nullptr;
-ErrorCallback gErrorCallback = nullptr;
+seams::Slot<ErrorCallback> gErrorCallback({"luaKiv::create", seams::kProgram, seams::kStart,
+                                           "the root's script host (its error report)"});
 uint32_t gStateGeneration = 0;
 int gErrorHandlerRef = LUA_NOREF; // the message handler kept in the state's registry
 int gCallBodyRef = LUA_NOREF;     // runScriptCall's protected body, kept there too

@@ -20,9 +20,8 @@
 namespace localization {
 namespace {
 
-ConfigGetter gGetConfig = nullptr; // installed by the config module
-KIV_SEAM(kConfigSourceSeam, {"localization::setConfigSource", seams::kProgram, seams::kStart,
-                             "the config module", [] { return gGetConfig != nullptr; }});
+seams::Slot<ConfigGetter> gGetConfig({"localization::setConfigSource", seams::kProgram, seams::kStart,
+                                      "the config module"}); // installed by the config module
 
 struct Language {
     const char* name;

@@ -7,7 +7,8 @@ namespace game {
 
 namespace {
 int sDefenderHeroesOnField = 0;
-void (*sDefenderHeroDiedHook)() = nullptr;
+seams::Slot<void (*)()> sDefenderHeroDiedHook({"game::setDefenderHeroDiedHook", seams::kProgram,
+                                               seams::kScene, "the game shell (game::init)"});
 } // namespace
 
 void setGameSpeed(int speed) {
@@ -32,9 +33,6 @@ void setDefenderHeroDiedHook(void (*hook)()) {
     sDefenderHeroDiedHook = hook;
 }
 
-namespace {
-KIV_SEAM(kHeroDiedSeam, {"game::setDefenderHeroDiedHook", seams::kProgram, seams::kScene,
-                         "the game shell (game::init)", [] { return sDefenderHeroDiedHook != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 } // namespace game

@@ -16,8 +16,10 @@ bool offerForAdvisorMode() {
                     base->getMode() == gameAPI::StarBase::modeAttack);
 }
 
-bool (*gIsInitedHook)() = nullptr;
-void (*gReconnectChatHook)() = nullptr;
+seams::Slot<bool (*)()> gIsInitedHook({"game::setIsInitedHook", seams::kProgram, seams::kShell,
+                                       "the game shell (game::start)"});
+seams::Slot<void (*)()> gReconnectChatHook({"game::setReconnectChatHook", seams::kProgram, seams::kStart,
+                                            "the root's events (root::init)"});
 
 } // namespace
 
@@ -62,12 +64,7 @@ void setReconnectChatHook(void (*hook)()) {
     gReconnectChatHook = hook;
 }
 
-namespace {
-KIV_SEAM(kIsInitedSeam, {"game::setIsInitedHook", seams::kProgram, seams::kShell,
-                         "the game shell (game::start)", [] { return gIsInitedHook != nullptr; }});
-KIV_SEAM(kReconnectSeam, {"game::setReconnectChatHook", seams::kProgram, seams::kStart,
-                          "the root's events (root::init)", [] { return gReconnectChatHook != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 } // namespace root
 

@@ -16,7 +16,8 @@
 namespace {
 
 bool gPagesStarted = false;
-luaKiv::ErrorCallback gLuaErrorCallback = nullptr;
+seams::Slot<luaKiv::ErrorCallback> gLuaErrorCallback({"pages::setLuaErrorCallback", seams::kProgram,
+                                                      seams::kStart, "the root (root::installHooks)"});
 pages::EditorModes gEditorModes = {nullptr, nullptr};
 // The forced element as a checked handle: a removed element resolves to nothing.
 luaKiv::ObjectHandle gForceElement;
@@ -249,10 +250,7 @@ void setLuaErrorCallback(luaKiv::ErrorCallback callback) {
     gLuaErrorCallback = callback;
 }
 
-namespace {
-KIV_SEAM(kLuaErrorSeam, {"pages::setLuaErrorCallback", seams::kProgram, seams::kStart,
-                         "the root (root::installHooks)", [] { return gLuaErrorCallback != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 luaKiv::ErrorCallback getLuaErrorCallback() {
     return gLuaErrorCallback;

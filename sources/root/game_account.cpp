@@ -27,7 +27,11 @@ const AccountCalls kProgramCalls = {
     &account_new::signOutService,  [] { return account_new::getAccountId().c_str(); },
     &account_new::isExistEarlier,  &gameAPI::accMigration::perform_migration,
 };
-const AccountCalls* gCalls = &kProgramCalls;
+seams::Slot<const AccountCalls*> gCalls({"game_account::setAccountCalls", seams::kNone, seams::kStart,
+                                         "a test double: the default is the program's"},
+                                        &kProgramCalls, [](const AccountCalls* const& calls) {
+                                            return calls != &kProgramCalls;
+                                        });
 
 int gConnectedService = kNoService;
 SimpleString<64> gBaseAccountId;
@@ -128,11 +132,7 @@ void setAccountCalls(const AccountCalls* calls) {
     gCalls = calls ? calls : &kProgramCalls;
 }
 
-namespace {
-KIV_SEAM(kAccountCallsSeam,
-         {"game_account::setAccountCalls", seams::kNone, seams::kStart,
-          "a test double: the default is the program's", [] { return gCalls != &kProgramCalls; }});
-} // namespace
+namespace {} // namespace
 
 void init() {
     gGameCenterAutoLoginPending = true;

@@ -42,7 +42,9 @@ bool gSubscribed = false;
 std::vector<ZipName> gWanted;
 std::vector<ZipName> gSizeZips;
 std::vector<ZipName> gOpened;
-bool (*gAvailable)(const char* name) = nullptr;
+seams::Slot<bool (*)(const char* name)> gAvailable({"perf_manager::setAvailabilityCallback", seams::kNone,
+                                                    seams::kStart,
+                                                    "a test double: without it every zip is fetched"});
 
 bool contains(const std::vector<ZipName>& list, const char* name) {
     for (const ZipName& zip : list)
@@ -360,11 +362,7 @@ void setAvailabilityCallback(bool (*callback)(const char* name)) {
     gAvailable = callback;
 }
 
-namespace {
-KIV_SEAM(kAvailabilitySeam,
-         {"perf_manager::setAvailabilityCallback", seams::kNone, seams::kStart,
-          "a test double: without it every zip is fetched", [] { return gAvailable != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 void _setLevels(int memLevel, int perfLevel) {
     gMemLevel = memLevel;

@@ -23,7 +23,8 @@ namespace texture_test {
 
 namespace {
 
-const PerfManagerCalls* gPerf = nullptr;
+seams::Slot<const PerfManagerCalls*> gPerf({"texture_test::setPerfManagerCalls", seams::kProgram,
+                                            seams::kStart, "the root's performance manager module"});
 int gSavedMemLevel = 0;
 int gLastPercent = 0;
 
@@ -63,10 +64,7 @@ void setPerfManagerCalls(const PerfManagerCalls* calls) {
     gPerf = calls;
 }
 
-namespace {
-KIV_SEAM(kPerfCallsSeam, {"texture_test::setPerfManagerCalls", seams::kProgram, seams::kStart,
-                          "the root's performance manager module", [] { return gPerf != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 bool init() {
     return true;

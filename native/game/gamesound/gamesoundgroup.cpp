@@ -1,4 +1,5 @@
 #include "native/game/gamesound/gamesoundgroup.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
@@ -14,7 +15,8 @@ namespace {
 SimpleArray<GameSoundGroup*, GameSoundGroup::kMaxGroups> msGroups;
 math::Vec2 msListenerPos(0.0f, 0.0f);
 float msScale = 1.0f;
-GameSoundGroup::CameraQuery gCamera = nullptr;
+seams::Slot<GameSoundGroup::CameraQuery> gCamera({"GameSoundGroup::setCameraQuery", seams::kProgram,
+                                                  seams::kStart, "the application core (app::init)"});
 
 float distanceSquared(math::Vec2 a, math::Vec2 b) {
     const math::Vec2 d = a - b;

@@ -1,11 +1,13 @@
 #include "native/media/sound/app_state.h"
+#include "native/core/seams.h"
 
 #include <atomic>
 
 namespace sound {
 
 namespace {
-std::atomic<ActiveQuery> gQuery{nullptr};
+seams::Slot<ActiveQuery> gQuery({"sound::setActiveQuery", seams::kProgram, seams::kStart,
+                                 "the application core (app::init)"});
 }
 
 void setActiveQuery(ActiveQuery query) {

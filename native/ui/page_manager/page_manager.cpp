@@ -1,4 +1,5 @@
 #include "native/ui/page_manager/page_manager.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/common/notification.h"
@@ -31,7 +32,8 @@ PageParams gPendingParams;
 PageParams gLastParams;
 Page* gPageToGo = nullptr;
 bool gInputLocked = false;
-page_manager::ActiveQuery gActiveQuery = nullptr;
+seams::Slot<page_manager::ActiveQuery> gActiveQuery({"page_manager::setActiveQuery", seams::kProgram,
+                                                     seams::kStart, "the application core (app::init)"});
 // Page code on the stack holds the script host's call depth: a page let go of meanwhile is
 // deleted at its safe point.
 using DispatchScope = luaKiv::CallScope;

@@ -41,7 +41,8 @@ int gLayerScaleId = -1;
 math::Vec2 gTouchStart{0.0f, 0.0f};
 float gLastPinchDistance = -1.0f;
 math::Vec2 gOwnPos{0.0f, 0.0f}; // the position while no renderer exists
-ArmyCentreSource gArmyCentre = nullptr;
+seams::Slot<ArmyCentreSource> gArmyCentre({"cameraorl::setArmyCentreSource", seams::kProgram, seams::kScene,
+                                           "the map (map::init)"});
 
 math::Vec2 screenSize() {
     Render* render = Render::getInstance();
@@ -153,10 +154,7 @@ void setArmyCentreSource(ArmyCentreSource source) {
     gArmyCentre = source;
 }
 
-namespace {
-KIV_SEAM(kArmySeam, {"cameraorl::setArmyCentreSource", seams::kProgram, seams::kScene, "the map (map::init)",
-                     [] { return gArmyCentre != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 ArmyCentreSource getArmyCentreSource() {
     return gArmyCentre;

@@ -31,7 +31,9 @@ constexpr float kAfterBattleWallFactor = 1000000.0f;
 constexpr float kMinWallCostDivisor = 0.001f;
 
 double gSpent = 0.0;
-SearchClock gClock = nullptr;
+seams::Slot<SearchClock>
+    gClock({"pathfinder::setSearchClock", seams::kNone, seams::kScene,
+            "the default spends the time budget; the game shell sets the node count in attacks and replays"});
 uint64_t gExpanded = 0;
 uint64_t gFootprintCells = 0;
 
@@ -405,12 +407,7 @@ void setSearchClock(SearchClock clock) {
     gSpent = 0.0;
 }
 
-namespace {
-KIV_SEAM(kClockSeam,
-         {"pathfinder::setSearchClock", seams::kNone, seams::kScene,
-          "the default spends the time budget; the game shell sets the node count in attacks and replays",
-          [] { return gClock != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 SearchClock getSearchClock() {
     return gClock;

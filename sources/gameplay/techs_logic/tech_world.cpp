@@ -31,7 +31,9 @@ public:
 };
 
 NeutralWorld gNeutralWorld;
-TechWorld* gWorld = &gNeutralWorld;
+seams::Slot<TechWorld*>
+    gWorld({"techs_logic::installWorld", seams::kProgram, seams::kScene, "the map (map::init)"},
+           &gNeutralWorld, [](TechWorld* const& world) { return world != &gNeutralWorld; });
 
 } // namespace
 
@@ -62,10 +64,7 @@ void installWorld(TechWorld* world) {
     gWorld = world ? world : &gNeutralWorld;
 }
 
-namespace {
-KIV_SEAM(kWorldSeam, {"techs_logic::installWorld", seams::kProgram, seams::kScene, "the map (map::init)",
-                      [] { return gWorld != &gNeutralWorld; }});
-} // namespace
+namespace {} // namespace
 
 TechWorld& world() {
     return *gWorld;

@@ -89,7 +89,10 @@ private:
 };
 
 StarBaseHeroModel gDefaultModel;
-HeroBaseModel* gModel = &gDefaultModel;
+seams::Slot<HeroBaseModel*> gModel({"hero_battle::installModel", seams::kNone, seams::kScene,
+                                    "a test double: the default is the star base's"},
+                                   &gDefaultModel,
+                                   [](HeroBaseModel* const& model) { return model != &gDefaultModel; });
 
 } // namespace
 
@@ -97,11 +100,7 @@ void installModel(HeroBaseModel* model) {
     gModel = model ? model : &gDefaultModel;
 }
 
-namespace {
-KIV_SEAM(kHeroModelSeam,
-         {"hero_battle::installModel", seams::kNone, seams::kScene,
-          "a test double: the default is the star base's", [] { return gModel != &gDefaultModel; }});
-} // namespace
+namespace {} // namespace
 
 HeroBaseModel& model() {
     return *gModel;

@@ -24,8 +24,11 @@ namespace request_functions {
 
 namespace profile = gameAPI::profile;
 
-const lua_support::GameShellCalls* sShell = nullptr;
-const lua_support::ReplayListenerCalls* sReplayCalls = nullptr;
+seams::Slot<const lua_support::GameShellCalls*> sShell({"lua_support::setGameShellCalls", seams::kProgram,
+                                                        seams::kShell, "the game shell (game::start)"});
+seams::Slot<const lua_support::ReplayListenerCalls*>
+    sReplayCalls({"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
+                  "the root's replay listener (attack_listener::init)"});
 // The listener setupReplayListener made, with the calls that destroy it.
 gameAPI::AttackLog::ReplayListener* sReplayListener = nullptr;
 const lua_support::ReplayListenerCalls* sReplayListenerCalls = nullptr;
@@ -228,14 +231,7 @@ void setReplayListenerCalls(const ReplayListenerCalls* calls) {
     request_functions::sReplayCalls = calls;
 }
 
-namespace {
-KIV_SEAM(kShellCallsSeam,
-         {"lua_support::setGameShellCalls", seams::kProgram, seams::kShell, "the game shell (game::start)",
-          [] { return request_functions::sShell != nullptr; }});
-KIV_SEAM(kReplayCallsSeam, {"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
-                            "the root's replay listener (attack_listener::init)",
-                            [] { return request_functions::sReplayCalls != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 bool isReplayListening() {
     return request_functions::sReplayListener != nullptr;

@@ -31,9 +31,23 @@
 
 namespace gameAPI {
 namespace {
-KIV_SEAM(kFreshStartSeam, {"gameAPI::StarBase::setFreshStartHook", seams::kProgram, seams::kStart,
-                           "the restart checker (GameRestartChecker::init)", &StarBase::hasFreshStartHook});
+seams::Slot<StarBase::FreshStartHook> gFreshStartHook({"gameAPI::StarBase::setFreshStartHook",
+                                                       seams::kProgram, seams::kStart,
+                                                       "the restart checker (GameRestartChecker::init)"});
 } // namespace
+
+void StarBase::setFreshStartHook(FreshStartHook hook) {
+    gFreshStartHook = hook;
+}
+
+bool StarBase::hasFreshStartHook() {
+    return bool(gFreshStartHook);
+}
+
+bool StarBase::takeFreshStart() {
+    const bool set = std::exchange(sFirstAfterStart, false);
+    return (gFreshStartHook && gFreshStartHook()) || set;
+}
 
 namespace {
 

@@ -351,14 +351,12 @@ void Tutorial::setTutorialComplete() {
     mActive = false;
 }
 
-static void (*sResetHook)() = nullptr;
+static seams::Slot<void (*)()> sResetHook({"gameAPI::Tutorial::setResetHook", seams::kProgram, seams::kStart,
+                                           "the offline mode (offline_mode::init)"});
 
 void Tutorial::setResetHook(void (*hook)()) {
     sResetHook = hook;
 }
-
-KIV_SEAM(kResetSeam, {"gameAPI::Tutorial::setResetHook", seams::kProgram, seams::kStart,
-                      "the offline mode (offline_mode::init)", [] { return sResetHook != nullptr; }});
 
 void Tutorial::resetBaseToDefault() {
     if (sResetHook) sResetHook();

@@ -33,7 +33,9 @@ namespace rw = game_logic::rewards;
 
 constexpr int kDefaultSkipCoefficient = 10;
 
-WarGamesHooks gWarGamesHooks;
+seams::Slot<WarGamesHooks> gWarGamesHooks({"gameAPI::WarGames::setHooks", seams::kNone, seams::kStart,
+                                           "a test double: the default claims the reward on the base"},
+                                          [](const WarGamesHooks& h) { return h.applyReward != nullptr; });
 
 GSProtocol::Request* tournamentRequest(const char* path) {
     gs_protocol::KeyValues none;
@@ -78,11 +80,7 @@ void WarGames::setHooks(const WarGamesHooks& hooks) {
     gWarGamesHooks = hooks;
 }
 
-namespace {
-KIV_SEAM(kWarGamesSeam, {"gameAPI::WarGames::setHooks", seams::kNone, seams::kStart,
-                         "a test double: the default claims the reward on the base",
-                         [] { return gWarGamesHooks.applyReward != nullptr; }});
-} // namespace
+namespace {} // namespace
 
 void WarGames::detachRows() {
     for (const auto& row : mPlayers) {
@@ -126,8 +124,8 @@ void WarGames::requestSkipCountdown() {
 
 void WarGames::requestClaimReward() {
     if (!mReward) return;
-    if (gWarGamesHooks.applyReward) {
-        gWarGamesHooks.applyReward(getStarBase(), *mReward);
+    if (gWarGamesHooks->applyReward) {
+        gWarGamesHooks->applyReward(getStarBase(), *mReward);
     } else if (StarBase* starBase = getStarBase()) {
         rewards::claim(*mReward, starBase);
     }
