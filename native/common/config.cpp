@@ -209,8 +209,6 @@ void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete) {
     gInitialLoadingHook = isInitialLoadingComplete;
 }
 
-namespace {} // namespace
-
 int getNumConfigs() {
     task::ScopedLock lock(gLock);
     return gNumConfigs;

@@ -156,8 +156,6 @@ void Material::setAtlasHook(AtlasHook hook) {
     gAtlasHook = hook;
 }
 
-namespace {} // namespace
-
 // Creation
 
 Material* Material::create(Texture* texture, const char* name, Texture* texture2) {

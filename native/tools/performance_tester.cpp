@@ -76,8 +76,6 @@ void setSources(const Sources& sources) {
     gSources = sources;
 }
 
-namespace {} // namespace
-
 void init() {
     plist::Elem config = gSources->getConfig ? gSources->getConfig(0) : plist::Elem();
     initFromSection(config.getElement("performance_test"),

@@ -33,6 +33,4 @@ void setDefenderHeroDiedHook(void (*hook)()) {
     sDefenderHeroDiedHook = hook;
 }
 
-namespace {} // namespace
-
 } // namespace game

@@ -64,8 +64,6 @@ void setReconnectChatHook(void (*hook)()) {
     gReconnectChatHook = hook;
 }
 
-namespace {} // namespace
-
 } // namespace root
 
 KIV_LUA_FUNCTION(game_getOfferForAdvisor, &gameAPI::getOfferForAdvisor);

@@ -18,7 +18,12 @@ namespace {
 bool gPagesStarted = false;
 seams::Slot<luaKiv::ErrorCallback> gLuaErrorCallback({"pages::setLuaErrorCallback", seams::kProgram,
                                                       seams::kStart, "the root (root::installHooks)"});
-pages::EditorModes gEditorModes = {nullptr, nullptr};
+seams::Slot<pages::EditorModes> gEditorModes({"pages::setEditorModes", seams::kProgram, seams::kScene,
+                                              "the input manager (input_manager::init)"},
+                                             pages::EditorModes{nullptr, nullptr},
+                                             [](const pages::EditorModes& modes) {
+                                                 return modes.isPrebuilderMode && modes.isBuilderMode;
+                                             });
 // The forced element as a checked handle: a removed element resolves to nothing.
 luaKiv::ObjectHandle gForceElement;
 
@@ -250,18 +255,16 @@ void setLuaErrorCallback(luaKiv::ErrorCallback callback) {
     gLuaErrorCallback = callback;
 }
 
-namespace {} // namespace
-
 luaKiv::ErrorCallback getLuaErrorCallback() {
     return gLuaErrorCallback;
 }
 
 bool isPrebuilderMode() {
-    return gEditorModes.isPrebuilderMode && gEditorModes.isPrebuilderMode();
+    return gEditorModes->isPrebuilderMode && gEditorModes->isPrebuilderMode();
 }
 
 bool isBuilderMode() {
-    return gEditorModes.isBuilderMode && gEditorModes.isBuilderMode();
+    return gEditorModes->isBuilderMode && gEditorModes->isBuilderMode();
 }
 
 void init() {

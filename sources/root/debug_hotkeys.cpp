@@ -132,8 +132,6 @@ void setWindowCalls(const WindowCalls* calls) {
     gWindow = calls;
 }
 
-namespace {} // namespace
-
 void subscribe() {
     event::registerCallback(EVENT_INPUT, &onEvent);
 }

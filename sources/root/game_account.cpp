@@ -132,8 +132,6 @@ void setAccountCalls(const AccountCalls* calls) {
     gCalls = calls ? calls : &kProgramCalls;
 }
 
-namespace {} // namespace
-
 void init() {
     gGameCenterAutoLoginPending = true;
     gWebServicesCheckPending = true;

@@ -362,8 +362,6 @@ void setAvailabilityCallback(bool (*callback)(const char* name)) {
     gAvailable = callback;
 }
 
-namespace {} // namespace
-
 void _setLevels(int memLevel, int perfLevel) {
     gMemLevel = memLevel;
     gPerfLevel = perfLevel;

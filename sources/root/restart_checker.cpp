@@ -1,4 +1,5 @@
 #include "sources/root/restart_checker.h"
+#include "native/core/seams.h"
 
 #include "native/app/app.h"
 #include "native/common/config.h"
@@ -33,7 +34,11 @@ const Environment kProgram = {
     &gameAPI::protocol::stopActions,
     &root::startGame,
 };
-const Environment* gEnv = &kProgram;
+seams::Slot<const Environment*> gEnv({"GameRestartChecker::setEnvironment", seams::kNone, seams::kStart,
+                                      "a test double: the default is the program's"},
+                                     &kProgram, [](const Environment* const& environment) {
+                                         return environment != &kProgram;
+                                     });
 
 bool gArmed = false;
 bool gRestarting = false;

@@ -64,8 +64,6 @@ void setPerfManagerCalls(const PerfManagerCalls* calls) {
     gPerf = calls;
 }
 
-namespace {} // namespace
-
 bool init() {
     return true;
 }

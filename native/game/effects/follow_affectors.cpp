@@ -51,8 +51,6 @@ void setMapObjectCalls(const MapObjectCalls* calls) {
     gMapCalls = calls;
 }
 
-namespace {} // namespace
-
 const MapObjectCalls* getMapObjectCalls() {
     return gMapCalls;
 }

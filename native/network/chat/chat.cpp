@@ -283,8 +283,6 @@ void setAppHooks(const AppHooks& hooks) {
     gHooks = hooks;
 }
 
-namespace {} // namespace
-
 void init(const char* userId, const char* displayName, bool autoReconnect) {
     shutdown();
     readSettings();

@@ -152,8 +152,6 @@ void setAccountReplacedHook(void (*hook)()) {
     gAccountReplaced = hook;
 }
 
-namespace {} // namespace
-
 void restartGame() {
     profile::shutdown();
     profile::init();

@@ -154,8 +154,6 @@ void setArmyCentreSource(ArmyCentreSource source) {
     gArmyCentre = source;
 }
 
-namespace {} // namespace
-
 ArmyCentreSource getArmyCentreSource() {
     return gArmyCentre;
 }

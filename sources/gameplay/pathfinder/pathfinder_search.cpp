@@ -407,8 +407,6 @@ void setSearchClock(SearchClock clock) {
     gSpent = 0.0;
 }
 
-namespace {} // namespace
-
 SearchClock getSearchClock() {
     return gClock;
 }

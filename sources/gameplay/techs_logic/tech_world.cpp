@@ -64,8 +64,6 @@ void installWorld(TechWorld* world) {
     gWorld = world ? world : &gNeutralWorld;
 }
 
-namespace {} // namespace
-
 TechWorld& world() {
     return *gWorld;
 }

@@ -135,8 +135,6 @@ void installScripts(ScriptCalls* scripts) {
     gScripts = scripts ? scripts : &gLuaScripts;
 }
 
-namespace {} // namespace
-
 ScriptCalls& scripts() {
     return *gScripts;
 }

@@ -100,8 +100,6 @@ void installModel(HeroBaseModel* model) {
     gModel = model ? model : &gDefaultModel;
 }
 
-namespace {} // namespace
-
 HeroBaseModel& model() {
     return *gModel;
 }

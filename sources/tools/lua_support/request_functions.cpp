@@ -231,8 +231,6 @@ void setReplayListenerCalls(const ReplayListenerCalls* calls) {
     request_functions::sReplayCalls = calls;
 }
 
-namespace {} // namespace
-
 bool isReplayListening() {
     return request_functions::sReplayListener != nullptr;
 }

@@ -299,8 +299,6 @@ void DuelInfo::setHooks(const DuelHooks& hooks) {
     gDuelHooks = hooks;
 }
 
-namespace {} // namespace
-
 bool DuelInfo::load(const pv::PlayerDuelInfo* info) {
     KIV_REPORT(!mLoaded);
     if (!KIV_REPORT(info)) return false;

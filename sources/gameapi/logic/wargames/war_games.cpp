@@ -80,8 +80,6 @@ void WarGames::setHooks(const WarGamesHooks& hooks) {
     gWarGamesHooks = hooks;
 }
 
-namespace {} // namespace
-
 void WarGames::detachRows() {
     for (const auto& row : mPlayers) {
         luaKiv::detachObject(&row->bestAttack);
