@@ -252,7 +252,7 @@ def main():
             results[key] = kept
         else:
             jobs.append((key, (path, args, root)))
-    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS", "0")) or os.cpu_count() or 1, 8))
+    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
     problems = []
     if jobs:
         with ProcessPoolExecutor(workers) as pool:
