@@ -10,7 +10,7 @@
 //                                      seams::kScene, "the shell"});
 //     ... gHook = hook; if (!gHook) gHook.reachedEmpty(); else gHook(uid);
 //
-// A table set as a whole is one row, filled when its key entry is; a table filled entry by entry
+// A table set as a whole is one row, filled while its test says so; a table filled entry by entry
 // has a row for each entry (seams::Entry), and the check holds every routine of it to one.
 // Slots have static storage (a test's too): a slot of a routine keeps what another unit's static
 // initialiser put in before the slot was made. Main thread only, except the rows' registration
@@ -172,11 +172,11 @@ public:
     template <class I> decltype(auto) operator[](I index) const { return get()[index]; }
     template <class I> decltype(auto) operator[](I index) requires(!kAtomic) { return mValue[index]; }
 
-    // The slot's row (its first entry's for a table of entries), and the entry of a name.
+    // The slot's row, or a table's row of the entry at `index` (in the order of its entries).
     const Row* row(int index = 0) const {
         return index >= 0 && size_t(index) < mRows.size() ? mRows[size_t(index)] : nullptr;
     }
-    // Reached empty: reports the slot's row (see seams::reachedEmpty).
+    // Reached empty: reports that row (see seams::reachedEmpty).
     bool reachedEmpty(int index = 0) const { return seams::reachedEmpty(row(index)); }
 
 private:
