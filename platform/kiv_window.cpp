@@ -1,9 +1,9 @@
 #include "platform/kiv_window.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/tools/simple_string.h"
 #include "platform/message_box.h"
 

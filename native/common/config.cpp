@@ -1,5 +1,4 @@
 #include "native/common/config.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -8,6 +7,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "native/core/seams.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/resources/localization.h"

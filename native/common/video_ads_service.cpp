@@ -1,11 +1,11 @@
 #include "native/common/video_ads_service.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/media/music/music.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"

@@ -1,8 +1,8 @@
 #include "native/core/assert.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/traceback_provider.h"
 
 // The standard assertion failure stops the program in every build, NDEBUG or not.

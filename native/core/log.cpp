@@ -1,8 +1,8 @@
 #include "native/core/log.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
+#include "native/core/seams.h"
 #include "native/math/random.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "native/core/memory.h"
-#include "native/core/seams.h"
 
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "native/core/time.h"
-#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 
 #include <climits>
 #include <ctime>

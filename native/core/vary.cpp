@@ -1,16 +1,16 @@
 #include "native/core/vary.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/tools/simple_array.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,4 @@
 #include "native/graphics/material.h"
-#include "native/core/seams.h"
 
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
@@ -7,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/core/plist/element.h"
+#include "native/core/seams.h"
 #include "native/graphics/atlas_info.h"
 #include "native/graphics/material_resources.h"
 #include "native/graphics/render/texture.h"

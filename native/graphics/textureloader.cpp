@@ -1,11 +1,11 @@
 #include "native/graphics/textureloader.h"
-#include "native/core/seams.h"
 
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloaders/dds_loader.h"
 #include "native/graphics/textureloaders/jpg_loader.h"

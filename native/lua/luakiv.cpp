@@ -1,11 +1,11 @@
 #include "native/lua/luakiv.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/call_gate.h"
+#include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"

@@ -1,5 +1,4 @@
 #include "native/resources/localization.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -9,6 +8,7 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/elem.h"
+#include "native/core/seams.h"
 
 #include <algorithm>
 #include <cstring>

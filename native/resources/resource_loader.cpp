@@ -1,5 +1,4 @@
 #include "native/resources/resource_loader.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -7,6 +6,7 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/tools/simple_array.h"

@@ -1,9 +1,9 @@
 #include "native/tools/performance_tester.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/math/random.h"
 #include "native/math/vec.h"

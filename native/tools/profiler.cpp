@@ -1,7 +1,7 @@
 #include "native/tools/profiler.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"

@@ -1,6 +1,6 @@
 #include "sources/gameplay/game.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 
 namespace game {

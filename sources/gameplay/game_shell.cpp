@@ -1,6 +1,6 @@
 #include "sources/gameplay/game_shell.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
 #include "sources/gameapi/logic/starbase/star_base.h"

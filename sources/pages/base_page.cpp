@@ -1,9 +1,9 @@
 #include "sources/pages/base_page.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/lua/luakivprivate.h"
 #include "native/ui/script/script_ui.h"

@@ -1,10 +1,10 @@
 #include "sources/root/debug_hotkeys.h"
-#include "native/core/seams.h"
 
 #include "native/core/event.h"
 #include "native/core/input_event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/tools/profiler.h"
 #include "native/tools/texture_cache.h"

@@ -1,5 +1,4 @@
 #include "sources/root/game_account.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -8,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"

@@ -1,5 +1,4 @@
 #include "sources/root/perf_manager.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/common/content.h"
@@ -8,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/graphics/textureloader.h"
 #include "native/tools/performance_tester.h"
 #include "native/tools/simple_string.h"

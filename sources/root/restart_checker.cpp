@@ -1,10 +1,10 @@
 #include "sources/root/restart_checker.h"
-#include "native/core/seams.h"
 
 #include "native/app/app.h"
 #include "native/common/config.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/resources/resource_loader.h"

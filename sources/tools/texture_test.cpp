@@ -1,11 +1,11 @@
 #include "sources/tools/texture_test.h"
-#include "native/core/seams.h"
 
 #include "native/common/content.h"
 #include "native/common/content_download.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloader.h"

@@ -1,7 +1,7 @@
 #include "native/game/effects/follow_affectors.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/math/math.h"
 

@@ -1,8 +1,8 @@
 #include "native/game/gamesound/gamesound.h"
-#include "native/core/seams.h"
 
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/game/gamesound/gamesoundtemplate.h"

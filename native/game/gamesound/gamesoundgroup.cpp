@@ -1,9 +1,9 @@
 #include "native/game/gamesound/gamesoundgroup.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
 #include "native/core/plist/element.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/media/sound/sorted_by_name.h"
 

@@ -1,10 +1,10 @@
 #include "native/graphics/render/texture.h"
-#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/texture_dx.h"
 #include "native/graphics/render/es/texture_es.h"

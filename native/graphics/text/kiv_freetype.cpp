@@ -1,8 +1,8 @@
 #include "native/graphics/text/kiv_freetype.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/text/details/bidi.h"

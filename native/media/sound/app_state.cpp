@@ -1,5 +1,5 @@
-#include "native/media/sound/app_state.h"
 #include "native/core/seams.h"
+#include "native/media/sound/app_state.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "native/network/chat/chat.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/chat/chat_filter.h"

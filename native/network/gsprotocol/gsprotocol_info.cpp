@@ -1,11 +1,11 @@
 // The base URL, the request envelope with its client information and the request signature.
 #include "native/network/gsprotocol/gsprotocol_info.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/tools/tools.h"
 

@@ -1,9 +1,9 @@
 // The server clock and the per-answer values of the game server.
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
-#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 
 namespace GSProtocol {

@@ -1,5 +1,4 @@
 #include "native/ui/page_manager/page_manager.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/common/notification.h"
@@ -7,6 +6,7 @@
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/tools/simple_string.h"
 #include "native/ui/elems/uielement.h"

@@ -1,11 +1,11 @@
 #include "sources/gameapi/profile/profile.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"

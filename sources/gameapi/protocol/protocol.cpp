@@ -1,10 +1,10 @@
 #include "sources/gameapi/protocol/protocol.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"

@@ -1,9 +1,9 @@
 #include "sources/gameapi/services/account_migration.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/lua/binding.h"
 #include "native/network/chat/chat.h"

@@ -1,8 +1,8 @@
 #include "sources/gameplay/camera/cameraorl.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/graphics/render.h"
 #include "native/graphics/textureloader.h"

@@ -1,9 +1,9 @@
 #include "sources/gameplay/input/input_manager.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"

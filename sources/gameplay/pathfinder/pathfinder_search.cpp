@@ -1,8 +1,8 @@
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameplay/map/game_lua_object.h"

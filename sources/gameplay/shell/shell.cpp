@@ -75,31 +75,33 @@ constexpr const char* kRootServices = "the root's shell start (root::startShell)
 #define KIV_SHELL_ENTRY(field, filler, by)                                                                   \
     {{"game::ShellServices::" #field, seams::filler, seams::kShell, by},                                     \
      [](const ShellServices& services) { return services.field != nullptr; }},
-seams::Slot<ShellServices> gServices(
-    {KIV_SHELL_ENTRY(isAppActive, kProgram, kProgramServices) KIV_SHELL_ENTRY(
-        chatIsConnected, kProgram, kProgramServices) KIV_SHELL_ENTRY(chatIsConnecting, kProgram,
-                                                                     kProgramServices)
-         KIV_SHELL_ENTRY(chatRequestHistories, kProgram, kProgramServices) KIV_SHELL_ENTRY(
-             chatStart, kProgram, kProgramServices) KIV_SHELL_ENTRY(chatSetRoom, kProgram, kProgramServices)
-             KIV_SHELL_ENTRY(chatGroupDomain, kProgram,
-                             kProgramServices) KIV_SHELL_ENTRY(chatPauseRooms, kProgram, kProgramServices)
-                 KIV_SHELL_ENTRY(contentNeedDownload, kProgram,
-                                 kRootServices) KIV_SHELL_ENTRY(contentQuery, kProgram, kRootServices)
-                     KIV_SHELL_ENTRY(contentState, kProgram, kRootServices) KIV_SHELL_ENTRY(
-                         contentDownloadSize, kProgram,
-                         kRootServices) KIV_SHELL_ENTRY(contentProgress, kProgram, kRootServices)
-                         KIV_SHELL_ENTRY(contentStartDownload, kProgram,
-                                         kRootServices) KIV_SHELL_ENTRY(restartGame, kProgram, kRootServices)
-                             KIV_SHELL_ENTRY(reopenPage, kProgram, kProgramServices) KIV_SHELL_ENTRY(
-                                 luaErrorCount, kProgram,
-                                 kRootServices) KIV_SHELL_ENTRY(performanceLevel, kProgram, kRootServices)
-                                 KIV_SHELL_ENTRY(createMapObjects, kProgram, kProgramServices)
-                                     KIV_SHELL_ENTRY(buildingMapObject, kProgram, kProgramServices)
-                                         KIV_SHELL_ENTRY(decorationMapObject, kProgram, kProgramServices)
-                                             KIV_SHELL_ENTRY(resetInactiveTime, kProgram, kRootServices)
-                                                 KIV_SHELL_ENTRY(makeProfileRequest, kNone,
-                                                                 "a test double: the default makes the "
-                                                                 "star-base action protocol's requests")});
+// clang-format off
+seams::Slot<ShellServices> gServices({
+    KIV_SHELL_ENTRY(isAppActive, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatIsConnected, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatIsConnecting, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatRequestHistories, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatStart, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatSetRoom, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatGroupDomain, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatPauseRooms, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(contentNeedDownload, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentQuery, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentState, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentDownloadSize, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentProgress, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentStartDownload, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(restartGame, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(reopenPage, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(luaErrorCount, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(performanceLevel, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(createMapObjects, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(buildingMapObject, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(decorationMapObject, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(resetInactiveTime, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(makeProfileRequest, kNone, "a test double: the default makes the star-base action protocol's requests")
+});
+// clang-format on
 #undef KIV_SHELL_ENTRY
 
 class Shell {

@@ -1,6 +1,6 @@
 #include "sources/gameplay/techs_logic/tech_world.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/modules/module.h"

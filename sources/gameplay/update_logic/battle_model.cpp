@@ -1,7 +1,7 @@
 #include "sources/gameplay/update_logic/battle_model.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_sprite.h"
 

@@ -1,10 +1,10 @@
 #include "sources/gameplay/update_logic/hero_update_logic.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/3d/entity.h"

@@ -3,12 +3,12 @@
 // again when the request could not be sent and no other star-base request is in flight. A null
 // text from a script (the converter has warned) is refused, except where the text is not used.
 #include "sources/tools/lua_support/request_functions.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/textureloader.h"
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/attack/attack_info.h"

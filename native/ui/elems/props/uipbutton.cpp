@@ -1,8 +1,8 @@
 #include "native/ui/elems/props/uipbutton.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"

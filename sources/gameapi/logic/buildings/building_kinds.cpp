@@ -1,8 +1,8 @@
 // The kinds table (footprint, group and class of each kind), the factory over it, the kinds'
 // names and numbers, and the configuration look-ups of the kinds.
 #include "sources/gameapi/logic/buildings/building_kinds.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/buildings/level_table.h"
 
 #include "native/common/config.h"

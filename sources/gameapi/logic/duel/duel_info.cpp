@@ -1,6 +1,6 @@
 #include "sources/gameapi/logic/duel/duel_info.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"

@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/baseobject/base_object.h"
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
-#include "native/core/seams.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
 

@@ -1,8 +1,8 @@
 #include "sources/gameapi/logic/processes/process.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "proto/processes.pb.h"
 #include "sources/gameapi/logic/processes/hero_level_up_process.h"
 #include "sources/gameapi/logic/processes/hero_repair_process.h"

@@ -1,10 +1,10 @@
 // Set-up of offer messages into the slot's record, their pictures and video, and the picture
 // and video-pack events.
 #include "native/core/assert.h"
-#include "native/core/seams.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/resources/localization.h"
 #include "proto/special_offers.pb.h"

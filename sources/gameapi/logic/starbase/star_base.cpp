@@ -1,7 +1,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
-#include "native/core/seams.h"
 
 #include "native/core/call_gate.h"
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/common/config.h"

@@ -1,9 +1,9 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"

@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/tutorial/tutorial.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/network/protocol/answer_door.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"

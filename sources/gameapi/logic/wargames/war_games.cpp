@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/wargames/war_games.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"

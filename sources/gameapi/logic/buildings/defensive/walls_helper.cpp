@@ -1,5 +1,5 @@
-#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
 #include "native/core/seams.h"
+#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
 
 namespace gameAPI {
 namespace {
