@@ -125,6 +125,10 @@ CASES = [
     ("a pointer to a table outside a slot",
      {"native/shop/extra.cpp": '#include "native/shop/shop.h"\nnamespace shop {\nconst Services* gCurrent = nullptr;\n}\n'},
      [], TABLE, 1, "shop::gCurrent holds a routine (its isOpen) outside a seams::Slot"),
+    ("a pointer to an interface outside a slot",
+     {"native/shop/extra.cpp": "namespace shop {\nclass Host {\npublic:\n    virtual ~Host() = default;\n"
+                               "    virtual int wallAt(int cell) = 0;\n};\nHost* gHost = nullptr;\n}\n"},
+     [], TABLE, 1, "native/shop/extra.cpp:7: shop::gHost holds a routine (its calls) outside a seams::Slot: shop::Host *"),
     ("a function's static",
      {"native/shop/extra.cpp": "namespace shop {\nvoid (*&hook())() {\n    static void (*held)() = nullptr;\n"
                                "    return held;\n}\n}\n"},

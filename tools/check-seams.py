@@ -4,7 +4,8 @@
 Reads the product's translation units (native/, sources/, platform/) as the compiler does, through
 libclang and the build's compile_commands.json. An object of static storage (namespace scope, a
 static member or a function's static) that is not const and holds a routine (a function pointer,
-a std::function, or a table, list or pointer to a table of them) fails by name unless it is a
+a std::function, a table, list or pointer to a table of them, or a pointer to an interface: a
+class with a pure virtual call) fails by name unless it is a
 seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
 table filled entry by entry (seams::Entry) names every routine of the table in its entries.
 A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
@@ -62,7 +63,10 @@ def holds_routine(t, seen, depth=0):
         if pointee.kind in (T.FUNCTIONPROTO, T.FUNCTIONNOPROTO):
             return ""
         if pointee.kind == T.RECORD:
-            return holds_routine(pointee, seen, depth + 1)
+            inner = holds_routine(pointee, seen, depth + 1)
+            if inner is None and depth == 0 and abstract(pointee):
+                return "calls"
+            return inner
         return None
     if t.kind == T.MEMBERPOINTER:
         return "" if t.get_pointee().get_canonical().kind in (T.FUNCTIONPROTO, T.FUNCTIONNOPROTO) else None
@@ -92,6 +96,13 @@ def holds_routine(t, seen, depth=0):
             if inner is not None:
                 return field.spelling + ("." + inner if inner else "")
     return None
+
+
+def abstract(record):
+    """An interface: a class with a call its derived classes must give. Only an object that is a
+    pointer to one counts: objects that hold interfaces among their members are not seams."""
+    decl = record.get_declaration()
+    return decl.kind in (K.CLASS_DECL, K.STRUCT_DECL) and decl.is_abstract_record()
 
 
 def qualified(cursor):

@@ -1,4 +1,5 @@
 #include "sources/gameplay/unitpath/unit_path.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/log.h"
@@ -30,7 +31,8 @@ public:
 };
 
 StarBaseMoveLog gStarBaseMoveLog;
-MoveLog* gMoveLog = nullptr;
+seams::Slot<MoveLog*> gMoveLog({"Path::setMoveLog", seams::kNone, seams::kScene,
+                                "a test double: tests record the moves"});
 
 MoveLog* moveLog() {
     return gMoveLog ? gMoveLog : &gStarBaseMoveLog;
