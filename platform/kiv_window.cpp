@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/tools/simple_string.h"
 #include "platform/message_box.h"
 
@@ -63,8 +64,14 @@ bool gActive = true;
 bool gTranslucent = false;
 bool gHasSavedPlacement = false;
 Placement gSavedPlacement = {};
-MessageHandler gHandler = nullptr;
-FullScreenSwitch gSwitchFullScreen = &SDL_SetWindowFullscreen;
+seams::Slot<MessageHandler> gHandler({"kiv_window::setMessageHandler", seams::kProgram, seams::kStart,
+                                      "the platform's message loop (kiv_window::runMessageLoop)"});
+seams::Slot<FullScreenSwitch> gSwitchFullScreen({"kiv_window::setFullScreenSwitch", seams::kNone,
+                                                 seams::kStart, "a test double: the default is SDL's"},
+                                                &SDL_SetWindowFullscreen,
+                                                [](const FullScreenSwitch& fullScreen) {
+                                                    return fullScreen != &SDL_SetWindowFullscreen;
+                                                });
 std::thread::id gMainThread; // the thread that made the window
 int gSwapInterval = 1;       // asked of the driver when the window is made
 

@@ -1,80 +1,304 @@
 #!/usr/bin/env python3
-"""Every seam a layer declares for the layers above it has its row in the seam registry.
+"""Every object of static storage in product code that holds a routine is a seams::Slot.
 
-A seam is a setter of a routine or a table of calls declared in a header under native/ or
-sources/ at namespace level or as a static member (set...Hook(s), set...Calls, set...Callback,
-set...Queries, set...Source(s), set...Clock, set...Restarter, set...Provider, set...CellTest,
-install{Model,World,Scripts}), or an entry of the game shell's services struct. Its row is a
-KIV_SEAM line in a source of the header's folder whose name ends in "::<setter>" (a services
-entry: KIV_SHELL_SEAM(<entry>, ...)). The platform's hook table makes its rows from its own list.
-usage: check-seams.py <source root>"""
+Reads the product's translation units (native/, sources/, platform/) as the compiler does, through
+libclang and the build's compile_commands.json. An object of static storage (namespace scope, a
+static member or a function's static) that is not const and holds a routine (a function pointer,
+a std::function, a table, list or pointer to a table of them, or a pointer to an interface: a
+class with a pure virtual call) fails by name unless it is a
+seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
+table filled entry by entry (seams::Entry) names every routine of the table in its entries.
+A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
+directory while none of the files it reads changes.
+usage: check-seams.py <source root> <build dir> [--table <not-seams table>]"""
+import hashlib
+import json
 import os
 import re
+import shlex
 import sys
+from concurrent.futures import ProcessPoolExecutor
 
-SETTER = re.compile(
-    r"^(\s*)(static\s+)?void\s+((?:set\w*(?:Hooks?|Calls|Callback|Queries|Sources?|Clock|Restarter|Provider|CellTest))"
-    r"|install(?:Model|World|Scripts))\s*\(")
-ROW = re.compile(r'KIV_SEAM\(\s*\w+\s*,\s*\{\s*"([^"]+)"')
-SHELL_ROW = re.compile(r"KIV_SHELL_SEAM\(\s*(\w+)\s*,")
-SERVICES = re.compile(r"^struct ShellServices \{$")
-ENTRY = re.compile(r"^\s+(?:[\w:]+[\s*]+\(\*(\w+)\)\(|[\w:]+\s+(\w+)\s*=\s*nullptr;)")
+sys.path.append("/usr/lib/python3/dist-packages")  # Debian's python3-clang beside another Python
+import clang.cindex as ci  # noqa: E402
+
+K = ci.CursorKind
+T = ci.TypeKind
+PRODUCT = ("native", "sources", "platform")
+SLOT = "seams::Slot<"
+ENTRY = "seams::Entry<"
+# Kept results hold while the check itself is the same.
+CACHE_VERSION = hashlib.sha1(open(__file__, "rb").read()).hexdigest()
+# Cursors whose children may declare objects of static storage.
+DESCEND = {K.NAMESPACE, K.CLASS_DECL, K.STRUCT_DECL, K.UNION_DECL, K.FUNCTION_DECL, K.CXX_METHOD,
+           K.CONSTRUCTOR, K.DESTRUCTOR, K.CONVERSION_FUNCTION, K.LAMBDA_EXPR, K.COMPOUND_STMT,
+           K.DECL_STMT, K.UNEXPOSED_DECL, K.LINKAGE_SPEC, K.IF_STMT, K.FOR_STMT, K.WHILE_STMT,
+           K.DO_STMT, K.SWITCH_STMT, K.CASE_STMT, K.DEFAULT_STMT, K.CXX_FOR_RANGE_STMT,
+           K.LABEL_STMT, K.CXX_TRY_STMT, K.CLASS_TEMPLATE, K.FUNCTION_TEMPLATE}
+FUNCTIONS = {K.FUNCTION_DECL, K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.CONVERSION_FUNCTION,
+             K.LAMBDA_EXPR, K.FUNCTION_TEMPLATE}
 
 
-def sources(root, ending):
-    for top in ("native", "sources"):
-        for folder, _, files in os.walk(os.path.join(root, top)):
-            for name in sorted(files):
-                if name.endswith(ending):
-                    yield os.path.join(folder, name)
+def spelling(t):
+    return t.get_canonical().spelling.replace("const ", "").replace("volatile ", "")
+
+
+def is_const(t):
+    # libclang gives an array of constants as a const array, and drops the const from its element
+    while True:
+        if t.is_const_qualified() or t.get_canonical().is_const_qualified():
+            return True
+        if t.get_canonical().kind not in (T.CONSTANTARRAY, T.INCOMPLETEARRAY):
+            return False
+        t = t.get_array_element_type()
+
+
+def holds_routine(t, seen, depth=0):
+    """The path to a routine inside type t ("" for t itself), or None."""
+    t = t.get_canonical()
+    if depth > 6:
+        return None
+    if t.kind == T.POINTER:
+        pointee = t.get_pointee().get_canonical()
+        if pointee.kind in (T.FUNCTIONPROTO, T.FUNCTIONNOPROTO):
+            return ""
+        if pointee.kind == T.RECORD:
+            inner = holds_routine(pointee, seen, depth + 1)
+            if inner is None and depth == 0 and abstract(pointee):
+                return "calls"
+            return inner
+        return None
+    if t.kind == T.MEMBERPOINTER:
+        return "" if t.get_pointee().get_canonical().kind in (T.FUNCTIONPROTO, T.FUNCTIONNOPROTO) else None
+    if t.kind in (T.CONSTANTARRAY, T.INCOMPLETEARRAY):
+        return holds_routine(t.element_type, seen, depth + 1)
+    if t.kind != T.RECORD:
+        return None
+    name = spelling(t)
+    if name.startswith(SLOT):
+        return None  # a slot inside: its own row
+    if name.startswith("std::function<"):
+        return ""
+    if name in seen:
+        return None
+    seen = seen | {name}
+    for i in range(max(t.get_num_template_arguments(), 0)):
+        argument = t.get_template_argument_type(i)
+        if argument.kind != T.INVALID:
+            inner = holds_routine(argument, seen, depth + 1)
+            if inner is not None:
+                return inner
+    if name.startswith("std::"):
+        return None  # the library's own members: only what it holds counts
+    for field in t.get_declaration().get_children():
+        if field.kind == K.FIELD_DECL:
+            inner = holds_routine(field.type, seen, depth + 1)
+            if inner is not None:
+                return field.spelling + ("." + inner if inner else "")
+    return None
+
+
+def abstract(record):
+    """An interface: a class with a call its derived classes must give. Only an object that is a
+    pointer to one counts: objects that hold interfaces among their members are not seams."""
+    decl = record.get_declaration()
+    return decl.kind in (K.CLASS_DECL, K.STRUCT_DECL) and decl.is_abstract_record()
+
+
+def qualified(cursor):
+    parts = []
+    c = cursor
+    while c is not None and c.kind != K.TRANSLATION_UNIT:
+        if c.spelling and not (c.kind == K.NAMESPACE and not c.spelling):
+            parts.append(c.spelling)
+        c = c.semantic_parent
+    return "::".join(reversed(parts))
+
+
+def static_storage(var):
+    parent = var.semantic_parent
+    if parent is None or parent.kind not in FUNCTIONS:
+        return True
+    return var.storage_class in (ci.StorageClass.STATIC, ci.StorageClass.EXTERN)
+
+
+def missing_entries(var):
+    """The routines of a table filled entry by entry that the slot's entries leave out."""
+    table = var.type.get_canonical()
+    if table.get_num_template_arguments() < 1:
+        return []
+    table = table.get_template_argument_type(0).get_canonical()
+    if table.kind != T.RECORD:
+        return []
+    decl = table.get_declaration()
+    entries = False
+    named = set()
+    for c in var.walk_preorder():
+        if c.type.kind != T.INVALID and spelling(c.type).startswith(ENTRY):
+            entries = True
+        if c.kind == K.MEMBER_REF_EXPR and c.referenced is not None and c.referenced.kind == K.FIELD_DECL:
+            if c.referenced.semantic_parent == decl:
+                named.add(c.referenced.spelling)
+    if not entries:
+        return []
+    return [(spelling(table), f.spelling) for f in decl.get_children()
+            if f.kind == K.FIELD_DECL and holds_routine(f.type, frozenset()) is not None and f.spelling not in named]
+
+
+def scan(job):
+    """Parses one unit; its findings and the files it read, with their times."""
+    path, args, root = job
+    index = ci.Index.create()
+    unit = index.parse(path, args=args + ["-Wno-everything"])
+    # An error leaves the rest of the unit read; a fatal one (a header not found) ends it.
+    fatal = [str(d) for d in unit.diagnostics if d.severity >= ci.Diagnostic.Fatal]
+    found = []
+    product = {}
+
+    def in_product(cursor):
+        f = cursor.location.file
+        if f is None:
+            return False
+        name = f.name
+        if name not in product:
+            rel = os.path.relpath(os.path.realpath(name), root)
+            product[name] = rel if rel.split(os.sep)[0] in PRODUCT else None
+        return product[name]
+
+    def walk(cursor):
+        for c in cursor.get_children():
+            rel = in_product(c)
+            if not rel:
+                continue
+            if c.kind == K.VAR_DECL and static_storage(c) and not is_const(c.type):
+                name = qualified(c)
+                type_name = spelling(c.type)
+                if type_name.startswith(SLOT):
+                    for table, field in missing_entries(c):
+                        found.append([rel, c.location.line, "%s::%s" % (table, field), type_name, "entry"])
+                else:
+                    inner = holds_routine(c.type, frozenset())
+                    if inner is not None:
+                        found.append([rel, c.location.line, name, type_name, inner])
+            if c.kind in DESCEND:
+                walk(c)
+
+    walk(unit.cursor)
+    read = {}
+    for include in unit.get_includes():
+        name = include.include.name
+        read[name] = os.stat(name).st_mtime_ns if os.path.exists(name) else 0
+    read[path] = os.stat(path).st_mtime_ns
+    return path, found, read, fatal[:3]
+
+
+def compile_args(entry):
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    args, skip = [], False
+    for word in words[1:]:
+        if skip:
+            skip = False
+        elif word in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = word != "-c"
+        elif word == entry["file"] or word.startswith(("-MD", "-MMD", "-ffile-prefix-map", "-Werror")):
+            pass
+        else:
+            args.append(word)
+    if not os.path.isabs(entry["file"]):
+        args.append("-working-directory=" + entry["directory"])
+    return args
+
+
+def units(root, build):
+    """The product's units: its own sources and the unity sources of its libraries."""
+    entries = json.load(open(os.path.join(build, "compile_commands.json")))
+    for entry in entries:
+        path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+        rel = os.path.relpath(path, root)
+        top = rel.split(os.sep)[0]
+        unity = "Unity" in rel.split(os.sep) and os.path.relpath(path, build).split(os.sep)[0] in PRODUCT
+        if top in PRODUCT or (unity and "_generated" not in rel):
+            yield path, compile_args(entry)
+
+
+def read_table(path):
+    rows = {}
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        name, _, reason = line.partition(" ")
+        if not reason.strip():
+            print("%s:%d: the row %s gives no reason" % (path, number, name))
+            sys.exit(2)
+        rows[name] = number
+    return rows
 
 
 def main():
-    if len(sys.argv) != 2:
+    argv = sys.argv[1:]
+    table_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "not-seams.txt")
+    if "--table" in argv:
+        at = argv.index("--table")
+        table_path = argv[at + 1]
+        del argv[at:at + 2]
+    if len(argv) != 2:
         print(__doc__)
         return 2
-    root = sys.argv[1]
-    rows = {}  # folder -> row names
-    shell_rows = set()
-    for path in sources(root, ".cpp"):
-        text = open(path, encoding="utf-8").read()
-        folder = os.path.dirname(path)
-        rows.setdefault(folder, set()).update(ROW.findall(text))
-        shell_rows.update(SHELL_ROW.findall(text))
+    root, build = os.path.realpath(argv[0]), os.path.realpath(argv[1])
+    table = read_table(table_path)
+    cache_path = os.path.join(build, "seam-check-cache.json")
+    try:
+        cache = json.load(open(cache_path))
+        if cache.get("version") != CACHE_VERSION:
+            cache = {}
+    except (OSError, ValueError):
+        cache = {}
+    results = {}
+    jobs = []
+    for path, args in units(root, build):
+        key = hashlib.sha1(json.dumps([path, args]).encode()).hexdigest()
+        kept = cache.get("units", {}).get(key)
+        if kept and all(os.path.exists(f) and os.stat(f).st_mtime_ns == t for f, t in kept["read"].items()):
+            results[key] = kept
+        else:
+            jobs.append((key, (path, args, root)))
+    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
     problems = []
-    seams = 0
-    for path in sources(root, ".h"):
-        folder = os.path.dirname(path)
-        rel = os.path.relpath(path, root)
-        in_services = False
-        for number, line in enumerate(open(path, encoding="utf-8"), 1):
-            if in_services:
-                if line.startswith("};"):
-                    in_services = False
+    if jobs:
+        with ProcessPoolExecutor(workers) as pool:
+            for (key, _), (path, found, read, fatal) in zip(jobs, pool.map(scan, [j for _, j in jobs])):
+                if fatal:
+                    problems.append("%s: did not parse: %s" % (os.path.relpath(path, root), "; ".join(fatal)))
                     continue
-                entry = ENTRY.match(line)
-                if entry:
-                    name = entry.group(1) or entry.group(2)
-                    seams += 1
-                    if name not in shell_rows:
-                        problems.append("%s:%d: the services entry %s has no KIV_SHELL_SEAM row" % (rel, number, name))
-                continue
-            if SERVICES.match(line.rstrip()):
-                in_services = True
-                continue
-            match = SETTER.match(line)
-            # An instance's setter (indented, not static) belongs to its object, not to a layer.
-            if not match or (match.group(1) and not match.group(2)):
-                continue
-            setter = match.group(3)
-            seams += 1
-            names = rows.get(folder, set())
-            if not any(name == setter or name.endswith("::" + setter) for name in names):
-                problems.append("%s:%d: the seam %s has no KIV_SEAM row in a source of %s" %
-                                (rel, number, setter, os.path.relpath(folder, root)))
+                results[key] = {"found": found, "read": read}
+    json.dump({"version": CACHE_VERSION, "units": results}, open(cache_path + ".new", "w"))
+    os.replace(cache_path + ".new", cache_path)
+    findings = {}
+    for result in results.values():
+        for rel, line, name, type_name, inner in result["found"]:
+            findings[(rel, line, name)] = (type_name, inner)
+    used = set()
+    for (rel, line, name), (type_name, inner) in sorted(findings.items()):
+        # A row names the object, in its file where the name is not the only one, or its type
+        # (every object of a binding's class table, say).
+        row = next((r for r in (name, "%s:%s" % (rel, name), type_name) if r in table), None)
+        if row:
+            used.add(row)
+            continue
+        if inner == "entry":
+            problems.append("%s:%d: the routine %s of a table filled entry by entry has no entry in its slot" %
+                            (rel, line, name))
+        else:
+            what = " (its %s)" % inner if inner else ""
+            problems.append("%s:%d: %s holds a routine%s outside a seams::Slot: %s" % (rel, line, name, what, type_name))
+    for row, number in sorted(table.items(), key=lambda r: r[1]):
+        if row not in used:
+            problems.append("%s:%d: the row %s matches nothing: stale" % (os.path.relpath(table_path, root), number, row))
     for problem in problems:
         print(problem)
-    print("%d seams; %d problems" % (seams, len(problems)))
+    print("%d units read, %d parsed; %d objects hold routines outside a slot or are listed; %d problems" %
+          (len(results), len(jobs), len(findings), len(problems)))
     return 1 if problems else 0
 
 

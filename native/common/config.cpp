@@ -1,5 +1,4 @@
 #include "native/common/config.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -8,6 +7,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/plist.h"
+#include "native/core/seams.h"
 #include "native/network/analytics/game_analytics.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/resources/localization.h"
@@ -55,7 +55,8 @@ ConfigData* gConfigs = nullptr;
 task::CriticalSection* gLock = nullptr;
 GSProtocol::Request* gPendingRequest = nullptr;
 SimpleString<512> gCacheDir;
-InitialLoadingHook gInitialLoadingHook = nullptr;
+seams::Slot<InitialLoadingHook> gInitialLoadingHook({"config::setInitialLoadingHook", seams::kProgram,
+                                                     seams::kStart, "the application core (app::init)"});
 void changed() {
     detail::gGeneration.fetch_add(1, std::memory_order_release);
 }
@@ -207,12 +208,6 @@ void shutdown() {
 void setInitialLoadingHook(InitialLoadingHook isInitialLoadingComplete) {
     gInitialLoadingHook = isInitialLoadingComplete;
 }
-
-namespace {
-KIV_SEAM(kInitialLoadingSeam,
-         {"config::setInitialLoadingHook", seams::kProgram, seams::kStart, "the application core (app::init)",
-          [] { return gInitialLoadingHook != nullptr; }});
-} // namespace
 
 int getNumConfigs() {
     task::ScopedLock lock(gLock);

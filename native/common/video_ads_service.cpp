@@ -5,6 +5,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/media/music/music.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "proto/gs_protocol.pb.h"
@@ -21,7 +22,9 @@ namespace {
 constexpr const char* kServiceNames[numAdServices] = {"Unity", "AdMob", "Tapligh", "Facebook"};
 
 std::vector<std::string> gLoaded[numAdServices];
-VideoAdAvailabilityListener gListener = nullptr;
+seams::Slot<VideoAdAvailabilityListener> gListener({"platform::setVideoAdAvailabilityListener",
+                                                    seams::kProgram, seams::kStart,
+                                                    "the video ads module (video_ads::init)"});
 bool gAttributionRequested = false;
 
 bool validService(int service) {

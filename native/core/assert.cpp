@@ -1,8 +1,8 @@
 #include "native/core/assert.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/traceback_provider.h"
 
 // The standard assertion failure stops the program in every build, NDEBUG or not.
@@ -15,8 +15,11 @@
 namespace {
 // A plain flag, not a lock: two threads asserting at once may both report.
 std::atomic<bool> gReportInProgress{false};
-std::atomic<KivAssertObserver> gObserver{nullptr};
-std::atomic<luaKiv::TracebackProvider> gTracebackProvider{nullptr};
+seams::Slot<KivAssertObserver> gObserver({"kiv_setAssertObserver", seams::kNone, seams::kStart,
+                                          "a test double: tests capture the assertions"});
+seams::Slot<luaKiv::TracebackProvider>
+    gTracebackProvider({"luaKiv::setTracebackProvider", seams::kProgram, seams::kStart,
+                        "the script host while its state stands (luaKiv::create)"});
 // Set before main runs, by the thread that initialises the statics; read-only afterwards.
 const std::thread::id gMainThread = std::this_thread::get_id();
 
@@ -40,22 +43,16 @@ bool kiv_isMainThread() {
 }
 
 void kiv_setAssertObserver(KivAssertObserver observer) {
-    gObserver.store(observer);
+    gObserver = observer;
 }
 
 namespace luaKiv {
 void setTracebackProvider(TracebackProvider provider) {
-    gTracebackProvider.store(provider);
+    gTracebackProvider = provider;
 }
 TracebackProvider getTracebackProvider() {
-    return gTracebackProvider.load();
+    return gTracebackProvider.get();
 }
-
-namespace {
-KIV_SEAM(kTracebackSeam, {"luaKiv::setTracebackProvider", seams::kProgram, seams::kStart,
-                          "the script host while its state stands (luaKiv::create)",
-                          [] { return gTracebackProvider.load() != nullptr; }});
-} // namespace
 } // namespace luaKiv
 
 void __kiv_assert(const char* file, int line, const char* expression, bool fatal) {
@@ -67,14 +64,14 @@ void __kiv_assert(const char* file, int line, const char* expression, bool fatal
         luaKiv::TracebackText traceback;
         if (!kiv_isMainThread())
             traceback.assignTruncated(kNoTracebackOffMainThread);
-        else if (luaKiv::TracebackProvider provider = gTracebackProvider.load())
+        else if (luaKiv::TracebackProvider provider = gTracebackProvider.get())
             provider(traceback);
         if (!traceback.empty())
             kiv_log(elInfo, __FILE__, "__kiv_assert", __LINE__, "Additional info:\n%s\n", traceback.c_str());
         platform::reportAssert(shortFile, line, expression ? expression : "", traceback.c_str());
         gReportInProgress.store(false);
     }
-    if (KivAssertObserver observer = gObserver.load()) {
+    if (KivAssertObserver observer = gObserver.get()) {
         observer(file, line, expression, fatal);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
+#include "native/core/seams.h"
 #include "native/math/random.h"
 
 #include <atomic>
@@ -25,7 +26,8 @@ int gConsole = -1; // 1 when standard output is a terminal, 0 when not, -1 befor
 FILE* gLogFile = nullptr;
 char gBuffer[kLogBufferSize];
 std::atomic<task::CriticalSection*> gLogLock{nullptr};
-std::atomic<KivLogSink> gDebugOutput{nullptr};
+seams::Slot<KivLogSink> gDebugOutput({"kiv_log_setDebugOutput", seams::kNone, seams::kStart,
+                                      "a test double: tests capture the log"});
 
 void restoreConsoleColour() {
     fputs("\x1b[0m", stdout);
@@ -68,7 +70,7 @@ void writeV(const char* format, va_list args) {
     else if ((size_t)length >= sizeof(gBuffer))
         cutToCharacter(sizeof(gBuffer) - 1);
 
-    if (KivLogSink sink = gDebugOutput.load()) sink(gBuffer);
+    if (KivLogSink sink = gDebugOutput.get()) sink(gBuffer);
     if (!gLogFile) gLogFile = fopen("log.txt", "w");
     if (gLogFile) {
         fwrite(gBuffer, 1, strlen(gBuffer), gLogFile);
@@ -185,7 +187,7 @@ void kiv_log_setThreshold(int level) {
 }
 
 void kiv_log_setDebugOutput(KivLogSink sink) {
-    gDebugOutput.store(sink);
+    gDebugOutput = sink;
 }
 
 void kiv_log_reset() {

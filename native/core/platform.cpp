@@ -16,7 +16,6 @@ struct Hooks {
 #define KIV_PLATFORM_SLOT_H(name, Name, Result, Params) std::atomic<Name##Hook> name{nullptr};
     KIV_PLATFORM_HOOKS(KIV_PLATFORM_SLOT_R, KIV_PLATFORM_SLOT_T, KIV_PLATFORM_SLOT_T, KIV_PLATFORM_SLOT_H)
 };
-Hooks gHooks;
 
 const char* const kNetworkTypeNames[] = {"no_net", "wifi", "3g", "unknown", "lan"};
 const char* const kWebPublisherNames[] = {
@@ -116,41 +115,42 @@ const HookFiller* fillerOf(const char* name) {
     return nullptr;
 }
 
-seams::Seam hookSeam(const char* seamName, const char* name, bool (*filled)()) {
+seams::Seam hookSeam(const char* seamName, const char* name) {
     const HookFiller* filler = fillerOf(name);
     return {seamName, filler ? filler->filler : seams::kProgram, seams::kStart,
-            filler ? filler->by : "the platform layer (kiv_win32::installHooks)", filled};
+            filler ? filler->by : "the platform layer (kiv_win32::installHooks)"};
 }
 
-// One seam row per hook.
-#define KIV_PLATFORM_ROW(name, Name)                                                                         \
-    const seams::Row k##Name##Row(                                                                           \
-        hookSeam("platform::set" #Name "Callback", #name, [] { return gHooks.name.load() != nullptr; }));
-#define KIV_PLATFORM_ROW_R(name, Name, Result, Default, Params, Args) KIV_PLATFORM_ROW(name, Name)
-#define KIV_PLATFORM_ROW_T(name, Name, Params, Args) KIV_PLATFORM_ROW(name, Name)
-#define KIV_PLATFORM_ROW_H(name, Name, Result, Params) KIV_PLATFORM_ROW(name, Name)
-KIV_PLATFORM_HOOKS(KIV_PLATFORM_ROW_R, KIV_PLATFORM_ROW_T, KIV_PLATFORM_ROW_T, KIV_PLATFORM_ROW_H)
-#undef KIV_PLATFORM_ROW
-#undef KIV_PLATFORM_ROW_R
-#undef KIV_PLATFORM_ROW_T
-#undef KIV_PLATFORM_ROW_H
+// The table, with one row per hook.
+#define KIV_PLATFORM_ENTRY(name, Name)                                                                       \
+    {hookSeam("platform::set" #Name "Callback", #name),                                                      \
+     [](const Hooks& hooks) { return hooks.name.load() != nullptr; }},
+#define KIV_PLATFORM_ENTRY_R(name, Name, Result, Default, Params, Args) KIV_PLATFORM_ENTRY(name, Name)
+#define KIV_PLATFORM_ENTRY_T(name, Name, Params, Args) KIV_PLATFORM_ENTRY(name, Name)
+#define KIV_PLATFORM_ENTRY_H(name, Name, Result, Params) KIV_PLATFORM_ENTRY(name, Name)
+seams::Slot<Hooks> gHooks({KIV_PLATFORM_HOOKS(KIV_PLATFORM_ENTRY_R, KIV_PLATFORM_ENTRY_T,
+                                              KIV_PLATFORM_ENTRY_T, KIV_PLATFORM_ENTRY_H)});
+#undef KIV_PLATFORM_ENTRY
+#undef KIV_PLATFORM_ENTRY_R
+#undef KIV_PLATFORM_ENTRY_T
+#undef KIV_PLATFORM_ENTRY_H
 
 } // namespace
 
 #define KIV_PLATFORM_SETTER(name, Name)                                                                      \
     void set##Name##Callback(Name##Hook hook) {                                                              \
-        gHooks.name.store(hook, std::memory_order_release);                                                  \
+        gHooks->name.store(hook, std::memory_order_release);                                                 \
     }
 #define KIV_PLATFORM_DEFINE_R(name, Name, Result, Default, Params, Args)                                     \
     KIV_PLATFORM_SETTER(name, Name)                                                                          \
     Result name Params {                                                                                     \
-        if (Name##Hook hook = gHooks.name.load(std::memory_order_acquire)) return hook Args;                 \
+        if (Name##Hook hook = gHooks->name.load(std::memory_order_acquire)) return hook Args;                \
         return Default;                                                                                      \
     }
 #define KIV_PLATFORM_DEFINE_T(name, Name, Params, Args)                                                      \
     KIV_PLATFORM_SETTER(name, Name)                                                                          \
     bool name Params {                                                                                       \
-        Name##Hook hook = gHooks.name.load(std::memory_order_acquire);                                       \
+        Name##Hook hook = gHooks->name.load(std::memory_order_acquire);                                      \
         if (!hook) return false;                                                                             \
         hook Args;                                                                                           \
         return true;                                                                                         \
@@ -158,23 +158,23 @@ KIV_PLATFORM_HOOKS(KIV_PLATFORM_ROW_R, KIV_PLATFORM_ROW_T, KIV_PLATFORM_ROW_T, K
 #define KIV_PLATFORM_DEFINE_V(name, Name, Params, Args)                                                      \
     KIV_PLATFORM_SETTER(name, Name)                                                                          \
     void name Params {                                                                                       \
-        if (Name##Hook hook = gHooks.name.load(std::memory_order_acquire)) hook Args;                        \
+        if (Name##Hook hook = gHooks->name.load(std::memory_order_acquire)) hook Args;                       \
     }
 #define KIV_PLATFORM_DEFINE_H(name, Name, Result, Params) KIV_PLATFORM_SETTER(name, Name)
 KIV_PLATFORM_HOOKS(KIV_PLATFORM_DEFINE_R, KIV_PLATFORM_DEFINE_T, KIV_PLATFORM_DEFINE_V, KIV_PLATFORM_DEFINE_H)
 
 bool getParam(int id, ParamString& out) {
-    return copyParam(gHooks.getParam.load(std::memory_order_acquire), id, out);
+    return copyParam(gHooks->getParam.load(std::memory_order_acquire), id, out);
 }
 
 bool getWebPublisherParam(const char* name, ParamString& out) {
-    return copyParam(gHooks.getWebPublisherParam.load(std::memory_order_acquire), name, out);
+    return copyParam(gHooks->getWebPublisherParam.load(std::memory_order_acquire), name, out);
 }
 
 void reset() {
-#define KIV_PLATFORM_CLEAR_R(name, Name, Result, Default, Params, Args) gHooks.name.store(nullptr);
-#define KIV_PLATFORM_CLEAR_T(name, Name, Params, Args) gHooks.name.store(nullptr);
-#define KIV_PLATFORM_CLEAR_H(name, Name, Result, Params) gHooks.name.store(nullptr);
+#define KIV_PLATFORM_CLEAR_R(name, Name, Result, Default, Params, Args) gHooks->name.store(nullptr);
+#define KIV_PLATFORM_CLEAR_T(name, Name, Params, Args) gHooks->name.store(nullptr);
+#define KIV_PLATFORM_CLEAR_H(name, Name, Result, Params) gHooks->name.store(nullptr);
     KIV_PLATFORM_HOOKS(KIV_PLATFORM_CLEAR_R, KIV_PLATFORM_CLEAR_T, KIV_PLATFORM_CLEAR_T, KIV_PLATFORM_CLEAR_H)
 }
 

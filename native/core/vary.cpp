@@ -5,10 +5,12 @@
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/tools/simple_array.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -37,11 +39,14 @@ struct Queue {
     int cursor;     // index of the object being updated; removals before it move it back
     bool running;   // a pass is walking the objects
     bool clearing;
-    bool destroyPending;  // destroyed while a pass or a clear walks it; that walk frees it
-    VaryAdmitFunc admits; // null: every object
+    bool destroyPending; // destroyed while a pass or a clear walks it; that walk frees it
 };
 
 Queue* gQueues[kNumQueues];
+// What each queue admits; null: every object. Cleared as its queue is made and destroyed.
+seams::Slot<std::array<VaryAdmitFunc, kNumQueues>>
+    gAdmissions({"vary::setAdmission", seams::kProgram, seams::kScene,
+                 "the map, for its queue of map objects (map::init)"});
 // Each queue's time scale, 0 where there is no queue: set under the lock, read without it, so that
 // an object asking for its queue's scale every step takes no lock.
 std::atomic<float> gTimeScales[kNumQueues];
@@ -145,6 +150,7 @@ bool createQueue(int index, const QueueInfo& info) {
     queue->speed = 1.0f;
     queue->cursor = -1;
     gQueues[index] = queue;
+    gAdmissions[index] = nullptr;
     gTimeScales[index].store(1.0f, std::memory_order_relaxed);
     return true;
 }
@@ -174,6 +180,7 @@ void destroyQueue(int index) {
     clearQueue(index);
     if (gQueues[index] != queue) return; // an object's destroy already did it
     gQueues[index] = nullptr;
+    gAdmissions[index] = nullptr;
     gTimeScales[index].store(0.0f, std::memory_order_relaxed);
     if (queue->running || queue->clearing)
         queue->destroyPending = true; // the pass or the clear walking it frees it
@@ -187,7 +194,7 @@ bool hasQueue(int index) {
 
 void setAdmission(int index, VaryAdmitFunc admits) {
     task::ScopedLock lock(gVaryLock);
-    if (Queue* queue = findQueue(index)) queue->admits = admits;
+    if (findQueue(index)) gAdmissions[index] = admits;
 }
 
 bool add(Vary* object, int index) {
@@ -195,7 +202,7 @@ bool add(Vary* object, int index) {
     Queue* queue = findQueue(index);
     if (!object || !queue) return false;
     if (object->_getQueue() >= 0) return true;
-    if (queue->admits && !queue->admits(object)) {
+    if (gAdmissions[index] && !gAdmissions[index](object)) {
         KIV_LOG_ERROR("Vary queue %d (%s) holds one kind of object: another is refused\n", index,
                       queue->name);
         return false;

@@ -1,5 +1,4 @@
 #include "native/graphics/material.h"
-#include "native/core/seams.h"
 
 #include "native/core/app_state.h"
 #include "native/core/critical_section.h"
@@ -7,6 +6,7 @@
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/core/plist/element.h"
+#include "native/core/seams.h"
 #include "native/graphics/atlas_info.h"
 #include "native/graphics/material_resources.h"
 #include "native/graphics/render/texture.h"
@@ -26,8 +26,11 @@ using Lock = task::ScopedLock;
 
 constinit SimpleArray<Material*, kMaxMaterials> gMaterials;
 task::CriticalSection* gMaterialsLock = nullptr;
-Material::MaterialHook gMaterialHook = nullptr;
-Material::AtlasHook gAtlasHook = nullptr;
+seams::Slot<Material::MaterialHook>
+    gMaterialHook({"Material::setMaterialHook", seams::kNone, seams::kStart,
+                   "a test double: the default loads through the texture loader"});
+seams::Slot<Material::AtlasHook> gAtlasHook({"Material::setAtlasHook", seams::kNone, seams::kStart,
+                                             "a test double: the default loads the atlas"});
 
 // Successful loads of each atlas texture not yet undone; each holds one texture reference.
 struct AtlasLoads {
@@ -152,15 +155,6 @@ void Material::setMaterialHook(MaterialHook hook) {
 void Material::setAtlasHook(AtlasHook hook) {
     gAtlasHook = hook;
 }
-
-namespace {
-KIV_SEAM(kMaterialHookSeam, {"Material::setMaterialHook", seams::kNone, seams::kStart,
-                             "a test double: the default loads through the texture loader",
-                             [] { return gMaterialHook != nullptr; }});
-KIV_SEAM(kAtlasHookSeam,
-         {"Material::setAtlasHook", seams::kNone, seams::kStart, "a test double: the default loads the atlas",
-          [] { return gAtlasHook != nullptr; }});
-} // namespace
 
 // Creation
 

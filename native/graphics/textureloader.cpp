@@ -5,6 +5,7 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloaders/dds_loader.h"
 #include "native/graphics/textureloaders/jpg_loader.h"
@@ -48,7 +49,9 @@ task::CriticalSection* gLoadersLock = nullptr;
 bool gUse2x = false;
 bool gUse05x = false;
 bool gConvertTo16Bit = false;
-bool (*gConvertFilter)(const char* path) = nullptr;
+seams::Slot<bool (*)(const char* path)> gConvertFilter(
+    {"TextureLoader::setConvertFilter", seams::kNone, seams::kStart,
+     "the performance manager fills it only at a memory level that loads textures in 16 bits"});
 SimpleString<8> gTextureExtension(".png");
 
 // The path with "marker" + extension in place of every extension text, when the variant file

@@ -5,6 +5,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/call_gate.h"
+#include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
 #include "native/lua/traceback.h"
@@ -22,7 +23,8 @@ namespace luaKiv {
 namespace {
 
 lua_State* gLuaState = nullptr;
-ErrorCallback gErrorCallback = nullptr;
+seams::Slot<ErrorCallback> gErrorCallback({"luaKiv::create", seams::kProgram, seams::kStart,
+                                           "the root's script host (its error report)"});
 uint32_t gStateGeneration = 0;
 int gErrorHandlerRef = LUA_NOREF; // the message handler kept in the state's registry
 int gCallBodyRef = LUA_NOREF;     // runScriptCall's protected body, kept there too

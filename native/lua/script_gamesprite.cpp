@@ -19,15 +19,17 @@ struct ListenerClass {
     const char* metatable;
     GameSpriteListenerAttach attach;
 };
+using ListenerClasses = SimpleArray<ListenerClass, 8>;
 // Filled by static initialisers of other units: made on first use.
-SimpleArray<ListenerClass, 8>& listenerClasses() {
-    static SimpleArray<ListenerClass, 8> classes;
-    return classes;
+ListenerClasses& listenerClasses() {
+    static seams::Slot<ListenerClasses> classes({"luaKiv::registerGameSpriteListenerClass", seams::kProgram,
+                                                 seams::kStart,
+                                                 "the map's script classes (map objects, map_lua.cpp)"},
+                                                [](const ListenerClasses& made) { return made.size() > 0; });
+    return classes.value();
 }
-
-KIV_SEAM(kListenerClassesSeam, {"luaKiv::registerGameSpriteListenerClass", seams::kProgram, seams::kStart,
-                                "the map's script classes (map objects, map_lua.cpp)",
-                                [] { return listenerClasses().size() > 0; }});
+// The row stands from the start even where no unit registers a class.
+const bool kListenerClassesMade = (listenerClasses(), true);
 
 ListenerClass* findListenerClass(const char* metatable) {
     for (ListenerClass& c : listenerClasses())

@@ -1,5 +1,4 @@
 #include "native/resources/localization.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
@@ -9,6 +8,7 @@
 #include "native/core/memory.h"
 #include "native/core/platform.h"
 #include "native/core/plist/elem.h"
+#include "native/core/seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,9 +20,8 @@
 namespace localization {
 namespace {
 
-ConfigGetter gGetConfig = nullptr; // installed by the config module
-KIV_SEAM(kConfigSourceSeam, {"localization::setConfigSource", seams::kProgram, seams::kStart,
-                             "the config module", [] { return gGetConfig != nullptr; }});
+seams::Slot<ConfigGetter> gGetConfig({"localization::setConfigSource", seams::kProgram, seams::kStart,
+                                      "the config module"}); // installed by the config module
 
 struct Language {
     const char* name;

@@ -6,11 +6,13 @@
 #include "native/core/file.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/task.h"
 #include "native/core/vary.h"
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -43,8 +45,16 @@ struct Record {
 
 task::CriticalSection* gLock = nullptr;
 SimpleArray<Record, kMaxResources> gResources;
-TypeHandlers gHandlers[numResourceTypes];
-bool (*gRendererExists)() = nullptr;
+using Handlers = std::array<TypeHandlers, numResourceTypes>;
+seams::Slot<Handlers> gHandlers({"resource_loader::setTypeHandlers", seams::kProgram, seams::kStart,
+                                 "the atlas, material, sound and model modules (their init)"},
+                                [](const Handlers& all) {
+                                    for (int type : {rtAtlas, rtMaterial, rtSound, rtModel, rtAnimation})
+                                        if (!all[size_t(type)].load) return false;
+                                    return true;
+                                });
+seams::Slot<bool (*)()> gRendererExists({"resource_loader::setRendererQuery", seams::kProgram, seams::kStart,
+                                         "the application core (app::init)"});
 task::Task* gTask = nullptr;
 bool gCancel = false;
 int gTotal = 0;

@@ -1,9 +1,9 @@
 #include "native/tools/performance_tester.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/math/random.h"
 #include "native/math/vec.h"
@@ -33,7 +33,9 @@ int gLimitLow = 128;
 int gLimitHigh = 256;
 float gCpuScore = 0.0f;
 float gMemoryScore = 0.0f;
-Sources gSources;
+seams::Slot<Sources> gSources({"performance_tester::setSources", seams::kProgram, seams::kStart,
+                               "the application core (app::init)"},
+                              [](const Sources& s) { return s.getConfig && s.getTextureExtension; });
 
 // Milliseconds the benchmark took, or a negative value when it could not run.
 double runBenchmark() {
@@ -74,16 +76,10 @@ void setSources(const Sources& sources) {
     gSources = sources;
 }
 
-namespace {
-KIV_SEAM(kSourcesSeam, {"performance_tester::setSources", seams::kProgram, seams::kStart,
-                        "the application core (app::init)",
-                        [] { return gSources.getConfig && gSources.getTextureExtension; }});
-} // namespace
-
 void init() {
-    plist::Elem config = gSources.getConfig ? gSources.getConfig(0) : plist::Elem();
+    plist::Elem config = gSources->getConfig ? gSources->getConfig(0) : plist::Elem();
     initFromSection(config.getElement("performance_test"),
-                    gSources.getTextureExtension ? gSources.getTextureExtension() : nullptr);
+                    gSources->getTextureExtension ? gSources->getTextureExtension() : nullptr);
 }
 
 void initFromSection(plist::Elem section, const char* textureExtension) {

@@ -1,6 +1,7 @@
 #include "native/tools/profiler.h"
 
 #include "native/core/assert.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/tools/simple_array.h"
 #include "native/tools/simple_string.h"
@@ -68,7 +69,8 @@ __attribute__((format(printf, 2, 3))) void appendText(Text& text, const char* fo
     text.len += res;
 }
 
-TextDisplay gTextDisplay = nullptr;
+seams::Slot<TextDisplay> gTextDisplay({"profiler::setTextDisplay", seams::kProgram, seams::kStart,
+                                       "the renderer's start (profiler_display::install)"});
 float gTableHeight = 0.0f; // of the table display, which the statistics display sits below
 
 // Recreates a display from a text: an empty text shows nothing.

@@ -1,13 +1,14 @@
 #include "sources/gameplay/game.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 
 namespace game {
 
 namespace {
 int sDefenderHeroesOnField = 0;
-void (*sDefenderHeroDiedHook)() = nullptr;
+seams::Slot<void (*)()> sDefenderHeroDiedHook({"game::setDefenderHeroDiedHook", seams::kProgram,
+                                               seams::kScene, "the game shell (game::init)"});
 } // namespace
 
 void setGameSpeed(int speed) {
@@ -31,10 +32,5 @@ void defenderHeroDied() {
 void setDefenderHeroDiedHook(void (*hook)()) {
     sDefenderHeroDiedHook = hook;
 }
-
-namespace {
-KIV_SEAM(kHeroDiedSeam, {"game::setDefenderHeroDiedHook", seams::kProgram, seams::kScene,
-                         "the game shell (game::init)", [] { return sDefenderHeroDiedHook != nullptr; }});
-} // namespace
 
 } // namespace game

@@ -1,6 +1,6 @@
 #include "sources/gameplay/game_shell.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/offerforadvisor/offer_for_advisor_lua.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
@@ -16,8 +16,10 @@ bool offerForAdvisorMode() {
                     base->getMode() == gameAPI::StarBase::modeAttack);
 }
 
-bool (*gIsInitedHook)() = nullptr;
-void (*gReconnectChatHook)() = nullptr;
+seams::Slot<bool (*)()> gIsInitedHook({"game::setIsInitedHook", seams::kProgram, seams::kShell,
+                                       "the game shell (game::start)"});
+seams::Slot<void (*)()> gReconnectChatHook({"game::setReconnectChatHook", seams::kProgram, seams::kStart,
+                                            "the root's events (root::init)"});
 
 } // namespace
 
@@ -61,13 +63,6 @@ void reconnectChat() {
 void setReconnectChatHook(void (*hook)()) {
     gReconnectChatHook = hook;
 }
-
-namespace {
-KIV_SEAM(kIsInitedSeam, {"game::setIsInitedHook", seams::kProgram, seams::kShell,
-                         "the game shell (game::start)", [] { return gIsInitedHook != nullptr; }});
-KIV_SEAM(kReconnectSeam, {"game::setReconnectChatHook", seams::kProgram, seams::kStart,
-                          "the root's events (root::init)", [] { return gReconnectChatHook != nullptr; }});
-} // namespace
 
 } // namespace root
 

@@ -1,9 +1,9 @@
 #include "sources/pages/base_page.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/lua/luakivprivate.h"
 #include "native/ui/script/script_ui.h"
@@ -16,8 +16,14 @@
 namespace {
 
 bool gPagesStarted = false;
-luaKiv::ErrorCallback gLuaErrorCallback = nullptr;
-pages::EditorModes gEditorModes = {nullptr, nullptr};
+seams::Slot<luaKiv::ErrorCallback> gLuaErrorCallback({"pages::setLuaErrorCallback", seams::kProgram,
+                                                      seams::kStart, "the root (root::installHooks)"});
+seams::Slot<pages::EditorModes> gEditorModes({"pages::setEditorModes", seams::kProgram, seams::kScene,
+                                              "the input manager (input_manager::init)"},
+                                             pages::EditorModes{nullptr, nullptr},
+                                             [](const pages::EditorModes& modes) {
+                                                 return modes.isPrebuilderMode && modes.isBuilderMode;
+                                             });
 // The forced element as a checked handle: a removed element resolves to nothing.
 luaKiv::ObjectHandle gForceElement;
 
@@ -249,21 +255,16 @@ void setLuaErrorCallback(luaKiv::ErrorCallback callback) {
     gLuaErrorCallback = callback;
 }
 
-namespace {
-KIV_SEAM(kLuaErrorSeam, {"pages::setLuaErrorCallback", seams::kProgram, seams::kStart,
-                         "the root (root::installHooks)", [] { return gLuaErrorCallback != nullptr; }});
-} // namespace
-
 luaKiv::ErrorCallback getLuaErrorCallback() {
     return gLuaErrorCallback;
 }
 
 bool isPrebuilderMode() {
-    return gEditorModes.isPrebuilderMode && gEditorModes.isPrebuilderMode();
+    return gEditorModes->isPrebuilderMode && gEditorModes->isPrebuilderMode();
 }
 
 bool isBuilderMode() {
-    return gEditorModes.isBuilderMode && gEditorModes.isBuilderMode();
+    return gEditorModes->isBuilderMode && gEditorModes->isBuilderMode();
 }
 
 void init() {

@@ -1,10 +1,10 @@
 #include "sources/root/debug_hotkeys.h"
-#include "native/core/seams.h"
 
 #include "native/core/event.h"
 #include "native/core/input_event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/tools/profiler.h"
 #include "native/tools/texture_cache.h"
@@ -28,8 +28,13 @@ const GameCalls kProgramGame = {
     &gameAPI::protocol::isActionRequestActive,
     [] { gameAPI::protocol::sendActions(false); },
 };
-const GameCalls* gGame = &kProgramGame;
-const WindowCalls* gWindow = nullptr;
+seams::Slot<const GameCalls*> gGame({"debug_hotkeys::setGameCalls", seams::kNone, seams::kStart,
+                                     "a test double: the default is the program's"},
+                                    &kProgramGame,
+                                    [](const GameCalls* const& calls) { return calls != &kProgramGame; });
+seams::Slot<const WindowCalls*>
+    gWindow({"debug_hotkeys::setWindowCalls", seams::kProgram, seams::kStart,
+             "the program's settings (orlq::installWindowCalls, before the platform starts)"});
 bool gInfoShown = true;
 bool gRestartAllowed = true;
 bool gUiHidden = false;
@@ -126,15 +131,6 @@ void setGameCalls(const GameCalls* calls) {
 void setWindowCalls(const WindowCalls* calls) {
     gWindow = calls;
 }
-
-namespace {
-KIV_SEAM(kWindowCallsSeam, {"debug_hotkeys::setWindowCalls", seams::kProgram, seams::kStart,
-                            "the program's settings (orlq::installWindowCalls, before the platform starts)",
-                            [] { return gWindow != nullptr; }});
-KIV_SEAM(kGameCallsSeam,
-         {"debug_hotkeys::setGameCalls", seams::kNone, seams::kStart,
-          "a test double: the default is the program's", [] { return gGame != &kProgramGame; }});
-} // namespace
 
 void subscribe() {
     event::registerCallback(EVENT_INPUT, &onEvent);

@@ -1,5 +1,4 @@
 #include "sources/root/game_account.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -8,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
@@ -27,7 +27,11 @@ const AccountCalls kProgramCalls = {
     &account_new::signOutService,  [] { return account_new::getAccountId().c_str(); },
     &account_new::isExistEarlier,  &gameAPI::accMigration::perform_migration,
 };
-const AccountCalls* gCalls = &kProgramCalls;
+seams::Slot<const AccountCalls*> gCalls({"game_account::setAccountCalls", seams::kNone, seams::kStart,
+                                         "a test double: the default is the program's"},
+                                        &kProgramCalls, [](const AccountCalls* const& calls) {
+                                            return calls != &kProgramCalls;
+                                        });
 
 int gConnectedService = kNoService;
 SimpleString<64> gBaseAccountId;
@@ -127,12 +131,6 @@ bool passesRankRule(int service) {
 void setAccountCalls(const AccountCalls* calls) {
     gCalls = calls ? calls : &kProgramCalls;
 }
-
-namespace {
-KIV_SEAM(kAccountCallsSeam,
-         {"game_account::setAccountCalls", seams::kNone, seams::kStart,
-          "a test double: the default is the program's", [] { return gCalls != &kProgramCalls; }});
-} // namespace
 
 void init() {
     gGameCenterAutoLoginPending = true;

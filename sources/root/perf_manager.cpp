@@ -1,5 +1,4 @@
 #include "sources/root/perf_manager.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/common/content.h"
@@ -8,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/graphics/textureloader.h"
 #include "native/tools/performance_tester.h"
 #include "native/tools/simple_string.h"
@@ -42,7 +42,9 @@ bool gSubscribed = false;
 std::vector<ZipName> gWanted;
 std::vector<ZipName> gSizeZips;
 std::vector<ZipName> gOpened;
-bool (*gAvailable)(const char* name) = nullptr;
+seams::Slot<bool (*)(const char* name)> gAvailable({"perf_manager::setAvailabilityCallback", seams::kNone,
+                                                    seams::kStart,
+                                                    "a test double: without it every zip is fetched"});
 
 bool contains(const std::vector<ZipName>& list, const char* name) {
     for (const ZipName& zip : list)
@@ -359,12 +361,6 @@ void clearZipSizeQueue() {
 void setAvailabilityCallback(bool (*callback)(const char* name)) {
     gAvailable = callback;
 }
-
-namespace {
-KIV_SEAM(kAvailabilitySeam,
-         {"perf_manager::setAvailabilityCallback", seams::kNone, seams::kStart,
-          "a test double: without it every zip is fetched", [] { return gAvailable != nullptr; }});
-} // namespace
 
 void _setLevels(int memLevel, int perfLevel) {
     gMemLevel = memLevel;

@@ -4,6 +4,7 @@
 #include "native/common/config.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/resources/resource_loader.h"
@@ -33,7 +34,11 @@ const Environment kProgram = {
     &gameAPI::protocol::stopActions,
     &root::startGame,
 };
-const Environment* gEnv = &kProgram;
+seams::Slot<const Environment*> gEnv({"GameRestartChecker::setEnvironment", seams::kNone, seams::kStart,
+                                      "a test double: the default is the program's"},
+                                     &kProgram, [](const Environment* const& environment) {
+                                         return environment != &kProgram;
+                                     });
 
 bool gArmed = false;
 bool gRestarting = false;

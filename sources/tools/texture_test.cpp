@@ -1,11 +1,11 @@
 #include "sources/tools/texture_test.h"
-#include "native/core/seams.h"
 
 #include "native/common/content.h"
 #include "native/common/content_download.h"
 #include "native/core/event.h"
 #include "native/core/file.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/textureloader.h"
@@ -23,7 +23,8 @@ namespace texture_test {
 
 namespace {
 
-const PerfManagerCalls* gPerf = nullptr;
+seams::Slot<const PerfManagerCalls*> gPerf({"texture_test::setPerfManagerCalls", seams::kProgram,
+                                            seams::kStart, "the root's performance manager module"});
 int gSavedMemLevel = 0;
 int gLastPercent = 0;
 
@@ -62,11 +63,6 @@ void listen(uint8_t eventId, bool on) {
 void setPerfManagerCalls(const PerfManagerCalls* calls) {
     gPerf = calls;
 }
-
-namespace {
-KIV_SEAM(kPerfCallsSeam, {"texture_test::setPerfManagerCalls", seams::kProgram, seams::kStart,
-                          "the root's performance manager module", [] { return gPerf != nullptr; }});
-} // namespace
 
 bool init() {
     return true;

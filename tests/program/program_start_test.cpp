@@ -308,13 +308,14 @@ protected:
 TEST_F(ProgramStartTest, EverySeamTheProgramFillsIsFilled) {
     ASSERT_GT(seams::count(), 0);
     for (int i = 0; i < seams::count(); ++i) {
-        const seams::Seam* seam = seams::at(i);
-        ASSERT_NE(seam, nullptr);
-        ASSERT_NE(seam->by, nullptr) << seam->name;
-        EXPECT_STRNE(seam->by, "") << seam->name;
-        if (seam->filler == seams::kProgram) {
-            EXPECT_TRUE(seam->filled())
-                << "the seam " << seam->name << " is empty; " << seam->by << " should fill it";
+        const seams::Row* row = seams::at(i);
+        ASSERT_NE(row, nullptr);
+        const seams::Seam& seam = row->seam();
+        ASSERT_NE(seam.by, nullptr) << seam.name;
+        EXPECT_STRNE(seam.by, "") << seam.name;
+        if (seam.filler == seams::kProgram) {
+            EXPECT_TRUE(row->filled())
+                << "the seam " << seam.name << " is empty; " << seam.by << " should fill it";
         }
     }
     EXPECT_TRUE(seams::isStanding(seams::kStart));

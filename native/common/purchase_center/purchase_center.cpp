@@ -1,4 +1,5 @@
 #include "native/common/purchase_center/purchase_center.h"
+#include "native/core/seams.h"
 
 #include "native/core/log.h"
 
@@ -6,7 +7,8 @@ namespace purchase_center {
 
 namespace {
 
-PurchaseService* gService = nullptr;
+seams::Slot<PurchaseService*> gService({"purchase_center::_setService", seams::kNone, seams::kStart,
+                                        "no store on this platform: tests give their own service"});
 
 constexpr const char* kNoServiceToStart =
     "Fail to start purchase, because instance of service is not exist!\n";

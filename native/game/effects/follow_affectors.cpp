@@ -1,7 +1,7 @@
 #include "native/game/effects/follow_affectors.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/math/math.h"
 
@@ -17,7 +17,8 @@ bool runs(const TimeRange& range) {
     return range.isActive() || range.isFinished();
 }
 
-const effects::MapObjectCalls* gMapCalls = nullptr;
+seams::Slot<const effects::MapObjectCalls*> gMapCalls({"effects::setMapObjectCalls", seams::kProgram,
+                                                       seams::kScene, "the map (map::init)"});
 
 // The map's calls for an effect that reads map objects; null, after a log line, without them.
 const effects::MapObjectCalls* mapCallsFor(const char* kind) {
@@ -49,11 +50,6 @@ namespace effects {
 void setMapObjectCalls(const MapObjectCalls* calls) {
     gMapCalls = calls;
 }
-
-namespace {
-KIV_SEAM(kMapCallsSeam, {"effects::setMapObjectCalls", seams::kProgram, seams::kScene, "the map (map::init)",
-                         [] { return gMapCalls != nullptr; }});
-} // namespace
 
 const MapObjectCalls* getMapObjectCalls() {
     return gMapCalls;

@@ -2,6 +2,7 @@
 
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
@@ -12,8 +13,12 @@ constexpr int kAppQueue = 0;
 
 SimpleArray<GameSound*, GameSound::kMaxPlaying> msPlaying;
 bool msMute = false;
-GameSound::DestroyObserver gDestroyObserver = nullptr;
-GameSound::EndObserver gEndObserver = nullptr;
+seams::Slot<GameSound::DestroyObserver>
+    gDestroyObserver({"GameSound::setDestroyObserver", seams::kProgram, seams::kStart,
+                      "the scripts' sound class (script_sound.cpp, from a static initialiser)"});
+seams::Slot<GameSound::EndObserver>
+    gEndObserver({"GameSound::setAffectorEndObserver", seams::kNone, seams::kStart,
+                  "the scripts' sound effects fill it when a script makes the first"});
 
 void removeFromPlaying(GameSound* sound) {
     msPlaying.removeValue(sound, false);

@@ -3,6 +3,7 @@
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
 #include "native/core/plist/element.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/media/sound/sorted_by_name.h"
 
@@ -14,7 +15,8 @@ namespace {
 SimpleArray<GameSoundGroup*, GameSoundGroup::kMaxGroups> msGroups;
 math::Vec2 msListenerPos(0.0f, 0.0f);
 float msScale = 1.0f;
-GameSoundGroup::CameraQuery gCamera = nullptr;
+seams::Slot<GameSoundGroup::CameraQuery> gCamera({"GameSoundGroup::setCameraQuery", seams::kProgram,
+                                                  seams::kStart, "the application core (app::init)"});
 
 float distanceSquared(math::Vec2 a, math::Vec2 b) {
     const math::Vec2 d = a - b;

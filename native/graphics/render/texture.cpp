@@ -4,6 +4,7 @@
 #include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/texture_dx.h"
 #include "native/graphics/render/es/texture_es.h"
@@ -41,7 +42,12 @@ task::CriticalSection* gTexturesLock = nullptr;
 uint32_t* gTextRenderBuffer = nullptr;
 uint32_t gTextRenderBufferSize = 0;
 int gFrameUseCount = 0;
-Texture::TextRasteriser gRasteriser = &kiv_freetype::renderText;
+seams::Slot<Texture::TextRasteriser> gRasteriser({"Texture::_setTextRasteriser", seams::kNone, seams::kStart,
+                                                  "a test double: the default rasterises through FreeType"},
+                                                 &kiv_freetype::renderText,
+                                                 [](const Texture::TextRasteriser& rasteriser) {
+                                                     return rasteriser != &kiv_freetype::renderText;
+                                                 });
 
 // Index of the first entry whose name is not below the name.
 uint32_t lowerBound(const char* name) {

@@ -2,6 +2,7 @@
 
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
 #include "native/graphics/text/details/bidi.h"
@@ -16,7 +17,9 @@ namespace {
 constexpr uint32_t kDefaultBoxSide = 2048;
 
 Module gModule;
-Module* gCurrent = &gModule;
+seams::Slot<Module*> gCurrent({"kiv_freetype::_swapModule", seams::kNone, seams::kStart,
+                               "a test double: the default is the FreeType module"},
+                              &gModule, [](Module* const& module) { return module != &gModule; });
 
 uint32_t swapRedBlue(uint32_t color) {
     return (color & 0xFF00FF00u) | (color & 0xFFu) << 16 | (color >> 16 & 0xFFu);

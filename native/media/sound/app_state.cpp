@@ -1,3 +1,4 @@
+#include "native/core/seams.h"
 #include "native/media/sound/app_state.h"
 
 #include <atomic>
@@ -5,7 +6,8 @@
 namespace sound {
 
 namespace {
-std::atomic<ActiveQuery> gQuery{nullptr};
+seams::Slot<ActiveQuery> gQuery({"sound::setActiveQuery", seams::kProgram, seams::kStart,
+                                 "the application core (app::init)"});
 }
 
 void setActiveQuery(ActiveQuery query) {

@@ -1,11 +1,11 @@
 #include "native/network/chat/chat.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/critical_section.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/memory.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/chat/chat_filter.h"
@@ -50,14 +50,16 @@ float gReconnectOnErrorTimeout = 3.0f;
 float gReconnectInBackgroundTimeout = 2.0f;
 int64_t gBackgroundTime = 0;
 task::CriticalSection* gCriticalSection = nullptr;
-AppHooks gHooks;
+seams::Slot<AppHooks> gHooks({"chat::setAppHooks", seams::kProgram, seams::kStart,
+                              "the application core (app::init)"},
+                             [](const AppHooks& h) { return h.isInBackground && h.isActive && h.getConfig; });
 
 bool inBackground() {
-    return gHooks.isInBackground && gHooks.isInBackground();
+    return gHooks->isInBackground && gHooks->isInBackground();
 }
 
 bool appActive() {
-    return !gHooks.isActive || gHooks.isActive();
+    return !gHooks->isActive || gHooks->isActive();
 }
 
 bool validIndex(int index) {
@@ -65,8 +67,8 @@ bool validIndex(int index) {
 }
 
 void readSettings() {
-    if (!gHooks.getConfig) return;
-    const plist::Elem config = gHooks.getConfig(kConfigIndex);
+    if (!gHooks->getConfig) return;
+    const plist::Elem config = gHooks->getConfig(kConfigIndex);
     const plist::Elem lifetime = config.getElementByPath("network.chat_lifetime_in_bg");
     if (lifetime.isValid()) gLifetimeInBackground = static_cast<float>(lifetime.getInt(5));
     const plist::Elem onError = config.getElementByPath("network.chat_reconnect_on_error_timeout");
@@ -280,12 +282,6 @@ void removeCustomInfoEntry(SimpleString<1025>& list, const char* key) {
 void setAppHooks(const AppHooks& hooks) {
     gHooks = hooks;
 }
-
-namespace {
-KIV_SEAM(kAppHooksSeam,
-         {"chat::setAppHooks", seams::kProgram, seams::kStart, "the application core (app::init)",
-          [] { return gHooks.isInBackground && gHooks.isActive && gHooks.getConfig; }});
-} // namespace
 
 void init(const char* userId, const char* displayName, bool autoReconnect) {
     shutdown();

@@ -1,11 +1,11 @@
 // The base URL, the request envelope with its client information and the request signature.
 #include "native/network/gsprotocol/gsprotocol_info.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "native/tools/tools.h"
 
@@ -25,12 +25,17 @@ struct InfoState {
     URLString baseURL{kDefaultBaseURL};
     bool baseURLLocked = false;
     gs_protocol::Request envelope;
-    InfoSources sources;
     IdString deviceId;
     IdString secondId;
     IdString thirdId;
     SaltString salt{kDefaultSignatureSalt};
 };
+
+seams::Slot<InfoSources> gSources({"GSProtocol::setInfoSources", seams::kProgram, seams::kStart,
+                                   "the application core (app::init)"},
+                                  [](const InfoSources& s) {
+                                      return s.accountId && s.controlParam && s.languageName;
+                                  });
 
 InfoState& state() {
     static InfoState* instance = new InfoState(); // lives to process end: no destruction-order issues
@@ -42,12 +47,12 @@ bool startsWith(const char* text, const char* prefix) {
 }
 
 const char* currentLanguageName() {
-    const char* name = state().sources.languageName ? state().sources.languageName() : nullptr;
+    const char* name = gSources->languageName ? gSources->languageName() : nullptr;
     return name && *name ? name : "english";
 }
 
 const char* controlParam(const char* name) {
-    const char* value = state().sources.controlParam ? state().sources.controlParam(name) : nullptr;
+    const char* value = gSources->controlParam ? gSources->controlParam(name) : nullptr;
     return value ? value : "";
 }
 
@@ -73,16 +78,8 @@ constexpr int kParamBundleId = 6;
 } // namespace
 
 void setInfoSources(const InfoSources& sources) {
-    state().sources = sources;
+    gSources = sources;
 }
-
-namespace {
-KIV_SEAM(kInfoSourcesSeam, {"GSProtocol::setInfoSources", seams::kProgram, seams::kStart,
-                            "the application core (app::init)", [] {
-                                const InfoSources& s = state().sources;
-                                return s.accountId && s.controlParam && s.languageName;
-                            }});
-} // namespace
 
 void setDeviceIds(const char* deviceId, const char* secondId, const char* thirdId) {
     state().deviceId.assignTruncated(deviceId);
@@ -221,7 +218,7 @@ bool initClientInfo() {
 
 void updateAccountInfo() {
     InfoState& s = state();
-    const char* accountId = s.sources.accountId ? s.sources.accountId() : nullptr;
+    const char* accountId = gSources->accountId ? gSources->accountId() : nullptr;
     if (!accountId) accountId = "";
     gs_protocol::ClientInfo_Account& account = *s.envelope.mutable_client_info()->mutable_account();
     if (account.has_id() && account.id() == accountId) return;
@@ -301,7 +298,7 @@ void _resetInfo() {
     s.baseURL = kDefaultBaseURL;
     s.baseURLLocked = false;
     s.envelope.Clear();
-    s.sources = InfoSources();
+    gSources = InfoSources();
     s.deviceId.clear();
     s.secondId.clear();
     s.thirdId.clear();

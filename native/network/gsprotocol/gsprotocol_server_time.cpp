@@ -1,9 +1,9 @@
 // The server clock and the per-answer values of the game server.
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
-#include "native/core/seams.h"
 
 #include "native/core/critical_section.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 
 namespace GSProtocol {
@@ -16,16 +16,17 @@ struct TimeState {
     int64_t referenceCount = 0; // counter value when the elapsed time was last taken
     double elapsedSeconds = 0;  // counted on top of the base since then
     int64_t lastResult = 0;     // the last value handed out; the clock never goes below it
-    int64_t (*counter)() = nullptr;
     bool debug = false;
     ServerInfoString serverInfo;
     ServerTagString serverTag;
 };
 
 TimeState gTime;
+seams::Slot<int64_t (*)()> gCounter({"GSProtocol::detail::setCounterSource", seams::kNone, seams::kStart,
+                                     "a test clock: the default is the engine's performance counter"});
 
 int64_t readCounter() {
-    return gTime.counter ? gTime.counter() : kiv_time::getPerformanceCounter();
+    return gCounter ? gCounter() : kiv_time::getPerformanceCounter();
 }
 
 } // namespace
@@ -109,14 +110,8 @@ void updateFromResponse(const gs_protocol::Response& response, double firstByteS
 namespace detail {
 
 void setCounterSource(int64_t (*counter)()) {
-    gTime.counter = counter;
+    gCounter = counter;
 }
-
-namespace {
-KIV_SEAM(kServerCounterSeam, {"GSProtocol::detail::setCounterSource", seams::kNone, seams::kStart,
-                              "a test clock: the default is the engine's performance counter",
-                              [] { return gTime.counter != nullptr; }});
-} // namespace
 
 void resetServerTime() {
     shutdownServerTime();

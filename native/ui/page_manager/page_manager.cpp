@@ -6,6 +6,7 @@
 #include "native/core/call_gate.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/tools/simple_string.h"
 #include "native/ui/elems/uielement.h"
@@ -31,7 +32,8 @@ PageParams gPendingParams;
 PageParams gLastParams;
 Page* gPageToGo = nullptr;
 bool gInputLocked = false;
-page_manager::ActiveQuery gActiveQuery = nullptr;
+seams::Slot<page_manager::ActiveQuery> gActiveQuery({"page_manager::setActiveQuery", seams::kProgram,
+                                                     seams::kStart, "the application core (app::init)"});
 // Page code on the stack holds the script host's call depth: a page let go of meanwhile is
 // deleted at its safe point.
 using DispatchScope = luaKiv::CallScope;

@@ -1,11 +1,11 @@
 #include "sources/gameapi/profile/profile.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/common/purchase.h"
 #include "native/common/purchase_queue.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/core/call_gate.h"
 #include "native/lua/luakivprivate.h"
@@ -38,7 +38,7 @@ void announceReady() {
 void onConnectionState(int32_t connectionState, const char* url) {
     const State& s = state();
     if (!url || !std::strstr(url, s.requestBaseUrl.c_str())) return;
-    if (!s.isGameInited || !s.isGameInited()) return;
+    if (!gGameHooks->isGameInited || !gGameHooks->isGameInited()) return;
     luaKiv::callLuaProc(nullptr, "onInternetConnectionStateChanged", connectionState);
 }
 
@@ -253,33 +253,32 @@ bool hasKeptStarBase() {
     return state().keptStarBase != nullptr;
 }
 
+seams::Slot<detail::GameHooks> detail::gGameHooks({"gameAPI::profile::setGameHooks", seams::kProgram,
+                                                   seams::kShell, "the game shell (game::start)"},
+                                                  [](const detail::GameHooks& hooks) {
+                                                      return hooks.setProfile && hooks.isGameInited;
+                                                  });
+seams::Slot<RestartGameHook> detail::gRestartGame({"gameAPI::profile::setRestartGameHook", seams::kProgram,
+                                                   seams::kStart, "the root's profile module"});
+seams::Slot<ProfileLoadedHook> detail::gProfileLoaded({"gameAPI::profile::setProfileLoadedHook",
+                                                       seams::kProgram, seams::kStart,
+                                                       "the root's profile module (the consent record)"});
+
 void setGameHooks(SetProfileHook setProfile, IsGameInitedHook isGameInited) {
-    state().setProfile = setProfile;
-    state().isGameInited = isGameInited;
+    detail::gGameHooks = detail::GameHooks{setProfile, isGameInited};
 }
 
 void setRestartGameHook(RestartGameHook restart) {
-    state().restartGame = restart;
+    detail::gRestartGame = restart;
 }
 
 void runRestartGameHook() {
-    if (state().restartGame) state().restartGame();
+    if (detail::gRestartGame) detail::gRestartGame();
 }
 
 void setProfileLoadedHook(ProfileLoadedHook onProfileLoaded) {
-    state().profileLoaded = onProfileLoaded;
+    detail::gProfileLoaded = onProfileLoaded;
 }
-
-namespace {
-KIV_SEAM(kGameHooksSeam,
-         {"gameAPI::profile::setGameHooks", seams::kProgram, seams::kShell, "the game shell (game::start)",
-          [] { return state().setProfile && state().isGameInited; }});
-KIV_SEAM(kRestartSeam, {"gameAPI::profile::setRestartGameHook", seams::kProgram, seams::kStart,
-                        "the root's profile module", [] { return state().restartGame != nullptr; }});
-KIV_SEAM(kProfileLoadedSeam,
-         {"gameAPI::profile::setProfileLoadedHook", seams::kProgram, seams::kStart,
-          "the root's profile module (the consent record)", [] { return state().profileLoaded != nullptr; }});
-} // namespace
 
 void setAfterVideoAd() {
     state().afterVideoAd = true;

@@ -1,6 +1,7 @@
 // State of the profile module shared by its sources (module start and answers, requests, purchases).
 #pragma once
 
+#include "native/core/seams.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/profile/profile.h"
 
@@ -36,13 +37,18 @@ struct State {
     GSProtocol::Request* retrySearchHandle = nullptr; // the search in flight that carried a query session
     bool ownerEnterTracked = false;
     bool ownerEnterFinishTracked = false;
-    SetProfileHook setProfile = nullptr;
-    IsGameInitedHook isGameInited = nullptr;
-    RestartGameHook restartGame = nullptr;
-    ProfileLoadedHook profileLoaded = nullptr;
 };
 
 State& state();
+
+// The hooks the layers above fill.
+struct GameHooks {
+    SetProfileHook setProfile = nullptr;
+    IsGameInitedHook isGameInited = nullptr;
+};
+extern seams::Slot<GameHooks> gGameHooks;
+extern seams::Slot<RestartGameHook> gRestartGame;
+extern seams::Slot<ProfileLoadedHook> gProfileLoaded;
 
 // Makes base the current one (null: none). A change stops the star bases' process walks under
 // way, as it ends every BaseWatch taken before; all writes of State::starBase go through here.

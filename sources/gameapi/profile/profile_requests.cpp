@@ -29,6 +29,9 @@
 namespace gameAPI {
 namespace profile {
 
+using detail::gGameHooks;
+using detail::gProfileLoaded;
+using detail::gRestartGame;
 using detail::state;
 
 namespace {
@@ -64,7 +67,7 @@ const char* querySession() {
 }
 
 void onRefusalClosed() {
-    if (state().restartGame) state().restartGame();
+    if (gRestartGame) gRestartGame();
 }
 
 bool refuseDeveloper() {
@@ -108,8 +111,9 @@ void takeSavedProfile(const game_logic::profile_data::ProfileData& profile) {
         }
     for (const auto& record : records)
         if (record.key() == "profileServer") {
-            if (state().setProfile)
-                state().setProfile(record.value().data(), uint32_t(record.value().size()), digest.c_str());
+            if (gGameHooks->setProfile)
+                gGameHooks->setProfile(record.value().data(), uint32_t(record.value().size()),
+                                       digest.c_str());
             break;
         }
 }
@@ -140,7 +144,7 @@ bool onStarBaseAnswer(GSProtocol::Response* response) {
         if (own) {
             GSProtocol::setAccountProfileFlag(profile.client_account_flag());
             takeSavedProfile(profile);
-            if (!s.starBase->getTutorial()->isActive() && s.profileLoaded) s.profileLoaded(profile);
+            if (!s.starBase->getTutorial()->isActive() && gProfileLoaded) gProfileLoaded(profile);
         }
         const uint32_t next =
             s.starBase->getMode() == StarBase::modeAttack ? 0 : profile.star_base().next_action_number();

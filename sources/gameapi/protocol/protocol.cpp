@@ -4,6 +4,7 @@
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/core/vary.h"
 #include "native/network/gsprotocol/gsprotocol.h"
@@ -92,13 +93,18 @@ bool gDisabled = false;
 bool gRegistered = false;
 bool gSendInstalled = false;
 bool gOnlineInstalled = false;
-RequestProxy gProxy = nullptr;
-RequestProxyHolds gProxyHolds = nullptr;
-RequestProxyCancel gProxyCancel = nullptr;
+struct Proxy {
+    RequestProxy make = nullptr;
+    RequestProxyHolds holds = nullptr;
+    RequestProxyCancel cancel = nullptr;
+};
+seams::Slot<Proxy> gProxy({"gameAPI::protocol::setRequestProxy", seams::kNone, seams::kStart,
+                           "the offline mode fills it only while it plays the base offline"},
+                          [](const Proxy& proxy) { return proxy.make != nullptr; });
 constexpr uint64_t kProxySerial = UINT64_MAX; // the proxy's handles are never given out again
 
 bool proxyHolds(const GSProtocol::Request* request) {
-    return request && gProxyHolds && gProxyHolds(request);
+    return request && gProxy->holds && gProxy->holds(request);
 }
 
 struct StarPortRun {
@@ -451,15 +457,13 @@ GSProtocol::Request* makeRequest(const char* url, const gs_protocol::KeyValues* 
 
 GSProtocol::Request* makeRequestDirect(const char* url, const gs_protocol::KeyValues* args,
                                        GSProtocol::Queue* queue) {
-    if (gProxy)
-        if (GSProtocol::Request* request = gProxy(url, queue)) return request;
+    if (gProxy->make)
+        if (GSProtocol::Request* request = gProxy->make(url, queue)) return request;
     return GSProtocol::makeRequest(url, args, queue);
 }
 
 void setRequestProxy(RequestProxy proxy, RequestProxyHolds holds, RequestProxyCancel cancel) {
-    gProxy = proxy;
-    gProxyHolds = holds;
-    gProxyCancel = cancel;
+    gProxy = Proxy{proxy, holds, cancel};
 }
 
 uint64_t getRequestSerial(const GSProtocol::Request* request) {
@@ -471,7 +475,7 @@ bool isRequestHeld(const GSProtocol::Request* request, uint64_t serial) {
 }
 
 bool cancelRequest(GSProtocol::Request* request) {
-    if (proxyHolds(request) && gProxyCancel) return gProxyCancel(request);
+    if (proxyHolds(request) && gProxy->cancel) return gProxy->cancel(request);
     return GSProtocol::cancelRequest(request);
 }
 bool isActionRequestActive() {

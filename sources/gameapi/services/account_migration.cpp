@@ -1,9 +1,9 @@
 #include "sources/gameapi/services/account_migration.h"
-#include "native/core/seams.h"
 
 #include "native/common/account_new.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/vary.h"
 #include "native/lua/binding.h"
 #include "native/network/chat/chat.h"
@@ -27,8 +27,10 @@ GSProtocol::Request* gRequestMigrationKeyHandle = nullptr;
 GSProtocol::Request* gValidateMigrationKeyHandle = nullptr;
 AccountId gPendingAccountId;
 bool gRegistered = false;
-GameRestarter gRestarter = nullptr;
-void (*gAccountReplaced)() = nullptr;
+seams::Slot<GameRestarter> gRestarter({"gameAPI::accMigration::setGameRestarter", seams::kProgram,
+                                       seams::kStart, "the root's profile module"});
+seams::Slot<void (*)()> gAccountReplaced({"gameAPI::accMigration::setAccountReplacedHook", seams::kProgram,
+                                          seams::kStart, "the offline mode (offline_mode::init)"});
 
 bool fitsAccountId(const char* id) {
     return id && std::strlen(id) <= AccountId::maxLength();
@@ -149,14 +151,6 @@ void setGameRestarter(GameRestarter restarter) {
 void setAccountReplacedHook(void (*hook)()) {
     gAccountReplaced = hook;
 }
-
-namespace {
-KIV_SEAM(kRestarterSeam, {"gameAPI::accMigration::setGameRestarter", seams::kProgram, seams::kStart,
-                          "the root's profile module", [] { return gRestarter != nullptr; }});
-KIV_SEAM(kReplacedSeam,
-         {"gameAPI::accMigration::setAccountReplacedHook", seams::kProgram, seams::kStart,
-          "the offline mode (offline_mode::init)", [] { return gAccountReplaced != nullptr; }});
-} // namespace
 
 void restartGame() {
     profile::shutdown();

@@ -1,8 +1,8 @@
 #include "sources/gameplay/camera/cameraorl.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/event.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesoundgroup.h"
 #include "native/graphics/render.h"
 #include "native/graphics/textureloader.h"
@@ -41,7 +41,8 @@ int gLayerScaleId = -1;
 math::Vec2 gTouchStart{0.0f, 0.0f};
 float gLastPinchDistance = -1.0f;
 math::Vec2 gOwnPos{0.0f, 0.0f}; // the position while no renderer exists
-ArmyCentreSource gArmyCentre = nullptr;
+seams::Slot<ArmyCentreSource> gArmyCentre({"cameraorl::setArmyCentreSource", seams::kProgram, seams::kScene,
+                                           "the map (map::init)"});
 
 math::Vec2 screenSize() {
     Render* render = Render::getInstance();
@@ -152,11 +153,6 @@ float axis(uint8_t plus, uint8_t minus) {
 void setArmyCentreSource(ArmyCentreSource source) {
     gArmyCentre = source;
 }
-
-namespace {
-KIV_SEAM(kArmySeam, {"cameraorl::setArmyCentreSource", seams::kProgram, seams::kScene, "the map (map::init)",
-                     [] { return gArmyCentre != nullptr; }});
-} // namespace
 
 ArmyCentreSource getArmyCentreSource() {
     return gArmyCentre;

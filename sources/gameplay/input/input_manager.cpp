@@ -3,6 +3,7 @@
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "native/lua/luakiv.h"
 #include "native/lua/luakivprivate.h"
@@ -65,7 +66,8 @@ Drag gDrag;
 std::vector<math::Vec2> gTouchCells;
 math::Vec2 gTechTouchStart{0.0f, 0.0f};
 Editor gEditor;
-TeleportUse gTeleportUse = nullptr;
+seams::Slot<TeleportUse> gTeleportUse({"input_manager::setTeleportUse", seams::kNone, seams::kScene,
+                                       "a teleport's logic fills it when the first starts in an attack"});
 
 void reset() {
     gSelectedObject = {};

@@ -24,7 +24,6 @@ struct State {
     plist::Elem loadedInfo;         // configs/map.plist
     SimpleArray<Sprite*, 32> tiles; // the background tiles, owned
     std::vector<Teleport> teleports;
-    bool (*baseCellTest)(math::Vec2 cell) = nullptr;
     bool queueFullTold = false; // one log line while the object queue stays full
 };
 

@@ -10,13 +10,16 @@
 namespace map {
 namespace {
 
+seams::Slot<BaseCellTest> gBaseCellTest({"map::setBaseCellTest", seams::kProgram, seams::kScene,
+                                         "the base border (starbase_border::create)"});
+
 float distance2(math::Vec2 a, math::Vec2 b) {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
 }
 
 bool borderIsBaseCell(math::Vec2 cell) {
-    return state().baseCellTest && state().baseCellTest(cell);
+    return gBaseCellTest && gBaseCellTest(cell);
 }
 
 bool isPassableCell(int x, int y) {
@@ -26,14 +29,8 @@ bool isPassableCell(int x, int y) {
 } // namespace
 
 void setBaseCellTest(BaseCellTest test) {
-    state().baseCellTest = test;
+    gBaseCellTest = test;
 }
-
-namespace {
-KIV_SEAM(kBaseCellSeam,
-         {"map::setBaseCellTest", seams::kProgram, seams::kScene, "the base border (starbase_border::create)",
-          [] { return state().baseCellTest != nullptr; }});
-} // namespace
 
 void addTeleport(TeleportZone* teleport) {
     if (!teleport) return;

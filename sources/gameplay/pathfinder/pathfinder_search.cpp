@@ -1,8 +1,8 @@
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/core/time.h"
 #include "sources/gameapi/protocol/rules/builds_rules.h"
 #include "sources/gameplay/map/game_lua_object.h"
@@ -31,7 +31,9 @@ constexpr float kAfterBattleWallFactor = 1000000.0f;
 constexpr float kMinWallCostDivisor = 0.001f;
 
 double gSpent = 0.0;
-SearchClock gClock = nullptr;
+seams::Slot<SearchClock>
+    gClock({"pathfinder::setSearchClock", seams::kNone, seams::kScene,
+            "the default spends the time budget; the game shell sets the node count in attacks and replays"});
 uint64_t gExpanded = 0;
 uint64_t gFootprintCells = 0;
 
@@ -404,13 +406,6 @@ void setSearchClock(SearchClock clock) {
     gClock = clock;
     gSpent = 0.0;
 }
-
-namespace {
-KIV_SEAM(kClockSeam,
-         {"pathfinder::setSearchClock", seams::kNone, seams::kScene,
-          "the default spends the time budget; the game shell sets the node count in attacks and replays",
-          [] { return gClock != nullptr; }});
-} // namespace
 
 SearchClock getSearchClock() {
     return gClock;

@@ -69,12 +69,50 @@ void reregister(uint8_t eventId) {
     event::registerCallback(eventId, &onEvent);
 }
 
+// The services of the running shell, one row per entry: who fills each in the program.
+constexpr const char* kProgramServices = "the game shell's program services (game::programServices)";
+constexpr const char* kRootServices = "the root's shell start (root::startShell)";
+#define KIV_SHELL_ENTRY(field, filler, by)                                                                   \
+    {{"game::ShellServices::" #field, seams::filler, seams::kShell, by},                                     \
+     [](const ShellServices& services) { return services.field != nullptr; }},
+// clang-format off
+seams::Slot<ShellServices> gServices({
+    KIV_SHELL_ENTRY(isAppActive, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatIsConnected, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatIsConnecting, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatRequestHistories, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatStart, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatSetRoom, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatGroupDomain, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(chatPauseRooms, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(contentNeedDownload, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentQuery, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentState, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentDownloadSize, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentProgress, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(contentStartDownload, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(restartGame, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(reopenPage, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(luaErrorCount, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(performanceLevel, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(createMapObjects, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(buildingMapObject, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(decorationMapObject, kProgram, kProgramServices)
+    KIV_SHELL_ENTRY(resetInactiveTime, kProgram, kRootServices)
+    KIV_SHELL_ENTRY(makeProfileRequest, kNone, "a test double: the default makes the star-base action protocol's requests")
+});
+// clang-format on
+#undef KIV_SHELL_ENTRY
+
 class Shell {
 public:
     explicit Shell(const ShellServices& services)
-        : mServices(services), mDocuments(services.makeProfileRequest) {}
+        : mServices(gServices.value() = services), mDocuments(services.makeProfileRequest) {}
+    ~Shell() { gServices = ShellServices(); }
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
 
-    ShellServices mServices;
+    ShellServices& mServices; // the slot's, while the shell runs
     ProfileDocuments mDocuments;
     battle::StarBaseBattleModel mBattleModel;
     bool mInited = false;
@@ -98,38 +136,6 @@ public:
 };
 
 std::unique_ptr<Shell> gShell;
-
-// The services' entries as seams: who fills each in the program.
-constexpr const char* kProgramServices = "the game shell's program services (game::programServices)";
-constexpr const char* kRootServices = "the root's shell start (root::startShell)";
-#define KIV_SHELL_SEAM(field, filler, by)                                                                    \
-    KIV_SEAM(k_##field##_Seam, {"game::ShellServices::" #field, seams::filler, seams::kShell, by,            \
-                                [] { return gShell && gShell->mServices.field != nullptr; }})
-KIV_SHELL_SEAM(isAppActive, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatIsConnected, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatIsConnecting, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatRequestHistories, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatStart, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatSetRoom, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatGroupDomain, kProgram, kProgramServices);
-KIV_SHELL_SEAM(chatPauseRooms, kProgram, kProgramServices);
-KIV_SHELL_SEAM(contentNeedDownload, kProgram, kRootServices);
-KIV_SHELL_SEAM(contentQuery, kProgram, kRootServices);
-KIV_SHELL_SEAM(contentState, kProgram, kRootServices);
-KIV_SHELL_SEAM(contentDownloadSize, kProgram, kRootServices);
-KIV_SHELL_SEAM(contentProgress, kProgram, kRootServices);
-KIV_SHELL_SEAM(contentStartDownload, kProgram, kRootServices);
-KIV_SHELL_SEAM(restartGame, kProgram, kRootServices);
-KIV_SHELL_SEAM(reopenPage, kProgram, kProgramServices);
-KIV_SHELL_SEAM(luaErrorCount, kProgram, kRootServices);
-KIV_SHELL_SEAM(performanceLevel, kProgram, kRootServices);
-KIV_SHELL_SEAM(createMapObjects, kProgram, kProgramServices);
-KIV_SHELL_SEAM(buildingMapObject, kProgram, kProgramServices);
-KIV_SHELL_SEAM(decorationMapObject, kProgram, kProgramServices);
-KIV_SHELL_SEAM(resetInactiveTime, kProgram, kRootServices);
-KIV_SHELL_SEAM(makeProfileRequest, kNone,
-               "a test double: the default makes the star-base action protocol's requests");
-#undef KIV_SHELL_SEAM
 
 bool shellIsInited() {
     return gShell && gShell->mInited;
@@ -299,7 +305,7 @@ void Shell::onResourcesLoaded() {
             if (mServices.reopenPage)
                 mServices.reopenPage();
             else
-                seams::reachedEmpty(k_reopenPage_Seam);
+                seams::reachedEmpty(seams::find("game::ShellServices::reopenPage"));
             return;
         }
     }
@@ -638,7 +644,7 @@ void tearDownScene(bool full) {
     if (shell.mServices.chatPauseRooms)
         shell.mServices.chatPauseRooms();
     else
-        seams::reachedEmpty(k_chatPauseRooms_Seam);
+        seams::reachedEmpty(seams::find("game::ShellServices::chatPauseRooms"));
     pathfinder::shutdown();
     shell.mSceneUp = false;
 }

@@ -1,6 +1,6 @@
 #include "sources/gameplay/techs_logic/tech_world.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/logic/modules/inventory.h"
 #include "sources/gameapi/logic/modules/module.h"
@@ -31,7 +31,9 @@ public:
 };
 
 NeutralWorld gNeutralWorld;
-TechWorld* gWorld = &gNeutralWorld;
+seams::Slot<TechWorld*>
+    gWorld({"techs_logic::installWorld", seams::kProgram, seams::kScene, "the map (map::init)"},
+           &gNeutralWorld, [](TechWorld* const& world) { return world != &gNeutralWorld; });
 
 } // namespace
 
@@ -61,11 +63,6 @@ TechModule StarBaseTechWorld::getModule(int techType) {
 void installWorld(TechWorld* world) {
     gWorld = world ? world : &gNeutralWorld;
 }
-
-namespace {
-KIV_SEAM(kWorldSeam, {"techs_logic::installWorld", seams::kProgram, seams::kScene, "the map (map::init)",
-                      [] { return gWorld != &gNeutralWorld; }});
-} // namespace
 
 TechWorld& world() {
     return *gWorld;

@@ -1,4 +1,5 @@
 #include "sources/gameplay/unitpath/unit_path.h"
+#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/log.h"
@@ -33,7 +34,8 @@ static_assert(Path::kMaxLivePaths > gameAPI::AttackInfo::kMaxArmyUnits + 1000,
               "room for the defenders' and the heroes' walkers beside the largest army");
 
 StarBaseMoveLog gStarBaseMoveLog;
-MoveLog* gMoveLog = nullptr;
+seams::Slot<MoveLog*> gMoveLog({"Path::setMoveLog", seams::kNone, seams::kScene,
+                                "a test double: tests record the moves"});
 int gLiveCount = 0;
 
 MoveLog* moveLog() {

@@ -1,7 +1,7 @@
 #include "sources/gameplay/update_logic/battle_model.h"
-#include "native/core/seams.h"
 
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/script_sprite.h"
 
@@ -112,8 +112,14 @@ public:
 
 NeutralModel gNeutralModel;
 LuaScriptCalls gLuaScripts;
-BattleModel* gModel = &gNeutralModel;
-ScriptCalls* gScripts = &gLuaScripts;
+seams::Slot<BattleModel*> gModel({"battle::installModel", seams::kProgram, seams::kScene,
+                                  "the game shell (the star base's model, as the scene is built)"},
+                                 &gNeutralModel,
+                                 [](BattleModel* const& model) { return model != &gNeutralModel; });
+seams::Slot<ScriptCalls*> gScripts({"battle::installScripts", seams::kNone, seams::kScene,
+                                    "a test double: the default calls the scripts"},
+                                   &gLuaScripts,
+                                   [](ScriptCalls* const& scripts) { return scripts != &gLuaScripts; });
 
 } // namespace
 
@@ -128,15 +134,6 @@ BattleModel& model() {
 void installScripts(ScriptCalls* scripts) {
     gScripts = scripts ? scripts : &gLuaScripts;
 }
-
-namespace {
-KIV_SEAM(kBattleModelSeam, {"battle::installModel", seams::kProgram, seams::kScene,
-                            "the game shell (the star base's model, as the scene is built)",
-                            [] { return gModel != &gNeutralModel; }});
-KIV_SEAM(kScriptsSeam,
-         {"battle::installScripts", seams::kNone, seams::kScene,
-          "a test double: the default calls the scripts", [] { return gScripts != &gLuaScripts; }});
-} // namespace
 
 ScriptCalls& scripts() {
     return *gScripts;

@@ -1,10 +1,10 @@
 #include "sources/gameplay/update_logic/hero_update_logic.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/plist/elem.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/3d/entity.h"
@@ -89,19 +89,16 @@ private:
 };
 
 StarBaseHeroModel gDefaultModel;
-HeroBaseModel* gModel = &gDefaultModel;
+seams::Slot<HeroBaseModel*> gModel({"hero_battle::installModel", seams::kNone, seams::kScene,
+                                    "a test double: the default is the star base's"},
+                                   &gDefaultModel,
+                                   [](HeroBaseModel* const& model) { return model != &gDefaultModel; });
 
 } // namespace
 
 void installModel(HeroBaseModel* model) {
     gModel = model ? model : &gDefaultModel;
 }
-
-namespace {
-KIV_SEAM(kHeroModelSeam,
-         {"hero_battle::installModel", seams::kNone, seams::kScene,
-          "a test double: the default is the star base's", [] { return gModel != &gDefaultModel; }});
-} // namespace
 
 HeroBaseModel& model() {
     return *gModel;

@@ -3,12 +3,12 @@
 // again when the request could not be sent and no other star-base request is in flight. A null
 // text from a script (the converter has warned) is refused, except where the text is not used.
 #include "sources/tools/lua_support/request_functions.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/event.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/graphics/textureloader.h"
 #include "native/lua/binding.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
@@ -24,8 +24,11 @@ namespace request_functions {
 
 namespace profile = gameAPI::profile;
 
-const lua_support::GameShellCalls* sShell = nullptr;
-const lua_support::ReplayListenerCalls* sReplayCalls = nullptr;
+seams::Slot<const lua_support::GameShellCalls*> sShell({"lua_support::setGameShellCalls", seams::kProgram,
+                                                        seams::kShell, "the game shell (game::start)"});
+seams::Slot<const lua_support::ReplayListenerCalls*>
+    sReplayCalls({"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
+                  "the root's replay listener (attack_listener::init)"});
 // The listener setupReplayListener made, with the calls that destroy it.
 gameAPI::AttackLog::ReplayListener* sReplayListener = nullptr;
 const lua_support::ReplayListenerCalls* sReplayListenerCalls = nullptr;
@@ -227,15 +230,6 @@ void setGameShellCalls(const GameShellCalls* calls) {
 void setReplayListenerCalls(const ReplayListenerCalls* calls) {
     request_functions::sReplayCalls = calls;
 }
-
-namespace {
-KIV_SEAM(kShellCallsSeam,
-         {"lua_support::setGameShellCalls", seams::kProgram, seams::kShell, "the game shell (game::start)",
-          [] { return request_functions::sShell != nullptr; }});
-KIV_SEAM(kReplayCallsSeam, {"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
-                            "the root's replay listener (attack_listener::init)",
-                            [] { return request_functions::sReplayCalls != nullptr; }});
-} // namespace
 
 bool isReplayListening() {
     return request_functions::sReplayListener != nullptr;

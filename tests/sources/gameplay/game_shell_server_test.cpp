@@ -246,8 +246,8 @@ protected:
 TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
     const std::string saved = binaryDict("coins", 40);
     // Installed at the shell's start: the model hands the saved profile over and asks for the game.
-    ASSERT_NE(gameAPI::profile::detail::state().setProfile, nullptr);
-    ASSERT_NE(gameAPI::profile::detail::state().isGameInited, nullptr);
+    ASSERT_NE(gameAPI::profile::detail::gGameHooks->setProfile, nullptr);
+    ASSERT_NE(gameAPI::profile::detail::gGameHooks->isGameInited, nullptr);
 
     gActive = false;
     {
@@ -476,8 +476,8 @@ TEST_F(GameShellServerTest, AHalfFailedUploadIsSentAgainAtPlayAndAtTheExit) {
 
 TEST_F(GameShellServerTest, TheShellsHooksGoWithIt) {
     game::stop();
-    EXPECT_EQ(gameAPI::profile::detail::state().setProfile, nullptr);
-    EXPECT_EQ(gameAPI::profile::detail::state().isGameInited, nullptr);
+    EXPECT_EQ(gameAPI::profile::detail::gGameHooks->setProfile, nullptr);
+    EXPECT_EQ(gameAPI::profile::detail::gGameHooks->isGameInited, nullptr);
     EXPECT_FALSE(game::isInited());
     EXPECT_EQ(game::getProfileDocuments(), nullptr);
     // A base that arrives now starts nothing.

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/game/gamesound/gamesound.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/2d/ssi/ssi_sprite_color_matrix.h"
@@ -26,7 +27,11 @@ void playGameSound(const char* templateName) {
     GameSound::play(templateName, nullptr);
 }
 
-UIPButton::SoundPlayer gSoundPlayer = &playGameSound;
+seams::Slot<UIPButton::SoundPlayer> gSoundPlayer({"UIPButton::setSoundPlayer", seams::kNone, seams::kStart,
+                                                  "a test double: the default plays the game sound"},
+                                                 &playGameSound, [](const UIPButton::SoundPlayer& player) {
+                                                     return player != &playGameSound;
+                                                 });
 
 float distance2(const math::Vec2& a, const math::Vec2& b) {
     const math::Vec2 d = a - b;

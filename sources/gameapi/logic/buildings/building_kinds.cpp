@@ -2,6 +2,7 @@
 // names and numbers, and the configuration look-ups of the kinds.
 #include "sources/gameapi/logic/buildings/building_kinds.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/buildings/level_table.h"
 
 #include "native/common/config.h"
@@ -14,6 +15,7 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/rules/config_time.h"
 
+#include <array>
 #include <algorithm>
 #include <iterator>
 #include <type_traits>
@@ -105,7 +107,9 @@ constexpr bool rowsInKindOrder() {
 static_assert(std::size(kKinds) == B::numBuildingTypes, "one row per building kind");
 static_assert(rowsInKindOrder(), "rows in kind order");
 
-Building::Maker gReplacedMakers[B::numBuildingTypes] = {};
+seams::Slot<std::array<Building::Maker, B::numBuildingTypes>>
+    gReplacedMakers({"gameAPI::Building::registerMaker", seams::kNone, seams::kStart,
+                     "a test double: the kinds' table makes each kind"});
 
 bool validType(int type) {
     return type >= 0 && type < B::numBuildingTypes;

@@ -1,6 +1,6 @@
 #include "sources/gameapi/logic/duel/duel_info.h"
-#include "native/core/seams.h"
 
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
@@ -28,7 +28,10 @@ namespace {
 
 namespace pv = game_logic::pvp_duel;
 
-DuelHooks gDuelHooks;
+seams::Slot<DuelHooks>
+    gDuelHooks({"gameAPI::DuelInfo::setHooks", seams::kNone, seams::kStart,
+                "a test double: the default counts the base's missions and claims the reward on it"},
+               [](const DuelHooks& h) { return h.updateMissionProgress || h.applyReward; });
 
 int duelInt(uint32_t value) {
     return int(std::min<uint32_t>(value, INT32_MAX));
@@ -41,16 +44,16 @@ const char* ownPlayerId() {
 
 void missionProgress(int kind) {
     StarBase* starBase = getStarBase();
-    if (gDuelHooks.updateMissionProgress)
-        gDuelHooks.updateMissionProgress(starBase, kind, 0);
+    if (gDuelHooks->updateMissionProgress)
+        gDuelHooks->updateMissionProgress(starBase, kind, 0);
     else if (starBase)
         starBase->getMissions()->updateProgress(kind, 0);
 }
 
 void applyReward(game_logic::rewards::PlayerReward& record) {
     StarBase* starBase = getStarBase();
-    if (gDuelHooks.applyReward) {
-        gDuelHooks.applyReward(starBase, record);
+    if (gDuelHooks->applyReward) {
+        gDuelHooks->applyReward(starBase, record);
     } else if (starBase) {
         rewards::claim(record, starBase);
     }
@@ -295,12 +298,6 @@ DuelInfo::~DuelInfo() {
 void DuelInfo::setHooks(const DuelHooks& hooks) {
     gDuelHooks = hooks;
 }
-
-namespace {
-KIV_SEAM(kDuelSeam, {"gameAPI::DuelInfo::setHooks", seams::kNone, seams::kStart,
-                     "a test double: the default counts the base's missions and claims the reward on it",
-                     [] { return gDuelHooks.updateMissionProgress || gDuelHooks.applyReward; }});
-} // namespace
 
 bool DuelInfo::load(const pv::PlayerDuelInfo* info) {
     KIV_REPORT(!mLoaded);

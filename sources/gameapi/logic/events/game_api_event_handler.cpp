@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
 
+#include "native/core/seams.h"
 #include "sources/gameapi/logic/baseobject/base_object.h"
 #include "native/core/assert.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
-#include "native/core/seams.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/lua_support/lua_call.h"
 
@@ -44,11 +44,15 @@ template <> struct ToLua<GameAPIEventHandler::ScriptArg> {
 
 namespace {
 
-MapObjectHook gBuildingHook = nullptr;
-MapObjectHook gDecorationHook = nullptr;
-KIV_SEAM(kMapObjectSeam, {"GameAPIEventHandler::setMapObjectHooks", seams::kProgram, seams::kScene,
-                          "the game shell, from its scene's map-object walk to its teardown",
-                          [] { return gBuildingHook && gDecorationHook; }});
+struct MapObjectHooks {
+    MapObjectHook building = nullptr;
+    MapObjectHook decoration = nullptr;
+};
+seams::Slot<MapObjectHooks> gHooks({"GameAPIEventHandler::setMapObjectHooks", seams::kProgram, seams::kScene,
+                                    "the game shell, from its scene's map-object walk to its teardown"},
+                                   [](const MapObjectHooks& hooks) {
+                                       return hooks.building && hooks.decoration;
+                                   });
 
 } // namespace
 
@@ -56,14 +60,13 @@ GameAPIEventHandler::ScriptArg::ScriptArg(Object object)
     : kind(object ? kNumber : kNil), number(object ? object->getUID() : 0) {}
 
 void GameAPIEventHandler::setMapObjectHooks(MapObjectHook building, MapObjectHook decoration) {
-    gBuildingHook = building;
-    gDecorationHook = decoration;
+    gHooks = MapObjectHooks{building, decoration};
 }
 
 bool GameAPIEventHandler::establishMapObject(gameAPI::BaseObjectUID* object, bool decoration) {
     if (!object) return false;
-    const MapObjectHook hook = decoration ? gDecorationHook : gBuildingHook;
-    if (!hook) seams::reachedEmpty(kMapObjectSeam);
+    const MapObjectHook hook = decoration ? gHooks->decoration : gHooks->building;
+    if (!hook) gHooks.reachedEmpty();
     return !hook || hook(object);
 }
 

@@ -2,6 +2,7 @@
 
 #include "native/core/assert.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "proto/processes.pb.h"
 #include "sources/gameapi/logic/processes/hero_level_up_process.h"
 #include "sources/gameapi/logic/processes/hero_repair_process.h"
@@ -19,6 +20,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/protocol/rules/processes_rules.h"
 
+#include <array>
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
@@ -51,7 +53,9 @@ constexpr Process::Maker kClassMakers[Process::numProcessTypes] = {&makeOf<Upgra
                                                                    &makeOf<HeroLevelUpProcess>,
                                                                    &makeOf<HeroRepairProcess>};
 
-Process::Maker gProcessMakers[Process::numProcessTypes] = {};
+seams::Slot<std::array<Process::Maker, Process::numProcessTypes>>
+    gProcessMakers({"gameAPI::Process::registerMaker", seams::kNone, seams::kStart,
+                    "a test double: the classes' table makes each kind"});
 
 } // namespace
 

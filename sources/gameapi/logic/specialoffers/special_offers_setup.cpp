@@ -1,10 +1,10 @@
 // Set-up of offer messages into the slot's record, their pictures and video, and the picture
 // and video-pack events.
 #include "native/core/assert.h"
-#include "native/core/seams.h"
 #include "native/core/call_gate.h"
 #include "native/core/log.h"
 #include "native/core/platform.h"
+#include "native/core/seams.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/resources/localization.h"
 #include "proto/special_offers.pb.h"
@@ -26,10 +26,9 @@ namespace so = game_logic::special_offers;
 
 namespace {
 
-OfferMediaHooks gMedia;
-KIV_SEAM(kMediaSeam,
-         {"gameAPI::setOfferMediaHooks", seams::kProgram, seams::kShell, "the game shell (game::start)",
-          [] { return gMedia.makeMaterial && gMedia.use2xTextures; }});
+seams::Slot<OfferMediaHooks>
+    gMedia({"gameAPI::setOfferMediaHooks", seams::kProgram, seams::kShell, "the game shell (game::start)"},
+           [](const OfferMediaHooks& h) { return h.makeMaterial && h.use2xTextures; });
 
 // The video-pack service of this platform: nothing is downloaded, no pack opens.
 namespace video_pack {
@@ -47,7 +46,7 @@ int offerCount(uint32_t value) {
 }
 
 bool use2x() {
-    return gMedia.use2xTextures && gMedia.use2xTextures();
+    return gMedia->use2xTextures && gMedia->use2xTextures();
 }
 
 } // namespace
@@ -313,12 +312,12 @@ void SpecialOffers::setupOfferBuildingFinishNow(const so::SpecialOfferBuildings&
 
 void SpecialOffers::createMaterial(MaterialRef* slot, const char* path) {
     KIV_REPORT_MSG(!slot->get(), "*material == 0");
-    if (!gMedia.makeMaterial) seams::reachedEmpty(kMediaSeam);
-    if (!gMedia.makeMaterial || !path || !*path) {
+    if (!gMedia->makeMaterial) gMedia.reachedEmpty();
+    if (!gMedia->makeMaterial || !path || !*path) {
         KIV_LOG_ERROR("createMaterial(): texLdr is NULL.\n");
         return;
     }
-    RefCount* material = gMedia.makeMaterial(path);
+    RefCount* material = gMedia->makeMaterial(path);
     if (!material) {
         KIV_LOG_ERROR("createMaterial(): error in texLdr - '%s', path is '%s'.\n", "null", path);
         return;

@@ -1,7 +1,7 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
-#include "native/core/seams.h"
 
 #include "native/core/call_gate.h"
+#include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/common/account_new.h"
 #include "native/common/config.h"
@@ -31,9 +31,23 @@
 
 namespace gameAPI {
 namespace {
-KIV_SEAM(kFreshStartSeam, {"gameAPI::StarBase::setFreshStartHook", seams::kProgram, seams::kStart,
-                           "the restart checker (GameRestartChecker::init)", &StarBase::hasFreshStartHook});
+seams::Slot<StarBase::FreshStartHook> gFreshStartHook({"gameAPI::StarBase::setFreshStartHook",
+                                                       seams::kProgram, seams::kStart,
+                                                       "the restart checker (GameRestartChecker::init)"});
 } // namespace
+
+void StarBase::setFreshStartHook(FreshStartHook hook) {
+    gFreshStartHook = hook;
+}
+
+bool StarBase::hasFreshStartHook() {
+    return bool(gFreshStartHook);
+}
+
+bool StarBase::takeFreshStart() {
+    const bool set = std::exchange(sFirstAfterStart, false);
+    return (gFreshStartHook && gFreshStartHook()) || set;
+}
 
 namespace {
 

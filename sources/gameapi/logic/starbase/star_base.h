@@ -158,8 +158,8 @@ public:
     // The upper layer's one-shot flag of a fresh start (program start or restart after inactive
     // time), answered and cleared by the hook for every base built; null removes it.
     using FreshStartHook = bool (*)();
-    static void setFreshStartHook(FreshStartHook hook) { sFreshStartHook = hook; }
-    static bool hasFreshStartHook() { return sFreshStartHook != nullptr; }
+    static void setFreshStartHook(FreshStartHook hook);
+    static bool hasFreshStartHook();
     bool isRateNeedShowPopup() const { return mRateNeedShowPopup; }
     uint32_t getChatBanEndTimestamp() const { return mChatBanEndTimestamp; }
     int getIgnoredChatPlayersCount() const { return int(mIgnoredChatPlayers.size()); }
@@ -559,11 +559,7 @@ private:
     Drones mDrones;
     int mAttackSpeed = 1;
     static inline bool sFirstAfterStart = false;
-    static inline FreshStartHook sFreshStartHook = nullptr;
-    static bool takeFreshStart() {
-        const bool set = std::exchange(sFirstAfterStart, false);
-        return (sFreshStartHook && sFreshStartHook()) || set;
-    }
+    static bool takeFreshStart();
     bool mIsFirstAfterStart = takeFreshStart();
     Authorization mAuthorization;
     uint32_t mHeroesDiscountDuration = 0;

@@ -1,9 +1,9 @@
 #include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
-#include "native/core/seams.h"
 
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "proto/profile_data.pb.h"
 #include "sources/gameapi/logic/buildings/building.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
@@ -32,7 +32,13 @@ bool validGroup(int group) {
                           "bg != BuildGroup::numBuildGroups");
 }
 
-const EditorMapQueries* gMapQueries = nullptr;
+// Every query: the map answers each.
+seams::Slot<const EditorMapQueries*> gMapQueries({"gameAPI::StarBaseEditor::setMapQueries", seams::kProgram,
+                                                  seams::kScene, "the map (map::init)"},
+                                                 nullptr, [](const EditorMapQueries* const& q) {
+                                                     return q && q->isPrebuilderMode && q->getBuildingCell &&
+                                                            q->getScreenCentreCell && q->checkEstablishHere;
+                                                 });
 
 template <class Entry> using List = google::protobuf::RepeatedPtrField<Entry>;
 
@@ -135,16 +141,6 @@ int keepLoaded(game_logic::builds::Build* record) {
 void StarBaseEditor::setMapQueries(const EditorMapQueries* queries) {
     gMapQueries = queries;
 }
-
-namespace {
-// Every query: the map answers each.
-KIV_SEAM(kMapQueriesSeam, {"gameAPI::StarBaseEditor::setMapQueries", seams::kProgram, seams::kScene,
-                           "the map (map::init)", [] {
-                               const EditorMapQueries* q = gMapQueries;
-                               return q && q->isPrebuilderMode && q->getBuildingCell &&
-                                      q->getScreenCentreCell && q->checkEstablishHere;
-                           }});
-} // namespace
 
 const EditorMapQueries* StarBaseEditor::getMapQueries() {
     return gMapQueries;

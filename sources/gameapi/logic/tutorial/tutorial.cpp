@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/tutorial/tutorial.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/kept_records.h"
 #include "native/core/log.h"
+#include "native/core/seams.h"
 #include "native/network/protocol/answer_door.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
 #include "proto/profile_data.pb.h"
@@ -351,14 +351,12 @@ void Tutorial::setTutorialComplete() {
     mActive = false;
 }
 
-static void (*sResetHook)() = nullptr;
+static seams::Slot<void (*)()> sResetHook({"gameAPI::Tutorial::setResetHook", seams::kProgram, seams::kStart,
+                                           "the offline mode (offline_mode::init)"});
 
 void Tutorial::setResetHook(void (*hook)()) {
     sResetHook = hook;
 }
-
-KIV_SEAM(kResetSeam, {"gameAPI::Tutorial::setResetHook", seams::kProgram, seams::kStart,
-                      "the offline mode (offline_mode::init)", [] { return sResetHook != nullptr; }});
 
 void Tutorial::resetBaseToDefault() {
     if (sResetHook) sResetHook();

@@ -1,10 +1,10 @@
 #include "sources/gameapi/logic/wargames/war_games.h"
-#include "native/core/seams.h"
 
 #include "native/common/config.h"
 #include "native/core/assert.h"
 #include "native/core/log.h"
 #include "native/core/object_handles.h"
+#include "native/core/seams.h"
 #include "native/lua/luakiv.h"
 #include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/gsprotocol/gsprotocol_server_time.h"
@@ -33,7 +33,9 @@ namespace rw = game_logic::rewards;
 
 constexpr int kDefaultSkipCoefficient = 10;
 
-WarGamesHooks gWarGamesHooks;
+seams::Slot<WarGamesHooks> gWarGamesHooks({"gameAPI::WarGames::setHooks", seams::kNone, seams::kStart,
+                                           "a test double: the default claims the reward on the base"},
+                                          [](const WarGamesHooks& h) { return h.applyReward != nullptr; });
 
 GSProtocol::Request* tournamentRequest(const char* path) {
     gs_protocol::KeyValues none;
@@ -78,12 +80,6 @@ void WarGames::setHooks(const WarGamesHooks& hooks) {
     gWarGamesHooks = hooks;
 }
 
-namespace {
-KIV_SEAM(kWarGamesSeam, {"gameAPI::WarGames::setHooks", seams::kNone, seams::kStart,
-                         "a test double: the default claims the reward on the base",
-                         [] { return gWarGamesHooks.applyReward != nullptr; }});
-} // namespace
-
 void WarGames::detachRows() {
     for (const auto& row : mPlayers) {
         luaKiv::detachObject(&row->bestAttack);
@@ -126,8 +122,8 @@ void WarGames::requestSkipCountdown() {
 
 void WarGames::requestClaimReward() {
     if (!mReward) return;
-    if (gWarGamesHooks.applyReward) {
-        gWarGamesHooks.applyReward(getStarBase(), *mReward);
+    if (gWarGamesHooks->applyReward) {
+        gWarGamesHooks->applyReward(getStarBase(), *mReward);
     } else if (StarBase* starBase = getStarBase()) {
         rewards::claim(*mReward, starBase);
     }

@@ -1,11 +1,20 @@
-#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
 #include "native/core/seams.h"
+#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
 
 namespace gameAPI {
 namespace {
-KIV_SEAM(kWallsHostSeam, {"gameAPI::WallsHelper::setHost", seams::kProgram, seams::kScene,
-                          "the map (map::init)", [] { return WallsHelper::getInstance()->hasHost(); }});
+// The one helper's host.
+seams::Slot<WallsHost*> gHost({"gameAPI::WallsHelper::setHost", seams::kProgram, seams::kScene,
+                               "the map (map::init)"});
 } // namespace
+
+void WallsHelper::setHost(WallsHost* host) {
+    gHost = host;
+}
+
+bool WallsHelper::hasHost() const {
+    return bool(gHost);
+}
 
 WallsHelper* WallsHelper::getInstance() {
     static WallsHelper helper;
@@ -13,30 +22,30 @@ WallsHelper* WallsHelper::getInstance() {
 }
 
 void WallsHelper::addWall(Handle position, Handle sprite, const math::Vec2& offset) {
-    if (!mHost) return;
-    if (!mRedMaterial) mRedMaterial = mHost->findMaterial("ground_rect_red");
-    if (!mGreenMaterial) mGreenMaterial = mHost->findMaterial("ground_rect_green");
-    mWalls.push_back({position, sprite, mHost->createSprite(mGreenMaterial, kGroundLayer), offset});
+    if (!gHost) return;
+    if (!mRedMaterial) mRedMaterial = gHost->findMaterial("ground_rect_red");
+    if (!mGreenMaterial) mGreenMaterial = gHost->findMaterial("ground_rect_green");
+    mWalls.push_back({position, sprite, gHost->createSprite(mGreenMaterial, kGroundLayer), offset});
 }
 
 void WallsHelper::setPosition(const math::Vec2& cursor) {
-    if (!mHost) return;
+    if (!gHost) return;
     for (const DependWall& wall : mWalls) {
         const math::Vec2 cell(cursor.x + wall.offset.x, cursor.y + wall.offset.y);
-        if (!mHost->setPosition(wall.position, cell)) continue;
-        if (!mHost->setSpriteCenter(wall.sprite, mHost->cellToPos(cell))) continue;
-        const Handle wanted = mHost->checkEstablishHere(cell, 2) ? mGreenMaterial : mRedMaterial;
+        if (!gHost->setPosition(wall.position, cell)) continue;
+        if (!gHost->setSpriteCenter(wall.sprite, gHost->cellToPos(cell))) continue;
+        const Handle wanted = gHost->checkEstablishHere(cell, 2) ? mGreenMaterial : mRedMaterial;
         Handle material = 0;
-        if (!mHost->getSpriteMaterial(wall.groundRect, &material)) continue;
-        if (material != wanted) mHost->setSpriteMaterial(wall.groundRect, wanted);
-        mHost->setSpriteCenter(wall.groundRect, mHost->cellToPos(math::Vec2(cell.x + 0.5f, cell.y + 0.5f)));
+        if (!gHost->getSpriteMaterial(wall.groundRect, &material)) continue;
+        if (material != wanted) gHost->setSpriteMaterial(wall.groundRect, wanted);
+        gHost->setSpriteCenter(wall.groundRect, gHost->cellToPos(math::Vec2(cell.x + 0.5f, cell.y + 0.5f)));
     }
 }
 
 void WallsHelper::clearAll() {
-    if (mHost)
+    if (gHost)
         for (const DependWall& wall : mWalls)
-            mHost->destroySprite(wall.groundRect);
+            gHost->destroySprite(wall.groundRect);
     mWalls.clear();
     mRedMaterial = 0;
     mGreenMaterial = 0;

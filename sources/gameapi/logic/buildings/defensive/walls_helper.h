@@ -35,8 +35,8 @@ public:
 
     static WallsHelper* getInstance();
     // The map's host; null leaves the helper without effect.
-    void setHost(WallsHost* host) { mHost = host; }
-    bool hasHost() const { return mHost != nullptr; }
+    void setHost(WallsHost* host);
+    bool hasHost() const;
 
     void addWall(Handle position, Handle sprite, const math::Vec2& offset);
     // Moves every wall to cursor + its offset and recolours its ground rectangle.
@@ -57,7 +57,6 @@ private:
     std::vector<DependWall> mWalls;
     Handle mRedMaterial = 0;
     Handle mGreenMaterial = 0;
-    WallsHost* mHost = nullptr;
 };
 
 } // namespace gameAPI
