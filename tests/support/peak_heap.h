@@ -1,5 +1,5 @@
 // The most heap a piece of work takes while it runs, over the heap before it, and what it keeps
-// after. Under AddressSanitizer the sanitizer's allocation hooks follow every block the process
+// after. Under AddressSanitizer or ThreadSanitizer the sanitizer's allocation hooks follow every block the process
 // asks for and gives back (any thread's), sized by __sanitizer_get_allocated_size; elsewhere the
 // work runs in a forked child, whose peak resident size (ru_maxrss) over its size at the fork is
 // the peak, and its allocator's count (heapInUse) the part kept. The work then runs without the
@@ -24,10 +24,11 @@
 #include <functional>
 #include <type_traits>
 
-#if defined(__SANITIZE_ADDRESS__)
+// ThreadSanitizer has the same hooks; its shadow memory would count in a child's resident size.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KIV_PEAK_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KIV_PEAK_HOOKS 1
 #endif
 #endif

@@ -215,6 +215,14 @@ std::vector<std::filesystem::path> realDocuments() {
     return found;
 }
 
+// How much of the heap a load keeps its count covers at least. ThreadSanitizer's allocator counts
+// each block at its size class, up to a fifth more than asked for small pieces.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kCountedOfKept = 0.75;
+#else
+constexpr double kCountedOfKept = 0.9;
+#endif
+
 // Real documents load without a refusal, and the count stays near the heap they keep: below
 // twice it on every one.
 TEST(PlistBudget, RealDocumentsLoadWithACountNearTheirHeap) {
@@ -239,7 +247,7 @@ TEST(PlistBudget, RealDocumentsLoadWithACountNearTheirHeap) {
                (unsigned long long)charge, kept, ratio);
         EXPECT_GT(kept, 0);
         EXPECT_LT(ratio, 2.0);
-        EXPECT_GE(double(charge), double(kept) * 0.9);
+        EXPECT_GE(double(charge), double(kept) * kCountedOfKept);
     }
 }
 
