@@ -898,6 +898,9 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("recruiting_tutorial2ndComplete"),
     KIV_BASE("accMigration_checkKeyOnServer"),
     // The battle's logics, entity and the protocol's script action.
+    // First of the battle's: the drives after it leave the map fuller, which a path's search pays for.
+    {"createPath", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:destroy() end end", nullptr, nullptr},
     KIV_BATTLE("BuildingUpdateLogic"),
     KIV_SPRITES("GatlingUpdateLogic"),
     KIV_SPRITES("PlasmaUpdateLogic"),
@@ -917,7 +920,6 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BATTLE("HackingUpdateLogic"),
     KIV_BATTLE("HeroUpdateLogic"),
     KIV_BATTLE("Entity"),
-    KIV_BATTLE("GameLuaObject"),
     KIV_BATTLE("removeAllParticles"),
     {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions, kLongEntries},
     // A key a call: the zero kinds' one key would set the same argument again.
@@ -977,8 +979,8 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_EFFECT("createStretchSpriteBetweenSpritesAffector"),
     KIV_EFFECT("createUpdateLayerAffector"),
     KIV_EFFECT("createVelocityAffector"),
-    {"createPath", GrowthFixture::Battle,
-     "function(self, made) for i = 1, #made do made[i]:destroy() end end", nullptr, nullptr},
+    // The map object's moves call its script's handlers, which the fixture's object has none of.
+    KIV_BATTLE("GameLuaObject"),
 };
 #undef KIV_BASE_ACTIONS
 #undef KIV_BATTLE
@@ -1635,6 +1637,16 @@ const char* const kGrowByReading[] = {
     "Path.gotoTarget",
 };
 
+// Rows whose heap rises a little over the bound a call in the optimised build and not at all in
+// the sanitizers' exact count: there the optimised build does not judge their heap.
+const std::map<std::string, const char*> kAllocatorRise = {
+    {"createSpeedAffector",
+     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+    {"GameSoundAffector.clone",
+     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+    {"plist_createNewDict", "a document the collection frees: some 68 bytes a call in the optimised build"},
+};
+
 class ScriptApiGrowthColumnTest : public ScriptApiGrowthTest {
 protected:
     // The sizes, and after a full collection the heaps: two, since the objects whose finalisers
@@ -1699,11 +1711,11 @@ protected:
                 args += lua_gettop(L) - before;
             }
             test::AssertCapture asserts;
-            // What a call hands out is kept for the rows after it, as the sweep keeps it, and what
-            // belongs to the calling script is freed at the end as its script would.
+            // What the first call hands out is kept for the rows after it, as the sweep keeps it,
+            // and what belongs to the calling script is freed at the end as its script would.
             if (lua_pcall(L, args, LUA_MULTRET, 0) == 0) {
                 keepOwned(L, owner.empty() ? row.name : owner + "." + row.name, top + 1, lua_gettop(L));
-                harvest(L, top + 1, lua_gettop(L));
+                if (made == 0) harvest(L, top + 1, lua_gettop(L));
             }
             lua_settop(L, top);
             mLog.clear();
@@ -1745,7 +1757,9 @@ protected:
         const auto perCall = [](const GrowthReading& from, const GrowthReading& to, int calls) {
             return calls > 0 && to.heap > from.heap ? (to.heap - from.heap) / size_t(calls) : size_t(0);
         };
-        if (perCall(small, large, more) > kHeapPerCall) {
+        const bool judgeHeap =
+            KIV_GROWTH_SANITIZED || !kAllocatorRise.count(owner.empty() ? row.name : owner + "." + row.name);
+        if (judgeHeap && perCall(small, large, more) > kHeapPerCall) {
             // A step of the allocator's own (an arena or a list of blocks it keeps) comes once: as
             // many calls again must rise as much for the heap to count as grown.
             const int again = callRow(owner, row, more, 3 * kColumnRowSeconds * 4);
