@@ -114,6 +114,28 @@ void detail::setGlobalFunction(lua_State* L, const char* name, lua_CFunction fun
     lua_setglobal(L, name);
 }
 
+namespace {
+// Filled during static initialisation, read only afterwards.
+std::unordered_map<const void*, const void*>& forwardings() {
+    static std::unordered_map<const void*, const void*> targets;
+    return targets;
+}
+} // namespace
+
+void addForwarding(const void* facade, const void* target) {
+    if (facade && target && facade != target) forwardings()[facade] = target;
+}
+
+const void* forwardedTarget(const void* function) {
+    // A chain of facades is short; the bound keeps a registration loop from hanging.
+    for (int step = 0; step < 8; ++step) {
+        const auto found = forwardings().find(function);
+        if (found == forwardings().end()) break;
+        function = found->second;
+    }
+    return function;
+}
+
 void LuaClassRegs::add(luaL_Reg entry) {
     if (!KIV_ASSERT_MSG(numRegs < kMaxClassRegs - 1, "numRegs < (256)-1")) return;
     regs[numRegs++] = entry;

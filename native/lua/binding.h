@@ -125,6 +125,10 @@ constexpr int kMaxClassRegs = 256;
 struct WrapperKinds {
     std::string args;
     std::string result;
+    // The native function the wrapper calls, seen through the facades that forward to another:
+    // wrappers of one target do the same to what scripts grow.
+    const void* target = nullptr;
+    bool classLevel = false; // a class-level function (its class table may stand for self)
 };
 using DescribeWrapper = void (*)(WrapperKinds* kinds);
 void addWrapperKinds(lua_CFunction wrapper, DescribeWrapper describe);
@@ -134,6 +138,25 @@ bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds); // false: not
 // file at path, one line, at its first call. Takes effect for the globals registered afterwards
 // (set it before the script host starts); null or empty records nothing.
 void recordGlobalCalls(const char* path);
+
+namespace detail {
+template <auto Fn> struct FunctionIdentity { static constexpr char id = 0; };
+} // namespace detail
+// One address for each native function or member-function pointer.
+template <auto Fn> const void* functionIdentity() {
+    return &detail::FunctionIdentity<Fn>::id;
+}
+// A facade function that only forwards to another (on the current star base, say) names it, so
+// that the wrappers of both have one target.
+void addForwarding(const void* facade, const void* target);
+const void* forwardedTarget(const void* function); // through every forwarding; itself for none
+struct ForwardingRegistrar {
+    ForwardingRegistrar(const void* facade, const void* target) { addForwarding(facade, target); }
+};
+// Registers Call as forwarding to Target during static initialisation, once Call names it.
+template <auto Call, auto Target> struct Forwards {
+    static inline const ForwardingRegistrar registrar{functionIdentity<Call>(), functionIdentity<Target>()};
+};
 
 // The method table of one class: always terminated by {null, null}; at most 255 entries.
 struct LuaClassRegs {
@@ -568,9 +591,12 @@ template <class LR, class... LA> struct SigKinds<LR(LA...)> {
 // The kinds of a generated wrapper, from the row's Lua signature.
 template <auto Fn, class LuaSig = NativeSignature> void describeMethod(WrapperKinds* kinds) {
     detail::SigKinds<typename detail::MethodSig<decltype(Fn)>::template Lua<LuaSig>>::describe(kinds);
+    kinds->target = forwardedTarget(functionIdentity<Fn>());
 }
 template <auto Fn, class LuaSig = NativeSignature> void describeFunction(WrapperKinds* kinds) {
     detail::SigKinds<typename detail::FunctionSig<decltype(Fn)>::template Lua<LuaSig>>::describe(kinds);
+    kinds->target = forwardedTarget(functionIdentity<Fn>());
+    kinds->classLevel = true;
 }
 
 // Wrappers generated from a function or member-function pointer; LuaSig, when given, is the row's

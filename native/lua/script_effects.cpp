@@ -73,4 +73,9 @@ GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector) {
     return affector;
 }
 
+size_t liveScriptSpriteEffects() {
+    return size_t(std::count_if(gSpriteEffects.begin(), gSpriteEffects.end(),
+                                [](ObjectHandle h) { return resolveHandle(h) != nullptr; }));
+}
+
 } // namespace luaKiv

@@ -12,5 +12,7 @@ namespace luaKiv {
 // Makes the effect reachable from scripts and keeps it until the state closes; null passes.
 GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector);
 GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector);
+// The sprite effects scripts made that are still alive.
+size_t liveScriptSpriteEffects();
 
 } // namespace luaKiv

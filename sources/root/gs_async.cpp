@@ -187,6 +187,10 @@ void clearArgs() {
     args().Clear();
 }
 
+uint32_t getNumArgs() {
+    return gArgs ? uint32_t(gArgs->values_size()) : 0;
+}
+
 const char* makeLuaRequest(const char* path, bool useGameAPIQueue) {
     writeId(makeRequest(path, &args(), &onLuaRequestFinished, useGameAPIQueue));
     return gRequestIdText;

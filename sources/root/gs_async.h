@@ -34,6 +34,7 @@ uint64_t findRequestId(const GSProtocol::Request* request);
 void addArgInt(const char* key, int value);
 void addArgString(const char* key, const char* value);
 void clearArgs();
+uint32_t getNumArgs();                                              // the arguments the next request takes
 const char* makeLuaRequest(const char* path, bool useGameAPIQueue); // the id as decimal text, "0" when none
 void cancelLuaRequest(const char* idText);
 void setLuaHandlerName(const char* name); // null clears it

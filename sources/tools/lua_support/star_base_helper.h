@@ -38,6 +38,7 @@ template <class R, auto Fallback> R fallback() {
 template <auto Fn, auto Fallback = Neutral{}> struct Strict;
 template <class R, class... A, R (StarBase::*Fn)(A...), auto Fallback> struct Strict<Fn, Fallback> {
     static R call(A... a) {
+        (void)&luaKiv::Forwards<&Strict::call, Fn>::registrar;
         StarBase* base = strictBase();
         if constexpr (std::is_void_v<R>) {
             if (base) (base->*Fn)(a...);
@@ -48,12 +49,14 @@ template <class R, class... A, R (StarBase::*Fn)(A...), auto Fallback> struct St
 };
 template <class R, class... A, R (StarBase::*Fn)(A...) const, auto Fallback> struct Strict<Fn, Fallback> {
     static R call(A... a) {
+        (void)&luaKiv::Forwards<&Strict::call, Fn>::registrar;
         StarBase* base = strictBase();
         return base ? (base->*Fn)(a...) : fallback<R, Fallback>();
     }
 };
 template <class R, class... A, R (*Fn)(StarBase&, A...), auto Fallback> struct Strict<Fn, Fallback> {
     static R call(A... a) {
+        (void)&luaKiv::Forwards<&Strict::call, Fn>::registrar;
         StarBase* base = strictBase();
         if constexpr (std::is_void_v<R>) {
             if (base) Fn(*base, a...);

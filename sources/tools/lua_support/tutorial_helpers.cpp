@@ -22,6 +22,7 @@ using gameAPI::Unlocks;
 template <auto Fn> struct OnTutorial;
 template <class R, class... A, R (Tutorial::*Fn)(A...)> struct OnTutorial<Fn> {
     static R call(A... a) {
+        (void)&luaKiv::Forwards<&OnTutorial::call, Fn>::registrar;
         StarBase* base = gameAPI::getStarBaseChecked();
         if constexpr (std::is_void_v<R>) {
             if (base) (base->getTutorial()->*Fn)(a...);
@@ -32,6 +33,7 @@ template <class R, class... A, R (Tutorial::*Fn)(A...)> struct OnTutorial<Fn> {
 };
 template <class R, class... A, R (Tutorial::*Fn)(A...) const> struct OnTutorial<Fn> {
     static R call(A... a) {
+        (void)&luaKiv::Forwards<&OnTutorial::call, Fn>::registrar;
         StarBase* base = gameAPI::getStarBaseChecked();
         return base ? (base->getTutorial()->*Fn)(a...) : R{};
     }

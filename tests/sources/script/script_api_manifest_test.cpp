@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace script_api_manifest_test {
@@ -29,12 +30,14 @@ protected:
     LiveScriptApi mLive;
 };
 
-TEST_F(ScriptApiManifestTest, ClassTablesHoldExactlyTheMethodsOfTheManifest) {
+// The class tables against the manifest's classes: every registered method has its row (the
+// engine's classes too), every row not pending is registered.
+std::string classTableFaults(const ScriptApiManifest& manifest, const LiveScriptApi& live) {
     std::ostringstream faults;
-    for (const auto& [className, methods] : mLive.classes) {
-        if (kTestClasses.count(className) || mManifest.other.count(className)) continue;
-        const auto rows = mManifest.classes.find(className);
-        if (rows == mManifest.classes.end()) {
+    for (const auto& [className, methods] : live.classes) {
+        if (kTestClasses.count(className)) continue;
+        const auto rows = manifest.classes.find(className);
+        if (rows == manifest.classes.end()) {
             faults << "class " << className << " is not in the manifest\n";
             continue;
         }
@@ -45,28 +48,32 @@ TEST_F(ScriptApiManifestTest, ClassTablesHoldExactlyTheMethodsOfTheManifest) {
             if (method != "__index" && !expected.count(method))
                 faults << className << "." << method << " is registered but not in the manifest\n";
     }
-    for (const auto& [className, rows] : mManifest.classes) {
-        if (mManifest.pending.count(className)) {
+    for (const auto& [className, rows] : manifest.classes) {
+        if (manifest.pending.count(className)) {
             // A pending class may exist only as a table of constants, never with methods.
-            if (mLive.classes.count(className))
+            if (live.classes.count(className))
                 faults << "class " << className << " is registered but pending in the manifest\n";
             continue;
         }
-        const auto live = mLive.classes.find(className);
-        if (live == mLive.classes.end()) {
+        const auto found = live.classes.find(className);
+        if (found == live.classes.end()) {
             faults << "class " << className << " is missing\n";
             continue;
         }
         for (const test::ManifestRow& row : rows) {
-            const bool registered = live->second.count(row.name) > 0;
-            if (mManifest.isPending(className, row.name)) {
+            const bool registered = found->second.count(row.name) > 0;
+            if (manifest.isPending(className, row.name)) {
                 if (registered) faults << className << "." << row.name << " is registered but pending\n";
             } else if (!registered) {
                 faults << className << "." << row.name << " is missing\n";
             }
         }
     }
-    EXPECT_EQ(faults.str(), "");
+    return faults.str();
+}
+
+TEST_F(ScriptApiManifestTest, ClassTablesHoldExactlyTheMethodsOfTheManifest) {
+    EXPECT_EQ(classTableFaults(mManifest, mLive), "");
 }
 
 TEST_F(ScriptApiManifestTest, GlobalFunctionsAreExactlyThoseOfTheManifest) {
@@ -82,8 +89,7 @@ TEST_F(ScriptApiManifestTest, GlobalFunctionsAreExactlyThoseOfTheManifest) {
         }
     }
     for (const std::string& name : mLive.functions)
-        if (!expected.count(name) && !mManifest.other.count(name))
-            faults << name << " is registered but not in the manifest\n";
+        if (!expected.count(name)) faults << name << " is registered but not in the manifest\n";
     EXPECT_EQ(faults.str(), "");
 }
 
@@ -163,6 +169,15 @@ TEST_F(ScriptApiManifestTest, AKindsCheckOfARowNotBoundToAWrapperFailsByName) {
     }
 }
 
+// Rows of the engine's that read their arguments themselves, with what they read.
+const std::map<std::string, const char*> kHandWritten = {
+    {"GameSprite.setListener", "nil, or a userdata of any registered listener class"},
+    {"camera_setPos", "two numbers and an action, which any value but a number animates"},
+    {"camera_setScale", "a number, a position and an action, which any value but a number animates"},
+    {"kiv_loadfile", "a module's name, as Lua's loaders are called"},
+    {"kiv_loadfileToEnvironment", "a module's name and its environment's table"},
+};
+
 // Every generated wrapper reads and pushes the kinds its manifest row gives.
 TEST_F(ScriptApiManifestTest, WrappersTakeAndGiveTheKindsOfTheManifest) {
     lua_State* L = luaKiv::getLuaState();
@@ -174,13 +189,14 @@ TEST_F(ScriptApiManifestTest, WrappersTakeAndGiveTheKindsOfTheManifest) {
             lua_getglobal(L, className.c_str());
             lua_getfield(L, -1, row.name.c_str());
             compared += lua_iscfunction(L, -1) ? 1 : 0;
-            compareKinds(L, row, className + "." + row.name, faults);
+            if (!kHandWritten.count(className + "." + row.name))
+                compareKinds(L, row, className + "." + row.name, faults);
             lua_pop(L, 2);
         }
     }
     for (const test::ManifestRow& row : mManifest.functions) {
         lua_getglobal(L, row.name.c_str());
-        compareKinds(L, row, row.name, faults);
+        if (!kHandWritten.count(row.name)) compareKinds(L, row, row.name, faults);
         lua_pop(L, 1);
     }
     EXPECT_GT(compared, 0);
@@ -250,7 +266,7 @@ int argumentCount(const std::string& kinds) {
 
 // Every row says what it does to what scripts grow, and an order it names is one of its arguments:
 // a row added without the column fails here, so the growth check below cannot miss it.
-TEST_F(ScriptApiManifestTest, EveryRowSaysWhatItDoesToWhatScriptsGrow) {
+std::string columnFaults(const ScriptApiManifest& manifest) {
     std::ostringstream faults;
     const auto check = [&](const test::ManifestRow& row, const std::string& where) {
         if (row.effect.verb == test::GrowthEffect::Missing) {
@@ -261,12 +277,146 @@ TEST_F(ScriptApiManifestTest, EveryRowSaysWhatItDoesToWhatScriptsGrow) {
                    << row.effect.argument << " of " << row.args << "\n";
         }
     };
-    for (const test::ManifestRow& row : mManifest.functions)
+    for (const test::ManifestRow& row : manifest.functions)
         check(row, row.name);
-    for (const auto& [className, rows] : mManifest.classes)
+    for (const auto& [className, rows] : manifest.classes)
         for (const test::ManifestRow& row : rows)
             check(row, className + "." + row.name);
-    EXPECT_EQ(faults.str(), "");
+    return faults.str();
+}
+
+TEST_F(ScriptApiManifestTest, EveryRowSaysWhatItDoesToWhatScriptsGrow) {
+    EXPECT_EQ(columnFaults(mManifest), "");
+}
+
+// The engine's classes are held to their rows as the game's are: a method of one without its row,
+// or a row without its column, fails by name.
+TEST_F(ScriptApiManifestTest, AnEngineMethodWithoutItsRowOrColumnFailsByName) {
+    ASSERT_TRUE(mManifest.other.count("AnimSprite"));
+    const auto findCreate = [](std::vector<test::ManifestRow>& rows) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [](const test::ManifestRow& row) { return row.name == "create"; });
+    };
+    const struct {
+        const char* name;
+        void (*change)(ScriptApiManifest& manifest, std::vector<test::ManifestRow>::iterator create);
+        std::string classFault;
+        std::string columnFault;
+    } kCases[] = {
+        {"the row dropped",
+         [](ScriptApiManifest& m, std::vector<test::ManifestRow>::iterator create) {
+             m.classes["AnimSprite"].erase(create);
+         },
+         "AnimSprite.create is registered but not in the manifest", ""},
+        {"the column dropped",
+         [](ScriptApiManifest&, std::vector<test::ManifestRow>::iterator create) {
+             create->effect = test::parseGrowthEffect("");
+         },
+         "", "AnimSprite.create says nothing of what it grows"},
+        {"the class dropped",
+         [](ScriptApiManifest& m, std::vector<test::ManifestRow>::iterator) {
+             m.classes.erase("AnimSprite");
+         },
+         "class AnimSprite is not in the manifest", ""},
+    };
+    for (const auto& c : kCases) {
+        ScriptApiManifest manifest = mManifest;
+        auto& rows = manifest.classes["AnimSprite"];
+        const auto create = findCreate(rows);
+        ASSERT_NE(create, rows.end());
+        c.change(manifest, create);
+        const std::string classes = classTableFaults(manifest, mLive);
+        const std::string column = columnFaults(manifest);
+        if (c.classFault.empty())
+            EXPECT_EQ(classes, "") << c.name;
+        else
+            EXPECT_NE(classes.find(c.classFault), std::string::npos) << c.name << ": " << classes;
+        if (c.columnFault.empty())
+            EXPECT_EQ(column, "") << c.name;
+        else
+            EXPECT_NE(column.find(c.columnFault), std::string::npos) << c.name << ": " << column;
+    }
+}
+
+// The rows whose wrappers call one native function: each target's rows say the same of what
+// they grow, or every one of them is named.
+struct TargetRow {
+    const void* target;
+    std::string where;
+    std::string effect; // the column as written
+};
+std::string disagreeingWrappers(const std::vector<TargetRow>& rows) {
+    std::map<const void*, std::vector<const TargetRow*>> byTarget;
+    for (const TargetRow& row : rows)
+        if (row.target) byTarget[row.target].push_back(&row);
+    std::ostringstream faults;
+    for (const auto& [target, shared] : byTarget) {
+        (void)target;
+        const bool agree = std::all_of(shared.begin(), shared.end(), [&](const TargetRow* row) {
+            return row->effect == shared.front()->effect;
+        });
+        if (agree) continue;
+        faults << "one native function, classed differently:";
+        for (const TargetRow* row : shared)
+            faults << " " << row->where << " (" << row->effect << ")";
+        faults << "\n";
+    }
+    return faults.str();
+}
+
+TEST(ScriptApiManifestGrowthColumn, WrappersOfOneFunctionDisagreeingAreNamed) {
+    const int a = 0, b = 0;
+    const struct {
+        const char* name;
+        std::vector<TargetRow> rows;
+        std::string fault;
+    } kCases[] = {
+        {"two wrappers agreeing", {{&a, "S.f", "grows"}, {&a, "H.f", "grows"}}, ""},
+        {"two wrappers of one function",
+         {{&a, "S.f", "grows"}, {&a, "H.f", "none"}},
+         "one native function, classed differently: S.f (grows) H.f (none)\n"},
+        {"an order differing",
+         {{&a, "S.f", "grows:key@1"}, {&a, "H.f", "grows"}},
+         "one native function, classed differently: S.f (grows:key@1) H.f (grows)\n"},
+        {"two functions", {{&a, "S.f", "grows"}, {&b, "H.f", "none"}}, ""},
+        {"no target known", {{nullptr, "S.f", "grows"}, {nullptr, "H.f", "none"}}, ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(disagreeingWrappers(c.rows), c.fault) << c.name;
+}
+
+// Wrappers that call one native function (a facade on the current star base forwarding to the
+// base's method, say) grow the same structure: their rows agree.
+TEST_F(ScriptApiManifestTest, WrappersOfOneNativeFunctionSayTheSameOfWhatTheyGrow) {
+    lua_State* L = luaKiv::getLuaState();
+    std::vector<TargetRow> rows;
+    const auto add = [&](const test::ManifestRow& row, const std::string& where) {
+        luaKiv::WrapperKinds kinds;
+        const lua_CFunction wrapper = lua_tocfunction(L, -1);
+        if (wrapper && luaKiv::findWrapperKinds(wrapper, &kinds))
+            rows.push_back({kinds.target, where, row.effect.text});
+        lua_pop(L, 1);
+    };
+    for (const auto& [className, classRows] : mManifest.classes) {
+        if (!mLive.classes.count(className)) continue;
+        for (const test::ManifestRow& row : classRows) {
+            lua_getglobal(L, className.c_str());
+            lua_getfield(L, -1, row.name.c_str());
+            lua_remove(L, -2);
+            add(row, className + "." + row.name);
+        }
+    }
+    for (const test::ManifestRow& row : mManifest.functions) {
+        lua_getglobal(L, row.name.c_str());
+        add(row, row.name);
+    }
+    // The facades are seen through: the helper's row and the base's method have one target.
+    std::map<std::string, const void*> targets;
+    for (const TargetRow& row : rows)
+        targets[row.where] = row.target;
+    ASSERT_NE(targets["StarBase.createDecoration"], nullptr);
+    EXPECT_EQ(targets["StarBaseHelper.createDecoration"], targets["StarBase.createDecoration"]);
+    EXPECT_EQ(disagreeingWrappers(rows), "");
 }
 
 TEST(ScriptApiManifestGrowthColumn, ReadsVerbsOrdersAndArguments) {

@@ -14,10 +14,14 @@
 #include "sources/root/perf_manager.h"
 #include "sources/tools/popup_queue.h"
 #include "tests/sources/script/script_fuzzer.h"
+#include "native/lua/script_effects.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/work_time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -223,7 +227,9 @@ protected:
                                      !(self == Self::ClassTable && mClassLevel.count(owner + "." + name));
             // Registrations of other parts of the program (the engine's API) follow their own
             // argument rules; only the game's must not raise.
-            const bool game = owner.empty() ? isGameFunction(name) : mManifest.classes.count(owner) > 0;
+            const bool game = owner.empty()
+                                  ? isGameFunction(name)
+                                  : mManifest.classes.count(owner) > 0 && !mManifest.other.count(owner);
             if (!selfRefused && game)
                 mFaults << where << ": Lua error " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?")
                         << "\n";
@@ -236,6 +242,7 @@ protected:
     }
 
     bool isGameFunction(const std::string& name) const {
+        if (mManifest.other.count(name)) return false;
         for (const test::ManifestRow& row : mManifest.functions)
             if (row.name == name) return true;
         return false;
@@ -277,6 +284,41 @@ protected:
         }
     }
 
+    // An attack in its battle state on a base of the attack's mode: the attacker's two marines,
+    // one of them spawned, an attack log that records, and the base's records beside it.
+    void seedAttackInBattle(gameAPI::AttackInfo** attack) {
+        vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
+        ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
+        plist::Elem attackConfig = install(config::getIndexByName("attack"));
+        attackConfig.addString("battle_time", "3m");
+        attackConfig.addString("preview_time", "30s");
+        plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
+        for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
+            unitsConfig.addArray(gameAPI::units::getUnitTypeName(type))
+                .addDict(nullptr)
+                .addInt("health", 100);
+        gameAPI::AttackInfo::resetLastStarPort();
+        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
+        auto* marines = profile.mutable_attack_mode_data()->add_units();
+        marines->set_type(game_logic::units::SPACE_MARINE);
+        marines->set_count(2);
+        marines->set_level(0);
+        marines->set_star_port_uid(11);
+        gameAPI::StarBase* base = make(profile);
+        ASSERT_NE(base, nullptr);
+        gameAPI::profile::setStarBase(base);
+        *attack = base->getAttackInfo();
+        ASSERT_TRUE((*attack)->startPreview());
+        (*attack)->setStatus(gameAPI::AttackInfo::sGoingToBattle);
+        ASSERT_TRUE((*attack)->startBattle());
+        ASSERT_TRUE((*attack)->spawnUnit(gameAPI::AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
+        ASSERT_TRUE((*attack)->inBattle());
+        seed("AttackInfo", *attack);
+        seed("PlayerInfo", base->getPlayerInfo());
+        seed("WarGames", base->getWarGames());
+        seed("CorporateWars", base->getCorporateWars());
+    }
+
     std::string report() {
         std::string text = mFaults.str();
         if (text.size() > 20000) text = text.substr(0, 20000) + "\n...";
@@ -313,34 +355,8 @@ TEST_F(ScriptApiSweepTest, WithStarBase) {
 TEST_F(ScriptApiSweepTest, WithAnAttackInBattle) {
     mWithBase = true;
     mKeepBattle = true;
-    vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
-    ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
-    plist::Elem attackConfig = install(config::getIndexByName("attack"));
-    attackConfig.addString("battle_time", "3m");
-    attackConfig.addString("preview_time", "30s");
-    plist::Elem unitsConfig = install(gameAPI::units::kUnitsConfig);
-    for (int type = 0; type < gameAPI::units::numUnitTypes; ++type)
-        unitsConfig.addArray(gameAPI::units::getUnitTypeName(type)).addDict(nullptr).addInt("health", 100);
-    gameAPI::AttackInfo::resetLastStarPort();
-    pd::ProfileData profile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
-    auto* marines = profile.mutable_attack_mode_data()->add_units();
-    marines->set_type(game_logic::units::SPACE_MARINE);
-    marines->set_count(2);
-    marines->set_level(0);
-    marines->set_star_port_uid(11);
-    gameAPI::StarBase* base = make(profile);
-    ASSERT_NE(base, nullptr);
-    gameAPI::profile::setStarBase(base);
-    gameAPI::AttackInfo* attack = base->getAttackInfo();
-    ASSERT_TRUE(attack->startPreview());
-    attack->setStatus(gameAPI::AttackInfo::sGoingToBattle);
-    ASSERT_TRUE(attack->startBattle());
-    ASSERT_TRUE(attack->spawnUnit(gameAPI::AttackInfo::atOwn, 0, {3.0f, 4.0f}, false));
-    ASSERT_TRUE(attack->inBattle());
-    seed("AttackInfo", attack);
-    seed("PlayerInfo", base->getPlayerInfo());
-    seed("WarGames", base->getWarGames());
-    seed("CorporateWars", base->getCorporateWars());
+    gameAPI::AttackInfo* attack = nullptr;
+    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack));
     sweep();
     EXPECT_TRUE(attack->inBattle()); // no call ended it
     gameAPI::profile::setStarBase(nullptr);
@@ -579,6 +595,7 @@ protected:
                 mFaults << drive.row << " prepare: " << lua_tostring(L, -1) << "\n";
             lua_settop(L, top + 3);
         }
+        if (mProbeHeap) mHeapBefore = test::heapInUse();
         for (size_t i = 0; i < values.size(); ++i) {
             const std::string& name = rows[i % rows.size()].first;
             const test::ManifestRow& row = *rows[i % rows.size()].second;
@@ -618,6 +635,7 @@ protected:
         }
         if (drive.frame) Sprite::sortLayers();
         if (drive.held) mHeld = std::max(mHeld, drive.held());
+        if (mProbeHeap) mHeapRise = test::heapInUse() > mHeapBefore ? test::heapInUse() - mHeapBefore : 0;
         if (reset != LUA_NOREF) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, reset);
             pushRow(L, rows.front().first, &owner);
@@ -666,6 +684,11 @@ protected:
     }
 
     int mDriven = 0;
+    // In a probing build, the live heap before the calls and its rise after them (what they
+    // made that outlives them).
+    bool mProbeHeap = false;
+    size_t mHeapBefore = 0;
+    size_t mHeapRise = 0;
     std::set<std::string> mFaulted; // the rows whose fault is reported, once each
     size_t mHeld = 0;               // the most entries a structure held in the current row's builds
     std::ostringstream mSlow;
@@ -749,6 +772,9 @@ struct CallOrderDrive {
     void (*resetNative)() = nullptr; // or native code doing so
     size_t (*held)() = nullptr;      // the entries the structure holds after the calls, or null
     int entries = kCallOrderEntries; // the larger build's calls
+    // Lua function(self, key, v) making one call with arguments that reach the structure; null:
+    // the sweep's kinds at zero
+    const char* call = nullptr;
 };
 
 size_t pendingActions() {
@@ -761,6 +787,9 @@ void resetActions() {
 }
 void clearRequestArgs() {
     GSAsync::clearArgs();
+}
+size_t requestArgs() {
+    return GSAsync::getNumArgs();
 }
 const char* const kDestroyMadeAffectors =
     "function(self, made) for i = 1, #made do destroyAffector(made[i]) end end";
@@ -777,7 +806,13 @@ const char* const kDestroyMadeAffectors =
 #define KIV_SPRITES(Member)                                                                                  \
     { Member, GrowthFixture::Battle, nullptr, &resetActions, nullptr, 240 }
 #define KIV_EFFECT(Member)                                                                                   \
-    { Member, GrowthFixture::Battle, kDestroyMadeAffectors, nullptr, nullptr }
+    { Member, GrowthFixture::Battle, kDestroyMadeAffectors, nullptr, &luaKiv::liveScriptSpriteEffects }
+// Effects made of what their arguments name: a template, a sprite, an object, another effect.
+#define KIV_EFFECT_OF(Member, Call)                                                                          \
+    {                                                                                                        \
+        Member, GrowthFixture::Battle, kDestroyMadeAffectors, nullptr, &luaKiv::liveScriptSpriteEffects,     \
+            kCallOrderEntries, "function() return " Call " end"                                              \
+    }
 const CallOrderDrive kCallOrderDrives[] = {
     // The star base's records: their rows queue the protocol's actions.
     KIV_BASE_ACTIONS("Academy"),
@@ -846,6 +881,7 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("ArtifactsHelper"),
     KIV_BASE("Missions"),
     KIV_BASE_ACTIONS("EventMissions"),
+    KIV_BASE_ACTIONS("TutorialManagerHelper"),
     // Its one row sends the actions at once, some milliseconds a call: a smaller build.
     {"PeriodicalEvent", GrowthFixture::StarBase, nullptr, &resetActions, nullptr, 40},
     KIV_BASE("DailyRewards"),
@@ -860,7 +896,11 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("ratings_tutorShown"),
     KIV_BASE("recruiting_tutorial1stComplete"),
     KIV_BASE("recruiting_tutorial2ndComplete"),
+    KIV_BASE("accMigration_checkKeyOnServer"),
     // The battle's logics, entity and the protocol's script action.
+    // First of the battle's: the drives after it leave the map fuller, which a path's search pays for.
+    {"createPath", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:destroy() end end", nullptr, nullptr},
     KIV_BATTLE("BuildingUpdateLogic"),
     KIV_SPRITES("GatlingUpdateLogic"),
     KIV_SPRITES("PlasmaUpdateLogic"),
@@ -882,8 +922,11 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BATTLE("Entity"),
     KIV_BATTLE("removeAllParticles"),
     {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions, kLongEntries},
-    {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
-    {"GSAsync_addArgString", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr, kLongEntries},
+    // A key a call: the zero kinds' one key would set the same argument again.
+    {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, &requestArgs, kLongEntries,
+     "function(self, key, v) GSAsync_addArgInt(key, v) end"},
+    {"GSAsync_addArgString", GrowthFixture::Battle, nullptr, &clearRequestArgs, &requestArgs, kLongEntries,
+     "function(self, key, v) GSAsync_addArgString(key, key) end"},
     {"GSAsync_clearArgs", GrowthFixture::Battle, nullptr, &clearRequestArgs, nullptr},
     // The effect pool: what the calls made is destroyed again.
     KIV_EFFECT("createAdvancedRocketTrajectoryAffector"),
@@ -891,20 +934,25 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_EFFECT("createAlphaAffectorSineStyle"),
     KIV_EFFECT("createBlinkAffector"),
     KIV_EFFECT("createBrightnessAffector"),
-    KIV_EFFECT("createEmitterAffector"),
+    KIV_EFFECT_OF("createEmitterAffector", "createEmitterAffector(0, 1, growthTemplate, 0.1, 0, 0)"),
     KIV_EFFECT("createFloatAffector"),
     KIV_EFFECT("createFloatVecAffector"),
     KIV_EFFECT("createFollowLayerAffector"),
     KIV_EFFECT("createFollowPositionAffector"),
     KIV_EFFECT("createFollowPositionAndLayerAffector"),
-    KIV_EFFECT("createFollowShadeAffector"),
+    KIV_EFFECT_OF("createFollowShadeAffector",
+                  "createFollowShadeAffector(0, 1, growthAnim, {x = 1, y = 1}, growthUnit, {x = 0, y = 0})"),
     KIV_EFFECT("createFollowSpriteAffector"),
     KIV_EFFECT("createFollowSpriteAffectorWithRotate"),
     KIV_EFFECT("createFollowSpriteLayerAffector"),
-    KIV_EFFECT("createFollowedRectEmitterAffector"),
-    KIV_EFFECT("createFollowedSpriteEmitterAffector"),
+    KIV_EFFECT_OF("createFollowedRectEmitterAffector",
+                  "createFollowedRectEmitterAffector(0, 1, growthTemplate, 0.1, 0, {x = 0, y = 0}, {x = 1, y "
+                  "= 1}, 0, growthObject, 0, 1)"),
+    KIV_EFFECT_OF("createFollowedSpriteEmitterAffector",
+                  "createFollowedSpriteEmitterAffector(0, 1, growthTemplate, 0.1, 0, 0, 0, 1)"),
     KIV_EFFECT("createGrenadeTrajectoryAffector"),
-    KIV_EFFECT("createLoopAnotherAffector"),
+    KIV_EFFECT_OF("createLoopAnotherAffector",
+                  "createLoopAnotherAffector(1, 0.1, 0, createAlphaAffector(0, 1, 0, 1))"),
     KIV_EFFECT("createMoveFromObjectToObjectAffector"),
     KIV_EFFECT("createMoveFromObjectToObjectWithAccelAffector"),
     KIV_EFFECT("createMultiRocketTrajectoryAffector"),
@@ -915,7 +963,8 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_EFFECT("createRandomRotateAffector"),
     KIV_EFFECT("createRandomScaleAffector"),
     KIV_EFFECT("createRandomVelocityAffector"),
-    KIV_EFFECT("createRectEmitterAffector"),
+    KIV_EFFECT_OF("createRectEmitterAffector", "createRectEmitterAffector(0, 1, growthTemplate, 0.1, 0, {x = "
+                                               "0, y = 0}, {x = 1, y = 1}, 0, 0, 0, 0)"),
     KIV_EFFECT("createRotateAffector"),
     KIV_EFFECT("createRotateOnTrajectoryAffector"),
     KIV_EFFECT("createScaleAffector"),
@@ -930,13 +979,14 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_EFFECT("createStretchSpriteBetweenSpritesAffector"),
     KIV_EFFECT("createUpdateLayerAffector"),
     KIV_EFFECT("createVelocityAffector"),
-    {"createPath", GrowthFixture::Battle,
-     "function(self, made) for i = 1, #made do made[i]:destroy() end end", nullptr, nullptr},
+    // The map object's moves call its script's handlers, which the fixture's object has none of.
+    KIV_BATTLE("GameLuaObject"),
 };
 #undef KIV_BASE_ACTIONS
 #undef KIV_BATTLE
 #undef KIV_BASE
 #undef KIV_EFFECT
+#undef KIV_EFFECT_OF
 #undef KIV_SPRITES
 
 // Call-order rows that are not driven, each with its reason.
@@ -947,6 +997,9 @@ const char* const kNeedsDeveloperBase =
     "mode, which the fixture's base is not in";
 const char* const kNoHero =
     "the fixture's base holds no hero, and a hero comes only with the server's answers";
+const char* const kEngineNotDriven =
+    "an engine's row that makes a sprite, an element or a map object (or marks one): its drive needs a "
+    "reset that frees what 2,000 calls make, which is not written";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
@@ -1048,6 +1101,9 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"Decoration.tutor_sell", kEndsItsObject},
     {"Path.destroy", kEndsItsObject},
     {"GameLuaObject.destroyUpdateLogic", kEndsItsObject},
+    {"Path.gotoPos", "moves a spawned unit's path: the battle fixture's path belongs to no unit"},
+    {"Path.gotoTarget", "moves a spawned unit's path: the battle fixture's path belongs to no unit"},
+    {"TechUpdateLogic.start", "an abstract base: every object is of a tech's own class"},
     {"StarBase.createDecoration", kNeedsDeveloperBase},
     {"StarBase.createGarbage", kNeedsDeveloperBase},
     {"StarBase.dev_buildingCreate", kNeedsDeveloperBase},
@@ -1086,7 +1142,106 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
      "takes over the sprite it is given; the fixture keeps one"},
     {"gamesprite_setGameLuaObjectAsListener", "sets the one listener of the game sprite it is given"},
     {"showPopupFromLUA", "opens a popup of the page manager; the battle fixture runs no pages"},
+    // The engine's rows whose drive, with what frees what they make, is not written yet.
+    {"AnimSprite.create", kEngineNotDriven},
+    {"Sprite.create", kEngineNotDriven},
+    {"UIElement.create", kEngineNotDriven},
+    {"UIElement_create", kEngineNotDriven},
+    {"createGameObject", kEngineNotDriven},
+    {"fillCellsWithObject", kEngineNotDriven},
+    {"input_selectObject", kEngineNotDriven},
+    {"Surfaces.setCurrentSurfaceType",
+     "a method of the surfaces' object, which a call hands out in the battle; "
+     "the star-base fixture keeps none"},
     {"closePopupFromLUA", "closes a popup of the page manager; the battle fixture runs no pages"},
+};
+
+// Drives whose calls leave fewer entries than half their count, each with its reason.
+const char* const kBuildingRowsRefused =
+    "of its rows called in turn at zero kinds, only the few that queue an action every call reach the "
+    "queue: its upgrade and unit rows need the kind's level table, which the fixture's configuration "
+    "lacks, and the rest are refused once the first call has moved the building's state on";
+const char* const kOneRecord =
+    "its rows act once on the one record the fixture holds and refuse the calls after";
+const char* const kServerRecords =
+    "its rows mark or claim a record of the server's answers that the zero kinds "
+    "name none of";
+const char* const kNothingInRange =
+    "its rows act on a target in its range or on a running effect, which the battle's logics do not reach";
+const std::map<std::string, const char*> kDriveNotFilled = {
+    {"Academy", kBuildingRowsRefused},
+    {"AmplifyingTower", kBuildingRowsRefused},
+    {"AntiAircraftTower", kBuildingRowsRefused},
+    {"AntimatterStorage", kBuildingRowsRefused},
+    {"AtomicCavalry", kBuildingRowsRefused},
+    {"CommandCenter", kBuildingRowsRefused},
+    {"CorporateHQ", kBuildingRowsRefused},
+    {"DronPod", kBuildingRowsRefused},
+    {"EnergyGenerator", kBuildingRowsRefused},
+    {"EnergyStorage", kBuildingRowsRefused},
+    {"GattlingTower", kBuildingRowsRefused},
+    {"Headquarters", kBuildingRowsRefused},
+    {"HeavyVehicleFactory", kBuildingRowsRefused},
+    {"HelicopterPlatform", kBuildingRowsRefused},
+    {"MachineShop", kBuildingRowsRefused},
+    {"MultiRocket", kBuildingRowsRefused},
+    {"PlasmaTower", kBuildingRowsRefused},
+    {"RocketLauncher", kBuildingRowsRefused},
+    {"ShellSquadron", kBuildingRowsRefused},
+    {"SpaceAcademy", kBuildingRowsRefused},
+    {"SpaceAmplifyingTower", kBuildingRowsRefused},
+    {"SpaceAntiAircraftTower", kBuildingRowsRefused},
+    {"SpaceAntimatterEnergyGenerator", kBuildingRowsRefused},
+    {"SpaceAntimatterTitanGenerator", kBuildingRowsRefused},
+    {"SpaceCommandCenter", kBuildingRowsRefused},
+    {"SpaceDronPod", kBuildingRowsRefused},
+    {"SpaceGattlingTower", kBuildingRowsRefused},
+    {"SpaceHeadquarters", kBuildingRowsRefused},
+    {"SpaceHeavyVehicleFactory", kBuildingRowsRefused},
+    {"SpaceMachineShop", kBuildingRowsRefused},
+    {"SpaceMultiRocket", kBuildingRowsRefused},
+    {"SpacePlasmaTower", kBuildingRowsRefused},
+    {"SpacePlatform", kBuildingRowsRefused},
+    {"SpaceRocketLauncher", kBuildingRowsRefused},
+    {"SpaceTechCenter", kBuildingRowsRefused},
+    {"SpaceTeslaTower", kBuildingRowsRefused},
+    {"SpaceWall", kBuildingRowsRefused},
+    {"StarPort", kBuildingRowsRefused},
+    {"TechCenter", kBuildingRowsRefused},
+    {"TechForceZeta", kBuildingRowsRefused},
+    {"TeslaTower", kBuildingRowsRefused},
+    {"TitanMine", kBuildingRowsRefused},
+    {"TitanStorage", kBuildingRowsRefused},
+    {"Wall", kBuildingRowsRefused},
+    {"Building", kBuildingRowsRefused},
+    {"Inventory", kOneRecord},
+    {"Quest", kOneRecord},
+    {"Garbage", kOneRecord},
+    {"Decoration", kOneRecord},
+    {"TutorialModuleHelper", kOneRecord},
+    {"StarBaseHelper",
+     "of its rows called in turn, those that queue an action every call are fewer than half"},
+    {"TutorialManagerHelper",
+     "of its rows called in turn, those that queue an action every call are fewer than half"},
+    {"SpecialOffers", kServerRecords},
+    {"MatchLogsHelper", kServerRecords},
+    {"PlayerRewardsHelper", kServerRecords},
+    {"Missions", kServerRecords},
+    {"UnlocksHelper", kServerRecords},
+    {"CorporationCrystalsShop", kServerRecords},
+    {"ratings_clear", kServerRecords},
+    {"ratings_tutorShown", kServerRecords},
+    {"recruiting_tutorial1stComplete", kServerRecords},
+    {"recruiting_tutorial2ndComplete", kServerRecords},
+    {"BuildingUpdateLogic", kNothingInRange},
+    {"KineticArmorUpdateLogic", kNothingInRange},
+    {"FuryUpdateLogic", kNothingInRange},
+    {"NanoHealUpdateLogic", kNothingInRange},
+    {"EnergyShieldUpdateLogic", kNothingInRange},
+    {"HeroUpdateLogic", kNothingInRange},
+    {"Entity", "plays a clip its argument names, and the fixture's model has none of the zero kinds' name"},
+    {"removeAllParticles", "ends the particles of the battle, which the fixture runs none of: it empties"},
+    {"GSAsync_clearArgs", "empties the request's arguments"},
 };
 
 class ScriptApiGrowthCallOrderTest : public ScriptApiGrowthTest {
@@ -1122,24 +1277,47 @@ protected:
             const GrowthDrive growth = {rows.front().first.c_str(), nullptr, nullptr, drive.reset,
                                         drive.resetNative,          0,       false,   drive.held};
             const int reset = function(drive.reset);
+            const int call = function(drive.call);
             mHeld = 0;
             const std::vector<int> small =
                 test::orderedValues(test::ValueOrder::Ascending, drive.entries / 4, 7);
             const std::vector<int> big = test::orderedValues(test::ValueOrder::Ascending, drive.entries, 7);
             const auto result = test::costRatioBelow(
                 kGrowthBound,
-                {[&] { build(growth, rows, small, LUA_NOREF, LUA_NOREF, reset); }, double(small.size())},
-                {[&] { build(growth, rows, big, LUA_NOREF, LUA_NOREF, reset); }, double(big.size())});
+                {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
+                {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
             mDriven += int(rows.size());
-            // The calls reached the structure: some of them (rows called in turn may be refused
-            // once their object's state has moved on) left entries in it.
-            if (drive.held && mHeld == 0)
-                mFaults << drive.member << ": the structure held no entry after " << big.size() << " calls\n";
+            probeFilled(drive, growth, rows, big, call, reset);
             if (!result)
                 mSlow << drive.member << " (" << rows.size() << " call-order rows from " << rows.front().first
                       << ") in call order: " << result.message() << "\n";
             luaL_unref(L, LUA_REGISTRYINDEX, reset);
+            luaL_unref(L, LUA_REGISTRYINDEX, call);
         }
+    }
+
+    // The calls reached the structure: at the larger build it held at least half of them (rows
+    // called in turn may be refused once their object's state has moved on). Where no size is
+    // kept, one more build outside the timed ones reads the live heap around the calls, each
+    // entry at least a pointer's bytes.
+    void probeFilled(const CallOrderDrive& drive, const GrowthDrive& growth,
+                     const std::vector<std::pair<std::string, const test::ManifestRow*>>& rows,
+                     const std::vector<int>& big, int call, int reset) {
+        if (kDriveNotFilled.count(drive.member)) return;
+        if (drive.held) {
+            if (mHeld < big.size() / 2)
+                mFaults << drive.member << ": the structure held " << mHeld << " entries after " << big.size()
+                        << " calls\n";
+            return;
+        }
+        lua_State* L = luaKiv::getLuaState();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        mProbeHeap = true;
+        build(growth, rows, big, call, LUA_NOREF, reset);
+        mProbeHeap = false;
+        if (mHeapRise < big.size() / 2 * sizeof(void*))
+            mFaults << drive.member << ": the live heap rose " << mHeapRise << " bytes over " << big.size()
+                    << " calls\n";
     }
 };
 
@@ -1205,12 +1383,523 @@ TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
     seedEntity();
     seedBattle();
     seedSprites();
+    // What the effects of others are made of, as a script's effects take them.
+    ASSERT_TRUE(run("growthTemplate = createGameSpriteTemplate('growth', 0) growthAnim = scriptSprites[3] "
+                    "growthObject = createGameObject('object') growthUnit = createGameObject('unit') "
+                    "growthPath = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil) "
+                    "growthUnit:createUnitUpdateLogic(growthPath, true)"));
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "growthPath");
+    keepOwned(L, "createPath", lua_gettop(L), lua_gettop(L));
+    lua_pop(L, 1);
     driveCallOrder(GrowthFixture::Battle);
     EXPECT_GT(mDriven, 0);
     EXPECT_EQ(report(), "");
     EXPECT_EQ(mSlow.str(), "");
     map::shutdown();
     pathfinder::shutdown();
+}
+
+// What each row grows, from running it: every row of the manifest is called k and 4k times with
+// its kinds at zero, on its kept object (a class-level row on its class table), on each fixture in
+// turn. Before its calls, after k and after 4k, with a full collection of the Lua heap first, the
+// live heap and the sizes of what scripts grow are read. A row marked none whose heap rises more
+// than kHeapPerCall bytes a call between k and 4k, or that leaves any of those sizes larger, grows.
+// k: above the capacity any of the structures reserves; the sanitizers count the heap to the byte,
+// and their build makes fewer calls.
+constexpr int kColumnCalls = KIV_GROWTH_SANITIZED ? 50 : 200;
+constexpr size_t kHeapPerCall = 64;
+// A row slower than this for its first k calls makes its 4k in proportion to what it made.
+constexpr double kColumnRowSeconds = KIV_GROWTH_SANITIZED ? 0.25 : 0.1;
+
+gameAPI::StarBase* currentBase() {
+    return gameAPI::profile::getStarBase();
+}
+size_t attackLogBytes() {
+    gameAPI::StarBase* base = currentBase();
+    if (!base || !base->getAttackInfo()) return 0;
+    const gameAPI::AttackLog& log = base->getAttackInfo()->getAttackLog();
+    return size_t(log.getDataSize()) + log.getSentBytes();
+}
+template <int (gameAPI::StarBase::*Count)() const> size_t baseCount() {
+    gameAPI::StarBase* base = currentBase();
+    return base ? size_t((base->*Count)()) : 0;
+}
+size_t spawnedUnits() {
+    gameAPI::StarBase* base = currentBase();
+    return base && base->getAttackInfo() ? size_t(base->getAttackInfo()->getNumSpawnedUnits()) : 0;
+}
+size_t pendingRequests() {
+    return GSAsync::getNumPending();
+}
+size_t soundTemplates() {
+    return GameSoundTemplate::getNumTemplates();
+}
+
+// What scripts grow that the program keeps a size of.
+const struct GrownStructure {
+    const char* name;
+    size_t (*size)();
+} kGrownStructures[] = {
+    {"the action queue", &pendingActions},
+    {"the attack log", &attackLogBytes},
+    {"the base's buildings", &baseCount<&gameAPI::StarBase::getHeldBuildingsCount>},
+    {"the base's decorations", &baseCount<&gameAPI::StarBase::getDecorationsCount>},
+    {"the base's garbage", &baseCount<&gameAPI::StarBase::getGarbageCount>},
+    {"the base's processes", &baseCount<&gameAPI::StarBase::getProcessesCount>},
+    {"the spawned units", &spawnedUnits},
+    {"the sprites", &sprites},
+    {"the script effects", &luaKiv::liveScriptSpriteEffects},
+    {"the popup queue", &popupEntries},
+    {"the game sprite templates", &templates},
+    {"the sound templates", &soundTemplates},
+    {"the content register", &contentRecords},
+    {"the pending requests", &pendingRequests},
+    {"the request's arguments", &requestArgs},
+};
+constexpr size_t kNumGrownStructures = std::size(kGrownStructures);
+
+struct GrowthReading {
+    size_t heap = 0;
+    size_t lua = 0; // of it, the Lua state's
+    size_t sizes[kNumGrownStructures] = {};
+};
+
+// What one row did on one fixture.
+struct RowGrowth {
+    bool called = false;
+    std::string grew; // what rose, empty for nothing
+};
+
+// Rows whose kinds at zero the fixtures refuse, with the arguments a script passes: a Lua
+// function(i) giving the arguments after self of call i.
+const std::map<std::string, const char*> kColumnArguments = {
+    {"StarBaseHelper.createBuilding",
+     "function(i) return Building.btWall, {x = 4 + i % 60, y = 4 + math.floor(i / 60) % 60}, true end"},
+    {"StarBaseHelper.spawnUnitAll", "function(i) return growthMarine, {x = 3, y = 4}, true end"},
+    {"Path.gotoPos", "function(i) return {x = 40 + i % 8, y = 44} end"},
+    {"Path.gotoTarget", "function(i) return growthTarget end"},
+};
+
+// Rows marked grows that grow on none of the fixtures, by the state they need; "*.name" stands for
+// the row of that name in every class (the buildings' own rows).
+const struct {
+    const char* state;
+    std::vector<const char*> rows;
+} kGrowsNeedsState[] = {
+    {"its kind's level table and the resources it costs, which the fixtures' configuration lacks",
+     {"*.startUpgrade",
+      "*.dev_incLevel",
+      "*.dev_decLevel",
+      "*.upgradeInstantly",
+      "*.startUnitUpgrade",
+      "*.upgradeUnitInstantly",
+      "*.startTechUpgrade",
+      "*.upgradeTechInstantly",
+      "*.addTechToProduction",
+      "*.speedUpTechProduction",
+      "*.boost",
+      "StarPort.addUnitToProduction",
+      "CorporateHQ.addReinforcement",
+      "ResourcesShop.buyResource",
+      "CorporationCrystalsShop.buyPack",
+      "WallsHelper.addWall",
+      "EditorHelper.build",
+      "EditorHelper.removeAll",
+      "TutorialHelper.addNecessaryResources",
+      "ArtifactsHelper.upgradeArtifact",
+      "StarBaseHelper.createBuilding"}},
+    {"an upgrade, a production or an effect in progress, which the level tables above would start",
+     {"*.finishUpgrade", "*.dev_finishUpgrade", "*.cancelUnitUpgrade", "*.finishUnitUpgrade",
+      "*.cancelTechUpgrade", "*.finishTechUpgrade", "*.finishTechUpgradeByOffer",
+      "StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact"}},
+    {"a building of the base under attack, or a unit, tech or hero of the battle that its arguments name by "
+     "number: the battle's base holds no building, and the zero kinds name no spawned unit",
+     {"*.makeDamage", "StarBaseHelper.hitHero", "AttackInfo.unitAttack", "AttackInfo.unitMove",
+      "AttackInfo.techUse", "AttackInfo.unitStartBerserkEffect", "AttackInfo.addUnitGroupTutorial",
+      "AttackInfo.startPreview", "StarBaseHelper.spawnUnitAll", "Path.gotoPos", "Path.gotoTarget",
+      "*.addTarget"}},
+    {"a target in the tech's range: each tech's start makes its effect on what it reaches, and the battle's "
+     "techs reach nothing",
+     {"*.start"}},
+    {"a hero, which comes only with the server's answers",
+     {"Hero.finishLevelUp", "Hero.finishRepair", "Hero.levelUpInstantly", "Hero.newLevelShowed",
+      "Hero.setToAttack", "*.setHero", "*.removeHero", "*.setHeroToDefence",
+      "Inventory.activateModuleToHero"}},
+    {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
+     "quest, a reward, a country, a news entry), which the zero kinds name none of",
+     {"Inventory.setLockedBoxPlayerSeen",
+      "Inventory.setModulePlayerSeen",
+      "Inventory.setModulePlayerSeenSetup",
+      "SpecialOffers.setPlayerSee",
+      "SpecialOffers.setPlayerRepeatSee",
+      "AchievementsHelper.claimReward",
+      "Authorization.seeOffer",
+      "DailyRewards.claimReward",
+      "DailyRewards.onBuildBuilding",
+      "EventMissions.clearNotifications",
+      "EventMissions.setMissionsSeen",
+      "Missions.abortMission",
+      "Missions.setMissionsSeen",
+      "PeriodicalEvent.onShowFinishWindow",
+      "PlayerLeague.setPlayerSee",
+      "Quest.setFailedManual",
+      "Quest.setProgressForManual",
+      "QuestsHelper.failedAllIncompleteQuests",
+      "UnlocksHelper.openState",
+      "TutorialModuleHelper.needTutor2",
+      "PlayerInfo.selectCountry",
+      "MatchLogsHelper.makeMatchLogsRequest",
+      "ratings_tutorShown",
+      "recruiting_tutorial1stComplete",
+      "recruiting_tutorial2ndComplete",
+      "news_createNewsImage"}},
+    {"a free cell of the base that its arguments name: the zero cell is taken",
+     {"*.dev_setPosition", "Building.setPosition"}},
+    {"a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
+     "k and 4k calls pass in some orders of the fixtures' rows and not in others",
+     {"PlayerInfo.setPlayerName"}},
+    {"the developer's or the tutorial's mode with a record type the zero kinds do not name",
+     {"StarBase.createDecoration", "StarBase.createGarbage", "StarBase.dev_buildingCreate",
+      "StarBase.dev_decorationCreate", "StarBase.dev_dropEpicState", "StarBase.dev_garbageCreate",
+      "StarBase.dev_setAntimatter", "StarBase.dev_setCrystals", "StarBase.tutor_createDecoration",
+      "StarBaseHelper.tutor_createDecoration", "StarBaseHelper.createDecoration"}},
+    {"a material, frames, a template, a font or a sprite that its arguments name, or a sprite list with "
+     "room: "
+     "the zero kinds name none",
+     {"tools_createSprite",
+      "tools_createTextSprite",
+      "createAnimFramesGroup",
+      "createGameSpriteTemplateForParticle",
+      "createEmitterAffector",
+      "createFollowShadeAffector",
+      "createFollowedRectEmitterAffector",
+      "createFollowedSpriteEmitterAffector",
+      "createLoopAnotherAffector",
+      "createRectEmitterAffector",
+      "GameSprite_createFromAnimSprite",
+      "GameSprite_createFromAnimSpriteAndWaitFinish",
+      "GameSprite_createFromExternallyManagedAnimSprite",
+      "GameSprite_createFromExternallyManagedSprite",
+      "GameSprite_createFromExternallyManagedUpdatableAnimSprite",
+      "gamesprite_setGameLuaObjectAsListener",
+      "createSequenceAffector",
+      "Entity.play",
+      "*.addSpriteToUpdateList",
+      "HeroUpdateLogic.addHeroEntity",
+      "GameLuaObject.regEvent"}},
+    {"a started service (the page manager, the content register, the network's queue) or an action of its "
+     "own",
+     {"showPopupFromLUA", "perf_manager_hasZip", "perf_manager_openZipIfNotOpen", "perf_manager_wantZip",
+      "perf_manager_wantZipSize", "GSAsync_makeRequest", "protocol_Action.addParamBool",
+      "protocol_Action.addParamInt", "protocol_Action.addParamString"}},
+};
+
+// The state a row marked grows needs to grow, or null when the fixtures hold it.
+const char* growsNeedsState(const std::string& where) {
+    const std::string any =
+        "*" + where.substr(where.find('.') == std::string::npos ? where.size() : where.find('.'));
+    for (const auto& entry : kGrowsNeedsState)
+        for (const char* row : entry.rows)
+            if (where == row || any == row) return entry.state;
+    return nullptr;
+}
+
+// Rows no fixture can call k times, each with its reason.
+const std::map<std::string, const char*> kColumnNotRun = {};
+
+// Rows that grow what scripts fill by reading their code: each is marked grows, and is seen
+// growing on a fixture or needs a state named above.
+const char* const kGrowByReading[] = {
+    "ArtifactsHelper.setArtifactPlayerSeen",
+    "ArtifactsHelper.setArtifactPlayerSeenSetup",
+    "TitanMine.fillResources",
+    "EnergyGenerator.fillResources",
+    "SpaceAntimatterEnergyGenerator.fillResources",
+    "SpaceAntimatterTitanGenerator.fillResources",
+    "Garbage.startRemove",
+    "StarBaseHelper.blamePlayerInChat",
+    "StarBaseHelper.ignorePlayerInChat",
+    "StarBaseHelper.purchase",
+    "StarBaseHelper.rateOnPopupCloseWithoutAction",
+    "StarBaseHelper.setPlayerSeeDiscountV2",
+    "StarBaseHelper.setPlayerSeeHeroesUnlockWindow",
+    "StarBaseHelper.setPlayerSeeTemporaryDroneWindow",
+    "StarBaseHelper.tutor_createDecoration",
+    "TutorialManagerHelper.resetBaseToDefault",
+    "TutorialManagerHelper.setTutorialComplete",
+    "TutorialManagerHelper.tutorialRemoveBuilding",
+    "StarBaseHelper.createBuilding",
+    "StarBaseHelper.createDecoration",
+    "StarBaseHelper.createGarbage",
+    "StarBaseHelper.spawnUnitAll",
+    "Path.gotoPos",
+    "Path.gotoTarget",
+};
+
+// Rows whose heap rises a little over the bound a call in the optimised build and not at all in
+// the sanitizers' exact count: there the optimised build does not judge their heap.
+const std::map<std::string, const char*> kAllocatorRise = {
+    {"createSpeedAffector",
+     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+    {"GameSoundAffector.clone",
+     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+    {"plist_createNewDict", "a document the collection frees: some 68 bytes a call in the optimised build"},
+};
+
+class ScriptApiGrowthColumnTest : public ScriptApiGrowthTest {
+protected:
+    // The sizes, and after a full collection the heaps: two, since the objects whose finalisers
+    // the first runs are freed by the second.
+    GrowthReading read(bool collect) {
+        lua_State* L = luaKiv::getLuaState();
+        if (collect) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+        GrowthReading reading;
+        for (size_t i = 0; i < kNumGrownStructures; ++i)
+            reading.sizes[i] = kGrownStructures[i].size();
+        reading.heap = test::heapInUse();
+        reading.lua = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
+        return reading;
+    }
+
+    // The row's function and self (none for a function) on the stack; false without them.
+    bool pushCallee(lua_State* L, const std::string& owner, const test::ManifestRow& row) {
+        if (owner.empty()) {
+            lua_getglobal(L, row.name.c_str());
+            return lua_iscfunction(L, -1);
+        }
+        lua_getglobal(L, owner.c_str());
+        lua_getfield(L, -1, row.name.c_str());
+        lua_remove(L, -2);
+        if (!lua_iscfunction(L, -1)) return false;
+        return pushSelf(L, owner, Self::Object) || (row.classLevel && pushSelf(L, owner, Self::ClassTable));
+    }
+
+    // Calls the row up to `count` times, or until `seconds` pass; gives the calls made, -1 when
+    // it cannot be called here.
+    int callRow(const std::string& owner, const test::ManifestRow& row, int count, double seconds) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        const auto start = std::chrono::steady_clock::now();
+        int made = 0;
+        for (; made < count; ++made) {
+            if (!pushCallee(L, owner, row)) {
+                lua_settop(L, top);
+                return made == 0 ? -1 : made;
+            }
+            const auto given = kColumnArguments.find(owner.empty() ? row.name : owner + "." + row.name);
+            int args = owner.empty() ? 0 : 1;
+            if (given == kColumnArguments.end()) {
+                args += pushKinds(L, row.args, 1);
+            } else {
+                const int before = lua_gettop(L);
+                const std::string chunk = std::string("return ") + given->second;
+                if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+                    ADD_FAILURE() << given->first << ": " << lua_tostring(L, -1);
+                    lua_settop(L, top);
+                    return -1;
+                }
+                lua_pushinteger(L, made);
+                if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0) {
+                    ADD_FAILURE() << given->first << ": " << lua_tostring(L, -1);
+                    lua_settop(L, top);
+                    return -1;
+                }
+                args += lua_gettop(L) - before;
+            }
+            test::AssertCapture asserts;
+            // What the first call hands out is kept for the rows after it, as the sweep keeps it,
+            // and what belongs to the calling script is freed at the end as its script would.
+            if (lua_pcall(L, args, LUA_MULTRET, 0) == 0) {
+                keepOwned(L, owner.empty() ? row.name : owner + "." + row.name, top + 1, lua_gettop(L));
+                if (made == 0) harvest(L, top + 1, lua_gettop(L));
+            }
+            lua_settop(L, top);
+            mLog.clear();
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+                return made + 1;
+        }
+        return made;
+    }
+
+    // Empties the structures the calls fill that have a cap, so that the next row starts below it.
+    void emptyCappedStructures() {
+        if (currentBase()) resetActions();
+        gameAPI::popupQueue::clear();
+        GSAsync::clearArgs();
+    }
+
+    RowGrowth runRow(const std::string& owner, const test::ManifestRow& row) {
+        const auto start = std::chrono::steady_clock::now();
+        RowGrowth result = measureRow(owner, row);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mSlowest.emplace_back(seconds, owner + "." + row.name);
+        return result;
+    }
+    RowGrowth measureRow(const std::string& owner, const test::ManifestRow& row) {
+        RowGrowth result;
+        const GrowthReading before = read(false);
+        const int first = callRow(owner, row, kColumnCalls, kColumnRowSeconds);
+        if (first <= 0) return result;
+        result.called = true;
+        const GrowthReading small = read(true);
+        const int more = callRow(owner, row, 3 * first, 3 * kColumnRowSeconds * 4);
+        const GrowthReading large = read(true);
+        std::ostringstream grew;
+        for (size_t i = 0; i < kNumGrownStructures; ++i)
+            if (large.sizes[i] > before.sizes[i])
+                grew << (grew.tellp() > 0 ? ", " : "") << kGrownStructures[i].name << " +"
+                     << large.sizes[i] - before.sizes[i];
+        const auto perCall = [](const GrowthReading& from, const GrowthReading& to, int calls) {
+            return calls > 0 && to.heap > from.heap ? (to.heap - from.heap) / size_t(calls) : size_t(0);
+        };
+        const bool judgeHeap =
+            KIV_GROWTH_SANITIZED || !kAllocatorRise.count(owner.empty() ? row.name : owner + "." + row.name);
+        if (judgeHeap && perCall(small, large, more) > kHeapPerCall) {
+            // A step of the allocator's own (an arena or a list of blocks it keeps) comes once: as
+            // many calls again must rise as much for the heap to count as grown.
+            const int again = callRow(owner, row, more, 3 * kColumnRowSeconds * 4);
+            const GrowthReading larger = read(true);
+            if (perCall(large, larger, again) > kHeapPerCall)
+                grew << (grew.tellp() > 0 ? ", " : "") << "the heap +" << perCall(small, large, more)
+                     << " bytes a call (Lua's " << (large.lua - small.lua) / size_t(more) << ")";
+        }
+        result.grew = grew.str();
+        emptyCappedStructures();
+        return result;
+    }
+
+    // Rows that end their object, and removing rows, go after the others of their class.
+    static bool endsItsObject(const std::string& where, const test::ManifestRow& row) {
+        const auto excused = kCallOrderNotDriven.find(where);
+        return row.effect.verb == test::GrowthEffect::Removes ||
+               (excused != kCallOrderNotDriven.end() && excused->second == kEndsItsObject);
+    }
+
+    // Runs every row that this fixture can call; the results go to mColumn under the fixture's name.
+    void runFixture(const char* fixture) {
+        mLive = test::readLiveScriptApi(luaKiv::getLuaState());
+        const auto run = [&](const std::string& owner, const test::ManifestRow& row) {
+            const std::string where = owner.empty() ? row.name : owner + "." + row.name;
+            if (owner.empty() ? skipped(row.name) || !mLive.functions.count(row.name)
+                              : skippedMethod(where) || !mLive.classes[owner].count(row.name))
+                return;
+            const RowGrowth growth = runRow(owner, row);
+            if (growth.called) mColumn[where][fixture] = growth.grew;
+        };
+        for (const test::ManifestRow& row : mManifest.functions)
+            run("", row);
+        for (bool ending : {false, true})
+            for (const auto& [className, rows] : mManifest.classes)
+                if (mLive.classes.count(className))
+                    for (const test::ManifestRow& row : rows)
+                        if (endsItsObject(className + "." + row.name, row) == ending) run(className, row);
+    }
+
+    // The faults of the column against what the rows did.
+    std::string columnFaults() {
+        std::ostringstream faults;
+        const auto check = [&](const std::string& where, const test::ManifestRow& row) {
+            const auto found = mColumn.find(where);
+            if (found == mColumn.end()) {
+                if (!kColumnNotRun.count(where) && row.effect.verb == test::GrowthEffect::Grows &&
+                    !growsNeedsState(where))
+                    faults << where << " (" << row.effect.text << ") was called on no fixture\n";
+                return;
+            }
+            bool grew = false;
+            for (const auto& [fixture, what] : found->second) {
+                if (what.empty()) continue;
+                grew = true;
+                if (row.effect.verb == test::GrowthEffect::None)
+                    faults << where << " (none) grows on the " << fixture << ": " << what << "\n";
+            }
+            // The sanitizers' build makes too few calls to pass the next block of an arena (a
+            // document's strings fill one): the optimised build's run judges what did not grow.
+            if (!grew && !KIV_GROWTH_SANITIZED && row.effect.verb == test::GrowthEffect::Grows &&
+                !growsNeedsState(where))
+                faults << where << " (grows) grows on no fixture\n";
+        };
+        for (const test::ManifestRow& row : mManifest.functions)
+            check(row.name, row);
+        for (const auto& [className, rows] : mManifest.classes)
+            for (const test::ManifestRow& row : rows)
+                check(className + "." + row.name, row);
+        for (const char* where : kGrowByReading) {
+            const test::ManifestRow* row = manifestRow(where);
+            if (!row || row->effect.verb != test::GrowthEffect::Grows) {
+                faults << where << " grows by reading but is not marked grows\n";
+                continue;
+            }
+            const auto found = mColumn.find(where);
+            const bool seen = found != mColumn.end() &&
+                              std::any_of(found->second.begin(), found->second.end(),
+                                          [](const auto& fixture) { return !fixture.second.empty(); });
+            if (!seen && !growsNeedsState(where))
+                faults << where << " grows by reading and was not seen growing\n";
+        }
+        return faults.str();
+    }
+
+    // Forgets the kept objects of the fixture before the next one is built.
+    void forgetObjects() {
+        lua_State* L = luaKiv::getLuaState();
+        luaL_unref(L, LUA_REGISTRYINDEX, mObjects);
+        lua_newtable(L);
+        mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        SetUpForeignObject();
+    }
+    void SetUpForeignObject() {
+        lua_State* L = luaKiv::getLuaState();
+        lua_getglobal(L, "sweepAction");
+        harvest(L, lua_gettop(L), lua_gettop(L));
+        lua_pop(L, 1);
+    }
+
+    std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
+    std::vector<std::pair<double, std::string>> mSlowest;
+};
+
+TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
+    const auto start = std::chrono::steady_clock::now();
+    // The globals every script state has, which the wrappers push positions with.
+    ASSERT_TRUE(run("Vec2 = Vec2 or function(x, y) return {x = x, y = y} end"));
+    mWithBase = true;
+    ASSERT_NE(seedStarBase(), nullptr);
+    seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
+    runFixture("own base");
+    gameAPI::profile::setStarBase(nullptr);
+    forgetObjects();
+    ASSERT_NE(seedStarBase(pd::MODE_DEVELOPER), nullptr);
+    runFixture("developer's base");
+    gameAPI::profile::setStarBase(nullptr);
+    forgetObjects();
+    mKeepBattle = true;
+    gameAPI::AttackInfo* attack = nullptr;
+    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack));
+    seedEntity();
+    seedBattle();
+    seedSprites();
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushinteger(L, game_logic::units::SPACE_MARINE);
+    lua_setglobal(L, "growthMarine");
+    ASSERT_TRUE(run("growthTarget = createGameObject('object')"));
+    runFixture("battle");
+    gameAPI::profile::setStarBase(nullptr);
+    map::shutdown();
+    pathfinder::shutdown();
+    std::printf("the column's run: %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::sort(mSlowest.rbegin(), mSlowest.rend());
+    for (size_t i = 0; i < std::min<size_t>(25, mSlowest.size()); ++i)
+        std::printf("slow row %s %.3f\n", mSlowest[i].second.c_str(), mSlowest[i].first);
+    std::string faults = columnFaults();
+    if (faults.size() > 60000) faults = faults.substr(0, 60000) + "\n...";
+    EXPECT_EQ(faults, "");
 }
 
 } // namespace script_api_sweep_test

@@ -400,12 +400,14 @@ protected:
 
     // The star base, current for scripts, with records of every class it hands out: two modules and
     // a locked box in the inventory, an artifact, garbage, a decoration and a building of every kind.
-    gameAPI::StarBase* seedStarBase() {
-        gameAPI::Inventory* inventory = ownInventory(playerModules(
-            4,
-            {moduleRecord(1, gameAPI::Module::tUnitMarine, gameAPI::Module::tRare, 2, true),
-             moduleRecord(2, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1, false)},
-            {boxRecord(3, gameAPI::Module::tLegendary)}));
+    gameAPI::StarBase* seedStarBase(pd::ModeType mode = pd::MODE_OWN) {
+        gameAPI::Inventory* inventory = ownInventory(
+            playerModules(
+                4,
+                {moduleRecord(1, gameAPI::Module::tUnitMarine, gameAPI::Module::tRare, 2, true),
+                 moduleRecord(2, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1, false)},
+                {boxRecord(3, gameAPI::Module::tLegendary)}),
+            1000, mode);
         gameAPI::StarBase* base = mBase.get();
         if (!inventory || !base->getArtifactList()->addArtifact(gameAPI::Artifact::tHeroesBerserk, 1))
             return nullptr;
