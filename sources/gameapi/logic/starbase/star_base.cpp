@@ -40,10 +40,6 @@ void StarBase::setFreshStartHook(FreshStartHook hook) {
     gFreshStartHook = hook;
 }
 
-bool StarBase::hasFreshStartHook() {
-    return bool(gFreshStartHook);
-}
-
 bool StarBase::takeFreshStart() {
     const bool set = std::exchange(sFirstAfterStart, false);
     return (gFreshStartHook && gFreshStartHook()) || set;

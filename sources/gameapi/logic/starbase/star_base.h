@@ -159,7 +159,6 @@ public:
     // time), answered and cleared by the hook for every base built; null removes it.
     using FreshStartHook = bool (*)();
     static void setFreshStartHook(FreshStartHook hook);
-    static bool hasFreshStartHook();
     bool isRateNeedShowPopup() const { return mRateNeedShowPopup; }
     uint32_t getChatBanEndTimestamp() const { return mChatBanEndTimestamp; }
     int getIgnoredChatPlayersCount() const { return int(mIgnoredChatPlayers.size()); }

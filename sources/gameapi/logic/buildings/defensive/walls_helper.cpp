@@ -12,10 +12,6 @@ void WallsHelper::setHost(WallsHost* host) {
     gHost = host;
 }
 
-bool WallsHelper::hasHost() const {
-    return bool(gHost);
-}
-
 WallsHelper* WallsHelper::getInstance() {
     static WallsHelper helper;
     return &helper;

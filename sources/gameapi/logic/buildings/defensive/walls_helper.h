@@ -36,7 +36,6 @@ public:
     static WallsHelper* getInstance();
     // The map's host; null leaves the helper without effect.
     void setHost(WallsHost* host);
-    bool hasHost() const;
 
     void addWall(Handle position, Handle sprite, const math::Vec2& offset);
     // Moves every wall to cursor + its offset and recolours its ground rectangle.
