@@ -78,7 +78,11 @@ CallRecord& callRecord() {
 
 // Holds no object with a destructor: the global's function may raise a Lua error through it.
 int recordedCall(lua_State* L) {
-    RecordedGlobal& global = callRecord().globals[size_t(lua_tointeger(L, lua_upvalueindex(1)))];
+    // The index is the closure's upvalue, which a script's debug.setupvalue may change.
+    const lua_Integer index = lua_tointeger(L, lua_upvalueindex(1));
+    if (index < 0 || size_t(index) >= callRecord().globals.size())
+        return luaL_error(L, "a recorded global's place is gone");
+    RecordedGlobal& global = callRecord().globals[size_t(index)];
     if (!global.called && !callRecord().path.empty()) {
         global.called = true;
         if (std::FILE* file = std::fopen(callRecord().path.c_str(), "a")) {

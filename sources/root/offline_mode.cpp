@@ -575,9 +575,14 @@ GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {
         const std::string name = answerFile(kAnsweredPaths[answered], gState.answerIndex[answered]);
         // An answer file past the transport's size is never read: the request fails as for a file
         // that cannot be read.
-        const uint32_t fileSize = file::getFileSize(file::stData, name.c_str());
-        const bool tooLong = fileSize != file::kInvalidSize && fileSize > answer_caps::kAnswerBytes;
+        uint32_t fileSize = file::getFileSize(file::stData, name.c_str());
+        bool tooLong = fileSize != file::kInvalidSize && fileSize > answer_caps::kAnswerBytes;
         if (!tooLong) request.data.reset(file::readData(file::stData, name.c_str(), &request.size));
+        if (request.data && request.size > answer_caps::kAnswerBytes) { // grown since it was measured
+            request.data.reset();
+            fileSize = request.size;
+            tooLong = true;
+        }
         if (!request.data) {
             if (tooLong)
                 KIV_LOG_ERROR(

@@ -342,6 +342,11 @@ bool readContainer(Array* array, const uint8_t* buf, uint32_t* bufPos, uint32_t 
     while (!startsWith(buf, bufSize, pos, closing)) {
         Element* elem = readElement(buf, &pos, bufSize, isDict, array->getAllocator(), depth + 1);
         if (!KIV_PLIST_HEAP_REPORT(elem, "elem")) return false;
+        // A refused load's member may have lost its name to the refusal: the read stops there.
+        if (budget::refused()) {
+            Element::release(elem);
+            return false;
+        }
         // A member without a key is dropped, and the read goes on.
         if (isDict && !KIV_REPORT_MSG(elem->getName(), "v && v->getName()")) {
             Element::release(elem);

@@ -23,6 +23,7 @@ struct Pending {
     std::set<uint64_t> registered; // the entries' handles: a live object has one
     size_t dropAt = kDropFloor;    // the size at which gone entries are dropped
     uint64_t droppedAtDetach = 0;  // the handle table's detach count at the last drop
+    size_t addsAtCap = 0;          // registrations met at the cap since the last drop
     bool fullTold = false;
 };
 Pending gPending;
@@ -56,16 +57,18 @@ size_t dropGone(std::vector<MoveInfo>* entries, std::set<uint64_t>* registered) 
 }
 
 // Before a registration: the gone entries go once the list doubled, or at the cap when an
-// object went since the last drop.
+// object went since the last drop and kDropFloor registrations met the cap since, so that a
+// script's loop at the cap pays a walk of the list once in kDropFloor calls.
 void dropGoneBeforeAdding() {
     Pending& p = gPending;
     const size_t size = p.entries.size();
     if (size < p.dropAt && size < size_t(kMaxPending)) return;
-    if (size >= p.dropAt || p.droppedAtDetach != luaKiv::getDetachCount()) {
-        p.droppedAtDetach = luaKiv::getDetachCount();
-        dropGone(&p.entries, &p.registered);
-        p.dropAt = std::max(kDropFloor, 2 * p.entries.size());
-    }
+    const bool atCap = size < p.dropAt;
+    if (atCap && (++p.addsAtCap < kDropFloor || p.droppedAtDetach == luaKiv::getDetachCount())) return;
+    p.droppedAtDetach = luaKiv::getDetachCount();
+    p.addsAtCap = 0;
+    dropGone(&p.entries, &p.registered);
+    p.dropAt = std::max(kDropFloor, 2 * p.entries.size());
 }
 
 std::vector<MoveInfo> takeAll() {

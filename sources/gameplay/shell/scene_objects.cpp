@@ -15,6 +15,7 @@
 #include "sources/gameplay/map/logic_factories.h"
 #include "sources/gameplay/map/map.h"
 #include "sources/gameplay/map/map_object_setup.h"
+#include "sources/gameplay/shell/shell.h"
 
 #include <vector>
 
@@ -38,7 +39,8 @@ bool createMapObject(T* object, const char* typeName, math::Vec2 cell, Bind bind
         return false;
     }
     const bool established = mapObject && map::setupLuaMapObject(mapObject, typeName, cell);
-    if (!established && watch.holds()) T::destroy(object);
+    // A scene a script tore down on the way refused nothing: the object waits for the next one.
+    if (!established && watch.holds() && sceneStands()) T::destroy(object);
     return established;
 }
 
@@ -49,12 +51,11 @@ bool isMine(int type) {
 
 using gameAPI::profile::BaseWatch;
 
-// What the walk makes map objects for: the base's objects as the walk begins, in the walk's order.
-// What a script buys or is given on the way gets its map object from the model's hooks, which
-// stand before the walk, so the walk passes it by.
+// What the walk makes map objects for: the base's buildings and decorations as the walk begins, in
+// the walk's order. What a script buys or is given on the way gets its map object from the model's
+// hooks, which stand before the walk, so the walk passes it by.
 struct WalkList {
     std::vector<Building*> buildings;
-    std::vector<gameAPI::Garbage*> garbage;
     std::vector<gameAPI::Decoration*> decorations;
 };
 
@@ -77,19 +78,32 @@ void createListedBuilding(gameAPI::StarBase* base, Building* building, const Bas
     if (handler && mine && mine->isBoosting()) handler->onMineBoostStarted(building->getUID());
 }
 
+// Whether the walk goes on: a script on the way may release the base or tear the scene down.
+bool walking(const BaseWatch& watch) {
+    return watch.holds() && sceneStands();
+}
+
 // Makes the map objects of the list in order; an object a script ended on the way is passed over
-// (the walk's call scope keeps it allocated). Stops once a script released the base.
+// (the walk's call scope keeps it allocated).
 template <class T, class Make> void walk(const std::vector<T*>& objects, const BaseWatch& watch, Make make) {
     for (T* object : objects) {
-        if (!watch.holds()) return;
+        if (!walking(watch)) return;
         if (!object->isEnded()) make(object);
     }
 }
 
-void walkList(gameAPI::StarBase* base, const WalkList& list, const BaseWatch& watch) {
+void walkBuildings(gameAPI::StarBase* base, const WalkList& list, const BaseWatch& watch) {
     walk(list.buildings, watch, [&](Building* building) { createListedBuilding(base, building, watch); });
-    walk(list.garbage, watch, &createGarbageMapObject);
-    walk(list.decorations, watch, &createDecorationMapObject);
+}
+
+// Garbage has no map-object hook: its walk goes over the live list, so garbage a script makes on
+// the way (appended) is walked too. One whose map object fails left the list.
+void walkGarbage(gameAPI::StarBase* base, const BaseWatch& watch) {
+    for (int i = 0; walking(watch) && i < base->getGarbageCount();) {
+        gameAPI::Garbage* garbage = base->getGarbageByIndex(i);
+        i += createGarbageMapObject(garbage) && walking(watch) && i < base->getGarbageCount() &&
+             base->getGarbageByIndex(i) == garbage;
+    }
 }
 
 // The base's handler at each telling: a hook may have set another one.
@@ -97,8 +111,6 @@ void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
     WalkList list;
     for (int type = Building::btHeadquarters; type <= Building::btHeroPad; ++type)
         listBuildingsOfType(base, type, &list);
-    for (int i = 0; i < base->getGarbageCount(); ++i)
-        if (gameAPI::Garbage* garbage = base->getGarbageByIndex(i)) list.garbage.push_back(garbage);
     for (int i = 0; i < base->getDecorationsCount(); ++i)
         if (gameAPI::Decoration* decoration = base->getDecoration(i)) list.decorations.push_back(decoration);
     const bool own = base->getMode() == gameAPI::StarBase::modeOwn;
@@ -114,10 +126,12 @@ void createGroundObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
                 if (GameAPIEventHandler* handler = base->getEventHandler())
                     handler->onAdditionalDroneGainedTarget(uid, target);
             }
-    walkList(base, list, watch);
-    if (!own || !watch.holds()) return;
+    walkBuildings(base, list, watch);
+    walkGarbage(base, watch);
+    walk(list.decorations, watch, &createDecorationMapObject);
+    if (!own || !walking(watch)) return;
     if (!base->hasMercenariesBuildings()) base->finishStarPortsMercenariesProcesses();
-    if (!watch.holds()) return;
+    if (!walking(watch)) return;
     if (eventShipVisits(base->getEventShipPeriod())) map::createGameObject("event_ship");
 }
 
@@ -127,7 +141,7 @@ void createSpaceObjects(gameAPI::StarBase* base, const BaseWatch& watch) {
     for (int type = Building::btGenerator_TT_am; type <= Building::btGenerator_TE_am; ++type)
         listBuildingsOfType(base, type, &list);
     listBuildingsOfType(base, Building::btSpaceAmplifyingTower, &list);
-    walkList(base, list, watch);
+    walkBuildings(base, list, watch);
 }
 
 } // namespace

@@ -23,9 +23,12 @@ bool buildingMapObjectHook(gameAPI::BaseObjectUID* object);
 bool decorationMapObjectHook(gameAPI::BaseObjectUID* object);
 
 // The current star base's walk: a ground base's drones, buildings (headquarters to hero pads),
-// garbage and decorations; a space base's platforms, then its space buildings. It walks what the
-// base held as it began: the model's map-object hooks stand before it, and make the map object of
-// whatever a script buys or is given on the way.
+// garbage and decorations; a space base's platforms, then its space buildings. It walks the
+// buildings and decorations the base held as it began: the model's map-object hooks stand before
+// it, and make the map object of whatever a script buys or is given on the way. Garbage, which has
+// no hook, is walked as its list stands, garbage made on the way included. The walk stops once a
+// script released the base or tore the scene down; what it has not reached waits for the next
+// scene.
 void createStarBaseMapObjects();
 
 } // namespace game

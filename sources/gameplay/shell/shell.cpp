@@ -313,7 +313,7 @@ void Shell::onResourcesLoaded() {
     // Each script called from here on may release the base (a star-base request) or shut the
     // game down: the scene is then built no further.
     const gameAPI::profile::BaseWatch watch;
-    const auto stopped = [&] { return !watch.holds() || !mInited; };
+    const auto stopped = [&] { return !watch.holds() || !mInited || !mSceneUp; };
     luaKiv::callLuaProc(nullptr, "onResourcesLoaded");
     if (stopped()) return;
     mDocuments.load();
@@ -668,6 +668,10 @@ void shutdown() {
     shell.mTearingDown = false;
     shell.mInited = false;
     event::send(EVENT_GAME_SHUTDOWN, nullptr);
+}
+
+bool sceneStands() {
+    return gShell && gShell->mSceneUp;
 }
 
 bool requestSpaceStarBase(const char*) {

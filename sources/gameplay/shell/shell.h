@@ -99,6 +99,9 @@ void updateCorporationChatRoomAddress();
 // Switches the own base between the ground and the space state: the scene goes and comes back
 // for the other state through events 149 and 130. The argument is not used. False without a game.
 bool requestSpaceStarBase(const char* unused);
+// Whether the scene (map, camera, grid and their kin) stands: a script's request or shutdown may
+// tear it down while the scene is being built.
+bool sceneStands();
 bool isLoadingTimeExceeded();
 void setLoadingTimeExceeded(bool exceeded);
 
