@@ -4,6 +4,8 @@
 // assertion or raise a Lua error other than the self check.
 #include "tests/sources/script/script_objects_fixture.h"
 
+#include "native/core/log.h"
+#include "native/core/traceback_provider.h"
 #include "native/core/vary.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
@@ -1642,9 +1644,30 @@ const char* const kGrowByReading[] = {
 const std::map<std::string, const char*> kAllocatorRise = {
     {"createSpeedAffector",
      "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+    {"createVolumeAffector",
+     "a sound effect the collection frees: some 67 bytes a call in the optimised build"},
     {"GameSoundAffector.clone",
      "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
     {"plist_createNewDict", "a document the collection frees: some 68 bytes a call in the optimised build"},
+};
+
+// While the column's rows run, the reports their refused calls raise (millions, each with a script
+// traceback) are neither traced nor written: the rows' cost, not the log's, is what is read.
+class QuietReports {
+public:
+    QuietReports() : mProvider(luaKiv::getTracebackProvider()) {
+        luaKiv::setTracebackProvider(nullptr);
+        kiv_log_setThreshold(elInfo);
+    }
+    ~QuietReports() {
+        kiv_log_setThreshold(numLogLevels);
+        luaKiv::setTracebackProvider(mProvider);
+    }
+    QuietReports(const QuietReports&) = delete;
+    QuietReports& operator=(const QuietReports&) = delete;
+
+private:
+    luaKiv::TracebackProvider mProvider;
 };
 
 class ScriptApiGrowthColumnTest : public ScriptApiGrowthTest {
@@ -1770,7 +1793,50 @@ protected:
         }
         result.grew = grew.str();
         emptyCappedStructures();
+        freeRowOwned();
         return result;
+    }
+
+    // Frees what the row's calls handed to the calling script, but for the objects kept for the
+    // rows after it: each row starts without the last one's, and the collections that read the
+    // heap walk only what the fixture keeps.
+    void freeRowOwned() {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        lua_newtable(L); // the kept objects, as keys
+        const int kept = top + 1;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        lua_pushnil(L);
+        while (lua_next(L, top + 2)) {
+            lua_pushboolean(L, 1);
+            lua_rawset(L, kept);
+        }
+        lua_newtable(L); // what stays owned
+        const int staying = top + 3;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        const int owned = top + 4;
+        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
+            lua_rawgeti(L, owned, i);
+            const int entry = lua_gettop(L);
+            lua_rawgeti(L, entry, 1);
+            lua_rawget(L, kept);
+            const bool keep = lua_toboolean(L, -1);
+            lua_pop(L, 1);
+            if (keep) {
+                lua_rawseti(L, staying, int(lua_objlen(L, staying)) + 1);
+                continue;
+            }
+            lua_rawgeti(L, entry, 2);
+            const char* code = lua_tostring(L, -1);
+            if (luaL_loadbuffer(L, code, strlen(code), "free") != 0 ||
+                (lua_rawgeti(L, entry, 1), lua_pcall(L, 1, 0, 0) != 0))
+                ADD_FAILURE() << code << ": " << lua_tostring(L, -1);
+            lua_settop(L, owned);
+        }
+        lua_pushvalue(L, staying);
+        lua_rawseti(L, LUA_REGISTRYINDEX, mOwned);
+        lua_settop(L, top);
+        UIElement::flushRemoved();
     }
 
     // Rows that end their object, and removing rows, go after the others of their class.
@@ -1866,6 +1932,7 @@ protected:
 
 TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     const auto start = std::chrono::steady_clock::now();
+    const QuietReports quiet;
     // The globals every script state has, which the wrappers push positions with.
     ASSERT_TRUE(run("Vec2 = Vec2 or function(x, y) return {x = x, y = y} end"));
     mWithBase = true;
