@@ -1509,8 +1509,7 @@ const struct {
       "EditorHelper.build",
       "EditorHelper.removeAll",
       "TutorialHelper.addNecessaryResources",
-      "ArtifactsHelper.upgradeArtifact",
-      "StarBaseHelper.createBuilding"}},
+      "ArtifactsHelper.upgradeArtifact"}},
     {"an upgrade, a production or an effect in progress, which the level tables above would start",
      {"*.finishUpgrade", "*.dev_finishUpgrade", "*.cancelUnitUpgrade", "*.finishUnitUpgrade",
       "*.cancelTechUpgrade", "*.finishTechUpgrade", "*.finishTechUpgradeByOffer",
@@ -1519,8 +1518,7 @@ const struct {
      "number: the battle's base holds no building, and the zero kinds name no spawned unit",
      {"*.makeDamage", "StarBaseHelper.hitHero", "AttackInfo.unitAttack", "AttackInfo.unitMove",
       "AttackInfo.techUse", "AttackInfo.unitStartBerserkEffect", "AttackInfo.addUnitGroupTutorial",
-      "AttackInfo.startPreview", "StarBaseHelper.spawnUnitAll", "Path.gotoPos", "Path.gotoTarget",
-      "*.addTarget"}},
+      "AttackInfo.startPreview", "*.addTarget"}},
     {"a target in the tech's range: each tech's start makes its effect on what it reaches, and the battle's "
      "techs reach nothing",
      {"*.start"}},
@@ -1847,13 +1845,16 @@ protected:
     }
 
     // Runs every row that this fixture can call; the results go to mColumn under the fixture's name.
-    void runFixture(const char* fixture) {
+    // `rebuild` puts back, before each row, what an earlier row of the fixture removed.
+    void runFixture(
+        const char* fixture, const std::function<void()>& rebuild = [] {}) {
         mLive = test::readLiveScriptApi(luaKiv::getLuaState());
         const auto run = [&](const std::string& owner, const test::ManifestRow& row) {
             const std::string where = owner.empty() ? row.name : owner + "." + row.name;
             if (owner.empty() ? skipped(row.name) || !mLive.functions.count(row.name)
                               : skippedMethod(where) || !mLive.classes[owner].count(row.name))
                 return;
+            rebuild();
             const RowGrowth growth = runRow(owner, row);
             if (growth.called) mColumn[where][fixture] = growth.grew;
         };
@@ -1936,6 +1937,21 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     // The globals every script state has, which the wrappers push positions with.
     ASSERT_TRUE(run("Vec2 = Vec2 or function(x, y) return {x = x, y = y} end"));
     mWithBase = true;
+    // Room for walls at every level of the headquarters, as the bases of the game have.
+    plist::Elem wallLimits = install(config::getIndexByName("building_limits")).addArray("wall");
+    for (int hqLevel = 0; hqLevel < 10; ++hqLevel)
+        wallLimits.addInt(nullptr, 5000);
+    // A wall is bought for nothing and stands at once.
+    const plist::Elem wallLevels =
+        config::get(config::getIndexByName("buildings"))
+            .getElement(gameAPI::builds::buildingTypeName(gameAPI::Building::btWall));
+    for (uint32_t level = 0; level < wallLevels.getNumElems(); ++level) {
+        plist::Elem entry = wallLevels.getElementAt(level);
+        entry.addInt("cost", 0);
+        entry.addString("cost_resource", "titan");
+        entry.addString("build_time", "0s");
+        entry.addInt("hq_level", 1);
+    }
     ASSERT_NE(seedStarBase(), nullptr);
     seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
     runFixture("own base");
@@ -1952,10 +1968,21 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     seedBattle();
     seedSprites();
     lua_State* L = luaKiv::getLuaState();
-    lua_pushinteger(L, game_logic::units::SPACE_MARINE);
+    lua_pushinteger(L, gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE));
     lua_setglobal(L, "growthMarine");
     ASSERT_TRUE(run("growthTarget = createGameObject('object')"));
-    runFixture("battle");
+    // The kept path walks the spawned marine, so that its moves are the attack's to record.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+    lua_getfield(L, -1, "Path");
+    lua_setglobal(L, "growthPath");
+    lua_pop(L, 1);
+    ASSERT_TRUE(run("growthPath:setUnitID(" + std::to_string(gameAPI::AttackInfo::kFirstUnitId) + ")"));
+    // The tutorial's row clears the armies: the marines' group the spawns take from comes back.
+    const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
+    runFixture("battle", [&] {
+        if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0)
+            ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
+    });
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();
