@@ -406,6 +406,9 @@ struct GrowthDrive {
     // the structure is not to be counted from outside.
     size_t (*held)();
     size_t capacity = 0; // the structure's cap, which the calls past it are refused at; 0 for none
+    // For a removing row, the entries its prepare made: one for each call, so that each call
+    // removes an entry and none times a miss.
+    size_t (*prepared)() = nullptr;
 };
 
 void clearPopupQueue() {
@@ -453,10 +456,11 @@ const GrowthDrive kGrowthDrives[] = {
      nullptr, int(kMaxTemplates), false, &templates},
     {"popupQueue_add", nullptr, nullptr, nullptr, &clearPopupQueue, 0, false, &popupEntries,
      gameAPI::popupQueue::kMaxEntries},
+    // As many removes as the queue holds entries, so that each finds its own.
     {"popupQueue_remove", nullptr,
      "function(self, keys) local info = plist_createNewDict() for i = 1, #keys do popupQueue_add(keys[i], "
      "info) end end",
-     nullptr, &clearPopupQueue, 0, false, nullptr},
+     nullptr, &clearPopupQueue, int(gameAPI::popupQueue::kMaxEntries), false, nullptr, 0, &popupEntries},
     {"GameLuaObject.regEvent", nullptr, nullptr,
      "function(self, made, keys, values) for i = 1, #values do self:unregEvent(values[i]) end end", nullptr,
      256, false, nullptr},
@@ -596,6 +600,9 @@ protected:
             if (lua_pcall(L, 3, 0, 0) != 0)
                 mFaults << drive.row << " prepare: " << lua_tostring(L, -1) << "\n";
             lua_settop(L, top + 3);
+            if (drive.prepared && drive.prepared() < values.size() && mFaulted.insert(drive.row).second)
+                mFaults << drive.row << ": its prepare made " << drive.prepared() << " entries for "
+                        << values.size() << " calls\n";
         }
         if (mProbeHeap) mHeapBefore = test::heapInUse();
         for (size_t i = 0; i < values.size(); ++i) {
