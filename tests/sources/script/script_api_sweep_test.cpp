@@ -1123,6 +1123,14 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"StarBase.dev_setAntimatter", "a developer's action: the fixture's base is in the player's own mode"},
     {"StarBase.dev_setCrystals", "a developer's action: the fixture's base is in the player's own mode"},
     {"Hero.finishLevelUp", kNoHero},
+    {"Hero.startLevelUp", kNoHero},
+    {"Hero.cancelLevelUp", kNoHero},
+    {"Hero.upgrade", kNoHero},
+    {"HeroesInventory.unlockHero", "unlocks a hero type of the server's heroes answer, which the fixture "
+                                   "holds none of"},
+    {"PremiumAdvisor.exchangeResource",
+     "exchanges an amount above zero at an active advisor: the zero kinds give no amount"},
+    {"StarBase.dev_setResource", "a developer's action: the fixture's base is in the player's own mode"},
     {"Hero.finishRepair", kNoHero},
     {"Hero.levelUpInstantly", kNoHero},
     {"Hero.newLevelShowed", kNoHero},
@@ -1516,11 +1524,13 @@ const struct {
       "EditorHelper.build",
       "EditorHelper.removeAll",
       "TutorialHelper.addNecessaryResources",
-      "ArtifactsHelper.upgradeArtifact"}},
+      "ArtifactsHelper.upgradeArtifact",
+      "StarPort.startShipUpgrade"}},
     {"an upgrade, a production or an effect in progress, which the level tables above would start",
      {"*.finishUpgrade", "*.dev_finishUpgrade", "*.cancelUnitUpgrade", "*.finishUnitUpgrade",
       "*.cancelTechUpgrade", "*.finishTechUpgrade", "*.finishTechUpgradeByOffer",
-      "StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact"}},
+      "StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact", "*.cancelUpgrade",
+      "StarPort.cancelShipUpgrade", "Garbage.cancelRemove"}},
     {"a building of the base under attack, or a unit, tech or hero of the battle that its arguments name by "
      "number: the battle's base holds no building, and the zero kinds name no spawned unit",
      {"*.makeDamage", "StarBaseHelper.hitHero", "AttackInfo.unitAttack", "AttackInfo.unitMove",
@@ -1531,8 +1541,9 @@ const struct {
      {"*.start"}},
     {"a hero, which comes only with the server's answers",
      {"Hero.finishLevelUp", "Hero.finishRepair", "Hero.levelUpInstantly", "Hero.newLevelShowed",
-      "Hero.setToAttack", "*.setHero", "*.removeHero", "*.setHeroToDefence",
-      "Inventory.activateModuleToHero"}},
+      "Hero.setToAttack", "*.setHero", "*.removeHero", "*.setHeroToDefence", "Inventory.activateModuleToHero",
+      "Hero.startLevelUp", "Hero.cancelLevelUp", "Hero.upgrade", "HeroesInventory.unlockHero",
+      "StarBaseHelper.spawnHero"}},
     {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
      "quest, a reward, a country, a news entry), which the zero kinds name none of",
      {"Inventory.setLockedBoxPlayerSeen",
@@ -1560,7 +1571,24 @@ const struct {
       "ratings_tutorShown",
       "recruiting_tutorial1stComplete",
       "recruiting_tutorial2ndComplete",
-      "news_createNewsImage"}},
+      "news_createNewsImage",
+      "Inventory.activateModule",
+      "Inventory.deactivateModule"}},
+    {"resources mined and waiting in the mine: the fixtures' mining entries give capacity and rate 0",
+     {"*.collectResources"}},
+    {"an object of its class, which only the server's answers make (missions, event missions, the "
+     "periodical event)",
+     {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
+    {"an amount its arguments give above zero, with the crystals or the resource to pay for it and an "
+     "advisor that exchanges: the zero kinds give none",
+     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource", "StarBase.dev_setResource"}},
+    {"a mercenaries' group in the attack, which only the server's answers give",
+     {"StarBaseHelper.spawnMercs"}},
+    {"a started star base: before the start the choice waits in the one registration for the game's start",
+     {"StarBaseHelper.setLanguage"}},
+    {"a corporation join reward not yet received: the player's record marks it received unless the "
+     "server's answer says otherwise, and it is sent once",
+     {"PlayerInfo.receiveCrystalsForCorporationJoin"}},
     {"a free cell of the base that its arguments name: the zero cell is taken",
      {"*.dev_setPosition", "Building.setPosition"}},
     {"a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
@@ -1570,7 +1598,7 @@ const struct {
      {"StarBase.createDecoration", "StarBase.createGarbage", "StarBase.dev_buildingCreate",
       "StarBase.dev_decorationCreate", "StarBase.dev_dropEpicState", "StarBase.dev_garbageCreate",
       "StarBase.dev_setAntimatter", "StarBase.dev_setCrystals", "StarBase.tutor_createDecoration",
-      "StarBaseHelper.tutor_createDecoration", "StarBaseHelper.createDecoration"}},
+      "StarBaseHelper.tutor_createDecoration", "StarBaseHelper.createDecoration", "StarPort.dev_setUnits"}},
     {"a material, frames, a template, a font or a sprite that its arguments name, or a sprite list with "
      "room: "
      "the zero kinds name none",
@@ -1615,8 +1643,8 @@ const char* growsNeedsState(const std::string& where) {
 // Rows no fixture can call k times, each with its reason.
 const std::map<std::string, const char*> kColumnNotRun = {};
 
-// Rows that grow what scripts fill by reading their code: each is marked grows, and is seen
-// growing on a fixture or needs a state named above.
+// Rows that grow what scripts fill by reading their code ("*.name": that row of every class): each
+// is marked grows, and is seen growing on a fixture or needs a state named above.
 const char* const kGrowByReading[] = {
     "ArtifactsHelper.setArtifactPlayerSeen",
     "ArtifactsHelper.setArtifactPlayerSeenSetup",
@@ -1642,6 +1670,31 @@ const char* const kGrowByReading[] = {
     "StarBaseHelper.spawnUnitAll",
     "Path.gotoPos",
     "Path.gotoTarget",
+    "*.cancelUpgrade",
+    "TitanMine.collectResources",
+    "EnergyGenerator.collectResources",
+    "SpaceAntimatterEnergyGenerator.collectResources",
+    "SpaceAntimatterTitanGenerator.collectResources",
+    "Garbage.cancelRemove",
+    "StarPort.startShipUpgrade",
+    "StarPort.cancelShipUpgrade",
+    "StarPort.dev_setUnits",
+    "Hero.startLevelUp",
+    "Hero.cancelLevelUp",
+    "Hero.upgrade",
+    "HeroesInventory.unlockHero",
+    "Inventory.activateModule",
+    "Inventory.deactivateModule",
+    "Missions.claimReward",
+    "EventMissions.useSavedPoints",
+    "PeriodicalEvent.doManualAutoAttack",
+    "PlayerInfo.receiveCrystalsForCorporationJoin",
+    "PremiumAdvisor.exchangeResource",
+    "StarBase.dev_setResource",
+    "StarBaseHelper.buyResource",
+    "StarBaseHelper.setLanguage",
+    "StarBaseHelper.spawnHero",
+    "StarBaseHelper.spawnMercs",
 };
 
 // Rows whose heap rises a little over the bound a call in the optimised build and not at all in
@@ -1903,7 +1956,17 @@ protected:
         for (const auto& [className, rows] : mManifest.classes)
             for (const test::ManifestRow& row : rows)
                 check(className + "." + row.name, row);
-        for (const char* where : kGrowByReading) {
+        std::vector<std::string> byReading;
+        for (const std::string listed : kGrowByReading) {
+            if (listed.compare(0, 2, "*.") != 0) {
+                byReading.push_back(listed);
+                continue;
+            }
+            for (const auto& [className, rows] : mManifest.classes)
+                for (const test::ManifestRow& row : rows)
+                    if (row.name == listed.substr(2)) byReading.push_back(className + "." + row.name);
+        }
+        for (const std::string& where : byReading) {
             const test::ManifestRow* row = manifestRow(where);
             if (!row || row->effect.verb != test::GrowthEffect::Grows) {
                 faults << where << " grows by reading but is not marked grows\n";
