@@ -990,6 +990,15 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_EFFECT("createVelocityAffector"),
     // The map object's moves call its script's handlers, which the fixture's object has none of.
     KIV_BATTLE("GameLuaObject"),
+    // The engine's constructors: what the calls made is removed again.
+    {"Sprite", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do Sprite:remove(made[i]) end end", nullptr, &sprites},
+    {"AnimSprite", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do AnimSprite:remove(made[i]) end end", nullptr, &sprites},
+    {"UIElement", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
+    {"UIElement_create", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
 };
 #undef KIV_BASE_ACTIONS
 #undef KIV_BATTLE
@@ -1160,10 +1169,6 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"gamesprite_setGameLuaObjectAsListener", "sets the one listener of the game sprite it is given"},
     {"showPopupFromLUA", "opens a popup of the page manager; the battle fixture runs no pages"},
     // The engine's rows whose drive, with what frees what they make, is not written yet.
-    {"AnimSprite.create", kEngineNotDriven},
-    {"Sprite.create", kEngineNotDriven},
-    {"UIElement.create", kEngineNotDriven},
-    {"UIElement_create", kEngineNotDriven},
     {"createGameObject", kEngineNotDriven},
     {"fillCellsWithObject", kEngineNotDriven},
     {"input_selectObject", kEngineNotDriven},
