@@ -882,7 +882,19 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BUILDING("TitanStorage"),
     KIV_BUILDING("Wall"),
     KIV_BASE("AttackInfo"),
-    KIV_BASE_ACTIONS("Inventory"),
+    // Turn t of its five rows takes module and locked box t of the fixture's hundreds, each
+    // marked unseen again after the build.
+    {"Inventory", GrowthFixture::StarBase,
+     "function(self, made, keys) for i = 1, math.floor(#keys / 5) + 1 do "
+     "self:setModulePlayerSeen(growthModules[i], false) self:setModulePlayerSeenSetup(growthModules[i], "
+     "false) "
+     "self:setLockedBoxPlayerSeen(growthBoxes[i], false) end end",
+     &resetActions, &pendingActions, kCallOrderEntries,
+     "function(self, key, v, row) local t = math.floor(v / 5) + 1 "
+     "if row == Inventory.buyNewSlot then return row(self, 0) end "
+     "if row == Inventory.activateModuleToHero then return row(self, growthModules[t], 0, 0) end "
+     "if row == Inventory.setLockedBoxPlayerSeen then return row(self, growthBoxes[t], true) end "
+     "return row(self, growthModules[t], true) end"},
     // A manual quest of the fixture's thousands a call, made new after each build.
     {"Quest", GrowthFixture::StarBase, "function(self, made, keys) growthRenewQuests(#keys) end",
      &resetActions, &pendingActions, kCallOrderEntries,
@@ -906,7 +918,16 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("ArtifactsHelper"),
     KIV_BASE("Missions"),
     KIV_BASE_ACTIONS("EventMissions"),
-    KIV_BASE_ACTIONS("TutorialManagerHelper"),
+    // Its theme rows set the fixture's theme (one parameter, its completion turned each turn), the
+    // rest take the zero kinds.
+    {"TutorialManagerHelper", GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions,
+     kCallOrderEntries,
+     "function(self, key, v, row) local M = TutorialManagerHelper "
+     "if row == M.setThemeComplete then return row(self, growthTheme, math.floor(v / 7) % 2 == 0) end "
+     "if row == M.setThemeParamBool then return row(self, growthTheme, 'growth', true) end "
+     "if row == M.setThemeParamInt then return row(self, growthTheme, 'growth', v) end "
+     "if row == M.setThemeParamString then return row(self, growthTheme, 'growth', key) end "
+     "return row(self, 0) end"},
     // Its one row sends the actions at once, some milliseconds a call: a smaller build.
     {"PeriodicalEvent", GrowthFixture::StarBase, nullptr, &resetActions, nullptr, 40},
     KIV_BASE("DailyRewards"),
@@ -1190,8 +1211,6 @@ const char* const kBuildingRowsRefused =
     "name none of a building's own: on the priced levels only the upgrade's start and the instant upgrade "
     "act (and a mine's or generator's fillResources), at most three calls of a turn of nine to nineteen "
     "(Wall: 444, TechCenter: 210 of 2,000)";
-const char* const kOneRecord =
-    "its rows act once on the one record the fixture holds and refuse the calls after";
 const char* const kServerRecords =
     "its rows mark or claim a record of the server's answers that the zero kinds "
     "name none of";
@@ -1244,7 +1263,6 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TitanStorage", kBuildingRowsRefused},
     {"Wall", kBuildingRowsRefused},
     {"Building", kBuildingRowsRefused},
-    {"Inventory", kOneRecord},
     {"Garbage", "setFallen marks a garbage once and startRemove takes one of the base's drones (at most "
                 "Drones::kMaxDrones, 32) for the whole removal, and dev_setPosition acts only in the "
                 "developer's mode: even on a fresh garbage a call, a turn of three queues one action once "
@@ -1252,8 +1270,6 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TutorialModuleHelper", "its two rows add the module tutorial's theme the first time either is asked "
                              "and only read it after: one action whatever the records"},
     {"StarBaseHelper",
-     "of its rows called in turn, those that queue an action every call are fewer than half"},
-    {"TutorialManagerHelper",
      "of its rows called in turn, those that queue an action every call are fewer than half"},
     {"SpecialOffers", kServerRecords},
     {"MatchLogsHelper", kServerRecords},
@@ -1314,6 +1330,30 @@ protected:
         lua_newtable(L);
         lua_setglobal(L, "calls");
         return 0;
+    }
+    // The inventory holds `count` unseen modules and locked boxes, in the globals growthModules
+    // and growthBoxes.
+    void seedInventory(gameAPI::Inventory* inventory, int count) {
+        test::gm::PlayerModules record = test::playerModules(uint32_t(count));
+        for (int i = 0; i < count; ++i) {
+            *record.add_modules() = test::moduleRecord(uint32_t(10000 + i), gameAPI::Module::tUnitMarine,
+                                                       gameAPI::Module::tRare, 1, false);
+            *record.add_locked_boxes() = test::boxRecord(uint32_t(20000 + i), gameAPI::Module::tSimple);
+        }
+        ASSERT_TRUE(inventory->load(&record));
+        ASSERT_EQ(inventory->getNumModules(), count);
+        lua_State* L = luaKiv::getLuaState();
+        for (const bool boxes : {false, true}) {
+            lua_createtable(L, count, 0);
+            for (int i = 0; i < count; ++i) {
+                if (boxes)
+                    luaKiv::toLua(L, inventory->getLockedBox(unsigned(i)));
+                else
+                    luaKiv::toLua(L, inventory->getModule(unsigned(i)));
+                lua_rawseti(L, -2, i + 1);
+            }
+            lua_setglobal(L, boxes ? "growthBoxes" : "growthModules");
+        }
     }
     std::deque<gameAPI::Quest> mQuests;
     static inline std::deque<gameAPI::Quest>* sQuests = nullptr;
@@ -1432,6 +1472,9 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     seedPricedStock(base);
     seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
     seedQuests(kCallOrderEntries);
+    seedInventory(base->getInventory(), kCallOrderEntries / 4);
+    ASSERT_TRUE(run("growthTheme = TutorialManagerHelper:addNewTheme('growth')"));
+    ASSERT_EQ(eval("tostring(growthTheme >= 0)"), "true");
     // The records the helpers hand out, as a script gets them.
     lua_State* L = luaKiv::getLuaState();
     const int top = lua_gettop(L);
