@@ -1394,10 +1394,14 @@ protected:
             const std::vector<int> small =
                 test::orderedValues(test::ValueOrder::Ascending, drive.entries / 4, 7);
             const std::vector<int> big = test::orderedValues(test::ValueOrder::Ascending, drive.entries, 7);
-            const auto result = test::costRatioBelow(
-                kGrowthBound,
-                {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
-                {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
+            // Under the sanitizers one large build fills the structure, and the costs go unjudged.
+            const auto result =
+                KIV_GROWTH_SANITIZED
+                    ? (build(growth, rows, big, call, LUA_NOREF, reset), ::testing::AssertionSuccess())
+                    : test::costRatioBelow(
+                          kGrowthBound,
+                          {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
+                          {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
             mDriven += int(rows.size());
             probeFilled(drive, growth, rows, big, call, reset);
             if (!result)
@@ -1464,8 +1468,8 @@ TEST_F(ScriptApiGrowthCallOrderTest, EveryCallOrderRowIsDrivenOrHasItsReason) {
     EXPECT_EQ(faults.str(), "");
 }
 
+// Under the sanitizers the drives check only what they filled.
 TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
-    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
     seedPricedLevelTables(kPricedLevels);
     gameAPI::StarBase* base = seedStarBase();
     ASSERT_NE(base, nullptr);
@@ -1497,8 +1501,8 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     EXPECT_EQ(mSlow.str(), "");
 }
 
+// Under the sanitizers, as with a star base, the drives check only what they filled.
 TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
-    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
     seedEntity();
     seedBattle();
     seedSprites();
