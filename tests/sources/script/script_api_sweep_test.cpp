@@ -1270,7 +1270,11 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TutorialModuleHelper", "its two rows add the module tutorial's theme the first time either is asked "
                              "and only read it after: one action whatever the records"},
     {"StarBaseHelper",
-     "of its rows called in turn, those that queue an action every call are fewer than half"},
+     "of its 19 rows called in turn eight act on every call (about 850 of 2,000): createBuilding takes the "
+     "zero kinds' type 0, the headquarters, which no call builds, its seven attack rows (defenderSpawn, "
+     "durabilityTower, healEffect, hitHero, setUnitShield, spawnUnitAll, unitTarget) act only in an attack, "
+     "createDecoration and createGarbage only in the developer's mode, and tutor_createDecoration until the "
+     "base's decorations are at their limit"},
     {"SpecialOffers", kServerRecords},
     {"MatchLogsHelper", kServerRecords},
     {"PlayerRewardsHelper", kServerRecords},
