@@ -187,6 +187,11 @@ public:
         mSent.clear();
         mSeenPending = pendingCount();
     }
+    // The installed recorder's clear(), for code that holds none: a long run of sends keeps the
+    // sends since the last clear, and each send copies them.
+    static void clearInstalled() {
+        if (sActive) sActive->clear();
+    }
     std::vector<std::string> actions() const {
         std::vector<std::string> out = mSent;
         const auto& pending = gameAPI::protocol::getPendingActions();

@@ -7,6 +7,7 @@
 #include "native/core/log.h"
 #include "native/core/traceback_provider.h"
 #include "native/core/vary.h"
+#include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "native/common/content.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -396,7 +398,7 @@ constexpr int kGrowthEntries = 8000; // the larger structure's entries, unless a
 // the calls made is freed; `made` is the table of what the calls returned, `values` the order.
 struct GrowthDrive {
     const char* row;
-    const char* call;      // Lua function(self, key, v) making one call; null: the sweep's kinds
+    const char* call;      // Lua function(self, key, v, row) making one call; null: the sweep's kinds
     const char* prepare;   // Lua function(self, keys) filling the structure first (removing rows)
     const char* reset;     // Lua function(self, made, keys) freeing what the calls left
     void (*resetNative)(); // or native code doing so
@@ -612,12 +614,14 @@ protected:
             std::snprintf(key, sizeof(key), "k%07d", values[i]);
             int count = 0;
             if (call != LUA_NOREF) {
+                // call(self, key, v, row): the row's function goes last.
                 lua_rawgeti(L, LUA_REGISTRYINDEX, call);
                 pushRow(L, name, &owner);
-                lua_remove(L, -2);
                 lua_pushstring(L, key);
                 lua_pushinteger(L, values[i]);
-                count = 3;
+                lua_pushvalue(L, -4);
+                lua_remove(L, -5);
+                count = 4;
             } else {
                 pushRow(L, name, &owner);
                 if (owner.empty()) lua_pop(L, 1);
@@ -766,6 +770,8 @@ TEST_F(ScriptApiGrowthTest, InABattleEveryOrderCostsAboutTheSameACall) {
 // (a building's rows, which queue the protocol's actions; the effects a function makes) are called
 // in turn, row i mod their count making call i, and judged together under the object's name.
 constexpr int kCallOrderEntries = 2000;
+// The buildings' priced levels: a build raises one by a few hundred before it goes back.
+constexpr int kPricedLevels = 600;
 // The protocol's action queue and the request's arguments, a few microseconds a call: at 2,000
 // entries a walk of them costs less than the call itself, at 8,000 it costs several times more.
 constexpr int kLongEntries = 8000;
@@ -781,18 +787,21 @@ struct CallOrderDrive {
     void (*resetNative)() = nullptr; // or native code doing so
     size_t (*held)() = nullptr;      // the entries the structure holds after the calls, or null
     int entries = kCallOrderEntries; // the larger build's calls
-    // Lua function(self, key, v) making one call with arguments that reach the structure; null:
-    // the sweep's kinds at zero
+    // Lua function(self, key, v, row) making call i by its row (the row's function) with
+    // arguments, or on a record, that reach the structure; null: the sweep's kinds at zero on the
+    // kept object
     const char* call = nullptr;
 };
 
 size_t pendingActions() {
     return size_t(gameAPI::protocol::getPendingActions().values_size());
 }
-// The protocol sends what the calls queued and starts again in the base's mode.
+// The protocol sends what the calls queued and starts again in the base's mode; the fixture's
+// recorder forgets what was sent.
 void resetActions() {
     gameAPI::protocol::reset();
     gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+    test::ActionRecorder::clearInstalled();
 }
 void clearRequestArgs() {
     GSAsync::clearArgs();
@@ -805,6 +814,15 @@ const char* const kDestroyMadeAffectors =
 
 #define KIV_BASE_ACTIONS(Member)                                                                             \
     { Member, GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions }
+// A building's calls start, finish and raise its steps: it goes back to level 1 with none running.
+const char* const kBuildingBack =
+    "function(self) "
+    "if self:isUpgrading() then self:cancelUpgrade() end "
+    "if self.isUnitUpgrading and self:isUnitUpgrading() then self:cancelUnitUpgrade() end "
+    "if self.isTechUpgrading and self:isTechUpgrading() then self:cancelTechUpgrade() end "
+    "self:setLevel(1) end";
+#define KIV_BUILDING(Member)                                                                                 \
+    { Member, GrowthFixture::StarBase, kBuildingBack, &resetActions, &pendingActions }
 // Members whose calls leave no pending action to count: they send at once, grow a structure of
 // their own, or are refused in the fixture's state (an attack's rows outside an attack).
 #define KIV_BASE(Member)                                                                                     \
@@ -824,60 +842,77 @@ const char* const kDestroyMadeAffectors =
     }
 const CallOrderDrive kCallOrderDrives[] = {
     // The star base's records: their rows queue the protocol's actions.
-    KIV_BASE_ACTIONS("Academy"),
-    KIV_BASE_ACTIONS("AmplifyingTower"),
-    KIV_BASE_ACTIONS("AntiAircraftTower"),
-    KIV_BASE_ACTIONS("AntimatterStorage"),
-    KIV_BASE_ACTIONS("AtomicCavalry"),
-    KIV_BASE_ACTIONS("CommandCenter"),
-    KIV_BASE_ACTIONS("CorporateHQ"),
-    KIV_BASE_ACTIONS("DronPod"),
-    KIV_BASE_ACTIONS("EnergyGenerator"),
-    KIV_BASE_ACTIONS("EnergyStorage"),
-    KIV_BASE_ACTIONS("GattlingTower"),
-    KIV_BASE_ACTIONS("Headquarters"),
-    KIV_BASE_ACTIONS("HeavyVehicleFactory"),
-    KIV_BASE_ACTIONS("HelicopterPlatform"),
+    KIV_BUILDING("Academy"),
+    KIV_BUILDING("AmplifyingTower"),
+    KIV_BUILDING("AntiAircraftTower"),
+    KIV_BUILDING("AntimatterStorage"),
+    KIV_BUILDING("AtomicCavalry"),
+    KIV_BUILDING("CommandCenter"),
+    KIV_BUILDING("CorporateHQ"),
+    KIV_BUILDING("DronPod"),
+    KIV_BUILDING("EnergyGenerator"),
+    KIV_BUILDING("EnergyStorage"),
+    KIV_BUILDING("GattlingTower"),
+    KIV_BUILDING("Headquarters"),
+    KIV_BUILDING("HeavyVehicleFactory"),
+    KIV_BUILDING("HelicopterPlatform"),
     KIV_BASE("HeroPad"),
-    KIV_BASE_ACTIONS("MachineShop"),
-    KIV_BASE_ACTIONS("MultiRocket"),
-    KIV_BASE_ACTIONS("PlasmaTower"),
-    KIV_BASE_ACTIONS("RocketLauncher"),
-    KIV_BASE_ACTIONS("ShellSquadron"),
-    KIV_BASE_ACTIONS("SpaceAcademy"),
-    KIV_BASE_ACTIONS("SpaceAmplifyingTower"),
-    KIV_BASE_ACTIONS("SpaceAntiAircraftTower"),
-    KIV_BASE_ACTIONS("SpaceAntimatterEnergyGenerator"),
-    KIV_BASE_ACTIONS("SpaceAntimatterTitanGenerator"),
-    KIV_BASE_ACTIONS("SpaceCommandCenter"),
-    KIV_BASE_ACTIONS("SpaceDronPod"),
-    KIV_BASE_ACTIONS("SpaceGattlingTower"),
-    KIV_BASE_ACTIONS("SpaceHeadquarters"),
-    KIV_BASE_ACTIONS("SpaceHeavyVehicleFactory"),
+    KIV_BUILDING("MachineShop"),
+    KIV_BUILDING("MultiRocket"),
+    KIV_BUILDING("PlasmaTower"),
+    KIV_BUILDING("RocketLauncher"),
+    KIV_BUILDING("ShellSquadron"),
+    KIV_BUILDING("SpaceAcademy"),
+    KIV_BUILDING("SpaceAmplifyingTower"),
+    KIV_BUILDING("SpaceAntiAircraftTower"),
+    KIV_BUILDING("SpaceAntimatterEnergyGenerator"),
+    KIV_BUILDING("SpaceAntimatterTitanGenerator"),
+    KIV_BUILDING("SpaceCommandCenter"),
+    KIV_BUILDING("SpaceDronPod"),
+    KIV_BUILDING("SpaceGattlingTower"),
+    KIV_BUILDING("SpaceHeadquarters"),
+    KIV_BUILDING("SpaceHeavyVehicleFactory"),
     KIV_BASE("SpaceHeroPad"),
-    KIV_BASE_ACTIONS("SpaceMachineShop"),
-    KIV_BASE_ACTIONS("SpaceMultiRocket"),
-    KIV_BASE_ACTIONS("SpacePlasmaTower"),
-    KIV_BASE_ACTIONS("SpacePlatform"),
-    KIV_BASE_ACTIONS("SpaceRocketLauncher"),
-    KIV_BASE_ACTIONS("SpaceTechCenter"),
-    KIV_BASE_ACTIONS("SpaceTeslaTower"),
-    KIV_BASE_ACTIONS("SpaceWall"),
-    KIV_BASE_ACTIONS("StarPort"),
-    KIV_BASE_ACTIONS("TechCenter"),
-    KIV_BASE_ACTIONS("TechForceZeta"),
-    KIV_BASE_ACTIONS("TeslaTower"),
-    KIV_BASE_ACTIONS("TitanMine"),
-    KIV_BASE_ACTIONS("TitanStorage"),
-    KIV_BASE_ACTIONS("Wall"),
+    KIV_BUILDING("SpaceMachineShop"),
+    KIV_BUILDING("SpaceMultiRocket"),
+    KIV_BUILDING("SpacePlasmaTower"),
+    KIV_BUILDING("SpacePlatform"),
+    KIV_BUILDING("SpaceRocketLauncher"),
+    KIV_BUILDING("SpaceTechCenter"),
+    KIV_BUILDING("SpaceTeslaTower"),
+    KIV_BUILDING("SpaceWall"),
+    KIV_BUILDING("StarPort"),
+    KIV_BUILDING("TechCenter"),
+    KIV_BUILDING("TechForceZeta"),
+    KIV_BUILDING("TeslaTower"),
+    KIV_BUILDING("TitanMine"),
+    KIV_BUILDING("TitanStorage"),
+    KIV_BUILDING("Wall"),
     KIV_BASE("AttackInfo"),
-    KIV_BASE_ACTIONS("Inventory"),
-    KIV_BASE_ACTIONS("Quest"),
+    // Turn t of its five rows takes module and locked box t of the fixture's hundreds, each
+    // marked unseen again after the build.
+    {"Inventory", GrowthFixture::StarBase,
+     "function(self, made, keys) for i = 1, math.floor(#keys / 5) + 1 do "
+     "self:setModulePlayerSeen(growthModules[i], false) self:setModulePlayerSeenSetup(growthModules[i], "
+     "false) "
+     "self:setLockedBoxPlayerSeen(growthBoxes[i], false) end end",
+     &resetActions, &pendingActions, kCallOrderEntries,
+     "function(self, key, v, row) local t = math.floor(v / 5) + 1 "
+     "if row == Inventory.buyNewSlot then return row(self, 0) end "
+     "if row == Inventory.activateModuleToHero then return row(self, growthModules[t], 0, 0) end "
+     "if row == Inventory.setLockedBoxPlayerSeen then return row(self, growthBoxes[t], true) end "
+     "return row(self, growthModules[t], true) end"},
+    // A manual quest of the fixture's thousands a call, made new after each build.
+    {"Quest", GrowthFixture::StarBase, "function(self, made, keys) growthRenewQuests(#keys) end",
+     &resetActions, &pendingActions, kCallOrderEntries,
+     "function(self, key, v, row) return row(growthQuests[v + 1], v + 1) end"},
     KIV_BASE_ACTIONS("Garbage"),
-    KIV_BASE_ACTIONS("Decoration"),
+    // A cell of its own a call.
+    {"Decoration", GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions, kCallOrderEntries,
+     "function(self, key, v, row) return row(self, {x = 8 + v % 32, y = 8 + math.floor(v / 32) % 32}) end"},
     KIV_BASE("PlayerInfo"),
     KIV_BASE("SpecialOffers"),
-    KIV_BASE_ACTIONS("Building"),
+    KIV_BUILDING("Building"),
     // Helpers, called on their class tables.
     KIV_BASE_ACTIONS("StarBaseHelper"),
     KIV_BASE("WallsHelper"),
@@ -890,7 +925,16 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("ArtifactsHelper"),
     KIV_BASE("Missions"),
     KIV_BASE_ACTIONS("EventMissions"),
-    KIV_BASE_ACTIONS("TutorialManagerHelper"),
+    // Its theme rows set the fixture's theme (one parameter, its completion turned each turn), the
+    // rest take the zero kinds.
+    {"TutorialManagerHelper", GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions,
+     kCallOrderEntries,
+     "function(self, key, v, row) local M = TutorialManagerHelper "
+     "if row == M.setThemeComplete then return row(self, growthTheme, math.floor(v / 7) % 2 == 0) end "
+     "if row == M.setThemeParamBool then return row(self, growthTheme, 'growth', true) end "
+     "if row == M.setThemeParamInt then return row(self, growthTheme, 'growth', v) end "
+     "if row == M.setThemeParamString then return row(self, growthTheme, 'growth', key) end "
+     "return row(self, 0) end"},
     // Its one row sends the actions at once, some milliseconds a call: a smaller build.
     {"PeriodicalEvent", GrowthFixture::StarBase, nullptr, &resetActions, nullptr, 40},
     KIV_BASE("DailyRewards"),
@@ -1001,6 +1045,7 @@ const CallOrderDrive kCallOrderDrives[] = {
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
 };
 #undef KIV_BASE_ACTIONS
+#undef KIV_BUILDING
 #undef KIV_BATTLE
 #undef KIV_BASE
 #undef KIV_EFFECT
@@ -1180,11 +1225,12 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
 
 // Drives whose calls leave fewer entries than half their count, each with its reason.
 const char* const kBuildingRowsRefused =
-    "of its rows called in turn at zero kinds, only the few that queue an action every call reach the "
-    "queue: its upgrade and unit rows need the kind's level table, which the fixture's configuration "
-    "lacks, and the rest are refused once the first call has moved the building's state on";
-const char* const kOneRecord =
-    "its rows act once on the one record the fixture holds and refuse the calls after";
+    "of its rows called in turn on its one building, the developer's (dev_*) are refused outside the "
+    "developer's mode, makeDamage outside an attack and setPosition once the building stands at the zero "
+    "kinds' cell, and the unit, tech and production rows take the zero kinds' type 0 and count 0, which "
+    "name none of a building's own: on the priced levels only the upgrade's start and the instant upgrade "
+    "act (and a mine's or generator's fillResources), at most three calls of a turn of nine to nineteen "
+    "(Wall: 444, TechCenter: 210 of 2,000)";
 const char* const kServerRecords =
     "its rows mark or claim a record of the server's answers that the zero kinds "
     "name none of";
@@ -1223,7 +1269,8 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"SpaceMachineShop", kBuildingRowsRefused},
     {"SpaceMultiRocket", kBuildingRowsRefused},
     {"SpacePlasmaTower", kBuildingRowsRefused},
-    {"SpacePlatform", kBuildingRowsRefused},
+    {"SpacePlatform", "a space platform has one level: its upgrade rows have no step to take, and its other "
+                      "rows are refused as a building's"},
     {"SpaceRocketLauncher", kBuildingRowsRefused},
     {"SpaceTechCenter", kBuildingRowsRefused},
     {"SpaceTeslaTower", kBuildingRowsRefused},
@@ -1236,15 +1283,18 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TitanStorage", kBuildingRowsRefused},
     {"Wall", kBuildingRowsRefused},
     {"Building", kBuildingRowsRefused},
-    {"Inventory", kOneRecord},
-    {"Quest", kOneRecord},
-    {"Garbage", kOneRecord},
-    {"Decoration", kOneRecord},
-    {"TutorialModuleHelper", kOneRecord},
+    {"Garbage", "setFallen marks a garbage once and startRemove takes one of the base's drones (at most "
+                "Drones::kMaxDrones, 32) for the whole removal, and dev_setPosition acts only in the "
+                "developer's mode: even on a fresh garbage a call, a turn of three queues one action once "
+                "the drones are taken (about 700 of 2,000 calls)"},
+    {"TutorialModuleHelper", "its two rows add the module tutorial's theme the first time either is asked "
+                             "and only read it after: one action whatever the records"},
     {"StarBaseHelper",
-     "of its rows called in turn, those that queue an action every call are fewer than half"},
-    {"TutorialManagerHelper",
-     "of its rows called in turn, those that queue an action every call are fewer than half"},
+     "of its 19 rows called in turn eight act on every call (about 850 of 2,000): createBuilding takes the "
+     "zero kinds' type 0, the headquarters, which no call builds, its seven attack rows (defenderSpawn, "
+     "durabilityTower, healEffect, hitHero, setUnitShield, spawnUnitAll, unitTarget) act only in an attack, "
+     "createDecoration and createGarbage only in the developer's mode, and tutor_createDecoration until the "
+     "base's decorations are at their limit"},
     {"SpecialOffers", kServerRecords},
     {"MatchLogsHelper", kServerRecords},
     {"PlayerRewardsHelper", kServerRecords},
@@ -1268,6 +1318,70 @@ const std::map<std::string, const char*> kDriveNotFilled = {
 
 class ScriptApiGrowthCallOrderTest : public ScriptApiGrowthTest {
 protected:
+    void TearDown() override {
+        sQuests = nullptr;
+        ScriptApiGrowthTest::TearDown();
+    }
+
+    // Manual quests of one config entry, as the server's answer lists a base's quests, in the
+    // global growthQuests; growthRenewQuests(n) loads the first n again, not yet completed.
+    void seedQuests(int count) {
+        plist::Elem entry = install(config::getIndexByName("quests")).addArray("growth").addDict(nullptr);
+        entry.addString("name", "growth");
+        entry.addString("action", "client_manual");
+        entry.addInt("amount", INT32_MAX);
+        lua_State* L = luaKiv::getLuaState();
+        lua_createtable(L, count, 0);
+        for (int i = 0; i < count; ++i) {
+            luaKiv::toLua(L, &mQuests.emplace_back());
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_setglobal(L, "growthQuests");
+        sQuests = &mQuests;
+        lua_register(L, "growthRenewQuests", &renewQuests);
+        lua_pushinteger(L, count);
+        renewQuests(L);
+        lua_pop(L, 1);
+    }
+    static int renewQuests(lua_State* L) {
+        game_logic::quests::Quest record;
+        record.set_name("growth");
+        record.set_group("growth");
+        const size_t count = std::min(size_t(std::max(lua_tointeger(L, 1), lua_Integer(0))), sQuests->size());
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_TRUE((*sQuests)[i].load(&record, gameAPI::profile::getStarBase()));
+        // What the quests' completions told the base's recording handler.
+        lua_newtable(L);
+        lua_setglobal(L, "calls");
+        return 0;
+    }
+    // The inventory holds `count` unseen modules and locked boxes, in the globals growthModules
+    // and growthBoxes.
+    void seedInventory(gameAPI::Inventory* inventory, int count) {
+        test::gm::PlayerModules record = test::playerModules(uint32_t(count));
+        for (int i = 0; i < count; ++i) {
+            *record.add_modules() = test::moduleRecord(uint32_t(10000 + i), gameAPI::Module::tUnitMarine,
+                                                       gameAPI::Module::tRare, 1, false);
+            *record.add_locked_boxes() = test::boxRecord(uint32_t(20000 + i), gameAPI::Module::tSimple);
+        }
+        ASSERT_TRUE(inventory->load(&record));
+        ASSERT_EQ(inventory->getNumModules(), count);
+        lua_State* L = luaKiv::getLuaState();
+        for (const bool boxes : {false, true}) {
+            lua_createtable(L, count, 0);
+            for (int i = 0; i < count; ++i) {
+                if (boxes)
+                    luaKiv::toLua(L, inventory->getLockedBox(unsigned(i)));
+                else
+                    luaKiv::toLua(L, inventory->getModule(unsigned(i)));
+                lua_rawseti(L, -2, i + 1);
+            }
+            lua_setglobal(L, boxes ? "growthBoxes" : "growthModules");
+        }
+    }
+    std::deque<gameAPI::Quest> mQuests;
+    static inline std::deque<gameAPI::Quest>* sQuests = nullptr;
+
     // The call-order rows of a drive's member that are not listed as not driven.
     std::vector<std::pair<std::string, const test::ManifestRow*>>
     callOrderRows(const std::string& member) const {
@@ -1304,10 +1418,14 @@ protected:
             const std::vector<int> small =
                 test::orderedValues(test::ValueOrder::Ascending, drive.entries / 4, 7);
             const std::vector<int> big = test::orderedValues(test::ValueOrder::Ascending, drive.entries, 7);
-            const auto result = test::costRatioBelow(
-                kGrowthBound,
-                {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
-                {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
+            // Under the sanitizers one large build fills the structure, and the costs go unjudged.
+            const auto result =
+                KIV_GROWTH_SANITIZED
+                    ? (build(growth, rows, big, call, LUA_NOREF, reset), ::testing::AssertionSuccess())
+                    : test::costRatioBelow(
+                          kGrowthBound,
+                          {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
+                          {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
             mDriven += int(rows.size());
             probeFilled(drive, growth, rows, big, call, reset);
             if (!result)
@@ -1374,10 +1492,17 @@ TEST_F(ScriptApiGrowthCallOrderTest, EveryCallOrderRowIsDrivenOrHasItsReason) {
     EXPECT_EQ(faults.str(), "");
 }
 
+// Under the sanitizers the drives check only what they filled.
 TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
-    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
-    ASSERT_NE(seedStarBase(), nullptr);
+    seedPricedLevelTables(kPricedLevels);
+    gameAPI::StarBase* base = seedStarBase();
+    ASSERT_NE(base, nullptr);
+    seedPricedStock(base);
     seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
+    seedQuests(kCallOrderEntries);
+    seedInventory(base->getInventory(), kCallOrderEntries / 4);
+    ASSERT_TRUE(run("growthTheme = TutorialManagerHelper:addNewTheme('growth')"));
+    ASSERT_EQ(eval("tostring(growthTheme >= 0)"), "true");
     // The records the helpers hand out, as a script gets them.
     lua_State* L = luaKiv::getLuaState();
     const int top = lua_gettop(L);
@@ -1400,8 +1525,8 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     EXPECT_EQ(mSlow.str(), "");
 }
 
+// Under the sanitizers, as with a star base, the drives check only what they filled.
 TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
-    if (KIV_GROWTH_SANITIZED) GTEST_SKIP() << "the optimised build's suite judges the costs";
     seedEntity();
     seedBattle();
     seedSprites();

@@ -398,6 +398,45 @@ protected:
                                                              gameAPI::Building::btGenerator_TT_am);
     }
 
+    // Level tables in which the buildings' rows act: every kind gets `levels` priced levels (a
+    // titan each, ten seconds, no headquarters level asked), limits of a thousand, and the storages
+    // and the headquarters hold a billion. Called before seedStarBase(), whose buildings read them;
+    // seedPricedStock() then fills the base.
+    void seedPricedLevelTables(int levels) {
+        plist::Elem buildings = installBuildingLevels(levels, 1000);
+        plist::Elem limits = install(config::getIndexByName("building_limits"));
+        plist::Elem mining = config::get(config::getIndexByName("mining"));
+        for (int type = 0; type < gameAPI::builds::numBuildingTypes; ++type) {
+            const char* name = gameAPI::builds::buildingTypeName(type);
+            const plist::Elem entries = buildings.getElement(name);
+            for (int level = 0; level < levels; ++level) {
+                plist::Elem entry = entries.getElementAt(uint32_t(level));
+                entry.addInt("cost", 1);
+                entry.addString("cost_resource", "titan");
+                entry.addString("build_time", "10s");
+                entry.addInt("hq_level", 0);
+            }
+            plist::Elem byHq = limits.addArray(name);
+            for (int hq = 0; hq < 3; ++hq)
+                byHq.addInt(nullptr, 1000);
+        }
+        for (const char* kind : {"headquarters", "titan_storage", "energy_storage"}) {
+            const plist::Elem entries = mining.getElement(kind);
+            for (int level = 0; level < levels; ++level) {
+                plist::Elem entry = entries.getElementAt(uint32_t(level));
+                entry.removeElement("capacity");
+                entry.addInt("capacity", 1000000000);
+            }
+        }
+    }
+    // The base's drones (Drones::kMaxDrones) and its storages full.
+    void seedPricedStock(gameAPI::StarBase* base) {
+        for (int uid = 0; uid < gameAPI::Drones::kMaxDrones; ++uid)
+            base->getDrones()->addDrone(900000 + uid);
+        for (int resource : {gameAPI::resources::rtTitan, gameAPI::resources::rtEnergy})
+            base->creditResource(resource, 900000000);
+    }
+
     // The star base, current for scripts, with records of every class it hands out: two modules and
     // a locked box in the inventory, an artifact, garbage, a decoration and a building of every kind.
     gameAPI::StarBase* seedStarBase(pd::ModeType mode = pd::MODE_OWN) {
