@@ -48,10 +48,13 @@ inline int loadAndRoundTrip(const uint8_t* data, size_t size) {
     if (size == 0 || size > UINT32_MAX) return 0;
     warmUp();
     plist::Element* root = nullptr;
-    const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&] {
-        root = plist::load(data, uint32_t(size));
-        return root != nullptr;
-    });
+    // The load runs on this thread; libFuzzer's and the sanitizers' threads allocate meanwhile.
+    const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>(
+        [&] {
+            root = plist::load(data, uint32_t(size));
+            return root != nullptr;
+        },
+        test::HeapThreads::Caller);
     const uint64_t counted = plist::lastLoadCharge();
     if (!heap.measured || heap.peak > (long long)(counted)) {
         fprintf(stderr, "a load of %zu bytes took %lld heap bytes at its peak and counted %llu\n", size,

@@ -1,10 +1,12 @@
 // The most heap a piece of work takes while it runs, over the heap before it, and what it keeps
-// after. Under AddressSanitizer or ThreadSanitizer the sanitizer's allocation hooks follow every block the process
-// asks for and gives back (any thread's), sized by __sanitizer_get_allocated_size; elsewhere the
-// work runs in a forked child, whose peak resident size (ru_maxrss) over its size at the fork is
-// the peak, and its allocator's count (heapInUse) the part kept. The work then runs without the
-// parent's other threads, and what it changes stays in the child: it answers with a value of
-// plain bytes (copied back), and checks of what it made are the caller's, on that value.
+// after. Under AddressSanitizer or ThreadSanitizer the sanitizer's allocation hooks follow every block the
+// process asks for and gives back (any thread's), sized by __sanitizer_get_allocated_size; elsewhere the work
+// runs in a forked child, whose peak resident size (ru_maxrss) over its size at the fork is the peak, and its
+// allocator's count (heapInUse) the part kept. Work that runs on the calling thread alone may count only that
+// thread's blocks (HeapThreads::Caller), so that the blocks other threads ask for meanwhile (a fuzzer's or a
+// sanitizer's own) are not taken for its own. The work then runs without the parent's other threads, and what
+// it changes stays in the child: it answers with a value of plain bytes (copied back), and checks of what it
+// made are the caller's, on that value.
 //
 //   const test::HeapPeak<bool> heap = test::measureHeapPeak<bool>([&] { return parse(bytes); });
 //   EXPECT_TRUE(heap.measured && heap.result);
@@ -17,6 +19,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
@@ -41,6 +45,9 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace test {
 
+// Whose blocks the in-process measure counts: every thread's, or only the calling thread's.
+enum class HeapThreads { All, Caller };
+
 template <class Result> struct HeapPeak {
     bool measured = false; // false when the measure could not be made
     long long peak = 0;    // the most bytes over the heap before the work, at any moment of it
@@ -59,9 +66,17 @@ namespace peak_hooks {
 inline std::atomic<bool> counting{false};
 inline std::atomic<long long> current{0};
 inline std::atomic<long long> highest{0};
+inline std::atomic<bool> callerOnly{false};
+inline std::atomic<pthread_t> caller{};
+
+inline bool counts() {
+    return counting.load(std::memory_order_relaxed) &&
+           (!callerOnly.load(std::memory_order_relaxed) ||
+            pthread_equal(pthread_self(), caller.load(std::memory_order_relaxed)));
+}
 
 inline void onMalloc(const volatile void*, size_t size) {
-    if (!counting.load(std::memory_order_relaxed)) return;
+    if (!counts()) return;
     const long long now = current.fetch_add((long long)size, std::memory_order_relaxed) + (long long)size;
     long long seen = highest.load(std::memory_order_relaxed);
     while (now > seen && !highest.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
@@ -69,7 +84,7 @@ inline void onMalloc(const volatile void*, size_t size) {
 }
 
 inline void onFree(const volatile void* block) {
-    if (!block || !counting.load(std::memory_order_relaxed)) return;
+    if (!block || !counts()) return;
     current.fetch_sub((long long)__sanitizer_get_allocated_size(block), std::memory_order_relaxed);
 }
 
@@ -79,11 +94,15 @@ inline bool install() {
 }
 } // namespace peak_hooks
 
-template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work) {
+template <class Result>
+HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work,
+                                 HeapThreads threads = HeapThreads::All) {
     HeapPeak<Result> result;
     if (!peak_hooks::install()) return result;
     peak_hooks::current = 0;
     peak_hooks::highest = 0;
+    peak_hooks::caller = pthread_self();
+    peak_hooks::callerOnly = threads == HeapThreads::Caller;
     peak_hooks::counting = true;
     result.result = work();
     peak_hooks::counting = false;
@@ -123,7 +142,9 @@ inline void startPeakAtResidentHeap() {
     }
 }
 
-template <class Result> HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work) {
+// The child runs the calling thread alone: every block it counts is the work's.
+template <class Result>
+HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work, HeapThreads = HeapThreads::All) {
     static_assert(std::is_trivially_copyable_v<Result>, "the child's answer is copied as bytes");
     HeapPeak<Result> result;
     int pipeEnds[2];
