@@ -1988,44 +1988,7 @@ protected:
     // Frees what the row's calls handed to the calling script, but for the objects kept for the
     // rows after it: each row starts without the last one's, and the collections that read the
     // heap walk only what the fixture keeps.
-    void freeRowOwned() {
-        lua_State* L = luaKiv::getLuaState();
-        const int top = lua_gettop(L);
-        lua_newtable(L); // the kept objects, as keys
-        const int kept = top + 1;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
-        lua_pushnil(L);
-        while (lua_next(L, top + 2)) {
-            lua_pushboolean(L, 1);
-            lua_rawset(L, kept);
-        }
-        lua_newtable(L); // what stays owned
-        const int staying = top + 3;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
-        const int owned = top + 4;
-        for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
-            lua_rawgeti(L, owned, i);
-            const int entry = lua_gettop(L);
-            lua_rawgeti(L, entry, 1);
-            lua_rawget(L, kept);
-            const bool keep = lua_toboolean(L, -1);
-            lua_pop(L, 1);
-            if (keep) {
-                lua_rawseti(L, staying, int(lua_objlen(L, staying)) + 1);
-                continue;
-            }
-            lua_rawgeti(L, entry, 2);
-            const char* code = lua_tostring(L, -1);
-            if (luaL_loadbuffer(L, code, strlen(code), "free") != 0 ||
-                (lua_rawgeti(L, entry, 1), lua_pcall(L, 1, 0, 0) != 0))
-                ADD_FAILURE() << code << ": " << lua_tostring(L, -1);
-            lua_settop(L, owned);
-        }
-        lua_pushvalue(L, staying);
-        lua_rawseti(L, LUA_REGISTRYINDEX, mOwned);
-        lua_settop(L, top);
-        UIElement::flushRemoved();
-    }
+    void freeRowOwned() { test::freeOwnedIn(luaKiv::getLuaState(), mOwned, mObjects); }
 
     // Rows that end their object, and removing rows, go after the others of their class.
     static bool endsItsObject(const std::string& where, const test::ManifestRow& row) {

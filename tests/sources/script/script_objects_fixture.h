@@ -161,23 +161,49 @@ inline void keepOwnedIn(lua_State* L, int owned, const std::string& call, int fi
     lua_pop(L, 1);
 }
 
-// Frees what keepOwnedIn kept, as its script would.
-inline void freeOwnedIn(lua_State* L, int ownedRef) {
+// Frees what keepOwnedIn kept, as its script would. With `keptRef` (a registry table whose values
+// are objects kept for later calls), those objects stay owned and listed; the rest are freed.
+inline void freeOwnedIn(lua_State* L, int ownedRef, int keptRef = LUA_NOREF) {
+    const int top = lua_gettop(L);
+    lua_newtable(L); // the kept objects, as keys
+    const int kept = top + 1;
+    if (keptRef != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keptRef);
+        lua_pushnil(L);
+        while (lua_next(L, kept + 1)) {
+            lua_pushboolean(L, 1);
+            lua_rawset(L, kept);
+        }
+        lua_pop(L, 1);
+    }
+    lua_newtable(L); // what stays owned
+    const int staying = top + 2;
     lua_rawgeti(L, LUA_REGISTRYINDEX, ownedRef);
-    const int owned = lua_gettop(L);
+    const int owned = top + 3;
     for (int i = 1, count = int(lua_objlen(L, owned)); i <= count; ++i) {
         lua_rawgeti(L, owned, i);
-        lua_rawgeti(L, -1, 2);
+        const int entry = lua_gettop(L);
+        lua_rawgeti(L, entry, 1);
+        lua_rawget(L, kept);
+        const bool keep = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        if (keep) {
+            lua_rawseti(L, staying, int(lua_objlen(L, staying)) + 1);
+            continue;
+        }
+        lua_rawgeti(L, entry, 2);
         const char* code = lua_tostring(L, -1);
         const bool loaded = luaL_loadbuffer(L, code, strlen(code), "free") == 0;
         EXPECT_TRUE(loaded) << code;
         if (loaded) {
-            lua_rawgeti(L, owned + 1, 1);
+            lua_rawgeti(L, entry, 1);
             EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << code << ": " << lua_tostring(L, -1);
         }
         lua_settop(L, owned);
     }
-    lua_settop(L, owned - 1);
+    lua_pushvalue(L, staying);
+    lua_rawseti(L, LUA_REGISTRYINDEX, ownedRef);
+    lua_settop(L, top);
     UIElement::flushRemoved();
 }
 
