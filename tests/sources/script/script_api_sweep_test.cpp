@@ -799,8 +799,12 @@ size_t pendingActions() {
 // The protocol sends what the calls queued and starts again in the base's mode; the fixture's
 // recorder forgets what was sent.
 void resetActions() {
+    // In the current base's mode, as the profile's load starts it: a developer's actions are
+    // queued only in the developer's mode.
+    const gameAPI::StarBase* base = gameAPI::profile::getStarBase();
     gameAPI::protocol::reset();
-    gameAPI::protocol::init(gameAPI::profile::modeOwn, false, "apply_actions", 1000, 1);
+    gameAPI::protocol::init(base ? base->getMode() : gameAPI::profile::modeOwn, false, "apply_actions", 1000,
+                            1);
     test::ActionRecorder::clearInstalled();
 }
 void clearRequestArgs() {
@@ -1217,6 +1221,8 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"createGameObject", kEngineNotDriven},
     {"fillCellsWithObject", kEngineNotDriven},
     {"input_selectObject", kEngineNotDriven},
+    {"Surfaces.purchase", "a method of the surfaces' object, which a call hands out in the battle; the "
+                          "star-base fixture keeps none"},
     {"Surfaces.setCurrentSurfaceType",
      "a method of the surfaces' object, which a call hands out in the battle; "
      "the star-base fixture keeps none"},
@@ -1290,11 +1296,13 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TutorialModuleHelper", "its two rows add the module tutorial's theme the first time either is asked "
                              "and only read it after: one action whatever the records"},
     {"StarBaseHelper",
-     "of its 19 rows called in turn eight act on every call (about 850 of 2,000): createBuilding takes the "
-     "zero kinds' type 0, the headquarters, which no call builds, its seven attack rows (defenderSpawn, "
-     "durabilityTower, healEffect, hitHero, setUnitShield, spawnUnitAll, unitTarget) act only in an attack, "
-     "createDecoration and createGarbage only in the developer's mode, and tutor_createDecoration until the "
-     "base's decorations are at their limit"},
+     "of its 30 rows called in turn, fewer than half act on every call: createBuilding takes the zero kinds' "
+     "type 0, the headquarters, which no call builds; its attack rows (defenderSpawn, durabilityTower, "
+     "healEffect, hitHero, setUnitShield, spawnHero, spawnMercs, spawnUnitAll, unitTarget) act only in an "
+     "attack; createDecoration, createGarbage and the five dev_conf rows only in the developer's mode; "
+     "buyResource, removeReinforcementsFromStarport and startLevelUp need an amount, a port's units or a "
+     "hero the zero kinds do not give; setLanguage sends only once the base has started; and "
+     "tutor_createDecoration acts until the base's decorations are at their limit"},
     {"SpecialOffers", kServerRecords},
     {"MatchLogsHelper", kServerRecords},
     {"PlayerRewardsHelper", kServerRecords},
@@ -1594,6 +1602,7 @@ const struct GrownStructure {
     {"the base's decorations", &baseCount<&gameAPI::StarBase::getDecorationsCount>},
     {"the base's garbage", &baseCount<&gameAPI::StarBase::getGarbageCount>},
     {"the base's processes", &baseCount<&gameAPI::StarBase::getProcessesCount>},
+    {"the developer's attack groups", &baseCount<&gameAPI::StarBase::getDevAttackGroupsCount>},
     {"the spawned units", &spawnedUnits},
     {"the sprites", &sprites},
     {"the script effects", &luaKiv::liveScriptSpriteEffects},
@@ -1673,7 +1682,7 @@ const struct {
      {"Hero.finishLevelUp", "Hero.finishRepair", "Hero.levelUpInstantly", "Hero.newLevelShowed",
       "Hero.setToAttack", "*.setHero", "*.removeHero", "*.setHeroToDefence", "Inventory.activateModuleToHero",
       "Hero.startLevelUp", "Hero.cancelLevelUp", "Hero.upgrade", "HeroesInventory.unlockHero",
-      "StarBaseHelper.spawnHero"}},
+      "StarBaseHelper.spawnHero", "StarBaseHelper.startLevelUp"}},
     {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
      "quest, a reward, a country, a news entry), which the zero kinds name none of",
      {"Inventory.setLockedBoxPlayerSeen",
@@ -1709,9 +1718,13 @@ const struct {
     {"an object of its class, which only the server's answers make (missions, event missions, the "
      "periodical event)",
      {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
-    {"an amount its arguments give above zero, with the crystals or the resource to pay for it and an "
-     "advisor that exchanges: the zero kinds give none",
-     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource", "StarBase.dev_setResource"}},
+    {"an amount or a level its arguments give above zero, with the crystals or the resource to pay for it, "
+     "the port that holds it or an advisor that exchanges: the zero kinds give none",
+     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource", "StarBase.dev_setResource",
+      "StarBaseHelper.removeReinforcementsFromStarport", "StarBaseHelper.dev_confHeroesSetup",
+      "StarBaseHelper.dev_confTechsSetup", "StarBaseHelper.dev_confUnitsSetup"}},
+    {"a surface the configuration prices, and the crystals for it: the fixtures' configuration prices none",
+     {"Surfaces.purchase"}},
     {"a mercenaries' group in the attack, which only the server's answers give",
      {"StarBaseHelper.spawnMercs"}},
     {"a started star base: before the start the choice waits in the one registration for the game's start",
@@ -1825,6 +1838,14 @@ const char* const kGrowByReading[] = {
     "StarBaseHelper.setLanguage",
     "StarBaseHelper.spawnHero",
     "StarBaseHelper.spawnMercs",
+    "StarBaseHelper.dev_confAttackAddGroup",
+    "StarBaseHelper.dev_confAttackRemoveGroup",
+    "StarBaseHelper.dev_confHeroesSetup",
+    "StarBaseHelper.dev_confTechsSetup",
+    "StarBaseHelper.dev_confUnitsSetup",
+    "StarBaseHelper.removeReinforcementsFromStarport",
+    "StarBaseHelper.startLevelUp",
+    "Surfaces.purchase",
 };
 
 // Rows whose heap rises a little over the bound a call in the optimised build and not at all in
