@@ -22,6 +22,7 @@
 #include "tests/support/star_base_engine.h"
 #include "tests/support/star_base_kinds.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -192,6 +193,12 @@ public:
     static void clearInstalled() {
         if (sActive) sActive->clear();
     }
+    // How many actions the installed recorder has seen since its clear, sent or pending; the
+    // pending count without one.
+    static size_t countInstalled() {
+        if (!sActive) return size_t(pendingCount());
+        return sActive->mSent.size() + size_t(std::max(0, pendingCount() - sActive->mSeenPending));
+    }
     std::vector<std::string> actions() const {
         std::vector<std::string> out = mSent;
         const auto& pending = gameAPI::protocol::getPendingActions();
@@ -215,8 +222,9 @@ private:
             sActive->mRequests.push_back(url);
             return sActive->mLastRequest;
         }
-        std::vector<std::string> pending = sActive->actions();
-        sActive->mSent = pending;
+        const auto& pending = gameAPI::protocol::getPendingActions();
+        for (int i = sActive->mSeenPending; i < pending.values_size(); ++i)
+            sActive->mSent.push_back(describeAction(pending.values(i).value()));
         sActive->mSeenPending = 0;
         return &handle;
     }

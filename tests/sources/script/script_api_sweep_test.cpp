@@ -9,6 +9,9 @@
 #include "native/core/vary.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/buildings/military/hero_pad.h"
+#include "sources/gameapi/logic/heroes/hero_lua.h"
+#include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
@@ -290,7 +293,10 @@ protected:
 
     // An attack in its battle state on a base of the attack's mode: the attacker's two marines,
     // one of them spawned, an attack log that records, and the base's records beside it.
-    void seedAttackInBattle(gameAPI::AttackInfo** attack) {
+    // `edit` adds to the attack's profile before it loads.
+    void seedAttackInBattle(
+        gameAPI::AttackInfo** attack,
+        const std::function<void(pd::ProfileData&)>& edit = [](pd::ProfileData&) {}) {
         vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
         ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
         plist::Elem attackConfig = install(config::getIndexByName("attack"));
@@ -308,6 +314,7 @@ protected:
         marines->set_count(2);
         marines->set_level(0);
         marines->set_star_port_uid(11);
+        edit(profile);
         gameAPI::StarBase* base = make(profile);
         ASSERT_NE(base, nullptr);
         gameAPI::profile::setStarBase(base);
@@ -428,6 +435,17 @@ size_t sprites() {
         ++count;
     return count;
 }
+size_t mapObjects() {
+    return size_t(vary::getNumObjects(map::kQueue));
+}
+// The grid's cells that hold a map object.
+size_t filledCells() {
+    size_t count = 0;
+    for (int y = 0; y < pathfinder::getHeight(); ++y)
+        for (int x = 0; x < pathfinder::getWidth(); ++x)
+            count += pathfinder::getObjectAt(x, y) != nullptr;
+    return count;
+}
 size_t contentRecords() {
     return content::getContents().size();
 }
@@ -527,6 +545,98 @@ const char* const kTowerLayerRow = "updateSpritePosition";
 
 class ScriptApiGrowthTest : public ScriptApiSweepTest {
 protected:
+    // The heroes' config: two grades of each type, the first to level `levels` / 2 and the second
+    // to `levels` for five and ten cards, a hundred health; each level a titan and 200 s; three
+    // attack slots from headquarters level 1, ten heroes in a battle.
+    void installHeroesConfig(int levels) {
+        plist::Elem heroes = install(config::getIndexByName("heroes"));
+        plist::Elem grades = heroes.addDict("grade_info");
+        for (int type = 0; type < gameAPI::Hero::numTypes; ++type) {
+            plist::Elem list = grades.addArray(gameAPI::Hero::getTypeName(type));
+            for (int grade = 1; grade <= 2; ++grade) {
+                plist::Elem entry = list.addDict(nullptr);
+                entry.addInt("max_hero_level", grade * levels / 2);
+                entry.addInt("upgrade_price", grade * 5);
+                entry.addInt("hp", 100);
+            }
+        }
+        plist::Elem prices = heroes.addArray("heroes_research_price");
+        for (int level = 1; level <= levels; ++level) {
+            plist::Elem entry = prices.addDict(nullptr);
+            entry.addInt("cost", 1);
+            entry.addString("cost_resource", "titan");
+            entry.addString("research_duration", "200s");
+        }
+        plist::Elem slots = heroes.addArray("attack_slots_count");
+        for (int count : {0, 3, 3})
+            slots.addInt(nullptr, count);
+        heroes.addInt("max_heroes_in_battle", 10);
+    }
+    // An own base with heroes in the states the heroes' rows need: at the headquarters a tank and
+    // a killer, the killer's second clone in repair, the tank shown a new level; cards for the
+    // tank's next grade and for a healer to unlock; a hero pad; a module for the tank and one for a
+    // tower, neither active. Each type's first grade goes to `levels` / 2, its second to `levels`.
+    struct HeroesBase {
+        gameAPI::Hero* tank = nullptr;
+        gameAPI::Hero* killer = nullptr;
+        gameAPI::Hero* repairing = nullptr;
+        gameAPI::HeroPad* pad = nullptr;
+        gameAPI::SpaceHeroPad* spacePad = nullptr;
+        gameAPI::Module* heroModule = nullptr;
+        gameAPI::Module* towerModule = nullptr;
+    };
+    static constexpr uint32_t kHeroesHQ = 1, kHeroPad = 3, kSpaceHeroPad = 4, kHeroModule = 7,
+                              kTowerModule = 8;
+    HeroesBase seedHeroesBase(int levels) {
+        namespace gh = game_logic::heroes;
+        installHeroesConfig(levels);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.building(kHeroesHQ, gameAPI::Building::btHeadquarters, 2)
+            .storage(2, gameAPI::Building::btTitanStorage, {1000000, 1000000})
+            .building(kHeroPad, gameAPI::Building::btHeroPad, 1)
+            .building(kSpaceHeroPad, gameAPI::Building::btSpaceHeroPad, 1)
+            .crystals(1000000);
+        for (uint32_t drone = 60; drone < 64; ++drone)
+            builder.drone(drone);
+        gh::Hero tank = records::hero(gh::HERO_TYPE_TANK, 1, 1);
+        tank.add_clones()->set_clone_uid(1);
+        tank.set_show_new_level(true);
+        gh::Hero killer = records::hero(gh::HERO_TYPE_KILLER, 1, 1);
+        killer.add_clones()->set_clone_uid(1);
+        gh::HeroClones* repair = killer.add_clones();
+        repair->set_clone_uid(2);
+        repair->set_received_damage(10);
+        repair->set_repair_start_time(uint32_t(kServerNow - 100));
+        repair->set_repair_finish_time(uint32_t(kServerNow + 100000));
+        auto* hq = builder.edit().mutable_star_base()->mutable_builds(0);
+        *hq->add_heroes() = tank;
+        *hq->add_heroes() = killer;
+        *builder.edit().mutable_star_base()->mutable_player_modules() = test::playerModules(
+            4, {test::moduleRecord(kHeroModule, gameAPI::Module::getTypeForHero(gameAPI::Hero::tank, 0),
+                                   gameAPI::Module::tSimple, 1, false),
+                test::moduleRecord(kTowerModule, gameAPI::Module::tTowerGatling, gameAPI::Module::tSimple, 1,
+                                   false)});
+        gameAPI::StarBase* base = make(builder.build());
+        gameAPI::profile::switchOwnBaseUrl();
+        takeAsserts();
+        HeroesBase made;
+        gameAPI::HeroesInventory* inventory = base->getHeroesInventory();
+        inventory->addHeroCards(gameAPI::Hero::tank,
+                                gameAPI::Hero::getInfo_upgradePrice(gameAPI::Hero::tank, 2));
+        inventory->addHeroCards(gameAPI::Hero::healer,
+                                gameAPI::Hero::getInfo_upgradePrice(gameAPI::Hero::healer, 1));
+        made.tank = inventory->getHeroByType(gameAPI::Hero::tank);
+        made.killer = inventory->getFirstAvailableHero(gameAPI::Hero::killer);
+        made.repairing = inventory->getFirstHeroInRepair(gameAPI::Hero::killer);
+        made.pad = static_cast<gameAPI::HeroPad*>(base->getBuildingByUID(int(kHeroPad)));
+        made.spacePad = static_cast<gameAPI::SpaceHeroPad*>(base->getBuildingByUID(int(kSpaceHeroPad)));
+        made.heroModule = base->getInventory()->getModuleByUID(int(kHeroModule));
+        made.towerModule = base->getInventory()->getModuleByUID(int(kTowerModule));
+        gameAPI::profile::setStarBase(base);
+        seed("HeroesInventory", inventory);
+        seed("Inventory", base->getInventory());
+        return made;
+    }
     // The kept object the row is called on (nil for a function), and the row's function.
     bool pushRow(lua_State* L, const std::string& row, std::string* owner) {
         const size_t dot = row.find('.');
@@ -775,8 +885,11 @@ constexpr int kPricedLevels = 600;
 // The protocol's action queue and the request's arguments, a few microseconds a call: at 2,000
 // entries a walk of them costs less than the call itself, at 8,000 it costs several times more.
 constexpr int kLongEntries = 8000;
+// The map's objects stop at its cap: the builds stay below it with the battle's own objects.
+constexpr int kMapObjectEntries = 800;
+static_assert(kMapObjectEntries + 200 < map::kQueueCapacity);
 
-enum class GrowthFixture { StarBase, Battle };
+enum class GrowthFixture { StarBase, Battle, Heroes };
 
 // An object whose call-order rows are driven together: a class (its kept object, or its class
 // table for a helper) or a global function. Its structures are emptied after each build.
@@ -812,6 +925,14 @@ void clearRequestArgs() {
 }
 size_t requestArgs() {
     return GSAsync::getNumArgs();
+}
+// The hero the heroes' drive calls on: after each build it has no level-up running and is back at
+// level 1, so that the next build's level-ups find levels to reach.
+gameAPI::Hero* gDrivenHero = nullptr;
+void resetDrivenHero() {
+    if (gDrivenHero->isLevelUpInProgress()) gDrivenHero->cancelLevelUp();
+    gDrivenHero->setLevel(1);
+    resetActions();
 }
 const char* const kDestroyMadeAffectors =
     "function(self, made) for i = 1, #made do destroyAffector(made[i]) end end";
@@ -893,6 +1014,17 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BUILDING("TitanStorage"),
     KIV_BUILDING("Wall"),
     KIV_BASE("AttackInfo"),
+    // A hero's rows in turn, each given the state it acts in: a level-up running to cancel or
+    // finish and none to start; the clone in repair is finished once.
+    {"Hero", GrowthFixture::Heroes, nullptr, &resetDrivenHero, &test::ActionRecorder::countInstalled,
+     kCallOrderEntries,
+     "function(self, key, v, row) local H = Hero "
+     "if row == H.cancelLevelUp or row == H.finishLevelUp then "
+     "if not self:isLevelUpInProgress() then self:startLevelUp() end "
+     "elseif row == H.startLevelUp and self:isLevelUpInProgress() then self:cancelLevelUp() end "
+     "if row == H.finishRepair then return row(growthRepairing) end "
+     "if row == H.setToAttack then return row(self, not self:isEnabledForAttack(), 0) end "
+     "return row(self) end"},
     // Turn t of its five rows takes module and locked box t of the fixture's hundreds, each
     // marked unseen again after the build.
     {"Inventory", GrowthFixture::StarBase,
@@ -978,6 +1110,19 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BATTLE("HeroUpdateLogic"),
     KIV_BATTLE("Entity"),
     KIV_BATTLE("removeAllParticles"),
+    // Map objects, removed again after each build.
+    {"createGameObject", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:removeSelf() end end", nullptr, &mapObjects,
+     kMapObjectEntries},
+    // A cell of its own a call, in rows the battle's objects leave free; released after each build.
+    {"fillCellsWithObject", GrowthFixture::Battle,
+     "function(self, made, keys) for i = 1, #keys do "
+     "releaseCellsWithObject(growthCell(tonumber(keys[i]:sub(2))), 1) end end",
+     nullptr, &filledCells, kCallOrderEntries,
+     "function(self, key, v) fillCellsWithObject(growthCell(v), 1, growthObject) end"},
+    // The selection moves between two objects whose scripts answer it.
+    {"input_selectObject", GrowthFixture::Battle, nullptr, nullptr, nullptr, kCallOrderEntries,
+     "function(self, key, v) input_selectObject(growthSelectable[v % 2 + 1]) end"},
     {"protocol_Action", GrowthFixture::Battle, nullptr, &resetActions, &pendingActions, kLongEntries},
     // A key a call: the zero kinds' one key would set the same argument again.
     {"GSAsync_addArgInt", GrowthFixture::Battle, nullptr, &clearRequestArgs, &requestArgs, kLongEntries,
@@ -1062,11 +1207,6 @@ const char* const kEndsItsObject = "ends the one object the fixture keeps of its
 const char* const kNeedsDeveloperBase =
     "makes a record of the star base in the developer's or the tutorial's "
     "mode, which the fixture's base is not in";
-const char* const kNoHero =
-    "the fixture's base holds no hero, and a hero comes only with the server's answers";
-const char* const kEngineNotDriven =
-    "an engine's row that makes a sprite, an element or a map object (or marks one): its drive needs a "
-    "reset that frees what 2,000 calls make, which is not written";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
@@ -1180,19 +1320,12 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"StarBase.dev_dropEpicState", "a developer's action: the fixture's base is in the player's own mode"},
     {"StarBase.dev_setAntimatter", "a developer's action: the fixture's base is in the player's own mode"},
     {"StarBase.dev_setCrystals", "a developer's action: the fixture's base is in the player's own mode"},
-    {"Hero.finishLevelUp", kNoHero},
-    {"Hero.startLevelUp", kNoHero},
-    {"Hero.cancelLevelUp", kNoHero},
-    {"Hero.upgrade", kNoHero},
-    {"HeroesInventory.unlockHero", "unlocks a hero type of the server's heroes answer, which the fixture "
-                                   "holds none of"},
+    {"HeroesInventory.unlockHero",
+     "unlocks a type the inventory holds no hero of, once: past the three types "
+     "every call is refused"},
     {"PremiumAdvisor.exchangeResource",
      "exchanges an amount above zero at an active advisor: the zero kinds give no amount"},
     {"StarBase.dev_setResource", "a developer's action: the fixture's base is in the player's own mode"},
-    {"Hero.finishRepair", kNoHero},
-    {"Hero.levelUpInstantly", kNoHero},
-    {"Hero.newLevelShowed", kNoHero},
-    {"Hero.setToAttack", kNoHero},
     {"UnitUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"DronUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"BuildingUpdateLogic.addSpriteToUpdateList",
@@ -1218,9 +1351,6 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"gamesprite_setGameLuaObjectAsListener", "sets the one listener of the game sprite it is given"},
     {"showPopupFromLUA", "opens a popup of the page manager; the battle fixture runs no pages"},
     // The engine's rows whose drive, with what frees what they make, is not written yet.
-    {"createGameObject", kEngineNotDriven},
-    {"fillCellsWithObject", kEngineNotDriven},
-    {"input_selectObject", kEngineNotDriven},
     {"Surfaces.purchase", "a method of the surfaces' object, which a call hands out in the battle; the "
                           "star-base fixture keeps none"},
     {"Surfaces.setCurrentSurfaceType",
@@ -1243,6 +1373,7 @@ const char* const kServerRecords =
 const char* const kNothingInRange =
     "its rows act on a target in its range or on a running effect, which the battle's logics do not reach";
 const std::map<std::string, const char*> kDriveNotFilled = {
+    {"input_selectObject", "the input holds one selection, which each call moves: nothing is left to count"},
     {"Academy", kBuildingRowsRefused},
     {"AmplifyingTower", kBuildingRowsRefused},
     {"AntiAircraftTower", kBuildingRowsRefused},
@@ -1533,6 +1664,23 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     EXPECT_EQ(mSlow.str(), "");
 }
 
+// The heroes' levels reach past what the builds raise them to.
+TEST_F(ScriptApiGrowthCallOrderTest, WithHeroesEveryCallCostsAboutTheSame) {
+    const HeroesBase heroes = seedHeroesBase(4 * kCallOrderEntries);
+    ASSERT_TRUE(heroes.tank && heroes.repairing);
+    seed("Hero", heroes.tank);
+    lua_State* L = luaKiv::getLuaState();
+    luaKiv::toLua(L, heroes.repairing);
+    lua_setglobal(L, "growthRepairing");
+    gDrivenHero = heroes.tank;
+    driveCallOrder(GrowthFixture::Heroes);
+    gDrivenHero = nullptr;
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_GT(mDriven, 0);
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(mSlow.str(), "");
+}
+
 // Under the sanitizers, as with a star base, the drives check only what they filled.
 TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
     seedEntity();
@@ -1542,7 +1690,15 @@ TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
     ASSERT_TRUE(run("growthTemplate = createGameSpriteTemplate('growth', 0) growthAnim = scriptSprites[3] "
                     "growthObject = createGameObject('object') growthUnit = createGameObject('unit') "
                     "growthPath = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil) "
-                    "growthUnit:createUnitUpdateLogic(growthPath, true)"));
+                    "growthUnit:createUnitUpdateLogic(growthPath, true) "
+                    "function growthCell(v) return {x = v % 80, y = 50 + math.floor(v / 80) % 30} end"));
+    // Two objects whose scripts answer a selection, as the map's objects do.
+    ASSERT_TRUE(run("local make = LuaCreateGameObject "
+                    "LuaCreateGameObject = function(typeName, native) local o = make(typeName, native) "
+                    "function o:canDrag() return false end "
+                    "function o:setSelected(selected) self.selected = selected end return o end "
+                    "growthSelectable = {createGameObject('selectable'), createGameObject('selectable')} "
+                    "LuaCreateGameObject = make"));
     lua_State* L = luaKiv::getLuaState();
     lua_getglobal(L, "growthPath");
     keepOwned(L, "createPath", lua_gettop(L), lua_gettop(L));
@@ -1584,6 +1740,10 @@ size_t spawnedUnits() {
     gameAPI::StarBase* base = currentBase();
     return base && base->getAttackInfo() ? size_t(base->getAttackInfo()->getNumSpawnedUnits()) : 0;
 }
+size_t heroes() {
+    gameAPI::StarBase* base = currentBase();
+    return base ? size_t(base->getHeroesInventory()->getHeroesCount()) : 0;
+}
 size_t pendingRequests() {
     return GSAsync::getNumPending();
 }
@@ -1596,13 +1756,14 @@ const struct GrownStructure {
     const char* name;
     size_t (*size)();
 } kGrownStructures[] = {
-    {"the action queue", &pendingActions},
+    {"the actions queued or sent", &test::ActionRecorder::countInstalled},
     {"the attack log", &attackLogBytes},
     {"the base's buildings", &baseCount<&gameAPI::StarBase::getHeldBuildingsCount>},
     {"the base's decorations", &baseCount<&gameAPI::StarBase::getDecorationsCount>},
     {"the base's garbage", &baseCount<&gameAPI::StarBase::getGarbageCount>},
     {"the base's processes", &baseCount<&gameAPI::StarBase::getProcessesCount>},
     {"the developer's attack groups", &baseCount<&gameAPI::StarBase::getDevAttackGroupsCount>},
+    {"the base's heroes", &heroes},
     {"the spawned units", &spawnedUnits},
     {"the sprites", &sprites},
     {"the script effects", &luaKiv::liveScriptSpriteEffects},
@@ -1635,8 +1796,20 @@ const std::map<std::string, const char*> kColumnArguments = {
     {"StarBaseHelper.spawnUnitAll", "function(i) return growthMarine, {x = 3, y = 4}, true end"},
     {"Path.gotoPos", "function(i) return {x = 40 + i % 8, y = 44} end"},
     {"Path.gotoTarget", "function(i) return growthTarget end"},
+    {"Hero.setToAttack", "function(i) return i % 2 == 0, 0 end"},
+    {"StarBaseHelper.dev_confHeroesSetup", "function(i) return 0, 0, 1 + i % 2, 1, 1 end"},
+    {"StarBaseHelper.dev_confTechsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
+    {"StarBaseHelper.dev_confUnitsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
+    {"HeroesInventory.unlockHero", "function(i) return growthHealer end"},
+    {"AttackInfo.unitAttack", "function(i) return growthUnit end"},
+    {"AttackInfo.unitMove", "function(i) return growthUnit, {x = 3, y = 4}, {x = 4, y = 4}, 1, 0 end"},
+    {"AttackInfo.unitStartBerserkEffect", "function(i) return growthUnit end"},
+    {"StarBaseHelper.hitHero", "function(i) return 0, growthHeroUnit, 50 + i % 2 end"},
 };
 
+const char* const kGrowsInSomeOrders =
+    "a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
+    "k and 4k calls pass in some orders of the fixtures' rows and not in others";
 // Rows marked grows that grow on none of the fixtures, by the state they need; "*.name" stands for
 // the row of that name in every class (the buildings' own rows).
 const struct {
@@ -1645,9 +1818,10 @@ const struct {
 } kGrowsNeedsState[] = {
     {"its kind's level table and the resources it costs, which the fixtures' configuration lacks",
      {"*.startUpgrade",
-      "*.dev_incLevel",
+      "SpacePlatform.dev_incLevel",
       "*.dev_decLevel",
-      "*.upgradeInstantly",
+      "Building.upgradeInstantly",
+      "Wall.upgradeInstantly",
       "*.startUnitUpgrade",
       "*.upgradeUnitInstantly",
       "*.startTechUpgrade",
@@ -1670,25 +1844,16 @@ const struct {
       "*.cancelTechUpgrade", "*.finishTechUpgrade", "*.finishTechUpgradeByOffer",
       "StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact", "*.cancelUpgrade",
       "StarPort.cancelShipUpgrade", "Garbage.cancelRemove"}},
-    {"a building of the base under attack, or a unit, tech or hero of the battle that its arguments name by "
-     "number: the battle's base holds no building, and the zero kinds name no spawned unit",
-     {"*.makeDamage", "StarBaseHelper.hitHero", "AttackInfo.unitAttack", "AttackInfo.unitMove",
-      "AttackInfo.techUse", "AttackInfo.unitStartBerserkEffect", "AttackInfo.addUnitGroupTutorial",
-      "AttackInfo.startPreview", "*.addTarget"}},
+    {"a building of the base under attack, or a tech group or target of the battle that its arguments name "
+     "by number: the battle's base holds no building, and its armies no tech",
+     {"*.makeDamage", "AttackInfo.techUse", "AttackInfo.addUnitGroupTutorial", "AttackInfo.startPreview",
+      "*.addTarget"}},
     {"a target in the tech's range: each tech's start makes its effect on what it reaches, and the battle's "
      "techs reach nothing",
      {"*.start"}},
-    {"a hero, which comes only with the server's answers",
-     {"Hero.finishLevelUp", "Hero.finishRepair", "Hero.levelUpInstantly", "Hero.newLevelShowed",
-      "Hero.setToAttack", "*.setHero", "*.removeHero", "*.setHeroToDefence", "Inventory.activateModuleToHero",
-      "Hero.startLevelUp", "Hero.cancelLevelUp", "Hero.upgrade", "HeroesInventory.unlockHero",
-      "StarBaseHelper.spawnHero", "StarBaseHelper.startLevelUp"}},
     {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
      "quest, a reward, a country, a news entry), which the zero kinds name none of",
-     {"Inventory.setLockedBoxPlayerSeen",
-      "Inventory.setModulePlayerSeen",
-      "Inventory.setModulePlayerSeenSetup",
-      "SpecialOffers.setPlayerSee",
+     {"SpecialOffers.setPlayerSee",
       "SpecialOffers.setPlayerRepeatSee",
       "AchievementsHelper.claimReward",
       "Authorization.seeOffer",
@@ -1699,7 +1864,6 @@ const struct {
       "Missions.abortMission",
       "Missions.setMissionsSeen",
       "PeriodicalEvent.onShowFinishWindow",
-      "PlayerLeague.setPlayerSee",
       "Quest.setFailedManual",
       "Quest.setProgressForManual",
       "QuestsHelper.failedAllIncompleteQuests",
@@ -1710,9 +1874,7 @@ const struct {
       "ratings_tutorShown",
       "recruiting_tutorial1stComplete",
       "recruiting_tutorial2ndComplete",
-      "news_createNewsImage",
-      "Inventory.activateModule",
-      "Inventory.deactivateModule"}},
+      "news_createNewsImage"}},
     {"resources mined and waiting in the mine: the fixtures' mining entries give capacity and rate 0",
      {"*.collectResources"}},
     {"an object of its class, which only the server's answers make (missions, event missions, the "
@@ -1720,9 +1882,8 @@ const struct {
      {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
     {"an amount or a level its arguments give above zero, with the crystals or the resource to pay for it, "
      "the port that holds it or an advisor that exchanges: the zero kinds give none",
-     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource", "StarBase.dev_setResource",
-      "StarBaseHelper.removeReinforcementsFromStarport", "StarBaseHelper.dev_confHeroesSetup",
-      "StarBaseHelper.dev_confTechsSetup", "StarBaseHelper.dev_confUnitsSetup"}},
+     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource",
+      "StarBaseHelper.removeReinforcementsFromStarport"}},
     {"a surface the configuration prices, and the crystals for it: the fixtures' configuration prices none",
      {"Surfaces.purchase"}},
     {"a mercenaries' group in the attack, which only the server's answers give",
@@ -1732,16 +1893,12 @@ const struct {
     {"a corporation join reward not yet received: the player's record marks it received unless the "
      "server's answer says otherwise, and it is sent once",
      {"PlayerInfo.receiveCrystalsForCorporationJoin"}},
-    {"a free cell of the base that its arguments name: the zero cell is taken",
-     {"*.dev_setPosition", "Building.setPosition"}},
-    {"a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
-     "k and 4k calls pass in some orders of the fixtures' rows and not in others",
-     {"PlayerInfo.setPlayerName"}},
+    {"a free cell of the base that its arguments name: the zero cell is taken", {"Building.dev_setPosition"}},
+    {kGrowsInSomeOrders, {"PlayerInfo.setPlayerName"}},
     {"the developer's or the tutorial's mode with a record type the zero kinds do not name",
      {"StarBase.createDecoration", "StarBase.createGarbage", "StarBase.dev_buildingCreate",
-      "StarBase.dev_decorationCreate", "StarBase.dev_dropEpicState", "StarBase.dev_garbageCreate",
-      "StarBase.dev_setAntimatter", "StarBase.dev_setCrystals", "StarBase.tutor_createDecoration",
-      "StarBaseHelper.tutor_createDecoration", "StarBaseHelper.createDecoration", "StarPort.dev_setUnits"}},
+      "StarBase.dev_decorationCreate", "StarBase.dev_dropEpicState", "StarBase.tutor_createDecoration",
+      "StarBaseHelper.createDecoration"}},
     {"a material, frames, a template, a font or a sprite that its arguments name, or a sprite list with "
      "room: "
      "the zero kinds name none",
@@ -1773,10 +1930,17 @@ const struct {
       "protocol_Action.addParamInt", "protocol_Action.addParamString"}},
 };
 
+// Rows of classes a "*.name" above stands for, whose state a fixture gives: the own base's walls
+// are free and stand at once, and the teleport's start reaches what it moves.
+const std::set<std::string> kGivenDespiteWildcard = {"Building.startUpgrade", "Wall.startUpgrade",
+                                                     "Building.dev_decLevel", "TeleportUpdateLogic.start"};
+
 // The state a row marked grows needs to grow, or null when the fixtures hold it.
 const char* growsNeedsState(const std::string& where) {
     const std::string any =
-        "*" + where.substr(where.find('.') == std::string::npos ? where.size() : where.find('.'));
+        kGivenDespiteWildcard.count(where)
+            ? std::string()
+            : "*" + where.substr(where.find('.') == std::string::npos ? where.size() : where.find('.'));
     for (const auto& entry : kGrowsNeedsState)
         for (const char* row : entry.rows)
             if (where == row || any == row) return entry.state;
@@ -2018,17 +2182,22 @@ protected:
                (excused != kCallOrderNotDriven.end() && excused->second == kEndsItsObject);
     }
 
-    // Runs every row that this fixture can call; the results go to mColumn under the fixture's name.
-    // `rebuild` puts back, before each row, what an earlier row of the fixture removed.
+    using RowStep = std::function<void(const std::string& where)>;
+    using RowFilter = std::function<bool(const std::string& where)>;
+    // Runs every row that this fixture can call and `takes`; the results go to mColumn under the
+    // fixture's name. `rebuild` puts back, before each row, what an earlier row of the fixture
+    // removed, or the state that row needs.
     void runFixture(
-        const char* fixture, const std::function<void()>& rebuild = [] {}) {
+        const char* fixture, const RowStep& rebuild = [](const std::string&) {},
+        const RowFilter& takes = [](const std::string&) { return true; }) {
         mLive = test::readLiveScriptApi(luaKiv::getLuaState());
         const auto run = [&](const std::string& owner, const test::ManifestRow& row) {
             const std::string where = owner.empty() ? row.name : owner + "." + row.name;
             if (owner.empty() ? skipped(row.name) || !mLive.functions.count(row.name)
                               : skippedMethod(where) || !mLive.classes[owner].count(row.name))
                 return;
-            rebuild();
+            if (!takes(where)) return;
+            rebuild(where);
             const RowGrowth growth = runRow(owner, row);
             if (growth.called) mColumn[where][fixture] = growth.grew;
         };
@@ -2064,6 +2233,11 @@ protected:
             if (!grew && !KIV_GROWTH_SANITIZED && row.effect.verb == test::GrowthEffect::Grows &&
                 !growsNeedsState(where))
                 faults << where << " (grows) grows on no fixture\n";
+            // An excuse holds only while no fixture gives the state it names.
+            if (grew && row.effect.verb == test::GrowthEffect::Grows && growsNeedsState(where) &&
+                growsNeedsState(where) != kGrowsInSomeOrders)
+                faults << where << " grows on a fixture, but is excused as needing " << growsNeedsState(where)
+                       << "\n";
         };
         for (const test::ManifestRow& row : mManifest.functions)
             check(row.name, row);
@@ -2111,6 +2285,41 @@ protected:
         lua_pop(L, 1);
     }
 
+    // The heroes' rows, and the state each needs before it runs: a level-up in progress to cancel
+    // or finish and none to start (the tank reaches its grade's last level before the killer's
+    // start), the clone in repair to finish, a hero on the pad to take off or send to defence, the
+    // module of the kind the row activates, and active to deactivate.
+    static bool heroesRow(const std::string& where) {
+        static const std::set<std::string> kRows = {"Inventory.activateModule",
+                                                    "Inventory.activateModuleToHero",
+                                                    "Inventory.deactivateModule",
+                                                    "HeroPad.setHero",
+                                                    "HeroPad.removeHero",
+                                                    "HeroPad.setHeroToDefence",
+                                                    "SpaceHeroPad.setHero",
+                                                    "SpaceHeroPad.removeHero",
+                                                    "SpaceHeroPad.setHeroToDefence",
+                                                    "StarBaseHelper.startLevelUp"};
+        return where.rfind("Hero.", 0) == 0 || where.rfind("HeroesInventory.", 0) == 0 || kRows.count(where);
+    }
+    void heroesState(const HeroesBase& heroes, const std::string& where) {
+        const bool levelingUp = where == "Hero.cancelLevelUp" || where == "Hero.finishLevelUp";
+        if (heroes.tank->isLevelUpInProgress() != levelingUp)
+            levelingUp ? (void)heroes.tank->startLevelUp() : (void)heroes.tank->cancelLevelUp();
+        seed("Hero", where == "Hero.finishRepair"   ? heroes.repairing
+                     : where == "Hero.startLevelUp" ? heroes.killer
+                                                    : heroes.tank);
+        seed("HeroPad", heroes.pad);
+        seed("SpaceHeroPad", heroes.spacePad);
+        for (gameAPI::HeroPad* pad : {heroes.pad, static_cast<gameAPI::HeroPad*>(heroes.spacePad)})
+            if (!pad->getHero()) pad->setHero(gameAPI::Hero::tank);
+        const bool hero = where == "Inventory.activateModuleToHero";
+        seed("Module", hero ? heroes.heroModule : heroes.towerModule);
+        if (where == "Inventory.deactivateModule" && !heroes.towerModule->isActive()) {
+            ASSERT_TRUE(currentBase()->getInventory()->activateModule(heroes.towerModule));
+        }
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -2141,13 +2350,47 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     runFixture("own base");
     gameAPI::profile::setStarBase(nullptr);
     forgetObjects();
-    ASSERT_NE(seedStarBase(pd::MODE_DEVELOPER), nullptr);
-    runFixture("developer's base");
+    // The developer's attack groups take units, techs and heroes of a level the configs hold.
+    installHeroesConfig(6);
+    plist::Elem units = install(gameAPI::units::kUnitsConfig);
+    plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
+    for (int type = 0; type < gameAPI::units::numUnitTypes; ++type) {
+        plist::Elem levels = units.addArray(gameAPI::units::getUnitTypeName(type));
+        for (int level = 0; level < 2; ++level)
+            levels.addDict(nullptr).addInt("health", 100);
+    }
+    for (int type = 0; type < gameAPI::techs::numTechTypes; ++type) {
+        plist::Elem levels = techs.addArray(gameAPI::techs::getTechTypeName(type));
+        for (int level = 0; level < 2; ++level)
+            levels.addDict(nullptr);
+    }
+    gameAPI::StarBase* developer = seedStarBase(pd::MODE_DEVELOPER);
+    ASSERT_NE(developer, nullptr);
+    seed("StarBase", developer);
+    // The groups' rows set up group 0, which the removing row may take.
+    runFixture("developer's base", [&](const std::string&) {
+        if (developer->getDevAttackGroupsCount() == 0) developer->dev_confAttackAddGroup();
+    });
+    gameAPI::profile::setStarBase(nullptr);
+    forgetObjects();
+    const HeroesBase heroes = seedHeroesBase(6);
+    lua_pushinteger(luaKiv::getLuaState(), gameAPI::Hero::healer);
+    lua_setglobal(luaKiv::getLuaState(), "growthHealer");
+    ASSERT_TRUE(heroes.tank && heroes.killer && heroes.repairing && heroes.pad && heroes.spacePad &&
+                heroes.heroModule && heroes.towerModule);
+    runFixture(
+        "heroes' base", [&](const std::string& where) { heroesState(heroes, where); }, heroesRow);
     gameAPI::profile::setStarBase(nullptr);
     forgetObjects();
     mKeepBattle = true;
     gameAPI::AttackInfo* attack = nullptr;
-    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack));
+    // The attacker brings two tanks: one the hits take, one to spawn.
+    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack, [](pd::ProfileData& profile) {
+        game_logic::heroes::Hero* tank = profile.mutable_attack_mode_data()->add_heroes();
+        *tank = records::hero(game_logic::heroes::HERO_TYPE_TANK, 1, 1);
+        tank->add_clones()->set_clone_uid(3);
+        tank->add_clones()->set_clone_uid(4);
+    }));
     seedEntity();
     seedBattle();
     seedSprites();
@@ -2161,11 +2404,20 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     lua_setglobal(L, "growthPath");
     lua_pop(L, 1);
     ASSERT_TRUE(run("growthPath:setUnitID(" + std::to_string(gameAPI::AttackInfo::kFirstUnitId) + ")"));
+    lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId);
+    lua_setglobal(L, "growthUnit");
     // The tutorial's row clears the armies: the marines' group the spawns take from comes back.
     const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
-    runFixture("battle", [&] {
-        if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0)
+    // A hero's hit needs the tank in the battle: the row before the spawn's row spawns it.
+    runFixture("battle", [&](const std::string& where) {
+        if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0) {
             ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
+        }
+        if (where == "StarBaseHelper.hitHero" && attack->canSpawnHero(gameAPI::Hero::tank)) {
+            ASSERT_TRUE(attack->spawnHero(gameAPI::Hero::tank, {3.0f, 5.0f}));
+            lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);
+            lua_setglobal(L, "growthHeroUnit");
+        }
     });
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
