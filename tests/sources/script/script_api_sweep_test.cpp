@@ -572,11 +572,13 @@ protected:
             slots.addInt(nullptr, count);
         heroes.addInt("max_heroes_in_battle", 10);
     }
-    // An own base with heroes in the states the heroes' rows need: at the headquarters a tank and
-    // a killer, the killer's second clone in repair, the tank shown a new level; cards for the
-    // tank's next grade and for a healer to unlock; a hero pad; a module for the tank and one for a
-    // tower, neither active. Each type's first grade goes to `levels` / 2, its second to `levels`.
-    struct HeroesBase {
+    // An own base stocked with what the heroes', the modules' and the mines' rows act on: at the
+    // headquarters a tank and a killer, the killer's second clone in repair, the tank shown a new
+    // level; cards for the tank's next grade and for a healer to unlock; a hero pad of each kind; a
+    // module for the tank and one for a tower, neither active; a mine of each kind holding what it
+    // mined, with room in the storages; a corporation join reward not yet received. Each hero
+    // type's first grade goes to `levels` / 2, its second to `levels`.
+    struct StockedBase {
         gameAPI::Hero* tank = nullptr;
         gameAPI::Hero* killer = nullptr;
         gameAPI::Hero* repairing = nullptr;
@@ -587,15 +589,28 @@ protected:
     };
     static constexpr uint32_t kHeroesHQ = 1, kHeroPad = 3, kSpaceHeroPad = 4, kHeroModule = 7,
                               kTowerModule = 8;
-    HeroesBase seedHeroesBase(int levels) {
+    template <class Mine> void seedMine(const char* className, gameAPI::StarBase* base, uint32_t uid) {
+        gameAPI::Building* mine = base->getBuildingByUID(int(uid));
+        ASSERT_NE(mine, nullptr) << className;
+        seed(className, static_cast<Mine*>(mine));
+    }
+    StockedBase seedStockedBase(int levels) {
         namespace gh = game_logic::heroes;
         installHeroesConfig(levels);
         test::ProfileBuilder builder(pd::MODE_OWN);
         builder.building(kHeroesHQ, gameAPI::Building::btHeadquarters, 2)
-            .storage(2, gameAPI::Building::btTitanStorage, {1000000, 1000000})
+            .storage(2, gameAPI::Building::btTitanStorage, {2000000, 1000000})
             .building(kHeroPad, gameAPI::Building::btHeroPad, 1)
             .building(kSpaceHeroPad, gameAPI::Building::btSpaceHeroPad, 1)
+            .storage(5, gameAPI::Building::btEnergyStorage, {1000000})
+            .storage(6, gameAPI::Building::btAntimatterStorage, {0, 0, 0, 0, 1000000})
+            .storage(10, gameAPI::Building::btTitanMine, {1000, 500})
+            .storage(11, gameAPI::Building::btEnergyGenerator, {1000, 0, 500})
+            .storage(12, gameAPI::Building::btGenerator_TE_am, {0, 0, 0, 500, 1000})
+            .storage(13, gameAPI::Building::btGenerator_TT_am, {0, 0, 0, 500, 1000})
             .crystals(1000000);
+        builder.edit().mutable_player_info()->set_corporation_join_crystals_received(false);
+        builder.edit().mutable_player_info()->set_corporation_join_crystals(10);
         for (uint32_t drone = 60; drone < 64; ++drone)
             builder.drone(drone);
         gh::Hero tank = records::hero(gh::HERO_TYPE_TANK, 1, 1);
@@ -619,7 +634,7 @@ protected:
         gameAPI::StarBase* base = make(builder.build());
         gameAPI::profile::switchOwnBaseUrl();
         takeAsserts();
-        HeroesBase made;
+        StockedBase made;
         gameAPI::HeroesInventory* inventory = base->getHeroesInventory();
         inventory->addHeroCards(gameAPI::Hero::tank,
                                 gameAPI::Hero::getInfo_upgradePrice(gameAPI::Hero::tank, 2));
@@ -635,6 +650,11 @@ protected:
         gameAPI::profile::setStarBase(base);
         seed("HeroesInventory", inventory);
         seed("Inventory", base->getInventory());
+        seed("PlayerInfo", base->getPlayerInfo());
+        seedMine<gameAPI::TitanMine>("TitanMine", base, 10);
+        seedMine<gameAPI::EnergyGenerator>("EnergyGenerator", base, 11);
+        seedMine<gameAPI::SpaceAntimatterEnergyGenerator>("SpaceAntimatterEnergyGenerator", base, 12);
+        seedMine<gameAPI::SpaceAntimatterTitanGenerator>("SpaceAntimatterTitanGenerator", base, 13);
         return made;
     }
     // The kept object the row is called on (nil for a function), and the row's function.
@@ -934,6 +954,10 @@ void resetDrivenHero() {
     gDrivenHero->setLevel(1);
     resetActions();
 }
+int updateBase(lua_State*) {
+    if (gameAPI::StarBase* base = gameAPI::profile::getStarBase()) base->update(0.0f);
+    return 0;
+}
 const char* const kDestroyMadeAffectors =
     "function(self, made) for i = 1, #made do destroyAffector(made[i]) end end";
 
@@ -1015,10 +1039,11 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BUILDING("Wall"),
     KIV_BASE("AttackInfo"),
     // A hero's rows in turn, each given the state it acts in: a level-up running to cancel or
-    // finish and none to start; the clone in repair is finished once.
+    // finish and none to start; the clone in repair is finished once. The base's update first lets
+    // the headquarters drop the level-up the last call ended, as a frame does.
     {"Hero", GrowthFixture::Heroes, nullptr, &resetDrivenHero, &test::ActionRecorder::countInstalled,
      kCallOrderEntries,
-     "function(self, key, v, row) local H = Hero "
+     "function(self, key, v, row) local H = Hero growthUpdateBase() "
      "if row == H.cancelLevelUp or row == H.finishLevelUp then "
      "if not self:isLevelUpInProgress() then self:startLevelUp() end "
      "elseif row == H.startLevelUp and self:isLevelUpInProgress() then self:cancelLevelUp() end "
@@ -1350,7 +1375,6 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
      "takes over the sprite it is given; the fixture keeps one"},
     {"gamesprite_setGameLuaObjectAsListener", "sets the one listener of the game sprite it is given"},
     {"showPopupFromLUA", "opens a popup of the page manager; the battle fixture runs no pages"},
-    // The engine's rows whose drive, with what frees what they make, is not written yet.
     {"Surfaces.purchase", "a method of the surfaces' object, which a call hands out in the battle; the "
                           "star-base fixture keeps none"},
     {"Surfaces.setCurrentSurfaceType",
@@ -1666,13 +1690,14 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
 
 // The heroes' levels reach past what the builds raise them to.
 TEST_F(ScriptApiGrowthCallOrderTest, WithHeroesEveryCallCostsAboutTheSame) {
-    const HeroesBase heroes = seedHeroesBase(4 * kCallOrderEntries);
+    const StockedBase heroes = seedStockedBase(4 * kCallOrderEntries);
     ASSERT_TRUE(heroes.tank && heroes.repairing);
     seed("Hero", heroes.tank);
     lua_State* L = luaKiv::getLuaState();
     luaKiv::toLua(L, heroes.repairing);
     lua_setglobal(L, "growthRepairing");
     gDrivenHero = heroes.tank;
+    lua_register(L, "growthUpdateBase", &updateBase);
     driveCallOrder(GrowthFixture::Heroes);
     gDrivenHero = nullptr;
     gameAPI::profile::setStarBase(nullptr);
@@ -1875,8 +1900,9 @@ const struct {
       "recruiting_tutorial1stComplete",
       "recruiting_tutorial2ndComplete",
       "news_createNewsImage"}},
-    {"resources mined and waiting in the mine: the fixtures' mining entries give capacity and rate 0",
-     {"*.collectResources"}},
+    {"antimatter waiting in a space generator, with room for it: on the stocked base, whose profile gives "
+     "both, the collection still finds none to move (not traced further)",
+     {"SpaceAntimatterEnergyGenerator.collectResources", "SpaceAntimatterTitanGenerator.collectResources"}},
     {"an object of its class, which only the server's answers make (missions, event missions, the "
      "periodical event)",
      {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
@@ -1890,9 +1916,6 @@ const struct {
      {"StarBaseHelper.spawnMercs"}},
     {"a started star base: before the start the choice waits in the one registration for the game's start",
      {"StarBaseHelper.setLanguage"}},
-    {"a corporation join reward not yet received: the player's record marks it received unless the "
-     "server's answer says otherwise, and it is sent once",
-     {"PlayerInfo.receiveCrystalsForCorporationJoin"}},
     {"a free cell of the base that its arguments name: the zero cell is taken", {"Building.dev_setPosition"}},
     {kGrowsInSomeOrders, {"PlayerInfo.setPlayerName"}},
     {"the developer's or the tutorial's mode with a record type the zero kinds do not name",
@@ -2285,11 +2308,11 @@ protected:
         lua_pop(L, 1);
     }
 
-    // The heroes' rows, and the state each needs before it runs: a level-up in progress to cancel
-    // or finish and none to start (the tank reaches its grade's last level before the killer's
-    // start), the clone in repair to finish, a hero on the pad to take off or send to defence, the
-    // module of the kind the row activates, and active to deactivate.
-    static bool heroesRow(const std::string& where) {
+    // The stocked base's rows, and the state each needs before it runs: a level-up in progress to
+    // cancel or finish and none to start (the tank reaches its grade's last level before the
+    // killer's start), the clone in repair to finish, a hero on the pad to take off or send to
+    // defence, the module of the kind the row activates, and active to deactivate.
+    static bool stockedRow(const std::string& where) {
         static const std::set<std::string> kRows = {"Inventory.activateModule",
                                                     "Inventory.activateModuleToHero",
                                                     "Inventory.deactivateModule",
@@ -2299,10 +2322,15 @@ protected:
                                                     "SpaceHeroPad.setHero",
                                                     "SpaceHeroPad.removeHero",
                                                     "SpaceHeroPad.setHeroToDefence",
-                                                    "StarBaseHelper.startLevelUp"};
+                                                    "StarBaseHelper.startLevelUp",
+                                                    "TitanMine.collectResources",
+                                                    "EnergyGenerator.collectResources",
+                                                    "SpaceAntimatterEnergyGenerator.collectResources",
+                                                    "SpaceAntimatterTitanGenerator.collectResources",
+                                                    "PlayerInfo.receiveCrystalsForCorporationJoin"};
         return where.rfind("Hero.", 0) == 0 || where.rfind("HeroesInventory.", 0) == 0 || kRows.count(where);
     }
-    void heroesState(const HeroesBase& heroes, const std::string& where) {
+    void stockedState(const StockedBase& heroes, const std::string& where) {
         const bool levelingUp = where == "Hero.cancelLevelUp" || where == "Hero.finishLevelUp";
         if (heroes.tank->isLevelUpInProgress() != levelingUp)
             levelingUp ? (void)heroes.tank->startLevelUp() : (void)heroes.tank->cancelLevelUp();
@@ -2373,13 +2401,13 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     });
     gameAPI::profile::setStarBase(nullptr);
     forgetObjects();
-    const HeroesBase heroes = seedHeroesBase(6);
+    const StockedBase heroes = seedStockedBase(6);
     lua_pushinteger(luaKiv::getLuaState(), gameAPI::Hero::healer);
     lua_setglobal(luaKiv::getLuaState(), "growthHealer");
     ASSERT_TRUE(heroes.tank && heroes.killer && heroes.repairing && heroes.pad && heroes.spacePad &&
                 heroes.heroModule && heroes.towerModule);
     runFixture(
-        "heroes' base", [&](const std::string& where) { heroesState(heroes, where); }, heroesRow);
+        "stocked base", [&](const std::string& where) { stockedState(heroes, where); }, stockedRow);
     gameAPI::profile::setStarBase(nullptr);
     forgetObjects();
     mKeepBattle = true;
@@ -2408,7 +2436,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     lua_setglobal(L, "growthUnit");
     // The tutorial's row clears the armies: the marines' group the spawns take from comes back.
     const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
-    // A hero's hit needs the tank in the battle: the row before the spawn's row spawns it.
+    // The hero's hits need a tank in the battle: their row's step spawns one, the spawn's row the other.
     runFixture("battle", [&](const std::string& where) {
         if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0) {
             ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
