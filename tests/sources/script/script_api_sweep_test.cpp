@@ -1900,8 +1900,9 @@ const struct {
       "recruiting_tutorial1stComplete",
       "recruiting_tutorial2ndComplete",
       "news_createNewsImage"}},
-    {"antimatter waiting in a space generator, with room for it: on the stocked base, whose profile gives "
-     "both, the collection still finds none to move (not traced further)",
+    {"antimatter waiting in a space generator: the test support's building kinds, which take a profile's "
+     "stock and capacities, cover the other mines but not these, which take their capacity from the "
+     "configuration, and it gives none",
      {"SpaceAntimatterEnergyGenerator.collectResources", "SpaceAntimatterTitanGenerator.collectResources"}},
     {"an object of its class, which only the server's answers make (missions, event missions, the "
      "periodical event)",
