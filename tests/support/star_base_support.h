@@ -188,8 +188,8 @@ public:
         mSent.clear();
         mSeenPending = pendingCount();
     }
-    // The installed recorder's clear(), for code that holds none: a long run of sends keeps the
-    // sends since the last clear, and each send copies them.
+    // The installed recorder's clear(), for code that holds none: a long run of sends keeps every
+    // send since the last clear.
     static void clearInstalled() {
         if (sActive) sActive->clear();
     }
@@ -201,9 +201,7 @@ public:
     }
     std::vector<std::string> actions() const {
         std::vector<std::string> out = mSent;
-        const auto& pending = gameAPI::protocol::getPendingActions();
-        for (int i = mSeenPending; i < pending.values_size(); ++i)
-            out.push_back(describeAction(pending.values(i).value()));
+        appendPending(out);
         return out;
     }
 
@@ -213,6 +211,12 @@ public:
 
 private:
     static int pendingCount() { return gameAPI::protocol::getPendingActions().values_size(); }
+    // The pending actions not seen at the last clear, described.
+    void appendPending(std::vector<std::string>& out) const {
+        const auto& pending = gameAPI::protocol::getPendingActions();
+        for (int i = mSeenPending; i < pending.values_size(); ++i)
+            out.push_back(describeAction(pending.values(i).value()));
+    }
     static GSProtocol::Request* takeSend(const char* url, GSProtocol::Queue*) {
         static GSProtocol::Request handle;
         static GSProtocol::Request others[8];
@@ -222,9 +226,7 @@ private:
             sActive->mRequests.push_back(url);
             return sActive->mLastRequest;
         }
-        const auto& pending = gameAPI::protocol::getPendingActions();
-        for (int i = sActive->mSeenPending; i < pending.values_size(); ++i)
-            sActive->mSent.push_back(describeAction(pending.values(i).value()));
+        sActive->appendPending(sActive->mSent);
         sActive->mSeenPending = 0;
         return &handle;
     }

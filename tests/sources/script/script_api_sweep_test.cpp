@@ -13,6 +13,7 @@
 #include "sources/gameapi/logic/heroes/hero_lua.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
 #include "sources/gameapi/protocol/protocol.h"
@@ -545,31 +546,17 @@ const char* const kTowerLayerRow = "updateSpritePosition";
 
 class ScriptApiGrowthTest : public ScriptApiSweepTest {
 protected:
-    // The heroes' config: two grades of each type, the first to level `levels` / 2 and the second
-    // to `levels` for five and ten cards, a hundred health; each level a titan and 200 s; three
-    // attack slots from headquarters level 1, ten heroes in a battle.
+    // The hero tests' config for `levels` levels, with a hundred health a grade and ten heroes in
+    // a battle.
     void installHeroesConfig(int levels) {
         plist::Elem heroes = install(config::getIndexByName("heroes"));
-        plist::Elem grades = heroes.addDict("grade_info");
+        test::fillHeroesConfig(heroes, levels);
         for (int type = 0; type < gameAPI::Hero::numTypes; ++type) {
-            plist::Elem list = grades.addArray(gameAPI::Hero::getTypeName(type));
-            for (int grade = 1; grade <= 2; ++grade) {
-                plist::Elem entry = list.addDict(nullptr);
-                entry.addInt("max_hero_level", grade * levels / 2);
-                entry.addInt("upgrade_price", grade * 5);
-                entry.addInt("hp", 100);
-            }
+            const plist::Elem grades =
+                heroes.getElement("grade_info").getElement(gameAPI::Hero::getTypeName(type));
+            for (uint32_t grade = 0; grade < grades.getNumElems(); ++grade)
+                grades.getElementAt(grade).addInt("hp", 100);
         }
-        plist::Elem prices = heroes.addArray("heroes_research_price");
-        for (int level = 1; level <= levels; ++level) {
-            plist::Elem entry = prices.addDict(nullptr);
-            entry.addInt("cost", 1);
-            entry.addString("cost_resource", "titan");
-            entry.addString("research_duration", "200s");
-        }
-        plist::Elem slots = heroes.addArray("attack_slots_count");
-        for (int count : {0, 3, 3})
-            slots.addInt(nullptr, count);
         heroes.addInt("max_heroes_in_battle", 10);
     }
     // An own base stocked with what the heroes', the modules' and the mines' rows act on: at the
@@ -599,7 +586,7 @@ protected:
         installHeroesConfig(levels);
         test::ProfileBuilder builder(pd::MODE_OWN);
         builder.building(kHeroesHQ, gameAPI::Building::btHeadquarters, 2)
-            .storage(2, gameAPI::Building::btTitanStorage, {2000000, 1000000})
+            .storage(2, gameAPI::Building::btTitanStorage, {1000000000, 500000000})
             .building(kHeroPad, gameAPI::Building::btHeroPad, 1)
             .building(kSpaceHeroPad, gameAPI::Building::btSpaceHeroPad, 1)
             .storage(5, gameAPI::Building::btEnergyStorage, {1000000})
