@@ -584,13 +584,24 @@ protected:
     StockedBase seedStockedBase(int levels) {
         namespace gh = game_logic::heroes;
         installHeroesConfig(levels);
+        // The space generators take their capacity from the configuration, the other mines from
+        // the test kinds' figures.
+        plist::Elem mining = config::get(config::getIndexByName("mining"));
+        for (int type : {gameAPI::Building::btGenerator_TE_am, gameAPI::Building::btGenerator_TT_am}) {
+            const plist::Elem entries = mining.getElement(gameAPI::builds::buildingTypeName(type));
+            for (uint32_t level = 0; level < entries.getNumElems(); ++level) {
+                plist::Elem entry = entries.getElementAt(level);
+                entry.removeElement("capacity");
+                entry.addInt("capacity", 1000);
+            }
+        }
         test::ProfileBuilder builder(pd::MODE_OWN);
-        builder.building(kHeroesHQ, gameAPI::Building::btHeadquarters, 2)
+        // The headquarters is the one store of antimatter.
+        builder.storage(kHeroesHQ, gameAPI::Building::btHeadquarters, {0, 0, 0, 0, 1000000, 2})
             .storage(2, gameAPI::Building::btTitanStorage, {1000000000, 500000000})
             .building(kHeroPad, gameAPI::Building::btHeroPad, 1)
             .building(kSpaceHeroPad, gameAPI::Building::btSpaceHeroPad, 1)
             .storage(5, gameAPI::Building::btEnergyStorage, {1000000})
-            .storage(6, gameAPI::Building::btAntimatterStorage, {0, 0, 0, 0, 1000000})
             .storage(10, gameAPI::Building::btTitanMine, {1000, 500})
             .storage(11, gameAPI::Building::btEnergyGenerator, {1000, 0, 500})
             .storage(12, gameAPI::Building::btGenerator_TE_am, {0, 0, 0, 500, 1000})
@@ -1887,10 +1898,6 @@ const struct {
       "recruiting_tutorial1stComplete",
       "recruiting_tutorial2ndComplete",
       "news_createNewsImage"}},
-    {"antimatter waiting in a space generator: the test support's building kinds, which take a profile's "
-     "stock and capacities, cover the other mines but not these, which take their capacity from the "
-     "configuration, and it gives none",
-     {"SpaceAntimatterEnergyGenerator.collectResources", "SpaceAntimatterTitanGenerator.collectResources"}},
     {"an object of its class, which only the server's answers make (missions, event missions, the "
      "periodical event)",
      {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
