@@ -1828,6 +1828,13 @@ const std::map<std::string, const char*> kColumnArguments = {
     {"AttackInfo.unitMove", "function(i) return growthUnit, {x = 3, y = 4}, {x = 4, y = 4}, 1, 0 end"},
     {"AttackInfo.unitStartBerserkEffect", "function(i) return growthUnit end"},
     {"StarBaseHelper.hitHero", "function(i) return 0, growthHeroUnit, 50 + i % 2 end"},
+    // The priced base's research and production rows take the type its step found (pricedState).
+    {"*.startUnitUpgrade", "function(i) return growthResearchType or 0 end"},
+    {"*.upgradeUnitInstantly", "function(i) return growthResearchType or 0 end"},
+    {"*.startTechUpgrade", "function(i) return growthResearchType or 0 end"},
+    {"*.upgradeTechInstantly", "function(i) return growthResearchType or 0 end"},
+    {"*.addTechToProduction", "function(i) return growthResearchType or 0, 1 end"},
+    {"*.addUnitToProduction", "function(i) return growthResearchType or 0, 1 end"},
 };
 
 const char* const kGrowsInSomeOrders =
@@ -1839,34 +1846,26 @@ const struct {
     const char* state;
     std::vector<const char*> rows;
 } kGrowsNeedsState[] = {
-    {"its kind's level table and the resources it costs, which the fixtures' configuration lacks",
-     {"*.startUpgrade",
-      "SpacePlatform.dev_incLevel",
-      "*.dev_decLevel",
-      "Building.upgradeInstantly",
-      "Wall.upgradeInstantly",
-      "*.startUnitUpgrade",
-      "*.upgradeUnitInstantly",
-      "*.startTechUpgrade",
-      "*.upgradeTechInstantly",
-      "*.addTechToProduction",
-      "*.speedUpTechProduction",
-      "*.boost",
-      "StarPort.addUnitToProduction",
-      "CorporateHQ.addReinforcement",
-      "ResourcesShop.buyResource",
-      "CorporationCrystalsShop.buyPack",
-      "WallsHelper.addWall",
-      "EditorHelper.build",
-      "EditorHelper.removeAll",
-      "TutorialHelper.addNecessaryResources",
-      "ArtifactsHelper.upgradeArtifact",
+    {"a price of its own that the priced base's tables do not hold (a mine's boost, a ship's level, a "
+     "pack, a reinforcement, a resource bought, a wall, an editor's building, an artifact's level, a "
+     "production to speed up) and arguments that name it: on the priced base, with the zero kinds, none "
+     "acts",
+     {"*.speedUpTechProduction", "*.boost", "CorporateHQ.addReinforcement", "ResourcesShop.buyResource",
+      "CorporationCrystalsShop.buyPack", "WallsHelper.addWall", "EditorHelper.build",
+      "EditorHelper.removeAll", "TutorialHelper.addNecessaryResources", "ArtifactsHelper.upgradeArtifact",
       "StarPort.startShipUpgrade"}},
-    {"an upgrade, a production or an effect in progress, which the level tables above would start",
-     {"*.finishUpgrade", "*.dev_finishUpgrade", "*.cancelUnitUpgrade", "*.finishUnitUpgrade",
-      "*.cancelTechUpgrade", "*.finishTechUpgrade", "*.finishTechUpgradeByOffer",
-      "StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact", "*.cancelUpgrade",
-      "StarPort.cancelShipUpgrade", "Garbage.cancelRemove"}},
+    {"a ship's upgrade or an artifact's effect in progress, which the prices above would start",
+     {"StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact", "StarPort.cancelShipUpgrade"}},
+    {"nothing of its own to send: it ends the research for an offer, whose answer tells the server, and "
+     "the research's end (the experience it adds, the quests' actions) grows nothing the column reads on "
+     "the priced base",
+     {"*.finishTechUpgradeByOffer"}},
+    {"an upgrade in progress on a base of the developer's mode, which makes no process "
+     "(StarBase::canChange): only a loaded record would hold one",
+     {"*.dev_finishUpgrade"}},
+    {"a space platform has one level: its upgrade has no step to take, nor its level one to lower",
+     {"SpacePlatform.startUpgrade", "SpacePlatform.finishUpgrade", "SpacePlatform.cancelUpgrade",
+      "SpacePlatform.dev_incLevel", "SpacePlatform.dev_decLevel"}},
     {"a building of the base under attack, or a tech group or target of the battle that its arguments name "
      "by number: the battle's base holds no building, and its armies no tech",
      {"*.makeDamage", "AttackInfo.techUse", "AttackInfo.addUnitGroupTutorial", "AttackInfo.startPreview",
@@ -1948,10 +1947,9 @@ const struct {
       "protocol_Action.addParamInt", "protocol_Action.addParamString"}},
 };
 
-// Rows of classes a "*.name" above stands for, whose state a fixture gives: the own base's walls
-// are free and stand at once, and the teleport's start reaches what it moves.
-const std::set<std::string> kGivenDespiteWildcard = {"Building.startUpgrade", "Wall.startUpgrade",
-                                                     "Building.dev_decLevel", "TeleportUpdateLogic.start"};
+// Rows of classes a "*.name" above stands for, whose state a fixture gives: the battle's teleport
+// reaches what it moves.
+const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start"};
 
 // The state a row marked grows needs to grow, or null when the fixtures hold it.
 const char* growsNeedsState(const std::string& where) {
@@ -2061,6 +2059,58 @@ private:
     luaKiv::TracebackProvider mProvider;
 };
 
+// The priced bases' levels, and the state their rows start from (pricedState): an upgrade
+// running or none, and at the level given.
+constexpr int kPricedBaseLevels = 4;
+const char* const kPricedState = R"(
+    -- A research or production row: what runs already (ended first), the check that finds a type
+    -- whose level can rise or that can be made, and for a row that ends a research, the start it
+    -- needs.
+    local function unit(start)
+        return {runs = 'isUnitUpgrading', stop = 'cancelUnitUpgrade', can = 'canUnitUpgrade',
+                start = start, types = growthUnitTypes}
+    end
+    local function tech(start)
+        return {runs = 'isTechUpgrading', stop = 'cancelTechUpgrade', can = 'canTechUpgrade',
+                start = start, types = growthTechTypes}
+    end
+    local research = {
+        startUnitUpgrade = unit(),
+        upgradeUnitInstantly = unit(),
+        cancelUnitUpgrade = unit('startUnitUpgrade'),
+        finishUnitUpgrade = unit('startUnitUpgrade'),
+        startTechUpgrade = tech(),
+        upgradeTechInstantly = tech(),
+        cancelTechUpgrade = tech('startTechUpgrade'),
+        finishTechUpgrade = tech('startTechUpgrade'),
+        finishTechUpgradeByOffer = tech('startTechUpgrade'),
+        addTechToProduction = {runs = 'hasProduction', stop = 'cancelTechProduction',
+                               can = 'canAddTechToProduction', types = growthTechTypes},
+        addUnitToProduction = {runs = 'hasProduction', stop = 'cancelUnitProduction',
+                               can = 'canAddUnitToProduction', types = growthUnitTypes},
+    }
+    function growthPricedState(object, method, level)
+        if method == 'cancelRemove' then
+            if not object:isRemoving() then object:startRemove() end
+            return
+        end
+        if object:isUpgrading() then object:cancelUpgrade() end
+        object:setLevel(level)
+        if method == 'finishUpgrade' or method == 'cancelUpgrade' then object:startUpgrade() end
+        growthResearchType = nil
+        local row = research[method]
+        if not row then return end
+        if object[row.runs](object) then object[row.stop](object) end
+        for type = 0, row.types - 1 do
+            if object[row.can](object, type, 1) then
+                growthResearchType = type
+                break
+            end
+        end
+        if row.start and growthResearchType then object[row.start](object, growthResearchType) end
+    end
+)";
+
 class ScriptApiGrowthColumnTest : public ScriptApiGrowthTest {
 protected:
     // The sizes, and after a full collection the heaps: two, since the objects whose finalisers
@@ -2104,7 +2154,9 @@ protected:
                 lua_settop(L, top);
                 return made == 0 ? -1 : made;
             }
-            const auto given = kColumnArguments.find(owner.empty() ? row.name : owner + "." + row.name);
+            auto given = kColumnArguments.find(owner.empty() ? row.name : owner + "." + row.name);
+            if (given == kColumnArguments.end() && !owner.empty())
+                given = kColumnArguments.find("*." + row.name);
             int args = owner.empty() ? 0 : 1;
             if (given == kColumnArguments.end()) {
                 args += pushKinds(L, row.args, 1);
@@ -2343,6 +2395,97 @@ protected:
         }
     }
 
+    // The priced bases' rows: on the own base those its level tables price and those that end
+    // what they start, on the developer's the row that lowers a level.
+    static bool pricedRow(const std::string& where, bool developer) {
+        static const std::set<std::string> kOwn = {"startUpgrade",
+                                                   "finishUpgrade",
+                                                   "cancelUpgrade",
+                                                   "upgradeInstantly",
+                                                   "startUnitUpgrade",
+                                                   "upgradeUnitInstantly",
+                                                   "cancelUnitUpgrade",
+                                                   "finishUnitUpgrade",
+                                                   "startTechUpgrade",
+                                                   "upgradeTechInstantly",
+                                                   "cancelTechUpgrade",
+                                                   "finishTechUpgrade",
+                                                   "finishTechUpgradeByOffer",
+                                                   "addTechToProduction",
+                                                   "addUnitToProduction",
+                                                   "cancelRemove"};
+        static const std::set<std::string> kDeveloper = {"dev_decLevel"};
+        const size_t dot = where.find('.');
+        return dot != std::string::npos && (developer ? kDeveloper : kOwn).count(where.substr(dot + 1));
+    }
+    // The state the row starts from (growthPricedState): its object at level 1, or 2 for the row
+    // that lowers it, with what the row ends running.
+    void pricedState(const std::string& where) {
+        const size_t dot = where.find('.');
+        const std::string method = where.substr(dot + 1);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "growthPricedState");
+        if (!pushSelf(L, where.substr(0, dot), Self::Object)) {
+            lua_settop(L, top);
+            return;
+        }
+        lua_pushstring(L, method.c_str());
+        lua_pushinteger(L, method == "dev_decLevel" ? 2 : 1);
+        if (lua_pcall(L, 3, 0, 0) != 0) ADD_FAILURE() << where << ": " << lua_tostring(L, -1);
+        lua_settop(L, top);
+    }
+    // Units and techs of `levels` levels, each researched from the first level of its building
+    // (the units' buildings in turn) and produced, for a titan in ten seconds, taking one place.
+    void seedPricedResearch(int levels) {
+        constexpr int kResearchers[] = {gameAPI::Building::btAcademy, gameAPI::Building::btMachineShop,
+                                        gameAPI::Building::btHeavyVehicleFactory};
+        const struct {
+            int config;
+            int types;
+            const char* (*name)(int);
+        } kinds[] = {
+            {gameAPI::units::kUnitsConfig, gameAPI::units::numUnitTypes, &gameAPI::units::getUnitTypeName},
+            {gameAPI::techs::kTechnologiesConfig, gameAPI::techs::numTechTypes,
+             &gameAPI::techs::getTechTypeName}};
+        for (const auto& kind : kinds) {
+            plist::Elem config = install(kind.config);
+            for (int type = 0; type < kind.types; ++type) {
+                plist::Elem entries = config.addArray(kind.name(type));
+                for (int level = 0; level < levels; ++level) {
+                    plist::Elem entry = entries.addDict(nullptr);
+                    if (kind.config == gameAPI::units::kUnitsConfig)
+                        entry.addString("researcher",
+                                        gameAPI::builds::buildingTypeName(kResearchers[type % 3]));
+                    entry.addInt("health", 100);
+                    entry.addInt("researcher_level", 0);
+                    entry.addInt("places_count", 1);
+                    for (const char* step : {"research", "prod"}) {
+                        entry.addInt((std::string(step) + "_cost").c_str(), 1);
+                        entry.addString((std::string(step) + "_cost_resource").c_str(), "titan");
+                        entry.addString((std::string(step) + "_time").c_str(), "10s");
+                    }
+                }
+            }
+        }
+    }
+    // A started base of the mode on the priced levels, with the kept buildings and a wall as
+    // "Building": a started base's upgrades take their time, an unstarted one's finish as they
+    // start.
+    void runPricedBase(pd::ModeType mode, const char* fixture) {
+        forgetObjects();
+        gameAPI::StarBase* priced = seedStarBase(mode);
+        ASSERT_NE(priced, nullptr);
+        seedPricedStock(priced);
+        seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
+        ASSERT_TRUE(priced->start());
+        const bool developer = mode == pd::MODE_DEVELOPER;
+        runFixture(
+            fixture, [&](const std::string& where) { pricedState(where); },
+            [&](const std::string& where) { return pricedRow(where, developer); });
+        gameAPI::profile::setStarBase(nullptr);
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -2445,6 +2588,16 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();
+    mKeepBattle = false;
+    seedPricedLevelTables(kPricedBaseLevels);
+    seedPricedResearch(kPricedBaseLevels);
+    lua_pushinteger(L, gameAPI::units::numUnitTypes);
+    lua_setglobal(L, "growthUnitTypes");
+    lua_pushinteger(L, gameAPI::techs::numTechTypes);
+    lua_setglobal(L, "growthTechTypes");
+    ASSERT_TRUE(run(kPricedState));
+    ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_OWN, "priced base"));
+    ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_DEVELOPER, "priced developer's base"));
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());
