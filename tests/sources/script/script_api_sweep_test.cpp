@@ -13,6 +13,7 @@
 #include "sources/gameapi/logic/heroes/hero_lua.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
+#include "sources/gameplay/techs_logic/tech_update_logic.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
@@ -297,7 +298,7 @@ protected:
     // `edit` adds to the attack's profile before it loads.
     void seedAttackInBattle(
         gameAPI::AttackInfo** attack,
-        const std::function<void(pd::ProfileData&)>& edit = [](pd::ProfileData&) {}) {
+        const std::function<void(test::ProfileBuilder&)>& edit = [](test::ProfileBuilder&) {}) {
         vary::QueueInfo log = {16, 0.0f, 1.0f, "GAME_ATTACK_LOG_QUEUE"};
         ASSERT_TRUE(vary::createQueue(gameAPI::AttackLog::kQueue, log));
         plist::Elem attackConfig = install(config::getIndexByName("attack"));
@@ -309,14 +310,15 @@ protected:
                 .addDict(nullptr)
                 .addInt("health", 100);
         gameAPI::AttackInfo::resetLastStarPort();
-        pd::ProfileData profile = test::ProfileBuilder(pd::MODE_ATTACK).modeRecords().build();
-        auto* marines = profile.mutable_attack_mode_data()->add_units();
+        test::ProfileBuilder profile(pd::MODE_ATTACK);
+        profile.modeRecords();
+        auto* marines = profile.edit().mutable_attack_mode_data()->add_units();
         marines->set_type(game_logic::units::SPACE_MARINE);
         marines->set_count(2);
         marines->set_level(0);
         marines->set_star_port_uid(11);
         edit(profile);
-        gameAPI::StarBase* base = make(profile);
+        gameAPI::StarBase* base = make(profile.build());
         ASSERT_NE(base, nullptr);
         gameAPI::profile::setStarBase(base);
         *attack = base->getAttackInfo();
@@ -1763,6 +1765,23 @@ size_t spawnedUnits() {
     gameAPI::StarBase* base = currentBase();
     return base && base->getAttackInfo() ? size_t(base->getAttackInfo()->getNumSpawnedUnits()) : 0;
 }
+size_t unitGroups() {
+    gameAPI::StarBase* base = currentBase();
+    if (!base || !base->getAttackInfo()) return 0;
+    size_t groups = 0;
+    for (int army = 0; army < gameAPI::AttackInfo::numArmyTypes; ++army)
+        groups += size_t(std::max(0, base->getAttackInfo()->getNumUnitGroups(army)));
+    return groups;
+}
+size_t techTargets() {
+    using techs_logic::TechUpdateLogic;
+    size_t targets = 0;
+    for (int i = 0; i < TechUpdateLogic::getTechsCount(); ++i)
+        if (const auto* strike =
+                dynamic_cast<const techs_logic::TechUpdateLogicForDefensers*>(TechUpdateLogic::getTech(i)))
+            targets += strike->getTargets().size();
+    return targets;
+}
 size_t heroes() {
     gameAPI::StarBase* base = currentBase();
     return base ? size_t(base->getHeroesInventory()->getHeroesCount()) : 0;
@@ -1788,6 +1807,8 @@ const struct GrownStructure {
     {"the developer's attack groups", &baseCount<&gameAPI::StarBase::getDevAttackGroupsCount>},
     {"the base's heroes", &heroes},
     {"the spawned units", &spawnedUnits},
+    {"the attack's unit groups", &unitGroups},
+    {"the technologies' targets", &techTargets},
     {"the sprites", &sprites},
     {"the script effects", &luaKiv::liveScriptSpriteEffects},
     {"the popup queue", &popupEntries},
@@ -1811,31 +1832,46 @@ struct RowGrowth {
     std::string grew; // what rose, empty for nothing
 };
 
+// A hit past any building's health, which the level tables make 100.
+const char* const kPastAnyHealth = "function(i) return 1000 end";
+
 // Rows whose kinds at zero the fixtures refuse, with the arguments a script passes: a Lua
 // function(i) giving the arguments after self of call i.
-const std::map<std::string, const char*> kColumnArguments = {
-    {"StarBaseHelper.createBuilding",
-     "function(i) return Building.btWall, {x = 4 + i % 60, y = 4 + math.floor(i / 60) % 60}, true end"},
-    {"StarBaseHelper.spawnUnitAll", "function(i) return growthMarine, {x = 3, y = 4}, true end"},
-    {"Path.gotoPos", "function(i) return {x = 40 + i % 8, y = 44} end"},
-    {"Path.gotoTarget", "function(i) return growthTarget end"},
-    {"Hero.setToAttack", "function(i) return i % 2 == 0, 0 end"},
-    {"StarBaseHelper.dev_confHeroesSetup", "function(i) return 0, 0, 1 + i % 2, 1, 1 end"},
-    {"StarBaseHelper.dev_confTechsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
-    {"StarBaseHelper.dev_confUnitsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
-    {"HeroesInventory.unlockHero", "function(i) return growthHealer end"},
-    {"AttackInfo.unitAttack", "function(i) return growthUnit end"},
-    {"AttackInfo.unitMove", "function(i) return growthUnit, {x = 3, y = 4}, {x = 4, y = 4}, 1, 0 end"},
-    {"AttackInfo.unitStartBerserkEffect", "function(i) return growthUnit end"},
-    {"StarBaseHelper.hitHero", "function(i) return 0, growthHeroUnit, 50 + i % 2 end"},
-    // The priced base's research and production rows take the type its step found (pricedState).
-    {"*.startUnitUpgrade", "function(i) return growthResearchType or 0 end"},
-    {"*.upgradeUnitInstantly", "function(i) return growthResearchType or 0 end"},
-    {"*.startTechUpgrade", "function(i) return growthResearchType or 0 end"},
-    {"*.upgradeTechInstantly", "function(i) return growthResearchType or 0 end"},
-    {"*.addTechToProduction", "function(i) return growthResearchType or 0, 1 end"},
-    {"*.addUnitToProduction", "function(i) return growthResearchType or 0, 1 end"},
-};
+const std::map<std::string, const char*> kColumnArguments = [] {
+    std::map<std::string, const char*> rows = {
+        {"StarBaseHelper.createBuilding",
+         "function(i) return Building.btWall, {x = 4 + i % 60, y = 4 + math.floor(i / 60) % 60}, true end"},
+        {"StarBaseHelper.spawnUnitAll", "function(i) return growthMarine, {x = 3, y = 4}, true end"},
+        {"Path.gotoPos", "function(i) return {x = 40 + i % 8, y = 44} end"},
+        {"Path.gotoTarget", "function(i) return growthTarget end"},
+        {"Hero.setToAttack", "function(i) return i % 2 == 0, 0 end"},
+        {"StarBaseHelper.dev_confHeroesSetup", "function(i) return 0, 0, 1 + i % 2, 1, 1 end"},
+        {"StarBaseHelper.dev_confTechsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
+        {"StarBaseHelper.dev_confUnitsSetup", "function(i) return 0, 0, 1 + i % 2, 1 end"},
+        {"HeroesInventory.unlockHero", "function(i) return growthHealer end"},
+        {"AttackInfo.unitAttack", "function(i) return growthUnit end"},
+        {"AttackInfo.unitMove", "function(i) return growthUnit, {x = 3, y = 4}, {x = 4, y = 4}, 1, 0 end"},
+        {"AttackInfo.unitStartBerserkEffect", "function(i) return growthUnit end"},
+        {"StarBaseHelper.hitHero", "function(i) return 0, growthHeroUnit, 50 + i % 2 end"},
+        {"AttackInfo.addUnitGroupTutorial", "function(i) return 0, growthMarine, 0, 1 end"},
+        {"AirStrikeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
+        {"DurtyBombUpdateLogic.addTarget", "function(i) return growthBuilding end"},
+        {"EarthquakeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
+        {"EmpStrikeUpdateLogic.addTarget", "function(i) return growthGatling end"},
+        {"HackingUpdateLogic.addTarget", "function(i) return growthTesla end"},
+        {"Building.makeDamage", kPastAnyHealth},
+        // The priced base's research and production rows take the type its step found.
+        {"*.startUnitUpgrade", "function(i) return growthResearchType or 0 end"},
+        {"*.upgradeUnitInstantly", "function(i) return growthResearchType or 0 end"},
+        {"*.startTechUpgrade", "function(i) return growthResearchType or 0 end"},
+        {"*.upgradeTechInstantly", "function(i) return growthResearchType or 0 end"},
+        {"*.addTechToProduction", "function(i) return growthResearchType or 0, 1 end"},
+        {"*.addUnitToProduction", "function(i) return growthResearchType or 0, 1 end"},
+    };
+    for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
+        rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
+    return rows;
+}();
 
 const char* const kGrowsInSomeOrders =
     "a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
@@ -1866,12 +1902,21 @@ const struct {
     {"a space platform has one level: its upgrade has no step to take, nor its level one to lower",
      {"SpacePlatform.startUpgrade", "SpacePlatform.finishUpgrade", "SpacePlatform.cancelUpgrade",
       "SpacePlatform.dev_incLevel", "SpacePlatform.dev_decLevel"}},
-    {"a building of the base under attack, or a tech group or target of the battle that its arguments name "
-     "by number: the battle's base holds no building, and its armies no tech",
-     {"*.makeDamage", "AttackInfo.techUse", "AttackInfo.addUnitGroupTutorial", "AttackInfo.startPreview",
-      "*.addTarget"}},
-    {"a target in the tech's range: each tech's start makes its effect on what it reaches, and the battle's "
-     "techs reach nothing",
+    {"a fall that moves the destroyed percent: a hit is summed into the protocol's building hits, one entry "
+     "a building until the next send, which no reading makes, and walls and platforms count in no destroyed "
+     "percent, so their fall queues no progress action (a platform comes from a space tile's record, which "
+     "the battle's profile does not carry)",
+     {"Wall.makeDamage", "SpaceWall.makeDamage", "SpacePlatform.makeDamage"}},
+    {"an attack loaded and not yet previewed, which the battle is past; even there its one call that acts "
+     "readies the storages' loot in counts of fixed size and sets the timer, which the attack log records "
+     "only from the battle's start",
+     {"AttackInfo.startPreview"}},
+    {"a target a start acts on, or a list it could lengthen: the kinetic armour's, the shield's, the fury's "
+     "and the nano heal's starts set a buff in its slot on each unit in their circle and play a sound of the "
+     "battle's templates, which no fixture loads; the dirty bomb's marks the heroes among its targets, one "
+     "slot a kind; the hacking's takes only a tower that a base's building of the tower group stands behind, "
+     "which the battle's tower logics lack; the air strike's and the earthquake's do nothing, and the base "
+     "class has no object",
      {"*.start"}},
     {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
      "quest, a reward, a country, a news entry), which the zero kinds name none of",
@@ -1948,8 +1993,9 @@ const struct {
 };
 
 // Rows of classes a "*.name" above stands for, whose state a fixture gives: the battle's teleport
-// reaches what it moves.
-const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start"};
+// reaches what it moves, and the EMP's start the tower it blocks.
+const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start",
+                                                     "EmpStrikeUpdateLogic.start"};
 
 // The state a row marked grows needs to grow, or null when the fixtures hold it.
 const char* growsNeedsState(const std::string& where) {
@@ -2550,20 +2596,45 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     forgetObjects();
     mKeepBattle = true;
     gameAPI::AttackInfo* attack = nullptr;
-    // The attacker brings two tanks: one the hits take, one to spawn.
-    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack, [](pd::ProfileData& profile) {
-        game_logic::heroes::Hero* tank = profile.mutable_attack_mode_data()->add_heroes();
+    // The attacker brings two tanks (one the hits take, one to spawn) and a group of technologies;
+    // the base under attack holds a building of each class, and one more kept as a Building.
+    constexpr uint32_t kFirstBuildingUid = 100;
+    constexpr uint32_t kBuildingUid = kFirstBuildingUid + std::size(test::kScriptBuildingClasses);
+    ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack, [&](test::ProfileBuilder& profile) {
+        pd::AttackModeData* attacker = profile.edit().mutable_attack_mode_data();
+        game_logic::heroes::Hero* tank = attacker->add_heroes();
         *tank = records::hero(game_logic::heroes::HERO_TYPE_TANK, 1, 1);
         tank->add_clones()->set_clone_uid(3);
         tank->add_clones()->set_clone_uid(4);
+        game_logic::technology::TechnologyAttack* techs = attacker->add_technologies();
+        techs->set_type(game_logic::technology::FURY);
+        techs->set_count(2);
+        techs->set_level(0);
+        uint32_t uid = kFirstBuildingUid;
+        for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
+            if (building.type != gameAPI::Building::btSpacePlatform) profile.building(uid++, building.type);
+        profile.building(kBuildingUid, gameAPI::Building::btCommandCenter);
     }));
+    // A platform comes from a space tile's record, which an attack's profile does not carry.
+    EXPECT_EQ(seedBuildingsOf(currentBase()), "SpacePlatform ");
+    seed("Building", currentBase()->getBuildingByUID(int(kBuildingUid)));
+    // The script objects of the battle's map objects by name, for the rows that name one.
+    ASSERT_TRUE(run("growthScriptObjects = {} "
+                    "function LuaCreateGameObject(typeName, native) "
+                    "local o = {typeName = typeName, native = native} growthScriptObjects[typeName] = o "
+                    "return o end"));
     seedEntity();
     seedBattle();
     seedSprites();
     lua_State* L = luaKiv::getLuaState();
     lua_pushinteger(L, gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE));
     lua_setglobal(L, "growthMarine");
-    ASSERT_TRUE(run("growthTarget = createGameObject('object')"));
+    // The strikes' targets: a building, and towers for the EMP and the hacking, one each, since the
+    // EMP's start blocks its tower, which a hacking then does not take.
+    ASSERT_TRUE(run("growthTarget = createGameObject('object') "
+                    "growthBuilding = growthScriptObjects.createBuildingUpdateLogic "
+                    "growthGatling = growthScriptObjects.createGatlingUpdateLogic "
+                    "growthTesla = growthScriptObjects.createTeslaUpdateLogic"));
     // The kept path walks the spawned marine, so that its moves are the attack's to record.
     lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
     lua_getfield(L, -1, "Path");
@@ -2575,16 +2646,27 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     // The tutorial's row clears the armies: the marines' group the spawns take from comes back.
     const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
     // The hero's hits need a tank in the battle: their row's step spawns one, the spawn's row the other.
-    runFixture("battle", [&](const std::string& where) {
-        if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0) {
-            ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
-        }
-        if (where == "StarBaseHelper.hitHero" && attack->canSpawnHero(gameAPI::Hero::tank)) {
-            ASSERT_TRUE(attack->spawnHero(gameAPI::Hero::tank, {3.0f, 5.0f}));
-            lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);
-            lua_setglobal(L, "growthHeroUnit");
-        }
-    });
+    // The buildings' rows are the own base's: here only their hits are called.
+    std::set<std::string> buildingClasses = {"Building"};
+    for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
+        buildingClasses.insert(building.name);
+    runFixture(
+        "battle",
+        [&](const std::string& where) {
+            if (attack->getNumUnitGroups(gameAPI::AttackInfo::atOwn) == 0) {
+                ASSERT_TRUE(attack->addUnitGroup(gameAPI::AttackInfo::atOwn, marine, 0, 2, -1));
+            }
+            if (where == "StarBaseHelper.hitHero" && attack->canSpawnHero(gameAPI::Hero::tank)) {
+                ASSERT_TRUE(attack->spawnHero(gameAPI::Hero::tank, {3.0f, 5.0f}));
+                lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);
+                lua_setglobal(L, "growthHeroUnit");
+            }
+        },
+        [&](const std::string& where) {
+            const size_t dot = where.find('.');
+            return dot == std::string::npos || !buildingClasses.count(where.substr(0, dot)) ||
+                   where.substr(dot + 1) == "makeDamage";
+        });
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();

@@ -58,6 +58,65 @@
 
 namespace test {
 
+// The script classes of the buildings, each with the kind of its objects: X(class, kind).
+#define KIV_SCRIPT_BUILDING_CLASSES(X)                                                                       \
+    X(Academy, btAcademy)                                                                                    \
+    X(AmplifyingTower, btAmplifyingTower)                                                                    \
+    X(AntiAircraftTower, btAntiAircraftTower)                                                                \
+    X(AntimatterStorage, btAntimatterStorage)                                                                \
+    X(AtomicCavalry, btAtomicCavalry)                                                                        \
+    X(CommandCenter, btCommandCenter)                                                                        \
+    X(CorporateHQ, btCorporateHQ)                                                                            \
+    X(DronPod, btDronPod)                                                                                    \
+    X(EnergyGenerator, btEnergyGenerator)                                                                    \
+    X(EnergyStorage, btEnergyStorage)                                                                        \
+    X(GattlingTower, btGattlingTower)                                                                        \
+    X(Headquarters, btHeadquarters)                                                                          \
+    X(HeavyVehicleFactory, btHeavyVehicleFactory)                                                            \
+    X(HelicopterPlatform, btHelicopterPlatform)                                                              \
+    X(HeroPad, btHeroPad)                                                                                    \
+    X(MachineShop, btMachineShop)                                                                            \
+    X(MultiRocket, btMultiRocket)                                                                            \
+    X(PlasmaTower, btPlasmaTower)                                                                            \
+    X(RocketLauncher, btRocketLauncher)                                                                      \
+    X(ShellSquadron, btShellSquadron)                                                                        \
+    X(SpaceAcademy, btSpaceAcademy)                                                                          \
+    X(SpaceAmplifyingTower, btSpaceAmplifyingTower)                                                          \
+    X(SpaceAntiAircraftTower, btSpaceAntiAircraftTower)                                                      \
+    X(SpaceCommandCenter, btSpaceCommandCenter)                                                              \
+    X(SpaceDronPod, btSpaceDronPod)                                                                          \
+    X(SpaceGattlingTower, btSpaceGattlingTower)                                                              \
+    X(SpaceHeadquarters, btSpaceHeadquarters)                                                                \
+    X(SpaceHeavyVehicleFactory, btSpaceHeavyVehicleFactory)                                                  \
+    X(SpaceHeroPad, btSpaceHeroPad)                                                                          \
+    X(SpaceMachineShop, btSpaceMachineShop)                                                                  \
+    X(SpaceMultiRocket, btSpaceMultiRocket)                                                                  \
+    X(SpacePlasmaTower, btSpacePlasmaTower)                                                                  \
+    X(SpacePlatform, btSpacePlatform)                                                                        \
+    X(SpaceRocketLauncher, btSpaceRocketLauncher)                                                            \
+    X(SpaceTechCenter, btSpaceTechCenter)                                                                    \
+    X(SpaceTeslaTower, btSpaceTeslaTower)                                                                    \
+    X(SpaceWall, btSpaceWall)                                                                                \
+    X(StarPort, btStarPort)                                                                                  \
+    X(TechCenter, btTechCenter)                                                                              \
+    X(TechForceZeta, btTechForceZeta)                                                                        \
+    X(TeslaTower, btTeslaTower)                                                                              \
+    X(TitanMine, btTitanMine)                                                                                \
+    X(TitanStorage, btTitanStorage)                                                                          \
+    X(Wall, btWall)                                                                                          \
+    X(SpaceAntimatterEnergyGenerator, btGenerator_TE_am)                                                     \
+    X(SpaceAntimatterTitanGenerator, btGenerator_TT_am)
+
+// The kinds of KIV_SCRIPT_BUILDING_CLASSES, each with its class's name.
+struct ScriptBuildingClass {
+    const char* name;
+    int type;
+};
+#define KIV_SCRIPT_BUILDING_CLASS_ROW(Name, kind) {#Name, gameAPI::Building::kind},
+inline constexpr ScriptBuildingClass kScriptBuildingClasses[] = {
+    KIV_SCRIPT_BUILDING_CLASSES(KIV_SCRIPT_BUILDING_CLASS_ROW)};
+#undef KIV_SCRIPT_BUILDING_CLASS_ROW
+
 // Registrations no test calls, each with its reason.
 inline const std::map<std::string, const char*> kSkipped = {
     {"doCrash", "stops the process on purpose"},
@@ -372,56 +431,25 @@ protected:
         seed(className, static_cast<T*>(building));
     }
     void seedBuildings() {
-#define KIV_SWEEP_BUILDING(Name) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::bt##Name)
-        KIV_SWEEP_BUILDING(Academy);
-        KIV_SWEEP_BUILDING(AmplifyingTower);
-        KIV_SWEEP_BUILDING(AntiAircraftTower);
-        KIV_SWEEP_BUILDING(AntimatterStorage);
-        KIV_SWEEP_BUILDING(AtomicCavalry);
-        KIV_SWEEP_BUILDING(CommandCenter);
-        KIV_SWEEP_BUILDING(CorporateHQ);
-        KIV_SWEEP_BUILDING(DronPod);
-        KIV_SWEEP_BUILDING(EnergyGenerator);
-        KIV_SWEEP_BUILDING(EnergyStorage);
-        KIV_SWEEP_BUILDING(GattlingTower);
-        KIV_SWEEP_BUILDING(Headquarters);
-        KIV_SWEEP_BUILDING(HeavyVehicleFactory);
-        KIV_SWEEP_BUILDING(HelicopterPlatform);
-        KIV_SWEEP_BUILDING(HeroPad);
-        KIV_SWEEP_BUILDING(MachineShop);
-        KIV_SWEEP_BUILDING(MultiRocket);
-        KIV_SWEEP_BUILDING(PlasmaTower);
-        KIV_SWEEP_BUILDING(RocketLauncher);
-        KIV_SWEEP_BUILDING(ShellSquadron);
-        KIV_SWEEP_BUILDING(SpaceAcademy);
-        KIV_SWEEP_BUILDING(SpaceAmplifyingTower);
-        KIV_SWEEP_BUILDING(SpaceAntiAircraftTower);
-        KIV_SWEEP_BUILDING(SpaceCommandCenter);
-        KIV_SWEEP_BUILDING(SpaceDronPod);
-        KIV_SWEEP_BUILDING(SpaceGattlingTower);
-        KIV_SWEEP_BUILDING(SpaceHeadquarters);
-        KIV_SWEEP_BUILDING(SpaceHeavyVehicleFactory);
-        KIV_SWEEP_BUILDING(SpaceHeroPad);
-        KIV_SWEEP_BUILDING(SpaceMachineShop);
-        KIV_SWEEP_BUILDING(SpaceMultiRocket);
-        KIV_SWEEP_BUILDING(SpacePlasmaTower);
-        KIV_SWEEP_BUILDING(SpacePlatform);
-        KIV_SWEEP_BUILDING(SpaceRocketLauncher);
-        KIV_SWEEP_BUILDING(SpaceTechCenter);
-        KIV_SWEEP_BUILDING(SpaceTeslaTower);
-        KIV_SWEEP_BUILDING(SpaceWall);
-        KIV_SWEEP_BUILDING(StarPort);
-        KIV_SWEEP_BUILDING(TechCenter);
-        KIV_SWEEP_BUILDING(TechForceZeta);
-        KIV_SWEEP_BUILDING(TeslaTower);
-        KIV_SWEEP_BUILDING(TitanMine);
-        KIV_SWEEP_BUILDING(TitanStorage);
-        KIV_SWEEP_BUILDING(Wall);
+#define KIV_SWEEP_BUILDING(Name, kind) seedBuilding<gameAPI::Name>(#Name, gameAPI::Building::kind);
+        KIV_SCRIPT_BUILDING_CLASSES(KIV_SWEEP_BUILDING)
 #undef KIV_SWEEP_BUILDING
-        seedBuilding<gameAPI::SpaceAntimatterEnergyGenerator>("SpaceAntimatterEnergyGenerator",
-                                                              gameAPI::Building::btGenerator_TE_am);
-        seedBuilding<gameAPI::SpaceAntimatterTitanGenerator>("SpaceAntimatterTitanGenerator",
-                                                             gameAPI::Building::btGenerator_TT_am);
+    }
+    // The base's first building of each class's kind, kept as a value of that class; gives the
+    // classes whose kind the base holds none of, each followed by a space.
+    std::string seedBuildingsOf(const gameAPI::StarBase* base) {
+        std::string missing;
+#define KIV_SWEEP_HELD_BUILDING(Name, kind)                                                                  \
+    if (!seedHeldBuilding<gameAPI::Name>(#Name, base, gameAPI::Building::kind)) missing += #Name " ";
+        KIV_SCRIPT_BUILDING_CLASSES(KIV_SWEEP_HELD_BUILDING)
+#undef KIV_SWEEP_HELD_BUILDING
+        return missing;
+    }
+    template <class T> bool seedHeldBuilding(const char* className, const gameAPI::StarBase* base, int type) {
+        const gameAPI::StarBase::BuildingList* held = base->getBuildings(type);
+        if (!held || held->empty()) return false;
+        seed(className, static_cast<T*>(held->front()));
+        return true;
     }
 
     // Level tables in which the buildings' rows act: every kind gets `levels` priced levels (a
