@@ -26,39 +26,31 @@ PlayerInfo& attackerOf(StarBase& base) {
     return *base.getAttackInfo()->getAttackerPlayerInfo();
 }
 
+// A row that is the attack's own method, on the current base's attack: seen through to the
+// method, so that its row and the attack's agree on what they grow.
+template <auto Method> struct OnAttack;
+template <class R, class... A, R (AttackInfo::*Method)(A...)> struct OnAttack<Method> {
+    static R call(StarBase& base, A... a) {
+        (void)&luaKiv::Forwards<&OnAttack::call, Method>::registrar;
+        return (attackOf(base).*Method)(a...);
+    }
+};
+template <class R, class... A, R (AttackInfo::*Method)(A...) const> struct OnAttack<Method> {
+    static R call(StarBase& base, A... a) {
+        (void)&luaKiv::Forwards<&OnAttack::call, Method>::registrar;
+        return (attackOf(base).*Method)(a...);
+    }
+};
+
 // Status and steps.
 AttackInfo* getAttackInfoPtr(StarBase& base) {
     return base.getAttackInfo();
 }
-int getStatus(StarBase& base) {
-    return attackOf(base).getStatus();
-}
-bool inBattle(StarBase& base) {
-    return attackOf(base).inBattle();
-}
-bool goToBattle(StarBase& base) {
-    return attackOf(base).goToBattle();
-}
-bool startPreview(StarBase& base) {
-    return attackOf(base).startPreview();
-}
 void clearUnitGroups(StarBase& base) {
     attackOf(base).clearUnitGroups(AttackInfo::atOwn);
 }
-bool addUnitGroupTutorial(StarBase& base, int armyType, int unitType, int level, int count) {
-    return attackOf(base).addUnitGroupTutorial(armyType, unitType, level, count);
-}
-bool canSearchOtherStarBaseForAttack(StarBase& base) {
-    return attackOf(base).canSearchOther();
-}
 int getAttackDisplayRemainedTime(StarBase& base) {
     return int(attackOf(base).getTimerSeconds());
-}
-int getDestroyedPercent(StarBase& base) {
-    return attackOf(base).getDestroyedPercent();
-}
-gameAPI::MatchLog* getBattleMatchLog(StarBase& base) {
-    return attackOf(base).getMatchLog();
 }
 const char* getFinishedMatchId(StarBase& base) {
     return attackOf(base).getMatchLog()->getMatchId();
@@ -150,9 +142,6 @@ int getAllUnitLevel(StarBase& base, int unitType) {
     }
     return 1;
 }
-int getArmyType(StarBase& base, int unitId) {
-    return attackOf(base).getArmyType(unitId);
-}
 template <int Army> bool isArmySpawned(StarBase& base) {
     return attackOf(base).isArmySpawned(Army);
 }
@@ -178,15 +167,6 @@ int getAttackerResources(StarBase& base, int resourceType) {
 }
 int getAttackerResourcesCapacity(StarBase& base, int resourceType) {
     return attackerOf(base).getResourceCapacity(resourceType);
-}
-int getAttackerHeadquartersLevel(StarBase& base) {
-    return attackOf(base).getHQLevel();
-}
-int getAttackerTrophiesForStar(StarBase& base, int stars) {
-    return attackOf(base).getTrophiesForStars(stars);
-}
-int getAttackerWarPointsForStar(StarBase& base, int stars) {
-    return attackOf(base).getWarPointsForStars(stars);
 }
 template <int Stars> int getAttackerTrophiesAt(StarBase& base) {
     return attackOf(base).getTrophiesForStars(Stars);
@@ -241,15 +221,6 @@ bool spawnUnitAll(StarBase& base, int unitType, glm::vec2 position, bool force) 
 bool spawnMercs(StarBase& base, int group, glm::vec2 position) {
     return attackOf(base).spawnUnit(AttackInfo::atMerc, group, position, false);
 }
-bool spawnHero(StarBase& base, int heroType, glm::vec2 position) {
-    return attackOf(base).spawnHero(heroType, position);
-}
-bool defenderSpawn(StarBase& base, glm::vec2 position, int heroType, int level, int grade) {
-    return attackOf(base).defenderSpawn(position, heroType, level, grade);
-}
-bool onDefenderStartBattle(StarBase& base, int heroType, int defenderUID) {
-    return attackOf(base).onDefenderStartBattle(heroType, defenderUID);
-}
 void respawnUnit(StarBase& base, int unitId) {
     attackOf(base).respawnUnit(unitId);
 }
@@ -282,9 +253,6 @@ bool unitTarget(int unitId, int targetKind, int targetId) {
     StarBase* base = tolerantBase("unitTarget");
     return base && attackOf(*base).unitTarget(unitId, targetKind, targetId);
 }
-bool unitAttack(StarBase& base, int unitId) {
-    return attackOf(base).unitAttack(unitId);
-}
 void absorbDamageUnit(StarBase& base, int unitId) {
     attackOf(base).absorbDamageUnit(unitId);
 }
@@ -293,9 +261,6 @@ void anabiosisUnit(StarBase& base, int unitId) {
 }
 void reactivityUnit(StarBase& base, int unitId, float value) {
     attackOf(base).reactivityUnit(unitId, value);
-}
-bool setUnitShield(StarBase& base, int unitId, bool shield) {
-    return attackOf(base).setUnitShield(unitId, shield);
 }
 void durabilityTower(StarBase& base, int towerUID, bool active) {
     attackOf(base).durabilityTower(towerUID, active);
@@ -312,6 +277,7 @@ using gameAPI::AttackInfo;
 using gameAPI::StarBase;
 using gameAPI::StarBaseHelper;
 using star_base_helper::Strict;
+using star_base_helper::attack::OnAttack;
 namespace attack_rows = star_base_helper::attack;
 constexpr int kArmyOwn = AttackInfo::atOwn;
 constexpr int kArmyReinf = AttackInfo::atReinf;
@@ -321,20 +287,23 @@ constexpr int kArmyDaily = AttackInfo::atDailyUnits;
 
 // Status and steps.
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackInfoPtr, &Strict<&attack_rows::getAttackInfoPtr>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStatus, &Strict<&attack_rows::getStatus>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, inBattle, &Strict<&attack_rows::inBattle>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startPreview, &Strict<&attack_rows::startPreview>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, goToBattle, &Strict<&attack_rows::goToBattle>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getStatus, &Strict<&OnAttack<&AttackInfo::getStatus>::call>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, inBattle, &Strict<&OnAttack<&AttackInfo::inBattle>::call>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startPreview,
+                       &Strict<&OnAttack<&AttackInfo::startPreview>::call>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, goToBattle, &Strict<&OnAttack<&AttackInfo::goToBattle>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, finishBattle, &Strict<&attack_rows::finishBattle>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, clearUnitGroups, &Strict<&attack_rows::clearUnitGroups>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, addUnitGroupTutorial,
-                       &Strict<&attack_rows::addUnitGroupTutorial>::call);
+                       &Strict<&OnAttack<&AttackInfo::addUnitGroupTutorial>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, canSearchOtherStarBaseForAttack,
-                       &Strict<&attack_rows::canSearchOtherStarBaseForAttack>::call);
+                       &Strict<&OnAttack<&AttackInfo::canSearchOther>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackDisplayRemainedTime,
                        &Strict<&attack_rows::getAttackDisplayRemainedTime>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDestroyedPercent, &Strict<&attack_rows::getDestroyedPercent>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBattleMatchLog, &Strict<&attack_rows::getBattleMatchLog>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getDestroyedPercent,
+                       &Strict<&OnAttack<&AttackInfo::getDestroyedPercent>::call>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getBattleMatchLog,
+                       &Strict<&OnAttack<&AttackInfo::getMatchLog>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getFinishedMatchId, &Strict<&attack_rows::getFinishedMatchId>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getCurrentDuelInfo, &attack_rows::getCurrentDuelInfo);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isRevengeMode, &Strict<&attack_rows::isRevengeMode>::call);
@@ -391,7 +360,7 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumSpawned,
                        &Strict<&attack_rows::getAddUnitNumSpawned>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAddUnitNumKilled, &Strict<&attack_rows::getAddUnitNumKilled>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAllUnitLevel, &Strict<&attack_rows::getAllUnitLevel>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getArmyType, &Strict<&attack_rows::getArmyType>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getArmyType, &Strict<&OnAttack<&AttackInfo::getArmyType>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isReinforcementsSpawned,
                        &Strict<&attack_rows::isArmySpawned<kArmyReinf>>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, isMercenariesSpawned,
@@ -410,11 +379,11 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResources,
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerResourcesCapacity,
                        &Strict<&attack_rows::getAttackerResourcesCapacity>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerHeadquartersLevel,
-                       &Strict<&attack_rows::getAttackerHeadquartersLevel>::call);
+                       &Strict<&OnAttack<&AttackInfo::getHQLevel>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerTrophiesForStar,
-                       &Strict<&attack_rows::getAttackerTrophiesForStar>::call);
+                       &Strict<&OnAttack<&AttackInfo::getTrophiesForStars>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerWarPointsForStar,
-                       &Strict<&attack_rows::getAttackerWarPointsForStar>::call);
+                       &Strict<&OnAttack<&AttackInfo::getWarPointsForStars>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMinTrophies,
                        &Strict<&attack_rows::getAttackerTrophiesAt<0>>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getAttackerMaxTrophies,
@@ -439,10 +408,11 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, getGuestResourcesCapacity,
 // Spawns, heroes and reinforcements.
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnUnitAll, &Strict<&attack_rows::spawnUnitAll>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnMercs, &Strict<&attack_rows::spawnMercs>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnHero, &Strict<&attack_rows::spawnHero>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, defenderSpawn, &Strict<&attack_rows::defenderSpawn>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, spawnHero, &Strict<&OnAttack<&AttackInfo::spawnHero>::call>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, defenderSpawn,
+                       &Strict<&OnAttack<&AttackInfo::defenderSpawn>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, onDefenderStartBattle,
-                       &Strict<&attack_rows::onDefenderStartBattle>::call);
+                       &Strict<&OnAttack<&AttackInfo::onDefenderStartBattle>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, respawnUnit, &Strict<&attack_rows::respawnUnit>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reversibilityUnit, &Strict<&attack_rows::reversibilityUnit>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, startLevelUp, &Strict<&attack_rows::startLevelUp>::call);
@@ -454,10 +424,11 @@ KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitUnit, &Strict<&attack_rows::hitUnit>::
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, hitHero, &attack_rows::hitHero);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, healEffect, &attack_rows::healEffect);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitTarget, &attack_rows::unitTarget);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitAttack, &Strict<&attack_rows::unitAttack>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, unitAttack, &Strict<&OnAttack<&AttackInfo::unitAttack>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, absorbDamageUnit, &Strict<&attack_rows::absorbDamageUnit>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, anabiosisUnit, &Strict<&attack_rows::anabiosisUnit>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, reactivityUnit, &Strict<&attack_rows::reactivityUnit>::call);
-KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setUnitShield, &Strict<&attack_rows::setUnitShield>::call);
+KIV_LUA_CLASS_FUNCTION(StarBaseHelper, setUnitShield,
+                       &Strict<&OnAttack<&AttackInfo::setUnitShield>::call>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityTower, &Strict<&attack_rows::durabilityTower>::call);
 KIV_LUA_CLASS_FUNCTION(StarBaseHelper, durabilityUnit, &Strict<&attack_rows::durabilityUnit>::call);

@@ -410,12 +410,15 @@ TEST_F(ScriptApiManifestTest, WrappersOfOneNativeFunctionSayTheSameOfWhatTheyGro
         lua_getglobal(L, row.name.c_str());
         add(row, row.name);
     }
-    // The facades are seen through: the helper's row and the base's method have one target.
+    // The facades are seen through: the helper's row and the base's or the attack's method have
+    // one target.
     std::map<std::string, const void*> targets;
     for (const TargetRow& row : rows)
         targets[row.where] = row.target;
     ASSERT_NE(targets["StarBase.createDecoration"], nullptr);
     EXPECT_EQ(targets["StarBaseHelper.createDecoration"], targets["StarBase.createDecoration"]);
+    ASSERT_NE(targets["AttackInfo.unitAttack"], nullptr);
+    EXPECT_EQ(targets["StarBaseHelper.unitAttack"], targets["AttackInfo.unitAttack"]);
     EXPECT_EQ(disagreeingWrappers(rows), "");
 }
 

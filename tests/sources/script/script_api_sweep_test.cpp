@@ -1854,6 +1854,8 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"AttackInfo.unitStartBerserkEffect", "function(i) return growthUnit end"},
         {"StarBaseHelper.hitHero", "function(i) return 0, growthHeroUnit, 50 + i % 2 end"},
         {"AttackInfo.addUnitGroupTutorial", "function(i) return 0, growthMarine, 0, 1 end"},
+        {"StarBaseHelper.addUnitGroupTutorial", "function(i) return 0, growthMarine, 0, 1 end"},
+        {"StarBaseHelper.unitAttack", "function(i) return growthUnit end"},
         {"AirStrikeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
         {"DurtyBombUpdateLogic.addTarget", "function(i) return growthBuilding end"},
         {"EarthquakeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
@@ -1907,10 +1909,6 @@ const struct {
      "percent, so their fall queues no progress action (a platform comes from a space tile's record, which "
      "the battle's profile does not carry)",
      {"Wall.makeDamage", "SpaceWall.makeDamage", "SpacePlatform.makeDamage"}},
-    {"an attack loaded and not yet previewed, which the battle is past; even there its one call that acts "
-     "readies the storages' loot in counts of fixed size and sets the timer, which the attack log records "
-     "only from the battle's start",
-     {"AttackInfo.startPreview"}},
     {"a target a start acts on, or a list it could lengthen: the kinetic armour's, the shield's, the fury's "
      "and the nano heal's starts set a buff in its slot on each unit in their circle and play a sound of the "
      "battle's templates, which no fixture loads; the dirty bomb's marks the heroes among its targets, one "
