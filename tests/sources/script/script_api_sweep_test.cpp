@@ -7,9 +7,19 @@
 #include "native/core/log.h"
 #include "native/core/traceback_provider.h"
 #include "native/core/vary.h"
+#include "proto/player_info.pb.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
+#include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/buildings/military/hero_pad.h"
+#include "sources/gameapi/logic/buildings/military/star_port.h"
+#include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
+#include "sources/gameapi/logic/missions/event_missions.h"
+#include "sources/gameapi/logic/missions/missions.h"
+#include "sources/gameapi/logic/periodicalevent/periodical_event.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/logic/unlocks/unlocks.h"
+#include "sources/gameapi/protocol/rules/achievements_rules.h"
 #include "sources/gameapi/logic/heroes/hero_lua.h"
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
@@ -1099,7 +1109,9 @@ const CallOrderDrive kCallOrderDrives[] = {
     // Its one row sends the actions at once, some milliseconds a call: a smaller build.
     {"PeriodicalEvent", GrowthFixture::StarBase, nullptr, &resetActions, nullptr, 40},
     KIV_BASE("DailyRewards"),
-    KIV_BASE("UnlocksHelper"),
+    // The unlock the fixture keeps locked, opened again each call.
+    {"UnlocksHelper", GrowthFixture::StarBase, nullptr, &resetActions, &pendingActions, kCallOrderEntries,
+     "function(self, key, v, row) return row(self, UnlockType.ANTIMATTER) end"},
     KIV_BASE_ACTIONS("MiniBoostsHelper"),
     KIV_BASE_ACTIONS("TutorialModuleHelper"),
     KIV_BASE_ACTIONS("Authorization"),
@@ -1108,8 +1120,8 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BASE("EditorHelper"),
     KIV_BASE("ratings_clear"),
     KIV_BASE("ratings_tutorShown"),
-    KIV_BASE("recruiting_tutorial1stComplete"),
-    KIV_BASE("recruiting_tutorial2ndComplete"),
+    KIV_BASE_ACTIONS("recruiting_tutorial1stComplete"),
+    KIV_BASE_ACTIONS("recruiting_tutorial2ndComplete"),
     KIV_BASE("accMigration_checkKeyOnServer"),
     // The battle's logics, entity and the protocol's script action.
     // First of the battle's: the drives after it leave the map fuller, which a path's search pays for.
@@ -1462,12 +1474,8 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"MatchLogsHelper", kServerRecords},
     {"PlayerRewardsHelper", kServerRecords},
     {"Missions", kServerRecords},
-    {"UnlocksHelper", kServerRecords},
     {"CorporationCrystalsShop", kServerRecords},
     {"ratings_clear", kServerRecords},
-    {"ratings_tutorShown", kServerRecords},
-    {"recruiting_tutorial1stComplete", kServerRecords},
-    {"recruiting_tutorial2ndComplete", kServerRecords},
     {"BuildingUpdateLogic", kNothingInRange},
     {"KineticArmorUpdateLogic", kNothingInRange},
     {"FuryUpdateLogic", kNothingInRange},
@@ -1664,6 +1672,15 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
     seedQuests(kCallOrderEntries);
     seedInventory(base->getInventory(), kCallOrderEntries / 4);
+    // Unlocks still locked, which the unlocks', the ratings' and the recruiting's rows open.
+    game_logic::player_info::PlayerInfo unlocks;
+    for (auto type : {game_logic::unlocks::ANTIMATTER, game_logic::unlocks::RATING,
+                      game_logic::unlocks::CORPORATION, game_logic::unlocks::CORPORATION_PART2}) {
+        game_logic::unlocks::Unlock* unlock = unlocks.add_unlocks();
+        unlock->set_type(type);
+        unlock->set_state(game_logic::unlocks::LOCKED);
+    }
+    ASSERT_TRUE(base->getPlayerInfo()->getUnlocks()->load(&unlocks));
     ASSERT_TRUE(run("growthTheme = TutorialManagerHelper:addNewTheme('growth')"));
     ASSERT_EQ(eval("tostring(growthTheme >= 0)"), "true");
     // The records the helpers hand out, as a script gets them.
@@ -1869,6 +1886,20 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"*.upgradeTechInstantly", "function(i) return growthResearchType or 0 end"},
         {"*.addTechToProduction", "function(i) return growthResearchType or 0, 1 end"},
         {"*.addUnitToProduction", "function(i) return growthResearchType or 0, 1 end"},
+        // The records base's rows name its records.
+        {"DailyRewards.claimReward", "function(i) return 1 end"},
+        {"DailyRewards.onBuildBuilding", "function(i) return Building.btWall end"},
+        {"Missions.abortMission", "function(i) return 1 end"},
+        {"Quest.setProgressForManual", "function(i) return i + 1 end"},
+        {"QuestsHelper.failedAllIncompleteQuests", "function(i) return recordsGroup end"},
+        {"UnlocksHelper.openState", "function(i) return UnlockType.ANTIMATTER end"},
+        {"PlayerInfo.selectCountry", "function(i) return 'de' end"},
+        {"MatchLogsHelper.makeMatchLogsRequest", "function(i) return 'attack', 'growthLogs', 'onLogs' end"},
+        {"StarBaseHelper.buyResource", "function(i) return resources.rtTitan, 10 end"},
+        {"PremiumAdvisor.exchangeResource",
+         "function(i) return resources.rtTitan, 10, resources.rtEnergy end"},
+        {"StarBaseHelper.removeReinforcementsFromStarport", "function(i) return recordsPort, 0, 1 end"},
+        {"Surfaces.purchase", "function(i) return 1 end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -1916,39 +1947,20 @@ const struct {
      "which the battle's tower logics lack; the air strike's and the earthquake's do nothing, and the base "
      "class has no object",
      {"*.start"}},
-    {"a record of the server's answers that its arguments name (a module, a box, an offer, a mission, a "
-     "quest, a reward, a country, a news entry), which the zero kinds name none of",
-     {"SpecialOffers.setPlayerSee",
-      "SpecialOffers.setPlayerRepeatSee",
-      "AchievementsHelper.claimReward",
-      "Authorization.seeOffer",
-      "DailyRewards.claimReward",
-      "DailyRewards.onBuildBuilding",
-      "EventMissions.clearNotifications",
-      "EventMissions.setMissionsSeen",
-      "Missions.abortMission",
-      "Missions.setMissionsSeen",
-      "PeriodicalEvent.onShowFinishWindow",
-      "Quest.setFailedManual",
-      "Quest.setProgressForManual",
-      "QuestsHelper.failedAllIncompleteQuests",
-      "UnlocksHelper.openState",
-      "TutorialModuleHelper.needTutor2",
-      "PlayerInfo.selectCountry",
-      "MatchLogsHelper.makeMatchLogsRequest",
-      "ratings_tutorShown",
-      "recruiting_tutorial1stComplete",
-      "recruiting_tutorial2ndComplete",
-      "news_createNewsImage"}},
-    {"an object of its class, which only the server's answers make (missions, event missions, the "
-     "periodical event)",
-     {"Missions.claimReward", "EventMissions.useSavedPoints", "PeriodicalEvent.doManualAutoAttack"}},
-    {"an amount or a level its arguments give above zero, with the crystals or the resource to pay for it, "
-     "the port that holds it or an advisor that exchanges: the zero kinds give none",
-     {"StarBaseHelper.buyResource", "PremiumAdvisor.exchangeResource",
-      "StarBaseHelper.removeReinforcementsFromStarport"}},
-    {"a surface the configuration prices, and the crystals for it: the fixtures' configuration prices none",
-     {"Surfaces.purchase"}},
+    {"the requests to the server read, which no fixture does: past the offer's own seen mark, which the "
+     "records base's offer takes once, it only sends a request, which the test's request proxy answers",
+     {"SpecialOffers.setPlayerSee"}},
+    {"the requests to the server and the event registry read, which no fixture does: it sends one request "
+     "for the log type its arguments name and registers the answer's callback until the answer comes",
+     {"MatchLogsHelper.makeMatchLogsRequest"}},
+    {"a reward of the day that fills a structure the column reads: it pays the current day once the "
+     "building the day rewards stands, and such a day (the records base holds one, claimed) is paid with "
+     "no action; what else a day pays (credits, a mini boost, a module request) fills none",
+     {"DailyRewards.onBuildBuilding"}},
+    {"a news entry of the news answer with its picture saved beside it, which no fixture loads; the "
+     "material it makes of the picture, one a picture, goes to the material registry, which the column "
+     "does not read",
+     {"news_createNewsImage"}},
     {"a mercenaries' group in the attack, which only the server's answers give",
      {"StarBaseHelper.spawnMercs"}},
     {"a started star base: before the start the choice waits in the one registration for the game's start",
@@ -2530,6 +2542,190 @@ protected:
         gameAPI::profile::setStarBase(nullptr);
     }
 
+    // An own base holding the records of the server's answers that the progress and offer rows
+    // act on: a discount offer to be seen again, an achievement whose stars are earned, a manual
+    // quest, a complete and an active mission, the first of them new, a new event mission, a
+    // calendar whose current day pays for a wall and whose next day can be taken, the quests',
+    // missions' and rewards' unlocks open and four others locked, an active premium advisor of a
+    // level that exchanges, an auto attack to come, a star port, storages with room, crystals, and
+    // the prices of titan and of a surface. The scripts' globals recordsGroup and recordsPort name
+    // the quest group and the port.
+    struct RecordsBase {
+        pd::ProfileData profile;
+        gameAPI::StarBase* base = nullptr;
+        gameAPI::Quest* quest = nullptr;
+        gameAPI::StarPort* port = nullptr;
+        game_logic::periodic_event::EventAttackInfo autoAttack;
+    };
+    static constexpr const char* kRecordsGroup = "records";
+    static constexpr uint32_t kRecordsPort = 5;
+    void seedRecordsBase(RecordsBase* made) {
+        namespace gm = game_logic::missions;
+        namespace gu = game_logic::unlocks;
+        plist::Elem stars = install(config::getIndexByName("achievements")).addArray(kRecordsGroup);
+        for (uint32_t star = 0; star < gameAPI::achievements::kMaxStars; ++star) {
+            plist::Elem entry = stars.addDict(nullptr);
+            for (const char* key : {"target", "crystals", "exp"})
+                entry.addInt(key, 1);
+        }
+        plist::Elem quest =
+            install(config::getIndexByName("quests")).addArray(kRecordsGroup).addDict(nullptr);
+        quest.addString("name", kRecordsGroup);
+        quest.addString("action", "client_manual");
+        quest.addInt("amount", INT32_MAX);
+        plist::Elem level = install(config::getIndexByName("advisor_premium")).addDict("level_1");
+        level.addBool("exchange_resources", true);
+        level.addFloat("exchange_ratio", 2.0f);
+        level.addFloat("mining_ratio", 1.0f);
+        for (const char* key :
+             {"decrease_upgrade_time_coeff", "units_build_time_speedup_percent", "loot_increase_coeff"})
+            level.addFloat(key, 0.0f);
+        level.addString("time_for_extend", "30d");
+        for (const char* key : {"daily_crystals", "daily_antimatter"})
+            level.addInt(key, 0);
+        install(config::getIndexByName("backgrounds")).addDict("moon").addInt("cost", 10);
+        install(config::getIndexByName("daily_rewards")).addString("update_time", "22h");
+        test::installCrystalsPerTenUnits();
+
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.building(1, gameAPI::Building::btHeadquarters, 1)
+            .storage(2, gameAPI::Building::btTitanStorage, {1000000000, 100000000})
+            .storage(3, gameAPI::Building::btEnergyStorage, {1000000000})
+            .building(kRecordsPort, gameAPI::Building::btStarPort, 1)
+            .crystals(1000000)
+            .tutorial(false);
+        for (gu::UnlockType type : {gu::QUESTS, gu::MISSIONS, gu::DAILY_REWARDS})
+            builder.unlock(type, gu::OPENED);
+        for (gu::UnlockType type : {gu::ANTIMATTER, gu::RATING, gu::CORPORATION, gu::CORPORATION_PART2})
+            builder.unlock(type, gu::LOCKED);
+        pd::ProfileData& profile = builder.edit();
+        auto* offer = profile.mutable_special_offer_discount();
+        offer->set_type(game_logic::special_offers::CRYSTALS_DISCOUNT);
+        offer->set_name(kRecordsGroup);
+        offer->set_duration(86400);
+        offer->set_finish_timestamp(uint32_t(kServerNow + 86400));
+        offer->set_player_see(false);
+        offer->set_need_player_repeat_see(true);
+        auto* achievement = profile.add_achievements();
+        achievement->set_name(kRecordsGroup);
+        achievement->set_num_stars(0);
+        achievement->set_progress(1000);
+        auto* quested = profile.add_quests();
+        quested->set_name(kRecordsGroup);
+        quested->set_group(kRecordsGroup);
+        for (const gm::MissionLevelType type :
+             {gm::MISSION_LEVEL_TYPE_SIMPLE, gm::MISSION_LEVEL_TYPE_MIDDLE}) {
+            gm::MissionLevel* mission = profile.add_mission_levels();
+            mission->set_type(type);
+            mission->set_reward_crystals(5);
+            mission->set_is_new(type == gm::MISSION_LEVEL_TYPE_SIMPLE);
+            mission->mutable_mission()->set_required(3);
+            mission->mutable_mission()->set_counter(type == gm::MISSION_LEVEL_TYPE_SIMPLE ? 3 : 0);
+        }
+        gm::EventMission* event = profile.add_event_missions();
+        event->set_type(gm::MISSION_TYPE_COLLECT_TITAN);
+        event->set_required(100);
+        event->set_reward_points(1);
+        event->set_is_new(true);
+        for (bool building : {true, false}) {
+            game_logic::daily_rewards::DailyReward* day = profile.add_daily_rewards();
+            day->set_can_take(true);
+            day->set_crystals(10);
+            if (building)
+                day->add_build_rewards()->set_type(game_logic::builds::BuildType(
+                    gameAPI::builds::buildingTypeToWire(gameAPI::Building::btWall)));
+        }
+        profile.set_daily_reward_day(0);
+        profile.set_daily_rewards_reset_time(uint32_t(kServerNow + 3600));
+        auto* advisor = profile.mutable_profile_advisers()->mutable_premium_adviser();
+        advisor->set_active(true);
+        advisor->set_value_2(0);
+        advisor->set_end_time(0);
+        advisor->set_value_4(0);
+        advisor->set_level(1);
+        made->autoAttack.set_next_attack_bonus(10);
+        made->autoAttack.set_next_attack_delay(3600);
+        made->autoAttack.set_next_attack_timestamp(uint32_t(kServerNow));
+        made->profile = profile;
+        gameAPI::StarBase* base = make(profile);
+        gameAPI::profile::switchOwnBaseUrl();
+        gameAPI::profile::setStarBase(base);
+        takeAsserts();
+        made->base = base;
+        made->quest = base->getQuests()->getQuestByName(kRecordsGroup);
+        ASSERT_NE(made->quest, nullptr);
+        gameAPI::Building* port = base->getBuildingByUID(int(kRecordsPort));
+        ASSERT_TRUE(port && port->getStarPort());
+        made->port = port->getStarPort();
+        seed("PlayerInfo", base->getPlayerInfo());
+        seed("SpecialOffers", base->getSpecialOffers(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT));
+        seed("Quest", made->quest);
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(
+                      L, "return MissionsHelper:getMissionsHelper(), "
+                         "EventMissionsHelper:getEventMissionsHelper(), "
+                         "PeriodicalEventHelper:getPeriodicalEvent(), "
+                         "DailyRewardsHelper:getDailyRewardsHelper(), StarBaseHelper:getAuthorization(), "
+                         "StarBaseHelper:getPremiumAdvisor(), StarBaseHelper:getSurfacesPtr()"),
+                  0);
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        harvest(L, top + 1, lua_gettop(L));
+        lua_settop(L, top);
+        for (const char* className : {"Missions", "EventMissions", "PeriodicalEvent", "DailyRewards",
+                                      "Authorization", "PremiumAdvisor", "Surfaces"})
+            ASSERT_TRUE(reached(className)) << className;
+        lua_pushstring(L, kRecordsGroup);
+        lua_setglobal(L, "recordsGroup");
+        lua_pushinteger(L, kRecordsPort);
+        lua_setglobal(L, "recordsPort");
+    }
+    // The records base's rows: those of the classes whose records it holds, and the helpers' rows
+    // that act on its unlocks, storages, port and country. The module tutorial's first row is left
+    // out: the theme both rows read is added by the first of them to run.
+    static bool recordsRow(const std::string& where) {
+        static const std::set<std::string> kClasses = {
+            "SpecialOffers",  "AchievementsHelper", "Authorization",  "DailyRewards", "EventMissions",
+            "Missions",       "PeriodicalEvent",    "Quest",          "QuestsHelper", "UnlocksHelper",
+            "PremiumAdvisor", "Surfaces",           "MatchLogsHelper"};
+        static const std::set<std::string> kRows = {"TutorialModuleHelper.needTutor2",
+                                                    "PlayerInfo.selectCountry",
+                                                    "ratings_tutorShown",
+                                                    "recruiting_tutorial1stComplete",
+                                                    "recruiting_tutorial2ndComplete",
+                                                    "StarBaseHelper.buyResource",
+                                                    "StarBaseHelper.removeReinforcementsFromStarport"};
+        const size_t dot = where.find('.');
+        return kRows.count(where) || (dot != std::string::npos && kClasses.count(where.substr(0, dot)));
+    }
+    // Before each row the records are loaded again as the profile holds them (an earlier row may
+    // have claimed, seen or completed them; the offer, without a picture, is set up anew), the
+    // port stocked, the storages back to a million titan and room (the auto attack fills them),
+    // and the calendar's wall day claimed for the row that pays it once the wall stands.
+    void recordsState(const RecordsBase& records, const std::string& where) {
+        gameAPI::StarBase* base = records.base;
+        const pd::ProfileData& profile = records.profile;
+        base->getSpecialOffers(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT)->load(&profile);
+        base->getAchievements()->load(&profile);
+        base->getMissions()->load(&profile);
+        base->getEventMissions()->load(&profile);
+        base->getDailyRewards()->load(&profile);
+        base->getPremiumAdvisor()->load(profile.profile_advisers().premium_adviser());
+        base->getPeriodicalEvent()->loadAutoAttackInfo(records.autoAttack);
+        EXPECT_TRUE(records.quest->load(&profile.quests(0), base));
+        const int stored = records.port->getStoredUnitIndex(0);
+        if (stored < 0 || records.port->getStoredUnitCount(stored) < 10000)
+            records.port->addUnitToStore(0, 10000);
+        for (int type :
+             {gameAPI::resources::rtTitan, gameAPI::resources::rtEnergy, gameAPI::resources::rtAntimatter})
+            if (const int held = base->getResource(type); held > 0) {
+                EXPECT_TRUE(base->spendResource(type, held));
+            }
+        base->creditResource(gameAPI::resources::rtTitan, 1000000);
+        if (where == "DailyRewards.onBuildBuilding") base->getDailyRewards()->claimReward(0);
+        takeAsserts();
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -2590,6 +2786,12 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
                 heroes.heroModule && heroes.towerModule);
     runFixture(
         "stocked base", [&](const std::string& where) { stockedState(heroes, where); }, stockedRow);
+    gameAPI::profile::setStarBase(nullptr);
+    forgetObjects();
+    RecordsBase records;
+    ASSERT_NO_FATAL_FAILURE(seedRecordsBase(&records));
+    runFixture(
+        "records base", [&](const std::string& where) { recordsState(records, where); }, recordsRow);
     gameAPI::profile::setStarBase(nullptr);
     forgetObjects();
     mKeepBattle = true;
