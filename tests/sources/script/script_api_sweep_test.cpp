@@ -257,7 +257,7 @@ protected:
             harvest(L, top + 1, lua_gettop(L));
         }
         lua_settop(L, top);
-        mLog.clear();
+        forgetReports();
     }
 
     bool isGameFunction(const std::string& name) const {
@@ -341,6 +341,13 @@ protected:
         seed("PlayerInfo", base->getPlayerInfo());
         seed("WarGames", base->getWarGames());
         seed("CorporateWars", base->getCorporateWars());
+    }
+
+    // Forgets what the calls logged and the script errors the host collected: kept, both would
+    // grow with the calls and read as the calls' own growth.
+    void forgetReports() {
+        mLog.clear();
+        sErrors.clear();
     }
 
     std::string report() {
@@ -458,6 +465,9 @@ size_t filledCells() {
         for (int x = 0; x < pathfinder::getWidth(); ++x)
             count += pathfinder::getObjectAt(x, y) != nullptr;
     return count;
+}
+size_t teleports() {
+    return size_t(map::getTeleportCount());
 }
 size_t contentRecords() {
     return content::getContents().size();
@@ -800,7 +810,7 @@ protected:
         }
         if (drive.resetNative) drive.resetNative();
         lua_settop(L, top);
-        mLog.clear();
+        forgetReports();
     }
 
     // Drives every row of the table; the rows and orders over the bound go to mSlow.
@@ -1826,6 +1836,8 @@ const struct GrownStructure {
     {"the spawned units", &spawnedUnits},
     {"the attack's unit groups", &unitGroups},
     {"the technologies' targets", &techTargets},
+    {"the map's filled cells", &filledCells},
+    {"the map's teleports", &teleports},
     {"the sprites", &sprites},
     {"the script effects", &luaKiv::liveScriptSpriteEffects},
     {"the popup queue", &popupEntries},
@@ -1873,6 +1885,8 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"AttackInfo.addUnitGroupTutorial", "function(i) return 0, growthMarine, 0, 1 end"},
         {"StarBaseHelper.addUnitGroupTutorial", "function(i) return 0, growthMarine, 0, 1 end"},
         {"StarBaseHelper.unitAttack", "function(i) return growthUnit end"},
+        {"fillCellsWithObject",
+         "function(i) return {x = i % 80, y = 50 + math.floor(i / 80) % 30}, 1, growthTarget end"},
         {"AirStrikeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
         {"DurtyBombUpdateLogic.addTarget", "function(i) return growthBuilding end"},
         {"EarthquakeUpdateLogic.addTarget", "function(i) return growthBuilding end"},
@@ -1944,8 +1958,9 @@ const struct {
      "and the nano heal's starts set a buff in its slot on each unit in their circle and play a sound of the "
      "battle's templates, which no fixture loads; the dirty bomb's marks the heroes among its targets, one "
      "slot a kind; the hacking's takes only a tower that a base's building of the tower group stands behind, "
-     "which the battle's tower logics lack; the air strike's and the earthquake's do nothing, and the base "
-     "class has no object",
+     "which the battle's tower logics lack; the EMP's sets a block time on each tower it reaches and joins "
+     "its sound loop once; the air strike's and the earthquake's do nothing, and the base class has no "
+     "object",
      {"*.start"}},
     {"the requests to the server read, which no fixture does: past the offer's own seen mark, which the "
      "records base's offer takes once, it only sends a request, which the test's request proxy answers",
@@ -1961,6 +1976,11 @@ const struct {
      "material it makes of the picture, one a picture, goes to the material registry, which the column "
      "does not read",
      {"news_createNewsImage"}},
+    {"an object whose script keeps what it is told: the call only runs the object's script method of its "
+     "name (the selection's: canDrag, setPosition, establishHere, setSelected on the one selection), and "
+     "the fixtures' objects have none",
+     {"GameLuaObject.setPosition", "GameLuaObject.setPosFromCenter", "GameLuaObject.setSize",
+      "input_selectObject"}},
     {"a mercenaries' group in the attack, which only the server's answers give",
      {"StarBaseHelper.spawnMercs"}},
     {"a started star base: before the start the choice waits in the one registration for the game's start",
@@ -2003,9 +2023,8 @@ const struct {
 };
 
 // Rows of classes a "*.name" above stands for, whose state a fixture gives: the battle's teleport
-// reaches what it moves, and the EMP's start the tower it blocks.
-const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start",
-                                                     "EmpStrikeUpdateLogic.start"};
+// opens on the map at its first start.
+const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start"};
 
 // The state a row marked grows needs to grow, or null when the fixtures hold it.
 const char* growsNeedsState(const std::string& where) {
@@ -2240,7 +2259,7 @@ protected:
                 if (made == 0) harvest(L, top + 1, lua_gettop(L));
             }
             lua_settop(L, top);
-            mLog.clear();
+            forgetReports();
             if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
                 return made + 1;
         }
