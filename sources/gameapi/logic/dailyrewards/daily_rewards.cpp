@@ -44,7 +44,7 @@ DailyRewards::DailyRewards(StarBase* starBase) : StarBaseModule(starBase) {
 
 DailyRewards::~DailyRewards() {
     luaKiv::detachObject(this);
-    if (mRequest) GSProtocol::cancelRequest(mRequest);
+    if (mRequest) protocol::cancelRequest(mRequest);
     mRequest = nullptr;
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
     clear();

@@ -80,7 +80,7 @@ void MatchLogList::cancelRequests() {
     int pending = 0;
     for (GSProtocol::Request*& request : mRequests)
         if (GSProtocol::Request* cancelled = std::exchange(request, nullptr)) {
-            GSProtocol::cancelRequest(cancelled);
+            protocol::cancelRequest(cancelled);
             ++pending;
         }
     dropPending(pending);

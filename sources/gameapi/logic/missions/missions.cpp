@@ -79,7 +79,7 @@ Missions::Missions(StarBase* starBase) : StarBaseModule(starBase) {
 Missions::~Missions() {
     luaKiv::detachObject(this); // every script handle of the missions goes dead
     event::unregisterListener(EVENT_GS_REQUEST_FINISHED, this);
-    if (mMissionsRequestHandle) GSProtocol::cancelRequest(mMissionsRequestHandle);
+    if (mMissionsRequestHandle) protocol::cancelRequest(mMissionsRequestHandle);
     mMissionsRequestHandle = nullptr;
 }
 

@@ -126,7 +126,7 @@ bool parse(const GSProtocol::Response* response, Message& message, const char* n
 }
 
 void cancel(GSProtocol::Request*& handle) {
-    if (handle) GSProtocol::cancelRequest(handle);
+    if (handle) protocol::cancelRequest(handle);
     handle = nullptr;
 }
 
