@@ -1900,6 +1900,7 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"*.upgradeTechInstantly", "function(i) return growthResearchType or 0 end"},
         {"*.addTechToProduction", "function(i) return growthResearchType or 0, 1 end"},
         {"*.addUnitToProduction", "function(i) return growthResearchType or 0, 1 end"},
+        {"*.speedUpTechProduction", "function(i) return 1 end"},
         // The records base's rows name its records.
         {"DailyRewards.claimReward", "function(i) return 1 end"},
         {"DailyRewards.onBuildBuilding", "function(i) return Building.btWall end"},
@@ -1930,10 +1931,9 @@ const struct {
     std::vector<const char*> rows;
 } kGrowsNeedsState[] = {
     {"a price of its own that the priced base's tables do not hold (a mine's boost, a ship's level, a "
-     "pack, a reinforcement, a resource bought, a wall, an editor's building, an artifact's level, a "
-     "production to speed up) and arguments that name it: on the priced base, with the zero kinds, none "
-     "acts",
-     {"*.speedUpTechProduction", "*.boost", "CorporateHQ.addReinforcement", "ResourcesShop.buyResource",
+     "pack, a reinforcement, a resource bought, a wall, an editor's building, an artifact's level) and "
+     "arguments that name it: on the priced base, with the zero kinds, none acts",
+     {"*.boost", "CorporateHQ.addReinforcement", "ResourcesShop.buyResource",
       "CorporationCrystalsShop.buyPack", "WallsHelper.addWall", "EditorHelper.build",
       "EditorHelper.removeAll", "TutorialHelper.addNecessaryResources", "ArtifactsHelper.upgradeArtifact",
       "StarPort.startShipUpgrade"}},
@@ -2163,6 +2163,9 @@ const char* const kPricedState = R"(
                                can = 'canAddTechToProduction', types = growthTechTypes},
         addUnitToProduction = {runs = 'hasProduction', stop = 'cancelUnitProduction',
                                can = 'canAddUnitToProduction', types = growthUnitTypes},
+        speedUpTechProduction = {runs = 'hasProduction', stop = 'cancelTechProduction',
+                                 can = 'canAddTechToProduction', start = 'addTechToProduction',
+                                 types = growthTechTypes},
     }
     function growthPricedState(object, method, level)
         if method == 'cancelRemove' then
@@ -2182,7 +2185,7 @@ const char* const kPricedState = R"(
                 break
             end
         end
-        if row.start and growthResearchType then object[row.start](object, growthResearchType) end
+        if row.start and growthResearchType then object[row.start](object, growthResearchType, 1) end
     end
 )";
 
@@ -2488,6 +2491,7 @@ protected:
                                                    "finishTechUpgradeByOffer",
                                                    "addTechToProduction",
                                                    "addUnitToProduction",
+                                                   "speedUpTechProduction",
                                                    "cancelRemove"};
         static const std::set<std::string> kDeveloper = {"dev_decLevel"};
         const size_t dot = where.find('.');
