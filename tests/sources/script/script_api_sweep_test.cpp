@@ -568,6 +568,18 @@ const char* const kTowerLayerRow = "updateSpritePosition";
 
 class ScriptApiGrowthTest : public ScriptApiSweepTest {
 protected:
+    // Keeps the objects the helpers' getters return, as a script gets them (`getters` is a Lua
+    // expression list), and checks that each class named was among them.
+    void harvestGetters(const char* getters, std::initializer_list<const char*> classNames) {
+        lua_State* L = luaKiv::getLuaState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, (std::string("return ") + getters).c_str()), 0) << getters;
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        harvest(L, top + 1, lua_gettop(L));
+        lua_settop(L, top);
+        for (const char* className : classNames)
+            ASSERT_TRUE(reached(className)) << className;
+    }
     // The hero tests' config for `levels` levels, with a hundred health a grade and ten heroes in
     // a battle.
     void installHeroesConfig(int levels) {
@@ -1694,20 +1706,11 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithAStarBaseEveryCallCostsAboutTheSame) {
     ASSERT_TRUE(run("growthTheme = TutorialManagerHelper:addNewTheme('growth')"));
     ASSERT_EQ(eval("tostring(growthTheme >= 0)"), "true");
     // The records the helpers hand out, as a script gets them.
-    lua_State* L = luaKiv::getLuaState();
-    const int top = lua_gettop(L);
-    ASSERT_EQ(
-        luaL_loadstring(L, "return StarBaseHelper:getPlayerLeague(), MissionsHelper:getMissionsHelper(), "
-                           "EventMissionsHelper:getEventMissionsHelper(), "
-                           "PeriodicalEventHelper:getPeriodicalEvent(), "
-                           "DailyRewardsHelper:getDailyRewardsHelper(), StarBaseHelper:getAuthorization()"),
-        0);
-    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-    harvest(L, top + 1, lua_gettop(L));
-    lua_settop(L, top);
-    for (const char* className :
-         {"PlayerLeague", "Missions", "EventMissions", "PeriodicalEvent", "DailyRewards", "Authorization"})
-        EXPECT_TRUE(reached(className)) << className;
+    ASSERT_NO_FATAL_FAILURE(harvestGetters(
+        "StarBaseHelper:getPlayerLeague(), MissionsHelper:getMissionsHelper(), "
+        "EventMissionsHelper:getEventMissionsHelper(), PeriodicalEventHelper:getPeriodicalEvent(), "
+        "DailyRewardsHelper:getDailyRewardsHelper(), StarBaseHelper:getAuthorization()",
+        {"PlayerLeague", "Missions", "EventMissions", "PeriodicalEvent", "DailyRewards", "Authorization"}));
     driveCallOrder(GrowthFixture::StarBase);
     gameAPI::profile::setStarBase(nullptr);
     EXPECT_GT(mDriven, 0);
@@ -2683,21 +2686,14 @@ protected:
         seed("PlayerInfo", base->getPlayerInfo());
         seed("SpecialOffers", base->getSpecialOffers(gameAPI::SpecialOffers::SOT_CRYSTALS_DISCOUNT));
         seed("Quest", made->quest);
+        ASSERT_NO_FATAL_FAILURE(harvestGetters(
+            "MissionsHelper:getMissionsHelper(), EventMissionsHelper:getEventMissionsHelper(), "
+            "PeriodicalEventHelper:getPeriodicalEvent(), DailyRewardsHelper:getDailyRewardsHelper(), "
+            "StarBaseHelper:getAuthorization(), StarBaseHelper:getPremiumAdvisor(), "
+            "StarBaseHelper:getSurfacesPtr()",
+            {"Missions", "EventMissions", "PeriodicalEvent", "DailyRewards", "Authorization",
+             "PremiumAdvisor", "Surfaces"}));
         lua_State* L = luaKiv::getLuaState();
-        const int top = lua_gettop(L);
-        ASSERT_EQ(luaL_loadstring(
-                      L, "return MissionsHelper:getMissionsHelper(), "
-                         "EventMissionsHelper:getEventMissionsHelper(), "
-                         "PeriodicalEventHelper:getPeriodicalEvent(), "
-                         "DailyRewardsHelper:getDailyRewardsHelper(), StarBaseHelper:getAuthorization(), "
-                         "StarBaseHelper:getPremiumAdvisor(), StarBaseHelper:getSurfacesPtr()"),
-                  0);
-        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-        harvest(L, top + 1, lua_gettop(L));
-        lua_settop(L, top);
-        for (const char* className : {"Missions", "EventMissions", "PeriodicalEvent", "DailyRewards",
-                                      "Authorization", "PremiumAdvisor", "Surfaces"})
-            ASSERT_TRUE(reached(className)) << className;
         lua_pushstring(L, kRecordsGroup);
         lua_setglobal(L, "recordsGroup");
         lua_pushinteger(L, kRecordsPort);
