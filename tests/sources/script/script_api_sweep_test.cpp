@@ -941,7 +941,7 @@ constexpr int kLongEntries = 8000;
 constexpr int kMapObjectEntries = 800;
 static_assert(kMapObjectEntries + 200 < map::kQueueCapacity);
 
-enum class GrowthFixture { StarBase, Battle, Heroes };
+enum class GrowthFixture { StarBase, Battle, Heroes, Developer };
 
 // An object whose call-order rows are driven together: a class (its kept object, or its class
 // table for a helper) or a global function. Its structures are emptied after each build.
@@ -1070,6 +1070,13 @@ const CallOrderDrive kCallOrderDrives[] = {
     KIV_BUILDING("TitanStorage"),
     KIV_BUILDING("Wall"),
     KIV_BASE("AttackInfo"),
+    // The developer's settings of the base, each a developer's action.
+    {"StarBase.dev_setCrystals", GrowthFixture::Developer, nullptr, &resetActions, &pendingActions,
+     kCallOrderEntries, "function(self, key, v, row) return row(self, v) end"},
+    {"StarBase.dev_setAntimatter", GrowthFixture::Developer, nullptr, &resetActions, &pendingActions,
+     kCallOrderEntries, "function(self, key, v, row) return row(self, v) end"},
+    {"StarBase.dev_setResource", GrowthFixture::Developer, nullptr, &resetActions, &pendingActions,
+     kCallOrderEntries, "function(self, key, v, row) return row(self, resources.rtTitan, v) end"},
     // A hero's rows in turn, each given the state it acts in: a level-up running to cancel or
     // finish and none to start; the clone in repair is finished once. The base's update first lets
     // the headquarters drop the level-up the last call ended, as a frame does.
@@ -1264,8 +1271,9 @@ const CallOrderDrive kCallOrderDrives[] = {
 const char* const kEndsItsObject = "ends the one object the fixture keeps of its class: the calls after the "
                                    "first would all be refused";
 const char* const kNeedsDeveloperBase =
-    "makes a record of the star base in the developer's or the tutorial's "
-    "mode, which the fixture's base is not in";
+    "makes a record of a base in the developer's or the tutorial's mode, of a type and on a free cell "
+    "that its arguments name: the star-base fixture is in neither mode, and the developer's base drives "
+    "only its settings";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
@@ -1374,17 +1382,16 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"StarBase.createGarbage", kNeedsDeveloperBase},
     {"StarBase.dev_buildingCreate", kNeedsDeveloperBase},
     {"StarBase.dev_decorationCreate", kNeedsDeveloperBase},
-    {"StarBase.dev_garbageCreate", kNeedsDeveloperBase},
+    {"StarBase.dev_garbageCreate", "the base holds at most StarBase::kMaxGarbages (64) garbages: past them "
+                                   "every call is refused"},
     {"StarBase.tutor_createDecoration", kNeedsDeveloperBase},
-    {"StarBase.dev_dropEpicState", "a developer's action: the fixture's base is in the player's own mode"},
-    {"StarBase.dev_setAntimatter", "a developer's action: the fixture's base is in the player's own mode"},
-    {"StarBase.dev_setCrystals", "a developer's action: the fixture's base is in the player's own mode"},
+    {"StarBase.dev_dropEpicState", "drops the epic state of an epic base that was attacked, once: the "
+                                   "developer's base is no epic base"},
     {"HeroesInventory.unlockHero",
      "unlocks a type the inventory holds no hero of, once: past the three types "
      "every call is refused"},
     {"PremiumAdvisor.exchangeResource",
      "exchanges an amount above zero at an active advisor: the zero kinds give no amount"},
-    {"StarBase.dev_setResource", "a developer's action: the fixture's base is in the player's own mode"},
     {"UnitUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"DronUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"BuildingUpdateLogic.addSpriteToUpdateList",
@@ -1730,6 +1737,19 @@ TEST_F(ScriptApiGrowthCallOrderTest, WithHeroesEveryCallCostsAboutTheSame) {
     lua_register(L, "growthUpdateBase", &updateBase);
     driveCallOrder(GrowthFixture::Heroes);
     gDrivenHero = nullptr;
+    gameAPI::profile::setStarBase(nullptr);
+    EXPECT_GT(mDriven, 0);
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(mSlow.str(), "");
+}
+
+// The developer's actions are queued only on a base in the developer's mode.
+TEST_F(ScriptApiGrowthCallOrderTest, WithADevelopersBaseEveryCallCostsAboutTheSame) {
+    gameAPI::StarBase* developer = seedStarBase(pd::MODE_DEVELOPER);
+    ASSERT_NE(developer, nullptr);
+    seed("StarBase", developer);
+    resetActions();
+    driveCallOrder(GrowthFixture::Developer);
     gameAPI::profile::setStarBase(nullptr);
     EXPECT_GT(mDriven, 0);
     EXPECT_EQ(report(), "");
