@@ -2537,9 +2537,10 @@ protected:
         if (lua_pcall(L, 3, 0, 0) != 0) ADD_FAILURE() << where << ": " << lua_tostring(L, -1);
         lua_settop(L, top);
     }
-    // Units and techs of `levels` levels, each researched from the first level of its building
-    // (the units' buildings in turn) and produced, for a titan in ten seconds, taking one place.
-    void seedPricedResearch(int levels) {
+    // Units and techs of `levels` levels with a hundred health. Priced, each is researched from the
+    // first level of its building (the units' buildings in turn) and produced, for a titan in ten
+    // seconds, taking one place.
+    void seedResearchLevels(int levels, bool priced) {
         constexpr int kResearchers[] = {gameAPI::Building::btAcademy, gameAPI::Building::btMachineShop,
                                         gameAPI::Building::btHeavyVehicleFactory};
         const struct {
@@ -2556,10 +2557,11 @@ protected:
                 plist::Elem entries = config.addArray(kind.name(type));
                 for (int level = 0; level < levels; ++level) {
                     plist::Elem entry = entries.addDict(nullptr);
+                    entry.addInt("health", 100);
+                    if (!priced) continue;
                     if (kind.config == gameAPI::units::kUnitsConfig)
                         entry.addString("researcher",
                                         gameAPI::builds::buildingTypeName(kResearchers[type % 3]));
-                    entry.addInt("health", 100);
                     entry.addInt("researcher_level", 0);
                     entry.addInt("places_count", 1);
                     for (const char* step : {"research", "prod"}) {
@@ -2797,18 +2799,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     forgetObjects();
     // The developer's attack groups take units, techs and heroes of a level the configs hold.
     installHeroesConfig(6);
-    plist::Elem units = install(gameAPI::units::kUnitsConfig);
-    plist::Elem techs = install(gameAPI::techs::kTechnologiesConfig);
-    for (int type = 0; type < gameAPI::units::numUnitTypes; ++type) {
-        plist::Elem levels = units.addArray(gameAPI::units::getUnitTypeName(type));
-        for (int level = 0; level < 2; ++level)
-            levels.addDict(nullptr).addInt("health", 100);
-    }
-    for (int type = 0; type < gameAPI::techs::numTechTypes; ++type) {
-        plist::Elem levels = techs.addArray(gameAPI::techs::getTechTypeName(type));
-        for (int level = 0; level < 2; ++level)
-            levels.addDict(nullptr);
-    }
+    seedResearchLevels(2, false);
     gameAPI::StarBase* developer = seedStarBase(pd::MODE_DEVELOPER);
     ASSERT_NE(developer, nullptr);
     seed("StarBase", developer);
@@ -2911,7 +2902,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     pathfinder::shutdown();
     mKeepBattle = false;
     seedPricedLevelTables(kPricedBaseLevels);
-    seedPricedResearch(kPricedBaseLevels);
+    seedResearchLevels(kPricedBaseLevels, true);
     lua_pushinteger(L, gameAPI::units::numUnitTypes);
     lua_setglobal(L, "growthUnitTypes");
     lua_pushinteger(L, gameAPI::techs::numTechTypes);
