@@ -11,6 +11,7 @@
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
 #include "sources/gameapi/logic/achievements/achievements.h"
+#include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/buildings/military/hero_pad.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
@@ -1938,6 +1939,8 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return resources.rtTitan, 10, resources.rtEnergy end"},
         {"StarBaseHelper.removeReinforcementsFromStarport", "function(i) return recordsPort, 0, 1 end"},
         {"Surfaces.purchase", "function(i) return 1 end"},
+        // The priced base's fuse joins the donor its step adds to the kept artifact.
+        {"ArtifactsHelper.upgradeArtifact", "function(i) return growthArtifact, growthDonor end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -1953,18 +1956,15 @@ const struct {
     const char* state;
     std::vector<const char*> rows;
 } kGrowsNeedsState[] = {
-    {"a price of its own that the priced base's tables do not hold (a mine's boost, a ship's level, a "
-     "pack, a reinforcement, a resource bought, a wall, an editor's building, an artifact's level) and "
-     "arguments that name it: on the priced base, with the zero kinds, none acts",
-     {"*.boost", "CorporateHQ.addReinforcement", "ResourcesShop.buyResource",
-      "CorporationCrystalsShop.buyPack", "WallsHelper.addWall", "EditorHelper.build",
-      "EditorHelper.removeAll", "TutorialHelper.addNecessaryResources", "ArtifactsHelper.upgradeArtifact",
-      "StarPort.startShipUpgrade"}},
-    {"a ship's upgrade or an artifact's effect in progress, which the prices above would start",
-     {"StarPort.finishShipUpgrade", "ArtifactsHelper.deactivateArtifact", "StarPort.cancelShipUpgrade"}},
+    {"a price of its own that the priced base's tables do not hold (a pack, a reinforcement, a resource "
+     "bought, a wall, an editor's building) and arguments that name it: on the priced base, with the zero "
+     "kinds, none acts",
+     {"CorporateHQ.addReinforcement", "ResourcesShop.buyResource", "CorporationCrystalsShop.buyPack",
+      "WallsHelper.addWall", "EditorHelper.build", "EditorHelper.removeAll",
+      "TutorialHelper.addNecessaryResources"}},
     {"nothing of its own to send: it ends the research for an offer, whose answer tells the server, and "
-     "the research's end (the experience it adds, the quests' actions) grows nothing the column reads on "
-     "the priced base",
+     "the research's end (the level set, the experience it adds; a technology's level moves no quest) "
+     "grows nothing the column reads on the priced base",
      {"*.finishTechUpgradeByOffer"}},
     {"an upgrade in progress on a base of the developer's mode, which makes no process "
      "(StarBase::canChange): only a loaded record would hold one",
@@ -2573,6 +2573,95 @@ protected:
             }
         }
     }
+    // The prices of the own priced base's paid steps on its levels: a boost of every kind (a
+    // crystal, an hour, twice the mining), a port of one ship and ships raised for a titan in ten
+    // seconds, and the hero kind the kept artifact can be set on.
+    void seedPaidStepTables(int levels) {
+        plist::Elem boosts = install(config::getIndexByName("production_boosts"));
+        for (int type = 0; type < gameAPI::builds::numBuildingTypes; ++type) {
+            const plist::Elem entries = boosts.addArray(gameAPI::builds::buildingTypeName(type));
+            for (int level = 0; level < levels; ++level) {
+                plist::Elem entry = entries.addDict(nullptr);
+                entry.addFloat("coef", 2.0f);
+                entry.addInt("crystal_cost", 1);
+                entry.addString("time", "1h");
+            }
+        }
+        const plist::Elem ports =
+            install(config::getIndexByName("star_port"))
+                .addArray(gameAPI::Building::getTypeName(gameAPI::Building::btStarPort));
+        const plist::Elem ships =
+            install(config::getIndexByName("star_port_ship")).addArray("star_port_ship");
+        for (int level = 0; level < levels; ++level) {
+            ports.addDict(nullptr).addInt("ships_max_count", 1);
+            plist::Elem ship = ships.addDict(nullptr);
+            ship.addInt("places_count", 10);
+            ship.addInt("star_port_level", 0);
+            ship.addInt("cost", 1);
+            ship.addString("cost_resource", "titan");
+            ship.addString("build_time", "10s");
+        }
+        plist::Elem modules = config::get(config::getIndexByName("modules"));
+        plist::Elem artifacts = modules.getElement("artifacts");
+        if (!artifacts.isValid()) artifacts = modules.addDict("artifacts");
+        artifacts.addDict(gameAPI::Artifact::getArtifactTypeName(gameAPI::Artifact::tHeroesBerserk));
+    }
+    // The rows of the paid steps: the mines' boosts, the ships' upgrades, the artifacts' fuse and
+    // removal from their owner.
+    static bool paidStepRow(const std::string& where) {
+        static const std::set<std::string> kRows = {
+            "StarPort.startShipUpgrade", "StarPort.finishShipUpgrade", "StarPort.cancelShipUpgrade",
+            "ArtifactsHelper.upgradeArtifact", "ArtifactsHelper.deactivateArtifact"};
+        const size_t dot = where.find('.');
+        return kRows.count(where) || (dot != std::string::npos && where.substr(dot + 1) == "boost");
+    }
+    template <class T> T* keptObject(const std::string& className) {
+        lua_State* L = luaKiv::getLuaState();
+        if (!pushSelf(L, className, Self::Object)) return nullptr;
+        T* object = luaKiv::fromLua<T*>(L, -1);
+        lua_pop(L, 1);
+        return object;
+    }
+    // After pricedState: the mine mining and not boosted; the port's one ship at level 1, raised
+    // for the rows that finish or cancel its upgrade; a donor beside the kept artifact for the
+    // fuse (growthArtifact and growthDonor name them), the kept artifact set on a hero to be taken
+    // off.
+    void paidStepState(const std::string& where) {
+        const size_t dot = where.find('.');
+        const std::string owner = where.substr(0, dot);
+        const std::string method = where.substr(dot + 1);
+        if (method == "boost") {
+            gameAPI::Building* building = keptObject<gameAPI::Building>(owner);
+            gameAPI::BaseMine* mine = building ? building->getMine() : nullptr;
+            ASSERT_TRUE(mine && mine->getMiningProcess()) << where;
+            if (mine->isBoosting()) mine->onBoostFinished();
+        } else if (owner == "StarPort") {
+            gameAPI::Building* building = keptObject<gameAPI::Building>(owner);
+            gameAPI::StarPort* port = building ? building->getStarPort() : nullptr;
+            ASSERT_NE(port, nullptr);
+            if (port->getNumShips() == 0) ASSERT_TRUE(port->addShip());
+            if (const int index = port->getUpgradingShipIndex(); index >= 0) {
+                ASSERT_TRUE(port->cancelShipUpgrade(index));
+            }
+            ASSERT_TRUE(port->setShipLevel(0, 1));
+            if (method != "startShipUpgrade") ASSERT_TRUE(port->startShipUpgrade(0)) << where;
+        } else {
+            gameAPI::ArtifactList* list = currentBase()->getArtifactList();
+            gameAPI::Artifact* kept = keptObject<gameAPI::Artifact>("Artifact");
+            ASSERT_TRUE(kept && list->contains(kept));
+            if (method == "deactivateArtifact") {
+                if (!kept->isActive()) ASSERT_TRUE(kept->activateForHero(0));
+                return;
+            }
+            ASSERT_TRUE(list->addArtifact(gameAPI::Artifact::tHeroesBerserk, 0));
+            lua_State* L = luaKiv::getLuaState();
+            lua_pushinteger(L, kept->getUID());
+            lua_setglobal(L, "growthArtifact");
+            lua_pushinteger(L, list->getArtifactByIndex(list->getArtifactsCount() - 1)->getUID());
+            lua_setglobal(L, "growthDonor");
+        }
+        takeAsserts();
+    }
     // A started base of the mode on the priced levels, with the kept buildings and a wall as
     // "Building": a started base's upgrades take their time, an unstarted one's finish as they
     // start.
@@ -2585,8 +2674,14 @@ protected:
         ASSERT_TRUE(priced->start());
         const bool developer = mode == pd::MODE_DEVELOPER;
         runFixture(
-            fixture, [&](const std::string& where) { pricedState(where); },
-            [&](const std::string& where) { return pricedRow(where, developer); });
+            fixture,
+            [&](const std::string& where) {
+                pricedState(where);
+                if (!developer && paidStepRow(where)) paidStepState(where);
+            },
+            [&](const std::string& where) {
+                return pricedRow(where, developer) || (!developer && paidStepRow(where));
+            });
         gameAPI::profile::setStarBase(nullptr);
     }
 
@@ -2903,6 +2998,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     mKeepBattle = false;
     seedPricedLevelTables(kPricedBaseLevels);
     seedResearchLevels(kPricedBaseLevels, true);
+    seedPaidStepTables(kPricedBaseLevels);
     lua_pushinteger(L, gameAPI::units::numUnitTypes);
     lua_setglobal(L, "growthUnitTypes");
     lua_pushinteger(L, gameAPI::techs::numTechTypes);
