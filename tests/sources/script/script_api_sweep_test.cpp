@@ -2615,6 +2615,7 @@ protected:
         const size_t dot = where.find('.');
         return kRows.count(where) || (dot != std::string::npos && where.substr(dot + 1) == "boost");
     }
+    // The fixture's kept object of the class, null without one.
     template <class T> T* keptObject(const std::string& className) {
         lua_State* L = luaKiv::getLuaState();
         if (!pushSelf(L, className, Self::Object)) return nullptr;
@@ -2660,7 +2661,6 @@ protected:
             lua_pushinteger(L, list->getArtifactByIndex(list->getArtifactsCount() - 1)->getUID());
             lua_setglobal(L, "growthDonor");
         }
-        takeAsserts();
     }
     // A started base of the mode on the priced levels, with the kept buildings and a wall as
     // "Building": a started base's upgrades take their time, an unstarted one's finish as they
