@@ -77,6 +77,22 @@ public:
         builds->Mutable(builds->size() - 1)->set_health_percent(percent);
         return *this;
     }
+    // The last building record in an upgrade of `duration` seconds, `elapsed` of them gone.
+    ProfileBuilder& upgrading(uint32_t elapsed, uint32_t duration) {
+        auto* builds = mProfile.mutable_star_base()->mutable_builds();
+        timing(builds->Mutable(builds->size() - 1)->mutable_upgrade_process()->mutable_process_data(),
+               elapsed, duration);
+        return *this;
+    }
+    // A space platform record at the server cell, under construction for `duration` seconds,
+    // `elapsed` of them gone, when the duration is not 0.
+    ProfileBuilder& tile(uint32_t uid, int32_t x, int32_t y, uint32_t elapsed = 0, uint32_t duration = 0) {
+        auto* tile = mProfile.mutable_star_base()->add_space_tiles();
+        tile->set_uid(uid);
+        *tile->mutable_position() = records::position(x, y);
+        if (duration > 0) timing(tile->mutable_build_process()->mutable_process_data(), elapsed, duration);
+        return *this;
+    }
     ProfileBuilder& storage(uint32_t uid, int type, const Stock& stock) {
         building(uid, type, uint32_t(stock.level));
         figuresByUid()[uid] = {stock.capacity, stock.amCapacity, 1.0f};
@@ -149,6 +165,12 @@ public:
     pd::ProfileData build() const { return mProfile; }
 
 private:
+    static void timing(game_logic::processes::ProcessData* data, uint32_t elapsed, uint32_t duration) {
+        data->set_elapsed_time(elapsed);
+        data->set_duration(duration);
+        data->set_server_value(0);
+    }
+
     pd::ProfileData mProfile;
 };
 

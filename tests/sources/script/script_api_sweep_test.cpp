@@ -1888,6 +1888,9 @@ struct RowGrowth {
 // A hit past any building's health, which the level tables make 100.
 const char* const kPastAnyHealth = "function(i) return 1000 end";
 
+// A cell of its own for call i, away from the recorded buildings' cell.
+#define KIV_GROWTH_FREE_CELL "{x = 10 + i % 60, y = 10 + math.floor(i / 60) % 60}"
+
 // Rows whose kinds at zero the fixtures refuse, with the arguments a script passes: a Lua
 // function(i) giving the arguments after self of call i.
 const std::map<std::string, const char*> kColumnArguments = [] {
@@ -1941,6 +1944,19 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"Surfaces.purchase", "function(i) return 1 end"},
         // The priced base's fuse joins the donor its step adds to the kept artifact.
         {"ArtifactsHelper.upgradeArtifact", "function(i) return growthArtifact, growthDonor end"},
+        // The recorded bases' creations and moves take a free cell a call, and the language
+        // chosen is the one in use.
+        {"StarBase.dev_buildingCreate", "function(i) return Building.btWall, " KIV_GROWTH_FREE_CELL " end"},
+        {"StarBase.dev_decorationCreate",
+         "function(i) return Decoration.dtFlagRus, " KIV_GROWTH_FREE_CELL " end"},
+        {"StarBase.createDecoration",
+         "function(i) return Decoration.dtFlagRus, " KIV_GROWTH_FREE_CELL " end"},
+        {"StarBase.tutor_createDecoration",
+         "function(i) return Decoration.dtFlagRus, " KIV_GROWTH_FREE_CELL " end"},
+        {"StarBaseHelper.createDecoration",
+         "function(i) return Decoration.dtFlagRus, " KIV_GROWTH_FREE_CELL " end"},
+        {"Building.dev_setPosition", "function(i) return " KIV_GROWTH_FREE_CELL " end"},
+        {"StarBaseHelper.setLanguage", "function(i) return growthLanguage or 0 end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -1966,12 +1982,13 @@ const struct {
      "the research's end (the level set, the experience it adds; a technology's level moves no quest) "
      "grows nothing the column reads on the priced base",
      {"*.finishTechUpgradeByOffer"}},
-    {"an upgrade in progress on a base of the developer's mode, which makes no process "
-     "(StarBase::canChange): only a loaded record would hold one",
-     {"*.dev_finishUpgrade"}},
-    {"a space platform has one level: its upgrade has no step to take, nor its level one to lower",
-     {"SpacePlatform.startUpgrade", "SpacePlatform.finishUpgrade", "SpacePlatform.cancelUpgrade",
-      "SpacePlatform.dev_incLevel", "SpacePlatform.dev_decLevel"}},
+    {"a space platform below its one level with no construction running: its only step is its "
+     "construction, which its creation starts; a record without one loads it at its level, and a "
+     "cancelled construction removes it",
+     {"SpacePlatform.startUpgrade"}},
+    {"a space platform whose level can be lowered: its one level is 1, and the developer's setting "
+     "refuses a level below 1",
+     {"SpacePlatform.dev_decLevel"}},
     {"a fall that moves the destroyed percent: a hit is summed into the protocol's building hits, one entry "
      "a building until the next send, which no reading makes, and walls and platforms count in no destroyed "
      "percent, so their fall queues no progress action (a platform comes from a space tile's record, which "
@@ -2004,16 +2021,7 @@ const struct {
      "the fixtures' objects have none",
      {"GameLuaObject.setPosition", "GameLuaObject.setPosFromCenter", "GameLuaObject.setSize",
       "input_selectObject"}},
-    {"a mercenaries' group in the attack, which only the server's answers give",
-     {"StarBaseHelper.spawnMercs"}},
-    {"a started star base: before the start the choice waits in the one registration for the game's start",
-     {"StarBaseHelper.setLanguage"}},
-    {"a free cell of the base that its arguments name: the zero cell is taken", {"Building.dev_setPosition"}},
     {kGrowsInSomeOrders, {"PlayerInfo.setPlayerName"}},
-    {"the developer's or the tutorial's mode with a record type the zero kinds do not name",
-     {"StarBase.createDecoration", "StarBase.createGarbage", "StarBase.dev_buildingCreate",
-      "StarBase.dev_decorationCreate", "StarBase.dev_dropEpicState", "StarBase.tutor_createDecoration",
-      "StarBaseHelper.createDecoration"}},
     {"a material, frames, a template, a font or a sprite that its arguments name, or a sprite list with "
      "room: "
      "the zero kinds name none",
@@ -2862,6 +2870,81 @@ protected:
         takeAsserts();
     }
 
+    // The recorded bases: a space base's record in which a building of every class, and a command
+    // centre kept as "Building", is an hour from the end of an upgrade and a platform as far from
+    // the end of its construction, with crystals and an epic player's attack. Each row starts on
+    // the record loaded anew: in the developer's mode, which starts no process, for the developer's
+    // rows (the loaded upgrades are the only ones to finish), then started in the own mode for the
+    // creations, the language's choice and the platform's construction. The decoration of the
+    // arguments has a price and room, the platforms a price.
+    static constexpr uint32_t kRecordedBuildingUid = 90;
+    static bool recordedRow(const std::string& where, bool developer) {
+        static const std::set<std::string> kDeveloper = {
+            "SpacePlatform.dev_incLevel", "StarBase.dev_buildingCreate", "StarBase.dev_decorationCreate",
+            "StarBase.dev_dropEpicState", "Building.dev_setPosition"};
+        static const std::set<std::string> kOwn = {
+            "SpacePlatform.finishUpgrade",     "SpacePlatform.cancelUpgrade",
+            "StarBase.createDecoration",       "StarBase.createGarbage",
+            "StarBase.tutor_createDecoration", "StarBaseHelper.createDecoration",
+            "StarBaseHelper.setLanguage"};
+        const size_t dot = where.find('.');
+        if (developer && dot != std::string::npos && where.substr(dot + 1) == "dev_finishUpgrade")
+            return true;
+        return (developer ? kDeveloper : kOwn).count(where) > 0;
+    }
+    void recordedState(const pd::ProfileData& record, bool developer) {
+        gameAPI::profile::setStarBase(nullptr);
+        forgetObjects();
+        pd::ProfileData profile = record;
+        profile.set_mode(developer ? pd::MODE_DEVELOPER : pd::MODE_OWN);
+        gameAPI::StarBase* base = make(profile);
+        gameAPI::profile::setStarBase(base);
+        if (!developer) ASSERT_TRUE(base->start());
+        seed("StarBase", base);
+        EXPECT_EQ(seedBuildingsOf(base), "");
+        seed("Building", base->getBuildingByUID(int(kRecordedBuildingUid)));
+        lua_pushinteger(luaKiv::getLuaState(), base->getSettings()->getLanguage());
+        lua_setglobal(luaKiv::getLuaState(), "growthLanguage");
+        takeAsserts();
+    }
+    void runRecordedBases() {
+        const char* decoration = gameAPI::Decoration::getTypeName(gameAPI::decorations::dtFlagRus);
+        install(config::getIndexByName("decorations")).addDict(decoration).addInt("cost_crystals", 1);
+        plist::Elem decorationLimits =
+            install(config::getIndexByName("decoration_limit")).addArray(decoration);
+        plist::Elem space = install(config::getIndexByName("space_star_base"));
+        plist::Elem tiles = space.addArray("tile_build_info");
+        plist::Elem tileLimits = space.addArray("tile_build_limit");
+        for (int level = 0; level < 10; ++level) {
+            decorationLimits.addInt(nullptr, 1000);
+            tileLimits.addInt(nullptr, 1000);
+            plist::Elem tile = tiles.addDict(nullptr);
+            tile.addString("resource_type", "titan");
+            tile.addInt("resource_count", 1);
+            tile.addString("build_duration", "1h");
+        }
+        constexpr uint32_t kHour = 3600;
+        test::ProfileBuilder builder(pd::MODE_DEVELOPER);
+        uint32_t uid = 1;
+        for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
+            if (building.type != gameAPI::Building::btSpacePlatform)
+                builder.building(uid++, building.type).upgrading(0, kHour);
+        builder.building(kRecordedBuildingUid, gameAPI::Building::btCommandCenter)
+            .upgrading(0, kHour)
+            .tile(uid, 20, 20, 0, kHour)
+            .crystals(1000000)
+            .playerId("EpicBase recorded");
+        pd::ProfileData record = builder.build();
+        record.mutable_star_base()->set_is_space_base(true);
+        record.set_total_epic_attack(1);
+        for (bool developer : {true, false})
+            runFixture(
+                developer ? "recorded developer's base" : "recorded own base",
+                [&](const std::string&) { recordedState(record, developer); },
+                [&](const std::string& where) { return recordedRow(where, developer); });
+        gameAPI::profile::setStarBase(nullptr);
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -2921,8 +3004,9 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     forgetObjects();
     mKeepBattle = true;
     gameAPI::AttackInfo* attack = nullptr;
-    // The attacker brings two tanks (one the hits take, one to spawn) and a group of technologies;
-    // the base under attack holds a building of each class, and one more kept as a Building.
+    // The attacker brings two tanks (one the hits take, one to spawn), a group of technologies and
+    // two mercenaries; the base under attack holds a building of each class, and one more kept as a
+    // Building.
     constexpr uint32_t kFirstBuildingUid = 100;
     constexpr uint32_t kBuildingUid = kFirstBuildingUid + std::size(test::kScriptBuildingClasses);
     ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack, [&](test::ProfileBuilder& profile) {
@@ -2935,6 +3019,10 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         techs->set_type(game_logic::technology::FURY);
         techs->set_count(2);
         techs->set_level(0);
+        game_logic::units::UnitAttack* mercenaries = attacker->add_mercenaries();
+        mercenaries->set_type(game_logic::units::SPACE_MARINE);
+        mercenaries->set_count(2);
+        mercenaries->set_level(0);
         uint32_t uid = kFirstBuildingUid;
         for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
             if (building.type != gameAPI::Building::btSpacePlatform) profile.building(uid++, building.type);
@@ -3006,6 +3094,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     ASSERT_TRUE(run(kPricedState));
     ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_OWN, "priced base"));
     ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_DEVELOPER, "priced developer's base"));
+    ASSERT_NO_FATAL_FAILURE(runRecordedBases());
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());
