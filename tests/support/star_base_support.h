@@ -215,6 +215,11 @@ public:
     static void clearInstalled() {
         if (sActive) sActive->clear();
     }
+    // The installed recorder forgets the request paths seen so far, which a long run of requests
+    // would otherwise keep every one of.
+    static void forgetRequestsInstalled() {
+        if (sActive) sActive->mRequests.clear();
+    }
     // How many actions the installed recorder has seen since its clear, sent or pending; the
     // pending count without one.
     static size_t countInstalled() {
@@ -244,7 +249,7 @@ private:
         static GSProtocol::Request others[8];
         if (!sActive) return nullptr;
         if (url && !std::strstr(url, "apply_actions")) {
-            sActive->mLastRequest = &others[sActive->mRequests.size() % 8];
+            sActive->mLastRequest = &others[sActive->mRequestsMade++ % 8];
             sActive->mRequests.push_back(url);
             return sActive->mLastRequest;
         }
@@ -256,6 +261,7 @@ private:
     static inline ActionRecorder* sActive = nullptr;
     std::vector<std::string> mSent;
     std::vector<std::string> mRequests;
+    size_t mRequestsMade = 0;
     GSProtocol::Request* mLastRequest = nullptr;
     int mSeenPending = 0;
 };

@@ -344,11 +344,12 @@ protected:
         seed("CorporateWars", base->getCorporateWars());
     }
 
-    // Forgets what the calls logged and the script errors the host collected: kept, both would
-    // grow with the calls and read as the calls' own growth.
+    // Forgets what the calls logged, the script errors the host collected and the request paths
+    // the recorder saw: kept, they would grow with the calls and read as the calls' own growth.
     void forgetReports() {
         mLog.clear();
         sErrors.clear();
+        test::ActionRecorder::forgetRequestsInstalled();
     }
 
     std::string report() {
@@ -2005,6 +2006,10 @@ const struct {
     {"the requests to the server read, which no fixture does: past the offer's own seen mark, which the "
      "records base's offer takes once, it only sends a request, which the test's request proxy answers",
      {"SpecialOffers.setPlayerSee"}},
+    {"the requests to the server read, which no fixture does: it sends one request a call, each waiting in "
+     "the network's queue until its answer comes, and the test's request proxy, which takes every request, "
+     "keeps none",
+     {"accMigration_checkKeyOnServer"}},
     {"the requests to the server and the event registry read, which no fixture does: it sends one request "
      "for the log type its arguments name and registers the answer's callback until the answer comes",
      {"MatchLogsHelper.makeMatchLogsRequest"}},
