@@ -13,12 +13,15 @@
 #include "sources/gameapi/logic/achievements/achievements.h"
 #include "sources/gameapi/logic/buildings/civil/mines.h"
 #include "sources/gameapi/logic/buildings/military/hero_pad.h"
+#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
+#include "sources/gameapi/logic/buildings/military/military_buildings.h"
 #include "sources/gameapi/logic/buildings/military/star_port.h"
 #include "sources/gameapi/logic/dailyrewards/daily_rewards.h"
 #include "sources/gameapi/logic/missions/event_missions.h"
 #include "sources/gameapi/logic/missions/missions.h"
 #include "sources/gameapi/logic/periodicalevent/periodical_event.h"
 #include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/logic/starbaseeditor/starbaseeditor.h"
 #include "sources/gameapi/logic/unlocks/unlocks.h"
 #include "sources/gameapi/protocol/rules/achievements_rules.h"
 #include "sources/gameapi/logic/heroes/hero_lua.h"
@@ -1844,6 +1847,18 @@ size_t pendingRequests() {
 size_t soundTemplates() {
     return GameSoundTemplate::getNumTemplates();
 }
+// The records of the units the base's corporate headquarters hold, one a unit kind and level.
+size_t reinforcements() {
+    gameAPI::StarBase* base = currentBase();
+    const gameAPI::StarBase::BuildingList* held =
+        base ? base->getBuildings(gameAPI::Building::btCorporateHQ) : nullptr;
+    size_t records = 0;
+    if (held)
+        for (gameAPI::Building* building : *held)
+            if (const gameAPI::CorporateHQ* hq = building->getCorporateHQ())
+                records += size_t(hq->getReinforcementsCount());
+    return records;
+}
 
 // What scripts grow that the program keeps a size of.
 const struct GrownStructure {
@@ -1871,6 +1886,7 @@ const struct GrownStructure {
     {"the content register", &contentRecords},
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
+    {"the corporate headquarters' reinforcements", &reinforcements},
 };
 constexpr size_t kNumGrownStructures = std::size(kGrownStructures);
 
@@ -1958,6 +1974,17 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return Decoration.dtFlagRus, " KIV_GROWTH_FREE_CELL " end"},
         {"Building.dev_setPosition", "function(i) return " KIV_GROWTH_FREE_CELL " end"},
         {"StarBaseHelper.setLanguage", "function(i) return growthLanguage or 0 end"},
+        // The shop's and the editor's rows name what their fixtures hold; the reinforcements take a
+        // unit kind and level of the priced tables, 32 in turn (the headquarters' records).
+        {"ResourcesShop.buyResource", "function(i) return 'growth_titan' end"},
+        {"CorporationCrystalsShop.buyPack", "function(i) return 'growth_pack' end"},
+        {"CorporateHQ.addReinforcement", "function(i) local types, k = growthUnitTypes or 1, i % 32 return k "
+                                         "% types, math.floor(k / types), 1 end"},
+        {"TutorialHelper.addNecessaryResources", "function(i) return 1, 1, 1 end"},
+        {"WallsHelper.addWall",
+         "function(i) return growthWallPosition, growthWallSprite, {x = i % 8, y = 0} end"},
+        {"EditorHelper.build",
+         "function(i) return false, (growthEditorWall or 0) + i % (growthEditorWalls or 1) end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -1973,12 +2000,6 @@ const struct {
     const char* state;
     std::vector<const char*> rows;
 } kGrowsNeedsState[] = {
-    {"a price of its own that the priced base's tables do not hold (a pack, a reinforcement, a resource "
-     "bought, a wall, an editor's building) and arguments that name it: on the priced base, with the zero "
-     "kinds, none acts",
-     {"CorporateHQ.addReinforcement", "ResourcesShop.buyResource", "CorporationCrystalsShop.buyPack",
-      "WallsHelper.addWall", "EditorHelper.build", "EditorHelper.removeAll",
-      "TutorialHelper.addNecessaryResources"}},
     {"nothing of its own to send: it ends the research for an offer, whose answer tells the server, and "
      "the research's end (the level set, the experience it adds; a technology's level moves no quest) "
      "grows nothing the column reads on the priced base",
@@ -2003,19 +2024,25 @@ const struct {
      "its sound loop once; the air strike's and the earthquake's do nothing, and the base class has no "
      "object",
      {"*.start"}},
-    {"the requests to the server read, which no fixture does: past the offer's own seen mark, which the "
-     "records base's offer takes once, it only sends a request, which the test's request proxy answers",
+    {"a reading of the game protocol's own requests: past the offer's seen mark, which the records base's "
+     "offer takes at the first call, it sends one request through the protocol, which the test's recorder "
+     "takes and holds unanswered; the pending requests read are the scripts' (GSAsync) only, which it "
+     "does not make",
      {"SpecialOffers.setPlayerSee"}},
-    {"the requests to the server read, which no fixture does: it sends one request a call, each waiting in "
-     "the network's queue until its answer comes, and the test's request proxy, which takes every request, "
-     "keeps none",
+    {"a reading of the game protocol's own requests: it sends one request through the protocol a call, "
+     "which the test's recorder takes and holds unanswered; the pending requests read are the scripts' "
+     "(GSAsync) only, which it does not make",
      {"accMigration_checkKeyOnServer"}},
-    {"the requests to the server and the event registry read, which no fixture does: it sends one request "
-     "for the log type its arguments name and registers the answer's callback until the answer comes",
+    {"a reading of the game protocol's own requests: it sends one request for each log type through the "
+     "protocol, which the test's recorder takes and holds unanswered, and refuses the type while that "
+     "request is out; its callback's names are kept in fixed strings; the pending requests read are the "
+     "scripts' (GSAsync) only, which it does not make",
      {"MatchLogsHelper.makeMatchLogsRequest"}},
-    {"a reward of the day that fills a structure the column reads: it pays the current day once the "
-     "building the day rewards stands, and such a day (the records base holds one, claimed) is paid with "
-     "no action; what else a day pays (credits, a mini boost, a module request) fills none",
+    {"a reward of the day that fills a structure the column reads: the first call pays the current day "
+     "once the building the day rewards stands (the records base holds such a day, claimed) and takes it, "
+     "so that later calls pay nothing; a building's day queues no action, and what else a day pays goes "
+     "to nothing read (credits and resources, a mini boost in the boosts' fixed slots, a module or "
+     "calendar request through the protocol, one pending module reward)",
      {"DailyRewards.onBuildBuilding"}},
     {"a news entry of the news answer with its picture saved beside it, which no fixture loads; the "
      "material it makes of the picture, one a picture, goes to the material registry, which the column "
@@ -2690,12 +2717,87 @@ protected:
             fixture,
             [&](const std::string& where) {
                 pricedState(where);
-                if (!developer && paidStepRow(where)) paidStepState(where);
+                if (developer) return;
+                if (paidStepRow(where)) paidStepState(where);
+                shopState(where);
             },
             [&](const std::string& where) {
-                return pricedRow(where, developer) || (!developer && paidStepRow(where));
+                return pricedRow(where, developer) || (!developer && (paidStepRow(where) || shopRow(where)));
             });
         gameAPI::profile::setStarBase(nullptr);
+    }
+
+    // The shop's, the reinforcements' and the tutorial's payout rows, on the own priced base.
+    static bool shopRow(const std::string& where) {
+        static const std::set<std::string> kRows = {
+            "ResourcesShop.buyResource", "CorporationCrystalsShop.buyPack", "CorporateHQ.addReinforcement",
+            "TutorialHelper.addNecessaryResources"};
+        return kRows.count(where) > 0;
+    }
+    // A titan pack of a hundredth of the storages' capacity, a corporation pack of a crystal, and room
+    // for a million places of reinforcements at every level of the headquarters. Called before the
+    // base is made, whose headquarters read their room.
+    void seedShopPrices() {
+        const auto loaded = [&](int index) {
+            const plist::Elem root = config::get(index);
+            return root.isValid() ? root : install(index);
+        };
+        plist::Elem pack = loaded(gameAPI::resources::kResourcePackShopConfig).addDict("growth_titan");
+        pack.addString("resource", "titan");
+        pack.addInt("size", 1);
+        if (!loaded(gameAPI::resources::kResourceCrystalsConfig).getElement("resource_crystals").isValid())
+            test::installCrystalsPerTenUnits();
+        plist::Elem corporation = loaded(config::getIndexByName("corporations"))
+                                      .addDict("corp_crystals_pack")
+                                      .addDict("growth_pack");
+        for (const char* key : {"corp_crystals", "crystals_cost"})
+            corporation.addInt(key, 1);
+        corporation.addInt("corp_crystals_free", 0);
+        plist::Elem room = loaded(config::getIndexByName("corporateHQ"))
+                               .addArray(gameAPI::builds::buildingTypeName(gameAPI::Building::btCorporateHQ));
+        for (int level = 0; level < kPricedBaseLevels; ++level)
+            room.addDict(nullptr).addInt("reinf_capacity", 1000000);
+    }
+    // Before a shop row the base holds a million crystals, and its tutorial runs.
+    void shopState(const std::string& where) {
+        if (!shopRow(where)) return;
+        gameAPI::StarBase* base = currentBase();
+        base->getPlayerInfo()->setCrystals(1000000);
+        if (where == "TutorialHelper.addNecessaryResources") {
+            const pd::ProfileData running = test::ProfileBuilder(pd::MODE_OWN).tutorial(true).build();
+            EXPECT_TRUE(base->getTutorial()->load(&running));
+        }
+        takeAsserts();
+    }
+
+    // A base in the editor's mode: the headquarters placed by its preset and kEditorWalls walls of
+    // its stock from kFirstEditorWall (the scripts' growthEditorWall and growthEditorWalls), on a map
+    // whose every cell is free.
+    static constexpr int kEditorWalls = 32;
+    static constexpr uint32_t kFirstEditorWall = 100;
+    static bool editorRow(const std::string& where) {
+        return where == "EditorHelper.build" || where == "EditorHelper.removeAll";
+    }
+    void seedEditorBase() {
+        static const gameAPI::EditorMapQueries kEveryCellFree = {
+            [] { return false; }, [] { return math::Vec2(0, 0); }, [] { return math::Vec2(0, 0); },
+            [](const math::Vec2&, int) { return true; }};
+        test::ProfileBuilder builder(pd::MODE_EDITOR);
+        builder.building(1, gameAPI::Building::btHeadquarters);
+        for (int wall = 0; wall < kEditorWalls; ++wall)
+            builder.building(kFirstEditorWall + uint32_t(wall), gameAPI::Building::btWall);
+        pd::ProfileData profile = builder.build();
+        *profile.add_star_base_presets()->add_builds() = records::buildPreset(1);
+        gameAPI::StarBase* base = make(profile);
+        ASSERT_EQ(base->getMode(), gameAPI::StarBase::modeEditor);
+        gameAPI::profile::setStarBase(base);
+        takeAsserts();
+        gameAPI::StarBaseEditor::setMapQueries(&kEveryCellFree);
+        lua_State* L = luaKiv::getLuaState();
+        lua_pushinteger(L, kFirstEditorWall);
+        lua_setglobal(L, "growthEditorWall");
+        lua_pushinteger(L, kEditorWalls);
+        lua_setglobal(L, "growthEditorWalls");
     }
 
     // An own base holding the records of the server's answers that the progress and offer rows
@@ -3061,6 +3163,14 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     ASSERT_TRUE(run("growthPath:setUnitID(" + std::to_string(gameAPI::AttackInfo::kFirstUnitId) + ")"));
     lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId);
     lua_setglobal(L, "growthUnit");
+    // The walls' row places a map object of its own, made while the map has room (the rows before it
+    // fill it), and a sprite made just before the row (those rows may end one made earlier), over
+    // the ground materials the base's scene loads.
+    ASSERT_TRUE(
+        run("growthWall = createGameObject('object') growthWallPosition = growthWall:getGamePosition()"));
+    const char* const kWallState = "Material_createWithColor('ground_rect_green', 0xff00ff00) "
+                                   "Material_createWithColor('ground_rect_red', 0xffff0000) "
+                                   "growthWallSprite = Sprite:create(Material:get('ground_rect_green'), 0)";
     // The tutorial's row clears the armies: the marines' group the spawns take from comes back.
     const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
     // The hero's hits need a tank in the battle: their row's step spawns one, the spawn's row the other.
@@ -3079,12 +3189,18 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
                 lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);
                 lua_setglobal(L, "growthHeroUnit");
             }
+            if (where == "WallsHelper.addWall") {
+                ASSERT_TRUE(run(kWallState)) << mLastError;
+            }
         },
         [&](const std::string& where) {
             const size_t dot = where.find('.');
             return dot == std::string::npos || !buildingClasses.count(where.substr(0, dot)) ||
                    where.substr(dot + 1) == "makeDamage";
         });
+    gameAPI::WallsHelper::getInstance()->clearAll();
+    ASSERT_TRUE(run("Sprite:remove(growthWallSprite) growthWall, growthWallPosition, growthWallSprite = nil "
+                    "Material_release('ground_rect_green') Material_release('ground_rect_red')"));
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();
@@ -3097,9 +3213,16 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     lua_pushinteger(L, gameAPI::techs::numTechTypes);
     lua_setglobal(L, "growthTechTypes");
     ASSERT_TRUE(run(kPricedState));
+    seedShopPrices();
     ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_OWN, "priced base"));
     ASSERT_NO_FATAL_FAILURE(runPricedBase(pd::MODE_DEVELOPER, "priced developer's base"));
     ASSERT_NO_FATAL_FAILURE(runRecordedBases());
+    forgetObjects();
+    ASSERT_NO_FATAL_FAILURE(seedEditorBase());
+    runFixture(
+        "editor's base", [](const std::string&) {}, editorRow);
+    gameAPI::StarBaseEditor::setMapQueries(nullptr);
+    gameAPI::profile::setStarBase(nullptr);
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());
