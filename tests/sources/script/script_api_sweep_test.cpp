@@ -3001,14 +3001,16 @@ protected:
                          [&](Vary* o) { return !held.count(o); });
             for (Vary* gameSprite : left)
                 gameSprite->destroy();
-            // From the root again after each: a removal may take others with it.
+            // On from the last sprite that stays after each: a removal may take others with it.
+            const Sprite* stays = nullptr;
             for (Sprite* sprite = Sprite::getRoot(); sprite;) {
                 if (held.count(sprite) || sprite->isOwned()) {
+                    stays = sprite;
                     sprite = sprite->getNext();
                     continue;
                 }
                 Sprite::remove(sprite);
-                sprite = Sprite::getRoot();
+                sprite = stays ? stays->getNext() : Sprite::getRoot();
             }
             for (int id = 0; id < kMaxFrameStorages; ++id)
                 if (!storages[size_t(id)]) AnimSprite::removeFramesStorage(id);
