@@ -3026,7 +3026,7 @@ protected:
     }
 
     // The services' rows, on the services started as the program starts them: the pages with a
-    // popup open, the content register with the performance manager, the scripts' requests.
+    // popup open, the content register with the performance manager.
     void runServiceRows() {
         ASSERT_NO_FATAL_FAILURE(seedPopup());
         content::init();
