@@ -40,7 +40,14 @@
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/heap_bytes.h"
+#include "tests/support/text_rasteriser_stub.h"
+#include "tests/sources/gameplay/hero3d/hero3d_resources.h"
+#include "sources/gameplay/hero3d/hero3d.h"
 #include "tests/support/work_time.h"
+#include "native/common/content.h"
+#include "sources/gameapi/protocol/protocol_action.h"
+#include "sources/gameplay/update_logic/building_update_logic.h"
+#include "sources/gameplay/update_logic/unit_update_logic.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1860,6 +1867,75 @@ size_t reinforcements() {
     return records;
 }
 
+// The game sprites of the scripts' queue, and of them those that tell a listener.
+Vary** gameSpriteObjects(int* count) {
+    *count = 0;
+    const int queue = GameSprite::getDefaultQueue();
+    return vary::hasQueue(queue) ? vary::getObjects(queue, count) : nullptr;
+}
+size_t gameSprites() {
+    int count = 0;
+    Vary** objects = gameSpriteObjects(&count);
+    return size_t(std::count_if(objects, objects + count,
+                                [](const Vary* object) { return dynamic_cast<const GameSprite*>(object); }));
+}
+size_t heardGameSprites() {
+    int count = 0;
+    Vary** objects = gameSpriteObjects(&count);
+    size_t heard = 0;
+    for (int i = 0; objects && i < count; ++i)
+        if (const auto* sprite = dynamic_cast<const GameSprite*>(objects[i]); sprite && sprite->getListener())
+            ++heard;
+    return heard;
+}
+// The frame storages before the lowest free one, which the next storage takes.
+size_t frameStorages() {
+    int id = 0;
+    while (id < kMaxFrameStorages && AnimSprite::getStorageNumFrames(id) > 0)
+        ++id;
+    return size_t(id);
+}
+// Summed over the map's objects: the sprites their logics move along, their event registrations.
+template <size_t (*Of)(const GameLuaObject&)> size_t overMapObjects() {
+    unsigned count = 0;
+    Vary** objects = map::getGameObjects(&count);
+    size_t sum = 0;
+    for (unsigned i = 0; objects && i < count; ++i)
+        if (const auto* object = dynamic_cast<const GameLuaObject*>(objects[i])) sum += Of(*object);
+    return sum;
+}
+size_t listedSpritesOf(const GameLuaObject& object) {
+    const UpdateLogic* logic = object.getUpdateLogic();
+    if (const auto* unit = dynamic_cast<const UnitUpdateLogic*>(logic)) return size_t(unit->getSpriteCount());
+    if (const auto* building = dynamic_cast<const BuildingUpdateLogic*>(logic))
+        return size_t(building->getListedSpritesCount());
+    return 0;
+}
+size_t eventsOf(const GameLuaObject& object) {
+    return size_t(object.getNumRegs());
+}
+// The entities of the renderer's two lists.
+size_t entities() {
+    const Render* render = Render::getInstance();
+    size_t count = 0;
+    for (int list = 0; render && list < 2; ++list)
+        for (unsigned index = 0; render->getEntity(list, index); ++index)
+            ++count;
+    return count;
+}
+size_t popups() {
+    return size_t(page_manager::getPopupCount());
+}
+// The parameters of the action the scripts' global growthAction holds.
+size_t growthActionParams() {
+    lua_State* L = luaKiv::getLuaState();
+    lua_getglobal(L, "growthAction");
+    const gameAPI::protocol::Action* action =
+        lua_isuserdata(L, -1) ? luaKiv::FromLua<gameAPI::protocol::Action*>::get(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return action ? size_t(action->getNumParams()) : 0;
+}
+
 // What scripts grow that the program keeps a size of.
 const struct GrownStructure {
     const char* name;
@@ -1887,6 +1963,14 @@ const struct GrownStructure {
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
     {"the corporate headquarters' reinforcements", &reinforcements},
+    {"the game sprites", &gameSprites},
+    {"the game sprites a listener hears", &heardGameSprites},
+    {"the frame storages before the lowest free one", &frameStorages},
+    {"the sprites the map's logics move", &overMapObjects<&listedSpritesOf>},
+    {"the renderer's entities", &entities},
+    {"the map objects' event registrations", &overMapObjects<&eventsOf>},
+    {"the popups", &popups},
+    {"the parameters of growthAction", &growthActionParams},
 };
 constexpr size_t kNumGrownStructures = std::size(kGrownStructures);
 
@@ -2054,35 +2138,14 @@ const struct {
      {"GameLuaObject.setPosition", "GameLuaObject.setPosFromCenter", "GameLuaObject.setSize",
       "input_selectObject"}},
     {kGrowsInSomeOrders, {"PlayerInfo.setPlayerName"}},
-    {"a material, frames, a template, a font or a sprite that its arguments name, or a sprite list with "
-     "room: "
-     "the zero kinds name none",
-     {"tools_createSprite",
-      "tools_createTextSprite",
-      "createAnimFramesGroup",
-      "createGameSpriteTemplateForParticle",
-      "createEmitterAffector",
-      "createFollowShadeAffector",
-      "createFollowedRectEmitterAffector",
-      "createFollowedSpriteEmitterAffector",
-      "createLoopAnotherAffector",
-      "createRectEmitterAffector",
-      "GameSprite_createFromAnimSprite",
-      "GameSprite_createFromAnimSpriteAndWaitFinish",
-      "GameSprite_createFromExternallyManagedAnimSprite",
-      "GameSprite_createFromExternallyManagedSprite",
-      "GameSprite_createFromExternallyManagedUpdatableAnimSprite",
-      "gamesprite_setGameLuaObjectAsListener",
-      "createSequenceAffector",
-      "Entity.play",
-      "*.addSpriteToUpdateList",
-      "HeroUpdateLogic.addHeroEntity",
-      "GameLuaObject.regEvent"}},
-    {"a started service (the page manager, the content register, the network's queue) or an action of its "
-     "own",
-     {"showPopupFromLUA", "perf_manager_hasZip", "perf_manager_openZipIfNotOpen", "perf_manager_wantZip",
-      "perf_manager_wantZipSize", "GSAsync_makeRequest", "protocol_Action.addParamBool",
-      "protocol_Action.addParamInt", "protocol_Action.addParamString"}},
+    {"a clip that adds to what the entity holds: a play sets the clip into one of the entity's two "
+     "channels in the place of the tracks there, so that however often it plays the entity holds no more",
+     {"Entity.play"}},
+    {"a request that stays pending, on the scripts' queue that the program's start makes: the test's "
+     "request proxy takes every request but an action's send and holds none, so that the request ends as "
+     "it is made and leaves no entry; without "
+     "the proxy it would go to the network, which no server answers here",
+     {"GSAsync_makeRequest"}},
 };
 
 // Rows of classes a "*.name" above stands for, whose state a fixture gives: the battle's teleport
@@ -2252,6 +2315,98 @@ const char* const kPricedState = R"(
     end
 )";
 
+// Rows whose calls take what their fixture prepares, each run on a fixture of its own: `state`, a
+// Lua chunk run before the row's first call, makes what its calls take (growthPrepare fills
+// growthPrepared, which they take in turn through growthNext()), `arguments` are as in
+// kColumnArguments, and `object` names the global that the state leaves the row's object in.
+struct PreparedRow {
+    const char* row;
+    const char* state;
+    const char* arguments;
+    const char* object = nullptr;
+};
+// The most calls measureRow makes of a row: k, 3k more, and as many again when the heap rose.
+constexpr int kColumnMostCalls = 7 * kColumnCalls;
+const char* const kPreparedHelpers = R"(
+    function growthPrepare(count, make)
+        growthPrepared, growthTaken = {}, 0
+        for k = 1, count do growthPrepared[k] = make() end
+    end
+    function growthNext()
+        growthTaken = growthTaken + 1
+        return growthPrepared[growthTaken]
+    end
+    -- A name that no call of the row took before.
+    function growthNewName(prefix)
+        growthTaken = growthTaken + 1
+        return prefix .. growthTaken
+    end
+    function growthAlpha() return createAlphaAffector(0, 1, 0, 1) end
+    function growthAnimSprite() return AnimSprite:create(growthFrames, 0) end
+    function growthPlainSprite() return Sprite:create(growthMaterial, 0) end
+    function growthGameSprite() return GameSprite_createFromSprite(growthPlainSprite()) end
+)";
+const char* const kTakeNext = "function(i) return growthNext() end";
+// A sprite of the row's own for a logic to move along.
+const char* const kNewListed = "growthListed = growthPlainSprite()";
+const char* const kListed = "function(i) return growthListed, {x = 0, y = 0}, 0, false, false end";
+// A game sprite takes one sprite of its own: as many as the game sprites' queue has room for.
+#define KIV_GAME_SPRITE_ROW(Row, Make, Arguments)                                                            \
+    { Row, "growthPrepare(growthRoom, " Make ")", Arguments }
+// On the battle's map and sprites: the effects take the fixture's template, animated sprite and
+// map objects (growthTemplate, growthAnim, growthTarget, the unit growthWalker), the composites a
+// new effect for each part; the logics' rows are called on the battle's logics, the hero's with
+// its model's resources loaded.
+const PreparedRow kSpriteRows[] = {
+    {"tools_createSprite", nullptr, "function(i) return 'script_white', 1 + i % 50, {x = 0, y = 0} end"},
+    {"tools_createTextSprite", nullptr,
+     "function(i) return 'growth', 8, 1 + i % 50, {x = 0, y = 0}, 0, 'growthFont', 12, 16777215, 0, 4, false "
+     "end"},
+    {"createAnimFramesGroup", nullptr, "function(i) return 'growth_frame_%d', 1, 2, i % 2 == 0 end"},
+    {"createGameSpriteTemplateForParticle", "growthTaken = 0",
+     "function(i) return growthNewName('growthParticle'), 0 end"},
+    {"createEmitterAffector", nullptr, "function(i) return 0, 1, growthTemplate, 0.1, 0, 0 end"},
+    {"createFollowShadeAffector", nullptr,
+     "function(i) return 0, 1, growthAnim, {x = 1, y = 1}, growthWalker, {x = 0, y = 0} end"},
+    {"createFollowedRectEmitterAffector", nullptr,
+     "function(i) return 0, 1, growthTemplate, 0.1, 0, {x = 0, y = 0}, {x = 1, y = 1}, 0, growthTarget, 0, 1 "
+     "end"},
+    {"createFollowedSpriteEmitterAffector", nullptr,
+     "function(i) return 0, 1, growthTemplate, 0.1, 0, 0, 0, 1 end"},
+    {"createRectEmitterAffector", nullptr,
+     "function(i) return 0, 1, growthTemplate, 0.1, 0, {x = 0, y = 0}, {x = 1, y = 1}, 0, 0, 0, 0 end"},
+    {"createLoopAnotherAffector", "growthPrepare(growthCalls, growthAlpha)",
+     "function(i) return 1, 0.1, 0, growthNext() end"},
+    {"createSequenceAffector", "growthPrepare(2 * growthCalls, growthAlpha)",
+     "function(i) return 0, growthNext(), 0, growthNext() end"},
+    KIV_GAME_SPRITE_ROW("GameSprite_createFromAnimSprite", "growthAnimSprite", kTakeNext),
+    KIV_GAME_SPRITE_ROW("GameSprite_createFromAnimSpriteAndWaitFinish", "growthAnimSprite", kTakeNext),
+    KIV_GAME_SPRITE_ROW("GameSprite_createFromExternallyManagedAnimSprite", "growthAnimSprite", kTakeNext),
+    KIV_GAME_SPRITE_ROW("GameSprite_createFromExternallyManagedSprite", "growthPlainSprite", kTakeNext),
+    KIV_GAME_SPRITE_ROW("GameSprite_createFromExternallyManagedUpdatableAnimSprite", "growthAnimSprite",
+                        "function(i) return growthNext(), i % 2 == 0 end"),
+    KIV_GAME_SPRITE_ROW("gamesprite_setGameLuaObjectAsListener", "growthGameSprite",
+                        "function(i) return growthNext(), growthTarget end"),
+    {"UnitUpdateLogic.addSpriteToUpdateList", kNewListed, kListed},
+    {"DronUpdateLogic.addSpriteToUpdateList", kNewListed, kListed},
+    {"BuildingUpdateLogic.addSpriteToUpdateList", kNewListed, kListed},
+    {"HeroUpdateLogic.addHeroEntity", nullptr, "function(i) return {x = 0, y = 0}, 1 end"},
+};
+#undef KIV_GAME_SPRITE_ROW
+const char* const kNewPack = "function(i) return growthNewName('growthPack') end";
+const char* const kNewAction = "growthAction = createProtocolAction('growth')";
+// On the services started as the program starts them; each action row on an action of its own.
+const PreparedRow kServiceRows[] = {
+    {"showPopupFromLUA", nullptr, "function(i) return 'scripts/ui/ScriptPopup.lua', 20000 + i, false end"},
+    {"perf_manager_hasZip", "growthTaken = 0", kNewPack},
+    {"perf_manager_openZipIfNotOpen", "growthTaken = 0", kNewPack},
+    {"perf_manager_wantZip", "growthTaken = 0", kNewPack},
+    {"perf_manager_wantZipSize", "growthTaken = 0", kNewPack},
+    {"protocol_Action.addParamBool", kNewAction, "function(i) return 'flag', i % 2 == 0 end", "growthAction"},
+    {"protocol_Action.addParamInt", kNewAction, "function(i) return 'count', i end", "growthAction"},
+    {"protocol_Action.addParamString", kNewAction, "function(i) return 'name', 'growth' end", "growthAction"},
+};
+
 class ScriptApiGrowthColumnTest : public ScriptApiGrowthTest {
 protected:
     // The sizes, and after a full collection the heaps: two, since the objects whose finalisers
@@ -2295,11 +2450,12 @@ protected:
                 lua_settop(L, top);
                 return made == 0 ? -1 : made;
             }
-            auto given = kColumnArguments.find(owner.empty() ? row.name : owner + "." + row.name);
-            if (given == kColumnArguments.end() && !owner.empty())
-                given = kColumnArguments.find("*." + row.name);
+            const std::map<std::string, const char*>& arguments =
+                mRowArguments ? *mRowArguments : kColumnArguments;
+            auto given = arguments.find(owner.empty() ? row.name : owner + "." + row.name);
+            if (given == arguments.end() && !owner.empty()) given = arguments.find("*." + row.name);
             int args = owner.empty() ? 0 : 1;
-            if (given == kColumnArguments.end()) {
+            if (given == arguments.end()) {
                 args += pushKinds(L, row.args, 1);
             } else {
                 const int before = lua_gettop(L);
@@ -3052,6 +3208,126 @@ protected:
         gameAPI::profile::setStarBase(nullptr);
     }
 
+    // Runs the rows on a fixture of their own: before each, `clear` takes away what the row before
+    // left, then the row's state is made.
+    template <size_t N>
+    void runPreparedRows(const char* fixture, const PreparedRow (&rows)[N],
+                         const std::function<void()>& clear) {
+        std::map<std::string, const PreparedRow*> byName;
+        std::map<std::string, const char*> arguments;
+        for (const PreparedRow& row : rows) {
+            byName[row.row] = &row;
+            arguments[row.row] = row.arguments;
+        }
+        lua_State* L = luaKiv::getLuaState();
+        ASSERT_TRUE(run(kPreparedHelpers));
+        mRowArguments = &arguments;
+        runFixture(
+            fixture,
+            [&](const std::string& where) {
+                clear();
+                const int queue = GameSprite::getDefaultQueue();
+                lua_pushinteger(L, kColumnMostCalls);
+                lua_setglobal(L, "growthCalls");
+                lua_pushinteger(
+                    L, vary::hasRoom(queue) ? vary::getCapacity(queue) - vary::getNumObjects(queue) : 0);
+                lua_setglobal(L, "growthRoom");
+                const PreparedRow& row = *byName.at(where);
+                if (row.state) EXPECT_TRUE(run(row.state)) << where;
+                if (!row.object) return;
+                lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+                lua_getglobal(L, row.object);
+                lua_setfield(L, -2, where.substr(0, where.find('.')).c_str());
+                lua_pop(L, 1);
+            },
+            [&](const std::string& where) { return byName.count(where) > 0; });
+        mRowArguments = nullptr;
+        clear();
+    }
+
+    // The sprite and effect rows on the battle's map and sprites, text rendered by the stand-in
+    // rasteriser: each row starts from the sprites, game sprites, frame storages and templates
+    // held before the first.
+    void runSpriteRows() {
+        ASSERT_TRUE(run("Material_createWithColor('growth_frame_1', 0xffffffff) "
+                        "Material_createWithColor('growth_frame_2', 0xffffffff) "
+                        "growthMaterial = Material:get('growth_frame_1')"));
+        Material* frame = Material::get("growth_frame_1");
+        const int frames = AnimSprite::addFramesStorage(&frame, 1);
+        ASSERT_GE(frames, 0);
+        lua_State* L = luaKiv::getLuaState();
+        lua_pushinteger(L, frames);
+        lua_setglobal(L, "growthFrames");
+        test::writeHeroResources(
+            [this](const std::string& name, const std::string& bytes) { writeData(name, bytes); },
+            test::kHeroJoints[0], test::kHeroJoints[1]);
+        ASSERT_TRUE(hero3d::init());
+        ASSERT_TRUE(run(kPreparedHelpers));
+        ASSERT_TRUE(run(
+            "growthTemplate = createGameSpriteTemplate('growthEffects', 0) growthAnim = growthAnimSprite() "
+            "growthWalker = growthScriptObjects.unit.native"));
+        std::set<const void*> held;
+        for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
+            held.insert(sprite);
+        int count = 0;
+        Vary** objects = gameSpriteObjects(&count);
+        held.insert(objects, objects + count);
+        std::vector<bool> storages(kMaxFrameStorages);
+        for (int id = 0; id < kMaxFrameStorages; ++id)
+            storages[size_t(id)] = AnimSprite::getStorageNumFrames(id) > 0;
+        const int templates = GameSpriteTemplate::getCount();
+        const test::ScopedStubRasteriser text;
+        runPreparedRows("battle's sprites", kSpriteRows, [&] {
+            // The game sprites first: those that own their sprites take them along.
+            int made = 0;
+            Vary** queued = gameSpriteObjects(&made);
+            std::vector<Vary*> left;
+            std::copy_if(queued, queued + made, std::back_inserter(left),
+                         [&](Vary* o) { return !held.count(o); });
+            for (Vary* gameSprite : left)
+                gameSprite->destroy();
+            // On from the last sprite that stays after each: a removal may take others with it.
+            const Sprite* stays = nullptr;
+            for (Sprite* sprite = Sprite::getRoot(); sprite;) {
+                if (held.count(sprite) || sprite->isOwned()) {
+                    stays = sprite;
+                    sprite = sprite->getNext();
+                    continue;
+                }
+                Sprite::remove(sprite);
+                sprite = stays ? stays->getNext() : Sprite::getRoot();
+            }
+            for (int id = 0; id < kMaxFrameStorages; ++id)
+                if (!storages[size_t(id)]) AnimSprite::removeFramesStorage(id);
+            for (int n = 1; GameSpriteTemplate::getCount() > templates && n <= kColumnMostCalls; ++n)
+                GameSpriteTemplate::removeByName(("growthParticle" + std::to_string(n)).c_str());
+        });
+        EXPECT_TRUE(run("AnimSprite:remove(growthAnim) growthAnim = nil "
+                        "GameSpriteTemplate_remove(growthTemplate) growthTemplate = nil"));
+        AnimSprite::removeFramesStorage(frames);
+        EXPECT_TRUE(run("growthMaterial = nil"));
+        for (const char* name : {"growth_frame_1", "growth_frame_2"})
+            if (Material* material = Material::get(name)) material->release();
+    }
+
+    // The services' rows, on the services started as the program starts them: the pages with a
+    // popup open, the content register with the performance manager.
+    void runServiceRows() {
+        ASSERT_NO_FATAL_FAILURE(seedPopup());
+        content::init();
+        perf_manager::init();
+        runPreparedRows("services", kServiceRows, [] {
+            page_manager::closePopups(true);
+            perf_manager::cancelDownload();
+            clearContentRecords();
+        });
+        perf_manager::shutdown();
+        content::shutdown();
+        EXPECT_TRUE(run("growthAction = nil"));
+    }
+
+    // The arguments of the rows of the fixture that runs, in place of kColumnArguments.
+    const std::map<std::string, const char*>* mRowArguments = nullptr;
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -3201,9 +3477,11 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     gameAPI::WallsHelper::getInstance()->clearAll();
     ASSERT_TRUE(run("Sprite:remove(growthWallSprite) growthWall, growthWallPosition, growthWallSprite = nil "
                     "Material_release('ground_rect_green') Material_release('ground_rect_red')"));
+    ASSERT_NO_FATAL_FAILURE(runSpriteRows());
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();
+    hero3d::shutdown(); // after the map's heroes, whose entities are of its models
     mKeepBattle = false;
     seedPricedLevelTables(kPricedBaseLevels);
     seedResearchLevels(kPricedBaseLevels, true);
@@ -3223,6 +3501,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         "editor's base", [](const std::string&) {}, editorRow);
     gameAPI::StarBaseEditor::setMapQueries(nullptr);
     gameAPI::profile::setStarBase(nullptr);
+    ASSERT_NO_FATAL_FAILURE(runServiceRows());
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());

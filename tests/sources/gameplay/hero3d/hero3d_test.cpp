@@ -10,8 +10,7 @@
 #include "sources/gameplay/map/map.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "sources/gameapi/profile/profile.h"
-#include "tests/native/graphics/3d/model_texts.h"
-#include "tests/native/graphics/image_files.h"
+#include "tests/sources/gameplay/hero3d/hero3d_resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/star_base_support.h"
 
@@ -22,12 +21,6 @@ namespace hero3d_test {
 
 using gameAPI::Building;
 namespace pd = game_logic::profile_data;
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // The hero's resource files written into the data storage, over the recording renderer; the
 // mesh is the two-joint test mesh with its joints renamed as given.
@@ -47,16 +40,9 @@ protected:
         StarBaseFixture::TearDown();
     }
     void writeResources(const std::string& joint0, const std::string& joint1, bool withGun = true) {
-        const test::Bytes png = test::makeRgbaPng(2, 2, test::Bytes(16, 0xFF));
-        for (const char* name : {"reflect", "sky", "robert_def", "robert_nm", "roboFire3"})
-            writeData(std::string("textures/3d/") + name + ".png", std::string(png.begin(), png.end()));
-        writeData("models/robert.md5mesh",
-                  replaced(replaced(test::kTwoJointMesh, "\"root\"", joint0), "\"arm\"", joint1));
-        const std::string clip = replaced(replaced(test::kArmClip, "\"root\"", joint0), "\"arm\"", joint1);
-        for (const char* name : {"idle", "walk", "shoot"})
-            writeData(std::string("animations/") + name + ".md5anim", clip);
-        if (withGun) writeData("models/robert_gun.obj", test::kSquareObj);
-        writeData("models/fireSplash.obj", test::kSquareObj);
+        test::writeHeroResources(
+            [this](const std::string& name, const std::string& bytes) { writeData(name, bytes); }, joint0,
+            joint1, withGun);
     }
     Entity* create() {
         Entity* hero = hero3d::createHero(math::Vec2(3.0f, 4.0f));
