@@ -414,6 +414,10 @@ bool addBuildingLoot(uint32_t buildingUID, double titan, double energy) {
     return true;
 }
 
+size_t getNumBuildingHits() {
+    return gBuildingHits.size();
+}
+
 bool sendAttackLogData(const void* data, int size) {
     if (gMode != profile::modeAttack || gDisabled) return false;
     if (!KIV_REPORT(size >= 0 && (data || size == 0))) return false;

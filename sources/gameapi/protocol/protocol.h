@@ -8,6 +8,7 @@
 #include "native/tools/uni_param.h"
 #include "sources/gameapi/protocol/rules/profile_data_rules.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -323,6 +324,7 @@ bool addAction(const char* name, const Param* params, int count, int time, bool 
 // Building hits of an attack, one action per building at the next send. Loot needs damage first.
 bool addBuildingDamage(uint32_t buildingUID, double damage);
 bool addBuildingLoot(uint32_t buildingUID, double titan, double energy);
+size_t getNumBuildingHits(); // the buildings hit since the last send
 // A chunk of the attack log as an "attack_log" action; false when it was not queued (outside
 // modeAttack or while actions are disabled), so the caller sends it again later.
 bool sendAttackLogData(const void* data, int size);

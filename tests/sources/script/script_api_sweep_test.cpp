@@ -28,6 +28,10 @@
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
+#include "sources/gameplay/techs_logic/techs_lua.h"
+#include "sources/gameplay/towers_logic/towers_lua.h"
+#include "sources/gameplay/update_logic/star_base_battle_model.h"
+#include "sources/gameplay/update_logic/unit_update_logic_lua.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
@@ -37,6 +41,7 @@
 #include "sources/tools/popup_queue.h"
 #include "tests/sources/script/script_fuzzer.h"
 #include "native/lua/script_effects.h"
+#include "native/game/gamesound/gamesound.h"
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/heap_bytes.h"
@@ -1935,6 +1940,9 @@ size_t growthActionParams() {
     lua_pop(L, 1);
     return action ? size_t(action->getNumParams()) : 0;
 }
+size_t playingSounds() {
+    return GameSound::getNumPlaying();
+}
 
 // What scripts grow that the program keeps a size of.
 const struct GrownStructure {
@@ -1959,6 +1967,8 @@ const struct GrownStructure {
     {"the popup queue", &popupEntries},
     {"the game sprite templates", &templates},
     {"the sound templates", &soundTemplates},
+    {"the playing sounds", &playingSounds},
+    {"the protocol's building hits", &gameAPI::protocol::getNumBuildingHits},
     {"the content register", &contentRecords},
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
@@ -2095,19 +2105,13 @@ const struct {
     {"a space platform whose level can be lowered: its one level is 1, and the developer's setting "
      "refuses a level below 1",
      {"SpacePlatform.dev_decLevel"}},
-    {"a fall that moves the destroyed percent: a hit is summed into the protocol's building hits, one entry "
-     "a building until the next send, which no reading makes, and walls and platforms count in no destroyed "
-     "percent, so their fall queues no progress action (a platform comes from a space tile's record, which "
-     "the battle's profile does not carry)",
-     {"Wall.makeDamage", "SpaceWall.makeDamage", "SpacePlatform.makeDamage"}},
-    {"a target a start acts on, or a list it could lengthen: the kinetic armour's, the shield's, the fury's "
-     "and the nano heal's starts set a buff in its slot on each unit in their circle and play a sound of the "
-     "battle's templates, which no fixture loads; the dirty bomb's marks the heroes among its targets, one "
-     "slot a kind; the hacking's takes only a tower that a base's building of the tower group stands behind, "
-     "which the battle's tower logics lack; the EMP's sets a block time on each tower it reaches and joins "
-     "its sound loop once; the air strike's and the earthquake's do nothing, and the base class has no "
-     "object",
-     {"*.start"}},
+    {"a start of its own: the air strike and the earthquake keep the technologies' start, which does "
+     "nothing (the air strike strikes at its end, the earthquake in its steps and at its end), and no "
+     "object is of the base class alone",
+     {"AirStrikeUpdateLogic.start", "EarthquakeUpdateLogic.start", "TechUpdateLogic.start"}},
+    {"a list its start could lengthen: the dirty bomb's start only sets, for each hero kind, the one slot "
+     "that marks the defending hero of that kind among its targets; it names no target and plays no sound",
+     {"DurtyBombUpdateLogic.start"}},
     {"a reading of the game protocol's own requests: past the offer's seen mark, which the records base's "
      "offer takes at the first call, it sends one request through the protocol, which the test's recorder "
      "takes and holds unanswered; the pending requests read are the scripts' (GSAsync) only, which it "
@@ -2148,9 +2152,8 @@ const struct {
      {"GSAsync_makeRequest"}},
 };
 
-// Rows of classes a "*.name" above stands for, whose state a fixture gives: the battle's teleport
-// opens on the map at its first start.
-const std::set<std::string> kGivenDespiteWildcard = {"TeleportUpdateLogic.start"};
+// Rows of classes a "*.name" above stands for, whose state a fixture gives.
+const std::set<std::string> kGivenDespiteWildcard = {};
 
 // The state a row marked grows needs to grow, or null when the fixtures hold it.
 const char* growsNeedsState(const std::string& where) {
@@ -2491,6 +2494,7 @@ protected:
     // Empties the structures the calls fill that have a cap, so that the next row starts below it.
     void emptyCappedStructures() {
         if (currentBase()) resetActions();
+        GameSound::removeAll();
         gameAPI::popupQueue::clear();
         GSAsync::clearArgs();
     }
@@ -3328,8 +3332,65 @@ protected:
 
     // The arguments of the rows of the fixture that runs, in place of kColumnArguments.
     const std::map<std::string, const char*>* mRowArguments = nullptr;
+    // The sounds the battle's technologies play, on no device: a played sound waits in the playing
+    // list until the next update of the sounds.
+    void startTechnologySounds() {
+        ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+        GameSound::init();
+        mTechnologySounds = true;
+        using namespace gamesound_test;
+        std::string templates;
+        for (const char* name : {"tech_kinetic_armor_drop", "tech_area_loop", "tech_emp_hit", "tech_emp_drop",
+                                 "tech_emp_loop", "tech_hacking_hit", "tech_hacking_loop"})
+            templates += key(name) + dict(key("single") + str(name));
+        const SoundsDocument sounds(key("sounds") + dict(templates));
+        ASSERT_TRUE(GameSound::loadAll(sounds.sounds(), sounds.groups()));
+    }
+    void TearDown() override {
+        battle::installModel(nullptr);
+        if (mTechnologySounds) {
+            GameSound::shutdown();
+            GameSoundTemplate::unregisterAll();
+            mTechnologySounds = false;
+        }
+        ScriptApiGrowthTest::TearDown();
+    }
+    // The battle's state for the technologies' starts, set before the row that needs it and taken
+    // back before the next: for the kinetic armour's, the fixture's unit fights for the attacker
+    // under the armour's circle; for the hacking's, the tesla's logic stands for the base's tesla
+    // tower (it was made for none).
+    void technologyStartState(const std::string& where) {
+        auto* unit = keptObject<UnitUpdateLogic>("UnitUpdateLogic");
+        auto* tesla = keptObject<towers_logic::TeslaUpdateLogic>("TeslaUpdateLogic");
+        const gameAPI::StarBase::BuildingList* towers =
+            currentBase()->getBuildings(gameAPI::Building::btTeslaTower);
+        ASSERT_TRUE(unit && tesla && towers && !towers->empty());
+        const bool armour = where == "KineticArmorUpdateLogic.start";
+        if (armour || unit->isEnemy()) unit->setIsEnemy(armour);
+        if (armour) {
+            auto* tech = keptObject<techs_logic::KineticArmorUpdateLogic>("KineticArmorUpdateLogic");
+            ASSERT_NE(tech, nullptr);
+            const math::Vec2 centre = unit->getCenterPosition();
+            tech->setPosition(centre);
+            tech->setPosition(centre * 2.0f - tech->getCenterPosition());
+            tech->setRange(1.0f);
+        }
+        const bool hacking = where == "HackingUpdateLogic.start";
+        if (hacking) {
+            mTeslaUid = tesla->getBuildingUID();
+            tesla->setBuildingUID(towers->front()->getUID());
+        } else if (mTeslaUid >= 0) {
+            tesla->setBuildingUID(unsigned(mTeslaUid));
+            mTeslaUid = -1;
+            ASSERT_FALSE(tesla->hasGameAPIBuilding());
+        }
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
+    bool mTechnologySounds = false; // the game sounds are started without a device
+    battle::StarBaseBattleModel mBattleModel;
+    int mTeslaUid = -1; // the tesla logic's own building UID while it stands for the tower, else -1
 };
 
 TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
@@ -3388,8 +3449,8 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     mKeepBattle = true;
     gameAPI::AttackInfo* attack = nullptr;
     // The attacker brings two tanks (one the hits take, one to spawn), a group of technologies and
-    // two mercenaries; the base under attack holds a building of each class, and one more kept as a
-    // Building.
+    // two mercenaries; the base under attack holds a building of each class (the platform on a tile
+    // of its space base), and one more kept as a Building.
     constexpr uint32_t kFirstBuildingUid = 100;
     constexpr uint32_t kBuildingUid = kFirstBuildingUid + std::size(test::kScriptBuildingClasses);
     ASSERT_NO_FATAL_FAILURE(seedAttackInBattle(&attack, [&](test::ProfileBuilder& profile) {
@@ -3410,9 +3471,9 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
             if (building.type != gameAPI::Building::btSpacePlatform) profile.building(uid++, building.type);
         profile.building(kBuildingUid, gameAPI::Building::btCommandCenter);
+        profile.edit().mutable_space_star_base()->add_space_tiles()->set_uid(kBuildingUid + 1);
     }));
-    // A platform comes from a space tile's record, which an attack's profile does not carry.
-    EXPECT_EQ(seedBuildingsOf(currentBase()), "SpacePlatform ");
+    EXPECT_EQ(seedBuildingsOf(currentBase()), "");
     seed("Building", currentBase()->getBuildingByUID(int(kBuildingUid)));
     // The script objects of the battle's map objects by name, for the rows that name one.
     ASSERT_TRUE(run("growthScriptObjects = {} "
@@ -3422,6 +3483,9 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     seedEntity();
     seedBattle();
     seedSprites();
+    ASSERT_NO_FATAL_FAILURE(startTechnologySounds());
+    // The battle's model over the base under attack, as the battle's scene installs it.
+    battle::installModel(&mBattleModel);
     lua_State* L = luaKiv::getLuaState();
     lua_pushinteger(L, gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE));
     lua_setglobal(L, "growthMarine");
@@ -3431,6 +3495,10 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
                     "growthBuilding = growthScriptObjects.createBuildingUpdateLogic "
                     "growthGatling = growthScriptObjects.createGatlingUpdateLogic "
                     "growthTesla = growthScriptObjects.createTeslaUpdateLogic"));
+    // The battle scripts' handlers that the starts call: the unit hears its armour, the tesla its
+    // hacking.
+    ASSERT_TRUE(run("function growthScriptObjects.unit.onAddBuff() end "
+                    "function growthScriptObjects.createTeslaUpdateLogic.addHacking() end"));
     // The kept path walks the spawned marine, so that its moves are the attack's to record.
     lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
     lua_getfield(L, -1, "Path");
@@ -3468,6 +3536,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
             if (where == "WallsHelper.addWall") {
                 ASSERT_TRUE(run(kWallState)) << mLastError;
             }
+            technologyStartState(where);
         },
         [&](const std::string& where) {
             const size_t dot = where.find('.');
@@ -3481,6 +3550,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     gameAPI::profile::setStarBase(nullptr);
     map::shutdown();
     pathfinder::shutdown();
+    battle::installModel(nullptr);
     hero3d::shutdown(); // after the map's heroes, whose entities are of its models
     mKeepBattle = false;
     seedPricedLevelTables(kPricedBaseLevels);

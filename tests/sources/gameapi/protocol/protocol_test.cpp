@@ -308,11 +308,13 @@ TEST_F(ProtocolTest, BuildingHitsTravelAsOneActionPerBuilding) {
     EXPECT_TRUE(addBuildingDamage(7, 10.5));
     EXPECT_TRUE(addBuildingDamage(8, 1.0));
     EXPECT_TRUE(addBuildingDamage(7, 4.5));
+    EXPECT_EQ(getNumBuildingHits(), 2u); // one entry a building
     EXPECT_TRUE(addBuildingLoot(7, 100.25, 50.0));
     EXPECT_FALSE(addBuildingLoot(9, 1.0, 1.0));
     EXPECT_EQ(takeAsserts(), Asserts{"wtf?"});
     EXPECT_EQ(pendingText(), "");
     sendActions(false);
+    EXPECT_EQ(getNumBuildingHits(), 0u);
     EXPECT_EQ(mRecorder.actions(),
               (std::vector<std::string>{"building_hit(buildingUID=7,damage=15.000000,titan_grab_count=100."
                                         "250000,energy_grab_count=50.000000)",
@@ -321,6 +323,7 @@ TEST_F(ProtocolTest, BuildingHitsTravelAsOneActionPerBuilding) {
     start(profile::modeOwn);
     EXPECT_TRUE(addBuildingDamage(7, 1.0));
     EXPECT_TRUE(addBuildingLoot(9, 1.0, 1.0)); // outside an attack: nothing
+    EXPECT_EQ(getNumBuildingHits(), 0u);
     sendActions(false);
     EXPECT_EQ(pendingText(), "");
     EXPECT_EQ(takeAsserts(), Asserts());
