@@ -74,8 +74,8 @@ GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector) {
 }
 
 size_t liveScriptSpriteEffects() {
-    return size_t(std::count_if(gSpriteEffects.begin(), gSpriteEffects.end(),
-                                [](ObjectHandle h) { return resolveHandle(h) != nullptr; }));
+    std::erase_if(gSpriteEffects, [](ObjectHandle h) { return !resolveHandle(h); });
+    return gSpriteEffects.size();
 }
 
 } // namespace luaKiv

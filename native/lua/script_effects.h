@@ -12,7 +12,7 @@ namespace luaKiv {
 // Makes the effect reachable from scripts and keeps it until the state closes; null passes.
 GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector);
 GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector);
-// The sprite effects scripts made that are still alive.
+// The sprite effects scripts made that are still alive; the handles of those gone are dropped.
 size_t liveScriptSpriteEffects();
 
 } // namespace luaKiv
