@@ -2053,6 +2053,7 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return resources.rtTitan, 10, resources.rtEnergy end"},
         {"StarBaseHelper.removeReinforcementsFromStarport", "function(i) return recordsPort, 0, 1 end"},
         {"Surfaces.purchase", "function(i) return 1 end"},
+        {"GameSound_play", "function(i) return 'tech_area_loop' end"},
         // The priced base's fuse joins the donor its step adds to the kept artifact.
         {"ArtifactsHelper.upgradeArtifact", "function(i) return growthArtifact, growthDonor end"},
         // The recorded bases' creations and moves take a free cell a call, and the language
