@@ -5,8 +5,10 @@
 #include "tests/sources/script/script_objects_fixture.h"
 
 #include "native/core/log.h"
+#include "native/core/time.h"
 #include "native/core/traceback_provider.h"
 #include "native/core/vary.h"
+#include "proto/news.pb.h"
 #include "proto/player_info.pb.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
@@ -28,9 +30,13 @@
 #include "sources/gameapi/logic/heroes/heroes_inventory_lua.h"
 #include "sources/gameapi/logic/units/unit.h"
 #include "sources/gameplay/techs_logic/tech_update_logic.h"
+#include "tests/native/graphics/image_files.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
+#include "sources/gameapi/protocol/news.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/gs_async.h"
 #include "sources/root/perf_manager.h"
@@ -454,6 +460,9 @@ size_t popupEntries() {
 size_t templates() {
     return size_t(GameSpriteTemplate::getCount());
 }
+size_t materials() {
+    return size_t(Material::getMaterialsCount());
+}
 size_t sprites() {
     size_t count = 0;
     for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
@@ -498,6 +507,11 @@ const GrowthDrive kGrowthDrives[] = {
      "function(self, key, v) return createAnimSprite(growthFrames, v, {x = 0, y = 0}) end", nullptr,
      "function(self, made) for i = 1, #made do AnimSprite:remove(made[i]) end end", nullptr, 0, true,
      &sprites},
+    // A material a name, given back by the name; each has a texture of its own, and half the
+    // textures' cap leaves room for the fixture's.
+    {"Material_createWithColor", nullptr, nullptr,
+     "function(self, made, keys) for i = 1, #keys do Material_release(keys[i]) end end", nullptr,
+     int(kMaxTextures / 2), false, &materials},
     {"createGameSpriteTemplate", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end", nullptr,
      int(kMaxTemplates), false, &templates},
     {"createGameSpriteTemplateForParticle", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end",
@@ -1883,6 +1897,7 @@ const struct GrownStructure {
     {"the popup queue", &popupEntries},
     {"the game sprite templates", &templates},
     {"the sound templates", &soundTemplates},
+    {"the materials", &materials},
     {"the content register", &contentRecords},
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
@@ -1985,6 +2000,8 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return growthWallPosition, growthWallSprite, {x = i % 8, y = 0} end"},
         {"EditorHelper.build",
          "function(i) return false, (growthEditorWall or 0) + i % (growthEditorWalls or 1) end"},
+        // The news fixture's items in turn.
+        {"news_createNewsImage", "function(i) return 'growth_news_' .. i % (growthNewsItems or 1) end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -2044,10 +2061,6 @@ const struct {
      "to nothing read (credits and resources, a mini boost in the boosts' fixed slots, a module or "
      "calendar request through the protocol, one pending module reward)",
      {"DailyRewards.onBuildBuilding"}},
-    {"a news entry of the news answer with its picture saved beside it, which no fixture loads; the "
-     "material it makes of the picture, one a picture, goes to the material registry, which the column "
-     "does not read",
-     {"news_createNewsImage"}},
     {"an object whose script keeps what it is told: the call only runs the object's script method of its "
      "name (the selection's: canDrag, setPosition, establishHere, setSelected on the one selection), and "
      "the fixtures' objects have none",
@@ -3052,6 +3065,45 @@ protected:
         gameAPI::profile::setStarBase(nullptr);
     }
 
+    // An answer of active news items whose pictures are on disk, as their downloads leave them: the
+    // picture row makes a material of an item's picture the first time it names the item.
+    void runNews() {
+        constexpr int kNewsItems = 4;
+        const test::Bytes png = test::makeRgbaPng(2, 2, test::Bytes(16, 0x80));
+        const std::string picture(png.begin(), png.end());
+        game_logic::news::NewsServiceResponse answer;
+        const int64_t now = kiv_time::getSecondsSince1970();
+        std::vector<std::string> pictures;
+        for (int i = 0; i < kNewsItems; ++i) {
+            game_logic::news::News* item = answer.add_news();
+            item->set_news_id("growth_news_" + std::to_string(i));
+            item->set_publish_time(uint32_t(now - 60));
+            item->set_expire_time(uint32_t(now + 3600));
+            item->mutable_title()->set_text("title");
+            item->mutable_message()->set_text("text");
+            item->set_player_see(true);
+            writeFile("documents/" + gameAPI::news::picturePath(item->news_id()), picture);
+            pictures.push_back(item->news_id() + ".png");
+        }
+        const std::string bytes = answer.SerializeAsString();
+        ASSERT_TRUE(gameAPI::news::load(bytes.data(), uint32_t(bytes.size())));
+        ASSERT_EQ(gameAPI::news::getNumNews(), kNewsItems);
+        lua_pushinteger(luaKiv::getLuaState(), kNewsItems);
+        lua_setglobal(luaKiv::getLuaState(), "growthNewsItems");
+        runFixture(
+            "news", [](const std::string&) {},
+            [](const std::string& where) { return where == "news_createNewsImage"; });
+        // The calls' references to the pictures' materials are given back.
+        forgetObjects();
+        for (const std::string& name : pictures) {
+            int held = 0;
+            for (Material* material; (material = Material::get(name.c_str())) && held < 100000; ++held)
+                material->release();
+            EXPECT_GT(held, 0) << name;
+        }
+        gameAPI::news::shutdown();
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
 };
@@ -3223,6 +3275,8 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         "editor's base", [](const std::string&) {}, editorRow);
     gameAPI::StarBaseEditor::setMapQueries(nullptr);
     gameAPI::profile::setStarBase(nullptr);
+    forgetObjects();
+    ASSERT_NO_FATAL_FAILURE(runNews());
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());
