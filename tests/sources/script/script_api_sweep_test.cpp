@@ -5,8 +5,10 @@
 #include "tests/sources/script/script_objects_fixture.h"
 
 #include "native/core/log.h"
+#include "native/core/time.h"
 #include "native/core/traceback_provider.h"
 #include "native/core/vary.h"
+#include "proto/news.pb.h"
 #include "proto/player_info.pb.h"
 #include "proto/quests.pb.h"
 #include "sources/gameapi/logic/attack/attack_info_lua.h"
@@ -32,9 +34,13 @@
 #include "sources/gameplay/towers_logic/towers_lua.h"
 #include "sources/gameplay/update_logic/star_base_battle_model.h"
 #include "sources/gameplay/update_logic/unit_update_logic_lua.h"
+#include "tests/native/graphics/image_files.h"
 #include "tests/sources/gameapi/logic/heroes/heroes_config.h"
 #include "native/common/content.h"
 #include "native/graphics/2d/sprite.h"
+#include "native/graphics/material.h"
+#include "native/graphics/render/texture.h"
+#include "sources/gameapi/protocol/news.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/gs_async.h"
 #include "sources/root/perf_manager.h"
@@ -466,6 +472,9 @@ size_t popupEntries() {
 size_t templates() {
     return size_t(GameSpriteTemplate::getCount());
 }
+size_t materials() {
+    return size_t(Material::getMaterialsCount());
+}
 size_t sprites() {
     size_t count = 0;
     for (Sprite* sprite = Sprite::getRoot(); sprite; sprite = sprite->getNext())
@@ -510,6 +519,11 @@ const GrowthDrive kGrowthDrives[] = {
      "function(self, key, v) return createAnimSprite(growthFrames, v, {x = 0, y = 0}) end", nullptr,
      "function(self, made) for i = 1, #made do AnimSprite:remove(made[i]) end end", nullptr, 0, true,
      &sprites},
+    // A material a name, given back by the name; each has a texture of its own, and half the
+    // textures' cap leaves room for the fixture's.
+    {"Material_createWithColor", nullptr, nullptr,
+     "function(self, made, keys) for i = 1, #keys do Material_release(keys[i]) end end", nullptr,
+     int(kMaxTextures / 2), false, &materials},
     {"createGameSpriteTemplate", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end", nullptr,
      int(kMaxTemplates), false, &templates},
     {"createGameSpriteTemplateForParticle", nullptr, nullptr, "function() GameSpriteTemplate_removeAll() end",
@@ -1288,9 +1302,11 @@ const CallOrderDrive kCallOrderDrives[] = {
 const char* const kEndsItsObject = "ends the one object the fixture keeps of its class: the calls after the "
                                    "first would all be refused";
 const char* const kNeedsDeveloperBase =
-    "makes a record of a base in the developer's or the tutorial's mode, of a type and on a free cell "
-    "that its arguments name: the star-base fixture is in neither mode, and the developer's base drives "
-    "only its settings";
+    "makes a building of the type and on a free cell that its arguments name, on a base in the developer's "
+    "mode: the developer's base drives only its settings, with the zero kinds";
+const char* const kDecorationsFull =
+    "makes a decoration of the type and on a free cell that its arguments name, and a base holds at most "
+    "StarBase::kMaxDecorations (64): no build of the drives' size fits under it";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
@@ -1395,13 +1411,17 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"Path.gotoPos", "moves a spawned unit's path: the battle fixture's path belongs to no unit"},
     {"Path.gotoTarget", "moves a spawned unit's path: the battle fixture's path belongs to no unit"},
     {"TechUpdateLogic.start", "an abstract base: every object is of a tech's own class"},
-    {"StarBase.createDecoration", kNeedsDeveloperBase},
-    {"StarBase.createGarbage", kNeedsDeveloperBase},
+    {"GameSound_play", "a call plays into the playing sounds, which hold at most GameSound::kMaxPlaying "
+                       "(128) until the sounds' update: no build of the drives' size fits under it"},
+    {"StarBase.createDecoration", kDecorationsFull},
+    {"StarBase.createGarbage", "makes a garbage of the type and on a free cell that its arguments name, and "
+                               "a base holds at most StarBase::kMaxGarbages (64): no build of the drives' "
+                               "size fits under it"},
     {"StarBase.dev_buildingCreate", kNeedsDeveloperBase},
-    {"StarBase.dev_decorationCreate", kNeedsDeveloperBase},
+    {"StarBase.dev_decorationCreate", kDecorationsFull},
     {"StarBase.dev_garbageCreate", "the base holds at most StarBase::kMaxGarbages (64) garbages: past them "
                                    "every call is refused"},
-    {"StarBase.tutor_createDecoration", kNeedsDeveloperBase},
+    {"StarBase.tutor_createDecoration", kDecorationsFull},
     {"StarBase.dev_dropEpicState", "drops the epic state of an epic base that was attacked, once: the "
                                    "developer's base is no epic base"},
     {"HeroesInventory.unlockHero",
@@ -1413,8 +1433,9 @@ const std::map<std::string, const char*> kCallOrderNotDriven = {
     {"DronUpdateLogic.addSpriteToUpdateList", "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"BuildingUpdateLogic.addSpriteToUpdateList",
      "a fixed array of BuildingUpdateLogic::kMaxListedSprites (24) sprites"},
-    {"HeroUpdateLogic.addHeroEntity", "each call makes a 3-D entity of the hero's model, which the fixture's "
-                                      "renderer holds until its end"},
+    {"HeroUpdateLogic.addHeroEntity", "each call puts a new 3-D entity of the hero's model, with its "
+                                      "attachments, in the place of the logic's one: the renderer holds one "
+                                      "hero's at a time"},
     {"protocol_Action.addParamBool", "at most protocol::kMaxActionParams (6) parameters an action"},
     {"protocol_Action.addParamInt", "at most protocol::kMaxActionParams (6) parameters an action"},
     {"protocol_Action.addParamString", "at most protocol::kMaxActionParams (6) parameters an action"},
@@ -1969,6 +1990,7 @@ const struct GrownStructure {
     {"the sound templates", &soundTemplates},
     {"the playing sounds", &playingSounds},
     {"the protocol's building hits", &gameAPI::protocol::getNumBuildingHits},
+    {"the materials", &materials},
     {"the content register", &contentRecords},
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
@@ -2080,6 +2102,8 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return growthWallPosition, growthWallSprite, {x = i % 8, y = 0} end"},
         {"EditorHelper.build",
          "function(i) return false, (growthEditorWall or 0) + i % (growthEditorWalls or 1) end"},
+        // The news fixture's items in turn.
+        {"news_createNewsImage", "function(i) return 'growth_news_' .. i % (growthNewsItems or 1) end"},
     };
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
@@ -2133,10 +2157,6 @@ const struct {
      "to nothing read (credits and resources, a mini boost in the boosts' fixed slots, a module or "
      "calendar request through the protocol, one pending module reward)",
      {"DailyRewards.onBuildBuilding"}},
-    {"a news entry of the news answer with its picture saved beside it, which no fixture loads; the "
-     "material it makes of the picture, one a picture, goes to the material registry, which the column "
-     "does not read",
-     {"news_createNewsImage"}},
     {"an object whose script keeps what it is told: the call only runs the object's script method of its "
      "name (the selection's: canDrag, setPosition, establishHere, setSelected on the one selection), and "
      "the fixtures' objects have none",
@@ -3387,6 +3407,45 @@ protected:
         }
     }
 
+    // An answer of active news items whose pictures are on disk, as their downloads leave them: the
+    // picture row makes a material of an item's picture the first time it names the item.
+    void runNews() {
+        constexpr int kNewsItems = 4;
+        const test::Bytes png = test::makeRgbaPng(2, 2, test::Bytes(16, 0x80));
+        const std::string picture(png.begin(), png.end());
+        game_logic::news::NewsServiceResponse answer;
+        const int64_t now = kiv_time::getSecondsSince1970();
+        std::vector<std::string> pictures;
+        for (int i = 0; i < kNewsItems; ++i) {
+            game_logic::news::News* item = answer.add_news();
+            item->set_news_id("growth_news_" + std::to_string(i));
+            item->set_publish_time(uint32_t(now - 60));
+            item->set_expire_time(uint32_t(now + 3600));
+            item->mutable_title()->set_text("title");
+            item->mutable_message()->set_text("text");
+            item->set_player_see(true);
+            writeFile("documents/" + gameAPI::news::picturePath(item->news_id()), picture);
+            pictures.push_back(item->news_id() + ".png");
+        }
+        const std::string bytes = answer.SerializeAsString();
+        ASSERT_TRUE(gameAPI::news::load(bytes.data(), uint32_t(bytes.size())));
+        ASSERT_EQ(gameAPI::news::getNumNews(), kNewsItems);
+        lua_pushinteger(luaKiv::getLuaState(), kNewsItems);
+        lua_setglobal(luaKiv::getLuaState(), "growthNewsItems");
+        runFixture(
+            "news", [](const std::string&) {},
+            [](const std::string& where) { return where == "news_createNewsImage"; });
+        // The calls' references to the pictures' materials are given back.
+        forgetObjects();
+        for (const std::string& name : pictures) {
+            int held = 0;
+            for (Material* material; (material = Material::get(name.c_str())) && held < 100000; ++held)
+                material->release();
+            EXPECT_GT(held, 0) << name;
+        }
+        gameAPI::news::shutdown();
+    }
+
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
     std::vector<std::pair<double, std::string>> mSlowest;
     bool mTechnologySounds = false; // the game sounds are started without a device
@@ -3573,6 +3632,8 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     gameAPI::StarBaseEditor::setMapQueries(nullptr);
     gameAPI::profile::setStarBase(nullptr);
     ASSERT_NO_FATAL_FAILURE(runServiceRows());
+    forgetObjects();
+    ASSERT_NO_FATAL_FAILURE(runNews());
     std::printf("the column's run: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::sort(mSlowest.rbegin(), mSlowest.rend());
