@@ -1533,10 +1533,11 @@ const std::map<std::string, const char*> kDriveNotFilled = {
      "of its 30 rows called in turn, fewer than half act on every call: createBuilding takes the zero kinds' "
      "type 0, the headquarters, which no call builds; its attack rows (defenderSpawn, durabilityTower, "
      "healEffect, hitHero, setUnitShield, spawnHero, spawnMercs, spawnUnitAll, unitTarget) act only in an "
-     "attack; createDecoration, createGarbage and the five dev_conf rows only in the developer's mode; "
-     "buyResource, removeReinforcementsFromStarport and startLevelUp need an amount, a port's units or a "
-     "hero the zero kinds do not give; setLanguage sends only once the base has started; and "
-     "tutor_createDecoration acts until the base's decorations are at their limit"},
+     "attack; the five dev_conf rows act only in the developer's mode; buyResource, "
+     "removeReinforcementsFromStarport and startLevelUp need an amount, a port's units or a hero the zero "
+     "kinds do not give; setLanguage sends only once the base has started; and createDecoration, "
+     "createGarbage and tutor_createDecoration act until the base's decorations or garbage are at their "
+     "limit (64 each)"},
     {"SpecialOffers", kServerRecords},
     {"MatchLogsHelper", kServerRecords},
     {"PlayerRewardsHelper", kServerRecords},
@@ -2861,18 +2862,24 @@ protected:
             gameAPI::Building* building = keptObject<gameAPI::Building>(owner);
             gameAPI::StarPort* port = building ? building->getStarPort() : nullptr;
             ASSERT_NE(port, nullptr);
-            if (port->getNumShips() == 0) ASSERT_TRUE(port->addShip());
+            if (port->getNumShips() == 0) {
+                ASSERT_TRUE(port->addShip());
+            }
             if (const int index = port->getUpgradingShipIndex(); index >= 0) {
                 ASSERT_TRUE(port->cancelShipUpgrade(index));
             }
             ASSERT_TRUE(port->setShipLevel(0, 1));
-            if (method != "startShipUpgrade") ASSERT_TRUE(port->startShipUpgrade(0)) << where;
+            if (method != "startShipUpgrade") {
+                ASSERT_TRUE(port->startShipUpgrade(0)) << where;
+            }
         } else {
             gameAPI::ArtifactList* list = currentBase()->getArtifactList();
             gameAPI::Artifact* kept = keptObject<gameAPI::Artifact>("Artifact");
             ASSERT_TRUE(kept && list->contains(kept));
             if (method == "deactivateArtifact") {
-                if (!kept->isActive()) ASSERT_TRUE(kept->activateForHero(0));
+                if (!kept->isActive()) {
+                    ASSERT_TRUE(kept->activateForHero(0));
+                }
                 return;
             }
             ASSERT_TRUE(list->addArtifact(gameAPI::Artifact::tHeroesBerserk, 0));
@@ -3187,7 +3194,9 @@ protected:
         profile.set_mode(developer ? pd::MODE_DEVELOPER : pd::MODE_OWN);
         gameAPI::StarBase* base = make(profile);
         gameAPI::profile::setStarBase(base);
-        if (!developer) ASSERT_TRUE(base->start());
+        if (!developer) {
+            ASSERT_TRUE(base->start());
+        }
         seed("StarBase", base);
         EXPECT_EQ(seedBuildingsOf(base), "");
         seed("Building", base->getBuildingByUID(int(kRecordedBuildingUid)));
@@ -3258,7 +3267,9 @@ protected:
                     L, vary::hasRoom(queue) ? vary::getCapacity(queue) - vary::getNumObjects(queue) : 0);
                 lua_setglobal(L, "growthRoom");
                 const PreparedRow& row = *byName.at(where);
-                if (row.state) EXPECT_TRUE(run(row.state)) << where;
+                if (row.state) {
+                    EXPECT_TRUE(run(row.state)) << where;
+                }
                 if (!row.object) return;
                 lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
                 lua_getglobal(L, row.object);
