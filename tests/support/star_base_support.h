@@ -80,8 +80,8 @@ public:
     // The last building record in an upgrade of `duration` seconds, `elapsed` of them gone.
     ProfileBuilder& upgrading(uint32_t elapsed, uint32_t duration) {
         auto* builds = mProfile.mutable_star_base()->mutable_builds();
-        timing(builds->Mutable(builds->size() - 1)->mutable_upgrade_process()->mutable_process_data(),
-               elapsed, duration);
+        *builds->Mutable(builds->size() - 1)->mutable_upgrade_process()->mutable_process_data() =
+            records::processData(elapsed, duration);
         return *this;
     }
     // A space platform record at the server cell, under construction for `duration` seconds,
@@ -90,7 +90,8 @@ public:
         auto* tile = mProfile.mutable_star_base()->add_space_tiles();
         tile->set_uid(uid);
         *tile->mutable_position() = records::position(x, y);
-        if (duration > 0) timing(tile->mutable_build_process()->mutable_process_data(), elapsed, duration);
+        if (duration > 0)
+            *tile->mutable_build_process()->mutable_process_data() = records::processData(elapsed, duration);
         return *this;
     }
     ProfileBuilder& storage(uint32_t uid, int type, const Stock& stock) {
@@ -165,12 +166,6 @@ public:
     pd::ProfileData build() const { return mProfile; }
 
 private:
-    static void timing(game_logic::processes::ProcessData* data, uint32_t elapsed, uint32_t duration) {
-        data->set_elapsed_time(elapsed);
-        data->set_duration(duration);
-        data->set_server_value(0);
-    }
-
     pd::ProfileData mProfile;
 };
 
