@@ -127,6 +127,7 @@ void prepareToStart(int width, int height, RootInitFunc rootInit) {
     const DeviceId deviceId = obtainDeviceId();
     app::init(makeStartupInfo(deviceId));
     if (Render* render = Render::getInstance()) render->setViewport(width, height);
+    kiv_text_field::init(height);
     purchase_center::init();
     if (kiv_window::isActive()) app::onActivate();
     if (rootInit) rootInit();

@@ -184,10 +184,6 @@ int getModifiers() {
     return modifiersOf((uint16_t)SDL_GetModState());
 }
 
-bool isMinimised() {
-    return gMinimised;
-}
-
 void _resetWindowMessages() {
     gMinimised = false;
     gLastPointer = {0, 0};

@@ -18,7 +18,6 @@ void postPointerEvent(int type, int x, int y, int wheel);
 int getModifiers();                    // of the keys held now
 int modifiersOf(uint16_t keyboardMod); // 1 Ctrl, 2 Shift, 4 Alt of SDL modifier bits
 
-bool isMinimised();
 void _resetWindowMessages(); // back to the state at start (tests)
 
 } // namespace kiv_win32

@@ -131,19 +131,6 @@ void loadOne(int index) {
     KIV_LOG_WARNING("Fail to load config '%s' from cache!\n", info.name);
 }
 
-// Writes root to the cache: as the given bytes when the version came as bytes from the server,
-// else in binary form.
-void saveRecord(ConfigData& data, const uint8_t* bytes, uint32_t size) {
-    if (data.root) {
-        SimpleString<512> path;
-        getCachePath(int(&data - gConfigs), false, path);
-        const bool saved = bytes ? file::writeData(file::stCache, path.c_str(), bytes, size, true, false)
-                                 : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
-        if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
-    }
-    data.needSave = false;
-}
-
 bool validIndex(int index) {
     return KIV_ASSERT_MSG(index >= 0 && index < gNumConfigs, "index < gNumConfigs") && gConfigs;
 }
@@ -263,7 +250,7 @@ bool set(int index, plist::Element* root, const char* md5) {
         if (bytes) tools::getMD5Hex(bytes, int32_t(size), data.md5);
         kiv_free(bytes);
     }
-    if (data.info->cacheable) saveRecord(data, nullptr, 0);
+    if (data.info->cacheable) saveDataToCache(data);
     return true;
 }
 
@@ -350,7 +337,7 @@ void processDownloaded(uint64_t mask) {
             data.root = data.newRoot;
             data.newRoot = nullptr;
             changed();
-            if (data.needSave) saveRecord(data, data.newBytes, data.newSize);
+            if (data.needSave) saveDataToCache(data);
             dropNewBytes(data);
             applied |= uint64_t(1) << i;
         }
@@ -367,9 +354,19 @@ void loadFromCache(uint64_t mask) {
         if (hasBit(mask, i)) loadOne(i);
 }
 
+// Writes root to the cache: as the received bytes while a downloaded version still holds them
+// (so the cached copy has the digest the server knows), else in binary form.
 void saveDataToCache(ConfigData& data) {
     task::ScopedLock lock(gLock);
-    saveRecord(data, nullptr, 0);
+    if (data.root) {
+        SimpleString<512> path;
+        getCachePath(int(&data - gConfigs), false, path);
+        const bool saved = data.newBytes
+                               ? file::writeData(file::stCache, path.c_str(), data.newBytes, data.newSize, true, false)
+                               : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
+        if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
+    }
+    data.needSave = false;
 }
 
 bool readStartInfoError(const plist::Elem& start, const char* what, int* code) {

@@ -153,10 +153,6 @@ void restoreCallDepth(int depth) {
     if (kiv_isMainThread() && depth >= 0) gCallDepth = depth;
 }
 
-bool isFreeingPending() {
-    return gEnding;
-}
-
 uint32_t getSafePointCount() {
     return callGateDetail::gSafePoints;
 }

@@ -109,7 +109,6 @@ void restoreCallDepth(int depth);
 // deliveries an error broke off deliver the rest of their notifications first.
 void restoreHoldDepth(int depth, int deliveries);
 int getDeliveryDepth();
-bool isFreeingPending();          // inside the walk that frees what was queued
 // How often the outermost scope has ended: a step that must follow the frees of what it ended
 // waits until this has moved on.
 uint32_t getSafePointCount();

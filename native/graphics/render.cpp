@@ -303,11 +303,6 @@ void Render::setContentScale(float scale) {
     mContentScale = scale;
 }
 
-glm::ivec2 Render::getViewportSize() const {
-    Lock lock(mRenderLock);
-    return glm::ivec2(mViewportWidth, mViewportHeight);
-}
-
 Camera2D* Render::getCamera() const {
     Lock lock(mRenderLock);
     return const_cast<Camera2D*>(&mCamera2D);
@@ -338,11 +333,6 @@ void Render::setLayerThresholds(int minLayer, int maxLayer) {
 void Render::setSplitLayer(int layer) {
     Lock lock(mRenderLock);
     mSplitLayer = layer;
-}
-
-int Render::getSplitLayer() const {
-    Lock lock(mRenderLock);
-    return mSplitLayer;
 }
 
 int Render::addLayerScale(int fromLayer, int toLayer, float scale) {

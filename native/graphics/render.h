@@ -126,7 +126,6 @@ public:
     glm::vec2 getScreenSize() const; // logical units
     float getContentScale() const;
     void setContentScale(float scale); // asserts "scale > 0"; clip rectangles follow
-    glm::ivec2 getViewportSize() const;
     Camera2D* getCamera() const;
     Camera3D* get3DCamera() const;
     glm::vec2 getWorldOffset() const;
@@ -141,7 +140,6 @@ public:
     int getMinLayer() const { return mMinLayer; }
     int getMaxLayer() const { return mMaxLayer; }
     void setSplitLayer(int layer);
-    int getSplitLayer() const;
     int addLayerScale(int fromLayer, int toLayer, float scale); // id, -1 when full
     bool setLayerScale(int id, float scale);
     void removeLayerScale(int id);

@@ -77,7 +77,6 @@ void ProfileDocuments::loadLocal() {
         mLocal = nullptr;
     }
     if (!mLocal) mLocal = newDict();
-    applyLanguageSetting();
     mServer = newDict();
 }
 
@@ -132,7 +131,6 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
 
 bool ProfileDocuments::load() {
     if (!modeAllowsProfiles()) return false;
-    applyLanguageSetting();
     luaKiv::callLuaProc(nullptr, "onLoadProfile", getLocal());
     luaKiv::callLuaProc(nullptr, "onLoadProfileServer", getServer());
     loadOfferForAdvisor(getLocal(), getServer());

@@ -61,6 +61,7 @@ public:
 
     // The scripts' side, in the own and attack modes only: load hands both documents to the
     // scripts; save lets them write both and arms the upload.
+    static bool modeAllowsProfiles(); // a current base in the own or the attack mode
     bool load();
     bool save();
     // Writes the local file and uploads the server document when its digest differs from the one
@@ -93,7 +94,6 @@ public:
     UploadHalf getFailedHalf() const { return mFailedHalf; }
 
 private:
-    static bool modeAllowsProfiles();
     bool writeLocal();
     void keepDamagedFile(const char* why);
     void send(UploadHalf half);

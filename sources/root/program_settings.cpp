@@ -3,9 +3,13 @@
 #include "native/common/account_new.h"
 #include "native/core/log.h"
 #include "native/lua/binding.h"
+#include "native/network/chat/chat_filter.h"
+#include "native/network/chat/xmpp.h"
 #include "native/network/gsprotocol/gsprotocol_info.h"
 #include "native/network/stream/impl/kiv_curl.h"
+#include "native/tools/compression.h"
 #include "platform/console.h"
+#include "platform/device_id.h"
 #include "platform/kiv_window.h"
 #include "sources/root/debug_hotkeys.h"
 #include "sources/root/offline_mode.h"
@@ -65,16 +69,71 @@ bool applyCaFile(const char* value) {
     return true;
 }
 
-bool applyOfflineStateKey(const char* value) {
+// A decimal or 0x hexadecimal number up to max; false, logged, for anything else.
+bool readUnsigned(const char* name, const char* value, unsigned long long max, int bits, uint64_t* out) {
     char* end = nullptr;
     errno = 0;
-    const unsigned long long key = std::strtoull(value, &end, 0);
-    if (errno != 0 || !std::isdigit(static_cast<unsigned char>(*value)) || *end != '\0' || key > UINT32_MAX) {
-        KIV_LOG_ERROR("ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number!\n");
+    const unsigned long long number = std::strtoull(value, &end, 0);
+    if (errno != 0 || !std::isdigit(static_cast<unsigned char>(*value)) || *end != '\0' || number > max) {
+        KIV_LOG_ERROR("%s is not %s %d-bit unsigned number!\n", name, bits == 8 ? "an" : "a", bits);
         return false;
     }
+    *out = number;
+    return true;
+}
+
+bool applyOfflineStateKey(const char* value) {
+    uint64_t key = 0;
+    if (!readUnsigned("ORLQ_OFFLINE_STATE_KEY", value, UINT32_MAX, 32, &key)) return false;
     offline_mode::setStateKey(uint32_t(key));
     KIV_LOG_INFO("Offline state key set by ORLQ_OFFLINE_STATE_KEY\n");
+    return true;
+}
+
+bool applyDeviceIdKey(const char* value) {
+    uint64_t key = 0;
+    if (!readUnsigned("ORLQ_DEVICE_ID_KEY", value, UINT32_MAX, 32, &key)) return false;
+    kiv_win32::setDeviceIdKey(int32_t(uint32_t(key)));
+    KIV_LOG_INFO("Device id key set by ORLQ_DEVICE_ID_KEY\n");
+    return true;
+}
+
+bool applyContainerKey(const char* value) {
+    uint64_t key = 0;
+    if (!readUnsigned("ORLQ_CONTAINER_KEY", value, UINT8_MAX, 8, &key)) return false;
+    compression::setKivaKey(uint8_t(key));
+    KIV_LOG_INFO("Container key set by ORLQ_CONTAINER_KEY\n");
+    return true;
+}
+
+bool applyChatMessageKey(const char* value) {
+    uint64_t key = 0;
+    if (!readUnsigned("ORLQ_CHAT_MESSAGE_KEY", value, UINT32_MAX, 32, &key)) return false;
+    chat::setMessageKey(uint32_t(key));
+    KIV_LOG_INFO("Chat message key set by ORLQ_CHAT_MESSAGE_KEY\n");
+    return true;
+}
+
+// The salt is a secret: the log says only that it was set.
+bool applySignatureSalt(const char* value) {
+    GSProtocol::setSignatureSalt(value);
+    KIV_LOG_INFO("Request signature salt set by ORLQ_SIGNATURE_SALT\n");
+    return true;
+}
+
+bool applyXmppCaFile(const char* value) {
+    if (!isReadableFile(value)) {
+        KIV_LOG_ERROR("Certificate bundle of ORLQ_XMPP_CA_FILE is not a readable file!\n");
+        return false;
+    }
+    chat::setXmppCaFile(value);
+    KIV_LOG_INFO("Chat certificate bundle set by ORLQ_XMPP_CA_FILE to '%s'\n", value);
+    return true;
+}
+
+bool applyXmppHost(const char* value) {
+    chat::setXmppServerHost(value);
+    KIV_LOG_INFO("Chat server host set by ORLQ_XMPP_HOST to '%s'\n", addressForLog(value).c_str());
     return true;
 }
 
@@ -105,6 +164,12 @@ const Setting kSettings[] = {
     {"ORLQ_SERVER_URL", &applyServerURL},
     {"ORLQ_CA_FILE", &applyCaFile},
     {"ORLQ_OFFLINE_STATE_KEY", &applyOfflineStateKey},
+    {"ORLQ_DEVICE_ID_KEY", &applyDeviceIdKey},
+    {"ORLQ_CONTAINER_KEY", &applyContainerKey},
+    {"ORLQ_CHAT_MESSAGE_KEY", &applyChatMessageKey},
+    {"ORLQ_SIGNATURE_SALT", &applySignatureSalt},
+    {"ORLQ_XMPP_CA_FILE", &applyXmppCaFile},
+    {"ORLQ_XMPP_HOST", &applyXmppHost},
     {"ORLQ_SWAP_INTERVAL", &applySwapInterval},
     {"ORLQ_SCRIPT_CALLS_FILE", &applyScriptCallsFile},
 };

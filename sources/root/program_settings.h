@@ -1,6 +1,6 @@
 // What the program sets before the platform starts: the operator's settings from the environment
-// (ORLQ_DEFINE_URL, ORLQ_SERVER_URL, ORLQ_CA_FILE, ORLQ_OFFLINE_STATE_KEY, ORLQ_SWAP_INTERVAL) and
-// the window operations of the developer hot keys.
+// (the servers' addresses, the certificate bundles, the built-in keys and salt, the swap interval;
+// the README lists them) and the window operations of the developer hot keys.
 #pragma once
 
 namespace orlq {

@@ -471,6 +471,22 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
     EXPECT_EQ(log.find("Download complete"), std::string::npos) << "still loading\n" << log;
 }
 
+// The requests are signed with the salt of the setting, which the log never shows.
+TEST_F(ProgramTest, SignsItsRequestsWithTheSaltOfItsSetting) {
+    const std::string salt = "the operator's own salt";
+    mGame.setSalt(salt);
+    answerStartWith("acc-9");
+    Env settings = loopbackSettings(mGame.baseURL());
+    settings.push_back({"ORLQ_SIGNATURE_SALT", salt});
+    ASSERT_EQ(runUntil(settings, "KIV Account ID is 'acc-9'\n"), 0) << mDir.read("output.txt");
+    const std::vector<test::GameRequest> starts = startRequests();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].signatureValid);
+    const std::string log = mDir.read("log.txt");
+    EXPECT_NE(log.find("Request signature salt set by ORLQ_SIGNATURE_SALT\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(salt), std::string::npos) << log;
+}
+
 TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
     struct Case {
         const char* name;
@@ -486,6 +502,11 @@ TEST_F(ProgramTest, RefusesSettingsItCannotApplyBeforeTheEngineStarts) {
         {"ORLQ_OFFLINE_STATE_KEY", "0x100000000", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
         {"ORLQ_OFFLINE_STATE_KEY", "-1", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
         {"ORLQ_OFFLINE_STATE_KEY", "12ab", "ORLQ_OFFLINE_STATE_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_DEVICE_ID_KEY", "0x100000000", "ORLQ_DEVICE_ID_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_CONTAINER_KEY", "256", "ORLQ_CONTAINER_KEY is not an 8-bit unsigned number"},
+        {"ORLQ_CHAT_MESSAGE_KEY", "key", "ORLQ_CHAT_MESSAGE_KEY is not a 32-bit unsigned number"},
+        {"ORLQ_XMPP_CA_FILE", mDir.file("missing.pem"),
+         "Certificate bundle of ORLQ_XMPP_CA_FILE is not a readable file"},
         {"ORLQ_SWAP_INTERVAL", "2", "ORLQ_SWAP_INTERVAL is not 0 or 1"},
         {"ORLQ_SWAP_INTERVAL", "1x", "ORLQ_SWAP_INTERVAL is not 0 or 1"},
     };

@@ -37,10 +37,6 @@ void setHandleErrors(bool enabled) {
     gState.handleErrors = enabled;
 }
 
-bool getHandleErrors() {
-    return gState.handleErrors;
-}
-
 void trackException(const char* category, const char* message, bool findLocation) {
     if (!gState.handleErrors) return;
     if (!category || !*category || !message || !*message) return;

@@ -17,7 +17,6 @@ void shutdown(); // removes the queue; call before GSProtocol::shutdown
 // The switch "handle_errors" in the dictionary "analytics" of the engine configuration "config";
 // the configuration module sets it whenever that configuration is loaded. Off until then.
 void setHandleErrors(bool enabled);
-bool getHandleErrors();
 
 // Reports category and message once (repeats of the last message are dropped). findLocation: add
 // the script location found in the message to the report's name.

@@ -216,10 +216,6 @@ bool isRevengeAttack() {
     return state().revengeAttack;
 }
 
-bool isWarAttack() {
-    return state().warAttack;
-}
-
 bool switchOwnBaseUrl() {
     detail::State& s = state();
     const bool space = s.starBase && s.starBase->getState() == StarBase::stateSpace;

@@ -81,7 +81,6 @@ private:
 const char* getRequestBaseUrl(); // the path of the last star-base request, without its action
 bool isStarBaseRequesting();     // a star-base request or a player search is in flight
 bool isRevengeAttack();
-bool isWarAttack();
 
 // Star-base requests: true when the request was sent.
 bool requestOwnStarBase(int kind);

@@ -330,9 +330,6 @@ bool isStarted() {
 int getMode() {
     return gMode;
 }
-bool getOnlineInAttack() {
-    return gOnlineInAttack;
-}
 bool needsOnlineStatus() {
     return gMode == profile::modeOwn || gMode == profile::modeEditor ||
            (gMode == profile::modeAttack && gOnlineInAttack);

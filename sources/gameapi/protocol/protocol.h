@@ -278,7 +278,6 @@ void init(int mode, bool onlineInAttack, const char* actionsUrl, int sendDelayMs
 void reset(); // sends what is pending (but in modeDeveloper), then forgets mode, address and lists
 bool isStarted();
 int getMode(); // numModes while not started
-bool getOnlineInAttack();
 bool needsOnlineStatus(); // the ping runs in this mode
 void setActionsUrl(const char* newActionUrl);
 const char* getActionsUrl(); // "" while not started

@@ -142,7 +142,7 @@ bool shellIsInited() {
 }
 
 void shellSetProfile(const void* data, uint32_t size, const char* md5) {
-    if (gShell) gShell->mDocuments.setServerProfile(data, size, md5);
+    setProfile(static_cast<const char*>(data), size, md5);
 }
 
 void onRequestFinished(uint8_t, void* data) {
@@ -316,7 +316,7 @@ void Shell::onResourcesLoaded() {
     const auto stopped = [&] { return !watch.holds() || !mInited || !mSceneUp; };
     luaKiv::callLuaProc(nullptr, "onResourcesLoaded");
     if (stopped()) return;
-    mDocuments.load();
+    loadProfile();
     if (stopped()) return;
     battle::installModel(&mBattleModel);
     // An attack's and a replay's searches spend a budget of nodes, not of time, so that a battle
@@ -412,6 +412,7 @@ bool start(const ShellServices& services) {
     }
     gShell = std::make_unique<Shell>(services);
     gShell->mDocuments.loadLocal();
+    applyLanguageSetting();
     setIsInitedHook(&shellIsInited);
     gameAPI::setOfferMediaHooks({&programOfferMaterial, &TextureLoader::use2xTextures});
     seams::setStanding(seams::kShell, true);
@@ -432,10 +433,6 @@ void stop() {
     setIsInitedHook(nullptr);
     if (hero3d::isInited()) hero3d::shutdown();
     gShell.reset();
-}
-
-bool isStarted() {
-    return gShell != nullptr;
 }
 
 void init(int mode) {
@@ -752,7 +749,9 @@ void setProfile(const char* data, uint32_t size, const char* md5Text) {
 }
 
 void loadProfile() {
-    if (gShell) gShell->mDocuments.load();
+    if (!gShell || !ProfileDocuments::modeAllowsProfiles()) return;
+    applyLanguageSetting();
+    gShell->mDocuments.load();
 }
 
 void saveProfile() {

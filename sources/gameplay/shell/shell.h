@@ -84,7 +84,6 @@ ShellServices programServices();
 // hooks installed; stop takes the game side down, releases the documents and removes the hooks.
 bool start(const ShellServices& services);
 void stop();
-bool isStarted();
 
 // The game side. init is run by the deferred start; the others are the scripts' and the model's.
 void init(int mode);

@@ -234,10 +234,6 @@ void HeroUpdateLogic::updateWallPortal() {
 
 // Abilities
 
-HeroAbility* HeroUpdateLogic::getAbility(int index) const {
-    return index >= 0 && index < int(mAbilities.size()) ? mAbilities[uint32_t(index)] : nullptr;
-}
-
 HeroAbility* HeroUpdateLogic::findAbility(int type) const {
     for (uint32_t i = 0; i < mAbilities.size(); ++i)
         if (mAbilities[i]->getType() == type) return mAbilities[i];

@@ -114,7 +114,6 @@ public:
 
     bool addAbility(int type, int level);
     int getAbilitiesCount() const { return int(mAbilities.size()); }
-    HeroAbility* getAbility(int index) const; // null outside the list
     HeroAbility* findAbility(int type) const;
     // Adds to a buff as asked, without the unit's special cases; true when the buff became active.
     bool addBuffForce(int type, float value, float duration);

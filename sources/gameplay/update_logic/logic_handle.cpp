@@ -16,7 +16,6 @@ struct Slot {
 // Slot 0 stays unused so that a default handle never resolves.
 std::vector<Slot> gSlots(1);
 std::vector<uint32_t> gFree;
-int gAttached = 0;
 
 } // namespace
 
@@ -30,7 +29,6 @@ LogicHandle attach(UpdateLogic* logic) {
         gSlots.push_back(Slot{});
     }
     gSlots[slot].logic = logic;
-    ++gAttached;
     return LogicHandle{slot, gSlots[slot].generation};
 }
 
@@ -40,17 +38,12 @@ void detach(LogicHandle handle) {
     slot.logic = nullptr;
     ++slot.generation;
     gFree.push_back(handle.slot);
-    --gAttached;
 }
 
 UpdateLogic* resolve(LogicHandle handle) {
     if (handle.slot == 0 || handle.slot >= gSlots.size()) return nullptr;
     const Slot& slot = gSlots[handle.slot];
     return slot.generation == handle.generation ? slot.logic : nullptr;
-}
-
-int getAttachedCount() {
-    return gAttached;
 }
 
 } // namespace logic_handles

@@ -18,6 +18,5 @@ namespace logic_handles {
 LogicHandle attach(UpdateLogic* logic); // a new slot
 void detach(LogicHandle handle);        // every copy of the handle goes dead
 UpdateLogic* resolve(LogicHandle handle);
-int getAttachedCount();
 
 } // namespace logic_handles

@@ -13,6 +13,7 @@
 #include "native/graphics/render.h"
 #include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/render/texture.h"
+#include "native/resources/localization.h"
 #include "native/tools/tools.h"
 #include "sources/gameapi/logic/attack/attack_info.h"
 #include "sources/gameapi/profile/profile_internal.h"
@@ -722,6 +723,41 @@ TEST_F(GameShellServerTest, OnlyTheOwnBaseStartsTheChatAndLoadsTheProfiles) {
         journal();
         ASSERT_TRUE(settle()) << c.name;
     }
+}
+
+// The local profile's language is the interface's from the shell's start, and again when the own
+// base loads the profiles; a guest's visit leaves the language the player has.
+TEST_F(GameShellServerTest, TheLocalProfilesLanguageIsAppliedAtTheStartAndAtTheProfileLoad) {
+    const int german = localization::getLanguageByName("german");
+    const int french = localization::getLanguageByName("french");
+    localization::setLanguageSupported(german, true);
+    localization::setLanguageSupported(french, true);
+    const std::string local = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>settings</key>"
+                              "<dict><key>language</key><string>german</string></dict></dict></plist>";
+    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", local.data(), uint32_t(local.size()), true,
+                                false));
+    localization::setLanguage(french, false);
+    restartWithMapObjects();
+    EXPECT_EQ(localization::getLanguage(), german);
+
+    const struct {
+        const char* name;
+        pd::ModeType mode;
+        int language; // after the scene is built, the language having been set to French first
+    } cases[] = {
+        {"own", pd::MODE_OWN, german},
+        {"guest", pd::MODE_GUEST, french},
+    };
+    for (const auto& c : cases) {
+        localization::setLanguage(french, false);
+        ASSERT_NE(enterOwnBase(binaryDict("coins", 3), c.mode), nullptr) << c.name;
+        startGame();
+        EXPECT_EQ(localization::getLanguage(), c.language) << c.name;
+        game::shutdown();
+        journal();
+        ASSERT_TRUE(settle()) << c.name;
+    }
+    localization::setLanguage(localization::getLanguageByName("english"), false);
 }
 
 TEST_F(GameShellServerTest, FunnelStepsGoOutOncePerRun) {

@@ -64,11 +64,6 @@ void Building::destroy(Building* building) {
     release(building);
 }
 
-bool Building::isRegistered() const {
-    const StarBase::BuildingList* list = mStarBase ? mStarBase->getBuildings(getBuildingType()) : nullptr;
-    return list && std::find(list->begin(), list->end(), this) != list->end();
-}
-
 bool Building::load(const game_logic::builds::Build& info) {
     mPosition = math::Vec2(float(info.position().x()) + 2.0f, float(info.position().y()) + 2.0f);
     // A level beyond the int range is no level of any kind. A record's level past its kind's is

@@ -298,7 +298,6 @@ protected:
     [[nodiscard]] bool _payForUpgrade(const Price& price);
     int _finishCharge(Process* process); // the finish price and the payments the finish makes
     void _refundUpgrade(const Price& charged);
-    bool isRegistered() const;
     void sendAction(int action, bool withCell = false);
 
     math::Vec2 mPosition{-1.0f, -1.0f};

@@ -149,7 +149,8 @@ bool MiniBoosts::load(int mode, const game_logic::profile_data::ProfileData* pro
 }
 
 void MiniBoosts::update(float) {
-    removeEnded(boostNow());
+    // The server's clock is read only while a boost can end.
+    if (mBoosts.size() > 0) removeEnded(boostNow());
 }
 
 void MiniBoosts::removeEnded(int64_t now) {

@@ -141,7 +141,7 @@ void PlayerRewardItem::apply(StarBase* starBase) const {
         break;
     }
     case MINI_BOOST:
-        starBase->getMiniBoosts()->buy(mMiniBoost, false);
+        starBase->addMiniBoost(mMiniBoost);
         break;
     case DRONES: {
         Drones* drones = starBase->getDrones();

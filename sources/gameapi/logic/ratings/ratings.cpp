@@ -286,9 +286,5 @@ const RatingData<CorporationRatingInfo>& getCorporationsRatingData() {
     return state().corporations;
 }
 
-const PlayerProfile& getPlayerProfileRecord() {
-    return state().profile;
-}
-
 } // namespace ratings
 } // namespace gameAPI

@@ -47,7 +47,6 @@ void tutorShown(); // the rating tutorial is done
 const RatingData<PlayerRatingsInfo>& getGlobalRatingData();
 const RatingData<PlayerRatingsInfo>& getCountryRatingData();
 const RatingData<CorporationRatingInfo>& getCorporationsRatingData();
-const PlayerProfile& getPlayerProfileRecord();
 
 } // namespace ratings
 } // namespace gameAPI

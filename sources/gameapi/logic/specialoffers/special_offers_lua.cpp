@@ -69,9 +69,8 @@ int boostPrice(int type, int target) {
     return MiniBoosts::getLevelPrice({type, target}, 0);
 }
 int boostValue(int type, int target) {
-    MiniBoosts* boosts = currentBoosts();
-    const gameAPI::MiniBoost* boost = boosts ? boosts->findBoost({type, target}) : nullptr;
-    return boost ? boost->getValue() : 0;
+    gameAPI::StarBase* base = gameAPI::getStarBaseChecked();
+    return base ? base->getMiniBoostValue({type, target}) : 0;
 }
 void boostBuy(int type, int target) {
     if (MiniBoosts* boosts = currentBoosts()) boosts->buy({type, target}, true);

@@ -207,7 +207,7 @@ bool StarBase::update(float dt) {
     if (!watch.holds()) return true;
     if (mDailyRewards.isLoaded()) mDailyRewards.update(seconds);
     if (!watch.holds()) return true;
-    if (mMiniBoosts.getNumBoosts() > 0) mMiniBoosts.removeEnded(serverTime());
+    mMiniBoosts.update(seconds);
     return true;
 }
 

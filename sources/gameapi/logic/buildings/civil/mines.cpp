@@ -34,8 +34,8 @@ float BaseMine::getProductionMultiplier(StarBase* starBase, int resourceType) {
     float multiplier = float(starBase->getPremiumAdvisor()->getMiningRatio());
     if (resourceType == resources::rtTitan) multiplier *= starBase->getCorporationInfo()->getTitanBonus();
     if (resourceType == resources::rtEnergy) multiplier *= starBase->getCorporationInfo()->getEnergyBonus();
-    MiniBoost* boost = starBase->getMiniBoosts()->findBoost({mini_boosts::mbpResourceProduce, resourceType});
-    return multiplier * (1.0f + 0.01f * float(boost ? boost->getValue() : 0));
+    const int boost = starBase->getMiniBoostValue({mini_boosts::mbpResourceProduce, resourceType});
+    return multiplier * (1.0f + 0.01f * float(boost));
 }
 
 bool BaseMine::load(const game_logic::builds::Build& info) {
