@@ -473,9 +473,17 @@ TEST_F(ProgramTest, ShowsTheSplashInItsWindowWhileLoading) {
 
 // The requests are signed with the salt of the setting, which the log never shows.
 TEST_F(ProgramTest, SignsItsRequestsWithTheSaltOfItsSetting) {
+    // A first start makes the account; the next one asks the game server to start it.
+    mFiles.setFile("no_adv_id", dictionary({{"create_country_code", "DE"}}));
+    ASSERT_EQ(runUntil(loopbackSettings(mGame.baseURL()),
+                       [](const std::string& log) { return accountIdIn(log).size() == 36; }),
+              0)
+        << mDir.read("output.txt");
+    const std::string account = accountIdIn(mDir.read("log.txt"));
+    mFiles.setFile(account, dictionary({{"url", mGame.baseURL()}}));
+    answerStartWith("acc-9");
     const std::string salt = "the operator's own salt";
     mGame.setSalt(salt);
-    answerStartWith("acc-9");
     Env settings = loopbackSettings(mGame.baseURL());
     settings.push_back({"ORLQ_SIGNATURE_SALT", salt});
     ASSERT_EQ(runUntil(settings, "KIV Account ID is 'acc-9'\n"), 0) << mDir.read("output.txt");
