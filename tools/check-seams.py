@@ -53,8 +53,10 @@ def is_const(t):
         t = t.get_array_element_type()
 
 
-def holds_routine(t, seen, depth=0):
-    """The path to a routine inside type t ("" for t itself), or None."""
+def holds_routine(t, seen, depth=0, held=False):
+    """The path to a routine inside type t ("" for t itself), or None. held: t is what a library
+    class holds (a smart pointer's object, a container's element), where an interface or a
+    pointer to one counts as at the top."""
     t = t.get_canonical()
     if depth > 6:
         return None
@@ -64,7 +66,7 @@ def holds_routine(t, seen, depth=0):
             return ""
         if pointee.kind == T.RECORD:
             inner = holds_routine(pointee, seen, depth + 1)
-            if inner is None and depth == 0 and abstract(pointee):
+            if inner is None and (depth == 0 or held) and abstract(pointee):
                 return "calls"
             return inner
         return None
@@ -79,22 +81,29 @@ def holds_routine(t, seen, depth=0):
         return None  # a slot inside: its own row
     if name.startswith("std::function<"):
         return ""
+    if held and abstract(t):
+        return "calls"
     if name in seen:
         return None
     seen = seen | {name}
+    library = name.startswith("std::")
     for i in range(max(t.get_num_template_arguments(), 0)):
         argument = t.get_template_argument_type(i)
         if argument.kind != T.INVALID:
-            inner = holds_routine(argument, seen, depth + 1)
+            inner = holds_routine(argument, seen, depth + 1, library and (depth == 0 or held))
             if inner is not None:
                 return inner
-    if name.startswith("std::"):
+    if library:
         return None  # the library's own members: only what it holds counts
-    for field in t.get_declaration().get_children():
-        if field.kind == K.FIELD_DECL:
-            inner = holds_routine(field.type, seen, depth + 1)
+    for c in t.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER:
+            inner = holds_routine(c.type, seen, depth + 1)
             if inner is not None:
-                return field.spelling + ("." + inner if inner else "")
+                return "%s::%s" % (spelling(c.type), inner) if inner else spelling(c.type)
+        elif c.kind == K.FIELD_DECL:
+            inner = holds_routine(c.type, seen, depth + 1)
+            if inner is not None:
+                return c.spelling + ("." + inner if inner else "")
     return None
 
 
@@ -145,9 +154,108 @@ def missing_entries(var):
             if f.kind == K.FIELD_DECL and holds_routine(f.type, frozenset()) is not None and f.spelling not in named]
 
 
+def table_of(var):
+    """The table of routines a slot holds as a whole or points to (a class of the product with
+    routine members, no interface), or None."""
+    t = var.type.get_canonical()
+    if t.get_num_template_arguments() < 1:
+        return None
+    held = t.get_template_argument_type(0).get_canonical()
+    if held.kind == T.POINTER:
+        held = held.get_pointee().get_canonical()
+        if held.kind == T.RECORD and abstract(held):
+            return None
+    if held.kind != T.RECORD or spelling(held).startswith(("std::", SLOT)):
+        return None
+    return held if holds_routine(held, frozenset()) is not None else None
+
+
+def untested_members(var):
+    """The routine members of the table a slot holds that its test leaves out: the test is the
+    slot's initialiser (a lambda, or a function it names)."""
+    table = table_of(var)
+    if table is None:
+        return []
+    named, bodies = set(), [var]
+    while bodies:
+        body = bodies.pop()
+        for c in body.walk_preorder():
+            if c.type.kind != T.INVALID and spelling(c.type).startswith(ENTRY):
+                return []  # filled entry by entry: missing_entries holds it
+            ref = c.referenced if c.kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR) else None
+            if ref is None:
+                continue
+            if ref.kind == K.FIELD_DECL:
+                named.add(ref.get_usr())
+            elif c.kind == K.DECL_REF_EXPR and ref.kind == K.FUNCTION_DECL and body is var:
+                definition = ref.get_definition()
+                if definition is not None:
+                    bodies.append(definition)
+    top = spelling(table)
+    return [shown for usr, shown in routine_members_named(table, top) if usr not in named]
+
+
+def routine_members_named(table, top, path="", seen=frozenset()):
+    """(usr, "Table::member" or "Table::inner.member") of each routine member of a table, a
+    table it holds as a member or derives from included."""
+    name = spelling(table)
+    if name in seen:
+        return []
+    out = []
+    for c in table.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER:
+            out += routine_members_named(c.type.get_canonical(), top, path, seen | {name})
+        elif c.kind == K.FIELD_DECL and holds_routine(c.type, frozenset()) is not None:
+            inner = c.type.get_canonical()
+            if inner.kind == T.RECORD and not spelling(inner).startswith(("std::", SLOT)):
+                out += routine_members_named(inner, top, path + c.spelling + ".", seen | {name})
+            else:
+                out.append((c.get_usr(), "%s::%s%s" % (top, path, c.spelling)))
+    return out
+
+
+_overridden = None
+
+
+def overridden(cursor):
+    """The methods a method overrides (libclang's C call, which the Python binding leaves out)."""
+    global _overridden
+    if _overridden is None:
+        import ctypes
+        lib = ci.conf.lib
+        lib.clang_getOverriddenCursors.argtypes = [ci.Cursor, ctypes.POINTER(ctypes.POINTER(ci.Cursor)),
+                                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.clang_disposeOverriddenCursors.argtypes = [ctypes.POINTER(ci.Cursor)]
+        _overridden = (ctypes, lib)
+    ctypes, lib = _overridden
+    out, n = ctypes.POINTER(ci.Cursor)(), ctypes.c_uint()
+    lib.clang_getOverriddenCursors(cursor, ctypes.byref(out), ctypes.byref(n))
+    found = [out[i] for i in range(n.value)]
+    if n.value:
+        lib.clang_disposeOverriddenCursors(out)
+    return found
+
+
+TEMPLATES = (K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION, K.FUNCTION_TEMPLATE)
+
+
+def in_template(cursor):
+    c = cursor.semantic_parent
+    while c is not None and c.kind != K.TRANSLATION_UNIT:
+        if c.kind in TEMPLATES:
+            return True
+        c = c.semantic_parent
+    return False
+
+
 def scan(job):
-    """Parses one unit; its findings and the files it read, with their times."""
-    path, args, root = job
+    """Parses one unit; its findings, what it tells of virtual functions, and the files it read,
+    with their times. Virtual functions: each method of the product that is a virtual function's
+    definition or overrides one, [mangled name, file, line, definition, pure, in a template, the
+    methods it overrides as [usr, file or None outside the product]], by usr; and the virtual
+    functions the product names (a call, a member pointer, a binding) by usr, and the names of
+    members it calls in templates, whose target is not known before instantiation."""
+    path, args, roots = job
     index = ci.Index.create()
     unit = index.parse(path, args=args + ["-Wno-everything"])
     # An error leaves the rest of the unit read; a fatal one (a header not found) ends it.
@@ -158,11 +266,15 @@ def scan(job):
     def in_product(cursor):
         f = cursor.location.file
         if f is None:
-            return False
+            return None
         name = f.name
         if name not in product:
-            rel = os.path.relpath(os.path.realpath(name), root)
-            product[name] = rel if rel.split(os.sep)[0] in PRODUCT else None
+            product[name] = None
+            for root in roots:
+                rel = os.path.relpath(os.path.realpath(name), root)
+                if rel.split(os.sep)[0] in PRODUCT:
+                    product[name] = rel
+                    break
         return product[name]
 
     def walk(cursor):
@@ -176,6 +288,8 @@ def scan(job):
                 if type_name.startswith(SLOT):
                     for table, field in missing_entries(c):
                         found.append([rel, c.location.line, "%s::%s" % (table, field), type_name, "entry"])
+                    for member in untested_members(c):
+                        found.append([rel, c.location.line, member, type_name, "test"])
                 else:
                     inner = holds_routine(c.type, frozenset())
                     if inner is not None:
@@ -184,23 +298,47 @@ def scan(job):
                 walk(c)
 
     walk(unit.cursor)
+    virtuals, named, by_name = {}, set(), set()
+    for top in unit.cursor.get_children():
+        if not in_product(top):
+            continue
+        for c in top.walk_preorder():
+            if c.kind == K.CXX_METHOD and c.is_virtual_method():
+                over = [[o.get_usr(), in_product(o)] for o in overridden(c)]
+                definition = c.is_definition()
+                if definition or over:
+                    usr = c.get_usr()
+                    kept = virtuals.get(usr)
+                    if kept is None or (definition and not kept[3]):
+                        virtuals[usr] = [c.mangled_name, in_product(c), c.location.line, definition,
+                                         c.is_pure_virtual_method(), in_template(c), over]
+            elif c.kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR, K.OVERLOADED_DECL_REF):
+                ref = c.referenced
+                if ref is None or ref.kind in (K.OVERLOADED_DECL_REF, K.FUNCTION_TEMPLATE):
+                    if c.kind != K.DECL_REF_EXPR and c.spelling:
+                        by_name.add(c.spelling)
+                elif ref.kind == K.CXX_METHOD and ref.is_virtual_method():
+                    named.add(ref.get_usr())
     read = {}
     for include in unit.get_includes():
         name = include.include.name
         read[name] = os.stat(name).st_mtime_ns if os.path.exists(name) else 0
     read[path] = os.stat(path).st_mtime_ns
-    return path, found, read, fatal[:3]
+    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "byName": sorted(by_name)}
 
 
 def compile_args(entry):
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     args, skip = [], False
-    for word in words[1:]:
+    for at, word in enumerate(words[1:], 1):
         if skip:
             skip = False
         elif word in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = word != "-c"
-        elif word == entry["file"] or word.startswith(("-MD", "-MMD", "-ffile-prefix-map", "-Werror")):
+        elif word == "-include" and at + 1 < len(words) and "cmake_pch" in words[at + 1]:
+            skip = True  # the compiler's own precompiled header: each unit includes what it reads
+        elif word == entry["file"] or word.startswith(("-MD", "-MMD", "-ffile-prefix-map", "-Werror",
+                                                        "-Winvalid-pch")):
             pass
         else:
             args.append(word)
@@ -209,16 +347,52 @@ def compile_args(entry):
     return args
 
 
-def units(root, build):
+def units(root, build, commands=None, roots=()):
     """The product's units: its own sources and the unity sources of its libraries."""
-    entries = json.load(open(os.path.join(build, "compile_commands.json")))
+    entries = json.load(open(commands or os.path.join(build, "compile_commands.json")))
     for entry in entries:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        rel = os.path.relpath(path, root)
-        top = rel.split(os.sep)[0]
-        unity = "Unity" in rel.split(os.sep) and os.path.relpath(path, build).split(os.sep)[0] in PRODUCT
-        if top in PRODUCT or (unity and "_generated" not in rel):
-            yield path, compile_args(entry)
+        for base in (root,) + tuple(roots):
+            rel = os.path.relpath(path, base)
+            top = rel.split(os.sep)[0]
+            unity = "Unity" in rel.split(os.sep) and "_generated" not in rel and (
+                os.path.relpath(path, build).split(os.sep)[0] in PRODUCT or base != root)
+            if top in PRODUCT or unity:
+                yield path, compile_args(entry)
+                break
+
+
+def read_units(root, build, commands=None, roots=()):
+    """Every product unit's results, read again where a file it read changed (kept in the build
+    folder; a run on other compile commands keeps nothing), and the units that did not parse."""
+    cache_path = os.path.join(build, "seam-check-cache.json")
+    try:
+        cache = json.load(open(cache_path))
+        if cache.get("version") != CACHE_VERSION:
+            cache = {}
+    except (OSError, ValueError):
+        cache = {}
+    results, jobs = {}, []
+    for path, args in units(root, build, commands, roots):
+        key = hashlib.sha1(json.dumps([path, args]).encode()).hexdigest()
+        kept = cache.get("units", {}).get(key)
+        if kept and all(os.path.exists(f) and os.stat(f).st_mtime_ns == t for f, t in kept["read"].items()):
+            results[key] = kept
+        else:
+            jobs.append((key, (path, args, (root,) + tuple(roots))))
+    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
+    problems = []
+    if jobs:
+        with ProcessPoolExecutor(workers) as pool:
+            for (key, _), (path, found, read, fatal, virtuals) in zip(jobs, pool.map(scan, [j for _, j in jobs])):
+                if fatal:
+                    problems.append("%s: did not parse: %s" % (os.path.relpath(path, root), "; ".join(fatal)))
+                    continue
+                results[key] = {"found": found, "read": read, "virtuals": virtuals}
+    if commands is None:
+        json.dump({"version": CACHE_VERSION, "units": results}, open(cache_path + ".new", "w"))
+        os.replace(cache_path + ".new", cache_path)
+    return results, problems, len(jobs)
 
 
 def read_table(path):
@@ -247,33 +421,7 @@ def main():
         return 2
     root, build = os.path.realpath(argv[0]), os.path.realpath(argv[1])
     table = read_table(table_path)
-    cache_path = os.path.join(build, "seam-check-cache.json")
-    try:
-        cache = json.load(open(cache_path))
-        if cache.get("version") != CACHE_VERSION:
-            cache = {}
-    except (OSError, ValueError):
-        cache = {}
-    results = {}
-    jobs = []
-    for path, args in units(root, build):
-        key = hashlib.sha1(json.dumps([path, args]).encode()).hexdigest()
-        kept = cache.get("units", {}).get(key)
-        if kept and all(os.path.exists(f) and os.stat(f).st_mtime_ns == t for f, t in kept["read"].items()):
-            results[key] = kept
-        else:
-            jobs.append((key, (path, args, root)))
-    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
-    problems = []
-    if jobs:
-        with ProcessPoolExecutor(workers) as pool:
-            for (key, _), (path, found, read, fatal) in zip(jobs, pool.map(scan, [j for _, j in jobs])):
-                if fatal:
-                    problems.append("%s: did not parse: %s" % (os.path.relpath(path, root), "; ".join(fatal)))
-                    continue
-                results[key] = {"found": found, "read": read}
-    json.dump({"version": CACHE_VERSION, "units": results}, open(cache_path + ".new", "w"))
-    os.replace(cache_path + ".new", cache_path)
+    results, problems, parsed = read_units(root, build)
     findings = {}
     for result in results.values():
         for rel, line, name, type_name, inner in result["found"]:
@@ -281,13 +429,17 @@ def main():
     used = set()
     for (rel, line, name), (type_name, inner) in sorted(findings.items()):
         # A row names the object, in its file where the name is not the only one, or its type
-        # (every object of a binding's class table, say).
+        # (every object of a binding's class table, say), or a table's optional routine.
         row = next((r for r in (name, "%s:%s" % (rel, name), type_name) if r in table), None)
-        if row:
+        if row and not (inner == "test" and row == type_name):
             used.add(row)
             continue
         if inner == "entry":
             problems.append("%s:%d: the routine %s of a table filled entry by entry has no entry in its slot" %
+                            (rel, line, name))
+        elif inner == "test":
+            problems.append("%s:%d: the routine %s of the table its slot holds is not held by the slot's test: "
+                            "test it there, or list it in the table of what is not a seam as optional, with why" %
                             (rel, line, name))
         else:
             what = " (its %s)" % inner if inner else ""
@@ -298,7 +450,7 @@ def main():
     for problem in problems:
         print(problem)
     print("%d units read, %d parsed; %d objects hold routines outside a slot or are listed; %d problems" %
-          (len(results), len(jobs), len(findings), len(problems)))
+          (len(results), parsed, len(findings), len(problems)))
     return 1 if problems else 0
 
 
