@@ -30,7 +30,6 @@ public:
 struct Hooks {
     int (*price)(int) = nullptr;
     void (*close)() = nullptr;
-    int shelves = 0;
 };
 void setHooks(const Hooks& hooks);
 struct Calls {

@@ -8,7 +8,11 @@ a std::function, a table, list or pointer to a table of them, or a pointer to an
 class with a pure virtual call) fails by name unless it is a
 seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
 table filled entry by entry (seams::Entry) names every routine of the table in its entries.
-A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
+A slot of a table of routines set as a whole, or of a pointer to one (a class every data member
+of which holds a routine), is filled only as its test says: the test names every routine of the
+table, or the table of what is not a seam lists the routine, "Table::member", as optional with
+why. Interfaces held by a smart pointer or a library container count as pointers to them, and a
+class's bases are read with its members. A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
 directory while none of the files it reads changes.
 usage: check-seams.py <source root> <build dir> [--table <not-seams table>]"""
 import hashlib
@@ -167,7 +171,21 @@ def table_of(var):
             return None
     if held.kind != T.RECORD or spelling(held).startswith(("std::", SLOT)):
         return None
-    return held if holds_routine(held, frozenset()) is not None else None
+    return held if is_table(held) else None
+
+
+def is_table(record):
+    """A table of routines: a class every data member of which (its bases' too) holds a routine;
+    a class with state beside its routines is an object, not a table."""
+    fields = 0
+    for c in record.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER and not is_table(c.type.get_canonical()):
+            return False
+        if c.kind == K.FIELD_DECL:
+            if holds_routine(c.type, frozenset()) is None:
+                return False
+            fields += 1
+    return fields > 0
 
 
 def untested_members(var):
@@ -252,7 +270,7 @@ def scan(job):
     """Parses one unit; its findings, what it tells of virtual functions, and the files it read,
     with their times. Virtual functions: each method of the product that is a virtual function's
     definition or overrides one, [mangled name, file, line, definition, pure, in a template, the
-    methods it overrides as [usr, file or None outside the product]], by usr; and the virtual
+    methods it overrides, directly or not, as [usr, file or None outside the product]], by usr; and the virtual
     functions the product names (a call, a member pointer, a binding) by usr, and the names of
     members it calls in templates, whose target is not known before instantiation."""
     path, args, roots = job
@@ -288,7 +306,7 @@ def scan(job):
                 if type_name.startswith(SLOT):
                     for table, field in missing_entries(c):
                         found.append([rel, c.location.line, "%s::%s" % (table, field), type_name, "entry"])
-                    for member in untested_members(c):
+                    for member in untested_members(c) if c.is_definition() else ():
                         found.append([rel, c.location.line, member, type_name, "test"])
                 else:
                     inner = holds_routine(c.type, frozenset())
@@ -304,7 +322,14 @@ def scan(job):
             continue
         for c in top.walk_preorder():
             if c.kind == K.CXX_METHOD and c.is_virtual_method():
-                over = [[o.get_usr(), in_product(o)] for o in overridden(c)]
+                over = []  # every function it overrides, through its bases' templates too
+                chain = overridden(c)
+                while chain:
+                    above = chain.pop()
+                    entry = [above.get_usr(), in_product(above)]
+                    if entry not in over:
+                        over.append(entry)
+                        chain += overridden(above)
                 definition = c.is_definition()
                 if definition or over:
                     usr = c.get_usr()
@@ -352,14 +377,13 @@ def units(root, build, commands=None, roots=()):
     entries = json.load(open(commands or os.path.join(build, "compile_commands.json")))
     for entry in entries:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        for base in (root,) + tuple(roots):
-            rel = os.path.relpath(path, base)
-            top = rel.split(os.sep)[0]
-            unity = "Unity" in rel.split(os.sep) and "_generated" not in rel and (
-                os.path.relpath(path, build).split(os.sep)[0] in PRODUCT or base != root)
-            if top in PRODUCT or unity:
-                yield path, compile_args(entry)
-                break
+        rel = os.path.relpath(path, root)
+        top = rel.split(os.sep)[0]
+        unity = "Unity" in rel.split(os.sep) and os.path.relpath(path, build).split(os.sep)[0] in PRODUCT
+        # A changed copy of a product unit (the checks' own tests) stands in a folder of its own.
+        copy = any(not os.path.relpath(path, base).startswith("..") for base in roots)
+        if top in PRODUCT or (unity and "_generated" not in rel) or copy:
+            yield path, compile_args(entry)
 
 
 def read_units(root, build, commands=None, roots=()):
@@ -401,7 +425,9 @@ def read_table(path):
         line = line.strip()
         if not line or line.startswith("#"):
             continue
-        name, _, reason = line.partition(" ")
+        # A name may hold "(anonymous namespace)": its reason begins after the name's last space.
+        name, _, reason = line.replace("(anonymous namespace)", "\0").partition(" ")
+        name, reason = name.replace("\0", "(anonymous namespace)"), reason.replace("\0", "(anonymous namespace)")
         if not reason.strip():
             print("%s:%d: the row %s gives no reason" % (path, number, name))
             sys.exit(2)
