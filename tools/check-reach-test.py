@@ -199,6 +199,7 @@ def loot_preview_call_taken_out(link, table):
     for path, entry in link.compiles.items():
         entry = dict(entry)
         if path == ATTACK_INFO:
+            entry["command"] = entry["command"].replace(entry["file"], copy)
             entry["file"] = copy
         elif "/Unity/" in entry["file"]:
             with open(entry["file"], encoding="utf-8") as f:
@@ -208,6 +209,7 @@ def loot_preview_call_taken_out(link, table):
                 unit = os.path.join(link.sources, os.path.basename(entry["file"]))
                 with open(unit, "w", encoding="utf-8") as f:
                     f.write(batch.replace(line, f'#include "{copy}"'))
+                entry["command"] = entry["command"].replace(entry["file"], unit)
                 entry["file"] = unit
         entries.append(entry)
     with open(os.path.join(link.folder, "compile_commands.json"), "w", encoding="utf-8") as f:
