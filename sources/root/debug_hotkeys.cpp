@@ -31,8 +31,8 @@ const GameCalls kProgramGame = {
 seams::Slot<const GameCalls*> gGame({"debug_hotkeys::setGameCalls", seams::kProgram, seams::kStart,
                                      "its default, the program's own calls (a test's double may stand in)"},
                                     &kProgramGame, [](const GameCalls* const& c) {
-                                        return c && c->startedBaseMode && c->suspendStarBase && c->restartGame &&
-                                               c->isSendingActions && c->sendActions;
+                                        return c && c->startedBaseMode && c->suspendStarBase &&
+                                               c->restartGame && c->isSendingActions && c->sendActions;
                                     });
 seams::Slot<const WindowCalls*>
     gWindow({"debug_hotkeys::setWindowCalls", seams::kProgram, seams::kStart,

@@ -164,7 +164,8 @@ std::vector<std::string> scriptCallProblems(const std::string& table, const std:
                 problems.push_back("the uncalled class " + name + " is no bound class");
             } else if (std::all_of(functions->second.begin(), functions->second.end(),
                                    [&](const std::string& f) { return called.count(f) != 0; })) {
-                problems.push_back("the sample now calls every function of " + name + ": its uncalled row is stale");
+                problems.push_back("the sample now calls every function of " + name +
+                                   ": its uncalled row is stale");
             }
             continue;
         }
@@ -183,8 +184,8 @@ std::vector<std::string> scriptCallProblems(const std::string& table, const std:
         for (const std::string& function : functions)
             if (!called.count(function)) uncalled += (uncalled.empty() ? "" : ", ") + function;
         if (!uncalled.empty())
-            problems.push_back("the sample never calls " + uncalled + ", and no uncalled class row of " + className +
-                               " says why");
+            problems.push_back("the sample never calls " + uncalled + ", and no uncalled class row of " +
+                               className + " says why");
     }
     return problems;
 }
@@ -200,11 +201,13 @@ TEST(SampleScriptCallsTable, NamesEachDifferenceFromTheRun) {
     const BoundFunctions bound =
         boundFunctions("# a manifest\nclass Tower\n  setDestroyed - - m none\n  create - o:Tower c none\n"
                        "class Wall\n  getHealth - n m none\nfunction gameInit - - none\n");
-    ASSERT_EQ(bound, (BoundFunctions{{"Tower", {"Tower.create", "Tower:setDestroyed"}}, {"Wall", {"Wall:getHealth"}}}));
-    const char* const table = "# the sample\ncalled | gameInit\ncalled | shaker_start\ncalled | Tower:setDestroyed\n"
-                              "uncalled | gameUpdate | the sample steps no frame of its own\n"
-                              "uncalled class | Tower | the sample builds no tower of its own\n"
-                              "uncalled class | Wall | the sample's base has no walls\n";
+    ASSERT_EQ(bound, (BoundFunctions{{"Tower", {"Tower.create", "Tower:setDestroyed"}},
+                                     {"Wall", {"Wall:getHealth"}}}));
+    const char* const table =
+        "# the sample\ncalled | gameInit\ncalled | shaker_start\ncalled | Tower:setDestroyed\n"
+        "uncalled | gameUpdate | the sample steps no frame of its own\n"
+        "uncalled class | Tower | the sample builds no tower of its own\n"
+        "uncalled class | Wall | the sample's base has no walls\n";
     const std::set<std::string> run = {"gameInit", "shaker_start", "Tower:setDestroyed"};
     const ScriptCallCase cases[] = {
         {"the run as the table says", table, run, {}},
@@ -234,7 +237,8 @@ TEST(SampleScriptCallsTable, NamesEachDifferenceFromTheRun) {
          {"Tower:setDestroyed"},
          {"the sample never calls Wall:getHealth, and no uncalled class row of Wall says why"}},
         {"an uncalled class that is not bound",
-         "uncalled class | Tower | no towers\nuncalled class | Wall | no walls\nuncalled class | Gate | no gates\n",
+         "uncalled class | Tower | no towers\nuncalled class | Wall | no walls\nuncalled class | Gate | no "
+         "gates\n",
          {},
          {"the uncalled class Gate is no bound class"}},
         {"an uncalled row without its reason",

@@ -10,10 +10,10 @@ namespace {
 
 // Creators register from static initialisers: the list comes into being on first use.
 seams::Slot<std::vector<PageCreator*>>& slot() {
-    static seams::Slot<std::vector<PageCreator*>> list({"pageprerequisites::registerCreator", seams::kProgram,
-                                                        seams::kStart,
-                                                        "the page classes' creators (sources/pages), each from its "
-                                                        "static initialiser"});
+    static seams::Slot<std::vector<PageCreator*>> list(
+        {"pageprerequisites::registerCreator", seams::kProgram, seams::kStart,
+         "the page classes' creators (sources/pages), each from its "
+         "static initialiser"});
     return list;
 }
 std::vector<PageCreator*>& creators() {
