@@ -26,6 +26,11 @@ STORAGES = "sources/gameapi/logic/buildings/civil/storages.cpp"
 PROBE_MODULE = "native/tools/unreached_probe.cpp"
 PROBE_MODULE_TEXT = "namespace unreached_probe {\nint probe(int value) {\n    return value + 1;\n}\n}\n"
 PROBE_FUNCTION = "\nint unreachedProbeInFamily(int value) {\n    return value * 3;\n}\n"
+GONE = "unreachedProbeReachedNow(int)"
+OPERATOR_MODULE = "native/tools/unreached_operator.cpp"
+OPERATOR_MODULE_TEXT = ("namespace unreached_probe {\nstruct Level {\n    int value;\n};\n"
+                        "bool operator<(const Level& a, const Level& b) {\n    return a.value < b.value;\n}\n}\n")
+ATTACK_INFO = "sources/gameapi/logic/attack/attack_info.cpp"
 
 
 class Link:
@@ -137,7 +142,7 @@ def first_file_family():
         fields = line.split(" | ")
         # A file of the game, whose library compiles its files in batches.
         if fields[0] == "file" and fields[1].startswith("sources/"):
-            return fields[1], int(fields[2])
+            return fields[1]
     raise SystemExit("the table lists no file family")
 
 
@@ -155,9 +160,61 @@ def loot_call_taken_out(link, table):
 
 
 def new_function_in_family(link, table):
-    source, _ = first_file_family()
+    source = first_file_family()
     link.compile(source, read(source) + PROBE_FUNCTION)
     return link.link(), table
+
+
+def family_swap(link, table):
+    """One more uncalled function in a family's file while the family lists one the program
+    reaches now: its count stays, its members do not."""
+    source = first_file_family()
+    rows = table_rows()
+    at = next(i for i, line in enumerate(rows) if line.startswith(f"file | {source} |"))
+    rows.insert(at + 1, f"member | {GONE}")
+    with open(table, "w", encoding="utf-8") as f:
+        f.write("\n".join(rows) + "\n")
+    link.compile(source, read(source) + PROBE_FUNCTION)
+    return link.link(), table
+
+
+def unused_operator(link, table):
+    link.compile(OPERATOR_MODULE, OPERATOR_MODULE_TEXT, "native/libkiv_core.a")
+    return link.link(), table
+
+
+def loot_preview_call_taken_out(link, table):
+    """The attack's loot preview no longer asks the buildings to prepare their loot: the virtual
+    function and its overrides stay linked (their classes' virtual tables name them), the parse of
+    the changed unit sees nothing name them."""
+    text = read(ATTACK_INFO)
+    call = re.compile(r"^.*->prepareLoot\(\);.*$\n", re.M)
+    if not call.search(text):
+        raise SystemExit(f"{ATTACK_INFO} no longer prepares the buildings' loot")
+    copy = os.path.join(link.sources, ATTACK_INFO)
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(call.sub("", text))
+    entries = []
+    for path, entry in link.compiles.items():
+        entry = dict(entry)
+        if path == ATTACK_INFO:
+            entry["command"] = entry["command"].replace(entry["file"], copy)
+            entry["file"] = copy
+        elif "/Unity/" in entry["file"]:
+            with open(entry["file"], encoding="utf-8") as f:
+                batch = f.read()
+            line = f'#include "{os.path.join(ROOT, ATTACK_INFO)}"'
+            if line in batch:
+                unit = os.path.join(link.sources, os.path.basename(entry["file"]))
+                with open(unit, "w", encoding="utf-8") as f:
+                    f.write(batch.replace(line, f'#include "{copy}"'))
+                entry["command"] = entry["command"].replace(entry["file"], unit)
+                entry["file"] = unit
+        entries.append(entry)
+    with open(os.path.join(link.folder, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump(entries, f)
+    return os.path.join(link.build, ORLQ + ".removed.txt"), table
 
 
 def module_nothing_refers_to(link, table):
@@ -195,8 +252,13 @@ def regenerated(link, table):
 
 
 def family_name():
-    source, count = first_file_family()
-    return f"the file family {source} grew from {count} to {count + 1}"
+    source = first_file_family()
+    return f"a new member of the file family {source}: unreachedProbeInFamily(int) ({source})"
+
+
+def family_swapped():
+    source = first_file_family()
+    return f"stale member of the file family {source}: the program now reaches {GONE}; remove it from the family"
 
 
 CASES = [
@@ -209,6 +271,17 @@ CASES = [
     ("a new uncalled function in a listed family's file", new_function_in_family, 1, family_name),
     ("a module no product object refers to", module_nothing_refers_to, 1,
      lambda: f"unreached_probe::probe(int) ({PROBE_MODULE}): nothing in the program's link refers to it"),
+    ("a family swap: one member reached, one new", family_swap, 1, family_swapped),
+    ("a family swap names its new member", family_swap, 1, family_name),
+    ("an unused operator< in a new file", unused_operator, 1,
+     lambda: "unreached_probe::operator<(unreached_probe::Level const&, unreached_probe::Level const&) "
+     f"({OPERATOR_MODULE}): nothing in the program's link refers to it"),
+    ("the loot preview's prepareLoot() call taken out", loot_preview_call_taken_out, 1,
+     lambda: "gameAPI::BaseStorage::prepareLoot() (sources/gameapi/logic/buildings/civil/storages.cpp): a virtual "
+     "function the program never names"),
+    ("the loot preview's call taken out leaves the base class's prepareLoot() unnamed too",
+     loot_preview_call_taken_out, 1,
+     lambda: "gameAPI::Building::prepareLoot() (sources/gameapi/logic/buildings/building.h): a virtual function"),
     ("a row whose function the program reaches", stale_row, 1,
      lambda: "stale row: the program now reaches account_new::_save(); remove the row"),
     ("the table regenerated", regenerated, 1, lambda: f"{first_function_row()} has no reason"),
@@ -227,8 +300,10 @@ def main():
             shutil.copy(TABLE, table)
             link = Link(build, folder)
             removed, table = change(link, table)
+            commands = os.path.join(folder, "compile_commands.json")
             result = subprocess.run([sys.executable, CHECK, build, "--removed", removed, "--table", table,
-                                     "--sources-root", link.sources],
+                                     "--sources-root", link.sources] +
+                                    (["--compile-commands", commands] if os.path.exists(commands) else []),
                                     capture_output=True, text=True)
             expected = text()
             if result.returncode != status or expected not in result.stdout:

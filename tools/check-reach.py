@@ -15,7 +15,9 @@ holds it to FILE instead of tools/unreached.txt, --sources-root DIR holds source
 the repository's.
 """
 import argparse
+import collections
 import concurrent.futures
+import importlib.util
 import json
 import os
 import re
@@ -207,19 +209,81 @@ def removed_functions(build, removed_path, source_roots=()):
         if "{lambda" in name or "{unnamed type" in name or name.startswith(FOREIGN_SCOPES):
             continue
         # An instantiation of a template with a local argument is local too, but still a template.
-        if "<" in name.replace("(anonymous namespace)", "").split("(", 1)[0]:
+        if template_instance(name):
             continue
         functions.append((name, scope, source))
     return sorted(set(functions))
 
 
+OPERATOR = re.compile(r"(^|[^A-Za-z0-9_])operator(?![A-Za-z0-9_])")
+
+
+def template_instance(name):
+    """A template's instantiation: its name (or its class's) has template arguments; an operator's
+    own < (operator<, operator<<, operator<=, operator<=>) and a conversion's type are not."""
+    head = name.replace("(anonymous namespace)", "")
+    operator = OPERATOR.search(head)
+    head = head[:operator.end()] if operator else head.split("(", 1)[0]
+    return "<" in head
+
+
+def virtual_functions(build, commands=None, source_roots=()):
+    """(name, scope, source) of every virtual function of the product none of whose override
+    chain the product names: no call, member pointer or binding names it or a function it
+    overrides, and it overrides nothing outside the product (a library calls those). Read
+    through libclang with the seam check's parse of the build's units, and its cache; a
+    destructor (deleting runs it), a pure function and a member of a class template are left out.
+    The units that did not parse are returned as problems."""
+    spec = importlib.util.spec_from_file_location("check_seams", os.path.join(ROOT, "tools", "check-seams.py"))
+    seams = importlib.util.module_from_spec(spec)
+    sys.modules[spec.name] = seams  # its workers find the parse by the module's name
+    spec.loader.exec_module(seams)
+    results, problems, _ = seams.read_units(ROOT, os.path.abspath(build), commands, source_roots)
+    methods, named, by_name = {}, set(), set()
+    for result in results.values():
+        facts = result.get("virtuals", {})
+        for usr, entry in facts.get("virtuals", {}).items():
+            if usr not in methods or (entry[3] and not methods[usr][3]):
+                methods[usr] = entry
+        named.update(facts.get("named", ()))
+        by_name.update(facts.get("byName", ()))
+
+    def reached(usr):
+        chain, seen = [usr], set()
+        while chain:
+            at = chain.pop()
+            if at in named:
+                return True
+            seen.add(at)
+            for above, source in methods.get(at, [None] * 7)[6] or ():
+                if source is None:
+                    return True
+                if above not in seen:
+                    chain.append(above)
+        return False
+
+    definitions = [(usr, entry) for usr, entry in methods.items()
+                   if entry[3] and not entry[4] and not entry[5] and entry[1] and entry[0]]
+    found = []
+    for (usr, entry), demangled in zip(definitions, demangle([entry[0] for _, entry in definitions])):
+        if reached(usr):
+            continue
+        name, scope = split_name(demangled)
+        if name.split("(", 1)[0].rsplit("::", 1)[-1] in by_name:
+            continue  # a template calls a member of this name: its target is known only when instantiated
+        found.append((name, scope, entry[1]))
+    return sorted(set(found)), [f"{problem} (its virtual functions are not read)" for problem in problems]
+
+
 class Row:
-    def __init__(self, kind, name, count, reason, line):
-        self.kind, self.name, self.count, self.reason, self.line = kind, name, count, reason, line
-        self.members = []
+    def __init__(self, kind, name, reason, line):
+        self.kind, self.name, self.reason, self.line = kind, name, reason, line
+        self.listed = []   # a family's members as the table lists them
+        self.members = []  # (name, source) of the removed functions it takes
 
 
 def read_table(path):
+    """The rows; a family's members are the `member | name` lines that follow its row."""
     rows, problems = [], []
     with open(path, encoding="utf-8") as f:
         for number, text in enumerate(f, 1):
@@ -227,18 +291,22 @@ def read_table(path):
             if not text.strip() or text.startswith("#"):
                 continue
             fields = [field.strip() for field in text.split(" | ")]
+            if len(fields) == 2 and fields[0] == "member":
+                if rows and rows[-1].kind != "function":
+                    rows[-1].listed.append(fields[1])
+                else:
+                    problems.append(f"{path}:{number}: a member line follows its family's row")
+                continue
             if len(fields) != 4 or fields[0] not in KINDS:
-                problems.append(f"{path}:{number}: a row is 'kind | name | count | reason', kind one of "
-                                f"{', '.join(KINDS)}")
+                problems.append(f"{path}:{number}: a row is 'kind | name |  | reason', kind one of "
+                                f"{', '.join(KINDS)}, or a family's 'member | name'")
                 continue
             kind, name, count, reason = fields
-            if kind == "function" and count:
-                problems.append(f"{path}:{number}: a function row has no count")
-            if kind != "function" and not count.isdigit():
-                problems.append(f"{path}:{number}: the {kind} family {name} has no count")
+            if count:
+                problems.append(f"{path}:{number}: a row has no count: a family lists its members")
             if not reason or reason.startswith("TODO"):
                 problems.append(f"{path}:{number}: {name} has no reason")
-            rows.append(Row(kind, name, int(count) if count.isdigit() else 0, reason, number))
+            rows.append(Row(kind, name, reason, number))
     return rows, problems
 
 
@@ -263,26 +331,39 @@ def assign(rows, functions):
     return unlisted
 
 
-def check(rows, functions, table):
+def check(rows, functions, virtuals, table):
     problems = []
+
+    def unreached(name):
+        if name in virtuals:
+            return ("a virtual function the program never names, nor anything it overrides (no call, member "
+                    "pointer or binding)")
+        return "nothing in the program's link refers to it"
+
     for name, source in assign(rows, functions):
-        problems.append(f"{name} ({source}): nothing in the program's link refers to it; call it, remove "
-                        f"it, or give it a row with its reason in {table}")
+        problems.append(f"{name} ({source}): {unreached(name)}; call it, remove it, or give it a row with its "
+                        f"reason in {table}")
     for row in rows:
         where = f"{table}:{row.line}"
         if row.kind == "function":
             if not row.members:
                 problems.append(f"{where}: stale row: the program now reaches {row.name}; remove the row")
             continue
-        found = len(row.members)
-        if found > row.count:
-            listing = "".join(f"\n    {name} ({source})" for name, source in sorted(row.members))
-            problems.append(f"{where}: the {row.kind} family {row.name} grew from {row.count} to {found} "
-                            f"functions nothing refers to:{listing}")
-        elif found < row.count:
-            problems.append(f"{where}: stale row: the {row.kind} family {row.name} holds {found} functions "
-                            f"nothing refers to, not {row.count}; "
-                            f"{'remove the row' if found == 0 else 'lower its count'}")
+        if not row.members:
+            problems.append(f"{where}: stale row: the {row.kind} family {row.name} holds no function nothing "
+                            "refers to; remove the row")
+            continue
+        found = collections.Counter(name for name, _ in row.members)
+        listed = collections.Counter(row.listed)
+        for name, source in sorted(set(row.members)):
+            for _ in range(found[name] - listed[name]):
+                problems.append(f"{where}: a new member of the {row.kind} family {row.name}: {name} ({source}): "
+                                f"{unreached(name)}; call it, remove it, or list it with the family if its reason "
+                                "holds")
+        for name in sorted(listed):
+            for _ in range(listed[name] - found[name]):
+                problems.append(f"{where}: stale member of the {row.kind} family {row.name}: the program now "
+                                f"reaches {name}; remove it from the family")
     return problems
 
 
@@ -297,11 +378,14 @@ def regenerate(path, rows, functions):
     rows_by_line = {row.line: row for row in rows}
     for number, text in enumerate(lines, 1):
         row = rows_by_line.get(number)
+        if text.startswith("member | "):
+            continue
         if row is None:
             out.append(text)
         elif number in kept:
-            count = "" if row.kind == "function" else str(len(row.members))
-            out.append(f"{row.kind} | {row.name} | {count} | {row.reason}")
+            out.append(f"{row.kind} | {row.name} |  | {row.reason}")
+            if row.kind != "function":
+                out.extend(f"member | {name}" for name, _ in sorted(row.members))
     for name, source in unlisted:
         out.append(f"function | {name} |  | TODO: why nothing calls it ({source})")
     with open(path, "w", encoding="utf-8") as f:
@@ -316,22 +400,26 @@ def main():
     parser.add_argument("--table", default=TABLE)
     parser.add_argument("--regenerate", action="store_true")
     parser.add_argument("--sources-root", action="append", default=[])
+    parser.add_argument("--compile-commands")
     args = parser.parse_args()
     removed = args.removed or os.path.join(args.build, REMOVED)
     if not os.path.exists(removed):
         print(f"{removed}: no link output; build orlq in a KIV_REACH build first")
         return 1
     functions = removed_functions(args.build, removed, args.sources_root)
-    rows, problems = read_table(args.table)
+    virtuals, problems = virtual_functions(args.build, args.compile_commands, args.sources_root)
+    functions = sorted(set(functions) | set(virtuals))
+    rows, table_problems = read_table(args.table)
+    problems += table_problems
     if args.regenerate:
         regenerate(args.table, rows, functions)
         return 0
-    problems += check(rows, functions, os.path.relpath(args.table, ROOT))
+    problems += check(rows, functions, {name for name, _, _ in virtuals}, os.path.relpath(args.table, ROOT))
     for problem in problems:
         print(problem)
     families = sum(1 for row in rows if row.kind != "function")
-    print(f"{len(functions)} product functions nothing refers to; {len(rows)} rows ({families} families); "
-          f"{len(problems)} problems")
+    print(f"{len(functions)} product functions nothing refers to ({len(virtuals)} of them virtual); {len(rows)} rows "
+          f"({families} families); {len(problems)} problems")
     return 1 if problems else 0
 
 

@@ -27,6 +27,16 @@ class Till {
 public:
     static void setDrawerCallback(void (*callback)());
 };
+struct Hooks {
+    int (*price)(int) = nullptr;
+    void (*close)() = nullptr;
+};
+void setHooks(const Hooks& hooks);
+struct Calls {
+    void (*open)();
+    bool (*isOpen)();
+};
+void setCalls(const Calls* calls);
 } // namespace shop
 """
 SHOP_CPP = """#include "native/shop/shop.h"
@@ -42,6 +52,10 @@ seams::Slot<Services> gServices({
      [](const Services& s) { return bool(s.restock); }},
 });
 seams::Slot<void (*)()> gDrawer({"shop::Till::setDrawerCallback", seams::kNone, seams::kStart, "a double"});
+seams::Slot<Hooks> gHooks({"shop::setHooks", seams::kProgram, seams::kStart, "the till"},
+                          [](const Hooks& h) { return h.price && h.close; });
+bool allCalls(const Calls* const& c) { return c && c->open && c->isOpen; }
+seams::Slot<const Calls*> gCalls({"shop::setCalls", seams::kProgram, seams::kStart, "the till"}, nullptr, &allCalls);
 void step() {}
 void (*const kSteps[])() = {&step}; // a constant table of functions
 std::vector<void (*)()> gQueue;     // listed as not a seam
@@ -49,6 +63,8 @@ std::vector<void (*)()> gQueue;     // listed as not a seam
 void setPriceHook(PriceHook hook) { gPrice = hook; }
 void start(const Services& services) { gServices = services; }
 void Till::setDrawerCallback(void (*callback)()) { gDrawer = callback; }
+void setHooks(const Hooks& hooks) { gHooks = hooks; }
+void setCalls(const Calls* calls) { gCalls = calls; }
 int run(int value) {
     static int calls = 0;
     gQueue.push_back(kSteps[0]);
@@ -133,6 +149,45 @@ CASES = [
      {"native/shop/extra.cpp": "namespace shop {\nvoid (*&hook())() {\n    static void (*held)() = nullptr;\n"
                                "    return held;\n}\n}\n"},
      [], TABLE, 1, "native/shop/extra.cpp:3: shop::hook::held holds a routine outside a seams::Slot"),
+    ("a new null member of a table set as a whole",
+     {}, [("native/shop/shop.h", "    void (*close)() = nullptr;", "    void (*close)() = nullptr;\n"
+                                  "    void (*scratchNewCall)() = nullptr;")],
+     TABLE, 1, "native/shop/shop.cpp:14: the routine shop::Hooks::scratchNewCall of the table its slot holds is "
+               "not held by the slot's test"),
+    ("a new member of a table a slot points to, tested by a function",
+     {}, [("native/shop/shop.h", "    bool (*isOpen)();", "    bool (*isOpen)();\n    void (*scratchNewCall)();")],
+     TABLE, 1, "the routine shop::Calls::scratchNewCall of the table its slot holds is not held by the slot's test"),
+    ("a new member listed as optional",
+     {}, [("native/shop/shop.h", "    void (*close)() = nullptr;", "    void (*close)() = nullptr;\n"
+                                  "    void (*scratchNewCall)() = nullptr;")],
+     TABLE + "shop::Hooks::scratchNewCall optional: the till works without it\n", 0, "; 0 problems"),
+    ("a slot of a pointer to a table without a test",
+     {"native/shop/extra.cpp": '#include "native/shop/shop.h"\n#include "native/core/seams.h"\nnamespace shop {\n'
+                               'seams::Slot<const Calls*> gOther({"shop::setOther", seams::kNone, seams::kStart, '
+                               '"a double"});\n}\n'},
+     [], TABLE, 1, "native/shop/extra.cpp:4: the routine shop::Calls::open of the table its slot holds is not held"),
+    ("a list of observers of an interface, filled from another layer",
+     {"native/shop/observers.h": "#pragma once\n#include <vector>\nnamespace shop {\nclass Observer {\npublic:\n"
+                                 "    virtual ~Observer() = default;\n    virtual void onSale(int price) = 0;\n};\n"
+                                 "void addObserver(Observer* observer);\n}\n",
+      "native/shop/observers.cpp": '#include "native/shop/observers.h"\nnamespace shop {\n'
+                                   'std::vector<Observer*> gObservers;\n'
+                                   'void addObserver(Observer* observer) { gObservers.push_back(observer); }\n}\n',
+      "sources/game/sale_log.cpp": '#include "native/shop/observers.h"\nnamespace game {\n'
+                                   'struct Log : shop::Observer { void onSale(int) override {} };\n'
+                                   'void start() { static Log log; shop::addObserver(&log); }\n}\n'},
+     [], TABLE, 1, "native/shop/observers.cpp:3: shop::gObservers holds a routine (its calls) outside a seams::Slot: "
+                   "std::vector<shop::Observer *>"),
+    ("a routine in a base class of a static object",
+     {"native/shop/extra.cpp": "namespace shop {\nstruct Ticking {\n    void (*onTick)() = nullptr;\n};\n"
+                               "struct Clock : Ticking {\n    int ticks = 0;\n};\nClock gClock;\n}\n"},
+     [], TABLE, 1, "native/shop/extra.cpp:8: shop::gClock holds a routine (its shop::Ticking::onTick) outside a "
+                   "seams::Slot: shop::Clock"),
+    ("an interface held by a std::unique_ptr",
+     {"native/shop/extra.cpp": "#include <memory>\nnamespace shop {\nclass Host {\npublic:\n    virtual ~Host() = default;\n"
+                               "    virtual int wallAt(int cell) = 0;\n};\nstd::unique_ptr<Host> gHost;\n}\n"},
+     [], TABLE, 1, "native/shop/extra.cpp:8: shop::gHost holds a routine (its calls) outside a seams::Slot: "
+                   "std::unique_ptr<shop::Host>"),
     ("a deleted row", {}, [("native/shop/shop.cpp", SLOT_LINE, "PriceHook gPrice = nullptr;")], TABLE, 1,
      "native/shop/shop.cpp:6: shop::gPrice holds a routine outside a seams::Slot: int (*)(int)"),
     ("an unlisted object that is not a seam", {}, [], "# empty\n", 1,

@@ -8,7 +8,11 @@ a std::function, a table, list or pointer to a table of them, or a pointer to an
 class with a pure virtual call) fails by name unless it is a
 seams::Slot or is named in the table of what is not a seam (tools/not-seams.txt). A slot over a
 table filled entry by entry (seams::Entry) names every routine of the table in its entries.
-A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
+A slot of a table of routines set as a whole, or of a pointer to one (a class every data member
+of which holds a routine), is filled only as its test says: the test names every routine of the
+table, or the table of what is not a seam lists the routine, "Table::member", as optional with
+why. Interfaces held by a smart pointer or a library container count as pointers to them, and a
+class's bases are read with its members. A row of the table that matches nothing fails as stale. Results of a unit are kept in the build
 directory while none of the files it reads changes.
 usage: check-seams.py <source root> <build dir> [--table <not-seams table>]"""
 import hashlib
@@ -53,8 +57,10 @@ def is_const(t):
         t = t.get_array_element_type()
 
 
-def holds_routine(t, seen, depth=0):
-    """The path to a routine inside type t ("" for t itself), or None."""
+def holds_routine(t, seen, depth=0, held=False):
+    """The path to a routine inside type t ("" for t itself), or None. held: t is what a library
+    class holds (a smart pointer's object, a container's element), where an interface or a
+    pointer to one counts as at the top."""
     t = t.get_canonical()
     if depth > 6:
         return None
@@ -64,7 +70,7 @@ def holds_routine(t, seen, depth=0):
             return ""
         if pointee.kind == T.RECORD:
             inner = holds_routine(pointee, seen, depth + 1)
-            if inner is None and depth == 0 and abstract(pointee):
+            if inner is None and (depth == 0 or held) and abstract(pointee):
                 return "calls"
             return inner
         return None
@@ -79,22 +85,29 @@ def holds_routine(t, seen, depth=0):
         return None  # a slot inside: its own row
     if name.startswith("std::function<"):
         return ""
+    if held and abstract(t):
+        return "calls"
     if name in seen:
         return None
     seen = seen | {name}
+    library = name.startswith("std::")
     for i in range(max(t.get_num_template_arguments(), 0)):
         argument = t.get_template_argument_type(i)
         if argument.kind != T.INVALID:
-            inner = holds_routine(argument, seen, depth + 1)
+            inner = holds_routine(argument, seen, depth + 1, library and (depth == 0 or held))
             if inner is not None:
                 return inner
-    if name.startswith("std::"):
+    if library:
         return None  # the library's own members: only what it holds counts
-    for field in t.get_declaration().get_children():
-        if field.kind == K.FIELD_DECL:
-            inner = holds_routine(field.type, seen, depth + 1)
+    for c in t.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER:
+            inner = holds_routine(c.type, seen, depth + 1)
             if inner is not None:
-                return field.spelling + ("." + inner if inner else "")
+                return "%s::%s" % (spelling(c.type), inner) if inner else spelling(c.type)
+        elif c.kind == K.FIELD_DECL:
+            inner = holds_routine(c.type, seen, depth + 1)
+            if inner is not None:
+                return c.spelling + ("." + inner if inner else "")
     return None
 
 
@@ -145,9 +158,122 @@ def missing_entries(var):
             if f.kind == K.FIELD_DECL and holds_routine(f.type, frozenset()) is not None and f.spelling not in named]
 
 
+def table_of(var):
+    """The table of routines a slot holds as a whole or points to (a class of the product with
+    routine members, no interface), or None."""
+    t = var.type.get_canonical()
+    if t.get_num_template_arguments() < 1:
+        return None
+    held = t.get_template_argument_type(0).get_canonical()
+    if held.kind == T.POINTER:
+        held = held.get_pointee().get_canonical()
+        if held.kind == T.RECORD and abstract(held):
+            return None
+    if held.kind != T.RECORD or spelling(held).startswith(("std::", SLOT)):
+        return None
+    return held if is_table(held) else None
+
+
+def is_table(record):
+    """A table of routines: a class every data member of which (its bases' too) holds a routine;
+    a class with state beside its routines is an object, not a table."""
+    fields = 0
+    for c in record.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER and not is_table(c.type.get_canonical()):
+            return False
+        if c.kind == K.FIELD_DECL:
+            if holds_routine(c.type, frozenset()) is None:
+                return False
+            fields += 1
+    return fields > 0
+
+
+def untested_members(var):
+    """The routine members of the table a slot holds that its test leaves out: the test is the
+    slot's initialiser (a lambda, or a function it names)."""
+    table = table_of(var)
+    if table is None:
+        return []
+    named, bodies = set(), [var]
+    while bodies:
+        body = bodies.pop()
+        for c in body.walk_preorder():
+            if c.type.kind != T.INVALID and spelling(c.type).startswith(ENTRY):
+                return []  # filled entry by entry: missing_entries holds it
+            ref = c.referenced if c.kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR) else None
+            if ref is None:
+                continue
+            if ref.kind == K.FIELD_DECL:
+                named.add(ref.get_usr())
+            elif c.kind == K.DECL_REF_EXPR and ref.kind == K.FUNCTION_DECL and body is var:
+                definition = ref.get_definition()
+                if definition is not None:
+                    bodies.append(definition)
+    top = spelling(table)
+    return [shown for usr, shown in routine_members_named(table, top) if usr not in named]
+
+
+def routine_members_named(table, top, path="", seen=frozenset()):
+    """(usr, "Table::member" or "Table::inner.member") of each routine member of a table, a
+    table it holds as a member or derives from included."""
+    name = spelling(table)
+    if name in seen:
+        return []
+    out = []
+    for c in table.get_declaration().get_children():
+        if c.kind == K.CXX_BASE_SPECIFIER:
+            out += routine_members_named(c.type.get_canonical(), top, path, seen | {name})
+        elif c.kind == K.FIELD_DECL and holds_routine(c.type, frozenset()) is not None:
+            inner = c.type.get_canonical()
+            if inner.kind == T.RECORD and not spelling(inner).startswith(("std::", SLOT)):
+                out += routine_members_named(inner, top, path + c.spelling + ".", seen | {name})
+            else:
+                out.append((c.get_usr(), "%s::%s%s" % (top, path, c.spelling)))
+    return out
+
+
+_overridden = None
+
+
+def overridden(cursor):
+    """The methods a method overrides (libclang's C call, which the Python binding leaves out)."""
+    global _overridden
+    if _overridden is None:
+        import ctypes
+        lib = ci.conf.lib
+        lib.clang_getOverriddenCursors.argtypes = [ci.Cursor, ctypes.POINTER(ctypes.POINTER(ci.Cursor)),
+                                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.clang_disposeOverriddenCursors.argtypes = [ctypes.POINTER(ci.Cursor)]
+        _overridden = (ctypes, lib)
+    ctypes, lib = _overridden
+    out, n = ctypes.POINTER(ci.Cursor)(), ctypes.c_uint()
+    lib.clang_getOverriddenCursors(cursor, ctypes.byref(out), ctypes.byref(n))
+    found = [out[i] for i in range(n.value)]
+    if n.value:
+        lib.clang_disposeOverriddenCursors(out)
+    return found
+
+
+TEMPLATES = (K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION, K.FUNCTION_TEMPLATE)
+
+
+def in_template(cursor):
+    c = cursor.semantic_parent
+    while c is not None and c.kind != K.TRANSLATION_UNIT:
+        if c.kind in TEMPLATES:
+            return True
+        c = c.semantic_parent
+    return False
+
+
 def scan(job):
-    """Parses one unit; its findings and the files it read, with their times."""
-    path, args, root = job
+    """Parses one unit; its findings, what it tells of virtual functions, and the files it read,
+    with their times. Virtual functions: each method of the product that is a virtual function's
+    definition or overrides one, [mangled name, file, line, definition, pure, in a template, the
+    methods it overrides, directly or not, as [usr, file or None outside the product]], by usr; and the virtual
+    functions the product names (a call, a member pointer, a binding) by usr, and the names of
+    members it calls in templates, whose target is not known before instantiation."""
+    path, args, roots = job
     index = ci.Index.create()
     unit = index.parse(path, args=args + ["-Wno-everything"])
     # An error leaves the rest of the unit read; a fatal one (a header not found) ends it.
@@ -158,11 +284,15 @@ def scan(job):
     def in_product(cursor):
         f = cursor.location.file
         if f is None:
-            return False
+            return None
         name = f.name
         if name not in product:
-            rel = os.path.relpath(os.path.realpath(name), root)
-            product[name] = rel if rel.split(os.sep)[0] in PRODUCT else None
+            product[name] = None
+            for root in roots:
+                rel = os.path.relpath(os.path.realpath(name), root)
+                if rel.split(os.sep)[0] in PRODUCT:
+                    product[name] = rel
+                    break
         return product[name]
 
     def walk(cursor):
@@ -176,6 +306,8 @@ def scan(job):
                 if type_name.startswith(SLOT):
                     for table, field in missing_entries(c):
                         found.append([rel, c.location.line, "%s::%s" % (table, field), type_name, "entry"])
+                    for member in untested_members(c) if c.is_definition() else ():
+                        found.append([rel, c.location.line, member, type_name, "test"])
                 else:
                     inner = holds_routine(c.type, frozenset())
                     if inner is not None:
@@ -184,23 +316,54 @@ def scan(job):
                 walk(c)
 
     walk(unit.cursor)
+    virtuals, named, by_name = {}, set(), set()
+    for top in unit.cursor.get_children():
+        if not in_product(top):
+            continue
+        for c in top.walk_preorder():
+            if c.kind == K.CXX_METHOD and c.is_virtual_method():
+                over = []  # every function it overrides, through its bases' templates too
+                chain = overridden(c)
+                while chain:
+                    above = chain.pop()
+                    entry = [above.get_usr(), in_product(above)]
+                    if entry not in over:
+                        over.append(entry)
+                        chain += overridden(above)
+                definition = c.is_definition()
+                if definition or over:
+                    usr = c.get_usr()
+                    kept = virtuals.get(usr)
+                    if kept is None or (definition and not kept[3]):
+                        virtuals[usr] = [c.mangled_name, in_product(c), c.location.line, definition,
+                                         c.is_pure_virtual_method(), in_template(c), over]
+            elif c.kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR, K.OVERLOADED_DECL_REF):
+                ref = c.referenced
+                if ref is None or ref.kind in (K.OVERLOADED_DECL_REF, K.FUNCTION_TEMPLATE):
+                    if c.kind != K.DECL_REF_EXPR and c.spelling:
+                        by_name.add(c.spelling)
+                elif ref.kind == K.CXX_METHOD and ref.is_virtual_method():
+                    named.add(ref.get_usr())
     read = {}
     for include in unit.get_includes():
         name = include.include.name
         read[name] = os.stat(name).st_mtime_ns if os.path.exists(name) else 0
     read[path] = os.stat(path).st_mtime_ns
-    return path, found, read, fatal[:3]
+    return path, found, read, fatal[:3], {"virtuals": virtuals, "named": sorted(named), "byName": sorted(by_name)}
 
 
 def compile_args(entry):
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     args, skip = [], False
-    for word in words[1:]:
+    for at, word in enumerate(words[1:], 1):
         if skip:
             skip = False
         elif word in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = word != "-c"
-        elif word == entry["file"] or word.startswith(("-MD", "-MMD", "-ffile-prefix-map", "-Werror")):
+        elif word == "-include" and at + 1 < len(words) and "cmake_pch" in words[at + 1]:
+            skip = True  # the compiler's own precompiled header: each unit includes what it reads
+        elif word == entry["file"] or word.startswith(("-MD", "-MMD", "-ffile-prefix-map", "-Werror",
+                                                        "-Winvalid-pch")):
             pass
         else:
             args.append(word)
@@ -209,16 +372,51 @@ def compile_args(entry):
     return args
 
 
-def units(root, build):
+def units(root, build, commands=None, roots=()):
     """The product's units: its own sources and the unity sources of its libraries."""
-    entries = json.load(open(os.path.join(build, "compile_commands.json")))
+    entries = json.load(open(commands or os.path.join(build, "compile_commands.json")))
     for entry in entries:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
         rel = os.path.relpath(path, root)
         top = rel.split(os.sep)[0]
         unity = "Unity" in rel.split(os.sep) and os.path.relpath(path, build).split(os.sep)[0] in PRODUCT
-        if top in PRODUCT or (unity and "_generated" not in rel):
+        # A changed copy of a product unit (the checks' own tests) stands in a folder of its own.
+        copy = any(not os.path.relpath(path, base).startswith("..") for base in roots)
+        if top in PRODUCT or (unity and "_generated" not in rel) or copy:
             yield path, compile_args(entry)
+
+
+def read_units(root, build, commands=None, roots=()):
+    """Every product unit's results, read again where a file it read changed (kept in the build
+    folder; a run on other compile commands keeps nothing), and the units that did not parse."""
+    cache_path = os.path.join(build, "seam-check-cache.json")
+    try:
+        cache = json.load(open(cache_path))
+        if cache.get("version") != CACHE_VERSION:
+            cache = {}
+    except (OSError, ValueError):
+        cache = {}
+    results, jobs = {}, []
+    for path, args in units(root, build, commands, roots):
+        key = hashlib.sha1(json.dumps([path, args]).encode()).hexdigest()
+        kept = cache.get("units", {}).get(key)
+        if kept and all(os.path.exists(f) and os.stat(f).st_mtime_ns == t for f, t in kept["read"].items()):
+            results[key] = kept
+        else:
+            jobs.append((key, (path, args, (root,) + tuple(roots))))
+    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
+    problems = []
+    if jobs:
+        with ProcessPoolExecutor(workers) as pool:
+            for (key, _), (path, found, read, fatal, virtuals) in zip(jobs, pool.map(scan, [j for _, j in jobs])):
+                if fatal:
+                    problems.append("%s: did not parse: %s" % (os.path.relpath(path, root), "; ".join(fatal)))
+                    continue
+                results[key] = {"found": found, "read": read, "virtuals": virtuals}
+    if commands is None:
+        json.dump({"version": CACHE_VERSION, "units": results}, open(cache_path + ".new", "w"))
+        os.replace(cache_path + ".new", cache_path)
+    return results, problems, len(jobs)
 
 
 def read_table(path):
@@ -227,7 +425,9 @@ def read_table(path):
         line = line.strip()
         if not line or line.startswith("#"):
             continue
-        name, _, reason = line.partition(" ")
+        # A name may hold "(anonymous namespace)": its reason begins after the name's last space.
+        name, _, reason = line.replace("(anonymous namespace)", "\0").partition(" ")
+        name, reason = name.replace("\0", "(anonymous namespace)"), reason.replace("\0", "(anonymous namespace)")
         if not reason.strip():
             print("%s:%d: the row %s gives no reason" % (path, number, name))
             sys.exit(2)
@@ -247,33 +447,7 @@ def main():
         return 2
     root, build = os.path.realpath(argv[0]), os.path.realpath(argv[1])
     table = read_table(table_path)
-    cache_path = os.path.join(build, "seam-check-cache.json")
-    try:
-        cache = json.load(open(cache_path))
-        if cache.get("version") != CACHE_VERSION:
-            cache = {}
-    except (OSError, ValueError):
-        cache = {}
-    results = {}
-    jobs = []
-    for path, args in units(root, build):
-        key = hashlib.sha1(json.dumps([path, args]).encode()).hexdigest()
-        kept = cache.get("units", {}).get(key)
-        if kept and all(os.path.exists(f) and os.stat(f).st_mtime_ns == t for f, t in kept["read"].items()):
-            results[key] = kept
-        else:
-            jobs.append((key, (path, args, root)))
-    workers = max(1, min(len(jobs), int(os.environ.get("KIV_SEAM_CHECK_JOBS") or 0) or os.cpu_count() or 1, 8))
-    problems = []
-    if jobs:
-        with ProcessPoolExecutor(workers) as pool:
-            for (key, _), (path, found, read, fatal) in zip(jobs, pool.map(scan, [j for _, j in jobs])):
-                if fatal:
-                    problems.append("%s: did not parse: %s" % (os.path.relpath(path, root), "; ".join(fatal)))
-                    continue
-                results[key] = {"found": found, "read": read}
-    json.dump({"version": CACHE_VERSION, "units": results}, open(cache_path + ".new", "w"))
-    os.replace(cache_path + ".new", cache_path)
+    results, problems, parsed = read_units(root, build)
     findings = {}
     for result in results.values():
         for rel, line, name, type_name, inner in result["found"]:
@@ -281,13 +455,17 @@ def main():
     used = set()
     for (rel, line, name), (type_name, inner) in sorted(findings.items()):
         # A row names the object, in its file where the name is not the only one, or its type
-        # (every object of a binding's class table, say).
+        # (every object of a binding's class table, say), or a table's optional routine.
         row = next((r for r in (name, "%s:%s" % (rel, name), type_name) if r in table), None)
-        if row:
+        if row and not (inner == "test" and row == type_name):
             used.add(row)
             continue
         if inner == "entry":
             problems.append("%s:%d: the routine %s of a table filled entry by entry has no entry in its slot" %
+                            (rel, line, name))
+        elif inner == "test":
+            problems.append("%s:%d: the routine %s of the table its slot holds is not held by the slot's test: "
+                            "test it there, or list it in the table of what is not a seam as optional, with why" %
                             (rel, line, name))
         else:
             what = " (its %s)" % inner if inner else ""
@@ -298,7 +476,7 @@ def main():
     for problem in problems:
         print(problem)
     print("%d units read, %d parsed; %d objects hold routines outside a slot or are listed; %d problems" %
-          (len(results), len(jobs), len(findings), len(problems)))
+          (len(results), parsed, len(findings), len(problems)))
     return 1 if problems else 0
 
 

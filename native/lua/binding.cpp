@@ -60,62 +60,85 @@ bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds) {
 }
 
 namespace {
-// The recorded globals: their calls go through recordedCall, which notes a global's first call
-// before it hands the stack to the global's own function.
-struct RecordedGlobal {
-    const char* name;
+// The recorded globals and class functions: their calls go through recordedCall, which notes a
+// function's first call before it hands the stack to the function itself. A class's method is
+// named "Class:method", a class-level function "Class.function".
+struct RecordedCall {
+    std::string name;
     lua_CFunction function;
     bool called;
 };
 struct CallRecord {
     std::string path;
-    std::vector<RecordedGlobal> globals;
+    std::vector<RecordedCall> calls;
+    std::unordered_map<std::string, size_t> places; // by name
 };
 CallRecord& callRecord() {
     static CallRecord record;
     return record;
 }
 
-// Holds no object with a destructor: the global's function may raise a Lua error through it.
+// Holds no object with a destructor: the function may raise a Lua error through it.
 int recordedCall(lua_State* L) {
     // The index is the closure's upvalue, which a script's debug.setupvalue may change.
     const lua_Integer index = lua_tointeger(L, lua_upvalueindex(1));
-    if (index < 0 || size_t(index) >= callRecord().globals.size())
-        return luaL_error(L, "a recorded global's place is gone");
-    RecordedGlobal& global = callRecord().globals[size_t(index)];
-    if (!global.called && !callRecord().path.empty()) {
-        global.called = true;
+    if (index < 0 || size_t(index) >= callRecord().calls.size())
+        return luaL_error(L, "a recorded function's place is gone");
+    RecordedCall& call = callRecord().calls[size_t(index)];
+    if (!call.called && !callRecord().path.empty()) {
+        call.called = true;
         if (std::FILE* file = std::fopen(callRecord().path.c_str(), "a")) {
-            std::fprintf(file, "%s\n", global.name);
+            std::fprintf(file, "%s\n", call.name.c_str());
             std::fclose(file);
         } else {
-            KIV_LOG_ERROR("Can't record the script call of '%s'\n", global.name);
+            KIV_LOG_ERROR("Can't record the script call of '%s'\n", call.name.c_str());
         }
     }
-    return global.function(L);
+    return call.function(L);
+}
+
+// Pushes the function as it is, or, while calls are recorded, as recorded under the name.
+void pushRecorded(lua_State* L, std::string name, lua_CFunction function) {
+    CallRecord& record = callRecord();
+    if (record.path.empty()) {
+        lua_pushcfunction(L, function);
+        return;
+    }
+    const auto place = record.places.try_emplace(name, record.calls.size());
+    if (place.second) record.calls.push_back({std::move(name), function, false});
+    lua_pushinteger(L, lua_Integer(place.first->second));
+    lua_pushcclosure(L, &recordedCall, 1);
 }
 } // namespace
 
 void recordGlobalCalls(const char* path) {
-    // A new record starts with no call; states made before keep their globals' places.
+    // A new record starts with no call; states made before keep their functions' places.
     callRecord().path = path ? path : "";
-    for (RecordedGlobal& global : callRecord().globals)
-        global.called = false;
+    for (RecordedCall& call : callRecord().calls)
+        call.called = false;
 }
 
 void detail::setGlobalFunction(lua_State* L, const char* name, lua_CFunction function) {
-    CallRecord& record = callRecord();
-    if (record.path.empty()) {
-        lua_pushcfunction(L, function);
-    } else {
-        size_t index = 0;
-        while (index < record.globals.size() && std::strcmp(record.globals[index].name, name) != 0)
-            ++index;
-        if (index == record.globals.size()) record.globals.push_back({name, function, false});
-        lua_pushinteger(L, lua_Integer(index));
-        lua_pushcclosure(L, &recordedCall, 1);
-    }
+    pushRecorded(L, name, function);
     lua_setglobal(L, name);
+}
+
+void detail::setClassFunctions(lua_State* L, const char* className, const luaL_Reg* regs) {
+    if (callRecord().path.empty()) {
+        luaL_setfuncs(L, regs, 0);
+        return;
+    }
+    for (const luaL_Reg* reg = regs; reg->name; ++reg) {
+        // The collector's and the metatable's own entries are no script's calls.
+        if (std::strncmp(reg->name, "__", 2) == 0) {
+            lua_pushcfunction(L, reg->func);
+        } else {
+            WrapperKinds kinds;
+            const bool classLevel = findWrapperKinds(reg->func, &kinds) && kinds.classLevel;
+            pushRecorded(L, std::string(className) + (classLevel ? "." : ":") + reg->name, reg->func);
+        }
+        lua_setfield(L, -2, reg->name);
+    }
 }
 
 namespace {

@@ -134,9 +134,10 @@ using DescribeWrapper = void (*)(WrapperKinds* kinds);
 void addWrapperKinds(lua_CFunction wrapper, DescribeWrapper describe);
 bool findWrapperKinds(lua_CFunction wrapper, WrapperKinds* kinds); // false: not a generated wrapper
 
-// Records which script globals of "funcs" the scripts call: the name of each is appended to the
-// file at path, one line, at its first call. Takes effect for the globals registered afterwards
-// (set it before the script host starts); null or empty records nothing.
+// Records which script globals and bound class functions the scripts call: the name of each
+// ("name", "Class:method", "Class.function") is appended to the file at path, one line, at its
+// first call. Takes effect for what is registered afterwards (set it before the script host
+// starts); null or empty records nothing, and the functions are registered as they are.
 void recordGlobalCalls(const char* path);
 
 namespace detail {
@@ -539,6 +540,8 @@ template <class T> void registerLuaClass();
 
 template <class Tag> void registerLuaFunction();
 void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function);
+// Sets the entries of regs ({null, null} at the end) in the table on top of the stack.
+void setClassFunctions(lua_State* L, const char* className, const luaL_Reg* regs);
 
 // The kind of one Lua value of native type V, as WrapperKinds writes it.
 template <class V> void appendKind(std::string& out) {
@@ -661,7 +664,7 @@ template <const auto& Table> struct EnumRegistrar {
 template <class T> void detail::registerLuaClass() {
     lua_State* L = getLuaState();
     luaL_newmetatable(L, LuaClass<T>::kMetatable);
-    luaL_setfuncs(L, LuaClass<T>::regs.regs, 0);
+    setClassFunctions(L, LuaClass<T>::kName, LuaClass<T>::regs.regs);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
     LuaClass<T>::info.metatable = lua_topointer(L, -1);

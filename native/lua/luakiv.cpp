@@ -182,8 +182,8 @@ void create(ErrorCallback onError) {
     } else {
         lua_pop(L, 1);
     }
-    lua_register(L, "kiv_loadfileToEnvironment", loadfileToEnvironment);
-    lua_register(L, "kiv_loadfile", custom_load);
+    detail::setGlobalFunction(L, "kiv_loadfileToEnvironment", loadfileToEnvironment);
+    detail::setGlobalFunction(L, "kiv_loadfile", custom_load);
     if (luaL_loadstring(L, "table.insert(package.loaders, 1, kiv_loadfile)") == 0) lua_call(L, 0, 0);
     const luaL_Reg printReg[] = {{"print", luaPrint}, {nullptr, nullptr}};
     lua_getglobal(L, "_G");

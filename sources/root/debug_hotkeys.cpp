@@ -28,13 +28,18 @@ const GameCalls kProgramGame = {
     &gameAPI::protocol::isActionRequestActive,
     [] { gameAPI::protocol::sendActions(false); },
 };
-seams::Slot<const GameCalls*> gGame({"debug_hotkeys::setGameCalls", seams::kNone, seams::kStart,
-                                     "a test double: the default is the program's"},
-                                    &kProgramGame,
-                                    [](const GameCalls* const& calls) { return calls != &kProgramGame; });
+seams::Slot<const GameCalls*> gGame({"debug_hotkeys::setGameCalls", seams::kProgram, seams::kStart,
+                                     "its default, the program's own calls (a test's double may stand in)"},
+                                    &kProgramGame, [](const GameCalls* const& c) {
+                                        return c && c->startedBaseMode && c->suspendStarBase &&
+                                               c->restartGame && c->isSendingActions && c->sendActions;
+                                    });
 seams::Slot<const WindowCalls*>
     gWindow({"debug_hotkeys::setWindowCalls", seams::kProgram, seams::kStart,
-             "the program's settings (orlq::installWindowCalls, before the platform starts)"});
+             "the program's settings (orlq::installWindowCalls, before the platform starts)"},
+            nullptr, [](const WindowCalls* const& c) {
+                return c && c->setClientSize && c->toggleTransparency && c->clearConsole;
+            });
 bool gInfoShown = true;
 bool gRestartAllowed = true;
 bool gUiHidden = false;

@@ -27,11 +27,14 @@ const AccountCalls kProgramCalls = {
     &account_new::signOutService,  [] { return account_new::getAccountId().c_str(); },
     &account_new::isExistEarlier,  &gameAPI::accMigration::perform_migration,
 };
-seams::Slot<const AccountCalls*> gCalls({"game_account::setAccountCalls", seams::kNone, seams::kStart,
-                                         "a test double: the default is the program's"},
-                                        &kProgramCalls, [](const AccountCalls* const& calls) {
-                                            return calls != &kProgramCalls;
-                                        });
+seams::Slot<const AccountCalls*>
+    gCalls({"game_account::setAccountCalls", seams::kProgram, seams::kStart,
+            "its default, the program's own calls (a test's double may stand in)"},
+           &kProgramCalls, [](const AccountCalls* const& c) {
+               return c && c->getServiceState && c->getServiceStatusInfo && c->connectService &&
+                      c->signInService && c->signOutService && c->getAccountId && c->existEarlier &&
+                      c->performMigration;
+           });
 
 int gConnectedService = kNoService;
 SimpleString<64> gBaseAccountId;

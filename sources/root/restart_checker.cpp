@@ -34,10 +34,11 @@ const Environment kProgram = {
     &gameAPI::protocol::stopActions,
     &root::startGame,
 };
-seams::Slot<const Environment*> gEnv({"GameRestartChecker::setEnvironment", seams::kNone, seams::kStart,
-                                      "a test double: the default is the program's"},
-                                     &kProgram, [](const Environment* const& environment) {
-                                         return environment != &kProgram;
+seams::Slot<const Environment*> gEnv({"GameRestartChecker::setEnvironment", seams::kProgram, seams::kStart,
+                                      "its default, the program's own calls (a test's double may stand in)"},
+                                     &kProgram, [](const Environment* const& e) {
+                                         return e && e->isActive && e->now && e->hasStarBase && e->isBusy &&
+                                                e->cancelLoads && e->blockActions && e->restartGame;
                                      });
 
 bool gArmed = false;

@@ -24,7 +24,11 @@ namespace texture_test {
 namespace {
 
 seams::Slot<const PerfManagerCalls*> gPerf({"texture_test::setPerfManagerCalls", seams::kProgram,
-                                            seams::kStart, "the root's performance manager module"});
+                                            seams::kStart, "the root's performance manager module"},
+                                           nullptr, [](const PerfManagerCalls* const& c) {
+                                               return c && c->getMemLevel && c->setMemLevel &&
+                                                      c->queryContent && c->cancelDownload;
+                                           });
 int gSavedMemLevel = 0;
 int gLastPercent = 0;
 

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -101,13 +102,38 @@ int area(Box box) {
     return (box.right - box.left) * (box.bottom - box.top);
 }
 
-// The table of the script globals the sample's run calls (tools/sample-script-calls.txt): rows
-// "called | name" for each global the run calls, "uncalled | name | reason" for a global the
-// scripts are meant to call that the sample never does. The problems of a run's record against
-// it, each naming its global.
-std::vector<std::string> scriptCallProblems(const std::string& table, const std::set<std::string>& called) {
+// The bound class functions of the script interface manifest, by class: "Class:method" for a
+// method, "Class.function" for a class-level function, as the program records their calls.
+using BoundFunctions = std::map<std::string, std::set<std::string>>;
+BoundFunctions boundFunctions(const std::string& manifest) {
+    BoundFunctions bound;
+    std::istringstream lines(manifest);
+    std::string className;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, args, result, call;
+        words >> first;
+        if (line.rfind("class ", 0) == 0) {
+            words >> className;
+            bound[className];
+        } else if (line.rfind("  ", 0) == 0 && !className.empty() && words >> args >> result >> call) {
+            bound[className].insert(className + (call == "c" ? "." : ":") + first);
+        } else if (!line.empty() && line[0] != ' ' && line[0] != '#') {
+            className.clear();
+        }
+    }
+    return bound;
+}
+
+// The table of the script functions the sample's run calls (tools/sample-script-calls.txt): rows
+// "called | name" for each global or class function the run calls, "uncalled | name | reason"
+// for a global the scripts are meant to call that the sample never does, and
+// "uncalled class | Class | reason" for the functions of a bound class the sample never calls.
+// The problems of a run's record against it, each naming its function or class.
+std::vector<std::string> scriptCallProblems(const std::string& table, const std::set<std::string>& called,
+                                            const BoundFunctions& bound) {
     std::vector<std::string> problems;
-    std::set<std::string> listed;
+    std::set<std::string> listed, classRows;
     std::istringstream lines(table);
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -123,10 +149,24 @@ std::vector<std::string> scriptCallProblems(const std::string& table, const std:
         const std::string& name = fields.size() > 1 ? fields[1] : line;
         const bool calledRow = fields.size() == 2 && fields[0] == "called";
         const bool uncalledRow = fields.size() == 3 && fields[0] == "uncalled";
-        if (!calledRow && !uncalledRow) {
+        const bool classRow = fields.size() == 3 && fields[0] == "uncalled class";
+        if (!calledRow && !uncalledRow && !classRow) {
             problems.push_back("row " + std::to_string(number) +
-                               " is neither 'called | name' nor "
-                               "'uncalled | name | reason'");
+                               " is neither 'called | name', 'uncalled | name | reason' nor "
+                               "'uncalled class | Class | reason'");
+            continue;
+        }
+        if ((uncalledRow || classRow) && fields[2].empty()) problems.push_back(name + " has no reason");
+        if (classRow) {
+            classRows.insert(name);
+            const auto functions = bound.find(name);
+            if (functions == bound.end()) {
+                problems.push_back("the uncalled class " + name + " is no bound class");
+            } else if (std::all_of(functions->second.begin(), functions->second.end(),
+                                   [&](const std::string& f) { return called.count(f) != 0; })) {
+                problems.push_back("the sample now calls every function of " + name +
+                                   ": its uncalled row is stale");
+            }
             continue;
         }
         listed.insert(name);
@@ -134,11 +174,19 @@ std::vector<std::string> scriptCallProblems(const std::string& table, const std:
             problems.push_back("the sample no longer calls " + name + ", which its row says it calls");
         if (uncalledRow && called.count(name))
             problems.push_back("the sample now calls " + name + ": its uncalled row is stale");
-        if (uncalledRow && fields[2].empty()) problems.push_back(name + " has no reason");
     }
     for (const std::string& name : called)
         if (!listed.count(name))
             problems.push_back("the sample calls " + name + ", which the table does not list");
+    for (const auto& [className, functions] : bound) {
+        if (classRows.count(className)) continue;
+        std::string uncalled;
+        for (const std::string& function : functions)
+            if (!called.count(function)) uncalled += (uncalled.empty() ? "" : ", ") + function;
+        if (!uncalled.empty())
+            problems.push_back("the sample never calls " + uncalled + ", and no uncalled class row of " +
+                               className + " says why");
+    }
     return problems;
 }
 
@@ -150,34 +198,61 @@ struct ScriptCallCase {
 };
 
 TEST(SampleScriptCallsTable, NamesEachDifferenceFromTheRun) {
-    const char* const table = "# the sample\ncalled | gameInit\ncalled | shaker_start\n"
-                              "uncalled | gameUpdate | the sample steps no frame of its own\n";
+    const BoundFunctions bound =
+        boundFunctions("# a manifest\nclass Tower\n  setDestroyed - - m none\n  create - o:Tower c none\n"
+                       "class Wall\n  getHealth - n m none\nfunction gameInit - - none\n");
+    ASSERT_EQ(bound, (BoundFunctions{{"Tower", {"Tower.create", "Tower:setDestroyed"}},
+                                     {"Wall", {"Wall:getHealth"}}}));
+    const char* const table =
+        "# the sample\ncalled | gameInit\ncalled | shaker_start\ncalled | Tower:setDestroyed\n"
+        "uncalled | gameUpdate | the sample steps no frame of its own\n"
+        "uncalled class | Tower | the sample builds no tower of its own\n"
+        "uncalled class | Wall | the sample's base has no walls\n";
+    const std::set<std::string> run = {"gameInit", "shaker_start", "Tower:setDestroyed"};
     const ScriptCallCase cases[] = {
-        {"the run as the table says", table, {"gameInit", "shaker_start"}, {}},
+        {"the run as the table says", table, run, {}},
         {"a global the sample stopped calling",
          table,
-         {"gameInit"},
+         {"gameInit", "Tower:setDestroyed"},
          {"the sample no longer calls shaker_start, which its row says it calls"}},
+        {"a method the sample stopped calling",
+         table,
+         {"gameInit", "shaker_start"},
+         {"the sample no longer calls Tower:setDestroyed, which its row says it calls"}},
         {"a global the sample started calling",
          table,
-         {"gameInit", "shaker_start", "gameUpdate"},
+         {"gameInit", "shaker_start", "Tower:setDestroyed", "gameUpdate"},
          {"the sample now calls gameUpdate: its uncalled row is stale"}},
         {"a global no row lists",
          table,
-         {"gameInit", "shaker_start", "camera_getPos"},
+         {"gameInit", "shaker_start", "Tower:setDestroyed", "camera_getPos"},
          {"the sample calls camera_getPos, which the table does not list"}},
+        {"a class function no row lists",
+         table,
+         {"gameInit", "shaker_start", "Tower:setDestroyed", "Tower.create"},
+         {"the sample now calls every function of Tower: its uncalled row is stale",
+          "the sample calls Tower.create, which the table does not list"}},
+        {"a class whose uncalled functions have no row",
+         "called | Tower:setDestroyed\nuncalled class | Tower | the sample builds no tower of its own\n",
+         {"Tower:setDestroyed"},
+         {"the sample never calls Wall:getHealth, and no uncalled class row of Wall says why"}},
+        {"an uncalled class that is not bound",
+         "uncalled class | Tower | no towers\nuncalled class | Wall | no walls\nuncalled class | Gate | no "
+         "gates\n",
+         {},
+         {"the uncalled class Gate is no bound class"}},
         {"an uncalled row without its reason",
-         "uncalled | gameUpdate | \n",
+         "uncalled | gameUpdate | \nuncalled class | Tower | x\nuncalled class | Wall | \n",
          {},
-         {"gameUpdate has no reason"}},
+         {"gameUpdate has no reason", "Wall has no reason"}},
         {"a row of another shape",
-         "called gameInit\n",
+         "called gameInit\nuncalled class | Tower | x\nuncalled class | Wall | y\n",
          {},
-         {"row 1 is neither 'called | name' nor "
-          "'uncalled | name | reason'"}},
+         {"row 1 is neither 'called | name', 'uncalled | name | reason' nor "
+          "'uncalled class | Class | reason'"}},
     };
     for (const ScriptCallCase& c : cases)
-        EXPECT_EQ(scriptCallProblems(c.table, c.called), c.problems) << c.name;
+        EXPECT_EQ(scriptCallProblems(c.table, c.called, bound), c.problems) << c.name;
 }
 
 // A child process with its output in a file; stopped with SIGTERM when the owner goes.
@@ -478,13 +553,18 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
     EXPECT_EQ(platform_test::assertionReports(log()), "");
 
-    // The play called every script global the table says it calls, and no other.
+    // The play called every script function the table says it calls, and no other.
     std::ifstream tableFile(KIV_SOURCE_DIR "/tools/sample-script-calls.txt");
     std::stringstream table;
     table << tableFile.rdbuf();
     ASSERT_FALSE(table.str().empty());
+    std::ifstream manifestFile(KIV_SOURCE_DIR "/tests/sources/script/script_api.manifest");
+    std::stringstream manifest;
+    manifest << manifestFile.rdbuf();
+    const BoundFunctions bound = boundFunctions(manifest.str());
+    ASSERT_GT(bound.size(), 100u);
     std::string problems;
-    for (const std::string& problem : scriptCallProblems(table.str(), scriptCalls()))
+    for (const std::string& problem : scriptCallProblems(table.str(), scriptCalls(), bound))
         problems += problem + "\n";
     EXPECT_EQ(problems, "");
 }

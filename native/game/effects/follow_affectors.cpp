@@ -17,8 +17,12 @@ bool runs(const TimeRange& range) {
     return range.isActive() || range.isFinished();
 }
 
-seams::Slot<const effects::MapObjectCalls*> gMapCalls({"effects::setMapObjectCalls", seams::kProgram,
-                                                       seams::kScene, "the map (map::init)"});
+seams::Slot<const effects::MapObjectCalls*>
+    gMapCalls({"effects::setMapObjectCalls", seams::kProgram, seams::kScene, "the map (map::init)"}, nullptr,
+              [](const effects::MapObjectCalls* const& c) {
+                  return c && c->cellToPos && c->getObjectCenter && c->getObjectZ && c->getPositionCenter &&
+                         c->getLogicType && c->getLogicHealth;
+              });
 
 // The map's calls for an effect that reads map objects; null, after a log line, without them.
 const effects::MapObjectCalls* mapCallsFor(const char* kind) {

@@ -1,6 +1,7 @@
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 
 #include "native/core/assert.h"
+#include "native/core/seams.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,9 +9,15 @@
 namespace {
 
 // Creators register from static initialisers: the list comes into being on first use.
-std::vector<PageCreator*>& creators() {
-    static std::vector<PageCreator*> list;
+seams::Slot<std::vector<PageCreator*>>& slot() {
+    static seams::Slot<std::vector<PageCreator*>> list(
+        {"pageprerequisites::registerCreator", seams::kProgram, seams::kStart,
+         "the page classes' creators (sources/pages), each from its "
+         "static initialiser"});
     return list;
+}
+std::vector<PageCreator*>& creators() {
+    return slot().value();
 }
 
 } // namespace

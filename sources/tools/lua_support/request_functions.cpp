@@ -24,11 +24,18 @@ namespace request_functions {
 
 namespace profile = gameAPI::profile;
 
-seams::Slot<const lua_support::GameShellCalls*> sShell({"lua_support::setGameShellCalls", seams::kProgram,
-                                                        seams::kShell, "the game shell (game::start)"});
-seams::Slot<const lua_support::ReplayListenerCalls*>
-    sReplayCalls({"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
-                  "the root's replay listener (attack_listener::init)"});
+seams::Slot<const lua_support::GameShellCalls*>
+    sShell({"lua_support::setGameShellCalls", seams::kProgram, seams::kShell, "the game shell (game::start)"},
+           nullptr, [](const lua_support::GameShellCalls* const& c) {
+               return c && c->onEvent && c->isLoadingTimeExceeded && c->clearLoadingTimeExceeded &&
+                      c->shutdown && c->startListenInput && c->update && c->saveProfile &&
+                      c->setCanReceiveDownloadSize && c->updateCorporationChatRoomAddress &&
+                      c->requestSpaceStarBase;
+           });
+seams::Slot<const lua_support::ReplayListenerCalls*> sReplayCalls(
+    {"lua_support::setReplayListenerCalls", seams::kProgram, seams::kStart,
+     "the root's replay listener (attack_listener::init)"},
+    nullptr, [](const lua_support::ReplayListenerCalls* const& c) { return c && c->create && c->destroy; });
 // The listener setupReplayListener made, with the calls that destroy it.
 gameAPI::AttackLog::ReplayListener* sReplayListener = nullptr;
 const lua_support::ReplayListenerCalls* sReplayListenerCalls = nullptr;
