@@ -44,14 +44,14 @@ protected:
 
     // A full-screen page whose onCreate runs `body` before it makes and returns its root.
     void writeMaking(const std::string& name, const std::string& body) {
-        writeScript("scripts/ui/" + name + ".lua",
-                    pageScript(name) + "local created = " + name + ".onCreate\nfunction " + name +
-                        ".onCreate(...)\n" + body + "\nreturn created(...)\nend\n");
+        writeScript("scripts/ui/" + name + ".lua", test::pageScript(name) + "local created = " + name +
+                                                       ".onCreate\nfunction " + name + ".onCreate(...)\n" +
+                                                       body + "\nreturn created(...)\nend\n");
     }
-    static int sprites() {
+    static int sprites() { // the scripts' sprites
         int count = 0;
         for (const Sprite* s = Sprite::getRoot(); s; s = s->getNext())
-            ++count;
+            count += s->isForScripts() ? 1 : 0;
         return count;
     }
     static uint32_t liveIn(const char* stateClass) { return luaKiv::findStateClass(stateClass)->liveCount(); }
@@ -82,8 +82,9 @@ TEST_F(PageStateObjects, ElementsAPageMadeAndDroppedEndWithTheSwitch) {
     const size_t heapAfter = test::heapInUse();
     EXPECT_EQ(ui_script::getScriptElementCount(), 1);
     EXPECT_LT(double(heapAfter) - double(heapNone), double(kBytesAnElement * kElements))
-        << (double(heapAfter) - double(heapNone)) / kElements << " bytes an element kept (a switch that made none: "
-        << double(heapNone) - double(heapBefore) << ")";
+        << (double(heapAfter) - double(heapNone)) / kElements
+        << " bytes an element kept (a switch that made none: " << double(heapNone) - double(heapBefore)
+        << ")";
     EXPECT_FALSE(test::leaksFoundWithTablesHidden());
 }
 
@@ -159,14 +160,19 @@ TEST_F(PageStateObjects, APopupWhoseOnCreateFailsKeepsNothing) {
         for i = 1, 20 do root:addChild(UIElement_create('part', true)) end
         local loose = UIElement_create('loose', true)
     )";
-    writeScript("scripts/ui/Broken.lua", std::string("Broken = {}\nfunction Broken.onCreate()\n") + building +
-                                             "\nerror('the popup failed')\nend\n");
-    writeScript("scripts/ui/NoRoot.lua", std::string("NoRoot = {}\nfunction NoRoot.onCreate()\n") + building +
-                                             "\nreturn nil\nend\n");
+    writeScript("scripts/ui/Broken.lua",
+                std::string("Broken = {}\nfunction Broken.onCreate()\n") + building +
+                    "\nerror('the popup failed')\nend\n"
+                    "function Broken.onUpdate() end\nfunction Broken.onDestroy() end\n");
+    writeScript("scripts/ui/NoRoot.lua",
+                std::string("NoRoot = {}\nfunction NoRoot.onCreate()\n") + building +
+                    "\nreturn nil\nend\n"
+                    "function NoRoot.onUpdate() end\nfunction NoRoot.onDestroy() end\n");
     ASSERT_NE(openPage("HUD"), nullptr);
     frame(0.31f);
     const auto open = [this](const char* name) {
-        ASSERT_TRUE(run(std::string("showPopupFromLUA('scripts/ui/") + name + ".lua', 100, false)")) << mLastError;
+        ASSERT_TRUE(run(std::string("showPopupFromLUA('scripts/ui/") + name + ".lua', 100, false)"))
+            << mLastError;
         page_manager::update(0.0f);
         ASSERT_TRUE(run("closePopupFromLUA(true)")) << mLastError;
         page_manager::update(0.0f);
@@ -205,7 +211,7 @@ TEST_F(PageStateObjects, AStandingSceneEndsBeforeThePagesStateCloses) {
         sGameInited = false;
     };
     lua_support::setGameShellCalls(&shell);
-    writeScript("scripts/ui/Battle.lua", pageScript("Battle") + R"(
+    writeScript("scripts/ui/Battle.lua", test::pageScript("Battle") + R"(
 function Battle.onDestroy() error('before gameShutdown') gameShutdown() end
 function onShutdownGame() note('onShutdownGame') end
 )");
