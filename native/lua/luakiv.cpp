@@ -116,12 +116,14 @@ template <class T> T valueAt(const void* object, size_t offset) {
     return value;
 }
 
-// A Lua function whose call makes its `arg` table, which can run the collector, before its first
-// instruction. Reads the prototype: only once the layout has been checked.
-[[gnu::always_inline]] inline bool makesArgTable(lua_State* L, int index) {
+// Whether the function at the index runs nothing before its first instruction that could run the
+// collector: a C function, or a Lua function that makes no `arg` table. Reads the closure and its
+// prototype: only once the layout has been checked.
+[[gnu::always_inline]] inline bool startsQuietly(lua_State* L, int index) {
     const void* closure = lua_topointer(L, index);
+    if (byteAt(closure, gLayout.closureIsC)) return true;
     const void* proto = valueAt<const void*>(closure, gLayout.closureProto);
-    return (byteAt(proto, gLayout.protoIsVararg) & kVarargNeedsArg) != 0;
+    return (byteAt(proto, gLayout.protoIsVararg) & kVarargNeedsArg) == 0;
 }
 
 // Functions of known shapes: their text, parameters and is_vararg byte (7: a vararg function that
@@ -767,54 +769,56 @@ bool pushKeptNameByText(lua_State* L, const char* name, size_t length, NameMemo&
 }
 
 // pushRawField past the table's own field: along the chain of __index tables.
-bool pushInheritedRawField(lua_State* L, int table, const char* name, size_t length) {
-    if (!pushKeptName(L, name, length)) return false;
+int pushInheritedRawField(lua_State* L, int table, const char* name, size_t length) {
+    if (!pushKeptName(L, name, length)) return LUA_TNIL;
     const int key = lua_gettop(L);
     lua_pushvalue(L, table);
     for (int depth = 0; depth < 100; ++depth) {
-        if (!lua_getmetatable(L, -1)) return false;
+        if (!lua_getmetatable(L, -1)) return LUA_TNIL;
         lua_rawgeti(L, LUA_REGISTRYINDEX, gIndexKeyRef);
-        if (!topIsName(L, "__index", strlen("__index"))) return false;
+        if (!topIsName(L, "__index", strlen("__index"))) return LUA_TNIL;
         lua_rawget(L, -2);
         lua_replace(L, -3);
         lua_pop(L, 1);
-        if (!lua_istable(L, -1)) return false;
+        if (!lua_istable(L, -1)) return LUA_TNIL;
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        if (!lua_isnil(L, -1)) return true;
+        if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
         lua_pop(L, 1);
     }
-    return false;
+    return LUA_TNIL;
 }
 
 // Pushes the field of the name of the table at `table`, looked up raw along a chain of __index
-// tables as Lua looks it up. False where that lookup would call a metamethod or finds nil, or the
-// name is not kept: the full frame looks it up then. Never allocates; what it pushed before it
-// answers false is the caller's to drop.
-[[gnu::always_inline]] inline bool pushRawField(lua_State* L, int table, const char* name) {
+// tables as Lua looks it up, and answers its type. LUA_TNIL where that lookup would call a
+// metamethod or finds nil, or the name is not kept: the full frame looks it up then. Never
+// allocates; what it pushed before it answers LUA_TNIL is the caller's to drop.
+[[gnu::always_inline]] inline int pushRawField(lua_State* L, int table, const char* name) {
     const size_t length = strlen(name);
-    if (!pushKeptName(L, name, length)) return false;
+    if (!pushKeptName(L, name, length)) return LUA_TNIL;
     lua_rawget(L, table);
-    if (!lua_isnil(L, -1)) return true;
+    if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
     lua_pop(L, 1);
     return pushInheritedRawField(L, table, name, length);
 }
 
 // Pushes the call's function (and the object as self above it) as pushMethod and pushFunction
-// would, when raw lookups of kept names find it; false otherwise. What lies between `top` and the
-// function is left there: the protected call takes the function and what is above it.
-[[gnu::always_inline]] inline bool pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
+// would, when raw lookups of kept names find it, and answers the function's type; LUA_TNIL
+// otherwise. What lies between `top` and the function is left there: the protected call takes the
+// function and what is above it.
+[[gnu::always_inline]] inline int pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
     const int at = top + 1;
     if (call.object) {
-        if (!isCurrent(*call.object)) return false; // the full frame logs it
+        if (!isCurrent(*call.object)) return LUA_TNIL; // the full frame logs it
         lua_rawgeti(L, LUA_REGISTRYINDEX, call.object->ref);
-        if (!lua_istable(L, at) || !pushRawField(L, at, call.function)) return false;
-        lua_pushvalue(L, at);
-        return true;
+        if (!lua_istable(L, at)) return LUA_TNIL;
+        const int type = pushRawField(L, at, call.function);
+        if (type != LUA_TNIL) lua_pushvalue(L, at);
+        return type;
     }
     if (!call.table) return pushRawField(L, LUA_GLOBALSINDEX, call.function);
     // A table name whose global is nil names the global function: the full frame looks it up.
-    if (!pushRawField(L, LUA_GLOBALSINDEX, call.table) || !lua_istable(L, -1)) return false;
+    if (pushRawField(L, LUA_GLOBALSINDEX, call.table) != LUA_TTABLE) return LUA_TNIL;
     return pushRawField(L, lua_gettop(L), call.function);
 }
 
@@ -830,11 +834,9 @@ bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
-    if (lua_tocfunction(L, handler) != luaErrorHandler || !pushQuickFunction(L, call, handler)) return false;
     // Only a function: a __call goes through the full frame as well.
-    const int function = lua_gettop(L) - (call.object ? 1 : 0);
-    if (lua_type(L, function) != LUA_TFUNCTION ||
-        (!lua_iscfunction(L, function) && makesArgTable(L, function)))
+    if (lua_tocfunction(L, handler) != luaErrorHandler ||
+        pushQuickFunction(L, call, handler) != LUA_TFUNCTION || !startsQuietly(L, call.object ? -2 : -1))
         return false;
     if (call.pushArgs) call.pushArgs(L, call.args);
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
