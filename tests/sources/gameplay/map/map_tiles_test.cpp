@@ -202,14 +202,15 @@ TEST_F(TilesFixture, AMapObjectListensAtConstantAmortisedCost) {
     ASSERT_TRUE(vary::createQueue(5, vary::QueueInfo{4 * kSprites, 0.0f, 1.0f, "effects"}));
     GameSprite::init(5);
     makeTiles("");
+    const int spritesBefore = Sprite::getNumObtained();
     // Game sprites, also in the global table `sprites` from 1.
     const auto makeSprites = [](int count) {
         lua_State* L = luaKiv::getLuaState();
         std::vector<GameSprite*> made;
         lua_newtable(L);
         for (int i = 1; i <= count; ++i) {
-            made.push_back(
-                GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5));
+            made.push_back(GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1),
+                                                        gsfOwnsSprite, nullptr, 5));
             luaKiv::toLua(L, made.back());
             lua_rawseti(L, -2, i);
         }
@@ -267,7 +268,9 @@ TEST_F(TilesFixture, AMapObjectListensAtConstantAmortisedCost) {
         left->removeSelf();
         for (GameSprite* sprite : two)
             GameSprite::remove(sprite);
+        vary::update(0.0f);
     }
+    EXPECT_EQ(Sprite::getNumObtained(), spritesBefore) << "the listened sprites are gone";
     GameSprite::shutdown();
 }
 
