@@ -17,10 +17,51 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 namespace luaKiv {
+
+// Lua 5.1.5's closure, prototype and string headers (lobject.h), field for field.
+namespace lua515 {
+struct LClosure {
+    void* next;
+    uint8_t tt, marked, isC, nupvalues;
+    void* gclist;
+    void* env;
+    void* p;
+};
+struct Proto {
+    void* next;
+    uint8_t tt, marked;
+    void *k, *code, *p, *lineinfo, *locvars, *upvalues, *source;
+    int sizeupvalues, sizek, sizecode, sizelineinfo, sizep, sizelocvars, linedefined, lastlinedefined;
+    void* gclist;
+    uint8_t nups, numparams, is_vararg, maxstacksize;
+};
+union TString {
+    union {
+        double u;
+        void* s;
+        long l;
+    } dummy;
+    struct {
+        void* next;
+        uint8_t tt, marked, reserved;
+        unsigned hash;
+        size_t len;
+    } tsv;
+};
+} // namespace lua515
+
+constexpr PrototypeLayout kLua515Layout = {
+    offsetof(lua515::LClosure, isC),          offsetof(lua515::LClosure, p),
+    offsetof(lua515::Proto, source),          offsetof(lua515::Proto, linedefined),
+    offsetof(lua515::Proto, lastlinedefined), offsetof(lua515::Proto, numparams),
+    offsetof(lua515::Proto, is_vararg),       sizeof(lua515::TString),
+};
+
 namespace {
 
 lua_State* gLuaState = nullptr;
@@ -56,6 +97,92 @@ using ModuleName = SimpleString<256>;
 using ScriptPath = SimpleString<256>;
 
 int runScriptCallBody(lua_State* L);
+
+// Lua functions whose call can run the collector before their first instruction are told from
+// their prototype, read through Lua 5.1.5's private layout, only when the host's start found
+// functions of known shapes where that layout puts them; otherwise every call takes the full frame.
+PrototypeLayout gLayout = kLua515Layout;
+bool gReadsPrototypes = false;
+uint64_t gFullFrameCalls = 0;
+
+constexpr uint8_t kVarargNeedsArg = 4; // the prototype's is_vararg bit: the call makes `arg`
+
+// A byte or a value of the object at the offset.
+uint8_t byteAt(const void* object, size_t offset) {
+    return static_cast<const uint8_t*>(object)[offset];
+}
+template <class T> T valueAt(const void* object, size_t offset) {
+    T value;
+    memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
+    return value;
+}
+
+// Whether the function at the index runs nothing before its first instruction that could run the
+// collector: a C function, or a Lua function that makes no `arg` table. Reads the closure and its
+// prototype: only once the layout has been checked.
+[[gnu::always_inline]] inline bool startsQuietly(lua_State* L, int index) {
+    const void* closure = lua_topointer(L, index);
+    if (byteAt(closure, gLayout.closureIsC)) return true;
+    const void* proto = valueAt<const void*>(closure, gLayout.closureProto);
+    return (byteAt(proto, gLayout.protoIsVararg) & kVarargNeedsArg) == 0;
+}
+
+// Functions of known shapes: their text, parameters and is_vararg byte (7: a vararg function that
+// never names `...`, 3: one that does, 2: a main chunk, 0: a fixed one).
+const struct {
+    const char* text;
+    uint8_t numParams;
+    uint8_t isVararg;
+} kShapes[] = {
+    {"return function(a, ...) end", 1, 7},
+    {"\n\nreturn function(a, b, ...)\n return ...\nend", 2, 3},
+    {"\nreturn function(a, b, c)\n\n\nend", 3, 0},
+    {"return function(...) return arg end", 0, 7},
+};
+
+// Whether the function on top reads as the layout says: not a C function, the source, lines and
+// parameters lua_getinfo gives, and the expected is_vararg byte.
+bool readsAsShape(lua_State* L, const PrototypeLayout& layout, uint8_t numParams, uint8_t isVararg) {
+    if (lua_type(L, -1) != LUA_TFUNCTION || lua_iscfunction(L, -1)) return false;
+    const void* closure = lua_topointer(L, -1);
+    lua_Debug ar;
+    lua_pushvalue(L, -1);
+    if (!lua_getinfo(L, ">S", &ar) || byteAt(closure, layout.closureIsC) != 0) return false;
+    const void* proto = valueAt<const void*>(closure, layout.closureProto);
+    if (!proto) return false;
+    const char* source = valueAt<const char*>(proto, layout.protoSource);
+    return source && source + layout.stringText == ar.source &&
+           valueAt<int>(proto, layout.protoLineDefined) == ar.linedefined &&
+           valueAt<int>(proto, layout.protoLastLineDefined) == ar.lastlinedefined &&
+           byteAt(proto, layout.protoNumParams) == numParams &&
+           byteAt(proto, layout.protoIsVararg) == isVararg;
+}
+
+struct ShapeCheck {
+    const PrototypeLayout* layout;
+    bool sound = false;
+};
+
+int checkShapes(lua_State* L) {
+    ShapeCheck& check = *static_cast<ShapeCheck*>(lua_touserdata(L, 1));
+    const PrototypeLayout& layout = *check.layout;
+    lua_pushcfunction(L, luaErrorHandler);
+    if (byteAt(lua_topointer(L, -1), layout.closureIsC) != 1) return 0;
+    lua_pop(L, 1);
+    for (const auto& shape : kShapes) {
+        if (luaL_loadstring(L, shape.text) != 0 || !readsAsShape(L, layout, 0, 2)) return 0;
+        lua_call(L, 0, 1);
+        if (!readsAsShape(L, layout, shape.numParams, shape.isVararg)) return 0;
+    }
+    // Lua makes the `arg` table of the last, which reads so: the bit means what it says.
+    lua_pushinteger(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    if (!lua_istable(L, -1)) return 0;
+    lua_getfield(L, -1, "n");
+    check.sound = lua_tointeger(L, -1) == 2;
+    return 0;
+}
 
 void reportToCallback(const char* text) {
     if (gErrorCallback) gErrorCallback(text);
@@ -166,6 +293,11 @@ void create(ErrorCallback onError) {
     lua_pushliteral(L, "__index");
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
+    gFullFrameCalls = 0;
+    gReadsPrototypes = checkPrototypeLayout(L, gLayout);
+    if (!gReadsPrototypes)
+        KIV_LOG_WARNING(
+            "Lua functions do not read as Lua 5.1.5 lays them out: every call takes the full frame\n");
     keepCallDepthIn(L, "_G", "pcall");
     keepCallDepthIn(L, "_G", "xpcall");
     keepCallDepthIn(L, "coroutine", "resume");
@@ -210,6 +342,7 @@ void destroy() {
     gErrorHandlerRef = LUA_NOREF;
     gCallBodyRef = LUA_NOREF;
     gIndexKeyRef = LUA_NOREF;
+    gReadsPrototypes = false;
     std::fill(std::begin(gKeptNames), std::end(gKeptNames), KeptName{});
     std::fill(std::begin(gNameMemos), std::end(gNameMemos), NameMemo{});
     gErrorCallback = nullptr;
@@ -228,6 +361,26 @@ void shutdown() {
 
 lua_State* getLuaState() {
     return gLuaState;
+}
+
+bool checkPrototypeLayout(lua_State* L, const PrototypeLayout& layout) {
+    ShapeCheck check{&layout};
+    const int top = lua_gettop(L);
+    const bool ran = lua_cpcall(L, checkShapes, &check) == 0;
+    lua_settop(L, top);
+    return ran && check.sound;
+}
+
+void usePrototypeLayout(const PrototypeLayout& layout) {
+    gLayout = layout;
+}
+
+bool readsPrototypes() {
+    return gReadsPrototypes;
+}
+
+uint64_t getFullFrameCalls() {
+    return gFullFrameCalls;
 }
 
 uint32_t getStateGeneration() {
@@ -372,7 +525,8 @@ void reportError() {
 int luaErrorHandler(lua_State* L) {
     if (!lua_isstring(L, 1)) lua_pushliteral(L, "no error message");
     lua_pushliteral(L, "\n");
-    luaTraceback(L, L, nullptr, 1);
+    // The full frame's body is no level of the script's: the text is the one the call without it gives.
+    luaTraceback(L, L, nullptr, 1, runScriptCallBody);
     lua_concat(L, 3);
     return 1;
 }
@@ -618,54 +772,56 @@ bool pushKeptNameByText(lua_State* L, const char* name, size_t length, NameMemo&
 }
 
 // pushRawField past the table's own field: along the chain of __index tables.
-bool pushInheritedRawField(lua_State* L, int table, const char* name, size_t length) {
-    if (!pushKeptName(L, name, length)) return false;
+int pushInheritedRawField(lua_State* L, int table, const char* name, size_t length) {
+    if (!pushKeptName(L, name, length)) return LUA_TNIL;
     const int key = lua_gettop(L);
     lua_pushvalue(L, table);
     for (int depth = 0; depth < 100; ++depth) {
-        if (!lua_getmetatable(L, -1)) return false;
+        if (!lua_getmetatable(L, -1)) return LUA_TNIL;
         lua_rawgeti(L, LUA_REGISTRYINDEX, gIndexKeyRef);
-        if (!topIsName(L, "__index", strlen("__index"))) return false;
+        if (!topIsName(L, "__index", strlen("__index"))) return LUA_TNIL;
         lua_rawget(L, -2);
         lua_replace(L, -3);
         lua_pop(L, 1);
-        if (!lua_istable(L, -1)) return false;
+        if (!lua_istable(L, -1)) return LUA_TNIL;
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        if (!lua_isnil(L, -1)) return true;
+        if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
         lua_pop(L, 1);
     }
-    return false;
+    return LUA_TNIL;
 }
 
 // Pushes the field of the name of the table at `table`, looked up raw along a chain of __index
-// tables as Lua looks it up. False where that lookup would call a metamethod or finds nil, or the
-// name is not kept: the full frame looks it up then. Never allocates; what it pushed before it
-// answers false is the caller's to drop.
-[[gnu::always_inline]] inline bool pushRawField(lua_State* L, int table, const char* name) {
+// tables as Lua looks it up, and answers its type. LUA_TNIL where that lookup would call a
+// metamethod or finds nil, or the name is not kept: the full frame looks it up then. Never
+// allocates; what it pushed before it answers LUA_TNIL is the caller's to drop.
+[[gnu::always_inline]] inline int pushRawField(lua_State* L, int table, const char* name) {
     const size_t length = strlen(name);
-    if (!pushKeptName(L, name, length)) return false;
+    if (!pushKeptName(L, name, length)) return LUA_TNIL;
     lua_rawget(L, table);
-    if (!lua_isnil(L, -1)) return true;
+    if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
     lua_pop(L, 1);
     return pushInheritedRawField(L, table, name, length);
 }
 
 // Pushes the call's function (and the object as self above it) as pushMethod and pushFunction
-// would, when raw lookups of kept names find it; false otherwise. What lies between `top` and the
-// function is left there: the protected call takes the function and what is above it.
-[[gnu::always_inline]] inline bool pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
+// would, when raw lookups of kept names find it, and answers the function's type; LUA_TNIL
+// otherwise. What lies between `top` and the function is left there: the protected call takes the
+// function and what is above it.
+[[gnu::always_inline]] inline int pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
     const int at = top + 1;
     if (call.object) {
-        if (!isCurrent(*call.object)) return false; // the full frame logs it
+        if (!isCurrent(*call.object)) return LUA_TNIL; // the full frame logs it
         lua_rawgeti(L, LUA_REGISTRYINDEX, call.object->ref);
-        if (!lua_istable(L, at) || !pushRawField(L, at, call.function)) return false;
-        lua_pushvalue(L, at);
-        return true;
+        if (!lua_istable(L, at)) return LUA_TNIL;
+        const int type = pushRawField(L, at, call.function);
+        if (type != LUA_TNIL) lua_pushvalue(L, at);
+        return type;
     }
     if (!call.table) return pushRawField(L, LUA_GLOBALSINDEX, call.function);
     // A table name whose global is nil names the global function: the full frame looks it up.
-    if (!pushRawField(L, LUA_GLOBALSINDEX, call.table) || !lua_istable(L, -1)) return false;
+    if (pushRawField(L, LUA_GLOBALSINDEX, call.table) != LUA_TTABLE) return LUA_TNIL;
     return pushRawField(L, lua_gettop(L), call.function);
 }
 
@@ -674,11 +830,17 @@ bool pushInheritedRawField(lua_State* L, int table, const char* name, size_t len
 // state's own message handler: one protected call, one call scope. False, with the stack above
 // `top` to be dropped, when the call needs the full frame; nothing of the call has run then.
 bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
-    if (L != gLuaState || !call.function || call.readResult || (call.pushArgs && !call.quietArgs))
+    // A hook runs before the function's first instruction, and ldblib's pushes a string: the
+    // collector may run there.
+    if (L != gLuaState || !gReadsPrototypes || lua_gethookmask(L) != 0 || !call.function || call.readResult ||
+        (call.pushArgs && !call.quietArgs))
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
-    if (lua_tocfunction(L, handler) != luaErrorHandler || !pushQuickFunction(L, call, handler)) return false;
+    // Only a function: a __call goes through the full frame as well.
+    if (lua_tocfunction(L, handler) != luaErrorHandler ||
+        pushQuickFunction(L, call, handler) != LUA_TFUNCTION || !startsQuietly(L, call.object ? -2 : -1))
+        return false;
     if (call.pushArgs) call.pushArgs(L, call.args);
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);
@@ -745,6 +907,7 @@ int runScriptCall(lua_State* L, ScriptCall& call) {
     // script's function ran: the call is made again, so what it tells is not lost. A finaliser
     // runs once, so a few attempts are enough.
     constexpr int kAttempts = 3;
+    ++gFullFrameCalls;
     int status = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         status = attemptScriptCall(L, call);

@@ -6,6 +6,8 @@
 #include "native/lua/binding.h"
 #include "native/lua/luakiv.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 
@@ -58,6 +60,25 @@ struct ScriptCall {
 // Runs the call, its failure logged and reported; the caller's stack top is kept. 0 when it ran
 // without error.
 int runScriptCall(lua_State* L, ScriptCall& call);
+// The calls of the current state that took the full frame.
+uint64_t getFullFrameCalls();
+
+// Where Lua 5.1.5 (Debian's liblua5.1) keeps a Lua function's prototype and the fields read from
+// it, as byte offsets: in its closure, in the prototype, and the text after a string's header.
+// The call skips the full frame for a Lua function only when the prototype says the function
+// makes no `arg` table before its first instruction (a vararg function that never names `...`).
+struct PrototypeLayout {
+    size_t closureIsC, closureProto;
+    size_t protoSource, protoLineDefined, protoLastLineDefined, protoNumParams, protoIsVararg;
+    size_t stringText;
+};
+extern const PrototypeLayout kLua515Layout;
+// True when functions of known shapes, made in L, read as the layout says.
+bool checkPrototypeLayout(lua_State* L, const PrototypeLayout& layout);
+// The layout the next create checks and then reads with (kLua515Layout unless a test gives another).
+void usePrototypeLayout(const PrototypeLayout& layout);
+// The current state's start found its layout sound: false, every call takes the full frame.
+bool readsPrototypes();
 
 // True when pushing the value cannot allocate, so cannot run the collector: numbers, booleans,
 // enumerations and live references. Another type tells it with a static quiet(value) in its ToLua.

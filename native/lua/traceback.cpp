@@ -87,19 +87,37 @@ void provideTraceback(TracebackText& out) {
 
 } // namespace
 
-void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel) {
+void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel, lua_CFunction hidden) {
     lua_checkstack(L, 16);
+    lua_checkstack(L1, 2);
     const int top = lua_gettop(L);
-    const int numLevels = countLevels(L1);
+    // The visible levels are numbered from firstLevel as the levels are when none is hidden.
+    const auto isHidden = [&](lua_Debug& ar) {
+        if (!hidden || !lua_getinfo(L1, "S", &ar) || *ar.what != 'C') return false;
+        lua_getinfo(L1, "f", &ar);
+        const bool found = lua_tocfunction(L1, -1) == hidden;
+        lua_pop(L1, 1);
+        return found;
+    };
+    int numLevels = countLevels(L1);
+    lua_Debug ar;
+    if (hidden)
+        for (int level = firstLevel; lua_getstack(L1, level, &ar); ++level)
+            if (isHidden(ar)) --numLevels;
     const int mark = numLevels > 22 ? kFirstLevels : 0;
     if (message) lua_pushfstring(L, "%s\n", message);
     lua_pushliteral(L, "stack traceback:");
     int level = firstLevel;
-    lua_Debug ar;
+    int visible = firstLevel;
     while (lua_getstack(L1, level++, &ar)) {
-        if (level == mark) {
+        if (isHidden(ar)) continue;
+        if (++visible == mark) {
             lua_pushliteral(L, "\n\t...");
-            level = numLevels - kLastLevels;
+            // The walk goes on at the level numbered numLevels - kLastLevels.
+            while (visible < numLevels - kLastLevels && lua_getstack(L1, level, &ar)) {
+                ++level;
+                if (!isHidden(ar)) ++visible;
+            }
             continue;
         }
         lua_getinfo(L1, "Sln", &ar);

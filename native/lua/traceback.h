@@ -13,8 +13,10 @@ namespace luaKiv {
 void getTraceback(TracebackText& out);
 
 // Pushes one string on L: an optional message line, "stack traceback:" and one line per level of
-// L1 from the first level on, with levels 11 to n-11 cut when there are more than 22.
-void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel);
+// L1 from the first level on, with levels 11 to n-11 cut when there are more than 22. Levels of
+// the C function `hidden` are left out, and not counted.
+void luaTraceback(lua_State* L, lua_State* L1, const char* message, int firstLevel,
+                  int (*hidden)(lua_State*) = nullptr);
 
 // The engine state's traceback from level 1 into out, or logged as "Callstack:\n%s\n" at warning
 // level when out is null.

@@ -218,13 +218,33 @@ void GameLuaObject::onGameSpriteFinish(GameSprite* sprite) {
 }
 
 void GameLuaObject::listenTo(GameSprite* sprite) {
-    if (!sprite || !sprite->isValid()) return;
+    // A sprite this object is the listener of has its entry already.
+    if (!sprite || !sprite->isValid() || sprite->getListener() == this) return;
     const luaKiv::ObjectHandle handle = luaKiv::findObjectHandle(sprite);
     if (!handle.isSet()) return;
+    // The entries are pruned when they have doubled since the last prune: a walk of them for as
+    // many listens.
+    if (mSprites.size() >= mSpritesPruneAt) pruneSprites();
     sprite->setListener(this);
-    // Handles of sprites that are gone make room first.
-    std::erase_if(mSprites, [](luaKiv::ObjectHandle h) { return !luaKiv::resolveHandle(h); });
     mSprites.push_back(handle);
+}
+
+void GameLuaObject::pruneSprites() {
+    // Kept: one entry for each live sprite that tells this object. The first entry of a sprite
+    // takes its listener away until the walk ends, so that another entry of it (listened to, left
+    // and listened to again) goes.
+    mSpritesWalked += mSprites.size();
+    size_t kept = 0;
+    for (const luaKiv::ObjectHandle handle : mSprites) {
+        auto* sprite = static_cast<GameSprite*>(luaKiv::resolveHandle(handle));
+        if (!sprite || sprite->getListener() != this) continue;
+        sprite->setListener(nullptr);
+        mSprites[kept++] = handle;
+    }
+    mSprites.resize(kept);
+    for (const luaKiv::ObjectHandle handle : mSprites)
+        static_cast<GameSprite*>(luaKiv::resolveHandle(handle))->setListener(this);
+    mSpritesPruneAt = std::max(kMinSpritesPrune, 2 * kept);
 }
 
 void GameLuaObject::regEvent(int eventId) {

@@ -129,8 +129,9 @@ private:
 
 class GameLuaObject : public Vary, public event::Listener, public GameSprite::Listener {
 public:
-    static constexpr float kStep = 1.0f / 30.0f; // the logic's fixed step
-    static constexpr int kMaxSteps = 7;          // full steps per pass; the rest is one step
+    static constexpr float kStep = 1.0f / 30.0f;  // the logic's fixed step
+    static constexpr int kMaxSteps = 7;           // full steps per pass; the rest is one step
+    static constexpr size_t kMinSpritesPrune = 8; // the listened sprites' entries pruned at least at
 
     GameLuaObject();
     ~GameLuaObject() override;
@@ -142,8 +143,10 @@ public:
     void onEvent(uint8_t eventId, void* data) override; // the script object's "onEvent"(id)
     // The script object's "onGameSpriteFinish"(sprite).
     void onGameSpriteFinish(GameSprite* sprite) override;
-    // Becomes the sprite's listener until either of them goes.
+    // Becomes the sprite's listener until either of them goes; nothing when it is already.
     void listenTo(GameSprite* sprite);
+    size_t getListenedCount() const { return mSprites.size(); }   // sprites' entries held, some gone
+    uint64_t getListenedWalked() const { return mSpritesWalked; } // entries the prunes walked
 
     luaKiv::LuaRef getLuaObj() const { return mLuaObj; }
     void setLuaObj(luaKiv::LuaRef ref); // takes over the share; the logic gets the same reference
@@ -242,6 +245,7 @@ private:
     void dropEvents();                       // every registration left
     void end();                              // out of play at once: lists, script, cells, logic
     void retireLogic(UpdateLogic* logic);    // out of play, freed with this object
+    void pruneSprites();                     // one entry per live sprite it is the listener of
 
     luaKiv::LuaRef mLuaObj;
     GamePosition mPosition;
@@ -249,6 +253,8 @@ private:
     std::vector<UpdateLogic*> mRetiredLogics;   // out of play once the object ended; go with it
     std::vector<uint8_t> mEvents;               // one entry per registration
     std::vector<luaKiv::ObjectHandle> mSprites; // game sprites it was made the listener of
-    bool mRemoved = false;                      // out of play: no more steps, events or script calls
-    bool mEnding = false; // destroyed: deleted at once or at the script host's safe point
+    size_t mSpritesPruneAt = kMinSpritesPrune;  // the entries at which they are pruned next
+    uint64_t mSpritesWalked = 0;
+    bool mRemoved = false; // out of play: no more steps, events or script calls
+    bool mEnding = false;  // destroyed: deleted at once or at the script host's safe point
 };

@@ -376,32 +376,33 @@ TEST_F(LuaFixture, CallHelpersFindInheritedMethods) {
         luaKiv::unref(ref);
 }
 
-// How many C functions the calls since the last reset entered: the full frame of a call is one.
-int sNativeEntries = 0;
-void countNativeEntries(lua_State* L, lua_Debug* ar) {
-    if (ar->event == LUA_HOOKCALL && lua_getinfo(L, "S", ar) && std::strcmp(ar->what, "C") == 0)
-        ++sNativeEntries;
-}
+// A line hook that does nothing: with a hook set every call takes the full frame.
+void quietHook(lua_State*, lua_Debug*) {}
 
 // A call made again finds its function as Lua finds it at that call (raw fields, __index tables
 // along a chain, __index functions, a table's function, the global one a nil table names), after
 // the script changed it, after a script rewrote the names kept in the registry, and when the
 // buffer of its name now holds another. One with numbers only, no result and a function that raw
-// lookups find enters no C function: it skips the full frame; every other call takes it.
+// lookups find skips the full frame, unless Lua could run the collector before the function's
+// first instruction (a vararg function that never names `...` has its `arg` table made there, a
+// hook runs there); every other call takes it.
 TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) {
     createState();
-    ASSERT_TRUE(
-        run("function hear(text) heard = heard .. text .. ';' end\n"
-            "own = {hit = function(self, x) hear('own ' .. x) end,\n"
-            "       hop = function(self, x) hear('hop ' .. x) end}\n"
-            "Base = {}; Base.__index = Base\n"
-            "function Base:hit(x) hear('base ' .. x) end\n"
-            "Derived = setmetatable({}, Base); Derived.__index = Derived\n"
-            "inherited = setmetatable({}, Derived)\n"
-            "lazy = setmetatable({}, {__index = function(_, k) return function(_, x) hear(k .. x) end end})\n"
-            "proxy = newproxy(true); getmetatable(proxy).__index = own\n"
-            "function hit(x) hear('global ' .. x) end\n"
-            "t = {hit = function(x) hear('t ' .. x) end}"));
+    ASSERT_TRUE(run(
+        "function hear(text) heard = heard .. text .. ';' end\n"
+        "own = {hit = function(self, x) hear('own ' .. x) end,\n"
+        "       hop = function(self, x) hear('hop ' .. x) end,\n"
+        "       named = function(self, ...) hear('named ' .. ...) end,\n"
+        "       unnamed = function(self, x, ...) hear('unnamed ' .. x) end,\n"
+        "       callable = setmetatable({}, {__call = function(t, self, x) hear('callable ' .. x) end})}\n"
+        "Base = {}; Base.__index = Base\n"
+        "function Base:hit(x) hear('base ' .. x) end\n"
+        "Derived = setmetatable({}, Base); Derived.__index = Derived\n"
+        "inherited = setmetatable({}, Derived)\n"
+        "lazy = setmetatable({}, {__index = function(_, k) return function(_, x) hear(k .. x) end end})\n"
+        "proxy = newproxy(true); getmetatable(proxy).__index = own\n"
+        "function hit(x) hear('global ' .. x) end\n"
+        "t = {hit = function(x) hear('t ' .. x) end}"));
     lua_State* L = luaKiv::getLuaState();
     static luaKiv::LuaRef sRefs[4];
     const char* globals[] = {"own", "inherited", "lazy", "proxy"};
@@ -449,6 +450,22 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
              if (round == 0) luaKiv::callLuaObjProc(sRefs[0], "hop", round);
          },
          "", "new 0;hop 0;hop 1;", true},
+        {"a vararg method that names ...",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "named", round); }, "", "named 0;named 1;", true},
+        {"a vararg method that never names ...",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "unnamed", round); }, "", "unnamed 0;unnamed 1;",
+         false},
+        {"a callable table as a method",
+         [](int round) { luaKiv::callLuaObjProc(sRefs[0], "callable", round); }, "", "callable 0;callable 1;",
+         false},
+        {"a method while a hook is set",
+         [](int round) {
+             lua_State* L = luaKiv::getLuaState();
+             if (round == 1) lua_sethook(L, quietHook, LUA_MASKLINE, 0);
+             luaKiv::callLuaObjProc(sRefs[0], "hop", round);
+             lua_sethook(L, nullptr, 0, 0);
+         },
+         "", "hop 0;hop 1;", false},
         {"a method after a script rewrote the kept names",
          [](int round) { luaKiv::callLuaObjProc(sRefs[0], "hit", round); },
          "local registry = debug.getregistry()\n"
@@ -460,17 +477,115 @@ TEST_F(LuaFixture, CallsMadeAgainFindTheirFunctionAndOnlyQuietOnesSkipTheFrame) 
         ASSERT_TRUE(run("heard = ''"));
         c.call(0);
         ASSERT_TRUE(run(c.between));
-        sNativeEntries = 0;
-        lua_sethook(L, countNativeEntries, LUA_MASKCALL, 0);
+        const uint64_t fullFrames = luaKiv::getFullFrameCalls();
         c.call(1);
-        lua_sethook(L, nullptr, 0, 0);
-        EXPECT_EQ(sNativeEntries == 0, c.quick) << sNativeEntries << " C functions entered";
+        EXPECT_EQ(luaKiv::getFullFrameCalls() == fullFrames, c.quick);
         EXPECT_EQ(eval("heard"), c.heard);
         EXPECT_EQ(lua_gettop(L), 0);
     }
     EXPECT_EQ(sErrors, std::vector<std::string>{});
     for (luaKiv::LuaRef& ref : sRefs)
         luaKiv::unref(ref);
+}
+
+// The host reads a Lua function's prototype through Lua 5.1.5's layout only when its start finds
+// functions of known shapes where the layout puts them: each field of the layout moved off its
+// place fails the check, and a host started with such a layout makes every call in the full frame.
+TEST_F(LuaFixture, ALayoutTheStartDoesNotFindSendsEveryCallThroughTheFullFrame) {
+    createState();
+    lua_State* L = luaKiv::getLuaState();
+    EXPECT_TRUE(luaKiv::readsPrototypes());
+    EXPECT_TRUE(luaKiv::checkPrototypeLayout(L, luaKiv::kLua515Layout));
+    using Field = size_t luaKiv::PrototypeLayout::*;
+    // Each moved to a neighbour within its object, so that the check reads only what is there.
+    const struct {
+        const char* field;
+        Field member;
+        int by;
+    } moved[] = {
+        {"closureIsC", &luaKiv::PrototypeLayout::closureIsC, 1},
+        {"protoSource", &luaKiv::PrototypeLayout::protoSource, int(sizeof(void*))},
+        {"protoLineDefined", &luaKiv::PrototypeLayout::protoLineDefined, -4},
+        {"protoLastLineDefined", &luaKiv::PrototypeLayout::protoLastLineDefined, 4},
+        {"protoNumParams", &luaKiv::PrototypeLayout::protoNumParams, -1},
+        {"protoIsVararg", &luaKiv::PrototypeLayout::protoIsVararg, 1},
+        {"stringText", &luaKiv::PrototypeLayout::stringText, 1},
+    };
+    for (const auto& m : moved) {
+        SCOPED_TRACE(m.field);
+        luaKiv::PrototypeLayout layout = luaKiv::kLua515Layout;
+        layout.*m.member = size_t(ptrdiff_t(layout.*m.member) + m.by);
+        EXPECT_FALSE(luaKiv::checkPrototypeLayout(L, layout));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+
+    luaKiv::PrototypeLayout wrong = luaKiv::kLua515Layout;
+    wrong.protoIsVararg += 1;
+    luaKiv::usePrototypeLayout(wrong);
+    test::LogCapture log;
+    createState();
+    luaKiv::usePrototypeLayout(luaKiv::kLua515Layout);
+    EXPECT_FALSE(luaKiv::readsPrototypes());
+    EXPECT_TRUE(log.contains("every call takes the full frame"));
+    ASSERT_TRUE(run("heard = '' obj = {} function obj:hit(x) heard = heard .. x end"));
+    L = luaKiv::getLuaState();
+    lua_getglobal(L, "obj");
+    luaKiv::LuaRef obj = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    for (int i = 0; i < 3; ++i)
+        luaKiv::callLuaObjProc(obj, "hit", i);
+    EXPECT_EQ(luaKiv::getFullFrameCalls(), 3u);
+    EXPECT_EQ(eval("heard"), "012");
+    luaKiv::unref(obj);
+    // The next start with the sound layout reads again.
+    createState();
+    EXPECT_TRUE(luaKiv::readsPrototypes());
+}
+
+// One error gives the error callback one text, whether the call skips the full frame (numbers
+// only) or takes it (a text), from native code or below script levels, a stack cut or not.
+TEST_F(LuaFixture, AnErrorGivesTheCallbackOneTextThroughEitherFrame) {
+    createState();
+    ASSERT_TRUE(run("obj = {}\n"
+                    "function obj:fails(x) error('bad ' .. x) end\n"
+                    "function down(n) if n == 0 then callFails() else down(n - 1) end end"));
+    lua_State* L = luaKiv::getLuaState();
+    static luaKiv::LuaRef sObj;
+    static bool sText;
+    lua_getglobal(L, "obj");
+    sObj = luaKiv::fromLua<luaKiv::LuaRef>(L, -1);
+    lua_pop(L, 1);
+    lua_register(L, "callFails", [](lua_State*) -> int {
+        if (sText)
+            luaKiv::callLuaObjProc(sObj, "fails", "1");
+        else
+            luaKiv::callLuaObjProc(sObj, "fails", 1);
+        return 0;
+    });
+    luaKiv::callLuaObjProc(sObj, "fails", 0); // its first call keeps its name
+    for (const int depth : {-1, 0, 40}) {     // -1: from native code
+        SCOPED_TRACE(depth);
+        std::string texts[2];
+        for (const bool text : {false, true}) {
+            sErrors.clear();
+            sText = text;
+            const uint64_t fullFrames = luaKiv::getFullFrameCalls();
+            if (depth < 0) {
+                lua_getglobal(L, "callFails");
+                lua_tocfunction(L, -1)(L);
+                lua_pop(L, 1);
+            } else {
+                ASSERT_TRUE(run("down(" + std::to_string(depth) + ")"));
+            }
+            ASSERT_EQ(sErrors.size(), 1u);
+            texts[text] = sErrors[0];
+            EXPECT_EQ(luaKiv::getFullFrameCalls() != fullFrames, text);
+        }
+        EXPECT_EQ(texts[0], texts[1]);
+        EXPECT_EQ(texts[0].find("[C] ]: in ?"), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[0].find("\t...") != std::string::npos, depth > 22) << texts[0];
+    }
+    luaKiv::unref(sObj);
 }
 
 TEST_F(LuaFixture, ProtectedCallLeavesNilsUnderTheErrorText) {

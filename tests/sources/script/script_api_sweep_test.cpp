@@ -559,6 +559,18 @@ const GrowthDrive kGrowthDrives[] = {
      nullptr, nullptr, 0, false, nullptr},
 };
 
+// Reasons of rows that add an entry of their name, each up to its structure's cap.
+const char* const kMaterialByName =
+    "registers a material a call under its name (a generated one for an empty name), up to "
+    "kMaxMaterials (24,576) materials, in the registry by name that Material_createWithColor's drive "
+    "fills (that row is this one's call at 16 x 16)";
+const char* const kDocumentMember =
+    "adds a member of its name to the document it is called on, which outlives the call; the members "
+    "go into the dictionary's balanced tree, whose orders plist's own cost tests drive";
+const char* const kBigRequestByName =
+    "adds a request of its name, up to big_request_loader::kMaxRequests (1,024) names, found by name "
+    "through a map, as the big request loader's own cost test drives";
+
 // Rows whose order an argument carries that are not driven, each with its reason.
 const std::map<std::string, const char*> kGrowthNotDriven = {
     {"tools_createTextSprite", "renders its text with a font, and the fixture starts no font: every call "
@@ -591,6 +603,18 @@ const std::map<std::string, const char*> kGrowthNotDriven = {
      "a fixed array of UnitUpdateLogic::kMaxSprites (24) sprites"},
     {"BuildingUpdateLogic.removeSpriteFromUpdateList",
      "a fixed array of BuildingUpdateLogic::kMaxListedSprites (24) sprites"},
+    // Rows that add an entry under the name they are given to a structure driven elsewhere.
+    {"Material.clone", kMaterialByName},
+    {"Material_createWithSizeAndColor", kMaterialByName},
+    {"Elem.addArray", kDocumentMember},
+    {"Elem.addBool", kDocumentMember},
+    {"Elem.addDict", kDocumentMember},
+    {"Elem.addFloat", kDocumentMember},
+    {"Elem.addInt", kDocumentMember},
+    {"Elem.addString", kDocumentMember},
+    {"big_request_loader_query", kBigRequestByName},
+    {"big_request_loader_refresh", kBigRequestByName},
+    {"big_request_loader_setUrl", kBigRequestByName},
 };
 // Rows that set the layer of their tower's own sprite, and return at once without one: the kept
 // towers have none (createSprites needs the tower's sprite names). The sprite list's cost is the
@@ -2167,6 +2191,18 @@ const struct {
     {"a clip that adds to what the entity holds: a play sets the clip into one of the entity's two "
      "channels in the place of the tracks there, so that however often it plays the entity holds no more",
      {"Entity.play"}},
+    // Rows that add an entry under the name they are given: the zero kinds give one empty name.
+    {"a name of its own a call: the zero kinds' empty name adds one member, which each call replaces",
+     {"Elem.addArray", "Elem.addBool", "Elem.addDict", "Elem.addFloat", "Elem.addInt", "Elem.addString"}},
+    {"a name of its own a call that the file helper accepts: the zero kinds' empty name is refused",
+     {"big_request_loader_query", "big_request_loader_refresh", "big_request_loader_setUrl"}},
+    {"a size above zero: the zero kinds' 0 x 0 makes no texture, and Material_createWithColor, which is this "
+     "call at 16 x 16, is seen growing",
+     {"Material_createWithSizeAndColor"}},
+    {"a name of its own a call on a material the fixture keeps: the zero kinds' empty name is not seen "
+     "adding "
+     "to the materials",
+     {"Material.clone"}},
     {"a request that stays pending, on the scripts' queue that the program's start makes: the test's "
      "request proxy takes every request but an action's send and holds none, so that the request ends as "
      "it is made and leaves no entry; without "

@@ -19,6 +19,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/sprite_walk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/work_time.h"
 
 #include <filesystem>
 
@@ -187,6 +188,89 @@ TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
         EXPECT_EQ(journal(), "shot:destroy finish:true");
         EXPECT_FALSE(log.contains("not a listener"));
     }
+    GameSprite::shutdown();
+}
+
+// A map object listens at a constant amortised cost, by either route: listened to again, a sprite it
+// is the listener of keeps its one entry, and one left and listened to again (its listener set to
+// nil between) is held once when the entries are pruned. Over many live sprites the prunes walk
+// about two entries a listen, counted: 10,000 sprites walk about as much a listen as 1,000 (ratio
+// about 1), where a prune at every listen walks ten times as much a listen (ratio 10).
+TEST_F(TilesFixture, AMapObjectListensAtConstantAmortisedCost) {
+    constexpr int kSprites = 10000;
+    // Removed sprites leave the queue at its next update, which the test does not run.
+    ASSERT_TRUE(vary::createQueue(5, vary::QueueInfo{4 * kSprites, 0.0f, 1.0f, "effects"}));
+    GameSprite::init(5);
+    makeTiles("");
+    const int spritesBefore = Sprite::getNumObtained();
+    // Game sprites, also in the global table `sprites` from 1.
+    const auto makeSprites = [](int count) {
+        lua_State* L = luaKiv::getLuaState();
+        std::vector<GameSprite*> made;
+        lua_newtable(L);
+        for (int i = 1; i <= count; ++i) {
+            made.push_back(GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1),
+                                                        gsfOwnsSprite, nullptr, 5));
+            luaKiv::toLua(L, made.back());
+            lua_rawseti(L, -2, i);
+        }
+        lua_setglobal(L, "sprites");
+        return made;
+    };
+    const auto newObject = [] {
+        GameLuaObject* o = map::createGameObject("fx");
+        luaKiv::toLua(L(), o);
+        lua_setglobal(L(), "o");
+        return o;
+    };
+    const struct {
+        const char* name;
+        const char* listen; // a chunk defining listen(sprite, object)
+    } routes[] = {
+        {"through the map's function",
+         "function listen(s, o) gamesprite_setGameLuaObjectAsListener(s, o) end"},
+        {"through the sprite's setListener", "function listen(s, o) s:setListener(o) end"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_TRUE(run(route.listen));
+        const std::vector<GameSprite*> two = makeSprites(2);
+        GameLuaObject* once = newObject();
+        ASSERT_TRUE(run("for i = 1, 100000 do listen(sprites[1], o) end"));
+        EXPECT_EQ(once->getListenedCount(), 1u);
+        EXPECT_EQ(once->getListenedWalked(), 0u);
+        GameLuaObject* left = newObject();
+        ASSERT_TRUE(run("for i = 1, 100000 do listen(sprites[2], o) listen(sprites[2], nil) end\n"
+                        "listen(sprites[2], o)"));
+        EXPECT_LE(left->getListenedCount(), GameLuaObject::kMinSpritesPrune);
+        EXPECT_EQ(two[0]->getListener(), once);
+        EXPECT_EQ(two[1]->getListener(), left) << "the prune gives the sprite its listener back";
+
+        // Distinct live sprites, each listened to once and then again.
+        const auto listens = [&](int count) {
+            return test::Count{[&, count] {
+                                   const std::vector<GameSprite*> made = makeSprites(count);
+                                   GameLuaObject* many = newObject();
+                                   EXPECT_TRUE(run("for round = 1, 2 do for i = 1, #sprites do "
+                                                   "listen(sprites[i], o) end end"));
+                                   EXPECT_EQ(many->getListenedCount(), size_t(count));
+                                   const double walked = double(many->getListenedWalked());
+                                   many->removeSelf();
+                                   for (GameSprite* sprite : made)
+                                       GameSprite::remove(sprite);
+                                   return walked;
+                               },
+                               double(count)};
+        };
+        EXPECT_TRUE(test::countRatioBelow(3.0, listens(kSprites / 10), listens(kSprites)));
+        ASSERT_TRUE(run("o = nil sprites = nil"));
+        once->removeSelf();
+        left->removeSelf();
+        for (GameSprite* sprite : two)
+            GameSprite::remove(sprite);
+        vary::update(0.0f);
+    }
+    EXPECT_EQ(Sprite::getNumObtained(), spritesBefore) << "the listened sprites are gone";
     GameSprite::shutdown();
 }
 

@@ -150,7 +150,9 @@ TEST_F(NotifyHoldTest, APcallPutsTheHoldsBackAfterAnErrorSkippedThem) {
 // allocation while a handler's call is made ready, before the handler ran, has the call made
 // again, and the script that called the action goes on. A handler's own method called with
 // numbers only is made ready without allocating, so the __gc runs after it, inside its call; with
-// a text the call is made ready in the full frame, and made again.
+// a text the call is made ready in the full frame, and made again. So is a call whose collection
+// could run before the method's first instruction: of a vararg method that never names `...`, or
+// while a hook is set.
 TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
     StarBase* b = base();
     static StarBase* sBase;
@@ -218,6 +220,17 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
         std::string(
             "function handler:onSecretKeyObtained(key, n) if n >= 0 then countDelivery(n) end end\n") +
         raisingGarbage + "ok = pcall(ownThreeCollecting, true)";
+    // Lua makes the `arg` table of a vararg method that never names `...` before its first
+    // instruction; a hook runs there too (ldblib's pushes the event's name).
+    const std::string ownVararg =
+        std::string("function handler:onChangeOffer(n, ...) if n >= 0 then countDelivery(n) end end\n") +
+        raisingGarbage + "ok = pcall(ownThreeCollecting, false)";
+    const auto hooked = [&](const char* mask) {
+        return std::string("function handler:onChangeOffer(n) if n >= 0 then countDelivery(n) end end\n") +
+               "debug.sethook(function() end, '" + mask + "')\n" + raisingGarbage +
+               "ok = pcall(ownThreeCollecting, false)\ndebug.sethook()";
+    };
+    const std::string callHook = hooked("c"), lineHook = hooked("l");
     const struct {
         const char* name;
         const char* script; // sets ok to what the frame that caught the error answered
@@ -247,6 +260,24 @@ TEST_F(NotifyHoldTest, AnErrorDuringADeliveryLosesAndRepeatsNoNotification) {
          {1, 1, 1}},
         {"a __gc raising while a handler's own method is made ready with a text",
          ownText.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising while a vararg method makes its arg table",
+         ownVararg.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising in a call hook before the method's first instruction",
+         callHook.c_str(),
+         false,
+         "",
+         true,
+         {1, 1, 1}},
+        {"a __gc raising in a line hook before the method's first instruction",
+         lineHook.c_str(),
          false,
          "",
          true,
