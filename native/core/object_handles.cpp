@@ -80,6 +80,10 @@ public:
         return true;
     }
     size_t size() const { return mCount; }
+    void clear() {
+        std::vector<Entry>().swap(mEntries);
+        mCount = 0;
+    }
     // A key that lies in [begin, end), or null: a probe per address of a range smaller than the
     // table, else one walk of the table.
     const void* findIn(uintptr_t begin, uintptr_t end) const {
@@ -274,6 +278,16 @@ ObjectHandle findObjectHandle(const void* object) {
 int getAttachedObjectCount() {
     Guard guard(gLock);
     return int(gSlotOf.size());
+}
+
+void forgetAllObjects() {
+    Guard guard(gLock);
+    std::vector<HandleSlot>(1, HandleSlot{nullptr, 0}).swap(gTable);
+    std::vector<uint32_t>().swap(gFreeSlots);
+    gSlotOf.clear();
+    gEnded.clear();
+    std::vector<EndedBlock>().swap(gEndedBlocks);
+    std::vector<const void*>().swap(gInBlock);
 }
 
 void* resolveHandle(ObjectHandle handle) {

@@ -47,6 +47,9 @@ ObjectHandle findObjectHandle(const void* object); // an unset handle when not a
 // an ended block; null when the range holds none.
 const void* findObjectIn(const void* begin, size_t bytes, bool* attached);
 int getAttachedObjectCount();
+// The table lets go of every address it holds, attached or ended, and keeps none: for a leak check
+// in a copy of the process, after which no handle resolves.
+void forgetAllObjects();
 
 // The object, or null once it was detached.
 void* resolveHandle(ObjectHandle handle);

@@ -340,6 +340,16 @@ Element* Element::resolve(ElementRef ref) {
     return entry.generation == ref.generation ? const_cast<Element*>(entry.element) : nullptr;
 }
 
+void Element::forgetAllRefs() {
+    RefTable& table = refTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (RefSlot& entry : table.slots)
+        if (entry.element) {
+            entry.element = nullptr;
+            ++entry.generation;
+        }
+}
+
 void Element::destroy() {
     Allocator* allocator = mAllocator;
     destruct();

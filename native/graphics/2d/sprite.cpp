@@ -88,6 +88,17 @@ Sprite* Sprite::getRoot() {
     return msRoot;
 }
 
+void Sprite::forgetList() {
+    task::ScopedLock lock(gListLock);
+    for (Sprite* s = msRoot; s;) {
+        Sprite* next = s->mNext;
+        s->mPrev = s->mNext = nullptr;
+        s = next;
+    }
+    msRoot = msTail = nullptr;
+    ++msListVersion;
+}
+
 void Sprite::unlink() {
     ++msListVersion;
     if (msRoot == this) msRoot = mNext;

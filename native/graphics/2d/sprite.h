@@ -45,6 +45,9 @@ public:
     // destroy, without their material and shader item, and unreachable from scripts.
     static void shutdown();
     static Sprite* getRoot();
+    // Unlinks every sprite without destroying it, so a leak check at the process's end sees the
+    // sprites no owner holds; they are listed no more.
+    static void forgetList();
     static Sprite* getTail() { return msTail; }
     static void sortLayers();            // places every sprite marked since the last sort
     static void sortLayerByY(int layer); // the run of that layer ordered by position y
