@@ -977,6 +977,10 @@ static_assert(kMapObjectEntries + 200 < map::kQueueCapacity);
 
 enum class GrowthFixture { StarBase, Battle, Heroes, Developer };
 
+// The document the owned row that loads one reads, in the data folder.
+const char* const kOwnedDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                   "<dict><key>owned</key><integer>1</integer></dict></plist>\n";
+
 // An object whose call-order rows are driven together: a class (its kept object, or its class
 // table for a helper) or a global function. Its structures are emptied after each build.
 struct CallOrderDrive {
@@ -1292,6 +1296,12 @@ const CallOrderDrive kCallOrderDrives[] = {
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
     {"UIElement_create", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
+    // The documents and sounds a script owns, freed by their calls: the state's tables of them grow.
+    {"plist_createNewDict", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:clear() end end"},
+    {"plist_loadFromFile", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:clear() end end", nullptr, nullptr, kCallOrderEntries,
+     "function(self, key, v) return plist_loadFromFile('growth_owned.plist', 0) end"},
 };
 #undef KIV_BASE_ACTIONS
 #undef KIV_BUILDING
@@ -1311,6 +1321,9 @@ const char* const kDecorationsFull =
     "makes a decoration of the type and on a free cell that its arguments name, and a base holds at most "
     "StarBase::kMaxDecorations (64): no build of the drives' size fits under it";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
+    {"GameSound_create", "makes a sound of a loaded template, and this fixture loads no sounds: the growth "
+                         "column's battle, with its sounds loaded, makes k and 4k and frees them by "
+                         "GameSound_remove"},
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
     {"Building.removeSelf", kEndsItsObject},
@@ -1804,6 +1817,7 @@ TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
     seedBattle();
     seedSprites();
     // What the effects of others are made of, as a script's effects take them.
+    writeData("growth_owned.plist", kOwnedDocument);
     ASSERT_TRUE(run("growthTemplate = createGameSpriteTemplate('growth', 0) growthAnim = scriptSprites[3] "
                     "growthObject = createGameObject('object') growthUnit = createGameObject('unit') "
                     "growthPath = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil) "
@@ -2142,9 +2156,6 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
     return rows;
 }();
-// The document the owned row that loads one reads, in the data folder.
-const char* const kOwnedDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
-                                   "<dict><key>owned</key><integer>1</integer></dict></plist>\n";
 
 const char* const kGrowsInSomeOrders =
     "a document's strings fill an arena whose next block comes after some hundreds of calls, which the "
