@@ -12,6 +12,7 @@ namespace {
 struct HandleSlot {
     void* object;
     uint32_t generation;
+    uint8_t group; // the count it is in (countObject), 0: none
 };
 
 // Guards the table. Not an engine critical section: handles are resolved before the engine's
@@ -37,7 +38,8 @@ private:
 
 TableLock gLock;
 // Slot 0 stays unused so that a zeroed handle never resolves.
-std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0});
+std::vector<HandleSlot> gTable(1, HandleSlot{nullptr, 0, 0});
+uint32_t gGroupCounts[kCountGroups] = {};
 std::vector<uint32_t> gFreeSlots;
 
 // Object to slot, open addressing with linear probing: attaching allocates nothing once the table
@@ -80,9 +82,11 @@ public:
         return true;
     }
     size_t size() const { return mCount; }
-    void clear() {
-        std::vector<Entry>().swap(mEntries);
-        mCount = 0;
+    // Flips the bits of every key; the map is not used until they are flipped back.
+    void maskKeys(uintptr_t bits) {
+        for (Entry& entry : mEntries)
+            if (entry.key)
+                entry.key = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(entry.key) ^ bits);
     }
     // A key that lies in [begin, end), or null: a probe per address of a range smaller than the
     // table, else one walk of the table.
@@ -160,6 +164,8 @@ bool killSlot(const void* object) {
     HandleSlot& slot = gTable[index];
     slot.object = nullptr;
     ++slot.generation;
+    if (slot.group) --gGroupCounts[slot.group];
+    slot.group = 0;
     gFreeSlots.push_back(index);
     return true;
 }
@@ -205,7 +211,7 @@ ObjectHandle attachObject(void* object) {
             gFreeSlots.pop_back();
         } else {
             fresh = uint32_t(gTable.size());
-            gTable.push_back(HandleSlot{nullptr, 0});
+            gTable.push_back(HandleSlot{nullptr, 0, 0});
         }
         gTable[fresh].object = object;
         return fresh;
@@ -280,14 +286,57 @@ int getAttachedObjectCount() {
     return int(gSlotOf.size());
 }
 
-void forgetAllObjects() {
+namespace {
+
+// The lock is held. The slot of a live handle, or null.
+HandleSlot* liveSlot(ObjectHandle handle) {
+    if (handle.slot == 0 || handle.slot >= gTable.size()) return nullptr;
+    HandleSlot& slot = gTable[handle.slot];
+    return slot.generation == handle.generation && slot.object ? &slot : nullptr;
+}
+
+} // namespace
+
+bool countObject(ObjectHandle handle, uint8_t group) {
+    if (group == 0 || group >= kCountGroups) return false;
     Guard guard(gLock);
-    std::vector<HandleSlot>(1, HandleSlot{nullptr, 0}).swap(gTable);
-    std::vector<uint32_t>().swap(gFreeSlots);
-    gSlotOf.clear();
-    gEnded.clear();
-    std::vector<EndedBlock>().swap(gEndedBlocks);
-    std::vector<const void*>().swap(gInBlock);
+    HandleSlot* slot = liveSlot(handle);
+    if (!slot || slot->group) return false;
+    slot->group = group;
+    ++gGroupCounts[group];
+    return true;
+}
+
+void uncountObject(ObjectHandle handle) {
+    Guard guard(gLock);
+    HandleSlot* slot = liveSlot(handle);
+    if (!slot || !slot->group) return;
+    --gGroupCounts[slot->group];
+    slot->group = 0;
+}
+
+uint32_t getCountedObjects(uint8_t group) {
+    if (group >= kCountGroups) return 0;
+    Guard guard(gLock);
+    return gGroupCounts[group];
+}
+
+void runWithObjectsHidden(void (*check)(void* context), void* context) {
+    constexpr uintptr_t kMask = uintptr_t(0xA5A5A5A5A5A5A5A5ull);
+    Guard guard(gLock);
+    const auto mask = [] {
+        for (HandleSlot& slot : gTable)
+            if (slot.object)
+                slot.object = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slot.object) ^ kMask);
+        gSlotOf.maskKeys(kMask);
+        gEnded.maskKeys(kMask);
+        for (EndedBlock& block : gEndedBlocks)
+            block.begin ^= kMask;
+        gInBlock.clear();
+    };
+    mask();
+    check(context);
+    mask();
 }
 
 void* resolveHandle(ObjectHandle handle) {

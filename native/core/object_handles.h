@@ -47,9 +47,18 @@ ObjectHandle findObjectHandle(const void* object); // an unset handle when not a
 // an ended block; null when the range holds none.
 const void* findObjectIn(const void* begin, size_t bytes, bool* attached);
 int getAttachedObjectCount();
-// The table lets go of every address it holds, attached or ended, and keeps none: for a leak check
-// in a copy of the process, after which no handle resolves.
-void forgetAllObjects();
+
+// Counts of live objects by group: an attached object counted in a group (1 to kCountGroups - 1)
+// leaves its group's count when its handle goes dead (a detach or an end), so each count stays the
+// number of its objects still reachable. False when the handle is dead or counted already.
+constexpr uint8_t kCountGroups = 16;
+bool countObject(ObjectHandle handle, uint8_t group);
+void uncountObject(ObjectHandle handle); // nothing for a dead or uncounted handle
+uint32_t getCountedObjects(uint8_t group);
+
+// Runs check(context) with the table locked and every object address it keeps masked, so that a
+// leak check finds no object reachable through the table alone.
+void runWithObjectsHidden(void (*check)(void* context), void* context);
 
 // The object, or null once it was detached.
 void* resolveHandle(ObjectHandle handle);

@@ -8,6 +8,7 @@
 #include "native/core/seams.h"
 #include "native/lua/luakivprivate.h"
 #include "native/lua/registrator.h"
+#include "native/lua/state_objects.h"
 #include "native/lua/traceback.h"
 #include "native/tools/compression.h"
 
@@ -213,6 +214,8 @@ void destroy() {
     std::fill(std::begin(gNameMemos), std::end(gNameMemos), NameMemo{});
     gErrorCallback = nullptr;
     resetReferences();
+    // What the scripts were handed ends now that nothing can call into them.
+    endStateObjects();
 }
 
 void init() {

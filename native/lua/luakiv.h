@@ -14,7 +14,8 @@ typedef void (*ErrorCallback)(const char* message);
 // Creates the state: libraries and bit32, the package loader, print, package.path, the
 // registries "funcs", "classes", "enums", then "scripts/init.lua" when the data storage has it.
 void create(ErrorCallback onError);
-void destroy();           // closes the state; nothing when none exists
+// Closes the state, then ends what its scripts were handed (state_objects.h); nothing when none exists.
+void destroy();
 void init();              // the application core's start: logs only
 void shutdown();          // the application core's end: logs only
 lua_State* getLuaState(); // null while no state exists

@@ -2,6 +2,7 @@
 
 #include "native/core/file.h"
 #include "native/core/plist/element.h"
+#include "native/lua/state_objects.h"
 #include "native/tools/tools.h"
 
 #include <string>
@@ -11,6 +12,15 @@ namespace luaKiv {
 plist::Elem ScriptElem::get() const {
     if (owner.isSet() && !resolveHandle(owner)) return plist::Elem();
     return plist::Elem(plist::Element::resolve(ref));
+}
+
+bool freeScriptTree(const ScriptElem& value) {
+    plist::Elem elem = value.get();
+    if (!elem.isValid() || !value.owner.isSet() || resolveHandle(value.owner) != elem.getElement())
+        return false;
+    detachObject(elem.getElement());
+    elem.destroy();
+    return true;
 }
 
 int pushElem(lua_State* L, plist::Elem elem, const void* owner) {
@@ -58,15 +68,11 @@ ScriptElem addString(ScriptElem& e, const char* key, const char* v) { return add
 // sits in its parent's table and a lent tree belongs to its lender, so there the value is only
 // made invalid. Every other value of the freed tree reads as invalid from then on.
 void clear(ScriptElem& e) {
-    plist::Elem elem = e.get();
-    if (elem.isValid() && e.owner.isSet() && luaKiv::resolveHandle(e.owner) == elem.getElement()) {
-        luaKiv::detachObject(elem.getElement());
-        elem.destroy();
-    } else if (elem.isValid()) {
+    const bool valid = e.get().isValid();
+    if (!luaKiv::freeScriptTree(e) && valid)
         KIV_LOG_WARNING(
             "Elem:clear on an element that is not the root of a script-owned tree; only the value is "
             "cleared\n");
-    }
     e.ref = plist::ElementRef{};
 }
 
@@ -95,17 +101,30 @@ bool isScriptPath(int storage, const char* path) {
     return file::getCheckedFullPath(storage, path, full);
 }
 
-ScriptElem ownedTree(plist::Element* root) {
-    return root ? ScriptElem(plist::Elem(root), luaKiv::attachObject(root)) : ScriptElem{};
+// After the state's close: freed as Elem:clear frees it.
+void endScriptDocument(void* object) {
+    auto* root = static_cast<plist::Element*>(object);
+    luaKiv::detachObject(root);
+    plist::Elem(root).destroy();
+}
+
+luaKiv::StateClass
+    gScriptDocuments("documents", 8192,
+                     "far above what a page keeps: its settings, its lists and its popups' information",
+                     "Elem:clear", &endScriptDocument);
+
+ScriptElem ownedTree(plist::Element* root, const char* factory) {
+    if (!root || !luaKiv::handToState(gScriptDocuments, root, factory)) return ScriptElem{};
+    return ScriptElem(plist::Elem(root), luaKiv::findObjectHandle(root));
 }
 
 ScriptElem plistCreateNewDict() {
-    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr));
+    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr), "plist_createNewDict");
 }
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {
     if (!isScriptPath(storage, path)) return ScriptElem{};
-    return ownedTree(tools::loadPlistFromFile(path, storage));
+    return ownedTree(tools::loadPlistFromFile(path, storage), "plist_loadFromFile");
 }
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {

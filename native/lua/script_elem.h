@@ -22,6 +22,10 @@ struct ScriptElem {
     plist::Elem get() const;
 };
 
+// Frees the tree when the value holds the root of a tree the script owns (every value of it reads
+// as invalid from then on); false, and nothing freed, for any other value.
+bool freeScriptTree(const ScriptElem& value);
+
 // Pushes an element that lives as long as the attached owner object.
 int pushElem(lua_State* L, plist::Elem elem, const void* owner);
 

@@ -1,6 +1,7 @@
 #include "native/lua/script_sound.h"
 
 #include "native/lua/script_effects.h"
+#include "native/lua/state_objects.h"
 
 #include "native/game/gamesound/gamesoundtemplate.h"
 
@@ -30,11 +31,30 @@ Affector* cloneAffector(Affector& affector) {
     return luaKiv::scriptSoundEffect(affector.clone());
 }
 
+// After the state's close the script's reference is given back: a one-shot that plays plays on
+// and goes when it ends; any other stops and leaves the playing sounds.
+void endScriptSound(void* object) {
+    auto* sound = static_cast<GameSound*>(object);
+    if (sound->isPlaying() && !sound->isLoop())
+        sound->release();
+    else
+        GameSound::remove(sound);
+}
+
+luaKiv::StateClass gScriptSounds("sounds", 8192, "far above what a battle's walkers and effects hold at once",
+                                 "GameSound_remove", &endScriptSound);
+
 // The new sound's reference belongs to the script.
 GameSound* create(const char* name) {
-    GameSound* sound = GameSound::create(name, nullptr);
-    if (sound) luaKiv::attachObject(sound);
-    return sound;
+    return luaKiv::handToState(gScriptSounds, GameSound::create(name, nullptr), "GameSound_create");
+}
+
+// The script gives its reference back: its values of the sound read as gone from then on, so
+// neither a second call nor the state's close gives it back again.
+void removeSound(GameSound* sound) {
+    if (!sound) return;
+    luaKiv::detachObject(sound);
+    GameSound::remove(sound);
 }
 
 bool playByName(const char* name) {
@@ -64,6 +84,6 @@ KIV_LUA_METHOD(Affector, clone, &cloneAffector);
 
 KIV_LUA_FUNCTION(GameSound_create, &create);
 KIV_LUA_FUNCTION(GameSound_play, &playByName);
-KIV_LUA_FUNCTION(GameSound_remove, &GameSound::remove);
+KIV_LUA_FUNCTION(GameSound_remove, &removeSound);
 KIV_LUA_FUNCTION(GameSound_removeAll, &GameSound::removeAll);
 KIV_LUA_FUNCTION(GameSoundTemplate_preloadByName, &preloadByName);

@@ -70,7 +70,7 @@ Sprite* createSprite(Material* material, int layer) {
         KIV_LOG_WARNING("Sprite.create: no material\n");
         return nullptr;
     }
-    return luaKiv::scriptSprite(Sprite::create(material, layer));
+    return luaKiv::scriptSprite(Sprite::create(material, layer), "Sprite.create");
 }
 
 void removeSprite(Sprite* sprite) {
@@ -84,7 +84,7 @@ void adjustColor(Sprite* sprite, float hue, float saturation, float brightness) 
 // AnimSprite
 
 // clang-format off
-AnimSprite* createAnim(int storageId, int layer) { return luaKiv::scriptSprite(AnimSprite::create(storageId, layer)); }
+AnimSprite* createAnim(int storageId, int layer) { return luaKiv::scriptSprite(AnimSprite::create(storageId, layer), "AnimSprite.create"); }
 void removeAnim(AnimSprite* s) { if (luaKiv::scriptMayDestroy(s, "AnimSprite.remove")) AnimSprite::remove(s); }
 void changeFrames(AnimSprite& s, int id, bool force) { s.changeFrames(id, force); }
 int getFrameStorageId(AnimSprite& s) { return s.getFrameStorageId(); }
@@ -100,6 +100,23 @@ void removeFramesStorage(int id) { AnimSprite::removeFramesStorage(id); }
 // clang-format on
 
 } // namespace
+
+namespace {
+
+// After the state's close: a sprite an owner holds is left to it, the others go.
+void endScriptSprite(void* object) {
+    auto* sprite = static_cast<Sprite*>(object);
+    if (sprite->isOwned())
+        sprite->leaveToOwner();
+    else
+        Sprite::remove(sprite);
+}
+
+} // namespace
+
+luaKiv::StateClass luaKiv::gScriptSprites("sprites", 16384,
+                                          "above the 12,000 the largest scene and its effects show at once",
+                                          "Sprite:destroy", &endScriptSprite);
 
 namespace {
 

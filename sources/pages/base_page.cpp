@@ -6,6 +6,7 @@
 #include "native/core/seams.h"
 #include "native/graphics/render.h"
 #include "native/lua/luakivprivate.h"
+#include "native/lua/state_objects.h"
 #include "native/ui/script/script_ui.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/game_shell.h"
@@ -36,15 +37,19 @@ luaKiv::ObjectHandle handleOf(UIElement* element) {
     return element ? luaKiv::findObjectHandle(element) : luaKiv::ObjectHandle{};
 }
 
-// The element a script function returns; null when the call fails or gives no live element.
-template <class... A> UIElement* callForElement(const char* table, const char* function, const A&... args) {
+// The element a script function returns; null when the call fails (*failed set) or gives no live
+// element.
+template <class... A>
+UIElement* callForElement(bool* failed, const char* table, const char* function, const A&... args) {
+    *failed = false;
     lua_State* L = luaKiv::getLuaState();
     if (!L) return nullptr;
     const int top = lua_gettop(L);
     luaKiv::pushFunction(L, table, function);
     (luaKiv::toLua(L, args), ...);
     UIElement* element = nullptr;
-    if (luaKiv::luaProtectedCall(L, int(sizeof...(A)), 1) != 0)
+    *failed = luaKiv::luaProtectedCall(L, int(sizeof...(A)), 1) != 0;
+    if (*failed)
         KIV_LOG_WARNING("%s %s\n", function, luaKiv::errorText(L));
     else
         element = luaKiv::fromLua<UIElement*>(L, -1);
@@ -123,10 +128,15 @@ bool BasePage::init(const PageParams& params) {
         luaKiv::loadScript(desc.scriptPath, file::stData);
     else
         KIV_LOG_ERROR("Page script '%s' refused: not a plain resource path\n", desc.scriptPath);
+    const uint64_t mark = luaKiv::getStateMark();
+    bool failed = false;
     UIElement* root =
-        callForElement(mScriptName.c_str(), "onCreate", PageFader::screenSize(), int(desc.pageType),
+        callForElement(&failed, mScriptName.c_str(), "onCreate", PageFader::screenSize(), int(desc.pageType),
                        static_cast<const char*>(desc.textParam1), int(desc.intParam),
                        static_cast<const char*>(desc.textParam2), desc.withPhantomArmy);
+    // A failed onCreate hands no tree on: what it made and left in no tree goes (an onCreate that
+    // returns nil keeps them, a page may live without a root).
+    if (failed) ui_script::removeUnheldElementsSince(mark);
     if (root && !isClosed()) {
         mRoot = handleOf(root);
         root->addListener(this);

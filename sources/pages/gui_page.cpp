@@ -3,6 +3,7 @@
 #include "native/lua/luakivprivate.h"
 #include "native/ui/pageprerequisites/pageprerequisites.h"
 #include "sources/gameplay/game_shell.h"
+#include "sources/tools/lua_support/request_functions.h"
 
 #include <string>
 
@@ -31,7 +32,11 @@ bool GUIPage::init(const PageParams& params) {
 void GUIPage::shutdown() {
     const bool loaded = isLoaded();
     BasePage::shutdown();
-    if (loaded) luaKiv::destroy();
+    if (!loaded) return;
+    // A scene the page's scripts left standing (their onDestroy failed before gameShutdown) ends
+    // while the state that made it runs its handlers; then the state and what it was handed go.
+    if (game::isInited()) lua_support::shutdownGame();
+    luaKiv::destroy();
 }
 
 void GUIPage::onBack() {

@@ -22,6 +22,7 @@
 #include "tests/platform/child_environment.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreachable_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
 #define KIV_SOAK_LEAK_CHECK 1
 #endif
 
@@ -308,14 +308,15 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
 #ifdef KIV_SOAK_LEAK_CHECK
 // After the rounds and the program's stop nothing the rounds made is unreachable. The handle
 // table, the documents' slot table and the sprite list would reach every object, document and
-// sprite left alive: they let go of them first.
+// sprite left alive: their addresses are hidden while LeakSanitizer reads.
 class SoakLeakCheck : public ::testing::Environment {
 public:
     void TearDown() override {
-        luaKiv::forgetAllObjects();
-        plist::Element::forgetAllRefs();
-        Sprite::forgetList();
-        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found what the rounds left";
+        const test::UnreachableHeap left = test::unreachableHeap(
+            {&luaKiv::runWithObjectsHidden, &plist::Element::runWithRefsHidden, &Sprite::runWithListHidden});
+        ASSERT_TRUE(left.read) << "LeakSanitizer's reading failed";
+        EXPECT_EQ(left.bytes, 0) << "LeakSanitizer found what the rounds left:\n"
+                                 << left.report.substr(0, 6000);
     }
 };
 const auto* const gSoakLeakCheck = ::testing::AddGlobalTestEnvironment(new SoakLeakCheck);

@@ -1,11 +1,12 @@
-// What LeakSanitizer finds unreachable now, read in a copy of this process (fork) so that the copy
-// may first make the program's registries let go of what they point at: `letGo` runs there only.
-// The counts of two readings differ by what became unreachable between them, whatever leaked
-// before the first.
+// What LeakSanitizer finds unreachable now, read in a copy of this process (fork) with the
+// program's registries' addresses hidden: each of `hidden` runs the rest of the reading (the next
+// one, then the check) while it hides its own. The counts of two readings differ by what became
+// unreachable between them, whatever leaked before the first.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,28 @@ struct UnreachableHeap {
     std::string report;  // LeakSanitizer's report, with the blocks' allocation stacks
 };
 
-inline UnreachableHeap unreachableHeap(void (*letGo)()) {
+// Runs check(context) with what it hides hidden, as the registries' hooks do.
+using HideWhile = void (*)(void (*check)(void* context), void* context);
+
+struct HiddenChain {
+    const HideWhile* next;
+    const HideWhile* end;
+};
+inline void checkHidden(void* context) {
+    auto* chain = static_cast<HiddenChain*>(context);
+#ifdef KIV_UNREACHABLE_HEAP
+    if (chain->next == chain->end) {
+        __lsan_do_recoverable_leak_check();
+        return;
+    }
+#else
+    if (chain->next == chain->end) return;
+#endif
+    const HideWhile hide = *chain->next++;
+    hide(&checkHidden, chain);
+}
+
+inline UnreachableHeap unreachableHeap(std::initializer_list<HideWhile> hidden) {
     UnreachableHeap heap;
 #ifdef KIV_UNREACHABLE_HEAP
     char path[] = "/tmp/kiv_unreachable_XXXXXX";
@@ -33,8 +55,8 @@ inline UnreachableHeap unreachableHeap(void (*letGo)()) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(report, 2);
-        if (letGo) letGo();
-        __lsan_do_recoverable_leak_check();
+        HiddenChain chain{hidden.begin(), hidden.end()};
+        checkHidden(&chain);
         _exit(0);
     }
     int status = 0;
@@ -58,7 +80,7 @@ inline UnreachableHeap unreachableHeap(void (*letGo)()) {
     const size_t summary = text.find("SUMMARY: AddressSanitizer: ");
     if (summary != std::string::npos) heap.bytes = std::atoll(text.c_str() + summary + 27);
 #else
-    (void)letGo;
+    (void)hidden;
 #endif
     return heap;
 }

@@ -340,14 +340,19 @@ Element* Element::resolve(ElementRef ref) {
     return entry.generation == ref.generation ? const_cast<Element*>(entry.element) : nullptr;
 }
 
-void Element::forgetAllRefs() {
+void Element::runWithRefsHidden(void (*check)(void* context), void* context) {
+    constexpr uintptr_t kMask = uintptr_t(0xA5A5A5A5A5A5A5A5ull);
     RefTable& table = refTable();
     std::lock_guard<std::mutex> guard(table.lock);
-    for (RefSlot& entry : table.slots)
-        if (entry.element) {
-            entry.element = nullptr;
-            ++entry.generation;
-        }
+    const auto mask = [&table] {
+        for (RefSlot& entry : table.slots)
+            if (entry.element)
+                entry.element =
+                    reinterpret_cast<const Element*>(reinterpret_cast<uintptr_t>(entry.element) ^ kMask);
+    };
+    mask();
+    check(context);
+    mask();
 }
 
 void Element::destroy() {

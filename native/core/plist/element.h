@@ -53,9 +53,9 @@ public:
 
     ElementRef getRef() const;               // gives the element an identity on first use
     static Element* resolve(ElementRef ref); // null once that element is gone
-    // Every reference handed out stops resolving and the table keeps no element's address, so a
-    // leak check at the process's end sees the trees nothing else holds; the elements stay alive.
-    static void forgetAllRefs();
+    // Runs check(context) with the identities' table locked and its element addresses masked, so
+    // that a leak check finds no tree reachable through the table alone.
+    static void runWithRefsHidden(void (*check)(void* context), void* context);
 
     void destroy(); // runs the destructor in place; the object's own memory is not freed
     // Writes the value part in the binary or XML form and returns its size; a null buf only counts.

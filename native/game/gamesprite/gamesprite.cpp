@@ -110,7 +110,8 @@ void GameSprite::end() {
 void GameSprite::endSprite() {
     if (!mSprite) return;
     if (mSprite->getOwner() == this) mSprite->setOwner(nullptr);
-    if (hasFlag(gsfOwnsSprite))
+    // A sprite whose scripts are gone has no one else to end it.
+    if (hasFlag(gsfOwnsSprite) || mSprite->isLeftToOwner())
         mSprite->destroy();
     else if (hasFlag(gsfHideSprite))
         mSprite->setVisible(false);

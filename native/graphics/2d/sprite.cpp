@@ -76,6 +76,30 @@ void Sprite::shutdown() {
     gListLock = nullptr;
 }
 
+void Sprite::runWithListHidden(void (*check)(void* context), void* context) {
+    constexpr uintptr_t kMask = uintptr_t(0xA5A5A5A5A5A5A5A5ull);
+    const auto flip = [](Sprite*& link) {
+        if (link) link = reinterpret_cast<Sprite*>(reinterpret_cast<uintptr_t>(link) ^ kMask);
+    };
+    // Each sprite's next link is read before it is masked, and after it is unmasked.
+    Sprite* s = msRoot;
+    flip(msRoot);
+    flip(msTail);
+    while (s) {
+        Sprite* next = s->mNext;
+        flip(s->mNext);
+        flip(s->mPrev);
+        s = next;
+    }
+    check(context);
+    flip(msRoot);
+    flip(msTail);
+    for (s = msRoot; s; s = s->mNext) {
+        flip(s->mNext);
+        flip(s->mPrev);
+    }
+}
+
 void Sprite::releaseResources() {
     luaKiv::detachObject(this);
     safeRelease(mShaderInfo);
@@ -86,17 +110,6 @@ void Sprite::releaseResources() {
 Sprite* Sprite::getRoot() {
     task::ScopedLock lock(gListLock);
     return msRoot;
-}
-
-void Sprite::forgetList() {
-    task::ScopedLock lock(gListLock);
-    for (Sprite* s = msRoot; s;) {
-        Sprite* next = s->mNext;
-        s->mPrev = s->mNext = nullptr;
-        s = next;
-    }
-    msRoot = msTail = nullptr;
-    ++msListVersion;
 }
 
 void Sprite::unlink() {

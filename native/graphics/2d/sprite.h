@@ -45,15 +45,15 @@ public:
     // destroy, without their material and shader item, and unreachable from scripts.
     static void shutdown();
     static Sprite* getRoot();
-    // Unlinks every sprite without destroying it, so a leak check at the process's end sees the
-    // sprites no owner holds; they are listed no more.
-    static void forgetList();
     static Sprite* getTail() { return msTail; }
     static void sortLayers();            // places every sprite marked since the last sort
     static void sortLayerByY(int layer); // the run of that layer ordered by position y
     static int getNumObtained() { return msNumObtained; }
     static int getNumUnsorted() { return msNumUnsorted; }      // marked since the last sort
     static uint32_t getListVersion() { return msListVersion; } // changes with every link or unlink
+    // Runs check(context) with the list's links masked, so that a leak check finds no sprite
+    // reachable through the list alone. Nothing may touch the list meanwhile.
+    static void runWithListHidden(void (*check)(void* context), void* context);
 
     Sprite(Material* material, int layer);
     virtual void destroy();
@@ -118,6 +118,10 @@ public:
     // or give to an owner, and only while no owner holds it. Every other sprite is the engine's.
     void handToScripts() { mForScripts = true; }
     bool isForScripts() const { return mForScripts; }
+    // The scripts that made it are gone while an owner held it: the owner destroys it when it
+    // gives it up, even one that does not destroy its sprites otherwise.
+    void leaveToOwner() { mLeftToOwner = true; }
+    bool isLeftToOwner() const { return mLeftToOwner; }
     Entity* getAttachedEntities() const { return mAttachedEntities; }
     void setAttachedEntities(Entity* entities) { mAttachedEntities = entities; }
     static_batching::SpriteInfo* getStaticBatchInfo() const { return mStaticBatchInfo; }
@@ -151,6 +155,7 @@ private:
     bool mNeedsSort = true;
     bool mValid = false;
     bool mForScripts = false;
+    bool mLeftToOwner = false;
 
     static Sprite* msRoot;
     static Sprite* msTail;

@@ -38,6 +38,11 @@ namespace ui_script {
 
 // The element as scripts may see it: attached, or null for null and for a removed element.
 UIElement* lend(UIElement* element);
+// The elements UIElement_create and UIElement.create made in this state and not yet removed.
+int getScriptElementCount();
+// Removes each element the scripts made since the mark (luaKiv::getStateMark) that sits in no
+// tree, with its subtree: what a failed script call made and left unheld.
+void removeUnheldElementsSince(uint64_t mark);
 // The property attached to scripts while its element lives; null for null or a detached one.
 template <class PropType> PropType* lend(PropType* prop) {
     if (!prop || !prop->getOwner()) return nullptr;

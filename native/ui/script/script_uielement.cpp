@@ -1,5 +1,32 @@
 #include "native/core/object_handles.h"
+#include "native/lua/state_objects.h"
 #include "native/ui/script/script_ui.h"
+
+namespace {
+
+// After the state's close: what was not removed goes, with its subtree (an element captured for
+// input lets the input go).
+void endScriptElement(void* object) {
+    UIElement::remove(static_cast<UIElement*>(object));
+}
+
+// Removes an element made since the mark that sits in no tree: its subtree goes with it.
+void removeIfUnheld(void* object) {
+    auto* element = static_cast<UIElement*>(object);
+    if (!element->getParent() && element != UIElement::getRoot()) UIElement::remove(element);
+}
+
+luaKiv::StateClass gScriptElements("interface elements", 8192,
+                                   "twice the children one element holds: a full list beside a page's tree",
+                                   "UIElement:remove", &endScriptElement);
+
+// UIElement_create and UIElement.create.
+UIElement* createElement(const char* name, bool inScreenSpace) {
+    return luaKiv::handToState(gScriptElements, ui_script::lend(UIElement::create(name, inScreenSpace)),
+                               "UIElement_create");
+}
+
+} // namespace
 
 namespace ui_script {
 
@@ -7,6 +34,14 @@ UIElement* lend(UIElement* element) {
     if (!element || element->isRemoved()) return nullptr;
     luaKiv::attachObject(element);
     return element;
+}
+
+int getScriptElementCount() {
+    return int(gScriptElements.liveCount());
+}
+
+void removeUnheldElementsSince(uint64_t mark) {
+    luaKiv::forEachHandedSince(mark, gScriptElements, &removeIfUnheld);
 }
 
 } // namespace ui_script
@@ -17,7 +52,6 @@ using ui_script::lend;
 using Vec2 = glm::vec2;
 
 // clang-format off
-UIElement* createElement(const char* name, bool inScreenSpace) { return lend(UIElement::create(name, inScreenSpace)); }
 void removeElement(UIElement* e) { UIElement::remove(e); }
 void addChild(UIElement& e, UIElement* child) { e.addChild(child); }
 void removeChild(UIElement& e, UIElement* child) { e.removeChild(child); }

@@ -36,7 +36,6 @@ static_assert(Path::kMaxLivePaths > gameAPI::AttackInfo::kMaxArmyUnits + 1000,
 StarBaseMoveLog gStarBaseMoveLog;
 seams::Slot<MoveLog*> gMoveLog({"Path::setMoveLog", seams::kNone, seams::kScene,
                                 "a test double: tests record the moves"});
-int gLiveCount = 0;
 
 MoveLog* moveLog() {
     return gMoveLog ? gMoveLog : &gStarBaseMoveLog;
@@ -108,17 +107,11 @@ Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, Ga
         mWayProgressionCoef = pathfinding.getElement("way_progression_coef").getFloat(0.0f);
         mAttackerFactor = pathfinding.getElement("attacker_factor").getFloat(0.0f);
     }
-    ++gLiveCount;
 }
 
 Path::~Path() {
     releaseDestination();
     luaKiv::detachObject(this);
-    --gLiveCount;
-}
-
-int Path::liveCount() {
-    return gLiveCount;
 }
 
 GameLuaObject* Path::getObstacle() const {

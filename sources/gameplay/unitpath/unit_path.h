@@ -28,8 +28,8 @@ class Path {
 public:
     // The most points a recorded way may bring (the game's grid).
     static constexpr int kMaxRecordedPoints = 84 * 84;
-    // The most paths "createPath" keeps alive at once: above every walker a battle fields (the
-    // largest army, the defenders and the heroes).
+    // The most paths "createPath" keeps alive at once in one script state: above every walker a
+    // battle fields (the largest army, the defenders and the heroes).
     static constexpr int kMaxLivePaths = 8192;
 
     // attackRange is a whole number of cells; way progression and attacker factor come from the
@@ -87,7 +87,9 @@ public:
 
     // Replaces where ways are recorded (null: the star base's attack info).
     static void setMoveLog(MoveLog* log);
-    static int liveCount(); // the paths constructed and not yet destroyed
+    // The paths "createPath" made in the current script state and not yet destroyed; the state's
+    // close destroys the rest.
+    static int liveCount();
 
 private:
     // Counts the way's end in its cell (none for an empty way), giving back the earlier count.

@@ -3,6 +3,7 @@
 #include "sources/gameplay/unitpath/unit_path_lua.h"
 
 #include "native/core/log.h"
+#include "native/lua/state_objects.h"
 #include "sources/gameplay/map/map_lua.h"
 #include "sources/gameplay/pathfinder/pathfinder_grid.h"
 #include "sources/gameplay/pathfinder/pathfinder_search.h"
@@ -17,20 +18,21 @@ constexpr luaKiv::EnumEntry kWalkerKinds[] = {
     {"pathFinder", "kHeroDefencer", pathfinder::kHeroDefencer},
 };
 
-bool gCapLogged = false; // since the live paths last reached the cap
+// After the state's close: a unit's logic that walked it reads it as gone.
+void endScriptPath(void* object) {
+    delete static_cast<Path*>(object);
+}
 
-// Nil once kMaxLivePaths are alive: a script that never destroys its paths is held to the cap,
-// with one line each time it reaches it.
+luaKiv::StateClass
+    gScriptPaths("paths", Path::kMaxLivePaths,
+                 "above every walker a battle fields: the largest army, the defenders and the heroes",
+                 "Path:destroy", &endScriptPath);
+
+// Nil once the state holds kMaxLivePaths: a script that never destroys its paths is held to the
+// cap, with one line each time it reaches it.
 Path* createPath(math::Vec2 position, float speed, int attackRange, int walkerType, GameLuaObject* owner) {
-    if (Path::liveCount() >= Path::kMaxLivePaths) {
-        if (!gCapLogged)
-            KIV_LOG_WARNING("createPath: %d paths are alive, no more are made until some are destroyed\n",
-                            Path::liveCount());
-        gCapLogged = true;
-        return nullptr;
-    }
-    gCapLogged = false;
-    return new Path(position, speed, attackRange, walkerType, owner);
+    return luaKiv::handToState(gScriptPaths, new Path(position, speed, attackRange, walkerType, owner),
+                               "createPath");
 }
 
 void destroy(Path& path) {
@@ -51,6 +53,10 @@ void updateWayProgressionCoef(Path& path, const char* name) {
 }
 
 } // namespace
+
+int Path::liveCount() {
+    return int(gScriptPaths.liveCount());
+}
 
 KIV_LUA_ENUMS(kWalkerKinds);
 KIV_LUA_FUNCTION(createPath, &createPath);

@@ -1,5 +1,7 @@
 // The script functions of the popup queue. The queue keeps its own copy of each document a
-// script adds, so a script's tree, a config or an entry's own document may be handed over freely.
+// script adds, so a config or an entry's own document may be handed over freely; a tree the script
+// made (plist_createNewDict, plist_loadFromFile) is taken: it belongs to the queue from then on,
+// and the script's values of it read as invalid.
 #include "native/lua/binding.h"
 #include "native/lua/script_elem.h"
 #include "sources/tools/popup_queue.h"
@@ -10,8 +12,8 @@ namespace popup_functions {
 
 namespace queue = gameAPI::popupQueue;
 
-void add(const char* key, plist::Elem info) {
-    queue::add(key, info);
+void add(const char* key, luaKiv::ScriptElem info) {
+    if (queue::add(key, info.get())) luaKiv::freeScriptTree(info);
 }
 
 uint64_t size() {

@@ -223,6 +223,10 @@ void setupReplayListener() {
 
 namespace lua_support {
 
+void shutdownGame() {
+    request_functions::gameShutdown();
+}
+
 void setGameShellCalls(const GameShellCalls* calls) {
     request_functions::sShell = calls;
 }

@@ -27,6 +27,7 @@ struct GameShellCalls {
     void (*requestSpaceStarBase)(); // switches the own base between ground and space
 };
 void setGameShellCalls(const GameShellCalls* calls); // null removes them; the table must outlive its use
+void shutdownGame(); // the shell's shutdown, as the scripts' gameShutdown asks it; nothing without the shell
 
 // The game's replay listener: made for a script's setupReplayListener, destroyed by
 // shutdownReplayListener.

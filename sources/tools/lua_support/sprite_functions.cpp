@@ -71,7 +71,7 @@ AnimSprite* createAnimSprite(int storageId, int layer, glm::vec2 position) {
     Sprite* sprite =
         tools::createAnimSprite(storageId, layer, math::Vec2{position.x, position.y}, 0, 0, true);
     KIV_REPORT_MSG(sprite, "sprite || ignoreAssert");
-    return luaKiv::scriptSprite(static_cast<AnimSprite*>(sprite));
+    return luaKiv::scriptSprite(static_cast<AnimSprite*>(sprite), "createAnimSprite");
 }
 
 GameSpriteTemplate* createTemplate(const char* name, short layer, int queue) {
@@ -100,7 +100,7 @@ void removeAllParticles() { vary::clearQueue(kParticlesQueue); }
 Sprite* createSprite(const char* materialName, int layer, glm::vec2 position) {
     if (!materialName) return nullptr; // the converter has warned
     Sprite* sp = tools::createSprite(materialName, layer, math::Vec2{position.x, position.y}, 0, 0, true);
-    if (KIV_REPORT(sp)) return luaKiv::scriptSprite(sp);
+    if (KIV_REPORT(sp)) return luaKiv::scriptSprite(sp, "tools_createSprite");
     luaKiv::TracebackText text;
     text.appendTruncated("createSprite failed: ");
     text.appendTruncated(materialName);
@@ -122,7 +122,7 @@ Sprite* createTextSprite(const char* text, int maxWidth, int layer, glm::vec2 po
         tools::createText(text, maxWidth, layer, math::Vec2{position.x, position.y}, uint16_t(spriteFlags),
                           fontName, fontSize, uint32_t(color), 1, maxHeight, centred);
     if (!sprite) KIV_LOG_ERROR("could not render text '%s' with fontName '%s'\n", text, fontName);
-    return luaKiv::scriptSprite(sprite);
+    return luaKiv::scriptSprite(sprite, "tools_createTextSprite");
 }
 
 void destroySprite(Sprite* sprite) {

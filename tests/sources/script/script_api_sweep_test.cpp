@@ -3807,8 +3807,8 @@ namespace script_api_sweep_test {
 // makes kColumnCalls objects in a state of its own from what the fixture holds (the renderer, a
 // material and its frames, the map with its grid, a sound of a loaded document, the interface,
 // a document on disk), drops them, and the state closes. LeakSanitizer then finds no more
-// unreachable than before they were made, once the handle table, the documents' slot table and
-// the sprite list let go of the addresses they hold (in a copy of the process).
+// unreachable than before they were made, with the addresses the handle table, the documents'
+// slot table and the sprite list hold hidden (in a copy of the process).
 class ScriptApiOwnedCloseTest : public test::ScriptObjectsFixture {
 protected:
     void TearDown() override {
@@ -3817,10 +3817,9 @@ protected:
         pathfinder::shutdown();
         ScriptObjectsFixture::TearDown();
     }
-    static void letGo() {
-        luaKiv::forgetAllObjects();
-        plist::Element::forgetAllRefs();
-        Sprite::forgetList();
+    static test::UnreachableHeap unreachable() {
+        return test::unreachableHeap(
+            {&luaKiv::runWithObjectsHidden, &plist::Element::runWithRefsHidden, &Sprite::runWithListHidden});
     }
     // A state of its own, with the globals the rows' arguments read.
     void freshState(int frames) {
@@ -3888,12 +3887,12 @@ TEST_F(ScriptApiOwnedCloseTest, WhatAnOwnedRowMakesEndsWithItsState) {
                                   " do if type(" + callee + "(" + self +
                                   (given == arguments.end() ? "" : "args(i)") +
                                   ")) == 'userdata' then made = made + 1 end end return made";
-        const test::UnreachableHeap before = test::unreachableHeap(&letGo);
+        const test::UnreachableHeap before = unreachable();
         ASSERT_TRUE(before.read) << "LeakSanitizer's reading failed";
         const std::string made = eval("(function() " + chunk + " end)()");
         luaKiv::destroy();
         UIElement::flushRemoved();
-        const test::UnreachableHeap after = test::unreachableHeap(&letGo);
+        const test::UnreachableHeap after = unreachable();
         ASSERT_TRUE(after.read) << "LeakSanitizer's reading failed";
         if (made == "<error>" || made == "0")
             faults << where << " made nothing to drop: " << made << " " << mLastError << "\n";

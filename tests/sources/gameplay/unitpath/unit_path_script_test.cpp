@@ -6,6 +6,7 @@
 
 #include "tests/sources/gameplay/pathfinder/path_fixture.h"
 #include "tests/support/heap_bytes.h"
+#include "tests/support/leak_check.h"
 #include "tests/support/log_capture.h"
 
 #include <string>
@@ -122,6 +123,46 @@ TEST_F(PathFixture, ScriptsHoldAtMostTheCapOfPathsEachWithItsOwnWay) {
     EXPECT_EQ(Path::liveCount(), Path::kMaxLivePaths);
     ASSERT_TRUE(run("for i = 1, #held do held[i]:destroy() end held = nil collectgarbage()"));
     EXPECT_EQ(Path::liveCount(), before);
+}
+
+// Paths a script made and dropped end with its state, as at a page switch: after the cap's worth
+// the next state makes paths again, and 5,000 dropped leave no more than a state that made none
+// (a state before made more, so the handle table holds its slots already) and nothing
+// LeakSanitizer finds with the tables that point at every object hidden.
+TEST_F(PathFixture, DroppedPathsEndWithTheirState) {
+    grid({"......", "......", "......"});
+    pathfinder::setSearchClock(&stoppedClock);
+    const auto newState = [] {
+        luaKiv::destroy();
+        luaKiv::create(nullptr);
+        ASSERT_EQ(luaL_dostring(L(), test::kMapScript), 0);
+    };
+    const auto makeAndDrop = [](int paths) {
+        return "for i = 1, " + std::to_string(paths) +
+               " do local p = createPath(Vec2(0, 0), 2, 1, 0, nil) assert(p and p:gotoPos(Vec2(4, 1))) end "
+               "collectgarbage()";
+    };
+    ASSERT_TRUE(run(makeAndDrop(Path::kMaxLivePaths - Path::liveCount()).c_str()));
+    ASSERT_TRUE(run("assert(createPath(Vec2(0, 0), 2, 1, 0, nil) == nil)"));
+    newState();
+    EXPECT_EQ(Path::liveCount(), 0);
+    ASSERT_TRUE(run("kept = createPath(Vec2(0, 0), 2, 1, 0, nil) assert(kept and kept:gotoPos(Vec2(4, 1)))"));
+    EXPECT_EQ(Path::liveCount(), 1);
+
+    constexpr int kPaths = 5000;
+    newState();
+    const size_t heapBefore = test::heapInUse();
+    newState(); // a state that made none
+    const size_t heapNone = test::heapInUse();
+    ASSERT_TRUE(run(makeAndDrop(kPaths).c_str()));
+    EXPECT_EQ(Path::liveCount(), kPaths);
+    newState();
+    const size_t heapAfter = test::heapInUse();
+    EXPECT_EQ(Path::liveCount(), 0);
+    EXPECT_LT(double(heapAfter) - double(heapNone), 24.0 * kPaths)
+        << (double(heapAfter) - double(heapNone)) / kPaths
+        << " bytes a path kept (a state that made none: " << double(heapNone) - double(heapBefore) << ")";
+    EXPECT_FALSE(test::leaksFoundWithTablesHidden());
 }
 
 } // namespace unit_path_script_test

@@ -1,0 +1,67 @@
+// What the scripts of a Lua state were handed. Each factory that gives a script an object it must
+// free (a sprite, an interface element, a document, a path, a sound) lists it here by its checked
+// handle, never by its pointer, with its class. The list is walked when the state closes, after
+// lua_close and with no state left, so no end calls into the closed state: each live object ends by
+// its class's rule, and what an owner outside the state holds lives on with that owner. Within a
+// state each class holds at most its cap of live objects; past it the factory answers nil, with one
+// line each time the cap is reached. What native code makes, even during a script call, is not
+// listed. Main thread only.
+#pragma once
+
+#include "native/core/object_handles.h"
+
+#include <cstdint>
+
+namespace luaKiv {
+
+// A class of objects scripts make and free themselves, declared once beside its factories (a
+// namespace-scope constant: it takes its count group at static initialisation).
+class StateClass {
+public:
+    // name: plural, for the refusal line; freedBy: the script call that frees one; why: the cap's
+    // reason; end: ends a live object of the class after its state closed.
+    StateClass(const char* name, uint32_t cap, const char* why, const char* freedBy,
+               void (*end)(void* object));
+    StateClass(const StateClass&) = delete;
+    StateClass& operator=(const StateClass&) = delete;
+
+    const char* getName() const { return mName; }
+    uint32_t getCap() const { return mCap; }
+    const char* getReason() const { return mWhy; }
+    uint32_t liveCount() const; // live objects of the class the current state was handed
+
+private:
+    friend struct StateObjectsAccess;
+    const char* mName;
+    uint32_t mCap;
+    const char* mWhy;
+    const char* mFreedBy;
+    void (*mEnd)(void* object);
+    uint8_t mGroup = 0;      // its count group in the handle table
+    bool mCapLogged = false; // since the class last had room
+};
+
+// Lists the object the factory hands to the current state's scripts; the handle scripts reach it
+// by. Past the class's cap the object is ended at once and the handle is unset (the factory answers
+// nil), with one line naming the factory, the class and the reason each time the cap is reached.
+ObjectHandle handToState(StateClass& cls, void* object, const char* factory);
+// The typed door: the object, or null when refused.
+template <class T> T* handToState(StateClass& cls, T* object, const char* factory) {
+    return object && handToState(cls, static_cast<void*>(object), factory).isSet() ? object : nullptr;
+}
+
+// Where the list stands: objects handed from here on are listed after the mark.
+uint64_t getStateMark();
+// Calls visit(object) for each live object of the class handed since the mark, in the order they
+// were handed; each is resolved at its turn, so one an earlier visit ended is skipped.
+void forEachHandedSince(uint64_t mark, const StateClass& cls, void (*visit)(void* object));
+
+// Ends what the closed state was handed, each by its class's rule, and empties the list. Called by
+// luaKiv::destroy once the state is gone.
+void endStateObjects();
+int getStateObjectEntries(); // the list's entries, live or not (for tests of its bound)
+// The class of that name ("sprites", "interface elements", "documents", "paths", "sounds"); null
+// for none.
+const StateClass* findStateClass(const char* name);
+
+} // namespace luaKiv
