@@ -2743,7 +2743,8 @@ protected:
                     faults << where << " (" << row.effect.text << ") grows on the " << fixture
                            << " with what it made freed by " << row.effect.freeCall << ": " << what << "\n";
             }
-            if (!grew && kOwnedKeepsAfterItsFree.count(where))
+            // Only the sanitizers' count judges an owned row's heap.
+            if (KIV_GROWTH_SANITIZED && !grew && kOwnedKeepsAfterItsFree.count(where))
                 faults << where << " no longer keeps anything once freed, but is excused as "
                        << kOwnedKeepsAfterItsFree.at(where) << "\n";
             if (mHandsOut.count(where))
