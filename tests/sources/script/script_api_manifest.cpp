@@ -18,8 +18,23 @@ GrowthEffect parseGrowthEffect(const std::string& text) {
     GrowthEffect::Verb found = GrowthEffect::Missing;
     for (const auto& [name, value] : kVerbs)
         if (verb == name) found = value;
+    // owned(FREE), FREE a name or CLASS.METHOD: a row that grows.
+    static const std::string kOwned = "owned(";
+    std::string freeCall;
+    if (verb.size() > kOwned.size() + 1 && verb.compare(0, kOwned.size(), kOwned) == 0 &&
+        verb.back() == ')') {
+        freeCall = verb.substr(kOwned.size(), verb.size() - kOwned.size() - 1);
+        const size_t dot = freeCall.find('.');
+        const bool named = freeCall.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                      "0123456789_.") == std::string::npos &&
+                           dot != 0 && dot + 1 != freeCall.size() &&
+                           (dot == std::string::npos || freeCall.find('.', dot + 1) == std::string::npos);
+        if (!named) return effect;
+        found = GrowthEffect::Grows;
+    }
     if (found == GrowthEffect::Missing || colon == std::string::npos) {
         effect.verb = found;
+        effect.freeCall = freeCall;
         return effect;
     }
     // VERB:ORDER@N, for a changing verb only.
@@ -34,6 +49,7 @@ GrowthEffect parseGrowthEffect(const std::string& text) {
     effect.verb = found;
     effect.order = order;
     effect.argument = std::stoi(number);
+    effect.freeCall = freeCall;
     return effect;
 }
 

@@ -11,13 +11,16 @@
 
 namespace test {
 
-// What a row does to what scripts grow: its manifest column VERB or VERB:ORDER@N.
+// What a row does to what scripts grow: its manifest column VERB or VERB:ORDER@N. The verb
+// owned(FREE) grows, and hands the calling script an object that FREE (a function, or CLASS.METHOD)
+// frees.
 struct GrowthEffect {
     enum Verb { Missing, None, Grows, Removes, Reorders };
     Verb verb = Missing;
-    std::string order; // key, layer or position; empty: call order (the end, or the whole)
-    int argument = 0;  // the argument (from 1, after self) carrying the order; 0 for none
-    std::string text;  // as written
+    std::string order;    // key, layer or position; empty: call order (the end, or the whole)
+    int argument = 0;     // the argument (from 1, after self) carrying the order; 0 for none
+    std::string freeCall; // what frees the object an owned row hands out; empty for other rows
+    std::string text;     // as written
 
     bool changes() const { return verb == Grows || verb == Removes || verb == Reorders; }
 };

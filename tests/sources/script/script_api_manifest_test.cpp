@@ -264,6 +264,28 @@ int argumentCount(const std::string& kinds) {
     return kinds == "-" ? 0 : int(std::count(kinds.begin(), kinds.end(), ',')) + 1;
 }
 
+// Whether the freeing call an owned row names is a row that takes the row's result: a function or
+// class-level method whose first argument is of the result's class, or a method of that class
+// without arguments.
+bool freesResultOf(const ScriptApiManifest& manifest, const test::ManifestRow& row) {
+    const std::string& call = row.effect.freeCall;
+    const std::string resultClass = row.result.rfind("o:", 0) == 0 ? row.result.substr(2) : "";
+    if (resultClass.empty()) return false;
+    const std::string argument = "o:" + resultClass;
+    const auto takesIt = [&](const std::string& args) { return args.substr(0, args.find(',')) == argument; };
+    const size_t dot = call.find('.');
+    if (dot == std::string::npos)
+        return std::any_of(
+            manifest.functions.begin(), manifest.functions.end(),
+            [&](const test::ManifestRow& free) { return free.name == call && takesIt(free.args); });
+    const auto rows = manifest.classes.find(call.substr(0, dot));
+    return rows != manifest.classes.end() && rows->first == resultClass &&
+           std::any_of(rows->second.begin(), rows->second.end(), [&](const test::ManifestRow& free) {
+               return free.name == call.substr(dot + 1) &&
+                      (free.classLevel ? takesIt(free.args) : free.args == "-");
+           });
+}
+
 // Every row says what it does to what scripts grow, and an order it names is one of its arguments:
 // a row added without the column fails here, so the growth check below cannot miss it.
 std::string columnFaults(const ScriptApiManifest& manifest) {
@@ -275,6 +297,9 @@ std::string columnFaults(const ScriptApiManifest& manifest) {
         } else if (row.effect.argument > argumentCount(row.args)) {
             faults << "line " << row.line << ": " << where << " takes its order from argument "
                    << row.effect.argument << " of " << row.args << "\n";
+        } else if (!row.effect.freeCall.empty() && !freesResultOf(manifest, row)) {
+            faults << "line " << row.line << ": " << where << " is freed by " << row.effect.freeCall
+                   << ", which takes no " << row.result << "\n";
         }
     };
     for (const test::ManifestRow& row : manifest.functions)
@@ -317,7 +342,9 @@ TEST_F(ScriptApiManifestTest, AnEngineMethodWithoutItsRowOrColumnFailsByName) {
          [](ScriptApiManifest& m, std::vector<test::ManifestRow>::iterator) {
              m.classes.erase("AnimSprite");
          },
-         "class AnimSprite is not in the manifest", ""},
+         // The rows that name one of its methods as their freeing call name nothing then.
+         "class AnimSprite is not in the manifest",
+         "createAnimSprite is freed by AnimSprite.remove, which takes no"},
     };
     for (const auto& c : kCases) {
         ScriptApiManifest manifest = mManifest;
@@ -429,12 +456,15 @@ TEST(ScriptApiManifestGrowthColumn, ReadsVerbsOrdersAndArguments) {
         GrowthEffect::Verb verb;
         const char* order;
         int argument;
+        const char* freeCall = "";
     } kCases[] = {
         {"none", GrowthEffect::None, "", 0},
         {"grows", GrowthEffect::Grows, "", 0},
         {"removes:key@1", GrowthEffect::Removes, "key", 1},
         {"reorders:layer@12", GrowthEffect::Reorders, "layer", 12},
         {"grows:position@2", GrowthEffect::Grows, "position", 2},
+        {"owned(Path.destroy)", GrowthEffect::Grows, "", 0, "Path.destroy"},
+        {"owned(tools_destroySprite):layer@2", GrowthEffect::Grows, "layer", 2, "tools_destroySprite"},
         {"", GrowthEffect::Missing, "", 0},
         {"m", GrowthEffect::Missing, "", 0},      // a row cut after its call column
         {"grows:", GrowthEffect::Missing, "", 0}, // an order without its argument
@@ -444,12 +474,21 @@ TEST(ScriptApiManifestGrowthColumn, ReadsVerbsOrdersAndArguments) {
         {"grows:size@1", GrowthEffect::Missing, "", 0}, // no such order
         {"none:key@1", GrowthEffect::Missing, "", 0},   // nothing changes, so nothing is ordered
         {"adds", GrowthEffect::Missing, "", 0},
+        {"owned", GrowthEffect::Missing, "", 0}, // the freeing call unnamed
+        {"owned()", GrowthEffect::Missing, "", 0},
+        {"owned(Path.destroy", GrowthEffect::Missing, "", 0},
+        {"owned(.destroy)", GrowthEffect::Missing, "", 0},
+        {"owned(Path.)", GrowthEffect::Missing, "", 0},
+        {"owned(a.b.c)", GrowthEffect::Missing, "", 0},
+        {"owned(p:destroy())", GrowthEffect::Missing, "", 0}, // a name, not code
+        {"owned(Path.destroy):size@1", GrowthEffect::Missing, "", 0},
     };
     for (const auto& row : kCases) {
         const GrowthEffect effect = test::parseGrowthEffect(row.text);
         EXPECT_EQ(effect.verb, row.verb) << row.text;
         EXPECT_EQ(effect.order, row.order) << row.text;
         EXPECT_EQ(effect.argument, row.argument) << row.text;
+        EXPECT_EQ(effect.freeCall, row.freeCall) << row.text;
     }
 }
 

@@ -51,6 +51,9 @@
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/heap_bytes.h"
+#include "tests/support/unreachable_heap.h"
+#include "native/core/object_handles.h"
+#include "native/core/plist/element.h"
 #include "tests/support/text_rasteriser_stub.h"
 #include "tests/sources/gameplay/hero3d/hero3d_resources.h"
 #include "sources/gameplay/hero3d/hero3d.h"
@@ -998,6 +1001,10 @@ static_assert(kMapObjectEntries + 200 < map::kQueueCapacity);
 
 enum class GrowthFixture { StarBase, Battle, Heroes, Developer };
 
+// The document the owned row that loads one reads, in the data folder.
+const char* const kOwnedDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                   "<dict><key>owned</key><integer>1</integer></dict></plist>\n";
+
 // An object whose call-order rows are driven together: a class (its kept object, or its class
 // table for a helper) or a global function. Its structures are emptied after each build.
 struct CallOrderDrive {
@@ -1313,6 +1320,12 @@ const CallOrderDrive kCallOrderDrives[] = {
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
     {"UIElement_create", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
+    // The documents and sounds a script owns, freed by their calls: the state's tables of them grow.
+    {"plist_createNewDict", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:clear() end end"},
+    {"plist_loadFromFile", GrowthFixture::Battle,
+     "function(self, made) for i = 1, #made do made[i]:clear() end end", nullptr, nullptr, kCallOrderEntries,
+     "function(self, key, v) return plist_loadFromFile('growth_owned.plist', 0) end"},
 };
 #undef KIV_BASE_ACTIONS
 #undef KIV_BUILDING
@@ -1332,6 +1345,9 @@ const char* const kDecorationsFull =
     "makes a decoration of the type and on a free cell that its arguments name, and a base holds at most "
     "StarBase::kMaxDecorations (64): no build of the drives' size fits under it";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
+    {"GameSound_create", "makes a sound of a loaded template, and this fixture loads no sounds: the growth "
+                         "column's battle, with its sounds loaded, makes k and 4k and frees them by "
+                         "GameSound_remove"},
     {"GameLuaObject.removeSelf", kEndsItsObject},
     {"Building.onDelete", kEndsItsObject},
     {"Building.removeSelf", kEndsItsObject},
@@ -1825,6 +1841,7 @@ TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
     seedBattle();
     seedSprites();
     // What the effects of others are made of, as a script's effects take them.
+    writeData("growth_owned.plist", kOwnedDocument);
     ASSERT_TRUE(run("growthTemplate = createGameSpriteTemplate('growth', 0) growthAnim = scriptSprites[3] "
                     "growthObject = createGameObject('object') growthUnit = createGameObject('unit') "
                     "growthPath = createPath(Vec2(40, 40), 1, 1, pathFinder.kDefaulWalker, nil) "
@@ -1858,6 +1875,21 @@ TEST_F(ScriptApiGrowthCallOrderTest, InABattleEveryCallCostsAboutTheSame) {
 // and their build makes fewer calls.
 constexpr int kColumnCalls = KIV_GROWTH_SANITIZED ? 50 : 200;
 constexpr size_t kHeapPerCall = 64;
+// The classes whose objects a script frees and its state's close ends: a row that hands out a new
+// one is owned, and an owned row hands out one of them.
+const char* const kEndedWithTheState[] = {"Path", "UIElement", "Sprite", "AnimSprite", "GameSound", "Elem"};
+// Owned rows whose objects keep part of the heap once freed by their call, each with what it keeps:
+// faults of the program this column found, whose excuse fails once they are mended.
+const std::map<std::string, const char*> kOwnedKeepsAfterItsFree = {
+    {"tools_createTextSprite", "a text sprite that tools_destroySprite removes keeps some 290 bytes of the "
+                               "heap under the sanitizers' count (the sprite list, the materials and the "
+                               "sprites' counts come back)"},
+};
+// What the heap may keep of an owned row's k and 4k objects once they are freed. The sanitizers
+// count to the byte; the optimised build's count takes the blocks glibc's per-thread cache keeps of
+// each size (freed, and counted as in use) for held, tens of kilobytes over a row's sizes: there
+// the structures alone are judged.
+constexpr size_t kOwnedHeapRise = KIV_GROWTH_SANITIZED ? 256 : SIZE_MAX / 2;
 // A row slower than this for its first k calls makes its 4k in proportion to what it made.
 constexpr double kColumnRowSeconds = KIV_GROWTH_SANITIZED ? 0.25 : 0.1;
 
@@ -2041,6 +2073,8 @@ struct GrowthReading {
 struct RowGrowth {
     bool called = false;
     std::string grew; // what rose, empty for nothing
+    int made = 0;     // the objects an owned row handed out to be freed
+    int handsOut = 0; // of another row's first k calls, those that handed out such an object
 };
 
 // A hit past any building's health, which the level tables make 100.
@@ -2130,6 +2164,20 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         // The news fixture's items in turn.
         {"news_createNewsImage", "function(i) return 'growth_news_' .. i % (growthNewsItems or 1) end"},
     };
+    // The owned rows make what they hand out from what the fixtures hold: the battle's material
+    // and frame storage (growthFrames), its map and sounds, a document on disk (kOwnedDocument).
+    const std::map<std::string, const char*> owned = {
+        {"createPath", "function(i) return {x = 40, y = 40}, 1, 1, pathFinder.kDefaulWalker, nil end"},
+        {"UIElement_create", "function(i) return 'growthOwned', true end"},
+        {"UIElement.create", "function(i) return 'growthOwned', true end"},
+        {"Sprite.create", "function(i) return Material:get('script_white'), 0 end"},
+        {"AnimSprite.create", "function(i) return growthFrames or -1, 0 end"},
+        {"createAnimSprite", "function(i) return growthFrames or -1, 1 + i % 50, {x = 0, y = 0} end"},
+        {"tools_createSprite", "function(i) return 'script_white', 1 + i % 50, {x = 0, y = 0} end"},
+        {"GameSound_create", "function(i) return 'tech_emp_hit' end"},
+        {"plist_loadFromFile", "function(i) return 'growth_owned.plist', 0 end"},
+    };
+    rows.insert(owned.begin(), owned.end());
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         rows[std::string(building.name) + ".makeDamage"] = kPastAnyHealth;
     return rows;
@@ -2294,12 +2342,14 @@ const char* const kGrowByReading[] = {
 // the sanitizers' exact count: there the optimised build does not judge their heap.
 const std::map<std::string, const char*> kAllocatorRise = {
     {"createSpeedAffector",
-     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 75 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
     {"createVolumeAffector",
-     "a sound effect the collection frees: some 67 bytes a call in the optimised build"},
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 67 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
     {"GameSoundAffector.clone",
-     "a sound effect the collection frees: some 75 bytes a call in the optimised build"},
-    {"plist_createNewDict", "a document the collection frees: some 68 bytes a call in the optimised build"},
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 75 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
 };
 
 // While the column's rows run, the reports their refused calls raise (millions, each with a script
@@ -2535,9 +2585,13 @@ protected:
                 args += lua_gettop(L) - before;
             }
             test::AssertCapture asserts;
+            const int attached = luaKiv::getAttachedObjectCount();
             // What the first call hands out is kept for the rows after it, as the sweep keeps it,
             // and what belongs to the calling script is freed at the end as its script would.
             if (lua_pcall(L, args, LUA_MULTRET, 0) == 0) {
+                if (luaKiv::getAttachedObjectCount() > attached &&
+                    handsOutOwnedClass(L, top + 1, lua_gettop(L)))
+                    ++mHandedOut;
                 keepOwned(L, owner.empty() ? row.name : owner + "." + row.name, top + 1, lua_gettop(L));
                 if (made == 0) harvest(L, top + 1, lua_gettop(L));
             }
@@ -2565,12 +2619,75 @@ protected:
         mSlowest.emplace_back(seconds, owner + "." + row.name);
         return result;
     }
+    // Whether one of the values is an object of a class whose objects the state's close ends.
+    bool handsOutOwnedClass(lua_State* L, int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) continue;
+            for (const char* className : kEndedWithTheState) {
+                luaL_getmetatable(L, (std::string("luaL_") + className).c_str());
+                const bool same = lua_rawequal(L, -1, -2);
+                lua_pop(L, 1);
+                if (same) {
+                    lua_pop(L, 1);
+                    return true;
+                }
+            }
+            lua_pop(L, 1);
+        }
+        return false;
+    }
+    int mHandedOut = 0; // calls of the row measured that attached an object of those classes
+
+    // The objects an owned row's calls handed out, kept to be freed.
+    int ownedCount() {
+        lua_State* L = luaKiv::getLuaState();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mOwned);
+        const int count = int(lua_objlen(L, -1));
+        lua_pop(L, 1);
+        return count;
+    }
+    // An owned row makes k and 4k objects, each run freed by the call its effect names: the heap
+    // and what scripts grow come back to where they stood. A first run of 4k reserves what holds
+    // them at once (the handle table's slots, the list of what the calls returned) before the
+    // readings.
+    RowGrowth measureOwnedRow(const std::string& owner, const test::ManifestRow& row) {
+        RowGrowth result;
+        const auto run = [&](int count) {
+            const int kept = ownedCount();
+            const int calls = callRow(owner, row, count, 4 * kColumnRowSeconds * 4);
+            result.made += ownedCount() - kept;
+            freeRowOwned();
+            return calls;
+        };
+        const int reserve = run(4 * kColumnCalls);
+        if (reserve <= 0) return result;
+        result.called = true;
+        const GrowthReading before = read(true);
+        const int calls = run(std::max(1, reserve / 4)) + run(reserve);
+        const GrowthReading after = read(true);
+        std::ostringstream grew;
+        for (size_t i = 0; i < kNumGrownStructures; ++i)
+            if (after.sizes[i] > before.sizes[i])
+                grew << (grew.tellp() > 0 ? ", " : "") << kGrownStructures[i].name << " +"
+                     << after.sizes[i] - before.sizes[i];
+        if (after.heap > before.heap + kOwnedHeapRise)
+            grew << (grew.tellp() > 0 ? ", " : "") << "the heap +" << after.heap - before.heap
+                 << " bytes over " << calls << " calls (Lua's "
+                 << (long long)after.lua - (long long)before.lua << ")";
+        result.grew = grew.str();
+        emptyCappedStructures();
+        return result;
+    }
     RowGrowth measureRow(const std::string& owner, const test::ManifestRow& row) {
+        if (!row.effect.freeCall.empty()) return measureOwnedRow(owner, row);
         RowGrowth result;
         const GrowthReading before = read(false);
+        mHandedOut = 0;
         const int first = callRow(owner, row, kColumnCalls, kColumnRowSeconds);
         if (first <= 0) return result;
         result.called = true;
+        // A new object of a class the state ends on most calls: the row makes what its script frees.
+        if (mHandedOut * 2 > first) result.handsOut = mHandedOut;
         const GrowthReading small = read(true);
         const int more = callRow(owner, row, 3 * first, 3 * kColumnRowSeconds * 4);
         const GrowthReading large = read(true);
@@ -2629,6 +2746,8 @@ protected:
             rebuild(where);
             const RowGrowth growth = runRow(owner, row);
             if (growth.called) mColumn[where][fixture] = growth.grew;
+            if (growth.made > 0) mMadeOwned.insert(where);
+            if (growth.handsOut > 0) mHandsOut[where] = fixture;
         };
         for (const test::ManifestRow& row : mManifest.functions)
             run("", row);
@@ -2656,6 +2775,28 @@ protected:
                 grew = true;
                 if (row.effect.verb == test::GrowthEffect::None)
                     faults << where << " (none) grows on the " << fixture << ": " << what << "\n";
+                if (!row.effect.freeCall.empty() && !kOwnedKeepsAfterItsFree.count(where))
+                    faults << where << " (" << row.effect.text << ") grows on the " << fixture
+                           << " with what it made freed by " << row.effect.freeCall << ": " << what << "\n";
+            }
+            // Only the sanitizers' count judges an owned row's heap.
+            if (KIV_GROWTH_SANITIZED && !grew && kOwnedKeepsAfterItsFree.count(where))
+                faults << where << " no longer keeps anything once freed, but is excused as "
+                       << kOwnedKeepsAfterItsFree.at(where) << "\n";
+            if (mHandsOut.count(where))
+                faults << where << " (" << row.effect.text
+                       << ") hands its script a new object to free on the " << mHandsOut[where]
+                       << ", but its effect names no call that frees it\n";
+            if (!row.effect.freeCall.empty()) {
+                if (std::none_of(
+                        std::begin(kEndedWithTheState), std::end(kEndedWithTheState),
+                        [&](const char* className) { return row.result == std::string("o:") + className; }))
+                    faults << where << " (" << row.effect.text << ") hands out " << row.result
+                           << ", which its state's close does not end\n";
+                if (!mMadeOwned.count(where))
+                    faults << where << " (" << row.effect.text
+                           << ") handed out nothing to free on any fixture\n";
+                return;
             }
             // The sanitizers' build makes too few calls to pass the next block of an arena (a
             // document's strings fill one): the optimised build's run judges what did not grow.
@@ -3494,6 +3635,8 @@ protected:
     }
 
     std::map<std::string, std::map<std::string, std::string>> mColumn; // row -> fixture -> what grew
+    std::set<std::string> mMadeOwned;             // the owned rows that handed out objects to free
+    std::map<std::string, std::string> mHandsOut; // other rows that did, with a fixture where they did
     std::vector<std::pair<double, std::string>> mSlowest;
     bool mTechnologySounds = false; // the game sounds are started without a device
     battle::StarBaseBattleModel mBattleModel;
@@ -3521,6 +3664,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         entry.addString("build_time", "0s");
         entry.addInt("hq_level", 1);
     }
+    writeData("growth_owned.plist", kOwnedDocument);
     ASSERT_NE(seedStarBase(), nullptr);
     seedBuilding<gameAPI::Building>("Building", gameAPI::Building::btWall);
     runFixture("own base");
@@ -3606,6 +3750,9 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     // hacking.
     ASSERT_TRUE(run("function growthScriptObjects.unit.onAddBuff() end "
                     "function growthScriptObjects.createTeslaUpdateLogic.addHacking() end"));
+    // The owned rows' animated sprites take the battle's frames.
+    lua_pushinteger(L, mFrames);
+    lua_setglobal(L, "growthFrames");
     // The kept path walks the spawned marine, so that its moves are the attack's to record.
     lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
     lua_getfield(L, -1, "Path");
@@ -3689,6 +3836,114 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     std::string faults = columnFaults();
     if (faults.size() > 60000) faults = faults.substr(0, 60000) + "\n...";
     EXPECT_EQ(faults, "");
+}
+
+} // namespace script_api_sweep_test
+
+namespace script_api_sweep_test {
+
+// What an owned row hands out and its script drops ends with the script's state: each owned row
+// makes kColumnCalls objects in a state of its own from what the fixture holds (the renderer, a
+// material and its frames, the map with its grid, a sound of a loaded document, the interface,
+// a document on disk), drops them, and the state closes. LeakSanitizer then finds no more
+// unreachable than before they were made, with the addresses the handle table, the documents'
+// slot table and the sprite list hold hidden (in a copy of the process).
+class ScriptApiOwnedCloseTest : public test::ScriptObjectsFixture {
+protected:
+    void TearDown() override {
+        UIElement::shutdownUI();
+        map::shutdown();
+        pathfinder::shutdown();
+        ScriptObjectsFixture::TearDown();
+    }
+    static test::UnreachableHeap unreachable() {
+        return test::unreachableHeap(
+            {&luaKiv::runWithObjectsHidden, &plist::Element::runWithRefsHidden, &Sprite::runWithListHidden});
+    }
+    // A state of its own, with the globals the rows' arguments read.
+    void freshState(int frames) {
+        luaKiv::destroy();
+        createState();
+        lua_State* L = luaKiv::getLuaState();
+        lua_newtable(L);
+        mObjects = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newtable(L);
+        mOwned = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushinteger(L, frames);
+        lua_setglobal(L, "growthFrames");
+    }
+};
+
+TEST_F(ScriptApiOwnedCloseTest, WhatAnOwnedRowMakesEndsWithItsState) {
+#ifndef KIV_UNREACHABLE_HEAP
+    GTEST_SKIP() << "LeakSanitizer reads what is unreachable";
+#else
+    ASSERT_NO_FATAL_FAILURE(seedEntity());
+    ASSERT_TRUE(run("Material_createWithColor('script_white', 0xffffffff)"));
+    Material* frame = Material::get("script_white");
+    ASSERT_NE(frame, nullptr);
+    const int frames = AnimSprite::addFramesStorage(&frame, 1);
+    ASSERT_GE(frames, 0);
+    map::init();
+    pathfinder::init(84, 84, false);
+    UIElement::initUI();
+    writeData("growth_owned.plist", kOwnedDocument);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    ASSERT_NO_FATAL_FAILURE(makeAppQueue());
+    SoundLoader::init();
+    mSound = true;
+    ASSERT_TRUE(SoundManager::init(SoundManager::apiOpenAL));
+    event::send(EVENT_APP_ACTIVATED, nullptr);
+    GameSound::init();
+    writeData("tech_emp_hit.wav", gamesound_test::toneFile(0.1f));
+    {
+        using namespace gamesound_test;
+        const SoundsDocument sounds(key("sounds") +
+                                    dict(key("tech_emp_hit") + dict(key("single") + str("tech_emp_hit"))));
+        ASSERT_TRUE(GameSound::loadAll(sounds.sounds(), sounds.groups()));
+    }
+    const test::ScopedStubRasteriser text;
+    std::map<std::string, const char*> arguments = kColumnArguments;
+    for (const PreparedRow& row : kSpriteRows)
+        if (std::string(row.row) == "tools_createTextSprite") arguments[row.row] = row.arguments;
+    std::vector<std::pair<std::string, const test::ManifestRow*>> owned;
+    for (const test::ManifestRow& row : mManifest.functions)
+        if (!row.effect.freeCall.empty()) owned.emplace_back(row.name, &row);
+    for (const auto& [className, rows] : mManifest.classes)
+        for (const test::ManifestRow& row : rows)
+            if (!row.effect.freeCall.empty()) owned.emplace_back(className + "." + row.name, &row);
+    ASSERT_FALSE(owned.empty());
+    std::ostringstream faults;
+    for (const auto& [where, row] : owned) {
+        freshState(frames);
+        const auto given = arguments.find(where);
+        const std::string callee = row->className.empty() ? row->name : row->className + "." + row->name;
+        const std::string self =
+            row->className.empty() ? "" : row->className + (given == arguments.end() ? "" : ", ");
+        const std::string chunk = "Vec2 = function(x, y) return {x = x, y = y} end local args = " +
+                                  std::string(given == arguments.end() ? "function(i) end" : given->second) +
+                                  " local made = 0 for i = 0, " + std::to_string(kColumnCalls - 1) +
+                                  " do if type(" + callee + "(" + self +
+                                  (given == arguments.end() ? "" : "args(i)") +
+                                  ")) == 'userdata' then made = made + 1 end end return made";
+        const test::UnreachableHeap before = unreachable();
+        ASSERT_TRUE(before.read) << "LeakSanitizer's reading failed";
+        const std::string made = eval("(function() " + chunk + " end)()");
+        luaKiv::destroy();
+        UIElement::flushRemoved();
+        const test::UnreachableHeap after = unreachable();
+        ASSERT_TRUE(after.read) << "LeakSanitizer's reading failed";
+        if (made == "<error>" || made == "0")
+            faults << where << " made nothing to drop: " << made << " " << mLastError << "\n";
+        else if (after.bytes > before.bytes)
+            faults << where << " (" << row->effect.text << "): of " << made
+                   << " made and dropped, its state's close leaves " << after.bytes - before.bytes
+                   << " bytes unreachable\n";
+    }
+    freshState(frames);
+    AnimSprite::removeFramesStorage(frames);
+    EXPECT_EQ(faults.str(), "");
+#endif
 }
 
 } // namespace script_api_sweep_test

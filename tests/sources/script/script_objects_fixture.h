@@ -194,26 +194,47 @@ inline const std::map<std::string, const char*> kNoObject = {
 // Classes bound outside the game's manifest whose functions are all class-level.
 inline const std::set<std::string> kClassLevelOnly = {"Texture", "RenderHelper", "UIListener"};
 
-// Constructors whose results belong to the calling script, with the call that frees one.
-inline const std::map<std::string, const char*> kOwnedResults = {
-    {"createPath", "local p = ... p:destroy()"},
-    {"UIElement_create", "UIElement:remove(...)"},
-    {"UIElement.create", "UIElement:remove(...)"},
-    {"GameSound_create", "GameSound_remove(...)"},
-};
+// The code that frees one object an owned row hands the calling script (`...`, after the call its
+// manifest effect names), null for a row that hands out nothing to free.
+inline const char* ownedFreeCode(const std::string& where) {
+    static const std::map<std::string, std::string> kCodes = [] {
+        std::map<std::string, std::string> codes;
+        const ScriptApiManifest manifest = loadScriptApiManifest();
+        const auto code = [&](const std::string& call) {
+            const size_t dot = call.find('.');
+            if (dot == std::string::npos) return call + "((...))";
+            const std::string owner = call.substr(0, dot), method = call.substr(dot + 1);
+            const auto rows = manifest.classes.find(owner);
+            const bool classLevel =
+                rows != manifest.classes.end() &&
+                std::any_of(rows->second.begin(), rows->second.end(),
+                            [&](const ManifestRow& row) { return row.name == method && row.classLevel; });
+            return classLevel ? owner + ":" + method + "((...))" : "local o = ... o:" + method + "()";
+        };
+        for (const ManifestRow& row : manifest.functions)
+            if (!row.effect.freeCall.empty()) codes[row.name] = code(row.effect.freeCall);
+        for (const auto& [className, rows] : manifest.classes)
+            for (const ManifestRow& row : rows)
+                if (!row.effect.freeCall.empty())
+                    codes[className + "." + row.name] = code(row.effect.freeCall);
+        return codes;
+    }();
+    const auto found = kCodes.find(where);
+    return found == kCodes.end() ? nullptr : found->second.c_str();
+}
 
 // Keeps in the registry table `owned` what an owning constructor returned, to free it as its script
 // would.
 inline void keepOwnedIn(lua_State* L, int owned, const std::string& call, int first, int last) {
-    const auto found = kOwnedResults.find(call);
-    if (found == kOwnedResults.end()) return;
+    const char* const free = ownedFreeCode(call);
+    if (!free) return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, owned);
     for (int i = first; i <= last; ++i) {
         if (lua_type(L, i) != LUA_TUSERDATA) continue;
         lua_createtable(L, 2, 0);
         lua_pushvalue(L, i);
         lua_rawseti(L, -2, 1);
-        lua_pushstring(L, found->second);
+        lua_pushstring(L, free);
         lua_rawseti(L, -2, 2);
         lua_rawseti(L, -2, int(lua_objlen(L, -2)) + 1);
     }

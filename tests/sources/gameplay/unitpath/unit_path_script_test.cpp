@@ -160,8 +160,8 @@ TEST_F(PathFixture, DroppedPathsEndWithTheirState) {
     const size_t heapAfter = test::heapInUse();
     EXPECT_EQ(Path::liveCount(), 0);
     EXPECT_LT(double(heapAfter) - double(heapNone), 24.0 * kPaths)
-        << (double(heapAfter) - double(heapNone)) / kPaths << " bytes a path kept (a state that made none: "
-        << double(heapNone) - double(heapBefore) << ")";
+        << (double(heapAfter) - double(heapNone)) / kPaths
+        << " bytes a path kept (a state that made none: " << double(heapNone) - double(heapBefore) << ")";
     EXPECT_FALSE(test::leaksFoundWithTablesHidden());
 }
 
