@@ -2662,6 +2662,10 @@ protected:
         const int reserve = run(4 * kColumnCalls);
         if (reserve <= 0) return result;
         result.called = true;
+        // The measured runs once before the reading, so the lists that keep what was handed (the
+        // state's, the handle table's) have reached the room the same history gives them.
+        run(std::max(1, reserve / 4));
+        run(reserve);
         const GrowthReading before = read(true);
         const int calls = run(std::max(1, reserve / 4)) + run(reserve);
         const GrowthReading after = read(true);
