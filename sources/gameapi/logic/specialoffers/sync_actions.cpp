@@ -277,8 +277,8 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         int32_t settable = 0;
         if (settableResource(action, &settable)) {
             // A count below what the storages hold is refused whole when they cannot give it.
-            const int difference = int(count) - base->getResource(settable);
-            if (difference != 0 && !base->addResource(settable, difference)) {
+            const int held = base->getResource(settable);
+            if (int(count) != held && !base->addResource(settable, int(count) - held)) {
                 refusals.add("the resource count cannot be set", "type = %d, count = %u", settable, count);
                 return false;
             }
