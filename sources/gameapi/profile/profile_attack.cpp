@@ -100,6 +100,12 @@ bool requestToSetupPlayerName(const char* playerName, bool setToZero) {
                         "gStarBase && gStarBase->canChange() && playerName && *playerName"))
         return false;
     if (!canRequestOnBase()) return false;
+    // One name at a time: the answer of the request out decides it.
+    if (s.requestSetPlayerNameHandle) {
+        KIV_LOG_WARNING("requestToSetupPlayerName: a name request is pending, '%s' is not sent\n",
+                        playerName);
+        return false;
+    }
     KIV_LOG_INFO("Request for set player name '%s' with action '%s/set_name'\n", playerName,
                  s.requestBaseUrl.c_str());
     gs_protocol::KeyValues args;

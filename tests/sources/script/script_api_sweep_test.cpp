@@ -1570,10 +1570,12 @@ const std::map<std::string, const char*> kDriveNotFilled = {
     {"TutorialModuleHelper", "its two rows add the module tutorial's theme the first time either is asked "
                              "and only read it after: one action whatever the records"},
     {"StarBaseHelper",
-     "of its 30 rows called in turn, fewer than half act on every call: createBuilding takes the zero kinds' "
+     "of its 40 rows called in turn, fewer than half act on every call: createBuilding takes the zero kinds' "
      "type 0, the headquarters, which no call builds; its attack rows (defenderSpawn, durabilityTower, "
-     "healEffect, hitHero, setUnitShield, spawnHero, spawnMercs, spawnUnitAll, unitTarget) act only in an "
-     "attack; the five dev_conf rows act only in the developer's mode; buyResource, "
+     "healEffect, hitHero, setUnitShield, spawnHero, spawnMercs, spawnUnitAll, unitTarget, and the units' "
+     "absorbDamageUnit, anabiosisUnit, durabilityUnit, hitUnit, onDefenderStartBattle, reactivityUnit, "
+     "respawnUnit, reversibilityUnit) act only in an attack; the five dev_conf rows act only in the "
+     "developer's mode; buyResource, "
      "removeReinforcementsFromStarport and startLevelUp need an amount, a port's units or a hero the zero "
      "kinds do not give; setLanguage sends only once the base has started; and createDecoration, "
      "createGarbage and tutor_createDecoration act until the base's decorations or garbage are at their "
@@ -1910,6 +1912,11 @@ size_t spawnedUnits() {
     gameAPI::StarBase* base = currentBase();
     return base && base->getAttackInfo() ? size_t(base->getAttackInfo()->getNumSpawnedUnits()) : 0;
 }
+// The id the battle's next unit takes, which a defender registered at the start names.
+int nextUnitId(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(gameAPI::AttackInfo::kFirstUnitId) + lua_Integer(spawnedUnits()));
+    return 1;
+}
 size_t unitGroups() {
     gameAPI::StarBase* base = currentBase();
     if (!base || !base->getAttackInfo()) return 0;
@@ -2163,6 +2170,17 @@ const std::map<std::string, const char*> kColumnArguments = [] {
          "function(i) return false, (growthEditorWall or 0) + i % (growthEditorWalls or 1) end"},
         // The news fixture's items in turn.
         {"news_createNewsImage", "function(i) return 'growth_news_' .. i % (growthNewsItems or 1) end"},
+        // The battle's unit rows name its spawned marine (hits of 0 keep it alive); a defender at the
+        // start takes the next id, for the tank of the base under attack.
+        {"StarBaseHelper.absorbDamageUnit", "function(i) return growthUnit end"},
+        {"StarBaseHelper.anabiosisUnit", "function(i) return growthUnit end"},
+        {"StarBaseHelper.durabilityUnit", "function(i) return growthUnit, i % 2 == 0 end"},
+        {"StarBaseHelper.hitUnit", "function(i) return growthUnit, 0 end"},
+        {"StarBaseHelper.onDefenderStartBattle",
+         "function(i) return growthDefender or 0, growthNextUnit and growthNextUnit() or 0 end"},
+        {"StarBaseHelper.reactivityUnit", "function(i) return growthUnit, 0.5 end"},
+        {"StarBaseHelper.respawnUnit", "function(i) return growthUnit end"},
+        {"StarBaseHelper.reversibilityUnit", "function(i) return growthUnit end"},
     };
     // The owned rows make what they hand out from what the fixtures hold: the battle's material
     // and frame storage (growthFrames), its map and sounds, a document on disk (kOwnedDocument).
@@ -2235,7 +2253,6 @@ const struct {
      "the fixtures' objects have none",
      {"GameLuaObject.setPosition", "GameLuaObject.setPosFromCenter", "GameLuaObject.setSize",
       "input_selectObject"}},
-    {kGrowsInSomeOrders, {"PlayerInfo.setPlayerName"}},
     {"a clip that adds to what the entity holds: a play sets the clip into one of the entity's two "
      "channels in the place of the tracks there, so that however often it plays the entity holds no more",
      {"Entity.play"}},
@@ -3725,6 +3742,10 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
         uint32_t uid = kFirstBuildingUid;
         for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
             if (building.type != gameAPI::Building::btSpacePlatform) profile.building(uid++, building.type);
+        // The base under attack holds a tank in its headquarters, a defender for the start's row.
+        for (game_logic::builds::Build& build : *profile.edit().mutable_star_base()->mutable_builds())
+            if (build.type() == game_logic::builds::BUILD_TYPE_HEADQUARTERS)
+                *build.add_heroes() = records::hero(game_logic::heroes::HERO_TYPE_TANK, 1, 1);
         profile.building(kBuildingUid, gameAPI::Building::btCommandCenter);
         profile.edit().mutable_space_star_base()->add_space_tiles()->set_uid(kBuildingUid + 1);
     }));
@@ -3765,6 +3786,10 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     ASSERT_TRUE(run("growthPath:setUnitID(" + std::to_string(gameAPI::AttackInfo::kFirstUnitId) + ")"));
     lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId);
     lua_setglobal(L, "growthUnit");
+    // The defenders' row: the tank of the base under attack, at the next unit id.
+    lua_pushinteger(L, gameAPI::Hero::tank);
+    lua_setglobal(L, "growthDefender");
+    lua_register(L, "growthNextUnit", &nextUnitId);
     // The walls' row places a map object of its own, made while the map has room (the rows before it
     // fill it), and a sprite made just before the row (those rows may end one made earlier), over
     // the ground materials the base's scene loads.

@@ -653,10 +653,11 @@ void ScriptFuzzer::leaveRoomForOneMore(const Running& running) {
         const int now = base->getResource(type);
         const int64_t change = int64_t(now) - running.held[type + 1];
         if (change < 0) {
-            base->addResource(type, int(-change - now)); // what it took, once more
+            // What it took, once more; storages that cannot give it are left as they are.
+            if (!base->addResource(type, int(-change - now))) continue;
         } else if (change > 0) {
             const int room = base->getFreeSpaceForResource(type);
-            if (room > change) base->addResource(type, int(room - change)); // room for as much again
+            if (room > change) base->creditResource(type, int(room - change)); // room for as much again
         }
     }
 }

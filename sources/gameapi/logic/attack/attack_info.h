@@ -52,6 +52,8 @@ public:
     static constexpr int kMaxArmyUnits = 84 * 84;    // one drop places no more units than the grid has cells
     static constexpr int kMaxArmyTechUses = 84 * 84; // each use aims at a cell: no more than the grid has
     static constexpr int kFirstUnitId = 10000;       // the battle simulation's first unit id
+    // The units and heroes one battle holds: every spawn a replay frame's bound assumes.
+    static constexpr int kMaxSpawnedUnits = AttackLog::kMaxReplayRecordsPerFrame;
     // Engine events.
     static constexpr uint8_t kEventResourcesLoaded = 76;
     static constexpr uint8_t kEventAttackFailure = 129;
@@ -172,7 +174,9 @@ public:
     void setMaxMercenariesCooldown();
     static void resetLastStarPort() { msLastStarPortIndex = -1; }
 
-    // Units in the battle: id n is entry n - the first unit id.
+    // Units in the battle: id n is entry n - the first unit id. A spawn, a hero or a defender
+    // past kMaxSpawnedUnits is refused with one log line; a reversal takes room in its army as a
+    // clone does.
     SpawnedUnit* getSpawnedUnit(int unitId);
     SpawnedUnit* getSpawnedHero(int unitId);
     bool isDefenderHero(int unitId);
@@ -261,7 +265,7 @@ private:
     bool isModeReplay() const;
     bool isModeAttack() const;
 
-    void appendHero(bool isDefender, float maxHealth, int cloneUID);
+    [[nodiscard]] bool appendHero(bool isDefender, float maxHealth, int cloneUID);
     void loadMatch(const GSProtocol::Response* response);
 
     int mAvailableHeroes[Hero::numTypes] = {};
@@ -294,7 +298,19 @@ private:
     PremiumAdvisor mAttackerAdvisor;
     Inventory mAttackerInventory;
     ArtifactList mAttackerArtifacts;
-    std::vector<SpawnedUnit> mSpawnedUnits;
+    // The one way into the battle's units: an append past kMaxSpawnedUnits is refused.
+    class SpawnedUnits {
+    public:
+        [[nodiscard]] bool append(const SpawnedUnit& unit);
+        size_t size() const { return mUnits.size(); }
+        SpawnedUnit& operator[](size_t index) { return mUnits[index]; }
+        void reserve(size_t count) { mUnits.reserve(count); }
+
+    private:
+        std::vector<SpawnedUnit> mUnits;
+        bool mTold = false; // the refusal's line is written once
+    };
+    SpawnedUnits mSpawnedUnits;
     AttackLog mAttackLog;
     SimpleString<512> mQuerySession;
     bool mCanSearchOther = false;

@@ -170,7 +170,14 @@ bool AttackInfo::spawnUnit(int armyType, int group, math::Vec2 position, bool is
         return false;
     }
     const float health = float(units::getInfo_health(g->type, g->level));
-    mSpawnedUnits.push_back({false, false, group, armyType, health, health, math::Vec2(0.0f, 0.0f), -1, -1});
+    if (!mSpawnedUnits.append(
+            {false, false, group, armyType, health, health, math::Vec2(0.0f, 0.0f), -1, -1})) {
+        if (clone) {
+            --g->count;
+            --fill->units;
+        }
+        return false;
+    }
     ++g->spawned;
     if (!isClone && g->pendingAdditional < 1) {
         using namespace protocol;
@@ -316,6 +323,17 @@ void AttackInfo::setMaxMercenariesCooldown() {
         float(getInfo_MercenrariesCooldownTime());
 }
 
+bool AttackInfo::SpawnedUnits::append(const SpawnedUnit& unit) {
+    if (mUnits.size() >= size_t(kMaxSpawnedUnits)) {
+        if (!std::exchange(mTold, true))
+            KIV_LOG_WARNING("The battle holds %d units and heroes at most: spawns beyond are refused\n",
+                            kMaxSpawnedUnits);
+        return false;
+    }
+    mUnits.push_back(unit);
+    return true;
+}
+
 AttackInfo::SpawnedUnit* AttackInfo::getSpawnedUnit(int unitId) {
     if (!KIV_REPORT(mBaseObjectIdOffset != -1)) return nullptr;
     const int64_t unitIndex = int64_t(unitId) - mBaseObjectIdOffset;
@@ -366,6 +384,13 @@ void AttackInfo::reversibilityUnit(int unitId) {
     SpawnedUnit* unit = getSpawnedUnit(unitId);
     UnitGroup* g = unit && !unit->isHero ? getUnitGroup(unit->armyType, unit->group) : nullptr;
     if (!g) return;
+    // The unit comes back as one more of its army: the army's room bounds the reversals too.
+    ArmyFill& fill = mArmyFill[unit->armyType];
+    if (fill.units >= kMaxArmyUnits) {
+        tellArmyFull(unit->armyType, &fill);
+        return;
+    }
+    ++fill.units;
     ++g->count;
     ++g->pendingAdditional;
     if (isModeAttack()) mAttackLog.unitStartReversibility(unitId);

@@ -30,8 +30,8 @@ AttackInfo::SpawnedUnit* AttackInfo::getSpawnedHero(int unitId) {
     return hero;
 }
 
-void AttackInfo::appendHero(bool isDefender, float maxHealth, int cloneUID) {
-    mSpawnedUnits.push_back(
+bool AttackInfo::appendHero(bool isDefender, float maxHealth, int cloneUID) {
+    return mSpawnedUnits.append(
         {true, isDefender, -1, 0, maxHealth, maxHealth, math::Vec2(0.0f, 0.0f), -1, cloneUID});
 }
 
@@ -51,6 +51,10 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
     if (mStatus != sBattle || !canSpawnHero(heroType)) return false;
     Hero* hero = mAttackerHeroes.getFirstAvailableHero(heroType);
     if (!KIV_REPORT_MSG(hero, "There is no hero to spawn!")) return false;
+    // The entry first: a hero the battle has no room for is neither reported nor taken.
+    if (!appendHero(false, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())),
+                    hero->getCloneUID()))
+        return false;
     if (isModeAttack()) {
         if (!mAttackerHeroes.isTutorial())
             protocol::attackAction(protocol::aaHeroClonesSpawn,
@@ -61,8 +65,6 @@ bool AttackInfo::spawnHero(int heroType, math::Vec2 position) {
     --mAvailableHeroes[heroType];
     hero->setSpawnedInAttack(true);
     ++mHeroCounters[heroType].inBattle;
-    appendHero(false, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())),
-               hero->getCloneUID());
     return true;
 }
 
@@ -106,8 +108,8 @@ bool AttackInfo::hitHero(int heroType, int unitId, int healthPercent) {
 
 bool AttackInfo::defenderSpawn(math::Vec2, int heroType, int level, int grade) {
     if (mStatus != sBattle) return false;
+    if (!appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1)) return false;
     mAttackLog.heroSpawnAtPad(heroType);
-    appendHero(true, float(Hero::getInfo_health(heroType, level, grade)), -1);
     return true;
 }
 
@@ -117,8 +119,7 @@ bool AttackInfo::onDefenderStartBattle(int heroType, int unitId) {
         return false;
     const Hero* hero = mStarBase->getHeroesInventory()->getHeroByType(heroType);
     if (!KIV_REPORT_MSG(hero, "Hero is invalid!")) return false;
-    appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1);
-    return true;
+    return appendHero(true, float(Hero::getInfo_health(heroType, hero->getLevel(), hero->getGrade())), -1);
 }
 
 int AttackInfo::getAvailableHeroesSizeByType(int heroType) const {

@@ -97,7 +97,9 @@ bool AttackInfo::buildingHit(Building* building, float damage, int) {
     if (mStatus != sBattle) return false;
     if (!KIV_REPORT(building)) return false;
     protocol::addBuildingDamage(building->getUID(), double(damage));
-    if (building->getHealth() > 0.0f || building->isIgnoredInDestroyPercent()) return true;
+    if (building->getHealth() > 0.0f || building->isIgnoredInDestroyPercent() ||
+        !building->takeDestroyedCount())
+        return true;
     const int oldPercent = getDestroyedPercent();
     const bool oldHQ = mHQDestroyed;
     ++mNumDestroyedBuildings;
@@ -111,7 +113,7 @@ bool AttackInfo::buildingHit(Building* building, float damage, int) {
 }
 
 bool AttackInfo::markDestroyedBuilding(Building* building) {
-    if (!building || building->isIgnoredInDestroyPercent()) return false;
+    if (!building || building->isIgnoredInDestroyPercent() || !building->takeDestroyedCount()) return false;
     ++mNumDestroyedBuildings;
     if (isDestroyedHeadquarters(building->getBuildingType())) mHQDestroyed = true;
     return true;

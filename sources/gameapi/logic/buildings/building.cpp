@@ -152,6 +152,8 @@ bool Building::makeDamage(double damage) {
     if (mHealth <= 0.0) return false;
     if (mStarBase->getAttackInfo()->getStatus() != AttackInfo::sBattle && !msIgnoreDamageRestrictions)
         return false;
+    // Health above a maximum lowered meanwhile counts as full: a hit takes from the maximum.
+    mHealth = std::min(mHealth, double(mMaxHealth));
     const int before = std::max(1, int(std::trunc(100.0 * mHealth / double(mMaxHealth))));
     if (damage < 0.0 && std::fabs(float(mHealth - mMaxHealth)) <= 0.001f) return false;
     mHealth -= damage;

@@ -165,6 +165,13 @@ public:
     void setDestroyed(bool destroyed) {
         mDestroyed = destroyed;
     }
+    // True the first time only: a battle counts a building as destroyed once, however often it
+    // is revived and felled again.
+    bool takeDestroyedCount() {
+        const bool first = !mDestroyedCounted;
+        mDestroyedCounted = true;
+        return first;
+    }
     // Found destroyed when the base was loaded for an attack or a replay: a mark taken at load,
     // whatever the health does later.
     bool isRuined() const {
@@ -308,6 +315,7 @@ protected:
     int mMaxHealth = 0;
     bool mDestroyed = false;
     bool mRuined = false;
+    bool mDestroyedCounted = false;
     int mLastHitPercent = 0;
     // What the running step charged, for its cancel; restored steps charged nothing here.
     Price mCharged;

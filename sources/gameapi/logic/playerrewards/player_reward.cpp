@@ -115,7 +115,7 @@ void PlayerRewardItem::apply(StarBase* starBase) const {
     }
     switch (mType) {
     case ANTIMATTER:
-        starBase->addResource(resources::rtAntimatter, mCount);
+        starBase->creditResource(resources::rtAntimatter, mCount);
         break;
     case CRYSTALS:
         starBase->addCrystals(mCount, "compensation");
@@ -124,7 +124,7 @@ void PlayerRewardItem::apply(StarBase* starBase) const {
     case ENERGY: {
         const int resource = mType == TITAN ? resources::rtTitan : resources::rtEnergy;
         const int capacity = std::max(starBase->getResourceCapacity(resource), 0);
-        starBase->addResource(
+        starBase->creditResource(
             resource, rewards::clampCount(rewards::percentOfCapacity(uint32_t(mCount), uint32_t(capacity))));
         break;
     }

@@ -250,7 +250,7 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         return true;
     case satAntimatterAdd:
         if (!fits(action.count(), type)) return false;
-        base->addResource(resources::rtAntimatter, int(action.count()));
+        base->creditResource(resources::rtAntimatter, int(action.count()));
         changed();
         out[0] = int(action.count());
         return true;
@@ -275,8 +275,14 @@ bool Applier::apply(const so::SyncAction& action, int type, int out[3]) {
         const uint32_t count = action.resource().count();
         if (!fits(count, type)) return false;
         int32_t settable = 0;
-        if (settableResource(action, &settable))
-            base->addResource(settable, int(count) - base->getResource(settable));
+        if (settableResource(action, &settable)) {
+            // A count below what the storages hold is refused whole when they cannot give it.
+            const int held = base->getResource(settable);
+            if (int(count) != held && !base->addResource(settable, int(count) - held)) {
+                refusals.add("the resource count cannot be set", "type = %d, count = %u", settable, count);
+                return false;
+            }
+        }
         changed();
         out[0] = resource;
         out[1] = int(count);

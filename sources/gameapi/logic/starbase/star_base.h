@@ -275,8 +275,8 @@ public:
     bool getStorages(int resourceType, StorageList& storages, bool withResourceOnly, bool withFreeSpaceOnly);
     bool getStoragesFor(bool forStoring, int resourceType, StorageList& storages);
     // The scripts' change by the sign (a negative count spends); native code spends and credits
-    // apart.
-    bool addResource(int resourceType, int count);
+    // apart. Never ignored: a negative count is a payment the base may refuse.
+    [[nodiscard]] bool addResource(int resourceType, int count);
     // Takes count (>= 0) as a payment and tells the handler; false, with nothing taken, when the
     // base cannot give it. Never ignored: a refused payment stops its action.
     [[nodiscard]] bool spendResource(int resourceType, int count);
@@ -287,7 +287,7 @@ public:
     bool hasEnoughResource(int resourceType, int count) const;
     // The storages' own moves, no mode check and no event.
     bool storeResource(int resourceType, int count);
-    bool takeResource(int resourceType, int count);
+    [[nodiscard]] bool takeResource(int resourceType, int count); // false, nothing taken, when not held
     // An instant purchase's price: `taken` of the resource, then `crystals` with the reason.
     struct InstantPrice {
         int resource;

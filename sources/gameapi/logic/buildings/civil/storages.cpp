@@ -66,7 +66,8 @@ void BaseStorage::updateLevelParams() {
     Building::updateLevelParams();
     mCapacity = getInfo_capacity(getBuildingType(), mLevel);
     mAntimatterCapacity = getInfo_am_capacity(getBuildingType(), mLevel);
-    mLastHealth = float(mMaxHealth);
+    // In an attack the refilled health gives back no loot: what was freed stays freed.
+    if (!mLootPrepared) mLowestHealth = 1.0;
 }
 
 double BaseStorage::getCapacityFor(int resourceType) const {
@@ -101,12 +102,17 @@ int BaseStorage::getLootableResource(int resourceType) const {
 
 int BaseStorage::getResourceAvailableForLoot(int resourceType) const {
     if (!KIV_REPORT_MSG(storable(resourceType), "canStore")) return -1;
-    const int percent = mMaxHealth > 0 ? getHealthPercent() : 0;
+    if (mMaxHealth <= 0) return 0;
+    // Health given back above the lowest seen holds no more loot than the lowest.
+    const bool healed = mHealth / double(mMaxHealth) > mLowestHealth;
+    const int percent =
+        healed ? std::min(getHealthPercent(), int(100.0 * mLowestHealth)) : getHealthPercent();
     return int(0.01 * percent * mLootableResources[resourceType]);
 }
 
 void BaseStorage::prepareLoot() {
     if (mMaxHealth < 1 || !mStarBase) return;
+    mLootPrepared = true;
     AttackInfo* attack = mStarBase->getAttackInfo();
     double coefficient = 1.0;
     if (!attack->getIgnoreResourceLootCoef()) {
@@ -126,20 +132,26 @@ void BaseStorage::prepareLoot() {
 }
 
 bool BaseStorage::makeDamage(double damage) {
-    const double before = mHealth;
+    const double max = double(mMaxHealth);
+    const double before = std::min(mHealth, max); // health above a lowered maximum is full
     // The hit is recorded first: the loot it frees is added to that record.
     if (!Building::makeDamage(damage)) return false;
-    if (mHealth < mLastHealth && mMaxHealth > 0) {
-        // Released from the lowest health seen: health that healing gave back releases nothing.
-        const double from = std::min(before, double(mLastHealth));
-        mLastHealth = float(mHealth);
-        AttackInfo* attack = mStarBase->getAttackInfo();
-        for (int type = 0; type < resources::numResourceTypes; ++type) {
-            mStoredResources[type] = std::max(0.0, mInitialResources[type] * mHealth / mMaxHealth);
-            const int released = int(mLootableResources[type] * from / mMaxHealth) -
-                                 int(mLootableResources[type] * mHealth / mMaxHealth);
-            if (released > 0) attack->lootResource(this, type, released);
-        }
+    if (mMaxHealth <= 0 || !(mHealth / max < mLowestHealth)) return true;
+    // Released from the lowest health fraction seen: health that healing, a level set or a new
+    // maximum gave back releases nothing, and no release passes what is left of the offer.
+    const bool fromBefore = before / max <= mLowestHealth;
+    const double lowest = mLowestHealth;
+    mLowestHealth = mHealth / max;
+    AttackInfo* attack = mStarBase->getAttackInfo();
+    for (int type = 0; type < resources::numResourceTypes; ++type) {
+        mStoredResources[type] = std::max(0.0, mInitialResources[type] * mHealth / max);
+        const double lootable = mLootableResources[type];
+        const double from = fromBefore ? lootable * before / max : lootable * lowest;
+        const int released = std::min(int(from) - int(lootable * mHealth / max),
+                                      mLootableResources[type] - mReleasedResources[type]);
+        if (released <= 0) continue;
+        mReleasedResources[type] += released;
+        attack->lootResource(this, type, released);
     }
     return true;
 }

@@ -35,7 +35,7 @@ public:
     // at the capacity, and an amount already above it is kept.
     bool addResource(int resourceType, double amount);
     int getFreeSpace(int resourceType) const; // -1 when the type cannot be stored
-    int getResourceAvailableForLoot(int resourceType) const;
+    int getResourceAvailableForLoot(int resourceType) const; // at the lowest health seen at most
     int getLootableResource(int resourceType) const;
 
     void setCapacity(int capacity) { mCapacity = capacity; }
@@ -51,7 +51,11 @@ protected:
     int mAntimatterCapacity = 0;
     int mInitialResources[resources::numResourceTypes] = {};
     int mLootableResources[resources::numResourceTypes] = {};
-    float mLastHealth = 0.0f;
+    int mReleasedResources[resources::numResourceTypes] = {}; // of the lootable amounts
+    // The lowest fraction of its maximum health seen while taking damage: loot is released only
+    // below it. A level set puts it back at full until the attack's loot is prepared.
+    double mLowestHealth = 1.0;
+    bool mLootPrepared = false;
 
 protected:
     friend class luaKiv::SafeDelete;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1078,6 +1079,75 @@ TEST_F(AttackHeroesTest, ArmySpawnsAndTheirActions) {
                                   "onBattleEnd"}));
     EXPECT_EQ(sentActions(4), (std::vector<std::string>{"merc_spawn", "additional_units_spawn(units_type=1)",
                                                         "unit_spawn(type=1)", "unit_spawn(type=1)"}));
+}
+
+// Every way into the battle's units keeps to the caps, in 100,000 rounds each: a reversal takes
+// room in its army as a clone does, and the battle holds kMaxSpawnedUnits units and heroes however
+// they come (a star port selected again, the tutorial's clear and add, the defenders). Each way
+// writes the line of the cap it meets once; no group passes its army's room.
+TEST_F(AttackHeroesTest, EveryWayIntoTheBattlesUnitsStopsAtItsCap) {
+    constexpr int kRounds = 100000;
+    constexpr int kFirst = AttackInfo::kFirstUnitId;
+    const int marine = gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE);
+    const char* const kArmyLine = "holds 7056 units at most";
+    const char* const kBattleLine = "units and heroes at most";
+    const struct Case {
+        const char* name;
+        std::function<void(AttackInfo*)> round;
+        int spawned;      // what the battle holds after the rounds
+        const char* line; // the line the rounds write once
+    } cases[] = {
+        {"reverse and spawn",
+         [](AttackInfo* a) {
+             a->reversibilityUnit(kFirst + a->getNumSpawnedUnits() - 1);
+             a->spawnUnit(AttackInfo::atOwn, 0, {1, 1}, false);
+         },
+         AttackInfo::kMaxArmyUnits, kArmyLine},
+        {"the star port selected again",
+         [](AttackInfo* a) {
+             a->selectStartPort(0);
+             a->spawnUnit(AttackInfo::atOwn, 0, {1, 1}, false);
+             a->spawnUnit(AttackInfo::atOwn, 0, {1, 1}, false);
+         },
+         AttackInfo::kMaxSpawnedUnits, kBattleLine},
+        {"clear and add",
+         [&](AttackInfo* a) {
+             a->clearUnitGroups(AttackInfo::atOwn);
+             a->addUnitGroupTutorial(AttackInfo::atOwn, marine, 0, 1);
+             a->spawnUnit(AttackInfo::atOwn, 0, {1, 1}, false);
+         },
+         AttackInfo::kMaxSpawnedUnits, kBattleLine},
+        {"defenders from the pads",
+         [](AttackInfo* a) {
+             a->defenderSpawn({0, 0}, Hero::tank, 1, 1);
+         },
+         AttackInfo::kMaxSpawnedUnits, kBattleLine},
+        {"defenders at the start",
+         [](AttackInfo* a) { a->onDefenderStartBattle(Hero::tank, kFirst + a->getNumSpawnedUnits()); },
+         AttackInfo::kMaxSpawnedUnits, kBattleLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pd::ProfileData profile = heroesProfile(pd::MODE_ATTACK);
+        const gameAPI::StarBasePtr baseOwner(new gameAPI::StarBase(&profile));
+        AttackInfo* attack = baseOwner->getAttackInfo();
+        enterBattle(attack);
+        ASSERT_TRUE(attack->spawnUnit(AttackInfo::atOwn, 0, {1, 1}, false)); // the unit the reversals take
+        const test::LogCapture log;
+        for (int i = 0; i < kRounds; ++i)
+            c.round(attack);
+        takeAsserts(); // the refused spawns and the tutorial's rows outside a tutorial report
+        EXPECT_EQ(attack->getNumSpawnedUnits(), c.spawned);
+        EXPECT_EQ(log.countOf(c.line), 1u);
+        EXPECT_EQ(log.countOf(c.line == kArmyLine ? kBattleLine : kArmyLine), 0u);
+        for (int army = 0; army < AttackInfo::numArmyTypes; ++army)
+            for (int group = 0; group < attack->getNumUnitGroups(army); ++group) {
+                const AttackInfo::UnitGroup* g = attack->getUnitGroup(army, group);
+                EXPECT_LE(g->count, AttackInfo::kMaxArmyUnits) << "army " << army << " group " << group;
+                EXPECT_LE(g->pendingAdditional, AttackInfo::kMaxArmyUnits)
+                    << "army " << army << " group " << group;
+            }
+    }
 }
 
 // Without a star port none is selected: the cooldown reads as 999.

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 namespace building_modes_test {
@@ -245,6 +247,67 @@ TEST_F(BuildingModesTest, AnAttackCountsTheLootItsHitsFreeAndSendsItWithTheHit) 
         for (const std::string& action : mRecorder.actions())
             if (action.rfind("building_hit(", 0) == 0) sent += (sent.empty() ? "" : ";") + action;
         EXPECT_EQ(sent, c.sent);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts());
+}
+
+// A storage's loot is given once, as the lowest fraction of its health seen gives it: a level set
+// refills the health and a new maximum changes what the fraction is of, and neither frees the loot
+// again nor holds it back. The stock and the loot still offered follow the lowest fraction, the
+// hits sent carry what was looted, and a storage felled again after a revival counts once.
+TEST_F(BuildingModesTest, AStoragesLootIsGivenOnceByTheLowestHealthSeen) {
+    using Step = std::function<bool(Building*)>;
+    const auto hit = [](double damage) { return Step([=](Building* b) { return b->makeDamage(damage); }); };
+    const Step level = [](Building* b) { return b->setLevel(1); };
+    const Step fall = hit(1000);
+    const Step maxHealth500 = [](Building* b) { return b->setMaxHealth(500), true; };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int looted;
+        double stored;
+        int stillOffered; // what the storage tells the scripts is left to loot
+        int destroyed;
+    } cases[] = {
+        {"hit, level set", {hit(500), level}, 500, 500, 500, 0},
+        {"hit, level set, hit", {hit(500), level, hit(500)}, 500, 500, 500, 0},
+        {"fall, level set, fall", {fall, level, fall}, 1000, 0, 0, 1},
+        {"five falls", {fall, level, fall, level, fall, level, fall, level, fall}, 1000, 0, 0, 1},
+        {"a lower maximum, a 1-point hit", {maxHealth500, hit(1)}, 2, 998, 990, 0},
+    };
+    install(config::getIndexByName("attack")).addString("preview_time", "30s");
+    plist::Elem level1 =
+        config::get(config::getIndexByName("mining")).getElement("titan_storage").getElementAt(1);
+    level1.removeElement("capacity");
+    level1.addInt("capacity", 5000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProfileBuilder builder(pd::MODE_ATTACK);
+        builder.modeRecords().storage(2, Building::btTitanStorage, {5000, 1000, 0, 0, 0, 1});
+        builder.edit().mutable_attack_mode_data()->mutable_grab_resource_percent()->set_storages_percent(100);
+        StarBase* base = make(builder.build());
+        gameAPI::AttackInfo* attack = base->getAttackInfo();
+        Building* storage = base->getBuildingByUID(2);
+        ASSERT_TRUE(storage && storage->getStorage());
+        ASSERT_EQ(storage->getHealth(), 1000.0f);
+        ASSERT_TRUE(attack->startPreview());
+        ASSERT_EQ(attack->getAvailableResource(0), 1000);
+        attack->setStatus(gameAPI::AttackInfo::sBattle);
+        mRecorder.clear();
+        for (const Step& step : c.steps)
+            ASSERT_TRUE(step(storage));
+        EXPECT_EQ(attack->getLootedResource(0), c.looted);
+        EXPECT_EQ(attack->getAvailableResource(0), 1000 - c.looted);
+        EXPECT_DOUBLE_EQ(storage->getStorage()->getResource(0), c.stored);
+        EXPECT_EQ(storage->getStorage()->getResourceAvailableForLoot(0), c.stillOffered);
+        EXPECT_EQ(attack->getDestroyedCount(), c.destroyed);
+        gameAPI::protocol::sendActions(false);
+        double sent = 0.0;
+        const std::string key = "titan_grab_count=";
+        for (const std::string& action : mRecorder.actions())
+            if (action.rfind("building_hit(", 0) == 0 && action.find(key) != std::string::npos)
+                sent += std::stod(action.substr(action.find(key) + key.size()));
+        EXPECT_EQ(sent, double(c.looted));
     }
     EXPECT_EQ(takeAsserts(), Asserts());
 }

@@ -174,8 +174,8 @@ TEST_F(BuildingUpgradeTest, EveryWayAStepEndsHasItsChargesActionsAndConsequences
         // 80 titan of the 200 held: the hour's 60 crystals and 12 for the missing 120 titan.
         {"upgraded instantly", 1,
          [](StarBase*, Building* b) {
-             b->getStarBase()->addResource(0, -920);
-             return b->getNumCrystalsForUpgradeInstantly() == 72 && b->upgradeInstantly(true);
+             return b->getStarBase()->addResource(0, -920) && b->getNumCrystalsForUpgradeInstantly() == 72 &&
+                    b->upgradeInstantly(true);
          },
          0, 28, "building_upgrade_instantly(objUID=7,crystals=72)", raisedTo2},
     };
@@ -297,12 +297,13 @@ TEST_F(BuildingUpgradeTest, AStartWhoseDronesHandlerSpendsThePriceIsChargedFirst
         const char* name;
         bool held;
         bool starts;
+        bool spent; // the handler's spend: refused after the charge
         int titanAfterStart, titanAfterCancel;
         std::string actions;
     } cases[] = {
-        {"held: the handler spends after the charge", true, true, 800, 900,
+        {"held: the handler spends after the charge", true, true, false, 800, 900,
          "building_upgrade_start(objUID=7)"},
-        {"at once: the start stops before it is sent", false, false, 150, 150, ""},
+        {"at once: the start stops before it is sent", false, false, true, 150, 150, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +312,9 @@ TEST_F(BuildingUpgradeTest, AStartWhoseDronesHandlerSpendsThePriceIsChargedFirst
         ASSERT_NE(storage, nullptr);
         bool armed = true;
         hookOn("onDronesStateChanged", [&] {
-            if (std::exchange(armed, false)) base->addResource(0, -850); // as a script spends
+            if (std::exchange(armed, false)) {
+                EXPECT_EQ(base->addResource(0, -850), c.spent); // as a script spends
+            }
         });
         bool started = false;
         if (c.held) {

@@ -4,6 +4,7 @@
 #include "sources/gameapi/logic/playerinfo/player_info.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "tests/sources/gameapi/profile/profile_server_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/star_base_support.h"
 
@@ -58,17 +59,29 @@ TEST_F(PlayerNameTest, ARenameEndsWithTheServersResult) {
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 
-TEST_F(PlayerNameTest, ASecondRenameWhilePendingRaisesNothing) {
+// While a name request is out, another is not sent (one line each), however often it is asked;
+// once its answer came the next is sent.
+TEST_F(PlayerNameTest, ARenameWhilePendingIsNotSent) {
     gameAPI::PlayerInfo* player = own(0);
     ASSERT_NE(player, nullptr);
     const size_t seen = server().requestCount();
     server().queueAnswer(nameAnswer("One"));
     server().queueAnswer(nameAnswer("Two"));
     EXPECT_TRUE(player->setPlayerName("One", false));
+    {
+        const test::LogCapture log;
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_FALSE(player->setPlayerName("Two", false));
+        EXPECT_EQ(log.countOf("a name request is pending"), 1000u);
+    }
+    ASSERT_TRUE(pumpRequests(seen + 1));
+    EXPECT_STREQ(player->getName(), "One");
+    EXPECT_EQ(eval("table.concat(names, ',')"), "0");
     EXPECT_TRUE(player->setPlayerName("Two", false));
     ASSERT_TRUE(pumpRequests(seen + 2));
+    EXPECT_EQ(server().requestCount(), seen + 2);
     EXPECT_STREQ(player->getName(), "Two");
-    EXPECT_EQ(eval("table.concat(names, ',')"), "0");
+    EXPECT_EQ(eval("table.concat(names, ',')"), "0,0");
     EXPECT_EQ(takeAsserts(), Asserts{});
 }
 

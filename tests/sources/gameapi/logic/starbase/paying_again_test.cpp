@@ -175,7 +175,7 @@ int flagType() {
 
 TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
     // Enough titan that a call's price does not depend on the titan an outer call took.
-    const auto moreTitan = [](StarBase* base) { base->addResource(0, 1000); };
+    const auto moreTitan = [](StarBase* base) { base->creditResource(0, 1000); };
     const struct {
         const char* name;
         const char* event;                     // the payment's handler that runs the method again
@@ -219,7 +219,7 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
          [](StarBase* base) { return base->buyResource(gameAPI::resources::rtTitan, 100); }, 2,
          [](StarBase* base) { return base->getResource(0); }},
         {"resource purchase with room for one more unit", "onCrystalsChange",
-         [](StarBase* base) { base->addResource(0, base->getFreeSpaceForResource(0) - 101); },
+         [](StarBase* base) { EXPECT_TRUE(base->addResource(0, base->getFreeSpaceForResource(0) - 101)); },
          [](StarBase* base) { return base->buyResource(gameAPI::resources::rtTitan, 100); }, 1,
          [](StarBase* base) { return base->getResource(0); }},
         {"ship upgrade finish", "onCrystalsChange", [](StarBase* base) { portOf(base)->startShipUpgrade(0); },
@@ -261,7 +261,7 @@ TEST_F(PayingAgainTest, EachCallThatAppliesPaysSendsAndActsOnce) {
          [](StarBase* base) { return base->getPremiumAdvisor()->exchangeResource(0, 100, 1); }, 2,
          [](StarBase* base) { return base->getResource(1); }},
         {"resource exchange with room for one and a half", "onChangeResourcesCount",
-         [](StarBase* base) { base->addResource(1, base->getFreeSpaceForResource(1) - 75); },
+         [](StarBase* base) { EXPECT_TRUE(base->addResource(1, base->getFreeSpaceForResource(1) - 75)); },
          [](StarBase* base) { return base->getPremiumAdvisor()->exchangeResource(0, 100, 1); }, 1,
          [](StarBase* base) { return base->getResource(1); }},
         {"corporation pack", "onCrystalsChange", nullptr,
