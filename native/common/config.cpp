@@ -84,7 +84,7 @@ void postRequestComplete(int result) {
 // Reads one candidate file; null when it is missing or empty.
 uint8_t* readFile(int storage, const char* path, uint32_t* size) {
     *size = 0;
-    void* bytes = file::readData(storage, path, size);
+    void* bytes = file::readData(storage, path, file::Reader::Document, size);
     if (bytes && *size == 0) {
         kiv_free(bytes);
         bytes = nullptr;
@@ -137,7 +137,8 @@ void saveRecord(ConfigData& data, const uint8_t* bytes, uint32_t size) {
     if (data.root) {
         SimpleString<512> path;
         getCachePath(int(&data - gConfigs), false, path);
-        const bool saved = bytes ? file::writeData(file::stCache, path.c_str(), bytes, size, true, false)
+        const bool saved = bytes ? file::writeData(file::stCache, path.c_str(), file::Reader::Document, bytes,
+                                                   size, true, false)
                                  : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
         if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
     }

@@ -277,7 +277,7 @@ TextureLoader* TextureLoader::loadFromMemory(const void* data, uint32_t size, in
 
 void TextureLoader::loadFromFile() {
     uint32_t size = 0;
-    void* data = file::readData(mStorage, mPath, &size);
+    void* data = file::readData(mStorage, mPath, file::Reader::Texture, &size);
     if (!data || size == 0) {
         kiv_free(data);
         mError = leOpenError;

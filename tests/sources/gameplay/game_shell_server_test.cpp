@@ -289,7 +289,7 @@ TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
     EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 45);
     game::getProfileDocuments()->waitForLocalFile();
     uint32_t size = 0;
-    void* file = file::readData(file::stDocuments, "profile.plist", &size);
+    void* file = file::readData(file::stDocuments, "profile.plist", file::Reader::Document, &size);
     ASSERT_NE(file, nullptr);
     plist::Element* local = plist::load(file, size);
     kiv_free(file);
