@@ -90,22 +90,6 @@ bool addSource(zip_t* archive, const char* name, zip_source_t* source) {
     return ok;
 }
 
-bool addEntry(zip_t* archive, const char* name, void* data, uint32_t size, bool freeData) {
-    // libzip does not take ownership of an empty buffer.
-    if (size == 0 && freeData) {
-        free(data);
-        data = nullptr;
-        freeData = false;
-    }
-    zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
-    if (!source) {
-        if (freeData) free(data);
-        KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
-        return false;
-    }
-    return addSource(archive, name, source);
-}
-
 } // namespace
 
 namespace detail {
@@ -262,7 +246,19 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
             "Couldn't move data with name '%s' to zip archive, because zip archive does not open!\n", name);
         return false;
     }
-    return addEntry(archive, name, data, size, freeData);
+    // libzip does not take ownership of an empty buffer.
+    if (size == 0 && freeData) {
+        free(data);
+        data = nullptr;
+        freeData = false;
+    }
+    zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
+    if (!source) {
+        if (freeData) free(data);
+        KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
+        return false;
+    }
+    return addSource(archive, name, source);
 }
 
 bool zipRemoveFile(Archive* archive, const char* name) {
