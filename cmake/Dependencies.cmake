@@ -44,6 +44,9 @@ endif()
 # libzip: the zip archives of the file module.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
 add_library(kiv::zip ALIAS PkgConfig::LIBZIP)
+# zlib, which libzip inflates with: the archive check's streamed checksums.
+find_package(ZLIB REQUIRED)
+add_library(kiv::zlib ALIAS ZLIB::ZLIB)
 
 # libcurl with OpenSSL: the HTTP and file transports.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)

@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string index = in.ConsumeRandomLengthString(size);
     const std::string document = in.ConsumeRemainingBytesAsString();
-    file::writeData(file::stDocuments, "big_requests_v2.plist", index.data(), uint32_t(index.size()), true,
-                    false);
-    file::writeData(file::stDocuments, "big_req_a.plist", document.data(), uint32_t(document.size()), true,
-                    false);
+    file::writeData(file::stDocuments, "big_requests_v2.plist", file::Reader::Document, index.data(),
+                    uint32_t(index.size()), true, false);
+    file::writeData(file::stDocuments, "big_req_a.plist", file::Reader::Document, document.data(),
+                    uint32_t(document.size()), true, false);
     loader::init();
     for (const char* name : {"a", "b", ""})
         loader::query(name, "t", "f", false);

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         for (const char* name : kFiles) {
             const std::string bytes = in.ConsumeRandomLengthString(in.remaining_bytes());
-            file::writeData(file::stDocuments, name, bytes.data(), uint32_t(bytes.size()), true, false);
+            file::writeData(file::stDocuments, name, file::Reader::Document, bytes.data(),
+                            uint32_t(bytes.size()), true, false);
         }
         gdpr::init();
     } else {

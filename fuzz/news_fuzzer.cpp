@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t split = std::min<size_t>(data[1], in.remaining_bytes());
         const std::string info = in.ConsumeBytesAsString(split);
         const std::string answer = in.ConsumeBytesAsString(in.remaining_bytes() / 2);
-        file::writeData(file::stDocuments, "news/last.info", info.data(), uint32_t(info.size()), true, false);
-        file::writeData(file::stDocuments, "news/last.data", answer.data(), uint32_t(answer.size()), true,
-                        false);
+        file::writeData(file::stDocuments, "news/last.info", file::Reader::Document, info.data(),
+                        uint32_t(info.size()), true, false);
+        file::writeData(file::stDocuments, "news/last.data", file::Reader::Document, answer.data(),
+                        uint32_t(answer.size()), true, false);
         news::loadCache();
     } else {
         const std::string answer = in.ConsumeBytesAsString(in.remaining_bytes() / 2);

@@ -194,7 +194,8 @@ void writeStateFile(const std::string& plain) {
     void* encrypted =
         encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()), offline_mode::getStateKey(), &size);
     if (encrypted && size > 0)
-        file::writeData(file::stDocuments, offline_mode::kStateFile, encrypted, uint32_t(size), true, false);
+        file::writeData(file::stDocuments, offline_mode::kStateFile, file::Reader::Document, encrypted,
+                        uint32_t(size), true, false);
     kiv_free(encrypted);
 }
 

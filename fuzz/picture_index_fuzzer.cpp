@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     file::createDirectory(file::stDocuments, "offers");
-    file::writeData(file::stDocuments, "offers/a.png", "A", 1, true, false);
-    file::writeData(file::stDocuments, "il", data, uint32_t(size), true, false);
+    file::writeData(file::stDocuments, "offers/a.png", file::Reader::Document, "A", 1, true, false);
+    file::writeData(file::stDocuments, "il", file::Reader::Document, data, uint32_t(size), true, false);
     gameAPI::image_loader::init();
     if (gameAPI::image_loader::isLoaded("a")) gameAPI::image_loader::getPath("a");
     gameAPI::image_loader::remove("a");

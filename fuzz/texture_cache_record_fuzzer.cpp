@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         inited = true;
     }
     if (!file::isExists(file::stPersistentStorage, kCanary))
-        file::writeData(file::stPersistentStorage, kCanary, "c", 1, true, false);
+        file::writeData(file::stPersistentStorage, kCanary, file::Reader::Document, "c", 1, true, false);
 
     texture_cache::Settings settings;
     settings.enabled = true;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     texture_cache::setSettings(settings);
     file::createDirectotyAtPath(file::stPersistentStorage, texture_cache::kFolder);
     if (size > 0)
-        file::writeData(file::stPersistentStorage, texture_cache::kHistoryPath, data, uint32_t(size), true,
-                        false);
+        file::writeData(file::stPersistentStorage, texture_cache::kHistoryPath, file::Reader::Document, data,
+                        uint32_t(size), true, false);
     else
         file::remove(file::stPersistentStorage, texture_cache::kHistoryPath);
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file::zipGetContentMD5(archive, md5);
         file::validateZip(archive);
         uint32_t entrySize = 0;
-        kiv_free(file::readData(file::stData, "a", &entrySize, archive));
+        kiv_free(file::readData(file::stData, "a", file::Reader::Document, &entrySize, archive));
         int id = file::streamOpen(file::stData, "a", nullptr, false);
         if (id) {
             char buffer[256];

@@ -301,13 +301,13 @@ void unscramble(std::vector<uint8_t>& bytes) {
 bool readAccountFile(std::vector<uint8_t>& out) {
     const SimpleString<128>& name = state().fileName;
     uint32_t size = 0;
-    void* data = file::readData(file::stDocuments, name, &size);
+    void* data = file::readData(file::stDocuments, name, file::Reader::Document, &size);
     if (!data && std::strcmp(name, kDefaultAccountFileName) != 0) {
-        data = file::readData(file::stDocuments, kDefaultAccountFileName, &size);
+        data = file::readData(file::stDocuments, kDefaultAccountFileName, file::Reader::Document, &size);
         if (data) {
             KIV_LOG_INFO("Fail to open account file '%s', but open account file default! Resaving it...\n",
                          name.c_str());
-            file::writeData(file::stDocuments, name, data, size, true, false);
+            file::writeData(file::stDocuments, name, file::Reader::Document, data, size, true, false);
         }
     }
     if (!data) return false;
@@ -616,7 +616,8 @@ bool _save() {
     kiv_free(plistBytes);
     scramble(bytes);
     // writeData goes through a temporary file, so a failed write leaves the old file whole.
-    if (!file::writeData(file::stDocuments, s.fileName, bytes.data(), uint32_t(bytes.size()), true, false)) {
+    if (!file::writeData(file::stDocuments, s.fileName, file::Reader::Document, bytes.data(),
+                         uint32_t(bytes.size()), true, false)) {
         trackStep("store_account_fail", "");
         KIV_LOG_ERROR("Fail to save Account ID!\n");
         return false;

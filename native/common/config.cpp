@@ -84,7 +84,7 @@ void postRequestComplete(int result) {
 // Reads one candidate file; null when it is missing or empty.
 uint8_t* readFile(int storage, const char* path, uint32_t* size) {
     *size = 0;
-    void* bytes = file::readData(storage, path, size);
+    void* bytes = file::readData(storage, path, file::Reader::Document, size);
     if (bytes && *size == 0) {
         kiv_free(bytes);
         bytes = nullptr;
@@ -362,7 +362,8 @@ void saveDataToCache(ConfigData& data) {
         SimpleString<512> path;
         getCachePath(int(&data - gConfigs), false, path);
         const bool saved = data.newBytes
-                               ? file::writeData(file::stCache, path.c_str(), data.newBytes, data.newSize, true, false)
+                               ? file::writeData(file::stCache, path.c_str(), file::Reader::Document, data.newBytes,
+                                             data.newSize, true, false)
                                : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
         if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
     }

@@ -143,17 +143,21 @@ bool archiveDigest(const char* path, SimpleString<33>& out) {
     return ok;
 }
 
-// A finished archive is taken only when every entry matches its checksum and its content
-// digest is the one the server announced.
+// A finished archive is taken only when its content digest is the one the server announced and
+// every entry matches its checksum. The digest needs the directory alone, so it comes first.
 bool isExpectedArchive(const DownloadInfo& info, const char* path) {
     SimpleString<33> digest;
-    if (!file::validateZipAtPath(storage(), path) || !archiveDigest(path, digest)) {
+    if (!archiveDigest(path, digest)) {
         KIV_LOG_WARNING("Fail to validate file after download, trying to remove, file: '%s'\n", path);
         return false;
     }
     if (digest != info.digest) {
         KIV_LOG_WARNING("Content '%s' has digest '%s' instead of '%s', trying to remove, file: '%s'\n",
                         info.contentData->name.c_str(), digest.c_str(), info.digest.c_str(), path);
+        return false;
+    }
+    if (!file::validateZipAtPath(storage(), path)) {
+        KIV_LOG_WARNING("Fail to validate file after download, trying to remove, file: '%s'\n", path);
         return false;
     }
     return true;
@@ -430,7 +434,8 @@ void onDownloadingData(const char* url, const char* data, int size, bool* cancel
     }
     DownloadInfo& info = gDownloads[size_t(index)];
     if (size <= 0) return;
-    if (!file::writeData(storage(), info.filePath.c_str(), data, uint32_t(size), true, true)) {
+    if (!file::writeData(storage(), info.filePath.c_str(), file::Reader::Pack, data, uint32_t(size), true,
+                         true)) {
         info.writeFailed = true;
         if (cancel) *cancel = true;
     }

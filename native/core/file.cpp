@@ -23,6 +23,10 @@ namespace detail {
 task::CriticalSection* gLock = nullptr;
 }
 
+#define KIV_FILE_READER_FITS(name, cap) static_assert(cap < kInvalidSize, #name " sizes fit a read's size");
+KIV_FILE_READERS(KIV_FILE_READER_FITS)
+#undef KIV_FILE_READER_FITS
+
 namespace {
 
 using detail::gLock;
@@ -332,7 +336,7 @@ uint32_t getFileSize(int storage, const char* path, Archive* archive) {
     return (size < 0 || size >= long(kInvalidSize)) ? kInvalidSize : static_cast<uint32_t>(size);
 }
 
-void* readData(int storage, const char* path, uint32_t* size, Archive* archive) {
+void* readData(int storage, const char* path, Reader reader, uint32_t* size, Archive* archive) {
     Path full;
     if (!getFullPath(storage, path, full)) return nullptr;
     if (storage == stData) {
@@ -341,7 +345,7 @@ void* readData(int storage, const char* path, uint32_t* size, Archive* archive) 
         int64_t index = 0;
         if (detail::findInArchives(full, path, archive, &found, &index)) {
             uint32_t entrySize = 0;
-            if (void* data = detail::readEntry(found, index, &entrySize)) {
+            if (void* data = detail::readEntry(found, index, reader, &entrySize)) {
                 if (size) *size = entrySize;
                 return data;
             }
@@ -354,32 +358,38 @@ void* readData(int storage, const char* path, uint32_t* size, Archive* archive) 
     }
     FILE* f = fopen(full, "rb");
     if (!f) return nullptr;
-    long fileSize = (fseek(f, 0, SEEK_END) == 0) ? ftell(f) : -1;
-    if (fileSize < 0 || fileSize >= long(kInvalidSize) || fseek(f, 0, SEEK_SET) != 0) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || !fitsCap(reader, uint64_t(st.st_size), full)) {
         fclose(f);
         return nullptr;
     }
-    char* data = static_cast<char*>(kiv_malloc(static_cast<uint32_t>(fileSize) + 1));
+    // The cap keeps the size below kInvalidSize; a file that grew since is read up to it.
+    const uint32_t fileSize = static_cast<uint32_t>(st.st_size);
+    char* data = static_cast<char*>(kiv_malloc(fileSize + 1));
     if (!data) {
-        KIV_LOG_ERROR("Couldn't allocate %ld bytes for file: %s\n", fileSize, full.c_str());
+        KIV_LOG_ERROR("Couldn't allocate %u bytes for file: %s\n", fileSize, full.c_str());
         fclose(f);
         return nullptr;
     }
-    const size_t got = fread(data, 1, static_cast<size_t>(fileSize), f);
+    const size_t got = fread(data, 1, fileSize, f);
     fclose(f);
-    if (got < static_cast<size_t>(fileSize)) {
+    if (got < fileSize) {
         kiv_free(data);
         return nullptr;
     }
     data[fileSize] = 0;
-    if (size) *size = static_cast<uint32_t>(fileSize);
+    if (size) *size = fileSize;
     return data;
 }
 
-bool writeData(int storage, const char* path, const void* data, uint32_t size, bool binary, bool append) {
+bool writeData(int storage, const char* path, Reader reader, const void* data, uint32_t size, bool binary,
+               bool append) {
     if (!isWritableStorage(storage)) return false;
     Path full;
     if (!getFullPath(storage, path, full)) return false;
+    struct stat st;
+    const uint64_t before = append && stat(full, &st) == 0 ? uint64_t(st.st_size) : 0;
+    if (!fitsCap(reader, before + size, full)) return false;
     const char* mode = append ? (binary ? "ab" : "a") : (binary ? "wb" : "w");
     Path target = full;
     if (!append && !makeTempPath(full, target)) return false;

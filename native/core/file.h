@@ -3,6 +3,7 @@
 // Every function may be called from any thread; one module lock guards the shared state.
 #pragma once
 
+#include "native/core/file_caps.h"
 #include "native/tools/simple_string.h"
 
 #include <cstdint>
@@ -57,9 +58,13 @@ bool isExists(int storage, const char* path, Archive* archive = nullptr);
 bool isDirectoryExists(int storage, const char* path);
 uint32_t getFileSize(int storage, const char* path, Archive* archive = nullptr); // kInvalidSize if missing
 // The whole file plus one zero byte, from kiv_malloc (free with kiv_free); size excludes the zero.
-void* readData(int storage, const char* path, uint32_t* size = nullptr, Archive* archive = nullptr);
-// Written to a temporary file that is renamed into place (appending writes in place).
-bool writeData(int storage, const char* path, const void* data, uint32_t size, bool binary, bool append);
+// A file or entry past the reader's cap is refused with one line before anything is allocated.
+void* readData(int storage, const char* path, Reader reader, uint32_t* size = nullptr,
+               Archive* archive = nullptr);
+// Written to a temporary file that is renamed into place (appending writes in place). Refused
+// with one line when the file would pass the cap of the reader that reads it back.
+bool writeData(int storage, const char* path, Reader reader, const void* data, uint32_t size, bool binary,
+               bool append);
 bool remove(int storage, const char* path);
 bool rename(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
 bool copy(int srcStorage, const char* srcPath, int dstStorage, const char* dstPath);
@@ -81,7 +86,9 @@ bool zipIsOpened(Archive* archive);
 bool zipIsOpenedAtPath(int storage, const char* path);
 bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, bool freeData);
 bool zipRemoveFile(Archive* archive, const char* name);
-bool zipApplyContentPatch(Archive* target, Archive* patch); // honours "delete.txt" in the patch
+// Honours "delete.txt" in the patch. The entries are copied from the patch when the target is
+// closed: the patch stays open until then.
+bool zipApplyContentPatch(Archive* target, Archive* patch);
 bool validateZip(Archive* archive);
 bool validateZipAtPath(int storage, const char* path);
 bool zipGetContentMD5(Archive* archive, SimpleString<33>& out);

@@ -21,7 +21,8 @@ bool resolveDataPath(const char* path, Path& out);
 bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Archive** archive,
                     int64_t* index);
 // The entry whole plus a zero byte (kiv_malloc); null on failure. Empty entries give a 1-byte block.
-void* readEntry(Archive* archive, int64_t index, uint32_t* size);
+// An entry whose declared size passes the reader's cap is refused with one line, unread.
+void* readEntry(Archive* archive, int64_t index, Reader reader, uint32_t* size);
 void openStartArchives(const Setup& setup);
 void closeAllArchives();
 void closeAllStreams();

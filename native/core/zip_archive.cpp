@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace file {
 namespace {
@@ -24,15 +26,26 @@ struct OpenedArchive {
     int openCount;
     Path path;
     bool inLookup; // lies over stData; false for a private archive
+    // Archives whose entries this one's pending changes copy when it closes (a patch applied to
+    // it), and how many such archives hold this one: a held archive closed by its owners stays
+    // open, out of every lookup, until the last archive holding it has closed.
+    std::vector<zip_t*> holds;
+    int heldBy;
 };
 
-constexpr int kMaxFingerprintEntries = 2048;
-// Archive entries come from outside: refuse sizes no block of ours can hold.
-constexpr zip_uint64_t kMaxEntrySize = 0x7FFFFFFF;
+// The fixed buffer a check inflates entries through.
+constexpr zip_uint64_t kCheckBufferBytes = 64 * 1024;
 
 std::vector<OpenedArchive> gArchives;
 
+// Records of closed archives that are still held are not found.
 OpenedArchive* findRecord(zip_t* archive) {
+    for (OpenedArchive& record : gArchives)
+        if (record.archive == archive && record.openCount > 0) return &record;
+    return nullptr;
+}
+
+OpenedArchive* findAnyRecord(zip_t* archive) {
     for (OpenedArchive& record : gArchives)
         if (record.archive == archive) return &record;
     return nullptr;
@@ -43,9 +56,10 @@ bool locate(zip_t* archive, const char* name, zip_int64_t* index) {
     return *index >= 0;
 }
 
-// Reads `size` bytes of the entry at index into a new block with room for a zero byte.
+// Reads `size` bytes of the entry at index into a new block with room for a zero byte; the size
+// is within a reader's cap.
 char* readWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
-    if (size > kMaxEntrySize) return nullptr;
+    if (size >= kInvalidSize) return nullptr;
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (!entry) return nullptr;
     char* data = static_cast<char*>(kiv_malloc(static_cast<uint32_t>(size) + 1));
@@ -62,19 +76,8 @@ char* readWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
     return data;
 }
 
-bool addEntry(zip_t* archive, const char* name, void* data, uint32_t size, bool freeData) {
-    // libzip does not take ownership of an empty buffer.
-    if (size == 0 && freeData) {
-        free(data);
-        data = nullptr;
-        freeData = false;
-    }
-    zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
-    if (!source) {
-        if (freeData) free(data);
-        KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
-        return false;
-    }
+// Adds or replaces (names compared ignoring case) the entry with the source, which it takes.
+bool addSource(zip_t* archive, const char* name, zip_source_t* source) {
     zip_int64_t index = 0;
     const bool replace = locate(archive, name, &index);
     const bool ok = replace ? zip_file_replace(archive, index, source, 0) == 0
@@ -99,6 +102,7 @@ bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Ar
     if (!normalizePath(relPath, normalized)) return false;
     for (auto it = gArchives.rbegin(); it != gArchives.rend(); ++it) {
         if (only ? it->archive != only : !it->inLookup) continue;
+        if (it->openCount <= 0) continue;
         zip_int64_t found = 0;
         if (locate(it->archive, it->useFullPath ? fullPath : normalized.c_str(), &found)) {
             *archive = it->archive;
@@ -109,10 +113,11 @@ bool findInArchives(const char* fullPath, const char* relPath, Archive* only, Ar
     return false;
 }
 
-void* readEntry(Archive* archive, int64_t index, uint32_t* size) {
+void* readEntry(Archive* archive, int64_t index, Reader reader, uint32_t* size) {
     task::ScopedLock lock(gLock);
     zip_stat_t st;
     if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return nullptr;
+    if (!fitsCap(reader, st.size, (st.valid & ZIP_STAT_NAME) ? st.name : "")) return nullptr;
     char* data = readWhole(archive, index, st.size);
     if (data && size) *size = static_cast<uint32_t>(st.size);
     return data;
@@ -129,8 +134,13 @@ void openStartArchives(const Setup& setup) {
 
 void closeAllArchives() {
     task::ScopedLock lock(gLock);
-    for (OpenedArchive& record : gArchives)
-        if (zip_close(record.archive) != 0) zip_discard(record.archive);
+    // The archives that copy from others first, while those are open.
+    for (bool holders : {true, false})
+        for (OpenedArchive& record : gArchives)
+            if (record.archive && record.holds.empty() != holders) {
+                if (zip_close(record.archive) != 0) zip_discard(record.archive);
+                record.archive = nullptr;
+            }
     gArchives.clear();
 }
 
@@ -144,7 +154,7 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
     Path full;
     if (!getFullPath(storage, path, full)) return nullptr;
     for (OpenedArchive& record : gArchives) {
-        if (shared && record.inLookup && strcmp(record.path, full) == 0) {
+        if (shared && record.inLookup && record.openCount > 0 && strcmp(record.path, full) == 0) {
             ++record.openCount;
             KIV_LOG_WARNING("Zip at path '%s' already opened!\n", full.c_str());
             return record.archive;
@@ -156,7 +166,7 @@ Archive* openArchive(int storage, const char* path, bool useFullPath, bool share
         KIV_LOG_ERROR("Couldn't open zip at path '%s'\n", full.c_str());
         return nullptr;
     }
-    gArchives.push_back({archive, useFullPath, 1, full, shared});
+    gArchives.push_back({archive, useFullPath, 1, full, shared, {}, 0});
     return archive;
 }
 
@@ -172,6 +182,29 @@ Archive* zipOpenPrivate(int storage, const char* path) {
     return openArchive(storage, path, false, false);
 }
 
+namespace {
+
+// Closes an archive no one uses any more, then the held archives it was the last to hold.
+// Called with gLock held.
+bool closeRecord(zip_t* archive) {
+    OpenedArchive* record = findAnyRecord(archive);
+    const std::vector<zip_t*> holds = record->holds;
+    gArchives.erase(gArchives.begin() + (record - gArchives.data()));
+    bool ok = true;
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        KIV_LOG_ERROR("Error has occurred while closing zip arhive!\n");
+        ok = false;
+    }
+    for (zip_t* held : holds) {
+        OpenedArchive* heldRecord = findAnyRecord(held);
+        if (heldRecord && --heldRecord->heldBy == 0 && heldRecord->openCount <= 0) closeRecord(held);
+    }
+    return ok;
+}
+
+} // namespace
+
 bool zipClose(Archive* archive, bool commit) {
     task::ScopedLock lock(gLock);
     OpenedArchive* record = archive ? findRecord(archive) : nullptr;
@@ -183,13 +216,8 @@ bool zipClose(Archive* archive, bool commit) {
         KIV_LOG_ERROR("Error has occurred while revert changes in zip arhive!\n");
     if (--record->openCount > 0) return true;
     detail::detachStreams(archive);
-    gArchives.erase(gArchives.begin() + (record - gArchives.data()));
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        KIV_LOG_ERROR("Error has occurred while closing zip arhive!\n");
-        return false;
-    }
-    return true;
+    if (record->heldBy > 0) return true; // closes with the last archive that copies from it
+    return closeRecord(archive);
 }
 
 bool zipIsOpened(Archive* archive) {
@@ -202,7 +230,7 @@ bool zipIsOpenedAtPath(int storage, const char* path) {
     Path full;
     if (!getFullPath(storage, path, full)) return false;
     for (const OpenedArchive& record : gArchives)
-        if (strcmp(record.path, full) == 0) return true;
+        if (record.openCount > 0 && strcmp(record.path, full) == 0) return true;
     return false;
 }
 
@@ -218,7 +246,19 @@ bool zipAddFile(Archive* archive, const char* name, void* data, uint32_t size, b
             "Couldn't move data with name '%s' to zip archive, because zip archive does not open!\n", name);
         return false;
     }
-    return addEntry(archive, name, data, size, freeData);
+    // libzip does not take ownership of an empty buffer.
+    if (size == 0 && freeData) {
+        free(data);
+        data = nullptr;
+        freeData = false;
+    }
+    zip_source_t* source = zip_source_buffer(archive, data, size, freeData ? 1 : 0);
+    if (!source) {
+        if (freeData) free(data);
+        KIV_LOG_ERROR("Couldn't create data with name '%s' for move to zip archive!\n", name);
+        return false;
+    }
+    return addSource(archive, name, source);
 }
 
 bool zipRemoveFile(Archive* archive, const char* name) {
@@ -262,11 +302,18 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
         KIV_LOG_ERROR("Are you stupid?! :)\n");
         return false;
     }
+    const zip_int64_t count = zip_get_num_entries(patch, 0);
+    if (count < 0 || count > zip_int64_t(kMaxPackEntries)) {
+        KIV_LOG_ERROR("Couldn't apply zip patch, it has %lld entries (%u at most)!\n",
+                      static_cast<long long>(count), kMaxPackEntries);
+        return false;
+    }
     zip_int64_t deleteIndex = 0;
     if (locate(patch, "delete.txt", &deleteIndex)) {
         zip_stat_t st;
         char* list = nullptr;
-        if (zip_stat_index(patch, deleteIndex, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(patch, deleteIndex, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            fitsCap(Reader::Document, st.size, "delete.txt"))
             list = readWhole(patch, deleteIndex, st.size);
         if (!list) {
             KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer fo delete.txt file (%d)!\n",
@@ -282,47 +329,75 @@ bool zipApplyContentPatch(Archive* target, Archive* patch) {
         }
         kiv_free(list);
     }
-    const zip_int64_t count = zip_get_num_entries(patch, 0);
+    // Each entry is copied as it is stored, when the target is written: the patch is held open
+    // until then, and no entry is read into memory.
+    OpenedArchive* targetRecord = findRecord(target);
+    if (std::find(targetRecord->holds.begin(), targetRecord->holds.end(), patch) ==
+        targetRecord->holds.end()) {
+        targetRecord->holds.push_back(patch);
+        ++findRecord(patch)->heldBy;
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         const int result = zip_stat_index(patch, i, 0, &st);
-        if (result != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
+        if (result != 0 || !(st.valid & ZIP_STAT_NAME)) {
             KIV_LOG_ERROR("Couldn't apply zip patch, couldn't get zip info at index %d, error is %d!\n",
                           static_cast<int>(i), result);
             return false;
         }
         if (strcmp(st.name, "delete.txt") == 0) continue;
-        if (st.size > kMaxEntrySize) {
-            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer (%d) for file '%s'!\n",
-                          static_cast<int>(st.size), st.name);
-            return false;
-        }
-        char* data = readWhole(patch, i, st.size);
-        if (!data) {
+        zip_source_t* source = zip_source_zip(target, patch, zip_uint64_t(i), 0, 0, -1);
+        if (!source || !addSource(target, st.name, source)) {
             KIV_LOG_ERROR("Couldn't apply zip patch, read Error has occurred in file '%s'!\n", st.name);
             return false;
         }
-        // Empty entries and folders are copied too; libzip frees the block with free().
-        const uint32_t size = static_cast<uint32_t>(st.size);
-        void* owned = malloc(size ? size : 1);
-        if (!owned) {
-            kiv_free(data);
-            KIV_LOG_ERROR("Couldn't apply zip patch, fail to allocate buffer (%d) for file '%s'!\n",
-                          static_cast<int>(size), st.name);
-            return false;
-        }
-        memcpy(owned, data, size);
-        kiv_free(data);
-        addEntry(target, st.name, owned, size, true);
     }
     return true;
 }
 
 namespace {
 
+// Inflates the entry through the buffer and compares its CRC-32 with the directory's.
+bool checkEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, unsigned char* buffer) {
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) {
+        KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", st.name);
+        return false;
+    }
+    uLong actual = crc32(0, nullptr, 0);
+    zip_uint64_t left = st.size;
+    while (left > 0) {
+        const zip_uint64_t want = left < kCheckBufferBytes ? left : kCheckBufferBytes;
+        const zip_int64_t got = zip_fread(entry, buffer, want);
+        if (got <= 0) break;
+        actual = crc32(actual, buffer, uInt(got));
+        left -= zip_uint64_t(got);
+    }
+    zip_fclose(entry);
+    if (left > 0) {
+        KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", st.name);
+        return false;
+    }
+    const uint32_t expected = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    if (uint32_t(actual) != expected) {
+        KIV_LOG_WARNING("validateZip: incorrect crc for file: '%s', expected: %u, actual: %u\n", st.name,
+                        expected, uint32_t(actual));
+        return false;
+    }
+    return true;
+}
+
+// The directory first: the entry count, each entry within its reader's cap and their sum within
+// the pack's, before a byte is inflated; then every file entry's checksum.
 bool validateArchive(zip_t* archive) {
-    bool valid = true;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > zip_int64_t(kMaxPackEntries)) {
+        KIV_LOG_WARNING("validateZip: %lld entries, %u at most\n", static_cast<long long>(count),
+                        kMaxPackEntries);
+        return false;
+    }
+    bool valid = true;
+    uint64_t declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
@@ -332,21 +407,34 @@ bool validateArchive(zip_t* archive) {
         }
         const size_t nameLen = strlen(st.name);
         if (nameLen == 0 || st.name[nameLen - 1] == '/') continue;
-        char* data = (st.valid & ZIP_STAT_SIZE) ? readWhole(archive, i, st.size) : nullptr;
-        if (!data) {
+        if (!(st.valid & ZIP_STAT_SIZE)) {
             KIV_LOG_WARNING("validateZip: file has no data! file: '%s'\n", st.name);
             valid = false;
-            continue;
-        }
-        const uint32_t actual = tools::getCRC32(data, static_cast<int32_t>(st.size));
-        kiv_free(data);
-        const uint32_t expected = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
-        if (actual != expected) {
-            KIV_LOG_WARNING("validateZip: incorrect crc for file: '%s', expected: %u, actual: %u\n", st.name,
-                            expected, actual);
+        } else if (st.size > entryCapOf(st.name)) {
+            KIV_LOG_WARNING("validateZip: file '%s' declares %llu bytes, its reader takes %u at most\n",
+                            st.name, static_cast<unsigned long long>(st.size), entryCapOf(st.name));
             valid = false;
+        } else {
+            declared += st.size;
         }
     }
+    if (!valid) return false;
+    if (declared > kMaxPackDeclaredBytes) {
+        KIV_LOG_WARNING("validateZip: the entries declare %llu bytes, a pack holds %llu at most\n",
+                        static_cast<unsigned long long>(declared),
+                        static_cast<unsigned long long>(kMaxPackDeclaredBytes));
+        return false;
+    }
+    unsigned char* buffer = static_cast<unsigned char*>(kiv_malloc(uint32_t(kCheckBufferBytes)));
+    if (!buffer) return false;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, i, 0, &st) != 0) continue;
+        const size_t nameLen = strlen(st.name);
+        if (nameLen == 0 || st.name[nameLen - 1] == '/') continue;
+        if (!checkEntry(archive, zip_uint64_t(i), st, buffer)) valid = false;
+    }
+    kiv_free(buffer);
     return valid;
 }
 
@@ -361,6 +449,8 @@ bool validateZip(Archive* archive) {
 bool validateZipAtPath(int storage, const char* path) {
     Path full;
     if (!getFullPath(storage, path, full)) return false;
+    struct stat st;
+    if (stat(full, &st) != 0 || !fitsCap(Reader::Pack, uint64_t(st.st_size), full)) return false;
     int error = 0;
     zip_t* archive = zip_open(full, 0, &error);
     if (!archive) return false;
@@ -381,7 +471,7 @@ bool zipGetContentMD5(Archive* archive, SimpleString<33>& out) {
     };
     std::vector<Item> items;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count > kMaxFingerprintEntries) {
+    if (count > zip_int64_t(kMaxPackEntries)) {
         KIV_LOG_ERROR("Couldn't get md5 of zip's content, too many files (%d)!\n", static_cast<int>(count));
         return false;
     }

@@ -275,9 +275,13 @@ TextureLoader* TextureLoader::loadFromMemory(const void* data, uint32_t size, in
     return loader;
 }
 
+// The largest texture with its mip chain fits the texture reader's cap.
+static_assert(uint64_t(kMaxTextureSide) * kMaxTextureSide * 4 * 4 / 3 < file::kTextureCap,
+              "the texture reader takes the largest texture");
+
 void TextureLoader::loadFromFile() {
     uint32_t size = 0;
-    void* data = file::readData(mStorage, mPath, &size);
+    void* data = file::readData(mStorage, mPath, file::Reader::Texture, &size);
     if (!data || size == 0) {
         kiv_free(data);
         mError = leOpenError;

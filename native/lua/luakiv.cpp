@@ -409,7 +409,7 @@ bool loadScript(const char* path, int storage) {
         return false;
     }
     uint32_t size = 0;
-    void* data = file::readData(storage, path, &size);
+    void* data = file::readData(storage, path, file::Reader::Script, &size);
     if (!data) {
         KIV_LOG_ERROR("file not found [%s]\n", path);
         SimpleString<512> text;
@@ -478,7 +478,8 @@ int custom_load(lua_State* L) {
     // Module names come from scripts: only plain names inside the data storage are read.
     void* data = nullptr;
     uint32_t size = 0;
-    if (fits && file::isSafeName(path.c_str())) data = file::readData(file::stData, path.c_str(), &size);
+    if (fits && file::isSafeName(path.c_str()))
+        data = file::readData(file::stData, path.c_str(), file::Reader::Script, &size);
     if (!data) {
         KIV_LOG_ERROR("no file with name '%s' and path '%s'\n", name, path.c_str());
         lua_pushvalue(L, 1);

@@ -268,7 +268,7 @@ bool reloadStrings() {
     for (int i = 0; i < kNumStringsFiles; ++i) {
         if (i > 0 && !file::isExists(file::stData, kStringsFiles[i])) continue;
         uint32_t size = 0;
-        data[i] = file::readData(file::stData, kStringsFiles[i], &size);
+        data[i] = file::readData(file::stData, kStringsFiles[i], file::Reader::Document, &size);
         if (!data[i]) {
             KIV_LOG_ERROR("Couldn't load strings table!\n");
             continue;

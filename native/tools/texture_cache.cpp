@@ -67,7 +67,7 @@ void loadHistory() {
         ensureFolder();
         plist::Allocator* arena = new plist::Allocator(kHistoryArenaSize);
         uint32_t size = 0;
-        void* data = file::readData(file::stPersistentStorage, kHistoryPath, &size);
+        void* data = file::readData(file::stPersistentStorage, kHistoryPath, file::Reader::Document, &size);
         if (data) gHistory = parseHistory(data, size, arena);
         kiv_free(data);
         if (!gHistory) {
@@ -261,7 +261,7 @@ void* load(int storage, const char* path, uint32_t* size) {
     file::Path cachePath;
     if (!getCachePath(storage, path, cachePath)) return nullptr;
     uint32_t read = 0;
-    void* data = file::readData(file::stPersistentStorage, cachePath, &read);
+    void* data = file::readData(file::stPersistentStorage, cachePath, file::Reader::Texture, &read);
     {
         task::ScopedLock lock(gLock);
         if (data && read > 0)
@@ -279,7 +279,8 @@ bool store(int storage, const char* path, const void* data, int size) {
     if (!getCachePath(storage, path, cachePath)) return false;
     task::ScopedLock lock(gLock);
     ensureFolder();
-    if (!file::writeData(file::stPersistentStorage, cachePath, data, uint32_t(size), true, false)) {
+    if (!file::writeData(file::stPersistentStorage, cachePath, file::Reader::Texture, data, uint32_t(size),
+                         true, false)) {
         file::remove(file::stPersistentStorage, cachePath);
         return false;
     }

@@ -78,7 +78,7 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
 
 plist::Element* loadPlistFromFile(const char* path, int storage) {
     uint32_t size = 0;
-    void* data = file::readData(storage, path, &size, nullptr);
+    void* data = file::readData(storage, path, file::Reader::Document, &size, nullptr);
     if (!data) return nullptr;
     plist::Element* root = plist::load(data, size, nullptr);
     kiv_free(data);
@@ -92,7 +92,7 @@ bool savePlistToFile(const char* path, int storage, const plist::Element* root, 
         KIV_LOG_INFO("Couldn't prepare plist for save to %s\n", path);
         return false;
     }
-    const bool written = file::writeData(storage, path, buffer, size, binary, false);
+    const bool written = file::writeData(storage, path, file::Reader::Document, buffer, size, binary, false);
     kiv_free(buffer);
     return written;
 }

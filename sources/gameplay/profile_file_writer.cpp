@@ -59,7 +59,7 @@ bool ProfileFileWriter::takePending(void*& data, uint32_t& size) {
 
 void ProfileFileWriter::writeNow(void* data, uint32_t size) const {
     // A failure is logged by the file layer; the file keeps its last whole version.
-    file::writeData(mStorage, mName, data, size, false, false);
+    file::writeData(mStorage, mName, file::Reader::Document, data, size, false, false);
     kiv_free(data);
 }
 

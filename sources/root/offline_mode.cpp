@@ -489,7 +489,7 @@ bool loadState() {
         return false;
     }
     uint32_t size = 0;
-    Buffer encrypted(file::readData(file::stDocuments, kStateFile, &size));
+    Buffer encrypted(file::readData(file::stDocuments, kStateFile, file::Reader::Document, &size));
     if (!encrypted || size > kMaxStateFileSize) return false; // grown since it was measured
     int32_t plainSize = 0;
     Buffer plain(encryption::xorDecryptCRC32(encrypted.get(), size, getStateKey(), &plainSize));
@@ -525,8 +525,8 @@ void saveState() {
         onError("cryptedData");
         return;
     }
-    const bool written =
-        file::writeData(file::stDocuments, kStateFile, encrypted.get(), uint32_t(encryptedSize), true, false);
+    const bool written = file::writeData(file::stDocuments, kStateFile, file::Reader::Document,
+                                         encrypted.get(), uint32_t(encryptedSize), true, false);
     if (!KIV_REPORT_MSG(written, "res")) onError("writeData");
 }
 
@@ -577,7 +577,9 @@ GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {
         // that cannot be read.
         uint32_t fileSize = file::getFileSize(file::stData, name.c_str());
         bool tooLong = fileSize != file::kInvalidSize && fileSize > answer_caps::kAnswerBytes;
-        if (!tooLong) request.data.reset(file::readData(file::stData, name.c_str(), &request.size));
+        if (!tooLong)
+            request.data.reset(
+                file::readData(file::stData, name.c_str(), file::Reader::Document, &request.size));
         if (request.data && request.size > answer_caps::kAnswerBytes) { // grown since it was measured
             request.data.reset();
             fileSize = request.size;

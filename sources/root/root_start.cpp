@@ -119,8 +119,9 @@ bool getErrorBoxes() {
 void checkFirstRun() {
     if (file::isExists(file::stDocuments, kFirstRunMarker)) return;
     texture_cache::clear();
-    const bool res = file::writeData(file::stDocuments, kFirstRunMarker, kFirstRunMarkerContent,
-                                     uint32_t(std::strlen(kFirstRunMarkerContent)), true, false);
+    const bool res =
+        file::writeData(file::stDocuments, kFirstRunMarker, file::Reader::Document, kFirstRunMarkerContent,
+                        uint32_t(std::strlen(kFirstRunMarkerContent)), true, false);
     KIV_REPORT(res);
 }
 

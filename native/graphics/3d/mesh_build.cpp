@@ -25,7 +25,8 @@ namespace model_text {
 
 char* readText(const char* path, int storage, uint32_t& size) {
     size = 0;
-    char* data = path ? static_cast<char*>(file::readData(storage, path, &size)) : nullptr;
+    char* data =
+        path ? static_cast<char*>(file::readData(storage, path, file::Reader::Mesh, &size)) : nullptr;
     if (data && size > 0) return data;
     kiv_free(data);
     return nullptr;

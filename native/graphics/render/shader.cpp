@@ -70,8 +70,8 @@ Shader* Shader::createFromFiles(const char* name, const char* vsPath, const char
         return shader;
     }
     uint32_t vsLength = 0, psLength = 0;
-    char* vs = static_cast<char*>(file::readData(storage, vsPath, &vsLength));
-    char* ps = static_cast<char*>(file::readData(storage, psPath, &psLength));
+    char* vs = static_cast<char*>(file::readData(storage, vsPath, file::Reader::Shader, &vsLength));
+    char* ps = static_cast<char*>(file::readData(storage, psPath, file::Reader::Shader, &psLength));
     if (vs && ps)
         shader->createImpl(vs, vsLength, ps, psLength, layout, attributeNames, numAttributeNames);
     else

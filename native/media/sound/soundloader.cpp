@@ -119,7 +119,7 @@ SoundLoader* SoundLoader::openFile(const char* path, int storage, bool stream) {
         return loader;
     }
     uint32_t size = 0;
-    void* data = file::readData(storage, path, &size);
+    void* data = file::readData(storage, path, file::Reader::Sound, &size);
     if (!data || size == 0) {
         kiv_free(data);
         loader->setError(eOpenError);

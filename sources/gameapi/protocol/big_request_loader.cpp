@@ -89,7 +89,7 @@ plist::Element* parse(const void* bytes, uint32_t size, const char* where) {
 // A document from the documents storage; null when it is missing or does not parse.
 plist::Element* readDocument(const char* fileName) {
     uint32_t size = 0;
-    void* bytes = file::readData(file::stDocuments, fileName, &size);
+    void* bytes = file::readData(file::stDocuments, fileName, file::Reader::Document, &size);
     if (!bytes) return nullptr;
     SimpleString<600> where;
     where.appendFormatTruncated("file='%s'", fileName);

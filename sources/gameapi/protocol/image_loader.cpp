@@ -76,7 +76,7 @@ void saveIndex() {
         KIV_LOG_ERROR("Picture index could not be serialised\n");
         return;
     }
-    if (!file::writeData(file::stDocuments, kIndexFile, bytes, size, true, false))
+    if (!file::writeData(file::stDocuments, kIndexFile, file::Reader::Document, bytes, size, true, false))
         KIV_LOG_ERROR("Picture index could not be written\n");
     kiv_free(bytes);
 }
@@ -118,7 +118,8 @@ bool save(Image* image, const uint8_t* data, unsigned size) {
     if (!file::isDirectoryExists(file::stDocuments, image->dir.c_str()) &&
         !file::createDirectotyAtPath(file::stDocuments, image->dir.c_str()))
         return false;
-    if (!file::writeData(file::stDocuments, path.c_str(), data, size, true, false)) return false;
+    if (!file::writeData(file::stDocuments, path.c_str(), file::Reader::Texture, data, size, true, false))
+        return false;
     image->pathToFile = path;
     plist::Elem entry = index().addDict(image->name.c_str());
     entry.addString("dir", image->dir.c_str());
@@ -153,7 +154,7 @@ void onDownloaded(const char* url, uint8_t* data, unsigned size, bool*, bool ok)
 void restore() {
     uint32_t size = 0;
     void* data = file::isExists(file::stDocuments, kIndexFile)
-                     ? file::readData(file::stDocuments, kIndexFile, &size)
+                     ? file::readData(file::stDocuments, kIndexFile, file::Reader::Document, &size)
                      : nullptr;
     plist::Element* root = data && plist::isPlist(data, size) ? plist::load(data, size) : nullptr;
     kiv_free(data);

@@ -111,7 +111,7 @@ void saveInfo() {
     plist::Element::release(root);
     if (!bytes) return;
     ensureFolder();
-    if (!file::writeData(file::stDocuments, kInfoFile, bytes, size, true, false))
+    if (!file::writeData(file::stDocuments, kInfoFile, file::Reader::Document, bytes, size, true, false))
         KIV_LOG_ERROR("News info could not be written\n");
     kiv_free(bytes);
 }
@@ -121,8 +121,8 @@ void writePicture(NewsItem* item, const uint8_t* data, unsigned size) {
     item->downloading = false;
     const std::string path = picturePath(item->id);
     ensureFolder();
-    if (!checkedPath(path) ||
-        !file::writeData(file::stDocuments, path.c_str(), data, uint32_t(size), true, false)) {
+    if (!checkedPath(path) || !file::writeData(file::stDocuments, path.c_str(), file::Reader::Texture, data,
+                                               uint32_t(size), true, false)) {
         KIV_LOG_ERROR("News picture of '%s' could not be written\n", item->id.c_str());
         return;
     }
@@ -170,8 +170,8 @@ void onStateAnswer(const GSProtocol::Response& response) {
         // No news: an older cache must not bring its news back at the next start.
         if (file::isExists(file::stDocuments, kDataFile) && !file::remove(file::stDocuments, kDataFile))
             KIV_LOG_ERROR("News cache could not be removed\n");
-    } else if (!file::writeData(file::stDocuments, kDataFile, response.data, response.dataSize, true,
-                                false)) {
+    } else if (!file::writeData(file::stDocuments, kDataFile, file::Reader::Document, response.data,
+                                response.dataSize, true, false)) {
         KIV_LOG_ERROR("News cache could not be written\n");
     }
     gLastAnswerHour = wallNow() / 3600;
@@ -320,7 +320,7 @@ void loadCache() {
     gMotdLastTime = 0;
     uint32_t size = 0;
     if (file::isExists(file::stDocuments, kInfoFile)) {
-        void* data = file::readData(file::stDocuments, kInfoFile, &size);
+        void* data = file::readData(file::stDocuments, kInfoFile, file::Reader::Document, &size);
         if (data && plist::isPlist(data, size)) {
             plist::Element* root = plist::load(data, size);
             gMotdLastTime = plist::Elem(root).getElement("mod_last_time").getInt(0);
@@ -329,7 +329,7 @@ void loadCache() {
         kiv_free(data);
     }
     if (file::isExists(file::stDocuments, kDataFile)) {
-        void* data = file::readData(file::stDocuments, kDataFile, &size);
+        void* data = file::readData(file::stDocuments, kDataFile, file::Reader::Document, &size);
         if (data && !load(data, size)) KIV_LOG_WARNING("News cache could not be read\n");
         kiv_free(data);
     }

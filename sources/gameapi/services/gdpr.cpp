@@ -81,7 +81,7 @@ void loadFiles() {
         const char* name = gameAPI::gdprKindFileName(kind);
         if (!file::isExists(file::stDocuments, name)) continue;
         uint32_t size = 0;
-        void* data = file::readData(file::stDocuments, name, &size);
+        void* data = file::readData(file::stDocuments, name, file::Reader::Document, &size);
         if (!data) continue;
         Agreement agreement;
         if (agreementFromFile(data, size, &agreement))
@@ -288,8 +288,9 @@ bool save() {
         }
         const std::vector<uint8_t> bytes = agreementToFile(agreement);
         if (!KIV_REPORT_MSG(!bytes.empty(), "data")) return false;
-        ok =
-            file::writeData(file::stDocuments, name, bytes.data(), uint32_t(bytes.size()), true, false) && ok;
+        ok = file::writeData(file::stDocuments, name, file::Reader::Document, bytes.data(),
+                             uint32_t(bytes.size()), true, false) &&
+             ok;
     }
     return ok;
 }

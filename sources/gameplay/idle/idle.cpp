@@ -24,7 +24,7 @@ void init(const char* path) {
     gConfig.destroy();
     gConfig = plist::Elem();
     uint32_t size = 0;
-    void* data = path ? file::readData(0, path, &size) : nullptr;
+    void* data = path ? file::readData(0, path, file::Reader::Document, &size) : nullptr;
     if (!data) {
         KIV_LOG_INFO("file not found (%s)\n", path ? path : "");
         return;

@@ -134,7 +134,7 @@ void init() {
 void loadFromPlist(const char* path, int storage) {
     State& s = state();
     uint32_t size = 0;
-    void* data = path ? file::readData(storage, path, &size) : nullptr;
+    void* data = path ? file::readData(storage, path, file::Reader::Document, &size) : nullptr;
     if (!data) KIV_LOG_INFO("file not found (%s)\n", path ? path : "");
     s.loadedInfo.destroy();
     if (data) {

@@ -262,7 +262,7 @@ TEST_F(DownloadTest, CheckDownloadWithResumePatchValidateAndInstall) {
 
     ASSERT_TRUE(content::open("extra"));
     uint32_t size = 0;
-    void* script = file::readData(file::stData, "scripts/extra.lua", &size);
+    void* script = file::readData(file::stData, "scripts/extra.lua", file::Reader::Document, &size);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(script), size), "return 2");
     kiv_free(script);
@@ -274,6 +274,10 @@ TEST_F(DownloadTest, NothingIsInstalledUnlessTheContentDigestMatches) {
     const std::string wrong(32, 'a');
     const std::string patch = zip({{"a.txt", "patched"}});
     const std::string full = zip({{"a.txt", "full"}});
+    // Its digest is compared before a byte is inflated: the damaged entry is never reached.
+    std::string damaged = zip({{"a.txt", "0123456789"}});
+    ASSERT_NE(damaged.find("0123456789"), std::string::npos);
+    damaged[damaged.find("0123456789")] = 'X';
     const struct {
         const char* name;
         std::string bytes;
@@ -283,6 +287,7 @@ TEST_F(DownloadTest, NothingIsInstalledUnlessTheContentDigestMatches) {
     } cases[] = {
         {"patch with another digest", patch, wrong, true, ""},
         {"archive with another digest", full, wrong, false, ""},
+        {"damaged archive with another digest", damaged, wrong, false, ""},
         {"bytes that are no archive", std::string(300, 'x'), wrong, false, ""},
         {"missing file", full, digestOf(full), false, "absent.bin"},
     };
@@ -307,6 +312,7 @@ TEST_F(DownloadTest, NothingIsInstalledUnlessTheContentDigestMatches) {
         if (c.fileName.empty()) {
             EXPECT_FALSE(storedExists("pack_" + c.digest)) << log.text();
         }
+        EXPECT_FALSE(log.contains("validateZip:")) << log.text();
     }
 }
 

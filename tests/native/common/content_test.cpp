@@ -123,7 +123,7 @@ TEST_F(ContentTest, OpensAreCountedAndTheArchiveClosesOnTheLast) {
     EXPECT_TRUE(file::zipIsOpenedAtPath(file::stPersistentStorage, "downloadable_content/counted.zip"));
     // The open pack lies over the game data.
     uint32_t size = 0;
-    void* bytes = file::readData(file::stData, "scripts/x.lua", &size);
+    void* bytes = file::readData(file::stData, "scripts/x.lua", file::Reader::Document, &size);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(bytes), size), "return 1");
     kiv_free(bytes);

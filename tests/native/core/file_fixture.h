@@ -75,7 +75,8 @@ protected:
 public:
     static std::string readText(int storage, const char* path, file::Archive* archive = nullptr) {
         uint32_t size = 0;
-        char* data = static_cast<char*>(file::readData(storage, path, &size, archive));
+        char* data =
+            static_cast<char*>(file::readData(storage, path, file::Reader::Document, &size, archive));
         if (!data) return "<null>";
         std::string text(data, size);
         EXPECT_EQ(data[size], 0);

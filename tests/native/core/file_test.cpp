@@ -134,11 +134,11 @@ TEST_F(FileFixture, CheckedNamesNeedAStorageWithARoot) {
 }
 
 TEST_F(FileFixture, WriteReadRoundTripAndAppend) {
-    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", "hello", 5, true, false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", file::Reader::Document, "hello", 5, true, false));
     EXPECT_EQ(read(file::stDocuments, "a.bin"), "hello");
-    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", "abc", 3, true, false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", file::Reader::Document, "abc", 3, true, false));
     EXPECT_EQ(read(file::stDocuments, "a.bin"), "abc");
-    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", "de", 2, false, true));
+    ASSERT_TRUE(file::writeData(file::stDocuments, "a.bin", file::Reader::Document, "de", 2, false, true));
     EXPECT_EQ(read(file::stDocuments, "a.bin"), "abcde");
     EXPECT_EQ(file::getFileSize(file::stDocuments, "a.bin"), 5u);
     // Saving leaves no temporary files behind.
@@ -148,37 +148,39 @@ TEST_F(FileFixture, WriteReadRoundTripAndAppend) {
 TEST_F(FileFixture, WriteRefusesReadOnlyStoragesSilently) {
     for (int storage : {int(file::stData), int(file::stLocal), int(file::stPublicDocuments), 7, -1}) {
         test::LogCapture log;
-        EXPECT_FALSE(file::writeData(storage, "w.txt", "x", 1, true, false)) << storage;
+        EXPECT_FALSE(file::writeData(storage, "w.txt", file::Reader::Document, "x", 1, true, false))
+            << storage;
         EXPECT_EQ(log.text(), "") << storage;
         EXPECT_FALSE(file::isExists(storage, "w.txt")) << storage;
     }
 }
 
 TEST_F(FileFixture, EmptyWriteEmptiesTheFileAndReportsFailure) {
-    ASSERT_TRUE(file::writeData(file::stCache, "e.txt", "old", 3, true, false));
+    ASSERT_TRUE(file::writeData(file::stCache, "e.txt", file::Reader::Document, "old", 3, true, false));
     test::LogCapture log;
-    EXPECT_FALSE(file::writeData(file::stCache, "e.txt", "", 0, true, false));
+    EXPECT_FALSE(file::writeData(file::stCache, "e.txt", file::Reader::Document, "", 0, true, false));
     EXPECT_TRUE(log.contains("Error has occurred while writing data with size 0 to file: "));
     EXPECT_EQ(file::getFileSize(file::stCache, "e.txt"), 0u);
 }
 
 TEST_F(FileFixture, WriteIntoMissingFolderFailsAndKeepsNothing) {
     test::LogCapture log;
-    EXPECT_FALSE(file::writeData(file::stCache, "missing/e.txt", "x", 1, true, false));
+    EXPECT_FALSE(
+        file::writeData(file::stCache, "missing/e.txt", file::Reader::Document, "x", 1, true, false));
     EXPECT_TRUE(log.contains("Couldn't open file for write (wb): " + roots[3] + "/missing/e.txt"));
 }
 
 TEST_F(FileFixture, ReadEmptyAndMissingFiles) {
     dir.write("documents/empty", "");
     uint32_t size = 77;
-    void* data = file::readData(file::stDocuments, "empty", &size);
+    void* data = file::readData(file::stDocuments, "empty", file::Reader::Document, &size);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(static_cast<char*>(data)[0], 0);
     kiv_free(data);
 
     size = 77;
-    EXPECT_EQ(file::readData(file::stDocuments, "missing", &size), nullptr);
+    EXPECT_EQ(file::readData(file::stDocuments, "missing", file::Reader::Document, &size), nullptr);
     EXPECT_EQ(size, 77u);
     EXPECT_FALSE(file::isExists(file::stDocuments, "missing"));
     EXPECT_EQ(file::getFileSize(file::stDocuments, "missing"), file::kInvalidSize);
@@ -200,8 +202,8 @@ TEST_F(FileFixture, DataLookupsIgnoreLetterCase) {
 }
 
 TEST_F(FileFixture, RenameReplacesAndSelfRenameIsHarmless) {
-    ASSERT_TRUE(file::writeData(file::stCache, "a", "A", 1, true, false));
-    ASSERT_TRUE(file::writeData(file::stDocuments, "b", "B", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stCache, "a", file::Reader::Document, "A", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, "b", file::Reader::Document, "B", 1, true, false));
     EXPECT_TRUE(file::rename(file::stCache, "a", file::stDocuments, "b"));
     EXPECT_EQ(read(file::stDocuments, "b"), "A");
     EXPECT_FALSE(file::isExists(file::stCache, "a"));
@@ -242,9 +244,9 @@ TEST_F(FileFixture, DirectoriesAreCreatedAndRemovedAsTrees) {
     EXPECT_TRUE(file::createDirectotyAtPath(file::stCache, "a/b/c"));
     EXPECT_TRUE(file::createDirectotyAtPath(file::stCache, ""));
     EXPECT_FALSE(file::createDirectotyAtPath(file::stData, "z"));
-    ASSERT_TRUE(file::writeData(file::stCache, "a/1.txt", "1", 1, true, false));
-    ASSERT_TRUE(file::writeData(file::stCache, "a/b/2.txt", "2", 1, true, false));
-    ASSERT_TRUE(file::writeData(file::stCache, "a/b/c/3.txt", "3", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stCache, "a/1.txt", file::Reader::Document, "1", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stCache, "a/b/2.txt", file::Reader::Document, "2", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stCache, "a/b/c/3.txt", file::Reader::Document, "3", 1, true, false));
     file::removeDirTree(file::stCache, "a");
     EXPECT_FALSE(file::isDirectoryExists(file::stCache, "a"));
     EXPECT_TRUE(file::isDirectoryExists(file::stCache, ""));
@@ -260,7 +262,8 @@ TEST_F(FileFixture, RemovingATreeNeverFollowsLinks) {
     dir.write("outside/keep.txt", "keep");
     dir.write("outside/inner/keep.txt", "keep");
     ASSERT_TRUE(file::createDirectotyAtPath(file::stCache, "tree/sub"));
-    ASSERT_TRUE(file::writeData(file::stCache, "tree/sub/x.txt", "x", 1, true, false));
+    ASSERT_TRUE(
+        file::writeData(file::stCache, "tree/sub/x.txt", file::Reader::Document, "x", 1, true, false));
     ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("cache/tree/sub/link").c_str()), 0);
     ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("cache/top").c_str()), 0);
 
@@ -296,7 +299,8 @@ TEST_F(FileFixture, OverlongPathsAreRefusedNotCut) {
     file::Path full;
     EXPECT_FALSE(file::getFullPath(file::stDocuments, longName.c_str(), full));
     EXPECT_FALSE(file::getFullPath(file::stNone, longName.c_str(), full));
-    EXPECT_FALSE(file::writeData(file::stDocuments, longName.c_str(), "x", 1, true, false));
+    EXPECT_FALSE(
+        file::writeData(file::stDocuments, longName.c_str(), file::Reader::Document, "x", 1, true, false));
     EXPECT_FALSE(file::isExists(file::stDocuments, longName.c_str()));
 }
 
@@ -312,13 +316,16 @@ TEST_F(FileFixture, WritesWhoseTemporaryNameDoesNotFitAreRefused) {
         const std::string name = folders + "/" + std::string(nameLength, 'f');
         dir.write("cache/" + name, "original");
         test::LogCapture log;
-        EXPECT_FALSE(file::writeData(file::stCache, name.c_str(), "new", 3, true, false)) << fullLength;
+        EXPECT_FALSE(
+            file::writeData(file::stCache, name.c_str(), file::Reader::Document, "new", 3, true, false))
+            << fullLength;
         EXPECT_FALSE(file::copy(file::stCache, "small", file::stCache, name.c_str())) << fullLength;
         EXPECT_EQ(log.countOf("Couldn't make a temporary name for file: " + dir.file("cache/" + name)), 2u)
             << fullLength;
         EXPECT_EQ(dir.read("cache/" + name), "original") << fullLength;
         // Appending needs no temporary file.
-        EXPECT_TRUE(file::writeData(file::stCache, name.c_str(), "+", 1, true, true)) << fullLength;
+        EXPECT_TRUE(file::writeData(file::stCache, name.c_str(), file::Reader::Document, "+", 1, true, true))
+            << fullLength;
         EXPECT_EQ(dir.read("cache/" + name), "original+") << fullLength;
         EXPECT_EQ(listDir(file::stCache, folders.c_str()).size(), 3u) << fullLength;
         ASSERT_TRUE(file::remove(file::stCache, name.c_str()));

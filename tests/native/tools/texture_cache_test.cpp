@@ -69,7 +69,8 @@ protected:
         plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);
         for (const auto& [name, time] : entries) {
             plist::Elem(root).addDict(name.c_str()).addInt("time", int32_t(time));
-            ASSERT_TRUE(file::writeData(file::stPersistentStorage, name.c_str(), "x", 1, true, false));
+            ASSERT_TRUE(file::writeData(file::stPersistentStorage, name.c_str(), file::Reader::Document, "x",
+                                        1, true, false));
         }
         ASSERT_TRUE(
             tools::savePlistToFile(texture_cache::kHistoryPath, file::stPersistentStorage, root, true));
@@ -178,10 +179,11 @@ TEST_F(TextureCacheTest, StoreWritesTheCacheFileAndItsHistoryEntry) {
 
 TEST_F(TextureCacheTest, DisabledCacheNeitherStoresNorLoadsAndIsClearedAfterLoading) {
     ASSERT_TRUE(file::createDirectotyAtPath(file::stPersistentStorage, "texcache/3.9.0"));
-    ASSERT_TRUE(file::writeData(file::stPersistentStorage, "texcache/3.9.0/Data.old", "o", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stPersistentStorage, "texcache/3.9.0/Data.old", file::Reader::Document,
+                                "o", 1, true, false));
     ASSERT_TRUE(file::createDirectotyAtPath(file::stPersistentStorage, texture_cache::kFolder));
-    ASSERT_TRUE(
-        file::writeData(file::stPersistentStorage, "texcache/4.0.1/Data.a-.png", "p", 1, true, false));
+    ASSERT_TRUE(file::writeData(file::stPersistentStorage, "texcache/4.0.1/Data.a-.png",
+                                file::Reader::Document, "p", 1, true, false));
 
     EXPECT_FALSE(texture_cache::isEnabled());
     EXPECT_FALSE(texture_cache::canStore());
@@ -317,16 +319,19 @@ TEST_F(TextureCacheTest, BrokenHistoryIsReplacedByAnEmptyOne) {
     for (const std::string& content : contents) {
         texture_cache::setSettings(enabledSettings(false));
         ASSERT_TRUE(file::createDirectotyAtPath(file::stPersistentStorage, texture_cache::kFolder));
-        ASSERT_TRUE(file::writeData(file::stPersistentStorage, texture_cache::kHistoryPath, content.data(),
-                                    uint32_t(content.size()), true, false));
+        ASSERT_TRUE(file::writeData(file::stPersistentStorage, texture_cache::kHistoryPath,
+                                    file::Reader::Document, content.data(), uint32_t(content.size()), true,
+                                    false));
         texture_cache::setSettings(enabledSettings(true));
         EXPECT_TRUE(historyOnDisk().empty()) << content;
     }
 }
 
 TEST_F(TextureCacheTest, HistoryEntriesOutsideTheCacheFolderAreDroppedNotDeleted) {
-    ASSERT_TRUE(file::writeData(file::stPersistentStorage, "profile.plist", "keep", 4, true, false));
-    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", "keep", 4, true, false));
+    ASSERT_TRUE(file::writeData(file::stPersistentStorage, "profile.plist", file::Reader::Document, "keep", 4,
+                                true, false));
+    ASSERT_TRUE(
+        file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, "keep", 4, true, false));
     const int64_t old = kiv_time::getSecondsSince1970() - 100 * kHour;
     writeHistory({});
     plist::Element* root = plist::Element::create(plist::tDict, nullptr, nullptr);

@@ -290,7 +290,7 @@ TEST_F(GameShellServerTest, StartsSavesUploadsAndStops) {
     EXPECT_EQ(game::getProfileDocuments()->getServer().getElement("coins").getInt(0), 45);
     game::getProfileDocuments()->waitForLocalFile();
     uint32_t size = 0;
-    void* file = file::readData(file::stDocuments, "profile.plist", &size);
+    void* file = file::readData(file::stDocuments, "profile.plist", file::Reader::Document, &size);
     ASSERT_NE(file, nullptr);
     plist::Element* local = plist::load(file, size);
     kiv_free(file);
@@ -734,7 +734,7 @@ TEST_F(GameShellServerTest, TheLocalProfilesLanguageIsAppliedAtTheStartAndAtTheP
     localization::setLanguageSupported(french, true);
     const std::string local = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>settings</key>"
                               "<dict><key>language</key><string>german</string></dict></dict></plist>";
-    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", local.data(), uint32_t(local.size()), true,
+    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, local.data(), uint32_t(local.size()), true,
                                 false));
     localization::setLanguage(french, false);
     restartWithMapObjects();

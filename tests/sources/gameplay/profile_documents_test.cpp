@@ -84,7 +84,7 @@ protected:
     std::string documentsFile(const char* name) {
         docs.waitForLocalFile();
         uint32_t size = 0;
-        void* data = file::readData(file::stDocuments, name, &size);
+        void* data = file::readData(file::stDocuments, name, file::Reader::Document, &size);
         std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string("<none>");
         kiv_free(data);
         return bytes;
@@ -263,8 +263,8 @@ TEST_F(ProfileDocumentsTest, OnlyTheOwnAndAttackModesTouchTheProfiles) {
 
 TEST_F(ProfileDocumentsTest, ADamagedLocalFileIsKeptAndTheGameGoesOnWithAnEmptyOne) {
     const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>launches</key>";
-    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, damaged.data(),
-                                uint32_t(damaged.size()), true, false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
+                                damaged.data(), uint32_t(damaged.size()), true, false));
     docs.loadLocal();
     ASSERT_TRUE(docs.getLocal().isValid());
     EXPECT_EQ(docs.getLocal().getNumElems(), 0u);
@@ -282,8 +282,9 @@ TEST_F(ProfileDocumentsTest, DamagedFilesKeepTheirThreeNewestCopies) {
     for (int damage = 1; damage <= 5; ++damage) {
         const std::string bytes =
             "<plist version=\"1.0\"><dict><key>damage" + std::to_string(damage) + "</key>";
-        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, bytes.data(),
-                                    uint32_t(bytes.size()), true, false));
+        ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName,
+                                    file::Reader::Document, bytes.data(), uint32_t(bytes.size()), true,
+                                    false));
         docs.loadLocal();
         ASSERT_TRUE(docs.submit()); // replaces the damaged file
         docs.waitForLocalFile();
@@ -309,11 +310,12 @@ TEST_F(ProfileDocumentsTest, ADamagedFileThatCannotBeCopiedIsNotReplaced) {
         // Folders in the copies' places, not empty: none of them can go.
         const std::string folder = "profile.plist.damaged." + std::to_string(i);
         ASSERT_TRUE(file::createDirectory(file::stDocuments, folder.c_str()));
-        ASSERT_TRUE(file::writeData(file::stDocuments, (folder + "/x").c_str(), "x", 1, true, false));
+        ASSERT_TRUE(file::writeData(file::stDocuments, (folder + "/x").c_str(), file::Reader::Document, "x",
+                                    1, true, false));
     }
     const std::string damaged = "<plist version=\"1.0\"><dict><key>launches</key>";
-    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, damaged.data(),
-                                uint32_t(damaged.size()), true, false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, game::ProfileDocuments::kFileName, file::Reader::Document,
+                                damaged.data(), uint32_t(damaged.size()), true, false));
     {
         test::LogCapture log;
         docs.loadLocal();

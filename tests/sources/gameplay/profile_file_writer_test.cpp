@@ -43,7 +43,7 @@ protected:
     }
     std::string documentsFile(const char* name) {
         uint32_t size = 0;
-        void* data = file::readData(file::stDocuments, name, &size);
+        void* data = file::readData(file::stDocuments, name, file::Reader::Document, &size);
         std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string("<none>");
         kiv_free(data);
         return bytes;

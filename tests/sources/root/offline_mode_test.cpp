@@ -104,8 +104,8 @@ protected:
     bool mWasActive = false;
 
     static void writeState(const std::string& bytes) {
-        ASSERT_TRUE(file::writeData(file::stDocuments, offline_mode::kStateFile, bytes.data(),
-                                    uint32_t(bytes.size()), true, false));
+        ASSERT_TRUE(file::writeData(file::stDocuments, offline_mode::kStateFile, file::Reader::Document,
+                                    bytes.data(), uint32_t(bytes.size()), true, false));
     }
     static bool stateFileExists() { return file::isExists(file::stDocuments, offline_mode::kStateFile); }
     // Starts the mode over a fresh state, as a new account does.
@@ -561,8 +561,8 @@ protected:
         int32_t size = 0;
         void* data = encryption::xorEncryptCRC32(plain.data(), uint32_t(plain.size()),
                                                  offline_mode::kDefaultStateKey, &size);
-        ASSERT_TRUE(
-            file::writeData(file::stDocuments, offline_mode::kStateFile, data, uint32_t(size), true, false));
+        ASSERT_TRUE(file::writeData(file::stDocuments, offline_mode::kStateFile, file::Reader::Document, data,
+                                    uint32_t(size), true, false));
         kiv_free(data);
         offline_mode::init();
         ASSERT_TRUE(offline_mode::isActive());

@@ -17,19 +17,9 @@ namespace {
 
 // The whole file: a local file for an absolute path, else from the data storage.
 bool readFontFile(const char* path, std::vector<uint8_t>& out) {
-    if (path[0] == '/') {
-        FILE* file = std::fopen(path, "rb");
-        if (!file) return false;
-        uint8_t chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-            out.insert(out.end(), chunk, chunk + got);
-        const bool ok = !std::ferror(file);
-        std::fclose(file);
-        return ok && !out.empty();
-    }
+    const int storage = path[0] == '/' ? file::stNone : file::stData;
     uint32_t size = 0;
-    void* data = file::readData(file::stData, path, &size);
+    void* data = file::readData(storage, path, file::Reader::Font, &size);
     if (!data) return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     out.assign(bytes, bytes + size);

@@ -46,7 +46,7 @@ public:
 
 RefCount* makeMaterial(const char* path) {
     uint32_t size = 0;
-    void* data = file::readData(file::stDocuments, path, &size);
+    void* data = file::readData(file::stDocuments, path, file::Reader::Document, &size);
     const bool png = data && size >= 8 && std::memcmp(data, kPng.data(), 8) == 0;
     kiv_free(data);
     return png ? new FakeMaterial() : nullptr;
