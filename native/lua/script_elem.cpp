@@ -100,12 +100,12 @@ ScriptElem ownedTree(plist::Element* root) {
 }
 
 ScriptElem plistCreateNewDict() {
-    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr));
+    return ownedTree(plist::createKept(plist::tDict, plist::Kept::scripts));
 }
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {
     if (!isScriptPath(storage, path)) return ScriptElem{};
-    return ownedTree(tools::loadPlistFromFile(path, storage));
+    return ownedTree(tools::loadPlistFromFile(path, storage, plist::Kept::scripts));
 }
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {

@@ -18,6 +18,7 @@ uint64_t heapBlockOf(const void* block) {
 
 namespace {
 thread_local LoadScope* tLoad = nullptr;
+thread_local bool tKeptRefusalSaid = false;
 thread_local SharedBudget* tShared = nullptr;
 } // namespace
 
@@ -86,6 +87,10 @@ bool budget::refused() {
     return tLoad && tLoad->refused() != LoadScope::Refusal::none;
 }
 
+void budget::noteKeptRefusal() {
+    tKeptRefusalSaid = !tLoad;
+}
+
 void budget::refuseForDepth() {
     if (tLoad) tLoad->refuseForDepth();
 }
@@ -93,7 +98,8 @@ void budget::refuseForDepth() {
 bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char* text) {
     if (ok) return true;
     if (!tLoad) {
-        __kiv_assert(file, line, text, false);
+        if (!tKeptRefusalSaid) __kiv_assert(file, line, text, false);
+        tKeptRefusalSaid = false;
         return false;
     }
     if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding()) __kiv_assert(file, line, text, false);
@@ -142,6 +148,7 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
     const uint64_t estimate = heapBlockSize(size);
     if (!ledger::take(kind, estimate)) {
         ledger::reportRefusal(kind, "a piece of a kept document", estimate);
+        budget::noteKeptRefusal();
         return nullptr;
     }
     void* piece = kiv_malloc(size);
@@ -196,6 +203,7 @@ void* Allocator::newObjectChunk() {
     // A kept arena's later chunks are its growth; they stay charged until the arena goes.
     if (isKept() && !ledger::take(Kept(mKept), block)) {
         ledger::reportRefusal(Kept(mKept), "a kept document's element slots", block);
+        budget::noteKeptRefusal();
         return nullptr;
     }
     uint8_t* chunk = static_cast<uint8_t*>(kiv_malloc(kObjectSize * (slots + 1)));

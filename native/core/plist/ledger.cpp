@@ -105,15 +105,21 @@ void setTotalForTests(uint64_t bytes) {
 
 } // namespace ledger
 
-Element* createKept(int type, Kept kind) {
-    if (type != tArray && type != tDict) return nullptr;
-    const uint64_t own = heapBlockSize(sizeof(Allocator));
-    if (!ledger::take(kind, own)) {
-        ledger::reportRefusal(kind, "a new document", own);
+Allocator* newKeptArena(int32_t size, Kept kind) {
+    const uint64_t held = heapBlockSize(sizeof(Allocator)) + (size > 0 ? heapBlockSize(uint32_t(size)) : 0);
+    if (!ledger::take(kind, held)) {
+        ledger::reportRefusal(kind, "a new arena", held);
         return nullptr;
     }
-    Allocator* arena = new Allocator(0);
-    arena->keep(kind, own);
+    Allocator* arena = new Allocator(size);
+    arena->keep(kind, held);
+    return arena;
+}
+
+Element* createKept(int type, Kept kind) {
+    if (type != tArray && type != tDict) return nullptr;
+    Allocator* arena = newKeptArena(0, kind);
+    if (!arena) return nullptr;
     Element* root = Element::create(type, nullptr, arena); // its slot chunk is charged as it is made
     arena->release();                                      // the root holds it now
     return root;

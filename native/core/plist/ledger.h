@@ -80,8 +80,14 @@ void setTotalForTests(uint64_t bytes);
 
 } // namespace ledger
 
-// An empty container of that type on an arena of its own, kept as the kind; null when the
-// ledger refuses it. Released as any tree, which gives its charge back.
+class Allocator;
+
+// An empty container of that type on an arena of its own, kept as the kind; null (one line) when
+// the ledger refuses it. Released as any tree, which gives its charge back.
 Element* createKept(int type, Kept kind);
+// An arena of size bytes kept as the kind: what is loaded or built on it is charged as it grows
+// and given back as it goes; null (one line) when the ledger refuses it. The caller holds one
+// reference, as with new Allocator.
+Allocator* newKeptArena(int32_t size, Kept kind);
 
 } // namespace plist

@@ -17,6 +17,9 @@ bool fits(uint64_t bytes);
 // Whether the running load has been refused for its budget: the readers' failure reports stay
 // quiet then, the load's one line says why.
 bool refused();
+// Notes that the ledger refused a kept tree's piece and said so: the failure's report outside a
+// load stays quiet once, so a refused edit is one line.
+void noteKeptRefusal();
 // Refuses the running load for its nesting: the level found too deep says so in the load's one
 // line, and the levels it unwinds through stay quiet.
 void refuseForDepth();

@@ -77,7 +77,7 @@ bool constructFileName(const char* name, file::Path& out) {
 }
 
 plist::Element* parse(const void* bytes, uint32_t size, const char* where) {
-    plist::Element* root = plist::isPlist(bytes, size) ? plist::load(bytes, size) : nullptr;
+    plist::Element* root = plist::isPlist(bytes, size) ? plist::load(bytes, size, plist::Kept::bigRequests) : nullptr;
     if (!root) {
         SimpleString<640> context;
         context.appendFormatTruncated("dataSize='%d', %s", int(size), where);
