@@ -337,12 +337,13 @@ void applyUpdateResponseInfo(plist::Element* info) {
                 std::memcpy(data.newBytes, bytes, size_t(size));
                 data.newSize = uint32_t(size);
             }
-        } else {
+            KIV_LOG_INFO("New config has been downloaded and ready for replace (name is '%s', size is %d)\n",
+                         child.getName(), int(size));
+        } else if (plist::lastLoadRefused() == plist::Refused::no) {
+            // A refusal for the heap was the load's one line; the held version stays either way.
             KIV_LOG_WARNING("Config '%s' from the server is not a valid plist document!\n",
                             kConfigInfos[i].name);
         }
-        KIV_LOG_INFO("New config has been downloaded and ready for replace (name is '%s', size is %d)\n",
-                     child.getName(), int(size));
     }
 }
 

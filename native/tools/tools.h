@@ -25,7 +25,8 @@ namespace tools {
 plist::Element* copyPlistElement(const plist::Element* element, const char* name,
                                  plist::Allocator* allocator);
 // The plist document in a file of the given file::StorageType; null when missing or unreadable.
-plist::Element* loadPlistFromFile(const char* path, int storage, std::optional<plist::Kept> kept = std::nullopt);
+plist::Element* loadPlistFromFile(const char* path, int storage,
+                                  std::optional<plist::Kept> kept = std::nullopt);
 // Saves the tree in the binary or XML form; the write goes through a temporary file.
 bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary);
 

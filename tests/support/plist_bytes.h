@@ -66,8 +66,8 @@ inline std::string worstDictBytes(uint32_t size, bool descending = false, int64_
     out.reserve(out.size() + 6 * size_t(count));
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t i = descending ? count - 1 - n : n;
-        const char member[6] = {3, char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255),
-                                char(plist::tBool), 1};
+        const char member[6] = {
+            3, char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255), char(plist::tBool), 1};
         out.append(member, 6);
     }
     return out;

@@ -53,7 +53,8 @@ bool LoadScope::take(uint64_t bytes, bool charge) {
     Refusal refusal = Refusal::none;
     if (bytes > mLimit - mCharged) {
         refusal = Refusal::own;
-    } else if (mKept >= 0 && !(charge ? ledger::take(Kept(mKept), bytes) : ledger::fits(Kept(mKept), bytes))) {
+    } else if (mKept >= 0 &&
+               !(charge ? ledger::take(Kept(mKept), bytes) : ledger::fits(Kept(mKept), bytes))) {
         refusal = Refusal::kept;
     } else if (!chargeShared(bytes, charge)) {
         if (mKept >= 0 && charge) ledger::giveBack(Kept(mKept), bytes);
@@ -69,10 +70,6 @@ bool LoadScope::take(uint64_t bytes, bool charge) {
         if (mKept >= 0) mKeptTaken += bytes;
     }
     return true;
-}
-
-LoadScope* LoadScope::innermost() {
-    return tLoad;
 }
 
 bool budget::charge(uint64_t bytes) {
@@ -102,7 +99,8 @@ bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char
         tKeptRefusalSaid = false;
         return false;
     }
-    if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding()) __kiv_assert(file, line, text, false);
+    if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding())
+        __kiv_assert(file, line, text, false);
     tLoad->startUnwinding();
     return false;
 }

@@ -53,8 +53,8 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     const uint64_t table = 8 + 8 * uint64_t(numElems);
     const bool tableInArena =
         allocator && allocator->getFreeSize() > 0 && uint64_t(allocator->getFreeSize()) >= table;
-    if (numElems > 0 &&
-        !budget::fits(Allocator::kObjectSize * uint64_t(numElems) + (tableInArena ? 0 : heapBlockSize(table))))
+    if (numElems > 0 && !budget::fits(Allocator::kObjectSize * uint64_t(numElems) +
+                                      (tableInArena ? 0 : heapBlockSize(table))))
         return false;
     if (numElems > 0 && !array->reserve(numElems)) return false;
     const char* lastName = nullptr;

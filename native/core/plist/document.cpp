@@ -60,6 +60,7 @@ uint32_t findXmlRoot(const uint8_t* bytes, uint32_t size) {
 }
 
 thread_local uint64_t tLastCharge = 0;
+thread_local Refused tLastRefused = Refused::no;
 
 // A load on the caller's arena, or on its own, kept as the Kept kind when kept is not -1.
 Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t budget, int kept);
@@ -110,11 +111,16 @@ uint64_t lastLoadCharge() {
     return tLastCharge;
 }
 
+Refused lastLoadRefused() {
+    return tLastRefused;
+}
+
 Element* load(const void* data, uint32_t size, Allocator* allocator) {
     if (size > kMaxDocumentBytes) {
         KIV_LOG_ERROR("plist: a document of %u bytes is longer than the %u a load reads, refused\n", size,
                       kMaxDocumentBytes);
         tLastCharge = 0;
+        tLastRefused = Refused::budget;
         return nullptr;
     }
     return load(data, size, allocator, loadBudgetOf(size));
@@ -137,6 +143,7 @@ namespace {
 
 Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t budget, int kept) {
     tLastCharge = 0;
+    tLastRefused = Refused::no;
     if (!data || size == 0) return nullptr;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const bool isBinary =
@@ -182,6 +189,9 @@ Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t 
     }
     if (!root && kept >= 0) ledger::giveBack(Kept(kept), scope.keptTaken());
     tLastCharge = scope.charged();
+    static constexpr Refused kWhy[] = {Refused::no, Refused::budget, Refused::answer, Refused::ledger,
+                                       Refused::depth};
+    tLastRefused = kWhy[int(scope.refused())];
     const char* form = isBinary ? "binary" : "XML";
     if (scope.refused() == LoadScope::Refusal::own) {
         KIV_LOG_ERROR(

@@ -43,6 +43,10 @@ Element* load(const void* data, uint32_t size, Kept kind);
 Element* load(const void* data, uint32_t size, Kept kind, uint64_t budget);
 // The heap bytes the last load on this thread counted, refused or not.
 uint64_t lastLoadCharge();
+// Why the last load on this thread was refused, when its line said it was: the heap its own
+// budget, its answer's or the ledger's would pass, or its nesting.
+enum class Refused : uint8_t { no, budget, answer, ledger, depth };
+Refused lastLoadRefused();
 
 // While one stands, every load on its thread also counts against it: the documents one answer's
 // bytes lead to (its info tree, the configs inside it, a second load of the same data) together

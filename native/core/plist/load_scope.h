@@ -16,7 +16,8 @@ public:
     // kMaxDepth. Once refused, the readers' failure reports stay quiet: the load's one line says why.
     enum class Refusal : uint8_t { none, own, shared, kept, depth };
     explicit LoadScope(uint64_t limit, int kept = -1); // kept: the Kept kind that holds the tree
-    void refuseForDepth() { // the deepest level found too deep; nothing is charged
+    // The deepest level found too deep; nothing is charged.
+    void refuseForDepth() {
         if (mRefused == Refusal::none) mRefused = Refusal::depth;
     }
     ~LoadScope();
@@ -32,7 +33,6 @@ public:
     // Whether a reader gave up on a failed member already: the levels above it stay quiet.
     bool unwinding() const { return mUnwinding; }
     void startUnwinding() { mUnwinding = true; }
-    static LoadScope* innermost();                    // null when none stands
     static const SharedBudget* innermostShared(); // null when none stands
     static bool standing();                       // whether a load runs on this thread
 
