@@ -135,10 +135,6 @@ Element* load(const void* data, uint32_t size, Kept kind) {
     return loadOn(data, size, nullptr, loadBudgetOf(size), int(kind));
 }
 
-Element* load(const void* data, uint32_t size, Kept kind, uint64_t budget) {
-    return loadOn(data, size, nullptr, budget, int(kind));
-}
-
 namespace {
 
 Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t budget, int kept) {

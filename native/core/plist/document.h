@@ -40,7 +40,6 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
 // of the ledger (plist/ledger.h) for as long as the tree lives, and refused with one line when
 // that share or the ledger's total would pass.
 Element* load(const void* data, uint32_t size, Kept kind);
-Element* load(const void* data, uint32_t size, Kept kind, uint64_t budget);
 // The heap bytes the last load on this thread counted, refused or not.
 uint64_t lastLoadCharge();
 // Why the last load on this thread was refused, when its line said it was: the heap its own

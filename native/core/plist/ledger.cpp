@@ -99,7 +99,7 @@ void reportRefusal(Kept kind, const char* what, uint64_t bytes) {
                   (unsigned long long)total());
 }
 
-void setTotalForTests(uint64_t bytes) {
+void _setTotal(uint64_t bytes) {
     gTotal.store(bytes ? bytes : kTotal, std::memory_order_relaxed);
 }
 

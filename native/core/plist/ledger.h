@@ -76,7 +76,7 @@ void giveBack(Kept kind, uint64_t bytes);
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);
 
 // For tests: sets the total (0 restores kTotal); every share scales with it.
-void setTotalForTests(uint64_t bytes);
+void _setTotal(uint64_t bytes);
 
 } // namespace ledger
 

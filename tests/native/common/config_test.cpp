@@ -321,8 +321,8 @@ TEST_F(ConfigTest, ConfigsServedWorstDocumentsStayWithinTheKeptShare) {
     start();
     constexpr uint64_t kFigure = 64u << 20;
     struct Figure {
-        Figure() { plist::ledger::setTotalForTests(kFigure); }
-        ~Figure() { plist::ledger::setTotalForTests(0); }
+        Figure() { plist::ledger::_setTotal(kFigure); }
+        ~Figure() { plist::ledger::_setTotal(0); }
     } figure;
     const uint64_t share = plist::ledger::shareOf(plist::Kept::configs);
     const std::string worst = test::worstDictBytes(1u << 20);

@@ -21,8 +21,8 @@ constexpr uint64_t kMiB = 1 << 20;
 
 // Restores the ledger's figure, whatever a test set.
 struct LedgerFigure {
-    explicit LedgerFigure(uint64_t total = 0) { ledger::setTotalForTests(total); }
-    ~LedgerFigure() { ledger::setTotalForTests(0); }
+    explicit LedgerFigure(uint64_t total = 0) { ledger::_setTotal(total); }
+    ~LedgerFigure() { ledger::_setTotal(0); }
 };
 
 std::string documentOf(uint32_t members) {

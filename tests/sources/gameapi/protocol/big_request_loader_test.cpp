@@ -279,8 +279,8 @@ TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {
 TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
     constexpr uint64_t kFigure = 64u << 20;
     struct Figure {
-        Figure() { plist::ledger::setTotalForTests(kFigure); }
-        ~Figure() { plist::ledger::setTotalForTests(0); }
+        Figure() { plist::ledger::_setTotal(kFigure); }
+        ~Figure() { plist::ledger::_setTotal(0); }
     } figure;
     const uint64_t share = plist::ledger::shareOf(plist::Kept::bigRequests);
     server().setFile("worst", test::worstDictBytes(1u << 20));
@@ -322,7 +322,7 @@ TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
     const size_t refusals = log.countOf("would pass what the program keeps (big requests");
     EXPECT_GT(refusals, 100u);
     EXPECT_EQ(log.countOf(", refused"), refusals);
-    EXPECT_EQ(log.countOf("plist:"), refusals) << "one line a refusal";
+    EXPECT_EQ(log.countOf("plist: "), refusals) << "one line a refusal";
 }
 
 } // namespace big_request_loader_test
