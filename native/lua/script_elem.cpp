@@ -100,7 +100,7 @@ ScriptElem ownedTree(plist::Element* root) {
 }
 
 ScriptElem plistCreateNewDict() {
-    return ownedTree(plist::createKept(plist::tDict, plist::Kept::scripts));
+    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr));
 }
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {

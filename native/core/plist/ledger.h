@@ -21,7 +21,7 @@ enum class Kept : uint8_t {
     defineParams,     // the define service's control parameters
     textureHistory,   // the texture cache's history
     profileDocuments, // the profile's documents
-    scripts,          // what scripts load or make (plist_loadFromFile, plist_createNewDict)
+    scripts,          // what scripts load (plist_loadFromFile)
 };
 constexpr int kKeptKinds = 9;
 
@@ -57,7 +57,7 @@ inline constexpr Share kShares[kKeptKinds] = {
     {Kept::profileDocuments, "profile documents", 128 * kMiB,
      "the profile's few documents and their edits during play: half of one answer's parse"},
     {Kept::scripts, "script documents", 128 * kMiB,
-     "what scripts load or make and hold at once: half of one answer's parse"},
+     "what scripts load and hold at once: half of one answer's parse"},
 };
 
 uint64_t total();            // kTotal unless the test hook set another figure
