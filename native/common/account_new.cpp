@@ -177,7 +177,7 @@ void onControlParamsResponse(const char* url, uint8_t* data, unsigned size, bool
     trackStep("define_service_finish", stats);
 
     if (ok && data && size > 0 && plist::isPlist(data, size)) {
-        s.controlParams = plist::load(data, size);
+        s.controlParams = plist::load(data, size, plist::Kept::defineParams);
         if (s.controlParams && plist::Elem(s.controlParams).getType() != plist::tDict) {
             KIV_LOG_ERROR("Define service answer is not a dictionary, it's ignored!\n");
             plist::Element::release(s.controlParams);

@@ -66,6 +66,7 @@ bool hasBit(uint64_t mask, int index) {
 }
 
 void dropNewBytes(ConfigData& data) {
+    if (data.newBytes) plist::ledger::giveBack(plist::Kept::configs, plist::heapBlockSize(data.newSize));
     kiv_free(data.newBytes);
     data.newBytes = nullptr;
     data.newSize = 0;
@@ -98,7 +99,7 @@ bool takeLoaded(ConfigData& data, const uint8_t* bytes, uint32_t size) {
     SimpleString<33> digest;
     tools::getMD5Hex(bytes, int32_t(size), digest);
     if (digest == data.md5) return true;
-    plist::Element* root = plist::load(bytes, size);
+    plist::Element* root = plist::load(bytes, size, plist::Kept::configs);
     if (!root) return false;
     dropPending(data);
     data.newRoot = root;
@@ -305,23 +306,31 @@ void applyUpdateResponseInfo(plist::Element* info) {
         const void* bytes = child.getData(&size);
         ConfigData& data = gConfigs[i];
         dropPending(data);
-        if (bytes && size > 0) data.newRoot = plist::load(bytes, uint32_t(size));
+        if (bytes && size > 0) data.newRoot = plist::load(bytes, uint32_t(size), plist::Kept::configs);
         if (data.newRoot) {
             // The digest and the cached copy are those of the bytes as received, so the next
             // check sends the digest the server knows, whatever form the document came in.
             tools::getMD5Hex(bytes, size, data.md5);
             data.needSave = data.info->cacheable;
-            data.newBytes = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
+            // The received bytes are kept beside the pending tree, on the configs' share.
+            const uint64_t block = plist::heapBlockSize(uint32_t(size));
+            if (plist::ledger::take(plist::Kept::configs, block)) {
+                data.newBytes = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
+                if (!data.newBytes) plist::ledger::giveBack(plist::Kept::configs, block);
+            } else {
+                plist::ledger::reportRefusal(plist::Kept::configs, "a config's received bytes", block);
+            }
             if (data.newBytes) {
                 std::memcpy(data.newBytes, bytes, size_t(size));
                 data.newSize = uint32_t(size);
             }
-        } else {
+            KIV_LOG_INFO("New config has been downloaded and ready for replace (name is '%s', size is %d)\n",
+                         child.getName(), int(size));
+        } else if (plist::lastLoadRefused() == plist::Refused::no) {
+            // A refusal for the heap was the load's one line; the held version stays either way.
             KIV_LOG_WARNING("Config '%s' from the server is not a valid plist document!\n",
                             kConfigInfos[i].name);
         }
-        KIV_LOG_INFO("New config has been downloaded and ready for replace (name is '%s', size is %d)\n",
-                     child.getName(), int(size));
     }
 }
 

@@ -124,7 +124,7 @@ ScriptElem plistCreateNewDict() {
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {
     if (!isScriptPath(storage, path)) return ScriptElem{};
-    return ownedTree(tools::loadPlistFromFile(path, storage), "plist_loadFromFile");
+    return ownedTree(tools::loadPlistFromFile(path, storage, plist::Kept::scripts), "plist_loadFromFile");
 }
 
 bool plistSaveToFile(const char* path, int storage, plist::Elem root, bool binary) {

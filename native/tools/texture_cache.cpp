@@ -65,7 +65,9 @@ void loadHistory() {
     destroyHistory();
     if (gSettings.autoRemoveEnabled) {
         ensureFolder();
-        plist::Allocator* arena = new plist::Allocator(kHistoryArenaSize);
+        // The history and what it grows to are kept on the ledger through their arena.
+        plist::Allocator* arena = plist::newKeptArena(kHistoryArenaSize, plist::Kept::textureHistory);
+        if (!arena) return;
         uint32_t size = 0;
         void* data = file::readData(file::stPersistentStorage, kHistoryPath, file::Reader::Document, &size);
         if (data) gHistory = parseHistory(data, size, arena);

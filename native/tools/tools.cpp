@@ -76,11 +76,11 @@ plist::Element* copyPlistElement(const plist::Element* element, const char* name
     return copy;
 }
 
-plist::Element* loadPlistFromFile(const char* path, int storage) {
+plist::Element* loadPlistFromFile(const char* path, int storage, std::optional<plist::Kept> kept) {
     uint32_t size = 0;
     void* data = file::readData(storage, path, file::Reader::Document, &size, nullptr);
     if (!data) return nullptr;
-    plist::Element* root = plist::load(data, size, nullptr);
+    plist::Element* root = kept ? plist::load(data, size, *kept) : plist::load(data, size, nullptr);
     kiv_free(data);
     return root;
 }

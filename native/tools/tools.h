@@ -7,7 +7,10 @@
 #include "native/tools/request_stats.h"
 #include "native/tools/simple_string.h"
 
+#include "native/core/plist/ledger.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace plist {
@@ -22,7 +25,8 @@ namespace tools {
 plist::Element* copyPlistElement(const plist::Element* element, const char* name,
                                  plist::Allocator* allocator);
 // The plist document in a file of the given file::StorageType; null when missing or unreadable.
-plist::Element* loadPlistFromFile(const char* path, int storage);
+plist::Element* loadPlistFromFile(const char* path, int storage,
+                                  std::optional<plist::Kept> kept = std::nullopt);
 // Saves the tree in the binary or XML form; the write goes through a temporary file.
 bool savePlistToFile(const char* path, int storage, const plist::Element* root, bool binary);
 

@@ -34,7 +34,7 @@ GSProtocol::Request* protocolRequest(const char* path, const gs_protocol::KeyVal
 }
 
 plist::Element* newDict() {
-    return plist::Element::create(plist::tDict, nullptr, nullptr);
+    return plist::createKept(plist::tDict, plist::Kept::profileDocuments);
 }
 
 void addValue(gs_protocol::KeyValues& args, const char* key, const void* value, size_t size) {
@@ -69,7 +69,7 @@ bool ProfileDocuments::modeAllowsProfiles() {
 void ProfileDocuments::loadLocal() {
     release();
     mKeepLocalFile = false;
-    mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments);
+    mLocal = tools::loadPlistFromFile(kFileName, file::stDocuments, plist::Kept::profileDocuments);
     if (!mLocal && file::isExists(file::stDocuments, kFileName)) keepDamagedFile("does not parse");
     if (mLocal && mLocal->getType() != plist::tDict) {
         keepDamagedFile("is no dictionary");
@@ -114,7 +114,7 @@ bool ProfileDocuments::setServerProfile(const void* data, uint32_t size, const c
         return false;
     }
     // Parsed into an arena of its own before the held document is let go.
-    plist::Element* loaded = plist::load(data, size, nullptr);
+    plist::Element* loaded = plist::load(data, size, plist::Kept::profileDocuments);
     if (!loaded || loaded->getType() != plist::tDict) {
         SimpleString<64> description;
         description.appendFormatTruncated("dataSize='%d'", int(size > INT32_MAX ? INT32_MAX : size));

@@ -48,6 +48,15 @@ namespace test {
 // Whose blocks the in-process measure counts: every thread's, or only the calling thread's.
 enum class HeapThreads { All, Caller };
 
+// What glibc's allocator takes for a block of that many bytes: its chunk, the size with an 8-byte
+// header rounded to 16 and at least 32, or from 128 KiB up a mapping of whole pages. The in-process
+// measure counts each block so (Blocks), as the optimised build's heap takes it, or as asked.
+enum class HeapSizes { Asked, Blocks };
+inline long long glibcBlockOf(size_t size) {
+    const unsigned long long chunk = size < 9 ? 32 : (size + 23) & ~15ull;
+    return (long long)(size < (128u << 10) ? chunk : (chunk + 8 + 4095) & ~4095ull);
+}
+
 template <class Result> struct HeapPeak {
     bool measured = false; // false when the measure could not be made
     long long peak = 0;    // the most bytes over the heap before the work, at any moment of it
@@ -68,6 +77,11 @@ inline std::atomic<long long> current{0};
 inline std::atomic<long long> highest{0};
 inline std::atomic<bool> callerOnly{false};
 inline std::atomic<pthread_t> caller{};
+inline std::atomic<bool> blocks{false};
+
+inline long long sized(size_t size) {
+    return blocks.load(std::memory_order_relaxed) ? glibcBlockOf(size) : (long long)size;
+}
 
 inline bool counts() {
     return counting.load(std::memory_order_relaxed) &&
@@ -77,7 +91,8 @@ inline bool counts() {
 
 inline void onMalloc(const volatile void*, size_t size) {
     if (!counts()) return;
-    const long long now = current.fetch_add((long long)size, std::memory_order_relaxed) + (long long)size;
+    const long long taken = sized(size);
+    const long long now = current.fetch_add(taken, std::memory_order_relaxed) + taken;
     long long seen = highest.load(std::memory_order_relaxed);
     while (now > seen && !highest.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }
@@ -85,7 +100,7 @@ inline void onMalloc(const volatile void*, size_t size) {
 
 inline void onFree(const volatile void* block) {
     if (!block || !counts()) return;
-    current.fetch_sub((long long)__sanitizer_get_allocated_size(block), std::memory_order_relaxed);
+    current.fetch_sub(sized(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
 }
 
 inline bool install() {
@@ -95,10 +110,11 @@ inline bool install() {
 } // namespace peak_hooks
 
 template <class Result>
-HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work,
-                                 HeapThreads threads = HeapThreads::All) {
+HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work, HeapThreads threads = HeapThreads::All,
+                                 HeapSizes sizes = HeapSizes::Asked) {
     HeapPeak<Result> result;
     if (!peak_hooks::install()) return result;
+    peak_hooks::blocks = sizes == HeapSizes::Blocks;
     peak_hooks::current = 0;
     peak_hooks::highest = 0;
     peak_hooks::caller = pthread_self();
@@ -144,7 +160,8 @@ inline void startPeakAtResidentHeap() {
 
 // The child runs the calling thread alone: every block it counts is the work's.
 template <class Result>
-HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work, HeapThreads = HeapThreads::All) {
+HeapPeak<Result> measureHeapPeak(const std::function<Result()>& work, HeapThreads = HeapThreads::All,
+                                 HeapSizes = HeapSizes::Asked) {
     static_assert(std::is_trivially_copyable_v<Result>, "the child's answer is copied as bytes");
     HeapPeak<Result> result;
     int pipeEnds[2];

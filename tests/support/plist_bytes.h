@@ -49,6 +49,30 @@ inline std::string boolArrayBytes(uint32_t count) {
     return out;
 }
 
+// The dearest binary document a byte: a dictionary of Bools with distinct 3-byte names (a member
+// record of 6 bytes), as many as fit size bytes, in ascending or descending name order. Its arena
+// field is the writer's (the table and the names) unless arenaField says another.
+inline std::string worstDictBytes(uint32_t size, bool descending = false, int64_t arenaField = -1) {
+    const uint32_t count = size > 17 ? (size - 17) / 6 : 0;
+    std::string out("SAS3_PBH", 8);
+    const auto put32 = [&out](uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(uint8_t(value >> (8 * i))));
+    };
+    const uint64_t written = (8 + 12 * uint64_t(count) + 7) & ~uint64_t(7);
+    put32(arenaField >= 0 ? uint64_t(arenaField) : written > INT32_MAX ? INT32_MAX : written);
+    out.push_back(char(plist::tDict));
+    put32(count);
+    out.reserve(out.size() + 6 * size_t(count));
+    for (uint32_t n = 0; n < count; ++n) {
+        const uint32_t i = descending ? count - 1 - n : n;
+        const char member[6] = {
+            3, char(1 + i / 65025), char(1 + i / 255 % 255), char(1 + i % 255), char(plist::tBool), 1};
+        out.append(member, 6);
+    }
+    return out;
+}
+
 // An XML document whose root array holds one record as many times as fit size bytes.
 inline std::string xmlRepeatedBytes(const std::string& record, size_t size) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>";

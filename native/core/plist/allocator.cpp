@@ -1,15 +1,24 @@
 #include "native/core/plist/allocator.h"
 
 #include "native/core/assert.h"
+#include "native/core/log.h"
 #include "native/core/memory.h"
 #include "native/core/plist/document.h"
 #include "native/core/plist/load_budget.h"
 #include "native/core/plist/load_scope.h"
 
+#include <malloc.h>
+
 namespace plist {
+
+uint64_t heapBlockOf(const void* block) {
+    const uint64_t usable = malloc_usable_size(const_cast<void*>(block));
+    return usable < 9 ? 32 : (usable + 23) & ~uint64_t(15);
+}
 
 namespace {
 thread_local LoadScope* tLoad = nullptr;
+thread_local bool tKeptRefusalSaid = false;
 thread_local SharedBudget* tShared = nullptr;
 } // namespace
 
@@ -31,7 +40,7 @@ SharedBudget::~SharedBudget() {
     tShared = mOuter;
 }
 
-LoadScope::LoadScope(uint64_t limit) : mLimit(limit), mOuter(tLoad) {
+LoadScope::LoadScope(uint64_t limit, int kept) : mLimit(limit), mKept(kept), mOuter(tLoad) {
     tLoad = this;
 }
 
@@ -41,17 +50,25 @@ LoadScope::~LoadScope() {
 
 bool LoadScope::take(uint64_t bytes, bool charge) {
     if (mRefused != Refusal::none) return false;
+    Refusal refusal = Refusal::none;
     if (bytes > mLimit - mCharged) {
-        mRefused = Refusal::own;
+        refusal = Refusal::own;
+    } else if (mKept >= 0 &&
+               !(charge ? ledger::take(Kept(mKept), bytes) : ledger::fits(Kept(mKept), bytes))) {
+        refusal = Refusal::kept;
+    } else if (!chargeShared(bytes, charge)) {
+        if (mKept >= 0 && charge) ledger::giveBack(Kept(mKept), bytes);
+        refusal = Refusal::shared;
+    }
+    if (refusal != Refusal::none) {
+        mRefused = refusal;
         mWanted = mCharged + bytes;
         return false;
     }
-    if (!chargeShared(bytes, charge)) {
-        mRefused = Refusal::shared;
-        mWanted = mCharged + bytes;
-        return false;
+    if (charge) {
+        mCharged += bytes;
+        if (mKept >= 0) mKeptTaken += bytes;
     }
-    if (charge) mCharged += bytes;
     return true;
 }
 
@@ -67,9 +84,25 @@ bool budget::refused() {
     return tLoad && tLoad->refused() != LoadScope::Refusal::none;
 }
 
+void budget::noteKeptRefusal() {
+    tKeptRefusalSaid = !tLoad;
+}
+
+void budget::refuseForDepth() {
+    if (tLoad) tLoad->refuseForDepth();
+}
+
 bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char* text) {
-    if (!ok && !refused()) __kiv_assert(file, line, text, false);
-    return ok;
+    if (ok) return true;
+    if (!tLoad) {
+        if (!tKeptRefusalSaid) __kiv_assert(file, line, text, false);
+        tKeptRefusalSaid = false;
+        return false;
+    }
+    if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding())
+        __kiv_assert(file, line, text, false);
+    tLoad->startUnwinding();
+    return false;
 }
 
 bool LoadScope::standing() {
@@ -92,7 +125,7 @@ static_assert(sizeof(ChunkHeader) <= Allocator::kObjectSize, "the header takes o
 } // namespace
 
 Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
-    if (size <= 0 || !budget::charge(uint32_t(size))) return;
+    if (size <= 0 || !budget::charge(heapBlockSize(uint32_t(size)))) return;
     mBlock = static_cast<uint8_t*>(kiv_malloc(uint32_t(size)));
     if (mBlock) mCapacity = size;
 }
@@ -100,6 +133,41 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
 Allocator::~Allocator() {
     kiv_free(mBlock);
     freeObjectChunks();
+    if (isKept()) ledger::giveBack(Kept(mKept), mKeptHeld);
+}
+
+void Allocator::keep(Kept kind, uint64_t held) {
+    mKept = int8_t(kind);
+    mKeptHeld = held;
+}
+
+void* Allocator::allocateKeptPiece(uint32_t size) {
+    const Kept kind = Kept(mKept);
+    const uint64_t estimate = heapBlockSize(size);
+    if (!ledger::take(kind, estimate)) {
+        ledger::reportRefusal(kind, "a piece of a kept document", estimate);
+        budget::noteKeptRefusal();
+        return nullptr;
+    }
+    void* piece = kiv_malloc(size);
+    if (!piece) {
+        ledger::giveBack(kind, estimate);
+        return nullptr;
+    }
+    // The block as measured, given back at its free by the same measure.
+    const uint64_t block = heapBlockOf(piece);
+    if (block > estimate) ledger::force(kind, block - estimate);
+    if (block < estimate) ledger::giveBack(kind, estimate - block);
+    mKeptHeld += block;
+    return piece;
+}
+
+void Allocator::freeKeptPiece(void* piece) {
+    const uint64_t block = heapBlockOf(piece);
+    const uint64_t given = block < mKeptHeld ? block : mKeptHeld;
+    ledger::giveBack(Kept(mKept), given);
+    mKeptHeld -= given;
+    kiv_free(piece);
 }
 
 void Allocator::freeObjectChunks() {
@@ -128,9 +196,20 @@ void Allocator::destroy() {
 // wastes little.
 void* Allocator::newObjectChunk() {
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;
-    if (!budget::charge(kObjectSize * (slots + 1))) return nullptr;
+    const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
+    if (!budget::charge(block)) return nullptr;
+    // A kept arena's later chunks are its growth; they stay charged until the arena goes.
+    if (isKept() && !ledger::take(Kept(mKept), block)) {
+        ledger::reportRefusal(Kept(mKept), "a kept document's element slots", block);
+        budget::noteKeptRefusal();
+        return nullptr;
+    }
     uint8_t* chunk = static_cast<uint8_t*>(kiv_malloc(kObjectSize * (slots + 1)));
-    if (!chunk) return nullptr;
+    if (!chunk) {
+        if (isKept()) ledger::giveBack(Kept(mKept), block);
+        return nullptr;
+    }
+    if (isKept()) mKeptHeld += block;
     ChunkHeader* header = reinterpret_cast<ChunkHeader*>(chunk);
     header->next = mChunks;
     header->slots = slots;

@@ -4,6 +4,7 @@
 // does not go to the heap once per element; released slots are reused.
 #pragma once
 
+#include "native/core/plist/ledger.h"
 #include "native/tools/ref_count.h"
 
 #include <cstdint>
@@ -28,12 +29,24 @@
 
 namespace plist {
 
+// What the C heap takes for a block of size bytes: glibc's chunk (the size and its 8-byte header
+// rounded up to 16, at least 32), and from the mapping threshold (128 KiB) up a mapping of whole
+// pages with a 16-byte header. Every piece a load takes from the heap is charged this.
+constexpr uint64_t heapBlockSize(uint64_t size) {
+    const uint64_t chunk = size < 9 ? 32 : (size + 23) & ~uint64_t(15);
+    return size < (128u << 10) ? chunk : (chunk + 8 + 4095) & ~uint64_t(4095);
+}
+// The same for a block the heap handed out, from its usable size: equal to heapBlockSize of its
+// request, and the same figure at its take and at its free.
+uint64_t heapBlockOf(const void* block);
+
 class Allocator : public RefCount {
 public:
     explicit Allocator(int32_t size); // capacity 0 when the block cannot be had
     void destroy() override;          // deletes the arena; the last release calls it
 
-    void* allocate(uint32_t size); // 8-aligned piece, or null for 0 bytes or when it does not fit
+    void* allocate(uint32_t size);      // 8-aligned piece, or null for 0 bytes or when it does not fit
+    void* allocateBytes(uint32_t size); // the same without alignment (names)
     bool owns(const void* ptr) const;
     void reset(); // gives up everything handed out at once, and the slot chunks when no slot is used
     // Frees the slot chunks when no element holds a slot (after a refused load on this arena).
@@ -44,13 +57,23 @@ public:
     void* allocateObject();                     // null when no memory
     void deallocateObject(void* object);
 
+    // Charges the arena and what its elements take from the heap to the kind, held bytes already
+    // taken of the ledger: the arena gives back what it holds when it goes, each heap piece when
+    // it is freed.
+    void keep(Kept kind, uint64_t held);
+    bool isKept() const { return mKept >= 0; }
+    // A heap piece of an element on this arena, charged to its kind when kept; null (one line)
+    // when the ledger refuses it.
+    void* allocateKeptPiece(uint32_t size);
+    void freeKeptPiece(void* piece);
+
 protected:
     ~Allocator() override;
 
 private:
     uint8_t* mBlock;
     int32_t mCapacity;
-    int32_t mUsed; // a multiple of 8; may end above mCapacity, after which every request fails
+    int32_t mUsed; // at most mCapacity
 
     void* newObjectChunk();
     void freeObjectChunks();
@@ -60,13 +83,21 @@ private:
     uint8_t* mChunkEnd = nullptr;
     uint32_t mChunkSlots = 0;  // slots of the last chunk; the next one is twice as large
     uint64_t mLiveObjects = 0; // slots handed out and not given back
+    int8_t mKept = -1;         // the Kept kind charged, -1 when not kept
+    uint64_t mKeptHeld = 0;    // what it holds of the ledger
 };
 
 inline void* Allocator::allocate(uint32_t size) {
-    if (size == 0 || mUsed > mCapacity || size > uint32_t(mCapacity - mUsed)) return nullptr;
+    const int64_t at = (int64_t(mUsed) + 7) & ~int64_t(7);
+    if (size == 0 || at > mCapacity || size > uint64_t(mCapacity - at)) return nullptr;
+    mUsed = int32_t(at + size);
+    return mBlock + at;
+}
+
+inline void* Allocator::allocateBytes(uint32_t size) {
+    if (size == 0 || size > uint32_t(mCapacity - mUsed)) return nullptr;
     void* piece = mBlock + mUsed;
-    const int64_t used = int64_t(mUsed) + ((int64_t(size) + 7) & ~int64_t(7));
-    mUsed = used > INT32_MAX ? INT32_MAX : int32_t(used);
+    mUsed += int32_t(size);
     return piece;
 }
 

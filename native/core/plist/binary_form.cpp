@@ -53,8 +53,8 @@ bool readContainer(Array* array, bool isDict, const uint8_t* buf, uint32_t* bufP
     const uint64_t table = 8 + 8 * uint64_t(numElems);
     const bool tableInArena =
         allocator && allocator->getFreeSize() > 0 && uint64_t(allocator->getFreeSize()) >= table;
-    if (numElems > 0 &&
-        !budget::fits(Allocator::kObjectSize * uint64_t(numElems) + (tableInArena ? 0 : table)))
+    if (numElems > 0 && !budget::fits(Allocator::kObjectSize * uint64_t(numElems) +
+                                      (tableInArena ? 0 : heapBlockSize(table))))
         return false;
     if (numElems > 0 && !array->reserve(numElems)) return false;
     const char* lastName = nullptr;
@@ -157,7 +157,10 @@ Element* readRecordValue(int type, const char* name, uint32_t nameLen, const uin
 Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool hasName,
                      Allocator* allocator, int depth) {
     if (!KIV_REPORT_MSG(buf && *bufPos < bufSize, "buf && bufPos < bufSize")) return nullptr;
-    if (!KIV_REPORT(depth < form::kMaxDepth)) return nullptr;
+    if (depth >= form::kMaxDepth) {
+        budget::refuseForDepth();
+        return nullptr;
+    }
     uint32_t pos = *bufPos;
     const char* name = nullptr;
     uint32_t nameLen = 0;

@@ -60,6 +60,10 @@ uint32_t findXmlRoot(const uint8_t* bytes, uint32_t size) {
 }
 
 thread_local uint64_t tLastCharge = 0;
+thread_local Refused tLastRefused = Refused::no;
+
+// A load on the caller's arena, or on its own, kept as the Kept kind when kept is not -1.
+Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t budget, int kept);
 
 // The least heap the members of a binary root container take beside an own arena of arenaSize:
 // their element objects, and the table where the arena cannot hold it. 0 for another root, or a
@@ -72,7 +76,7 @@ uint64_t binaryRootMembersCost(const uint8_t* bytes, uint32_t size, uint32_t are
                            uint32_t(bytes[kCountAt + 2]) << 16 | uint32_t(bytes[kCountAt + 3]) << 24;
     if (count > (size - kCountAt - 4) / 2) return 0;
     const uint64_t table = 8 + 8 * uint64_t(count);
-    return Allocator::kObjectSize * uint64_t(count) + (table > arenaSize ? table : 0);
+    return Allocator::kObjectSize * uint64_t(count) + (table > arenaSize ? heapBlockSize(table) : 0);
 }
 
 void putLe32(uint8_t* at, uint32_t value) {
@@ -107,18 +111,35 @@ uint64_t lastLoadCharge() {
     return tLastCharge;
 }
 
+Refused lastLoadRefused() {
+    return tLastRefused;
+}
+
 Element* load(const void* data, uint32_t size, Allocator* allocator) {
     if (size > kMaxDocumentBytes) {
         KIV_LOG_ERROR("plist: a document of %u bytes is longer than the %u a load reads, refused\n", size,
                       kMaxDocumentBytes);
         tLastCharge = 0;
+        tLastRefused = Refused::budget;
         return nullptr;
     }
     return load(data, size, allocator, loadBudgetOf(size));
 }
 
 Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t budget) {
+    return loadOn(data, size, allocator, budget, -1);
+}
+
+Element* load(const void* data, uint32_t size, Kept kind) {
+    if (size > kMaxDocumentBytes) return load(data, size);
+    return loadOn(data, size, nullptr, loadBudgetOf(size), int(kind));
+}
+
+namespace {
+
+Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t budget, int kept) {
     tLastCharge = 0;
+    tLastRefused = Refused::no;
     if (!data || size == 0) return nullptr;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const bool isBinary =
@@ -132,16 +153,17 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
         if (dataPos == UINT32_MAX) return nullptr;
     }
 
-    LoadScope scope(budget);
+    LoadScope scope(budget, kept);
     Element* root = nullptr;
     // The own arena is charged with its object; what lands inside it is not charged again. A
     // binary root container's declared members are counted before the arena is made.
-    const uint64_t ownArena = allocator ? 0 : sizeof(Allocator) + uint64_t(arenaSize);
+    const uint64_t allocatorBlock = heapBlockSize(sizeof(Allocator));
+    const uint64_t ownArena = allocator ? 0 : allocatorBlock + heapBlockSize(arenaSize);
     const uint32_t arenaRoom = !allocator                     ? arenaSize
                                : allocator->getFreeSize() > 0 ? allocator->getFreeSize()
                                                               : 0;
     if (budget::fits(ownArena + (isBinary ? binaryRootMembersCost(bytes, size, arenaRoom) : 0)) &&
-        budget::charge(allocator ? 0 : sizeof(Allocator))) {
+        budget::charge(allocator ? 0 : allocatorBlock)) {
         Allocator* ownAllocator =
             allocator ? nullptr : new Allocator(int32_t(arenaSize > INT32_MAX ? INT32_MAX : arenaSize));
         root = readElement(bytes, &dataPos, size, isBinary, false, allocator ? allocator : ownAllocator);
@@ -154,12 +176,18 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
             const bool closed = size - dataPos >= 8 && memcmp(bytes + dataPos, "</plist>", 8) == 0;
             KIV_REPORT_MSG(closed, "isBinary || !strncmp((char*)data + dataPos, \"</plist>\", 8)");
         }
+        // A kept tree's charge stays with its arena, which gives it back when the tree goes.
+        if (root && kept >= 0) ownAllocator->keep(Kept(kept), scope.keptTaken());
         // The tree's elements hold their own references: the arena lives exactly as long as the tree.
         if (ownAllocator) ownAllocator->release();
         // A failed load leaves the caller's arena as it found it when nothing else lives on it.
         if (!root && allocator) allocator->releaseUnusedObjects();
     }
+    if (!root && kept >= 0) ledger::giveBack(Kept(kept), scope.keptTaken());
     tLastCharge = scope.charged();
+    static constexpr Refused kWhy[] = {Refused::no, Refused::budget, Refused::answer, Refused::ledger,
+                                       Refused::depth};
+    tLastRefused = kWhy[int(scope.refused())];
     const char* form = isBinary ? "binary" : "XML";
     if (scope.refused() == LoadScope::Refusal::own) {
         KIV_LOG_ERROR(
@@ -172,11 +200,23 @@ Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t bu
             "(%llu taken), refused\n",
             form, size, (unsigned long long)(shared ? shared->limit() : 0),
             (unsigned long long)(shared ? shared->charged() : 0));
+    } else if (scope.refused() == LoadScope::Refusal::kept) {
+        const Kept kind = Kept(kept);
+        KIV_LOG_ERROR("plist: a %s document of %u bytes would pass what the program keeps (%s: %llu of "
+                      "%llu held; all kinds: %llu of %llu), refused\n",
+                      form, size, ledger::nameOf(kind), (unsigned long long)ledger::charged(kind),
+                      (unsigned long long)ledger::shareOf(kind), (unsigned long long)ledger::charged(),
+                      (unsigned long long)ledger::total());
+    } else if (scope.refused() == LoadScope::Refusal::depth) {
+        KIV_LOG_ERROR("plist: a %s document of %u bytes nests deeper than %u levels, refused\n", form, size,
+                      kMaxDepth);
     } else if (!root) {
         KIV_LOG_ERROR("plist: failed to read a %s document of %u bytes\n", form, size);
     }
     return root;
 }
+
+} // namespace
 
 void* save(const Element* root, bool binary, uint32_t* size) {
     if (size) *size = 0;

@@ -1,6 +1,8 @@
 // plist documents: a tree in memory turned into its XML or binary ("SAS3_PBH") form and back.
 #pragma once
 
+#include "native/core/plist/ledger.h"
+
 #include <cstdint>
 
 namespace plist {
@@ -34,8 +36,16 @@ Element* load(const void* data, uint32_t size, Allocator* allocator = nullptr);
 // The same for a file the program writes itself, with the budget the caller names (no size
 // limit beyond it).
 Element* load(const void* data, uint32_t size, Allocator* allocator, uint64_t budget);
+// A document the caller keeps past the load: on an arena of its own, charged to the kind's share
+// of the ledger (plist/ledger.h) for as long as the tree lives, and refused with one line when
+// that share or the ledger's total would pass.
+Element* load(const void* data, uint32_t size, Kept kind);
 // The heap bytes the last load on this thread counted, refused or not.
 uint64_t lastLoadCharge();
+// Why the last load on this thread was refused, when its line said it was: the heap its own
+// budget, its answer's or the ledger's would pass, or its nesting.
+enum class Refused : uint8_t { no, budget, answer, ledger, depth };
+Refused lastLoadRefused();
 
 // While one stands, every load on its thread also counts against it: the documents one answer's
 // bytes lead to (its info tree, the configs inside it, a second load of the same data) together

@@ -200,7 +200,15 @@ TreeNode* nodeAt(TreeNode* node, uint32_t index) {
     return nullptr;
 }
 
-void freeNodes(TreeNode* root) {
+// A heap piece back to the heap, and its charge to the ledger when its arena is kept.
+void freePiece(void* ptr, Allocator* account) {
+    if (account && account->isKept())
+        account->freeKeptPiece(ptr);
+    else
+        kiv_free(ptr);
+}
+
+void freeNodes(TreeNode* root, Allocator* account) {
     std::vector<TreeNode*> pending;
     if (root) pending.push_back(root);
     while (!pending.empty()) {
@@ -208,7 +216,7 @@ void freeNodes(TreeNode* root) {
         pending.pop_back();
         if (node->left) pending.push_back(node->left);
         if (node->right) pending.push_back(node->right);
-        kiv_free(node);
+        freePiece(node, account);
     }
 }
 
@@ -243,7 +251,8 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
         KIV_LOG_ERROR("plist: an element would sit deeper than %u levels\n", kMaxDepth);
         return nullptr;
     }
-    void* memory = allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize);
+    void* memory =
+        allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize, nullptr);
     if (!memory) return nullptr;
     // A switch rather than a call through the table, so each constructor is inlined.
     Element* element;
@@ -300,7 +309,7 @@ void Element::assignName(const char* name, size_t maxLen) {
     if (maxLen == 0 || name[0] == 0) return;
     // Copied whole and terminated: a zero byte inside ends the name as read, as it would have
     // ended a scan, without a second pass over the bytes.
-    char* copy = static_cast<char*>(allocate(uint32_t(maxLen + 1)));
+    char* copy = allocateName(uint32_t(maxLen + 1));
     if (!copy) return;
     memcpy(copy, name, maxLen);
     copy[maxLen] = 0;
@@ -400,13 +409,15 @@ uint32_t Element::getMemorySize() const {
     }
 }
 
-// Every heap piece of an element goes through here, so a load's budget sees each one.
-void* Element::allocateFromHeap(uint32_t size) {
-    return size && budget::charge(size) ? kiv_malloc(size) : nullptr;
+// Every heap piece of an element goes through here, so a load's budget and the ledger see each
+// one at what the heap takes for it.
+void* Element::allocateFromHeap(uint32_t size, Allocator* account) {
+    if (!size || !budget::charge(heapBlockSize(size))) return nullptr;
+    return account && account->isKept() ? account->allocateKeptPiece(size) : kiv_malloc(size);
 }
 
-void Element::freeToHeap(void* ptr) {
-    kiv_free(ptr);
+void Element::freeToHeap(void* ptr, Allocator* account) {
+    freePiece(ptr, account);
 }
 
 // ---- Data and String ----
@@ -458,14 +469,17 @@ uint32_t Array::tableMemorySize() const {
     const uint32_t count = getNumElems();
     uint64_t size = 8 + 8 * uint64_t(count); // a load makes a table
     const bool named = getType() == tDict;
+    // Names lie unaligned in the arena; the member's block after its name may start up to 7
+    // bytes on. A block's own size is rounded to 8, a container's total too.
     for (uint32_t i = 0; i < count; ++i) {
         const Element* child = at(i);
         if (!child) continue;
-        size += child->getMemorySize();
+        const uint32_t block = child->getMemorySize();
+        size += block;
         if (named) {
             const size_t nameLen = strlen(nameOf(child));
             if (!KIV_ASSERT(nameLen < 256)) return 0;
-            size += align8(nameLen + 2);
+            size += nameLen + 1 + (block ? 7 : 0);
         }
     }
     return saturate32(align8(size));
@@ -486,7 +500,7 @@ Element* Array::getValue(uint32_t index) const {
 bool Array::treeFor(uint32_t index) {
     const uint32_t count = getNumElems();
     if (isTree() || index >= count || count - index < kTreeFrom) return true;
-    auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree)));
+    auto* tree = static_cast<PositionTree*>(allocateFromHeap(sizeof(PositionTree), mAllocator));
     if (!KIV_PLIST_HEAP_REPORT(tree, "tree")) return false;
     *tree = PositionTree{kTreeMark, 0, nullptr, treeSeed()};
     uint8_t* table = mPtr;
@@ -503,7 +517,7 @@ bool Array::treeFor(uint32_t index) {
 
 bool Array::treeInsert(Element* element, uint32_t index) {
     PositionTree* tree = treeOf(mPtr);
-    auto* node = static_cast<TreeNode*>(allocateFromHeap(sizeof(TreeNode)));
+    auto* node = static_cast<TreeNode*>(allocateFromHeap(sizeof(TreeNode), mAllocator));
     if (!KIV_PLIST_HEAP_REPORT(node, "node")) return false;
     // xorshift32
     tree->random ^= tree->random << 13;
@@ -529,12 +543,12 @@ Element* Array::treeTake(uint32_t index) {
     tree->root = join(first, rest);
     --tree->count;
     Element* element = middle->element;
-    kiv_free(middle);
+    freeToHeap(middle, mAllocator);
     return element;
 }
 
 void Array::freeTree() {
-    freeNodes(treeOf(mPtr)->root);
+    freeNodes(treeOf(mPtr)->root, mAllocator);
     deallocate(mPtr);
     mPtr = nullptr;
 }

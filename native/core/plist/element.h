@@ -71,6 +71,7 @@ public:
     Allocator* getAllocator() const { return mAllocator; }
     void* allocate(uint32_t size); // from the arena, else from the heap; null for 0 bytes
     void deallocate(void* ptr);    // arena pieces stay until the arena goes
+    char* allocateName(uint32_t size); // as allocate, unaligned in the arena
 
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
@@ -99,8 +100,10 @@ private:
     friend class Array;
     template <class T> static Element* construct(void* memory, Allocator* allocator);
     void destruct(); // runs the destructor of the element's class
-    static void* allocateFromHeap(uint32_t size);
-    static void freeToHeap(void* ptr);
+    // A heap piece charged its block size to the running load, and to the arena's kept share
+    // when the account (the element's arena) is kept; null when either refuses it.
+    static void* allocateFromHeap(uint32_t size, Allocator* account);
+    static void freeToHeap(void* ptr, Allocator* account);
     void assignName(const char* name, size_t nameLen);
     static void copyShort(char* to, const char* from, uint32_t length);
 };
@@ -250,11 +253,16 @@ private:
 
 inline void* Element::allocate(uint32_t size) {
     void* ptr = mAllocator ? mAllocator->allocate(size) : nullptr;
-    return ptr ? ptr : allocateFromHeap(size);
+    return ptr ? ptr : allocateFromHeap(size, mAllocator);
+}
+
+inline char* Element::allocateName(uint32_t size) {
+    void* ptr = mAllocator ? mAllocator->allocateBytes(size) : nullptr;
+    return static_cast<char*>(ptr ? ptr : allocateFromHeap(size, mAllocator));
 }
 
 inline void Element::deallocate(void* ptr) {
-    if (ptr && !(mAllocator && mAllocator->owns(ptr))) freeToHeap(ptr);
+    if (ptr && !(mAllocator && mAllocator->owns(ptr))) freeToHeap(ptr, mAllocator);
 }
 
 inline bool Array::append(Element* element) {
@@ -299,12 +307,13 @@ inline void Element::copyShort(char* to, const char* from, uint32_t length) {
 
 template <class T>
 T* Element::createChecked(const char* name, uint32_t nameLength, Allocator* allocator, uint32_t depth) {
-    void* memory = allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize);
+    void* memory =
+        allocator ? allocator->allocateObject() : allocateFromHeap(Allocator::kObjectSize, nullptr);
     if (!memory) return nullptr;
     T* element = new (memory) T(allocator);
     element->mDepth = uint8_t(depth);
     if (nameLength) {
-        char* copy = static_cast<char*>(element->allocate(nameLength + 1));
+        char* copy = element->allocateName(nameLength + 1);
         if (!copy) {
             release(element);
             return nullptr;

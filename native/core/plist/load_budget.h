@@ -17,8 +17,15 @@ bool fits(uint64_t bytes);
 // Whether the running load has been refused for its budget: the readers' failure reports stay
 // quiet then, the load's one line says why.
 bool refused();
+// Notes that the ledger refused a kept tree's piece and said so: the failure's report outside a
+// load stays quiet once, so a refused edit is one line.
+void noteKeptRefusal();
+// Refuses the running load for its nesting: the level found too deep says so in the load's one
+// line, and the levels it unwinds through stay quiet.
+void refuseForDepth();
 // A failed step's report (as KIV_REPORT_MSG), left out once the running load is refused for its
-// budget: one refusal is one line, not one report for every level it unwinds through.
+// budget or its depth, and after the first one of a load: one refusal is one line, and a damaged
+// member one report where it gives up, not one for every level the read unwinds through.
 bool reportUnlessRefused(bool ok, const char* file, int line, const char* text);
 
 } // namespace plist::budget

@@ -2,6 +2,8 @@
 // the load's length; the budget's charges go to the innermost one on the thread.
 #pragma once
 
+#include "native/core/plist/ledger.h"
+
 #include <cstdint>
 
 namespace plist {
@@ -10,8 +12,14 @@ class SharedBudget;
 
 class LoadScope {
 public:
-    enum class Refusal : uint8_t { none, own, shared };
-    explicit LoadScope(uint64_t limit);
+    // own: the load's budget; shared: an answer's; kept: the ledger's; depth: nesting past
+    // kMaxDepth. Once refused, the readers' failure reports stay quiet: the load's one line says why.
+    enum class Refusal : uint8_t { none, own, shared, kept, depth };
+    explicit LoadScope(uint64_t limit, int kept = -1); // kept: the Kept kind that holds the tree
+    // The deepest level found too deep; nothing is charged.
+    void refuseForDepth() {
+        if (mRefused == Refusal::none) mRefused = Refusal::depth;
+    }
     ~LoadScope();
     LoadScope(const LoadScope&) = delete;
     LoadScope& operator=(const LoadScope&) = delete;
@@ -21,6 +29,10 @@ public:
     uint64_t limit() const { return mLimit; }
     uint64_t wanted() const { return mWanted; } // the count the refused charge would have made
     Refusal refused() const { return mRefused; }
+    uint64_t keptTaken() const { return mKeptTaken; } // what it took of the ledger
+    // Whether a reader gave up on a failed member already: the levels above it stay quiet.
+    bool unwinding() const { return mUnwinding; }
+    void startUnwinding() { mUnwinding = true; }
     static const SharedBudget* innermostShared(); // null when none stands
     static bool standing();                       // whether a load runs on this thread
 
@@ -29,6 +41,9 @@ private:
     uint64_t mCharged = 0;
     uint64_t mWanted = 0;
     Refusal mRefused = Refusal::none;
+    int mKept;
+    uint64_t mKeptTaken = 0;
+    bool mUnwinding = false;
     LoadScope* mOuter;
 };
 

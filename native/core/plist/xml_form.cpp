@@ -248,7 +248,7 @@ int32_t parseInt(const uint8_t* p, const uint8_t* end) {
 double parseOutOfRange(const char* begin, const char* end) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     // The copy is the load's heap too; past the budget the load is refused and the value unread.
-    if (!budget::charge(uint64_t(end - begin) + 1)) return 0.0;
+    if (!budget::charge(heapBlockSize(uint64_t(end - begin) + 1))) return 0.0;
     const std::string text(begin, end);
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
@@ -371,7 +371,10 @@ const Tag* matchTag(const uint8_t* buf, uint32_t bufSize, uint32_t pos, const Ta
 Element* readElement(const uint8_t* buf, uint32_t* bufPos, uint32_t bufSize, bool hasName,
                      Allocator* allocator, int depth) {
     if (!KIV_REPORT_MSG(buf && *bufPos < bufSize, "buf && bufPos < bufSize")) return nullptr;
-    if (!KIV_REPORT(depth < form::kMaxDepth)) return nullptr;
+    if (depth >= form::kMaxDepth) {
+        budget::refuseForDepth();
+        return nullptr;
+    }
     uint32_t pos = *bufPos;
     char unescaped[kMaxNameLength + 1];
     const char* name = nullptr;

@@ -88,7 +88,7 @@ void loadProfileConfig(const game_logic::profile_data::Config& entry) {
             return;
         }
     }
-    plist::Element* document = plist::load(data.data(), uint32_t(data.size()));
+    plist::Element* document = plist::load(data.data(), uint32_t(data.size()), plist::Kept::configs);
     if (!KIV_REPORT_MSG(document, "e")) {
         SimpleString<256> context;
         context.appendFormatTruncated("dataSize='%d', cfgName='%s'", int(data.size()), entry.name().c_str());

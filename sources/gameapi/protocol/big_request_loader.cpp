@@ -76,8 +76,29 @@ bool constructFileName(const char* name, file::Path& out) {
     return false;
 }
 
-plist::Element* parse(const void* bytes, uint32_t size, const char* where) {
-    plist::Element* root = plist::isPlist(bytes, size) ? plist::load(bytes, size) : nullptr;
+// The cache gives way: the oldest loaded documents but the one for keep are released until a
+// document of size bytes would fit the big requests' share; true when it then fits.
+bool makeRoomFor(uint32_t size, const Request* keep) {
+    const uint64_t wanted = plist::loadBudgetOf(size);
+    while (!plist::ledger::fits(plist::Kept::bigRequests, wanted)) {
+        Request* oldest = nullptr;
+        for (Request& request : requests())
+            if (&request != keep && request.data && (!oldest || request.updateTime < oldest->updateTime))
+                oldest = &request;
+        if (!oldest) return false;
+        releaseData(*oldest);
+        oldest->isLoaded = false;
+    }
+    return true;
+}
+
+// A document kept on the big requests' share; one the share refuses is loaded again once the
+// oldest other documents made room for it.
+plist::Element* parse(const void* bytes, uint32_t size, const char* where, const Request* keep = nullptr) {
+    const bool isPlist = plist::isPlist(bytes, size);
+    plist::Element* root = isPlist ? plist::load(bytes, size, plist::Kept::bigRequests) : nullptr;
+    if (isPlist && !root && plist::lastLoadRefused() == plist::Refused::ledger && makeRoomFor(size, keep))
+        root = plist::load(bytes, size, plist::Kept::bigRequests);
     if (!root) {
         SimpleString<640> context;
         context.appendFormatTruncated("dataSize='%d', %s", int(size), where);
@@ -317,7 +338,7 @@ void onLoadComplete(const char* url, uint8_t* data, unsigned size, bool*, bool o
     if (ok && data && size > 0) {
         SimpleString<600> where;
         where.appendFormatTruncated("url='%s'", url);
-        document = parse(data, size, where.c_str());
+        document = parse(data, size, where.c_str(), request);
     }
     if (document) {
         releaseData(*request);

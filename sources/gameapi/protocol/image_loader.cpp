@@ -156,7 +156,8 @@ void restore() {
     void* data = file::isExists(file::stDocuments, kIndexFile)
                      ? file::readData(file::stDocuments, kIndexFile, file::Reader::Document, &size)
                      : nullptr;
-    plist::Element* root = data && plist::isPlist(data, size) ? plist::load(data, size) : nullptr;
+    plist::Element* root =
+        data && plist::isPlist(data, size) ? plist::load(data, size, plist::Kept::pictureIndex) : nullptr;
     kiv_free(data);
     if (root && plist::Elem(root).getType() != plist::tDict) {
         plist::Element::release(root);

@@ -29,7 +29,7 @@ void init(const char* path) {
         KIV_LOG_INFO("file not found (%s)\n", path ? path : "");
         return;
     }
-    gConfig = plist::Elem(plist::load(data, size));
+    gConfig = plist::Elem(plist::load(data, size, plist::Kept::idleConfig));
     kiv_free(data);
 }
 

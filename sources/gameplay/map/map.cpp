@@ -138,7 +138,7 @@ void loadFromPlist(const char* path, int storage) {
     if (!data) KIV_LOG_INFO("file not found (%s)\n", path ? path : "");
     s.loadedInfo.destroy();
     if (data) {
-        s.loadedInfo = plist::Elem(plist::load(data, size));
+        s.loadedInfo = plist::Elem(plist::load(data, size, plist::Kept::mapInfo));
         kiv_free(data);
     }
 }

@@ -15,7 +15,10 @@
 #include "tests/native/common/content_harness.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/game_server.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
+#include "tests/support/plist_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +309,67 @@ TEST_F(ConfigTest, AnswerThatDoesNotParseKeepsTheCurrentVersion) {
     EXPECT_EQ(gUpdated.back(), 0u);
     EXPECT_EQ(idOf(0), "default");
     EXPECT_EQ(config::getMD5(0), digest);
+}
+
+// With the ledger's figure set low, the 51 configs each served the dearest 1 MiB document
+// (3-byte-named Bools) as an update, one after the other, and applied: the configs' share holds
+// the current trees, the pending one and its received bytes, the heap stays within the figure,
+// each config the share refuses writes one line and keeps what it had, and the next is served.
+// Before the ledger the 51 trees and their bytes held 400 MiB.
+TEST_F(ConfigTest, ConfigsServedWorstDocumentsStayWithinTheKeptShare) {
+    writeAllDefaults();
+    start();
+    constexpr uint64_t kFigure = 64u << 20;
+    struct Figure {
+        Figure() { plist::ledger::_setTotal(kFigure); }
+        ~Figure() { plist::ledger::_setTotal(0); }
+    } figure;
+    const uint64_t share = plist::ledger::shareOf(plist::Kept::configs);
+    const std::string worst = test::worstDictBytes(1u << 20);
+    struct Served {
+        int refused = 0;
+        int lines = 0;
+        bool withinShare = true;
+        bool smallServed = false;
+    };
+    const test::HeapPeak<Served> heap = test::measureHeapPeak<Served>([&] {
+        Served served;
+        for (int i = 0; i < config::kNumConfigs; ++i) {
+            plist::Element* info = plist::Element::create(plist::tDict, nullptr, nullptr);
+            plist::Elem(info).addData(config::getInfo(i)->name, worst.data(), uint32_t(worst.size()));
+            const test::LogCapture log;
+            config::applyUpdateResponseInfo(info);
+            plist::Element::release(info);
+            config::processDownloaded(uint64_t(1) << i);
+            const bool refused = log.contains("would pass what the program keeps (configs");
+            served.refused += refused ? 1 : 0;
+            const std::string text = log.text();
+            if (refused) served.lines += int(std::count(text.begin(), text.end(), '\n'));
+            served.withinShare = served.withinShare && plist::ledger::charged(plist::Kept::configs) <= share;
+            // Held back: a refused config keeps its default, a served one reads the document.
+            const bool updated = config::get(i).getNumElems() > 1000;
+            if (updated == refused) served.withinShare = false;
+        }
+        // The next update that fits is served.
+        plist::Element* info = plist::Element::create(plist::tDict, nullptr, nullptr);
+        const std::string small = document("small", true);
+        plist::Elem(info).addData(config::getInfo(50)->name, small.data(), uint32_t(small.size()));
+        config::applyUpdateResponseInfo(info);
+        plist::Element::release(info);
+        config::processDownloaded(uint64_t(1) << 50);
+        served.smallServed = idOf(50) == "small";
+        return served;
+    });
+    ASSERT_TRUE(heap.measured);
+    const Served& served = heap.result;
+    printf("51 configs: peak %.1f MiB over the figure of %.1f MiB, %d refused\n",
+           double(heap.peak) / (1 << 20), double(kFigure) / (1 << 20), served.refused);
+    EXPECT_TRUE(served.withinShare);
+    EXPECT_GT(served.refused, 10);
+    EXPECT_EQ(served.lines, served.refused) << "one line a refusal";
+    EXPECT_TRUE(served.smallServed);
+    // The answer's info tree with its copy of the document comes beside the figure.
+    EXPECT_LE(heap.peak, (long long)(kFigure) + (8 << 20));
 }
 
 TEST_F(ConfigTest, StartAnswerWithAnErrorIsReportedWithItsCode) {

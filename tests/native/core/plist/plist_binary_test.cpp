@@ -1,6 +1,7 @@
 #include "native/core/plist/plist.h"
 #include "tests/native/core/plist/plist_test_util.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -237,9 +238,31 @@ TEST(PlistBinary, LimitsTheNestingDepth) {
         return record + Bytes{0x05, 0, 0, 0, 0};
     };
     EXPECT_NE(loadExact(document(nested(200))), nullptr);
+    // Refused with one line and no report, not one for each level the read unwinds through.
     test::AssertCapture capture;
+    const test::LogCapture log;
     EXPECT_EQ(loadExact(document(nested(5000))), nullptr);
-    EXPECT_TRUE(capture.has("depth < form::kMaxDepth"));
+    EXPECT_EQ(capture.count(), 0u);
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    EXPECT_TRUE(log.contains("nests deeper than 256 levels, refused")) << log.text();
+}
+
+// A damaged member reports where it is damaged and once where the read gives up, at any depth:
+// the levels above stay quiet, and the load adds its one line.
+TEST(PlistBinary, ADamagedMemberReportsOnceAtAnyDepth) {
+    for (const int depth : {1, 2, 100, 250}) {
+        Bytes record;
+        for (int i = 0; i < depth; ++i)
+            record = record + Bytes{0x05, 1, 0, 0, 0};
+        record = record + Bytes{0x09, 0}; // no such type
+        test::AssertCapture capture;
+        const test::LogCapture log;
+        EXPECT_EQ(loadExact(document(record)), nullptr) << depth;
+        EXPECT_TRUE(capture.has("elemType < tNum")) << depth;
+        EXPECT_TRUE(capture.has("elems[i]")) << depth;
+        EXPECT_EQ(capture.count(), 2u) << depth;
+        EXPECT_EQ(log.countOf("failed to read"), 1u) << depth << log.text();
+    }
 }
 
 TEST(PlistBinary, StringsKeepZeroBytesAndGetATerminator) {

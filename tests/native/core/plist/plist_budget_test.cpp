@@ -116,6 +116,60 @@ TEST(PlistBudget, DocumentsLoadWithinTheirBudgetOrAreRefusedWithOneLine) {
     }
 }
 
+// The dearest documents a byte, 3-byte-named Bool dictionaries, on their own arena and on a
+// caller's 32 KiB arena (whose names go to the heap): each load peaks at no more than it counted,
+// a loaded one and a refused one alike, and a refused one within its budget. Before the count
+// took the heap's blocks, the names on the heap were counted 4 bytes and took 32: the 8 MiB
+// dictionary on a caller's arena took 100 MiB against a count of 61.
+TEST(PlistBudget, WorstDocumentsPeakWithinTheirCountOnEveryArena) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool callersArena;
+        bool loads;
+    };
+    constexpr uint32_t k8MiB = 8u << 20;
+    const Case cases[] = {
+        {"ascending, own arena", test::worstDictBytes(k8MiB), false, true},
+        {"ascending, caller's arena", test::worstDictBytes(k8MiB), true, false},
+        {"descending, own arena", test::worstDictBytes(k8MiB, true), false, false},
+        {"descending, caller's arena", test::worstDictBytes(k8MiB, true), true, false},
+        {"arena field 1, own arena", test::worstDictBytes(k8MiB, false, 1), false, false},
+        {"ascending of 1 MiB, caller's arena", test::worstDictBytes(1u << 20), true, true},
+        {"descending of 1 MiB, own arena", test::worstDictBytes(1u << 20, true), false, true},
+        {"arena field 1 of 1 MiB, own arena", test::worstDictBytes(1u << 20, false, 1), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t budget = plist::loadBudgetOf(uint32_t(c.bytes.size()));
+        plist::Allocator* arena = c.callersArena ? new plist::Allocator(32 << 10) : nullptr;
+        const test::HeapPeak<Load> heap = test::measureHeapPeak<Load>(
+            [&] {
+                const test::LogCapture log;
+                plist::Element* root = plist::load(c.bytes.data(), uint32_t(c.bytes.size()), arena);
+                Load load;
+                load.loaded = root != nullptr;
+                load.charge = plist::lastLoadCharge();
+                load.refusals = uint32_t(log.countOf(", refused"));
+                plist::Element::release(root);
+                return load;
+            },
+            test::HeapThreads::Caller, test::HeapSizes::Blocks);
+        if (arena) arena->release();
+        ASSERT_TRUE(heap.measured);
+        const Load& load = heap.result;
+        printf("%s: %zu bytes, %s; peak %.1f MiB, counted %.1f MiB, budget %.1f MiB\n", c.name,
+               c.bytes.size(), load.loaded ? "loaded" : "refused", double(heap.peak) / kMiB,
+               double(load.charge) / kMiB, double(budget) / kMiB);
+        EXPECT_EQ(load.loaded, c.loads);
+        EXPECT_LE(heap.peak, (long long)(load.charge));
+        EXPECT_LE(load.charge, budget);
+        if (!load.loaded) {
+            EXPECT_EQ(load.refusals, 1u);
+        }
+    }
+}
+
 TEST(PlistBudget, DocumentsPastTheTransportsSizeAreRefusedUnread) {
     const std::string past(size_t(kTransport) + 1, '\0');
     const Load load = loadOnce(past);
@@ -215,39 +269,69 @@ std::vector<std::filesystem::path> realDocuments() {
     return found;
 }
 
-// How much of the heap a load keeps its count covers at least. ThreadSanitizer's allocator counts
-// each block at its size class, up to a fifth more than asked for small pieces.
+// How much of the heap a load keeps its count covers at least: all of it, each block as glibc's
+// allocator takes it. ThreadSanitizer's allocator counts each block at its size class, up to a
+// fifth more than asked for small pieces.
 #if defined(__SANITIZE_THREAD__)
 constexpr double kCountedOfKept = 0.75;
 #else
-constexpr double kCountedOfKept = 0.9;
+constexpr double kCountedOfKept = 1.0;
 #endif
 
-// Real documents load without a refusal, and the count stays near the heap they keep: below
+// What a load keeps and counted; in the sanitizer builds each block measured as glibc's
+// allocator takes it.
+struct Kept {
+    plist::Element* root = nullptr;
+    uint64_t charge = 0;
+    long long kept = 0;
+};
+
+Kept loadKeeping(const std::string& bytes) {
+    Kept result;
+#ifdef KIV_PEAK_HOOKS
+    const test::HeapPeak<plist::Element*> heap = test::measureHeapPeak<plist::Element*>(
+        [&bytes] { return plist::load(bytes.data(), uint32_t(bytes.size())); }, test::HeapThreads::Caller,
+        test::HeapSizes::Blocks);
+    result.root = heap.result;
+    result.kept = heap.kept;
+#else
+    const size_t before = test::heapInUse();
+    result.root = plist::load(bytes.data(), uint32_t(bytes.size()));
+    result.kept = (long long)(test::heapInUse()) - (long long)(before);
+#endif
+    result.charge = plist::lastLoadCharge();
+    return result;
+}
+
+// Real documents, and the dearest ones a byte with their names on the heap (a small arena field),
+// load without a refusal, and the count stays near the heap they keep: at or above it, below
 // twice it on every one.
 TEST(PlistBudget, RealDocumentsLoadWithACountNearTheirHeap) {
     const std::vector<std::filesystem::path> documents = realDocuments();
     ASSERT_GE(documents.size(), 15u);
+    std::vector<std::pair<std::string, std::string>> loads;
     for (const std::filesystem::path& path : documents) {
-        SCOPED_TRACE(path.string());
         std::ifstream in(path, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The binary corpus holds documents after their magic, as its target reads them.
         if (path.parent_path().filename() == "plist_binary_fuzzer") bytes = "SAS3_PBH" + bytes;
+        loads.emplace_back(path.filename().string(), bytes);
+    }
+    loads.emplace_back("3-byte-named Bools, names on the heap", test::worstDictBytes(256 << 10, false, 1));
+    loads.emplace_back("3-byte-named Bools, descending", test::worstDictBytes(256 << 10, true));
+    for (const auto& [name, bytes] : loads) {
+        SCOPED_TRACE(name);
         const test::LogCapture log;
-        const size_t before = test::heapInUse();
-        plist::Element* root = plist::load(bytes.data(), uint32_t(bytes.size()));
-        const long long kept = (long long)(test::heapInUse()) - (long long)(before);
-        const uint64_t charge = plist::lastLoadCharge();
-        plist::Element::release(root);
+        const Kept load = loadKeeping(bytes);
+        plist::Element::release(load.root);
         EXPECT_FALSE(log.contains(", refused")) << log.text();
-        if (!root) continue; // a seed of damage
-        const double ratio = kept > 0 ? double(charge) / double(kept) : 0.0;
-        printf("%s: %zu bytes, counted %llu, kept %lld, ratio %.2f\n", path.filename().c_str(), bytes.size(),
-               (unsigned long long)charge, kept, ratio);
-        EXPECT_GT(kept, 0);
+        if (!load.root) continue; // a seed of damage
+        const double ratio = load.kept > 0 ? double(load.charge) / double(load.kept) : 0.0;
+        printf("%s: %zu bytes, counted %llu, kept %lld, ratio %.2f\n", name.c_str(), bytes.size(),
+               (unsigned long long)load.charge, load.kept, ratio);
+        EXPECT_GT(load.kept, 0);
         EXPECT_LT(ratio, 2.0);
-        EXPECT_GE(double(charge), double(kept) * kCountedOfKept);
+        EXPECT_GE(double(load.charge), double(load.kept) * kCountedOfKept);
     }
 }
 

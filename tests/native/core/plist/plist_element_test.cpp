@@ -50,6 +50,7 @@ struct ArenaRef {
 
 } // namespace
 
+// Pieces start 8-aligned and end where they end; names (allocateBytes) pack without alignment.
 TEST(PlistAllocator, HandsOutAlignedPiecesUntilFull) {
     ArenaRef ref(64);
     Allocator* arena = ref.arena;
@@ -59,10 +60,10 @@ TEST(PlistAllocator, HandsOutAlignedPiecesUntilFull) {
     uint8_t* first = static_cast<uint8_t*>(arena->allocate(17));
     uint8_t* second = static_cast<uint8_t*>(arena->allocate(9));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(second - first, 24); // 17 rounded up to 24
-    EXPECT_EQ(arena->getFreeSize(), 64 - 24 - 16);
+    EXPECT_EQ(second - first, 24); // starts at 17 rounded up to 24
+    EXPECT_EQ(arena->getFreeSize(), 64 - 24 - 9);
     EXPECT_EQ(arena->allocate(0), nullptr);
-    EXPECT_EQ(arena->allocate(25), nullptr); // 24 left
+    EXPECT_EQ(arena->allocate(25), nullptr); // 24 left from the next aligned start
     EXPECT_TRUE(arena->owns(second));
     EXPECT_NE(arena->allocate(24), nullptr);
     EXPECT_EQ(arena->getFreeSize(), 0);
@@ -72,11 +73,16 @@ TEST(PlistAllocator, HandsOutAlignedPiecesUntilFull) {
     EXPECT_EQ(arena->allocate(64), first);
 }
 
-TEST(PlistAllocator, UncheckedRoundingLeavesTheArenaFull) {
+TEST(PlistAllocator, NamesPackWithoutAlignmentAndNothingPassesTheEnd) {
     ArenaRef ref(20);
-    EXPECT_NE(ref.arena->allocate(17), nullptr); // fits unrounded, used becomes 24
-    EXPECT_LT(ref.arena->getFreeSize(), 0);
-    EXPECT_EQ(ref.arena->allocate(1), nullptr);
+    uint8_t* block = static_cast<uint8_t*>(ref.arena->allocate(17));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(ref.arena->getFreeSize(), 3);
+    EXPECT_EQ(ref.arena->allocate(1), nullptr); // the next aligned start is past the end
+    EXPECT_EQ(ref.arena->allocateBytes(4), nullptr);
+    EXPECT_EQ(ref.arena->allocateBytes(3), block + 17);
+    EXPECT_EQ(ref.arena->getFreeSize(), 0);
+    EXPECT_EQ(ref.arena->allocateBytes(1), nullptr);
 }
 
 TEST(PlistAllocator, ElementsHoldTheArenaAndFallBackToTheHeap) {
@@ -552,7 +558,7 @@ TEST(PlistDict, RefusesUnnamedMembers) {
 TEST(PlistElement, MemorySizeCoversTablesBlocksAndNames) {
     auto dict = make<Dict>();
     dict->addValue(newInt("abc", 1));
-    EXPECT_EQ(dict->getMemorySize(), 24u); // align8(8 + 8 + align8(5))
+    EXPECT_EQ(dict->getMemorySize(), 24u); // align8(8 + 8 + 4): the name unaligned
 
     auto array = make<Array>();
     Bool* flag = Element::create<Bool>(nullptr, nullptr);

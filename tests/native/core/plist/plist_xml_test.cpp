@@ -1,6 +1,7 @@
 #include "native/core/plist/plist.h"
 #include "tests/native/core/plist/plist_test_util.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -331,9 +332,13 @@ TEST(PlistXml, LimitsTheNestingDepth) {
         return text;
     };
     EXPECT_NE(loadRoot(nested(200)), nullptr);
+    // Refused with one line and no report, not one for each level the read unwinds through.
     test::AssertCapture capture;
+    const test::LogCapture log;
     EXPECT_EQ(loadRoot(nested(100000)), nullptr);
-    EXPECT_TRUE(capture.has("depth < form::kMaxDepth"));
+    EXPECT_EQ(capture.count(), 0u);
+    EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+    EXPECT_TRUE(log.contains("nests deeper than 256 levels, refused")) << log.text();
 }
 
 TEST(PlistXml, SavedTreesLoadBackEqual) {

@@ -11,7 +11,9 @@
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/plist_bytes.h"
 #include "tests/support/work_time.h"
 
@@ -268,6 +270,59 @@ TEST_F(BigRequestLoaderTest, TheBaseReleaseSilencesDownloadsStillRunning) {
     ASSERT_TRUE(pumpDownloaded("late"));
     EXPECT_TRUE(loader::isLoaded("late"));
     EXPECT_EQ(got(), "");
+}
+
+// With the ledger's figure set low, every one of 1,024 names served the dearest 1 MiB document
+// (3-byte-named Bools): the big requests hold at most their share at every step and the heap
+// stays within the figure; each document the share refuses writes one line, and is served once
+// the oldest documents gave way. Before the ledger the names kept 1,024 trees, 7.6 GiB.
+TEST_F(BigRequestLoaderTest, NamesServedWorstDocumentsStayWithinTheKeptShare) {
+    constexpr uint64_t kFigure = 64u << 20;
+    struct Figure {
+        Figure() { plist::ledger::_setTotal(kFigure); }
+        ~Figure() { plist::ledger::_setTotal(0); }
+    } figure;
+    const uint64_t share = plist::ledger::shareOf(plist::Kept::bigRequests);
+    server().setFile("worst", test::worstDictBytes(1u << 20));
+    const auto name = [](int i) { return "w" + std::to_string(i); };
+    constexpr int kBatch = 8;
+    const int names = int(loader::kMaxRequests);
+    test::LogCapture log;
+    long long highest = 0;
+    const auto serveAll = [&] {
+        const long long before = (long long)test::heapInUse();
+        for (int first = 0; first < names; first += kBatch) {
+            for (int i = first; i < first + kBatch; ++i) {
+                loader::query(name(i).c_str(), "cache", "onDoc", true);
+                loader::setUrl(name(i).c_str(), (url("worst") + "?" + std::to_string(i)).c_str());
+            }
+            if (!pumpUntil([&] {
+                    for (int i = first; i < first + kBatch; ++i)
+                        if (loader::isDownloading(name(i).c_str())) return false;
+                    return true;
+                }))
+                return false;
+            EXPECT_LE(plist::ledger::charged(plist::Kept::bigRequests), share);
+            highest = std::max(highest, (long long)test::heapInUse() - before);
+        }
+        return true;
+    };
+    const test::HeapPeak<bool> heap = test::kHeapPeakInProcess ? test::measureHeapPeak<bool>(serveAll)
+                                                               : test::HeapPeak<bool>{true, 0, 0, serveAll()};
+    ASSERT_TRUE(heap.measured);
+    ASSERT_TRUE(heap.result) << "the downloads did not end";
+    const long long peak = test::kHeapPeakInProcess ? heap.peak : highest;
+    printf("%d names: peak %.1f MiB over the figure of %.1f MiB, %zu refusals\n", names,
+           double(peak) / (1 << 20), double(kFigure) / (1 << 20), log.countOf(", refused"));
+    // The downloads in flight, a batch of 1 MiB answers and their copies, come beside the figure.
+    EXPECT_LE(peak, (long long)(kFigure) + 4 * kBatch * (1 << 20));
+    const std::string answers = got();
+    EXPECT_EQ(size_t(std::count(answers.begin(), answers.end(), ';')) + 1, size_t(names));
+    EXPECT_EQ(answers.find("1:"), std::string::npos) << "every name was served";
+    const size_t refusals = log.countOf("would pass what the program keeps (big requests");
+    EXPECT_GT(refusals, 100u);
+    EXPECT_EQ(log.countOf(", refused"), refusals);
+    EXPECT_EQ(log.countOf("plist: "), refusals) << "one line a refusal";
 }
 
 } // namespace big_request_loader_test

@@ -1,0 +1,189 @@
+// What the program keeps from outside is charged to one ledger for as long as it lives: every
+// kind's tree is charged while it stands and given back whichever way it goes, its growth counted
+// and given back too; a load or an edit past the kind's share or the total is refused with one
+// line and the next one that fits is served.
+#include "native/core/plist/plist.h"
+#include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/plist_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plist_ledger_test {
+
+using plist::Kept;
+namespace ledger = plist::ledger;
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// Restores the ledger's figure, whatever a test set.
+struct LedgerFigure {
+    explicit LedgerFigure(uint64_t total = 0) { ledger::_setTotal(total); }
+    ~LedgerFigure() { ledger::_setTotal(0); }
+};
+
+std::string documentOf(uint32_t members) {
+    return test::plistBytes([members](plist::Elem root) {
+        for (uint32_t i = 0; i < members; ++i)
+            root.addString(("member" + std::to_string(i)).c_str(), "a value that the test keeps");
+    });
+}
+
+uint32_t lines(const test::LogCapture& log) {
+    return uint32_t(log.countOf("\n"));
+}
+
+// Each kind, by each way its tree comes: loaded, or made empty and grown. Its share is charged
+// while the tree lives and nothing of it after; no other kind's share moves.
+TEST(PlistLedger, EveryKeptKindIsChargedWhileItsTreeLives) {
+    const std::string bytes = documentOf(200);
+    for (const ledger::Share& share : ledger::kShares) {
+        SCOPED_TRACE(share.name);
+        EXPECT_GT(share.bytes, 0u);
+        EXPECT_LE(share.bytes, ledger::kTotal);
+        EXPECT_GT(strlen(share.reason), 10u);
+        const uint64_t before = ledger::charged();
+        ASSERT_EQ(ledger::charged(share.kind), 0u);
+
+        plist::Element* loaded = plist::load(bytes.data(), uint32_t(bytes.size()), share.kind);
+        ASSERT_NE(loaded, nullptr);
+        const uint64_t loadedCharge = ledger::charged(share.kind);
+        EXPECT_GE(loadedCharge, plist::lastLoadCharge());
+        EXPECT_GT(loadedCharge, bytes.size());
+        EXPECT_EQ(ledger::charged(), before + loadedCharge);
+
+        plist::Element* made = plist::createKept(plist::tDict, share.kind);
+        ASSERT_NE(made, nullptr);
+        const uint64_t empty = ledger::charged(share.kind) - loadedCharge;
+        EXPECT_GT(empty, 0u);
+        plist::Elem grown(made);
+        for (int i = 0; i < 100; ++i)
+            grown.addString(("member" + std::to_string(i)).c_str(), "a value that the test keeps");
+        EXPECT_GT(ledger::charged(share.kind), loadedCharge + empty + 100 * 32);
+
+        plist::Element::release(loaded);
+        grown.destroy();
+        EXPECT_EQ(ledger::charged(share.kind), 0u);
+        EXPECT_EQ(ledger::charged(), before);
+    }
+}
+
+// Edits after the load are charged as they grow the tree and given back as they shrink it, to
+// the byte: replacing values over and over leaves the charge where it was.
+TEST(PlistLedger, AKeptTreesGrowthIsChargedAndGivenBackAsItGoes) {
+    const std::string bytes = documentOf(50);
+    plist::Element* root = plist::load(bytes.data(), uint32_t(bytes.size()), Kept::profileDocuments);
+    ASSERT_NE(root, nullptr);
+    plist::Elem doc(root);
+    const uint64_t loaded = ledger::charged(Kept::profileDocuments);
+    const std::string large(100000, 'x');
+    doc.addString("large", large.c_str());
+    EXPECT_GE(ledger::charged(Kept::profileDocuments), loaded + large.size());
+    // Replacing its namesake: the first names fill the arena's rest, which stays charged.
+    for (int round = 0; round < 64; ++round)
+        doc.addString("large", large.c_str());
+    const uint64_t withLarge = ledger::charged(Kept::profileDocuments);
+    for (int round = 0; round < 1000; ++round)
+        doc.addString("large", large.c_str());
+    EXPECT_EQ(ledger::charged(Kept::profileDocuments), withLarge);
+    doc.removeElement("large");
+    EXPECT_LE(ledger::charged(Kept::profileDocuments), withLarge - large.size());
+    doc.destroy();
+    EXPECT_EQ(ledger::charged(Kept::profileDocuments), 0u);
+}
+
+// A load past its kind's share, past the total, or a kept tree's edit past them: refused with one
+// line, nothing kept of it, and the next that fits is served.
+TEST(PlistLedger, APassingLoadOrEditIsRefusedWithOneLine) {
+    const LedgerFigure figure(8 * kMiB);
+    const std::string bytes = documentOf(200);
+    const uint64_t share = ledger::shareOf(Kept::idleConfig);
+    ASSERT_LT(share, 8 * kMiB);
+    std::vector<plist::Element*> kept;
+    bool refused = false;
+    for (int i = 0; i < 1000 && !refused; ++i) {
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        plist::Element* root = plist::load(bytes.data(), uint32_t(bytes.size()), Kept::idleConfig);
+        if (root) {
+            kept.push_back(root);
+            EXPECT_EQ(lines(log), 0u);
+            continue;
+        }
+        refused = true;
+        EXPECT_EQ(lines(log), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (idle config")) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_LE(ledger::charged(Kept::idleConfig), share);
+    const uint64_t held = ledger::charged(Kept::idleConfig);
+    {
+        // An edit that would pass the share: refused with one line; the member stays without its
+        // value, charged its element and name only.
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        const std::string large(share, 'x');
+        EXPECT_FALSE(plist::Elem(kept.front()).addString("large", large.c_str()).getString(nullptr));
+        EXPECT_LT(ledger::charged(Kept::idleConfig), held + 16384);
+        EXPECT_EQ(lines(log), 1u) << log.text();
+        EXPECT_TRUE(log.contains("a piece of a kept document")) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+    }
+    // Another kind still has its share; the freed one serves the next load.
+    plist::Element* other = plist::load(bytes.data(), uint32_t(bytes.size()), Kept::pictureIndex);
+    EXPECT_NE(other, nullptr);
+    plist::Element::release(other);
+    plist::Element::release(kept.back());
+    kept.back() = plist::load(bytes.data(), uint32_t(bytes.size()), Kept::idleConfig);
+    EXPECT_NE(kept.back(), nullptr);
+    for (plist::Element* root : kept)
+        plist::Element::release(root);
+    EXPECT_EQ(ledger::charged(Kept::idleConfig), 0u);
+}
+
+// The test hook scales every share with the total; the real figure leaves one answer's parse
+// within 1 GiB.
+TEST(PlistLedger, SharesScaleWithTheTotal) {
+    EXPECT_LE(ledger::kTotal + plist::loadBudgetOf(plist::kMaxDocumentBytes), 1024 * kMiB);
+    for (const ledger::Share& share : ledger::kShares)
+        EXPECT_EQ(ledger::shareOf(share.kind), share.bytes) << share.name;
+    const LedgerFigure figure(ledger::kTotal / 4);
+    EXPECT_EQ(ledger::total(), ledger::kTotal / 4);
+    for (const ledger::Share& share : ledger::kShares)
+        EXPECT_EQ(ledger::shareOf(share.kind), share.bytes / 4) << share.name;
+}
+
+// At the real figure, the dearest documents a load admits (a full-size dictionary of 3-byte-named
+// Bools, about 240 MiB of heap each) are refused once the next would pass the total: four of them
+// kept as big requests and configs hold at most the total.
+TEST(PlistLedger, FullSizeWorstDocumentsAreRefusedAtTheTotal) {
+    const std::string bytes = test::worstDictBytes(33550331);
+    const Kept kinds[] = {Kept::bigRequests, Kept::configs, Kept::bigRequests, Kept::configs};
+    std::vector<plist::Element*> kept;
+    uint32_t loaded = 0;
+    for (const Kept kind : kinds) {
+        const test::LogCapture log;
+        plist::Element* root = plist::load(bytes.data(), uint32_t(bytes.size()), kind);
+        printf("%s: %s, ledger %.1f MiB of %.1f\n", ledger::nameOf(kind), root ? "kept" : "refused",
+               double(ledger::charged()) / kMiB, double(ledger::total()) / kMiB);
+        EXPECT_LE(ledger::charged(), ledger::kTotal);
+        if (root) {
+            ++loaded;
+            kept.push_back(root);
+        } else {
+            EXPECT_EQ(lines(log), 1u) << log.text();
+            EXPECT_TRUE(log.contains("all kinds: ")) << log.text();
+            EXPECT_TRUE(log.contains(" of " + std::to_string(ledger::kTotal) + "), refused")) << log.text();
+        }
+    }
+    EXPECT_EQ(loaded, 2u);
+    for (plist::Element* root : kept)
+        plist::Element::release(root);
+    EXPECT_EQ(ledger::charged(), 0u);
+}
+
+} // namespace plist_ledger_test
