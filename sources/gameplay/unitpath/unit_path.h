@@ -31,8 +31,8 @@ public:
     // The most paths "createPath" keeps alive at once: above every walker a battle fields (the
     // largest army, the defenders and the heroes).
     static constexpr int kMaxLivePaths = 8192;
-    // The most way points all live paths keep room for: the cap's paths at 1,024 points each, some
-    // ten times the longest way of the sample's battle. A way that would take the room past it is
+    // The most way points all live paths keep room for: the cap's paths at 1,024 points each, where
+    // a way across the open grid holds at most 168. A way that would take the room past it is
     // refused (no path), with one line each time the bound is reached.
     static constexpr size_t kMaxLivePoints = size_t(kMaxLivePaths) * 1024;
 
