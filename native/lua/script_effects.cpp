@@ -1,5 +1,6 @@
 #include "native/lua/script_effects.h"
 
+#include "native/core/log.h"
 #include "native/core/object_handles.h"
 #include "native/lua/luakiv.h"
 
@@ -51,31 +52,109 @@ void onSoundEffectEnded(GameSound::Affector* affector) {
     affector->release();
 }
 
+// Drops the handles of sprite effects that are gone or adopted: what stays is the live effects no
+// one took.
+void dropTakenSpriteEffects() {
+    std::erase_if(gSpriteEffects, [](ObjectHandle h) {
+        const auto* affector = static_cast<GameSprite::Affector*>(resolveHandle(h));
+        return !affector || affector->isAdopted();
+    });
+}
+
+// The sound effects only the script holds: no sound runs them.
+size_t looseSoundEffects() {
+    return size_t(std::count_if(gSoundEffects.begin(), gSoundEffects.end(), [](ObjectHandle h) {
+        const auto* affector = static_cast<GameSound::Affector*>(resolveHandle(h));
+        return affector && affector->getRefCount() == 1;
+    }));
+}
+
+bool gCapTold = false; // the refusal's line was written since the cap was last reached
+
+// Whether one more effect stays within the cap. The lists are walked only when they reach it, so a
+// make costs a walk of at most the cap's entries, and none below it.
+bool roomForOneMore() {
+    if (gSpriteEffects.size() + gSoundEffects.size() < kMaxLooseScriptEffects) {
+        gCapTold = false;
+        return true;
+    }
+    if (looseScriptEffects() < kMaxLooseScriptEffects) {
+        gCapTold = false;
+        return true;
+    }
+    if (!gCapTold)
+        KIV_LOG_WARNING(
+            "Affector: the script holds %zu effects no sprite, template or sound took; no more are made\n",
+            kMaxLooseScriptEffects);
+    gCapTold = true;
+    return false;
+}
+
 void keep(std::vector<ObjectHandle>& list, ObjectHandle handle) {
     if (!handle.isSet()) return;
     installEffectsSentinel();
-    if (list.size() == list.capacity()) // drop the handles of effects that are gone
-        std::erase_if(list, [](ObjectHandle h) { return !resolveHandle(h); });
+    if (&list == &gSpriteEffects && list.size() == list.capacity()) {
+        // Effects end and are adopted all the time: their handles go before the list grows, and
+        // a list still more than half full doubles, so that the next walk waits as long.
+        dropTakenSpriteEffects();
+        if (list.size() * 2 > list.capacity()) list.reserve(std::max<size_t>(16, list.capacity() * 2));
+    }
     list.push_back(handle);
+}
+
+// Drops the entry of the object from the list, looked for from the newest.
+void forget(std::vector<ObjectHandle>& list, const void* object) {
+    for (size_t i = list.size(); i-- > 0;)
+        if (resolveHandle(list[i]) == object) {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            return;
+        }
 }
 
 } // namespace
 
 GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector) {
-    if (affector) keep(gSpriteEffects, affector->attachToScripts());
+    if (!affector) return nullptr;
+    if (!roomForOneMore()) {
+        affector->destroy();
+        return nullptr;
+    }
+    keep(gSpriteEffects, affector->attachToScripts());
     return affector;
 }
 
 GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector) {
     if (!affector) return nullptr;
+    if (!roomForOneMore()) {
+        affector->release();
+        return nullptr;
+    }
     GameSound::setAffectorEndObserver(&onSoundEffectEnded);
     keep(gSoundEffects, attachObject(affector));
     return affector;
 }
 
+void endRefusedSpriteEffect(GameSprite::Affector* affector) {
+    if (!affector || affector->isAdopted()) return;
+    forget(gSpriteEffects, affector);
+    affector->destroy();
+}
+
+void endRefusedSoundEffect(GameSound::Affector* affector) {
+    if (!affector || affector->getRefCount() != 1) return;
+    const size_t before = gSoundEffects.size();
+    forget(gSoundEffects, affector);
+    if (gSoundEffects.size() != before) affector->release(); // the script's reference
+}
+
 size_t liveScriptSpriteEffects() {
     std::erase_if(gSpriteEffects, [](ObjectHandle h) { return !resolveHandle(h); });
     return gSpriteEffects.size();
+}
+
+size_t looseScriptEffects() {
+    dropTakenSpriteEffects();
+    return gSpriteEffects.size() + looseSoundEffects();
 }
 
 } // namespace luaKiv

@@ -7,12 +7,26 @@
 #include "native/game/gamesound/gamesound.h"
 #include "native/game/gamesprite/gamesprite.h"
 
+#include <cstddef>
+
 namespace luaKiv {
 
-// Makes the effect reachable from scripts and keeps it until the state closes; null passes.
+// The most effects a state's scripts hold that no sprite, template, sound or composite took: a
+// script hands an effect over soon after making it, and the largest builds of the tests hold
+// 2,000 at once. Past it the factories and clones answer nil, with one line each time it is reached.
+constexpr size_t kMaxLooseScriptEffects = 8192;
+
+// Makes the effect reachable from scripts and keeps it until the state closes; null passes. An
+// effect past the cap is ended at once and null comes back.
 GameSprite::Affector* scriptSpriteEffect(GameSprite::Affector* affector);
 GameSound::Affector* scriptSoundEffect(GameSound::Affector* affector);
+// Ends an effect a script handed over and the taker refused (a full sprite, a full template, a
+// full sound): the script's effect no one took, never one another owner holds.
+void endRefusedSpriteEffect(GameSprite::Affector* affector);
+void endRefusedSoundEffect(GameSound::Affector* affector);
 // The sprite effects scripts made that are still alive; the handles of those gone are dropped.
 size_t liveScriptSpriteEffects();
+// The effects the cap counts: alive, made by scripts, and taken by no one.
+size_t looseScriptEffects();
 
 } // namespace luaKiv

@@ -116,6 +116,7 @@ bool addAffector(GameSprite& g, GameSprite::Affector* affector) {
     if (!usable(g, "addAffector") || !adoptable(affector, "GameSprite:addAffector")) return false;
     if (g.getNumAffectors() >= kMaxGameSpriteAffectors || !g.getSprite()) {
         KIV_LOG_WARNING("GameSprite:addAffector: the game sprite takes no more affectors\n");
+        luaKiv::endRefusedSpriteEffect(affector); // refused as the game sprite refuses: ended
         return false;
     }
     return g.addAffector(affector);
@@ -184,9 +185,12 @@ bool addAnimFrame(GameSpriteTemplate& t, int id) {
     return t.addAnimFrame(id);
 }
 
+// An effect the template refuses is the script's still, and ends: no one could take it after.
 bool addTemplateAffector(GameSpriteTemplate& t, GameSprite::Affector* a) {
     if (a && a->isAdopted()) return adoptable(a, "GameSpriteTemplate:addAffector");
-    return t.addAffector(a);
+    if (t.addAffector(a)) return true;
+    luaKiv::endRefusedSpriteEffect(a);
+    return false;
 }
 
 // clang-format off

@@ -24,8 +24,14 @@ bool setVolume(GameSound& s, float volume) { return s.setVolume(volume); }
 bool setSpeed(GameSound& s, float speed) { return s.setSpeed(speed); }
 bool setPosition(GameSound& s, math::Vec2 position) { return s.setPosition(position); }
 math::Vec2 getPosition(GameSound& s) { return s.getPosition(); }
-bool addAffector(GameSound& s, Affector* affector) { return s.addAffector(affector); }
 // clang-format on
+
+// An effect a full sound refuses ends, when only the script holds it.
+bool addAffector(GameSound& s, Affector* affector) {
+    if (s.addAffector(affector)) return true;
+    luaKiv::endRefusedSoundEffect(affector);
+    return false;
+}
 
 Affector* cloneAffector(Affector& affector) {
     return luaKiv::scriptSoundEffect(affector.clone());

@@ -105,6 +105,14 @@ void HttpsServer::holdFiles(bool hold) {
     mFilesReleased.notify_all();
 }
 
+void HttpsServer::releaseHeld() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mHeldReleases;
+    }
+    mFilesReleased.notify_all();
+}
+
 void HttpsServer::clearFiles() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -179,6 +187,16 @@ void HttpsServer::installRoutes() {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(numberOf(req));
         while (!mStopping && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content(pattern(16), "application/octet-stream");
+    });
+    s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            const int releases = mHeldReleases;
+            mFilesReleased.wait_for(lock, std::chrono::minutes(2),
+                                    [this, releases] { return mHeldReleases != releases || mStopping; });
+        }
+        ++mHeldAnswered;
         res.set_content(pattern(16), "application/octet-stream");
     });
     s.Get(R"(/drop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {

@@ -6,6 +6,9 @@
 //   GET  /fill/<n>       n pattern bytes with Content-Length, generated while sending (large files)
 //   GET  /empty          zero-length body
 //   GET  /slow/<ms>      16 bytes sent after ms milliseconds (ends early when the server stops)
+//   GET  /held           16 bytes sent once the test calls releaseHeld (or the server stops); a
+//                        client that waited for them is seen in heldAnswered, not in a hang: the
+//                        answer goes after two minutes without a release
 //   GET  /drop/<n>       announces n bytes, sends half, closes the connection
 //   GET  /badrange/<n>   206 with all n bytes and the range "bytes 0-<n-1>/<n>", whatever was asked
 //   GET  /status/<code>  that status with the body "status <code>"
@@ -61,6 +64,8 @@ public:
     // While held, GETs of /files/ are counted and then wait, answered once released.
     void holdFiles(bool hold);
     int fileRequests(const std::string& name) const;            // GETs of /files/<name> so far
+    void releaseHeld();                                         // answers every /held request waiting now
+    int heldAnswered() const { return mHeldAnswered; }          // /held requests answered so far
     static std::string pattern(size_t size, size_t offset = 0); // the bytes the routes serve
 
 private:
@@ -80,7 +85,9 @@ private:
     bool mHasDefaultFile = false;
     std::string mDefaultFile;
     bool mFilesHeld = false;
-    std::condition_variable mFilesReleased;
+    std::condition_variable mFilesReleased; // also told when the held answers go
+    int mHeldReleases = 0;                  // releaseHeld's calls: a request waits for the next one
+    std::atomic<int> mHeldAnswered{0};
     std::map<std::string, int> mFileRequests;
     std::multimap<std::string, std::string> mLastPostHeaders;
     std::atomic<int> mNumPosts{0};

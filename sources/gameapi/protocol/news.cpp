@@ -392,8 +392,12 @@ Material* createNewsImage(const char* name) {
         KIV_LOG_ERROR("Fail to create news icon, because it does not exists!\n");
         return nullptr;
     }
+    // The picture's material is made once, its reference the script's (Material_release gives it
+    // back); later calls share it without another.
+    if (Material* made = Material::get(item->pictureName.c_str())) return made;
     Material* imageMat = Material::create(item->pictureName.c_str(), kFolder, file::stDocuments);
     KIV_REPORT(imageMat);
+    if (imageMat) imageMat->addScriptRef();
     return imageMat;
 }
 const char* getNewsTitle(const char* name, int language) {

@@ -36,6 +36,8 @@ static_assert(Path::kMaxLivePaths > gameAPI::AttackInfo::kMaxArmyUnits + 1000,
 StarBaseMoveLog gStarBaseMoveLog;
 seams::Slot<MoveLog*> gMoveLog({"Path::setMoveLog", seams::kNone, seams::kScene,
                                 "a test double: tests record the moves"});
+size_t gLivePoints = 0;   // the room the live paths keep for their ways, in points
+bool gPointsTold = false; // the bound's line was written since the bound was last reached
 
 MoveLog* moveLog() {
     return gMoveLog ? gMoveLog : &gStarBaseMoveLog;
@@ -110,8 +112,30 @@ Path::Path(math::Vec2 position, float speed, int attackRange, int walkerType, Ga
 }
 
 Path::~Path() {
+    gLivePoints -= mPoints.capacity();
     releaseDestination();
     luaKiv::detachObject(this);
+}
+
+size_t Path::livePoints() {
+    return gLivePoints;
+}
+
+bool Path::roomFor(size_t points) {
+    const size_t room = mPoints.capacity();
+    if (points <= room || gLivePoints - room + points <= kMaxLivePoints) {
+        gPointsTold = false;
+        return true;
+    }
+    if (!gPointsTold)
+        KIV_LOG_WARNING("Path: the live paths keep room for %zu way points; a way of %zu is refused\n",
+                        gLivePoints, points);
+    gPointsTold = true;
+    return false;
+}
+
+void Path::keepRoom(size_t before) {
+    gLivePoints = gLivePoints - before + mPoints.capacity();
 }
 
 GameLuaObject* Path::getObstacle() const {
@@ -191,11 +215,19 @@ bool Path::build(math::Vec2 goal, GameLuaObject* target, bool continued) {
         if (d > 0.1f && d < 1.0f) points.push_back(goal);
     }
 
+    if (answer.status != pathfinder::kPostponed && !roomFor(points.size())) {
+        answer = pathfinder::PathResult();
+        answer.status = pathfinder::kNoPath;
+        points.clear();
+    }
+
     mFinished = false;
     mResult = answer;
     mObstacle = handleOf(answer.obstacle);
     if (answer.status != pathfinder::kPostponed) {
+        const size_t room = mPoints.capacity();
         mPoints.assign(points.begin(), points.end()); // allocates only for a way longer than any before
+        keepRoom(room);
         mStepIndex = 0;
         mStepProgress = 0.0f;
         claimDestination();
@@ -266,7 +298,10 @@ void Path::followRecordedPath(math::Vec2 start, math::Vec2 end, const int8_t* da
         KIV_LOG_WARNING("Path::followRecordedPath: %d points, %d kept\n", count, kMaxRecordedPoints);
         count = kMaxRecordedPoints;
     }
+    if (!roomFor(size_t(count))) count = 0;
+    const size_t room = mPoints.capacity();
     mPoints.reserve(size_t(count));
+    keepRoom(room);
     for (int i = 0; i < count; ++i)
         mPoints.emplace_back(float(data[2 * i]), float(data[2 * i + 1]));
     if (count > 0) mPoints.back() = end;

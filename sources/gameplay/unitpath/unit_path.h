@@ -31,6 +31,10 @@ public:
     // The most paths "createPath" keeps alive at once in one script state: above every walker a
     // battle fields (the largest army, the defenders and the heroes).
     static constexpr int kMaxLivePaths = 8192;
+    // The most way points all live paths keep room for: the cap's paths at 1,024 points each, where
+    // a way across the open grid holds at most 168. A way that would take the room past it is
+    // refused (no path), with one line each time the bound is reached.
+    static constexpr size_t kMaxLivePoints = size_t(kMaxLivePaths) * 1024;
 
     // attackRange is a whole number of cells; way progression and attacker factor come from the
     // attack configuration's "pathfinding".
@@ -90,11 +94,15 @@ public:
     // The paths "createPath" made in the current script state and not yet destroyed; the state's
     // close destroys the rest.
     static int liveCount();
+    static size_t livePoints(); // the way points the live paths keep room for
 
 private:
     // Counts the way's end in its cell (none for an empty way), giving back the earlier count.
     void claimDestination();
     void releaseDestination(); // gives back the count, when it is still the same grid's
+    // Whether the path may keep room for a way of this many points within kMaxLivePoints.
+    bool roomFor(size_t points);
+    void keepRoom(size_t before); // counts the room's change since it was `before` points
 
     std::vector<math::Vec2> mPoints; // room for the longest way it has held, no more
     pathfinder::PathResult mResult;

@@ -1,5 +1,7 @@
 #include "native/lua/script_sound.h"
 
+#include "native/lua/script_effects.h"
+
 #include "native/game/gamesound/gamesoundtemplate.h"
 #include "tests/native/lua/lua_fixture.h"
 #include "tests/support/log_capture.h"
@@ -164,6 +166,38 @@ TEST_F(ScriptSound, AScriptEffectGoesWithItsSound) {
     ASSERT_TRUE(run("GameSound_remove(s)")) << mLastError;
     EXPECT_EQ(eval("select('#', running:clone())"), "0") << "released with its sound";
     original->release();
+}
+
+// A script's effect that a full sound refuses ends at once, leaving nothing; one another holder
+// keeps is left to it, and the effects the sound runs run on.
+TEST_F(ScriptSound, AnEffectAFullSoundRefusesEnds) {
+    auto* original = new EndingAffector(2);
+    luaKiv::attachObject(original);
+    luaKiv::toLua(luaKiv::getLuaState(), static_cast<GameSound::Affector*>(original));
+    lua_setglobal(luaKiv::getLuaState(), "a");
+    ASSERT_TRUE(run(R"(
+        s = GameSound_create("click")
+        running = {}
+        for i = 1, 4 do running[i] = a:clone() assert(s:addAffector(running[i])) end
+        held = GameSound_create("click")
+        shared = a:clone()
+        assert(held:addAffector(shared))
+        assert(s:play() == true)
+    )")) << mLastError;
+    const size_t before = luaKiv::looseScriptEffects();
+    ASSERT_TRUE(run("fresh = a:clone()")) << mLastError;
+    EXPECT_EQ(luaKiv::looseScriptEffects(), before + 1);
+    EXPECT_EQ(eval("s:addAffector(fresh)"), "false");
+    EXPECT_EQ(eval("select('#', fresh:clone())"), "0") << "ended";
+    EXPECT_EQ(luaKiv::looseScriptEffects(), before);
+    EXPECT_EQ(eval("s:addAffector(shared)"), "false");
+    EXPECT_EQ(eval("select('#', shared:clone())"), "1") << "the other sound's";
+    GameSound::updateAll(0.1f);
+    EXPECT_EQ(eval("select('#', running[1]:clone())"), "1") << "still running";
+    GameSound::updateAll(0.1f);
+    EXPECT_EQ(eval("select('#', running[1]:clone())"), "0") << "ended on the sound after its updates";
+    original->release();
+    ASSERT_TRUE(run("GameSound_remove(s) GameSound_remove(held)")) << mLastError;
 }
 
 } // namespace script_sound_test

@@ -375,21 +375,20 @@ TEST_F(StreamApiTest, CancelInsideDataCallbackSuppressesProgressAndFinish) {
 }
 
 TEST_F(StreamApiTest, DestroyingTheTransportWhileWorkersRunReturnsAtOnce) {
-    // The slow answers come after 30 s: a destroy or a join that waited for them would take 30 s,
-    // workers that abort stop within curl's next progress call.
+    // The answers are held until the test lets them go: a destroy or a join that waited for them
+    // would return only after them, workers that abort stop within curl's next progress call.
     for (intptr_t id = 1; id <= 4; ++id)
-        ASSERT_TRUE(download(id, "/slow/30000"));
+        ASSERT_TRUE(download(id, "/held"));
     ASSERT_TRUE(download(5, "/empty"));
     // Let the short one finish on its worker without an update, so the destructor frees it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto start = std::chrono::steady_clock::now();
     NetworkStreamAPI::destroyAPI(api);
     api = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(server().heldAnswered(), 0) << "the destroy waited for the answers";
     // Workers abort within one progress callback; task::shutdown joins them and nothing is reported.
-    auto joinStart = std::chrono::steady_clock::now();
     task::shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - joinStart, std::chrono::seconds(15));
+    EXPECT_EQ(server().heldAnswered(), 0) << "the join waited for the answers";
+    server().releaseHeld();
     EXPECT_TRUE(recorder.seen.empty());
     task::init();
     api = NetworkStreamAPI::create(0, &recorder);

@@ -2,6 +2,7 @@
 
 #include "native/core/platform.h"
 #include "native/core/plist/plist.h"
+#include "native/core/time.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ bool cpuFrequency(int* mhz) {
     return true;
 }
 
+// The benchmark's clock: each reading comes gStepMs later than the one before, so a benchmark
+// measures exactly that, however busy the machine.
+double gStepMs = 1.0;
+int64_t gTicks = 0;
+
+int64_t drivenCounter() {
+    gTicks += int64_t(gStepMs * double(kiv_time::kCounterFrequency) / 1000.0);
+    return gTicks;
+}
+
 class PerformanceTesterTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -31,8 +42,11 @@ protected:
         platform::reset();
         gTotalKiB = 0;
         gClockMHz = 0;
+        gStepMs = 1.0;
+        kiv_time::detail::setCounterSource(&drivenCounter);
     }
     void TearDown() override {
+        kiv_time::detail::setCounterSource(nullptr);
         platform::reset();
         performance_tester::_reset();
     }
@@ -114,28 +128,38 @@ TEST_F(PerformanceTesterTest, BenchmarkRunsWhenTheClockIsUnknownOrUnconfigured) 
         {true, 2400, 0, 3000},  // no lower end
         {true, 2400, 1000, 0},  // no upper end
     };
+    gStepMs = 12.0;
     for (const Case& c : cases) {
         platform::reset();
         gClockMHz = c.clock;
         if (c.hook) platform::setGetCpuFrequencyCallback(&cpuFrequency);
         performance_tester::setCpuParams(1, 64, 100.0f, 1.0f, c.freqMin, c.freqMax);
         performance_tester::testCpu();
-        // A tiny benchmark scores just below (100 - 0) / 99.
-        float score = performance_tester::getCpuScore();
-        EXPECT_LE(score, 100.0f / 99.0f);
-        EXPECT_GT(score, 0.9f);
+        // 12 ms between weak 100 and strong 1.
+        EXPECT_FLOAT_EQ(performance_tester::getCpuScore(), 88.0f / 99.0f) << c.clock << " " << c.freqMin;
     }
 }
 
 TEST_F(PerformanceTesterTest, BenchmarkTimeGivesTheScore) {
-    // timeMsWeak far above any run: the score is close to weak / (weak - strong).
-    performance_tester::setCpuParams(10, 128, 100000.0f, 0.0f, 0, 0);
-    performance_tester::testCpu();
-    EXPECT_NEAR(performance_tester::getCpuScore(), 1.0f, 0.001f);
-    // The benchmark always takes some time: with weak = strong + a hair, the score drops below 0.
-    performance_tester::setCpuParams(10, 128, 0.000002f, 0.000001f, 0, 0);
-    performance_tester::testCpu();
-    EXPECT_LT(performance_tester::getCpuScore(), 0.0f);
+    struct Case {
+        float weak;
+        float strong;
+        double tookMs;
+        float score; // (weak - took) / (weak - strong), not clamped
+    };
+    const Case cases[] = {
+        {100000.0f, 0.0f, 50.0, 0.9995f}, {100.0f, 20.0f, 20.0, 1.0f}, // as fast as the strong end
+        {100.0f, 20.0f, 100.0, 0.0f},                                  // as slow as the weak end
+        {100.0f, 20.0f, 10.0, 1.125f},                                 // faster than the strong end
+        {100.0f, 20.0f, 180.0, -1.0f},                                 // slower than the weak end
+    };
+    for (const Case& c : cases) {
+        gStepMs = c.tookMs;
+        performance_tester::setCpuParams(10, 128, c.weak, c.strong, 0, 0);
+        performance_tester::testCpu();
+        EXPECT_FLOAT_EQ(performance_tester::getCpuScore(), c.score)
+            << c.weak << " " << c.strong << " " << c.tookMs;
+    }
 }
 
 TEST_F(PerformanceTesterTest, BenchmarkWithoutATimeRangeLeavesTheScore) {
@@ -162,7 +186,7 @@ TEST_F(PerformanceTesterTest, ServerVectorCountsOutOfRangeRunNoBenchmark) {
     // A negative count runs the loops over no vectors.
     performance_tester::setCpuParams(3, -5, 100.0f, 1.0f, 0, 0);
     performance_tester::testCpu();
-    EXPECT_NEAR(performance_tester::getCpuScore(), 100.0f / 99.0f, 0.01f);
+    EXPECT_FLOAT_EQ(performance_tester::getCpuScore(), (100.0f - 1.0f) / 99.0f); // 1 ms a run
 }
 
 TEST_F(PerformanceTesterTest, ServerLoopsBeyondTheBoundRunNoBenchmark) {

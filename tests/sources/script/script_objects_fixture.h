@@ -223,14 +223,33 @@ inline const char* ownedFreeCode(const std::string& where) {
     return found == kCodes.end() ? nullptr : found->second.c_str();
 }
 
+// Results of any call that belong to the calling script by their class, with the call that frees
+// one: a sprite effect no one took is the script's to destroy (and its state holds a capped number).
+inline const std::map<std::string, const char*> kOwnedClasses = {
+    {"luaL_GameSpriteAffector", "destroyAffector(...)"},
+};
+
+// The freeing call of the result at the index: its constructor's, else its class's; null for none.
+inline const char* ownedResultFree(lua_State* L, const std::string& call, int index) {
+    if (const char* free = ownedFreeCode(call)) return free;
+    for (const auto& [metatable, free] : kOwnedClasses) {
+        if (!lua_getmetatable(L, index)) return nullptr;
+        luaL_getmetatable(L, metatable.c_str());
+        const bool same = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+        if (same) return free;
+    }
+    return nullptr;
+}
+
 // Keeps in the registry table `owned` what an owning constructor returned, to free it as its script
 // would.
 inline void keepOwnedIn(lua_State* L, int owned, const std::string& call, int first, int last) {
-    const char* const free = ownedFreeCode(call);
-    if (!free) return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, owned);
     for (int i = first; i <= last; ++i) {
         if (lua_type(L, i) != LUA_TUSERDATA) continue;
+        const char* free = ownedResultFree(L, call, i);
+        if (!free) continue;
         lua_createtable(L, 2, 0);
         lua_pushvalue(L, i);
         lua_rawseti(L, -2, 1);

@@ -646,14 +646,15 @@ void SpecialOffers::onCrystalsPriceAnswer(const GSProtocol::Response* response) 
         KIV_LOG_ERROR("onEvent(EVENT_GS_REQUEST_FINISHED):response isn't completed, response is "
                       "mCrystalsPriceHandle.\n");
     } else if (response->data && plist::isPlist(response->data, response->dataSize)) {
+        SimpleString<256> label;
+        label.formatTruncated("dataSize='%d', offerName='%s'", int(response->dataSize), getOfferName());
         if (plist::Element* root = game_tools::loadPlistFromMemory(
-                response->data, response->dataSize, nullptr, "crystals price answer", __FILE__, __LINE__)) {
+                response->data, response->dataSize, nullptr, label.c_str(), __FILE__, __LINE__)) {
             valid = true;
             price = plist::Elem(root).getElement("crystals_price").getInt(0);
             plist::Element::release(root);
         } else {
-            KIV_LOG_ERROR("plist_load: dataSize='%d', offerName='%s'\n", int(response->dataSize),
-                          getOfferName());
+            KIV_LOG_ERROR("plist_load: %s\n", label.c_str());
         }
     } else {
         KIV_LOG_WARNING("onEvent(EVENT_GS_REQUEST_FINISHED):response->data isn't valid, response is "

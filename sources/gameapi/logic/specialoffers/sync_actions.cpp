@@ -214,10 +214,14 @@ bool Applier::unitUpgrade(const so::SyncAction& action, int out[3]) {
         refusals.add("cannot create BaseUnitResearch", "building type = %d", buildingType);
         return false;
     }
-    if (!research->setUnitLevel(unit, level)) {
+    // The level's quests complete at once, and a quest's script may release the base or end the
+    // building: the finish then stops.
+    const Building::Watch researchWatch(research);
+    if (!research->setUnitLevelByOffer(unit, level)) {
         refusals.add("error in upgrade unit", "type = %d, level = %d", unit, level);
         return false;
     }
+    if (!researchWatch.holds()) return false;
     if (research->isUnitUpgrading()) research->finishUnitUpgradeByOffer();
     out[0] = unit;
     out[1] = level;

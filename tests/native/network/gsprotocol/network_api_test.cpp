@@ -405,15 +405,15 @@ TEST_F(NetworkApiTest, OversizedAnswerFailsTheTransfer) {
 }
 
 TEST_F(NetworkApiTest, CancelledTransferIsNeverReported) {
-    // The answer comes after 20 s and the request's own timeout is later still: a worker that
-    // waited for either would take 20 s, a cancelled one stops within curl's next progress call.
-    Call call(server().url("/post/slow/20000"), "payload", 60);
+    // The answer is held until the test lets it go and the request's own timeout is later still:
+    // a cancelled worker stops within curl's next progress call, before the answer exists.
+    Call call(server().url("/post/held"), "payload", 60);
     ASSERT_TRUE(api->createRequest(&call.request));
     EXPECT_TRUE(api->cancelRequest(&call.request));
     // The worker stops without waiting for the answer, and its end is reported to nobody.
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpIdle());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(server().heldAnswered(), 0) << "the worker waited for the answer";
+    server().releaseHeld();
     EXPECT_EQ(recorder.seen.count(&call.request), 0u);
     EXPECT_NE(call.request.api, nullptr); // kept until the owner releases it
     EXPECT_TRUE(api->releaseRequest(&call.request));
@@ -423,15 +423,16 @@ TEST_F(NetworkApiTest, CancelledTransferIsNeverReported) {
 }
 
 TEST_F(NetworkApiTest, ReleaseWhileRunningLetsTheWorkerFreeIt) {
-    // The answer comes after 30 s and the request's own timeout is later still: a release that
-    // waited for the worker would take 30 s, one that lets it go returns at once.
-    Call call(server().url("/post/slow/30000"), "payload", 60);
+    // The answer is held until the test lets it go and the request's own timeout is later still:
+    // a release that waited for the worker would return only after the answer, one that lets it
+    // go returns before it exists.
+    Call call(server().url("/post/held"), "payload", 60);
     const int posts = server().numPosts();
     ASSERT_TRUE(api->createRequest(&call.request));
     ASSERT_TRUE(pumpUntil([&] { return server().numPosts() > posts; })); // the worker waits for the answer
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(api->releaseRequest(&call.request));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(server().heldAnswered(), 0) << "the release waited for the worker";
+    server().releaseHeld();
     EXPECT_EQ(call.request.api, nullptr);
     EXPECT_EQ(curlApi()->getNumTransfers(), 0u);
     // The task-finished event that follows matches nothing; the sanitizers see no leak or reuse.

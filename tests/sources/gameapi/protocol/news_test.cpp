@@ -1,10 +1,14 @@
 #include "sources/gameapi/protocol/news.h"
 
+#include "native/graphics/material.h"
+#include "native/graphics/render.h"
+#include "native/graphics/render/dx9/d3d9_recorder.h"
 #include "native/graphics/textureloader.h"
 
 #include "native/core/time.h"
 #include "proto/news.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
+#include "tests/native/graphics/image_files.h"
 #include "tests/sources/gameapi/services/service_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/lua_script_file.h"
@@ -297,6 +301,35 @@ TEST_F(NewsTest, ScriptsReadTheNews) {
     ASSERT_TRUE(pumpUntil([this] { return requestsTo("/proto_gs_api/news/news_vote").size() == 1; }));
     EXPECT_EQ(requestsTo("/proto_gs_api/news/news_vote")[0].param("vote"), "like");
     EXPECT_EQ(requestsTo("/proto_gs_api/news/news_vote")[0].param("news_id"), "b");
+    takeAsserts();
+}
+
+// A news picture's material is made at the first call and its one reference is the script's:
+// later calls share it without another, and Material_release gives it back.
+TEST_F(NewsTest, APicturesMaterialIsMadeOnceAndTheScriptGivesItBack) {
+    struct Renderer {
+        Renderer() { EXPECT_TRUE(Render::init(raDirectX9)); }
+        ~Renderer() {
+            Render::shutdown();
+            dx9::recorder::reset();
+        }
+    } renderer;
+    const test::Bytes png = test::makeRgbaPng(2, 2, test::Bytes(16, 0x80));
+    const AnswerBuilder answer =
+        AnswerBuilder().item("a", 100, picture("pic.png", std::string(png.begin(), png.end())));
+    ASSERT_TRUE(news::load(answer.bytes().data(), uint32_t(answer.bytes().size())));
+    ASSERT_TRUE(picturesDone());
+    ASSERT_TRUE(run(R"(
+        first = news_createNewsImage("a")
+        assert(first ~= nil)
+        for i = 1, 3 do assert(news_createNewsImage("a"):getName() == first:getName()) end
+    )")) << mLastError;
+    const Material* material = Material::get("a.png");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getRefCount(), 1);
+    EXPECT_EQ(material->getScriptRefs(), 1);
+    ASSERT_TRUE(run("Material_release(first:getName())")) << mLastError;
+    EXPECT_EQ(Material::get("a.png"), nullptr);
     takeAsserts();
 }
 

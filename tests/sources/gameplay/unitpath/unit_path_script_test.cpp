@@ -165,4 +165,70 @@ TEST_F(PathFixture, DroppedPathsEndWithTheirState) {
     EXPECT_FALSE(test::leaksFoundWithTablesHidden());
 }
 
+// The grid as one corridor a cell wide winding through every row: open rows joined by a gap at
+// alternate ends of the blocked rows between them. Its way from end to end is the longest the
+// grid holds.
+std::vector<std::string> windingCorridor() {
+    std::vector<std::string> rows(84, std::string(84, '.'));
+    for (int y = 1; y < 84; y += 2) {
+        rows[size_t(y)] = std::string(84, 'x');
+        rows[size_t(y)][y % 4 == 1 ? 83 : 0] = '.';
+    }
+    return rows;
+}
+
+// Paths that each hold the grid's longest way keep room for at most Path::kMaxLivePoints points
+// together: the builds past it are refused with one line, and a way given back makes room again.
+// Without the bound the cap's paths kept some 225 MB.
+TEST_F(PathFixture, TheLivePathsWaysStayWithinTheirBoundForTheLongestWays) {
+    grid(windingCorridor());
+    pathfinder::setSearchClock(&stoppedClock);
+    const int before = Path::liveCount();
+    const size_t pointsBefore = Path::livePoints();
+    lua_State* L = luaKiv::getLuaState();
+    lua_pushinteger(L, Path::kMaxLivePaths - before);
+    lua_setglobal(L, "room");
+    ASSERT_TRUE(run("collectgarbage() held = {} built = 0"));
+    const size_t heapBefore = test::heapInUse();
+    test::LogCapture log;
+    ASSERT_TRUE(run(R"(
+        for i = 1, room do
+            local p = createPath(Vec2(0, 0), 2, 1, pathFinder.kDefaulWalker, nil)
+            p:setShootOverWall(false)
+            if p:gotoPos(Vec2(83, 82)) then
+                assert(p:getResult() == 1)
+                built = built + 1
+            else
+                assert(p:getResult() == 0)
+            end
+            held[i] = p
+        end
+        collectgarbage()
+    )"));
+    const size_t heapHeld = test::heapInUse() - heapBefore;
+    const size_t gridWays = size_t(Path::kMaxLivePaths) * 2 * (84 * 84 + 2) * sizeof(math::Vec2);
+    RecordProperty("held_bytes", std::to_string(heapHeld));
+    EXPECT_LT(heapHeld, gridWays / 10) << "bytes a path: " << heapHeld / size_t(Path::kMaxLivePaths);
+    EXPECT_LE(Path::livePoints(), Path::kMaxLivePoints);
+    lua_getglobal(L, "built");
+    const int built = int(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    ASSERT_GT(built, 0);
+    const size_t way = (Path::livePoints() - pointsBefore) / size_t(built);
+    EXPECT_GT(way, size_t(40 * 84)) << "the way winds through every open row";
+    EXPECT_EQ(size_t(built), Path::kMaxLivePoints / way) << "as many ways as the bound holds";
+    EXPECT_EQ(log.countOf("a way of"), 1u) << log.text().substr(0, 999);
+
+    // A way given back makes room for one; the next is refused again, with a new line.
+    ASSERT_TRUE(run(R"(
+        held[1]:destroy()
+        assert(held[room]:gotoPos(Vec2(83, 82)) and held[room]:getResult() == 1)
+        assert(not held[room - 1]:gotoPos(Vec2(83, 82)))
+    )"));
+    EXPECT_EQ(log.countOf("a way of"), 2u) << log.text().substr(0, 999);
+    ASSERT_TRUE(run("for i = 2, #held do held[i]:destroy() end held = nil collectgarbage()"));
+    EXPECT_EQ(Path::liveCount(), before);
+    EXPECT_EQ(Path::livePoints(), pointsBefore);
+}
+
 } // namespace unit_path_script_test

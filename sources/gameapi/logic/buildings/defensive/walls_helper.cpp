@@ -1,11 +1,14 @@
+#include "native/core/log.h"
 #include "native/core/seams.h"
 #include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
+#include "sources/gameapi/logic/starbase/star_base.h"
 
 namespace gameAPI {
 namespace {
 // The one helper's host.
 seams::Slot<WallsHost*> gHost({"gameAPI::WallsHelper::setHost", seams::kProgram, seams::kScene,
                                "the map (map::init)"});
+static_assert(WallsHelper::kMaxWalls == StarBase::kMaxBuildings, "the walls of a full base");
 } // namespace
 
 void WallsHelper::setHost(WallsHost* host) {
@@ -19,6 +22,13 @@ WallsHelper* WallsHelper::getInstance() {
 
 void WallsHelper::addWall(Handle position, Handle sprite, const math::Vec2& offset) {
     if (!gHost) return;
+    if (mWalls.size() >= size_t(kMaxWalls)) {
+        if (!mFullTold)
+            KIV_LOG_WARNING("WallsHelper.addWall: %d walls follow the cursor, no more are added\n",
+                            kMaxWalls);
+        mFullTold = true;
+        return;
+    }
     if (!mRedMaterial) mRedMaterial = gHost->findMaterial("ground_rect_red");
     if (!mGreenMaterial) mGreenMaterial = gHost->findMaterial("ground_rect_green");
     mWalls.push_back({position, sprite, gHost->createSprite(mGreenMaterial, kGroundLayer), offset});
@@ -43,6 +53,7 @@ void WallsHelper::clearAll() {
         for (const DependWall& wall : mWalls)
             gHost->destroySprite(wall.groundRect);
     mWalls.clear();
+    mFullTold = false;
     mRedMaterial = 0;
     mGreenMaterial = 0;
 }

@@ -32,12 +32,15 @@ class WallsHelper {
 public:
     typedef WallsHost::Handle Handle;
     static constexpr int kGroundLayer = 1001;
+    // The most walls that follow the cursor: no more than the base holds buildings. Past it a wall
+    // is not added, with one line until the list is cleared.
+    static constexpr int kMaxWalls = 84 * 84;
 
     static WallsHelper* getInstance();
     // The map's host; null leaves the helper without effect.
     void setHost(WallsHost* host);
 
-    void addWall(Handle position, Handle sprite, const math::Vec2& offset);
+    void addWall(Handle position, Handle sprite, const math::Vec2& offset); // up to kMaxWalls
     // Moves every wall to cursor + its offset and recolours its ground rectangle.
     void setPosition(const math::Vec2& cursor);
     // Destroys the ground rectangles and forgets the walls and the materials.
@@ -56,6 +59,7 @@ private:
     std::vector<DependWall> mWalls;
     Handle mRedMaterial = 0;
     Handle mGreenMaterial = 0;
+    bool mFullTold = false;
 };
 
 } // namespace gameAPI

@@ -299,6 +299,28 @@ TEST_F(WallsHelperTest, ClearAllDestroysTheRectanglesAndTheMaterialsAreLookedUpA
     helper->setHost(&host);
 }
 
+// The walls that follow the cursor stop at the cap: one more makes no ground rectangle and says so
+// once until the list is cleared.
+TEST_F(WallsHelperTest, WallsPastTheCapAreNotAddedWithOneLine) {
+    using gameAPI::WallsHelper;
+    for (int wall = 0; wall < WallsHelper::kMaxWalls; ++wall)
+        helper->addWall(1, 50, math::Vec2(float(wall % 84), float(wall / 84)));
+    host.calls.clear();
+    test::LogCapture log;
+    for (int more = 0; more < 3; ++more)
+        helper->addWall(1, 50, math::Vec2(0, 0));
+    EXPECT_EQ(helper->getNumWalls(), WallsHelper::kMaxWalls);
+    EXPECT_EQ(takeCalls(), "") << "no ground rectangle past the cap";
+    EXPECT_EQ(log.countOf("no more are added"), 1u) << log.text();
+    helper->clearAll();
+    takeCalls();
+    helper->addWall(1, 50, math::Vec2(0, 0));
+    EXPECT_EQ(helper->getNumWalls(), 1);
+    for (int wall = 1; wall <= WallsHelper::kMaxWalls; ++wall)
+        helper->addWall(1, 50, math::Vec2(0, 0));
+    EXPECT_EQ(log.countOf("no more are added"), 2u) << "told again after the clear: " << log.text();
+}
+
 class SpacePlatformTest : public DefensiveTest {
 protected:
     static gameAPI::Process* noProcess(StarBase*, gameAPI::BaseObject*) { return nullptr; }

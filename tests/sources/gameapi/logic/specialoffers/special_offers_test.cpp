@@ -1035,17 +1035,18 @@ TEST_F(SpecialOffersTest, CrystalPriceRequest) {
         test::GameAnswer answer;
         const char* call;
         size_t plistReports; // analytics reports "plist_load"
+        const char* described; // what the report says after its source position
     } cases[] = {
         {"price",
          test::GameAnswer::served("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                                   "<key>crystals_price</key><integer>77</integer></dict></plist>"),
-         "onOffersCrystalPriceLoaded true 77", 0},
-        {"no plist", test::GameAnswer::served("nothing"), "onOffersCrystalPriceLoaded false 0", 0},
+         "onOffersCrystalPriceLoaded true 77", 0, ""},
+        {"no plist", test::GameAnswer::served("nothing"), "onOffersCrystalPriceLoaded false 0", 0, ""},
         {"a plist that does not load",
          test::GameAnswer::served("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                                   "<key>crystals_price</key><integer>77</integer>"),
-         "onOffersCrystalPriceLoaded false 0", 1},
-        {"refused", test::GameAnswer::refused(500, "ERR", "no"), "onOffersCrystalPriceLoaded false 0", 0},
+         "onOffersCrystalPriceLoaded false 0", 1, "dataSize='94', offerName='deal'"},
+        {"refused", test::GameAnswer::refused(500, "ERR", "no"), "onOffersCrystalPriceLoaded false 0", 0, ""},
     };
     size_t sent = 0;
     for (const auto& c : cases) {
@@ -1057,15 +1058,23 @@ TEST_F(SpecialOffersTest, CrystalPriceRequest) {
         EXPECT_EQ(calls(), c.call) << c.name;
         ASSERT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
         size_t reports = 0;
+        std::string described;
         const std::vector<test::GameRequest> requests = server().requests();
         for (size_t i = before; i < requests.size(); ++i) {
             kiv_proto::analytics::ExceptionEvent event;
             if (requests[i].path == game_analytics::kTrackExceptionPath &&
                 event.ParseFromString(requests[i].param(game_analytics::kReportKey)) &&
-                event.name().rfind("plist_load ", 0) == 0)
+                event.name().rfind("plist_load ", 0) == 0) {
                 ++reports;
+                for (const kiv_proto::analytics::EventKwarg& kwarg : event.kwargs()) {
+                    const size_t position = kwarg.string_value().find(", ");
+                    if (kwarg.key() == "msg" && position != std::string::npos)
+                        described = kwarg.string_value().substr(position + 2);
+                }
+            }
         }
         EXPECT_EQ(reports, c.plistReports) << c.name;
+        EXPECT_EQ(described, c.described) << c.name;
     }
     takeAsserts();
 }

@@ -11,6 +11,8 @@
 #include "sources/gameapi/logic/advisors/advisor.h"
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/logic/events/game_api_event_handler.h"
+#include "sources/gameapi/logic/quests/quest_list.h"
+#include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/logic/surfaces/surfaces.h"
 #include "tests/sources/gameapi/logic/specialoffers/offers_fixture.h"
 #include "tests/support/log_capture.h"
@@ -325,6 +327,83 @@ TEST_F(SyncActionsTest, AHandlerSetByACreditsHandlerIsTheOneTold) {
     EXPECT_EQ(current->getCrystals(), 130);
     const Texts raised = takeAsserts();
     EXPECT_EQ(std::count(raised.begin(), raised.end(), "a retired handler raised"), 0);
+}
+
+// An offer's unit level delivered by the offer's answer completes the quests of that level at once,
+// with no research running; a quest's script that releases the base or removes the academy ends
+// the delivery there.
+TEST_F(SyncActionsTest, AnOffersUnitLevelCompletesItsResearchQuest) {
+    const std::string marine =
+        gameAPI::units::getUnitTypeName(gameAPI::units::typeFromProto(game_logic::units::SPACE_MARINE));
+    plist::Elem quest = install(config::getIndexByName("quests")).addArray("main").addDict(nullptr);
+    quest.addString("name", "marine2");
+    quest.addString("action", "research");
+    quest.addString("target", marine.c_str());
+    quest.addInt("level", 2);
+    quest.addInt("amount", 1);
+    static StarBase* current;
+    lua_register(luaKiv::getLuaState(), "releaseBase", [](lua_State*) {
+        gameAPI::profile::releaseStarBase();
+        return 0;
+    });
+    lua_register(luaKiv::getLuaState(), "removeAcademy", [](lua_State*) {
+        gameAPI::Building::destroy(current->getBuildingByUID(int(kAcademy)));
+        return 0;
+    });
+    struct Case {
+        const char* name;
+        const char* onQuestCompleted; // what the quest's script does besides being told
+        bool baseStands;
+        bool academyStands;
+    };
+    const Case cases[] = {
+        {"the quest completes", "", true, true},
+        {"its script releases the base", "releaseBase()", false, false},
+        {"its script removes the academy", "removeAcademy()", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProfileBuilder builder(pd::MODE_OWN);
+        builder.crystals(100)
+            .unlock(game_logic::unlocks::QUESTS, game_logic::unlocks::OPENED)
+            .building(kAcademy, gameAPI::Building::btAcademy);
+        game_logic::quests::Quest* record = builder.edit().add_quests();
+        record->set_name("marine2");
+        record->set_group("main");
+        so::SpecialOffer offer = constructor("deal", so::ON_CRYSTALS);
+        offer.set_crystals_price(10);
+        *builder.edit().mutable_special_offer() = offer;
+        current = own(builder.build());
+        ASSERT_NE(current, nullptr);
+        ASSERT_LT(marineLevel(current), 2);
+        const gameAPI::Quest* marine2 = current->getQuests()->getQuestByName("marine2");
+        ASSERT_NE(marine2, nullptr);
+        ASSERT_FALSE(marine2->isActionCompleted());
+        ASSERT_TRUE(run(std::string("handler.onQuestCompleted = function(self, name) "
+                                    "table.insert(calls, 'onQuestCompleted ' .. name) ") +
+                        c.onQuestCompleted + " end"));
+        so::SyncAction unit = action(so::UNIT_UPGRADE);
+        unit.set_unit_type(game_logic::units::SPACE_MARINE);
+        unit.set_unit_level(2);
+        server().setHandler("/proto_gs_api/special_offer/apply_offer",
+                            [unit](const test::GameRequest&) { return answerOf(actions({unit})); });
+        current->getSpecialOffers(SpecialOffers::SOT_CONSTRUCTOR)->startPurchase(nullptr, false);
+        calls();
+        ASSERT_TRUE(pumpOffers(1));
+        const std::string seen = calls();
+        EXPECT_NE(seen.find("onQuestCompleted marine2"), std::string::npos) << seen;
+        EXPECT_EQ(gameAPI::profile::getStarBase() == current, c.baseStands);
+        if (c.baseStands) {
+            EXPECT_TRUE(marine2->isActionCompleted());
+            EXPECT_EQ(current->getBuildingByUID(int(kAcademy)) != nullptr, c.academyStands);
+            if (c.academyStands) {
+                EXPECT_EQ(marineLevel(current), 2);
+                EXPECT_NE(seen.find("onOfferRewardAction 12 0 2 -1"), std::string::npos) << seen;
+            }
+        }
+        EXPECT_TRUE(pumpUntil([] { return !GSProtocol::hasPendingRequests(); }));
+        takeAsserts();
+    }
 }
 
 TEST_F(SyncActionsTest, OwnBaseOfAnEventTakesOnlyCrystals) {
