@@ -371,8 +371,8 @@ void saveDataToCache(ConfigData& data) {
         SimpleString<512> path;
         getCachePath(int(&data - gConfigs), false, path);
         const bool saved = data.newBytes
-                               ? file::writeData(file::stCache, path.c_str(), file::Reader::Document, data.newBytes,
-                                             data.newSize, true, false)
+                               ? file::writeData(file::stCache, path.c_str(), file::Reader::Document,
+                                                 data.newBytes, data.newSize, true, false)
                                : tools::savePlistToFile(path.c_str(), file::stCache, data.root, true);
         if (saved) KIV_LOG_INFO("Config with name '%s' was successfully cached.\n", data.info->name);
     }

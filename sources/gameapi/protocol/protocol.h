@@ -277,7 +277,7 @@ void shutdown();
 void init(int mode, bool onlineInAttack, const char* actionsUrl, int sendDelayMs, uint32_t firstActionNumber);
 void reset(); // sends what is pending (but in modeDeveloper), then forgets mode, address and lists
 bool isStarted();
-int getMode(); // numModes while not started
+int getMode();            // numModes while not started
 bool needsOnlineStatus(); // the ping runs in this mode
 void setActionsUrl(const char* newActionUrl);
 const char* getActionsUrl(); // "" while not started

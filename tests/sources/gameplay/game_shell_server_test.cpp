@@ -734,8 +734,8 @@ TEST_F(GameShellServerTest, TheLocalProfilesLanguageIsAppliedAtTheStartAndAtTheP
     localization::setLanguageSupported(french, true);
     const std::string local = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>settings</key>"
                               "<dict><key>language</key><string>german</string></dict></dict></plist>";
-    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, local.data(), uint32_t(local.size()), true,
-                                false));
+    ASSERT_TRUE(file::writeData(file::stDocuments, "profile.plist", file::Reader::Document, local.data(),
+                                uint32_t(local.size()), true, false));
     localization::setLanguage(french, false);
     restartWithMapObjects();
     EXPECT_EQ(localization::getLanguage(), german);
