@@ -69,48 +69,34 @@ bool applyCaFile(const char* value) {
     return true;
 }
 
-// A decimal or 0x hexadecimal number up to max; false, logged, for anything else.
-bool readUnsigned(const char* name, const char* value, unsigned long long max, int bits, uint64_t* out) {
+// A built-in key made a setting: a decimal or 0x hexadecimal number of at most `bits` bits.
+struct KeySetting {
+    const char* name;
+    const char* what; // as the log names it
+    int bits;
+    void (*set)(uint64_t key);
+};
+constexpr KeySetting kOfflineStateKey{"ORLQ_OFFLINE_STATE_KEY", "Offline state key", 32,
+                                      [](uint64_t key) { offline_mode::setStateKey(uint32_t(key)); }};
+constexpr KeySetting kDeviceIdKey{"ORLQ_DEVICE_ID_KEY", "Device id key", 32,
+                                  [](uint64_t key) { kiv_win32::setDeviceIdKey(int32_t(uint32_t(key))); }};
+constexpr KeySetting kContainerKey{"ORLQ_CONTAINER_KEY", "Container key", 8,
+                                   [](uint64_t key) { compression::setKivaKey(uint8_t(key)); }};
+constexpr KeySetting kChatMessageKey{"ORLQ_CHAT_MESSAGE_KEY", "Chat message key", 32,
+                                     [](uint64_t key) { chat::setMessageKey(uint32_t(key)); }};
+
+template <const KeySetting& kKey> bool applyKey(const char* value) {
     char* end = nullptr;
     errno = 0;
-    const unsigned long long number = std::strtoull(value, &end, 0);
-    if (errno != 0 || !std::isdigit(static_cast<unsigned char>(*value)) || *end != '\0' || number > max) {
-        KIV_LOG_ERROR("%s is not %s %d-bit unsigned number!\n", name, bits == 8 ? "an" : "a", bits);
+    const unsigned long long key = std::strtoull(value, &end, 0);
+    if (errno != 0 || !std::isdigit(static_cast<unsigned char>(*value)) || *end != '\0' ||
+        key > (1ull << kKey.bits) - 1) {
+        KIV_LOG_ERROR("%s is not %s %d-bit unsigned number!\n", kKey.name, kKey.bits == 8 ? "an" : "a",
+                      kKey.bits);
         return false;
     }
-    *out = number;
-    return true;
-}
-
-bool applyOfflineStateKey(const char* value) {
-    uint64_t key = 0;
-    if (!readUnsigned("ORLQ_OFFLINE_STATE_KEY", value, UINT32_MAX, 32, &key)) return false;
-    offline_mode::setStateKey(uint32_t(key));
-    KIV_LOG_INFO("Offline state key set by ORLQ_OFFLINE_STATE_KEY\n");
-    return true;
-}
-
-bool applyDeviceIdKey(const char* value) {
-    uint64_t key = 0;
-    if (!readUnsigned("ORLQ_DEVICE_ID_KEY", value, UINT32_MAX, 32, &key)) return false;
-    kiv_win32::setDeviceIdKey(int32_t(uint32_t(key)));
-    KIV_LOG_INFO("Device id key set by ORLQ_DEVICE_ID_KEY\n");
-    return true;
-}
-
-bool applyContainerKey(const char* value) {
-    uint64_t key = 0;
-    if (!readUnsigned("ORLQ_CONTAINER_KEY", value, UINT8_MAX, 8, &key)) return false;
-    compression::setKivaKey(uint8_t(key));
-    KIV_LOG_INFO("Container key set by ORLQ_CONTAINER_KEY\n");
-    return true;
-}
-
-bool applyChatMessageKey(const char* value) {
-    uint64_t key = 0;
-    if (!readUnsigned("ORLQ_CHAT_MESSAGE_KEY", value, UINT32_MAX, 32, &key)) return false;
-    chat::setMessageKey(uint32_t(key));
-    KIV_LOG_INFO("Chat message key set by ORLQ_CHAT_MESSAGE_KEY\n");
+    kKey.set(key);
+    KIV_LOG_INFO("%s set by %s\n", kKey.what, kKey.name);
     return true;
 }
 
@@ -163,10 +149,10 @@ const Setting kSettings[] = {
     {"ORLQ_DEFINE_URL", &applyDefineURL},
     {"ORLQ_SERVER_URL", &applyServerURL},
     {"ORLQ_CA_FILE", &applyCaFile},
-    {"ORLQ_OFFLINE_STATE_KEY", &applyOfflineStateKey},
-    {"ORLQ_DEVICE_ID_KEY", &applyDeviceIdKey},
-    {"ORLQ_CONTAINER_KEY", &applyContainerKey},
-    {"ORLQ_CHAT_MESSAGE_KEY", &applyChatMessageKey},
+    {kOfflineStateKey.name, &applyKey<kOfflineStateKey>},
+    {kDeviceIdKey.name, &applyKey<kDeviceIdKey>},
+    {kContainerKey.name, &applyKey<kContainerKey>},
+    {kChatMessageKey.name, &applyKey<kChatMessageKey>},
     {"ORLQ_SIGNATURE_SALT", &applySignatureSalt},
     {"ORLQ_XMPP_CA_FILE", &applyXmppCaFile},
     {"ORLQ_XMPP_HOST", &applyXmppHost},
