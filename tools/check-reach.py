@@ -17,12 +17,13 @@ the repository's.
 import argparse
 import collections
 import concurrent.futures
-import importlib.util
+import importlib.machinery
 import json
 import os
 import re
 import subprocess
 import sys
+import types
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLE = os.path.join(ROOT, "tools", "unreached.txt")
@@ -234,10 +235,10 @@ def virtual_functions(build, commands=None, source_roots=()):
     through libclang with the seam check's parse of the build's units, and its cache; a
     destructor (deleting runs it), a pure function and a member of a class template are left out.
     The units that did not parse are returned as problems."""
-    spec = importlib.util.spec_from_file_location("check_seams", os.path.join(ROOT, "tools", "check-seams.py"))
-    seams = importlib.util.module_from_spec(spec)
-    sys.modules[spec.name] = seams  # its workers find the parse by the module's name
-    spec.loader.exec_module(seams)
+    seams = types.ModuleType("check_seams")
+    seams.__file__ = os.path.join(ROOT, "tools", "check-seams.py")
+    sys.modules[seams.__name__] = seams  # its workers find the parse by the module's name
+    importlib.machinery.SourceFileLoader(seams.__name__, seams.__file__).exec_module(seams)
     results, problems, _ = seams.read_units(ROOT, os.path.abspath(build), commands, source_roots)
     methods, named, by_name = {}, set(), set()
     for result in results.values():
