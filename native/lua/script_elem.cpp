@@ -23,10 +23,6 @@ bool freeScriptTree(const ScriptElem& value) {
     return true;
 }
 
-int pushElem(lua_State* L, plist::Elem elem, const void* owner) {
-    return toLua(L, ScriptElem{elem, findObjectHandle(owner)});
-}
-
 } // namespace luaKiv
 
 namespace {

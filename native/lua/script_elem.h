@@ -26,9 +26,6 @@ struct ScriptElem {
 // as invalid from then on); false, and nothing freed, for any other value.
 bool freeScriptTree(const ScriptElem& value);
 
-// Pushes an element that lives as long as the attached owner object.
-int pushElem(lua_State* L, plist::Elem elem, const void* owner);
-
 } // namespace luaKiv
 
 KIV_LUA_CLASS(luaKiv::ScriptElem, "Elem");

@@ -294,7 +294,7 @@ void Shell::onResourcesLoaded() {
         platform::trackEvent("start_game", "orl_start", "resources_loaded", "");
         mResourcesLoadedReported = true;
     }
-    const int64_t elapsed = kiv_time::getSecondsSince1970() - mLoadingStartTime;
+    const int64_t elapsed = kiv_time::getSecondsSince(mLoadingStartTime);
     if (base->getMode() == gameAPI::StarBase::modeAttack && base->getAttackInfo()->getTimerEnabled()) {
         const int maxTime = config::get(config::getIndexByName("config"))
                                 .getElement("game")

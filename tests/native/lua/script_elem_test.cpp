@@ -126,7 +126,7 @@ TEST_F(ElemTest, ValuesOfAReplacedMemberGoInvalid) {
     int owner = 0;
     {
         luaKiv::ScopedScriptObject lent(&owner);
-        luaKiv::pushElem(L, plist::Elem(tree), &owner);
+        luaKiv::toLua(L, luaKiv::ScriptElem{plist::Elem(tree), luaKiv::findObjectHandle(&owner)});
         lua_setglobal(L, "info");
         ASSERT_TRUE(run("n = info:getElemByPath('d.n'); info:addDict('d')"));
         EXPECT_EQ(eval("n:isValid()"), "false");
@@ -207,7 +207,7 @@ TEST_F(ElemTest, LentElementsLiveAsLongAsTheirOwner) {
     int owner = 0; // stands for the object that lends the tree, such as a server response
     {
         luaKiv::ScopedScriptObject lent(&owner);
-        luaKiv::pushElem(L, plist::Elem(tree), &owner);
+        luaKiv::toLua(L, luaKiv::ScriptElem{plist::Elem(tree), luaKiv::findObjectHandle(&owner)});
         lua_setglobal(L, "info");
         EXPECT_EQ(eval("info:getElem('code'):getInt()"), "5");
         test::LogCapture log;
