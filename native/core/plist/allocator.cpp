@@ -130,7 +130,23 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
     if (mBlock) mCapacity = size;
 }
 
+namespace {
+Allocator* gSharedAccounts[kKeptKinds] = {};
+} // namespace
+
+Allocator* Allocator::sharedAccount(Kept kind) {
+    Allocator*& account = gSharedAccounts[int(kind)];
+    if (account) {
+        account->retain();
+        return account;
+    }
+    account = newKeptArena(0, kind);
+    if (account) account->mPieceObjects = true;
+    return account;
+}
+
 Allocator::~Allocator() {
+    if (mPieceObjects) gSharedAccounts[mKept] = nullptr;
     kiv_free(mBlock);
     freeObjectChunks();
     if (isKept()) ledger::giveBack(Kept(mKept), mKeptHeld);
@@ -195,6 +211,8 @@ void Allocator::destroy() {
 // Chunks grow from 64 slots to 8192 (256 KB), so a large tree takes few of them and a small one
 // wastes little.
 void* Allocator::newObjectChunk() {
+    // A shared account's objects: one heap piece each, charged as any piece of its trees.
+    if (mPieceObjects) return budget::charge(heapBlockSize(kObjectSize)) ? allocateKeptPiece(kObjectSize) : nullptr;
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;
     const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
     if (!budget::charge(block)) return nullptr;

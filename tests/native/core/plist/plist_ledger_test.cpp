@@ -68,6 +68,31 @@ TEST(PlistLedger, EveryKeptKindIsChargedWhileItsTreeLives) {
         grown.destroy();
         EXPECT_EQ(ledger::charged(share.kind), 0u);
         EXPECT_EQ(ledger::charged(), before);
+
+        // Made on the kind's shared account instead: its pieces and elements charged one by one.
+        plist::Element* onAccount = plist::createKeptOnHeap(plist::tDict, share.kind);
+        ASSERT_NE(onAccount, nullptr);
+        const uint64_t account = ledger::charged(share.kind);
+        EXPECT_GT(account, 0u);
+        EXPECT_LT(account, 512u);
+        plist::Elem filled(onAccount);
+        for (int i = 0; i < 100; ++i)
+            filled.addString(("member" + std::to_string(i)).c_str(), "a value that the test keeps");
+        EXPECT_GT(ledger::charged(share.kind), account + 100 * 3 * 32);
+        filled.destroy();
+        EXPECT_EQ(ledger::charged(share.kind), 0u);
+
+        // Loaded on a kept arena too small for it: on an arena of its own, kept as the kind.
+        plist::Allocator* small = plist::newKeptArena(1024, share.kind);
+        ASSERT_NE(small, nullptr);
+        plist::Element* spilled = plist::load(bytes.data(), uint32_t(bytes.size()), small);
+        ASSERT_NE(spilled, nullptr);
+        EXPECT_NE(spilled->getAllocator(), small);
+        small->release();
+        EXPECT_GE(ledger::charged(share.kind), plist::lastLoadCharge());
+        plist::Element::release(spilled);
+        EXPECT_EQ(ledger::charged(share.kind), 0u);
+        EXPECT_EQ(ledger::charged(), before);
     }
 }
 
