@@ -212,7 +212,8 @@ void Allocator::destroy() {
 // wastes little.
 void* Allocator::newObjectChunk() {
     // A shared account's objects: one heap piece each, charged as any piece of its trees.
-    if (mPieceObjects) return budget::charge(heapBlockSize(kObjectSize)) ? allocateKeptPiece(kObjectSize) : nullptr;
+    if (mPieceObjects)
+        return budget::charge(heapBlockSize(kObjectSize)) ? allocateKeptPiece(kObjectSize) : nullptr;
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;
     const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
     if (!budget::charge(block)) return nullptr;
