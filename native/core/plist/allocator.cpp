@@ -73,6 +73,8 @@ bool LoadScope::take(uint64_t bytes, bool charge) {
 }
 
 bool budget::charge(uint64_t bytes) {
+    // A new piece: a ledger refusal said before it is not this one's.
+    tKeptRefusalSaid = false;
     return !tLoad || tLoad->take(bytes, true);
 }
 
@@ -95,8 +97,8 @@ void budget::refuseForDepth() {
 bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char* text) {
     if (ok) return true;
     if (!tLoad) {
+        // Quiet for every level the refused piece fails through, until the next piece is charged.
         if (!tKeptRefusalSaid) __kiv_assert(file, line, text, false);
-        tKeptRefusalSaid = false;
         return false;
     }
     if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding())

@@ -240,23 +240,24 @@ TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
     const uint64_t share = ledger::shareOf(Kept::scripts);
     const uint64_t held = ledger::charged(Kept::scripts); // the fixture's root
     ASSERT_GT(held, 0u);
-    ASSERT_TRUE(run("function fill()\n"
+    ASSERT_TRUE(run("function fill(members)\n"
                     "  held = {}\n"
                     "  for i = 1, 100000 do\n"
                     "    local d = plist_createNewDict()\n"
                     "    if not d:isValid() then return i end\n"
                     "    held[#held + 1] = d\n"
-                    "    for j = 1, 16 do\n"
+                    "    for j = 1, members do\n"
                     "      if not d:addInt('member' .. j, j):isValid() then return i end\n"
                     "    end\n"
                     "  end\n"
                     "end\n"
                     "function free() for i = 1, #held do held[i]:clear() end held = {} end"));
-    for (const char* round : {"first", "after Elem:clear"}) {
-        SCOPED_TRACE(round);
+    // Refused at a dict, a name, an element or a table's growth as the members and the room fall.
+    for (int members = 1; members <= 17; ++members) {
+        SCOPED_TRACE(members);
         const test::AssertCapture reports;
         const test::LogCapture log;
-        ASSERT_TRUE(run("refusedAt = fill()"));
+        ASSERT_TRUE(run("refusedAt = fill(" + std::to_string(members) + ")"));
         EXPECT_EQ(eval("refusedAt ~= nil and refusedAt > 100"), "true");
         EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
         EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
@@ -267,7 +268,7 @@ TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
         EXPECT_EQ(ledger::charged(Kept::scripts), held);
     }
     // Filled again and left to the state's close.
-    ASSERT_TRUE(run("fill()"));
+    ASSERT_TRUE(run("fill(16)"));
     EXPECT_GT(ledger::charged(Kept::scripts), share - 4096);
     luaKiv::destroy();
     EXPECT_EQ(ledger::charged(Kept::scripts), 0u);

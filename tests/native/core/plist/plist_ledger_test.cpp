@@ -170,6 +170,36 @@ TEST(PlistLedger, APassingLoadOrEditIsRefusedWithOneLine) {
     EXPECT_EQ(ledger::charged(Kept::idleConfig), 0u);
 }
 
+// Trees on a kind's shared account, made and filled until the ledger refuses: one line, and the
+// refusal's quiet ends there, so a later failure of another tree still reports. Before, a refused
+// element left the next report outside a load unsaid.
+TEST(PlistLedger, ARefusedTreeOnASharedAccountIsOneLineAndLaterFailuresStillReport) {
+    const LedgerFigure figure(1 * kMiB);
+    std::vector<plist::Elem> made;
+    {
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        for (int i = 0; i < 100000; ++i) {
+            plist::Element* root = plist::createKeptOnHeap(plist::tDict, Kept::scripts);
+            if (!root) break;
+            made.emplace_back(root);
+        }
+        EXPECT_EQ(lines(log), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+        EXPECT_LE(ledger::charged(Kept::scripts), ledger::shareOf(Kept::scripts));
+    }
+    for (plist::Elem& root : made)
+        root.destroy();
+    EXPECT_EQ(ledger::charged(Kept::scripts), 0u);
+    const test::AssertCapture reports;
+    auto* data = plist::Element::create<plist::Data>(nullptr, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->setData(nullptr, UINT32_MAX));
+    EXPECT_EQ(reports.count(), 1u);
+    plist::Element::release(data);
+}
+
 // The test hook scales every share with the total; the real figure leaves one answer's parse
 // within 1 GiB.
 TEST(PlistLedger, SharesScaleWithTheTotal) {
