@@ -141,6 +141,7 @@ TEST(PlistBudget, WorstDocumentsPeakWithinTheirCountOnEveryArena) {
         {"ascending of 1 MiB, caller's arena", test::worstDictBytes(1u << 20), true, true},
         {"descending of 1 MiB, own arena", test::worstDictBytes(1u << 20, true), false, true},
         {"arena field 1 of 1 MiB, own arena", test::worstDictBytes(1u << 20, false, 1), false, true},
+        {"arena field 1 of 1 MiB, caller's arena", test::worstDictBytes(1u << 20, false, 1), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

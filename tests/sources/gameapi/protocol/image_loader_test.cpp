@@ -89,17 +89,21 @@ TEST_F(ImageLoaderTest, RequestDownloadsOnceAndKeepsItAcrossARestart) {
 // picture: charged while it stands, with its entries, and given back at the shutdown. Before, a
 // fresh index was charged nothing.
 TEST_F(ImageLoaderTest, TheIndexIsChargedAsThePictureIndexFromItsFirstEntry) {
-    const uint64_t before = plist::ledger::charged(plist::Kept::pictureIndex);
+    const auto charged = [] { return plist::ledger::charged(plist::Kept::pictureIndex); };
+    const uint64_t fresh = charged(); // the start made an empty index: no file to restore
+    loader::shutdown();
+    const uint64_t none = charged();
+    EXPECT_GT(fresh, none);
+    loader::init();
     files().setFile("a.png", "PNG-A");
     ASSERT_TRUE(loader::request("offers", "back", files().url("/files/a.png").c_str()));
     ASSERT_TRUE(loaded("back"));
-    const uint64_t fresh = plist::ledger::charged(plist::Kept::pictureIndex);
-    EXPECT_GT(fresh, before);
+    EXPECT_GT(charged(), fresh);
     restart();
     EXPECT_TRUE(loader::isLoaded("back"));
-    EXPECT_GT(plist::ledger::charged(plist::Kept::pictureIndex), before);
+    EXPECT_GT(charged(), none);
     loader::shutdown();
-    EXPECT_EQ(plist::ledger::charged(plist::Kept::pictureIndex), before);
+    EXPECT_EQ(charged(), none);
     loader::init();
 }
 
