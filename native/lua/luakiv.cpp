@@ -317,7 +317,12 @@ void create(ErrorCallback onError) {
     }
     detail::setGlobalFunction(L, "kiv_loadfileToEnvironment", loadfileToEnvironment);
     detail::setGlobalFunction(L, "kiv_loadfile", custom_load);
-    if (luaL_loadstring(L, "table.insert(package.loaders, 1, kiv_loadfile)") == 0) lua_call(L, 0, 0);
+    // The host's loader reads every module, through the file module and its script cap; Lua's own
+    // file searchers would read what it refused (past the cap, outside the data storage's door)
+    // and native libraries, so only it and the preloaded modules stay.
+    if (luaL_loadstring(L, "table.insert(package.loaders, 1, kiv_loadfile)\n"
+                           "for i = #package.loaders, 3, -1 do table.remove(package.loaders, i) end") == 0)
+        lua_call(L, 0, 0);
     const luaL_Reg printReg[] = {{"print", luaPrint}, {nullptr, nullptr}};
     lua_getglobal(L, "_G");
     luaL_setfuncs(L, printReg, 0);

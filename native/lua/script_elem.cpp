@@ -115,7 +115,8 @@ ScriptElem ownedTree(plist::Element* root, const char* factory) {
 }
 
 ScriptElem plistCreateNewDict() {
-    return ownedTree(plist::Element::create(plist::tDict, nullptr, nullptr), "plist_createNewDict");
+    // Charged as what scripts keep, piece by piece as the script fills it.
+    return ownedTree(plist::createKeptOnHeap(plist::tDict, plist::Kept::scripts), "plist_createNewDict");
 }
 
 ScriptElem plistLoadFromFile(const char* path, int storage) {

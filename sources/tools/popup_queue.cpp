@@ -26,14 +26,15 @@ std::vector<PopupInfo>& entries() {
 
 bool gToldFull = false; // the refusal of a full queue is logged once until it has room again
 
-// A tree of its own with the content of elem, through the binary form.
+// A tree of its own with the content of elem, through the binary form: what scripts hand the
+// queue, kept as what scripts keep.
 bool copyTree(plist::Elem elem, plist::Element** copy) {
     *copy = nullptr;
     if (!elem.isValid()) return true;
     uint32_t size = 0;
     void* bytes = plist::save(elem.getElement(), true, &size);
     if (!bytes) return false;
-    *copy = plist::load(bytes, size);
+    *copy = plist::load(bytes, size, plist::Kept::scripts);
     kiv_free(bytes);
     return *copy != nullptr;
 }
@@ -69,7 +70,9 @@ bool add(const char* key, plist::Elem info) {
     // The copy is taken before an old document goes: info may be that document.
     plist::Element* copy = nullptr;
     if (!copyTree(info, &copy)) {
-        KIV_LOG_ERROR("popupQueue::add: the information of '%s' could not be copied\n", cut.c_str());
+        // A refused copy's load said why in its one line.
+        if (plist::lastLoadRefused() == plist::Refused::no)
+            KIV_LOG_ERROR("popupQueue::add: the information of '%s' could not be copied\n", cut.c_str());
         return false;
     }
     if (index < 0) {

@@ -73,6 +73,8 @@ bool LoadScope::take(uint64_t bytes, bool charge) {
 }
 
 bool budget::charge(uint64_t bytes) {
+    // A new piece: a ledger refusal said before it is not this one's.
+    tKeptRefusalSaid = false;
     return !tLoad || tLoad->take(bytes, true);
 }
 
@@ -95,8 +97,8 @@ void budget::refuseForDepth() {
 bool budget::reportUnlessRefused(bool ok, const char* file, int line, const char* text) {
     if (ok) return true;
     if (!tLoad) {
+        // Quiet for every level the refused piece fails through, until the next piece is charged.
         if (!tKeptRefusalSaid) __kiv_assert(file, line, text, false);
-        tKeptRefusalSaid = false;
         return false;
     }
     if (tLoad->refused() == LoadScope::Refusal::none && !tLoad->unwinding())
@@ -130,7 +132,23 @@ Allocator::Allocator(int32_t size) : mBlock(nullptr), mCapacity(0), mUsed(0) {
     if (mBlock) mCapacity = size;
 }
 
+namespace {
+Allocator* gSharedAccounts[kKeptKinds] = {};
+} // namespace
+
+Allocator* Allocator::sharedAccount(Kept kind) {
+    Allocator*& account = gSharedAccounts[int(kind)];
+    if (account) {
+        account->retain();
+        return account;
+    }
+    account = newKeptArena(0, kind);
+    if (account) account->mPieceObjects = true;
+    return account;
+}
+
 Allocator::~Allocator() {
+    if (mPieceObjects) gSharedAccounts[mKept] = nullptr;
     kiv_free(mBlock);
     freeObjectChunks();
     if (isKept()) ledger::giveBack(Kept(mKept), mKeptHeld);
@@ -195,6 +213,9 @@ void Allocator::destroy() {
 // Chunks grow from 64 slots to 8192 (256 KB), so a large tree takes few of them and a small one
 // wastes little.
 void* Allocator::newObjectChunk() {
+    // A shared account's objects: one heap piece each, charged as any piece of its trees.
+    if (mPieceObjects)
+        return budget::charge(heapBlockSize(kObjectSize)) ? allocateKeptPiece(kObjectSize) : nullptr;
     const uint32_t slots = mChunkSlots == 0 ? 64 : mChunkSlots < 8192 ? mChunkSlots * 2 : 8192;
     const uint64_t block = heapBlockSize(kObjectSize * (slots + 1));
     if (!budget::charge(block)) return nullptr;

@@ -62,10 +62,17 @@ public:
     // it is freed.
     void keep(Kept kind, uint64_t held);
     bool isKept() const { return mKept >= 0; }
+    Kept keptKind() const { return Kept(mKept); } // of a kept arena
     // A heap piece of an element on this arena, charged to its kind when kept; null (one line)
     // when the ledger refuses it.
     void* allocateKeptPiece(uint32_t size);
     void freeKeptPiece(void* piece);
+    // The kind's account for trees without an arena of their own (kept as the kind, no block):
+    // their element objects are heap pieces too, each charged as it is taken and given back as it
+    // is freed, so a tree costs what it holds and nothing more. One account a kind, made for the
+    // first such tree and gone with the last; null (one line) when the ledger refuses it. The
+    // caller holds one reference. Main thread only.
+    static Allocator* sharedAccount(Kept kind);
 
 protected:
     ~Allocator() override;
@@ -84,6 +91,7 @@ private:
     uint32_t mChunkSlots = 0;  // slots of the last chunk; the next one is twice as large
     uint64_t mLiveObjects = 0; // slots handed out and not given back
     int8_t mKept = -1;         // the Kept kind charged, -1 when not kept
+    bool mPieceObjects = false; // a shared account: each object a kept heap piece
     uint64_t mKeptHeld = 0;    // what it holds of the ledger
 };
 
@@ -125,6 +133,10 @@ inline void* Allocator::allocateObject() {
 
 inline void Allocator::deallocateObject(void* object) {
     --mLiveObjects;
+    if (mPieceObjects) {
+        freeKeptPiece(object);
+        return;
+    }
     *static_cast<void**>(object) = mFreeObjects;
     mFreeObjects = object;
     KIV_PLIST_POISON(object, kObjectSize);

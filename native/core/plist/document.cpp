@@ -152,6 +152,13 @@ Element* loadOn(const void* data, uint32_t size, Allocator* allocator, uint64_t 
         dataPos = findXmlRoot(bytes, size);
         if (dataPos == UINT32_MAX) return nullptr;
     }
+    // A caller's arena without room for the document's arena would send each of its pieces to
+    // the heap, at 32 bytes a 3-byte name: the load takes an arena of its own instead, kept as
+    // the caller's is kept.
+    if (allocator && uint32_t(allocator->getFreeSize() > 0 ? allocator->getFreeSize() : 0) < arenaSize) {
+        if (allocator->isKept() && kept < 0) kept = int(allocator->keptKind());
+        allocator = nullptr;
+    }
 
     LoadScope scope(budget, kept);
     Element* root = nullptr;

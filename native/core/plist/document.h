@@ -31,7 +31,8 @@ uint64_t loadBudgetOf(uint32_t size);
 // Without an allocator the tree gets an arena of its own that goes away with it. A document past
 // kMaxDocumentBytes, or whose load would take more heap than loadBudgetOf(size) (or than the
 // SharedBudget standing on this thread has left), is refused with one line: null, and nothing
-// of it stays allocated (pieces taken from the caller's allocator stay until its reset).
+// of it stays allocated (pieces taken from the caller's allocator stay until its reset). A
+// document whose arena would not fit the room left on the caller's gets one of its own.
 Element* load(const void* data, uint32_t size, Allocator* allocator = nullptr);
 // The same for a file the program writes itself, with the budget the caller names (no size
 // limit beyond it).

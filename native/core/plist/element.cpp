@@ -280,7 +280,11 @@ Element* Element::create(int type, const char* name, uint32_t nameLength, Alloca
         break;
     }
     element->mDepth = uint8_t(depth);
-    if (name && nameLength) element->assignName(name, nameLength);
+    // Without room for its name (a refused charge said so) the element goes.
+    if (name && nameLength && !element->assignName(name, nameLength)) {
+        release(element);
+        return nullptr;
+    }
     return element;
 }
 
@@ -298,22 +302,23 @@ void Element::release(Element* element) {
 }
 
 // The name ends at its first zero byte or after maxLen bytes.
-void Element::assignName(const char* name, size_t maxLen) {
+bool Element::assignName(const char* name, size_t maxLen) {
     if (maxLen >= 256) {
         const void* zero = memchr(name, 0, maxLen);
         const size_t nameLen = zero ? size_t(static_cast<const char*>(zero) - name) : maxLen;
         // Names may come from scripts, so an overlong one is reported without stopping.
-        if (!KIV_REPORT_MSG(nameLen < 256, "(nameLen < 256)")) return;
+        if (!KIV_REPORT_MSG(nameLen < 256, "(nameLen < 256)")) return true;
         maxLen = nameLen;
     }
-    if (maxLen == 0 || name[0] == 0) return;
+    if (maxLen == 0 || name[0] == 0) return true;
     // Copied whole and terminated: a zero byte inside ends the name as read, as it would have
     // ended a scan, without a second pass over the bytes.
     char* copy = allocateName(uint32_t(maxLen + 1));
-    if (!copy) return;
+    if (!copy) return false;
     memcpy(copy, name, maxLen);
     copy[maxLen] = 0;
     mName = copy;
+    return true;
 }
 
 // The allocator reference is given up by release or destroy, after the object is done with.

@@ -104,7 +104,8 @@ private:
     // when the account (the element's arena) is kept; null when either refuses it.
     static void* allocateFromHeap(uint32_t size, Allocator* account);
     static void freeToHeap(void* ptr, Allocator* account);
-    void assignName(const char* name, size_t nameLen);
+    // False when there was no memory for the copy; an overlong name is reported and left out.
+    bool assignName(const char* name, size_t nameLen);
     static void copyShort(char* to, const char* from, uint32_t length);
 };
 

@@ -125,4 +125,13 @@ Element* createKept(int type, Kept kind) {
     return root;
 }
 
+Element* createKeptOnHeap(int type, Kept kind) {
+    if (type != tArray && type != tDict) return nullptr;
+    Allocator* account = Allocator::sharedAccount(kind);
+    if (!account) return nullptr;
+    Element* root = Element::create(type, nullptr, account);
+    account->release(); // the root holds it now, or it goes
+    return root;
+}
+
 } // namespace plist

@@ -85,6 +85,11 @@ class Allocator;
 // An empty container of that type on an arena of its own, kept as the kind; null (one line) when
 // the ledger refuses it. Released as any tree, which gives its charge back.
 Element* createKept(int type, Kept kind);
+// The same without an arena of its own, on the kind's shared account (Allocator::sharedAccount):
+// each element and piece of the tree is charged as it is taken and given back as it is freed,
+// for trees made in many small calls (a script's) where an own arena would cost more than they
+// hold. Main thread only.
+Element* createKeptOnHeap(int type, Kept kind);
 // An arena of size bytes kept as the kind: what is loaded or built on it is charged as it grows
 // and given back as it goes; null (one line) when the ledger refuses it. The caller holds one
 // reference, as with new Allocator.

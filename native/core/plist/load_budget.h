@@ -18,7 +18,8 @@ bool fits(uint64_t bytes);
 // quiet then, the load's one line says why.
 bool refused();
 // Notes that the ledger refused a kept tree's piece and said so: the failure's report outside a
-// load stays quiet once, so a refused edit is one line.
+// load stays quiet at every level it fails through, so a refused edit is one line; the next piece
+// charged ends the quiet.
 void noteKeptRefusal();
 // Refuses the running load for its nesting: the level found too deep says so in the load's one
 // line, and the levels it unwinds through stay quiet.

@@ -65,7 +65,8 @@ void removeFile(const std::string& path) {
 }
 
 plist::Elem index() {
-    if (!gIndex) gIndex = plist::Element::create(plist::tDict, nullptr, nullptr);
+    // Made fresh when none was restored: kept as the restored one is, its entries charged as added.
+    if (!gIndex) gIndex = plist::createKept(plist::tDict, plist::Kept::pictureIndex);
     return plist::Elem(gIndex);
 }
 

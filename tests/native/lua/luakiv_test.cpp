@@ -107,6 +107,20 @@ TEST_F(LuaFixture, RequireOfMissingModuleLogsOnceAndFallsBack) {
     EXPECT_NE(mLastError.find("module 'absent' not found"), std::string::npos);
 }
 
+// A module past the script cap is refused by the host's loader, and no searcher of Lua's own
+// reads it, nor a native library, after that. Before, Lua's file searcher loaded it from the same
+// folder.
+TEST_F(LuaFixture, RequireReadsModulesOnlyThroughTheHostsLoader) {
+    writeData("scripts/large.lua", "large = true\n--" + std::string(file::kScriptCap, 'x') + "\n");
+    createState();
+    EXPECT_EQ(eval("#package.loaders"), "2");
+    EXPECT_EQ(eval("package.loaders[1] == kiv_loadfile"), "true");
+    test::LogCapture log;
+    EXPECT_FALSE(run("require('large')"));
+    EXPECT_EQ(eval("large"), "nil");
+    EXPECT_TRUE(log.contains(" read takes ")) << log.text();
+}
+
 TEST_F(LuaFixture, RequireRefusesNamesOutsideTheDataStorage) {
     mDirs.write("secret.lua", "return 'secret'");
     createState();

@@ -2,6 +2,7 @@
 #include "native/lua/script_elem.h"
 #include "native/lua/script_time.h"
 #include "tests/native/lua/lua_fixture.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/work_time.h"
 
 #include <string>
@@ -223,6 +224,55 @@ TEST_F(ElemTest, LentElementsLiveAsLongAsTheirOwner) {
     EXPECT_EQ(luaKiv::fromLua<plist::Elem>(L, -1).getElement(), free);
     lua_settop(L, 0);
     plist::Element::release(free);
+}
+
+// What a script makes is charged as what scripts keep, piece by piece as it fills it: with the
+// ledger's total set low, making and filling dicts is refused with one line once the scripts'
+// share of it would pass, and the room comes back when the script frees them (Elem:clear) or its
+// state closes. Before, such trees were charged nothing.
+TEST_F(ElemTest, MadeDocumentsAreChargedUntilFreed) {
+    using plist::Kept;
+    namespace ledger = plist::ledger;
+    struct LowTotal {
+        LowTotal() { ledger::_setTotal(1 << 20); }
+        ~LowTotal() { ledger::_setTotal(0); }
+    } low;
+    const uint64_t share = ledger::shareOf(Kept::scripts);
+    const uint64_t held = ledger::charged(Kept::scripts); // the fixture's root
+    ASSERT_GT(held, 0u);
+    ASSERT_TRUE(run("function fill(members)\n"
+                    "  held = {}\n"
+                    "  for i = 1, 100000 do\n"
+                    "    local d = plist_createNewDict()\n"
+                    "    if not d:isValid() then return i end\n"
+                    "    held[#held + 1] = d\n"
+                    "    for j = 1, members do\n"
+                    "      if not d:addInt('member' .. j, j):isValid() then return i end\n"
+                    "    end\n"
+                    "  end\n"
+                    "end\n"
+                    "function free() for i = 1, #held do held[i]:clear() end held = {} end"));
+    // Refused at a dict, a name, an element or a table's growth as the members and the room fall.
+    for (int members = 1; members <= 17; ++members) {
+        SCOPED_TRACE(members);
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        ASSERT_TRUE(run("refusedAt = fill(" + std::to_string(members) + ")"));
+        EXPECT_EQ(eval("refusedAt ~= nil and refusedAt > 100"), "true");
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+        EXPECT_LE(ledger::charged(Kept::scripts), share);
+        EXPECT_GT(ledger::charged(Kept::scripts), share - 4096);
+        ASSERT_TRUE(run("free()"));
+        EXPECT_EQ(ledger::charged(Kept::scripts), held);
+    }
+    // Filled again and left to the state's close.
+    ASSERT_TRUE(run("fill(16)"));
+    EXPECT_GT(ledger::charged(Kept::scripts), share - 4096);
+    luaKiv::destroy();
+    EXPECT_EQ(ledger::charged(Kept::scripts), 0u);
+    createState();
 }
 
 TEST_F(ElemTest, SavesAndLoadsInBothForms) {

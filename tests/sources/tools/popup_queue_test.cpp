@@ -5,6 +5,7 @@
 #include "native/core/plist/element.h"
 #include "native/core/plist/plist.h"
 #include "tests/support/assert_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,37 @@ TEST_F(PopupQueueTest, TheQueueKeepsCopiesOfTheDocuments) {
     queue::add("a", z.elem());
     EXPECT_EQ(plist::Element::resolve(old), nullptr);
     EXPECT_EQ(shown(), "a=3 b=9");
+}
+
+// The copies are kept as what scripts keep: charged while queued, refused with one line past the
+// scripts' share, given back as they go. Before, they were charged nothing.
+TEST_F(PopupQueueTest, TheCopiesAreChargedAsWhatScriptsKeep) {
+    namespace ledger = plist::ledger;
+    struct LowTotal {
+        LowTotal() { ledger::_setTotal(4u << 20); }
+        ~LowTotal() { ledger::_setTotal(0); }
+    } low;
+    const uint64_t before = ledger::charged(plist::Kept::scripts);
+    Doc large(1);
+    const std::string text(100000, 'x');
+    for (int i = 0; i < 4; ++i)
+        plist::Elem(large.root).addString(("text" + std::to_string(i)).c_str(), text.c_str());
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; ++i) {
+        const test::LogCapture log;
+        const std::string key = "k" + std::to_string(i);
+        if (queue::add(key.c_str(), large.elem())) {
+            EXPECT_GT(ledger::charged(plist::Kept::scripts), before + (i + 1) * 4 * text.size());
+            continue;
+        }
+        refused = true;
+        EXPECT_EQ(log.countOf("\n"), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_LE(ledger::charged(plist::Kept::scripts), ledger::shareOf(plist::Kept::scripts));
+    queue::clear();
+    EXPECT_EQ(ledger::charged(plist::Kept::scripts), before);
 }
 
 } // namespace popup_queue_test

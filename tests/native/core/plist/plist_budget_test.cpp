@@ -117,10 +117,12 @@ TEST(PlistBudget, DocumentsLoadWithinTheirBudgetOrAreRefusedWithOneLine) {
 }
 
 // The dearest documents a byte, 3-byte-named Bool dictionaries, on their own arena and on a
-// caller's 32 KiB arena (whose names go to the heap): each load peaks at no more than it counted,
-// a loaded one and a refused one alike, and a refused one within its budget. Before the count
-// took the heap's blocks, the names on the heap were counted 4 bytes and took 32: the 8 MiB
-// dictionary on a caller's arena took 100 MiB against a count of 61.
+// caller's 32 KiB arena: each load peaks at no more than it counted, a loaded one and a refused
+// one alike, and a refused one within its budget. Before the count took the heap's blocks, the
+// names on the heap were counted 4 bytes and took 32: the 8 MiB dictionary on a caller's arena
+// took 100 MiB against a count of 61; counted so, its names refused it. A document whose arena
+// does not fit the caller's room now loads on its own; one whose header claims a small arena
+// (arena field 1) still sends its names to the heap.
 TEST(PlistBudget, WorstDocumentsPeakWithinTheirCountOnEveryArena) {
     struct Case {
         const char* name;
@@ -131,13 +133,15 @@ TEST(PlistBudget, WorstDocumentsPeakWithinTheirCountOnEveryArena) {
     constexpr uint32_t k8MiB = 8u << 20;
     const Case cases[] = {
         {"ascending, own arena", test::worstDictBytes(k8MiB), false, true},
-        {"ascending, caller's arena", test::worstDictBytes(k8MiB), true, false},
+        {"ascending, caller's arena", test::worstDictBytes(k8MiB), true, true},
         {"descending, own arena", test::worstDictBytes(k8MiB, true), false, false},
         {"descending, caller's arena", test::worstDictBytes(k8MiB, true), true, false},
         {"arena field 1, own arena", test::worstDictBytes(k8MiB, false, 1), false, false},
+        {"arena field 1, caller's arena", test::worstDictBytes(k8MiB, false, 1), true, false},
         {"ascending of 1 MiB, caller's arena", test::worstDictBytes(1u << 20), true, true},
         {"descending of 1 MiB, own arena", test::worstDictBytes(1u << 20, true), false, true},
         {"arena field 1 of 1 MiB, own arena", test::worstDictBytes(1u << 20, false, 1), false, true},
+        {"arena field 1 of 1 MiB, caller's arena", test::worstDictBytes(1u << 20, false, 1), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,6 +68,31 @@ TEST(PlistLedger, EveryKeptKindIsChargedWhileItsTreeLives) {
         grown.destroy();
         EXPECT_EQ(ledger::charged(share.kind), 0u);
         EXPECT_EQ(ledger::charged(), before);
+
+        // Made on the kind's shared account instead: its pieces and elements charged one by one.
+        plist::Element* onAccount = plist::createKeptOnHeap(plist::tDict, share.kind);
+        ASSERT_NE(onAccount, nullptr);
+        const uint64_t account = ledger::charged(share.kind);
+        EXPECT_GT(account, 0u);
+        EXPECT_LT(account, 512u);
+        plist::Elem filled(onAccount);
+        for (int i = 0; i < 100; ++i)
+            filled.addString(("member" + std::to_string(i)).c_str(), "a value that the test keeps");
+        EXPECT_GT(ledger::charged(share.kind), account + 100 * 3 * 32);
+        filled.destroy();
+        EXPECT_EQ(ledger::charged(share.kind), 0u);
+
+        // Loaded on a kept arena too small for it: on an arena of its own, kept as the kind.
+        plist::Allocator* small = plist::newKeptArena(1024, share.kind);
+        ASSERT_NE(small, nullptr);
+        plist::Element* spilled = plist::load(bytes.data(), uint32_t(bytes.size()), small);
+        ASSERT_NE(spilled, nullptr);
+        EXPECT_NE(spilled->getAllocator(), small);
+        small->release();
+        EXPECT_GE(ledger::charged(share.kind), plist::lastLoadCharge());
+        plist::Element::release(spilled);
+        EXPECT_EQ(ledger::charged(share.kind), 0u);
+        EXPECT_EQ(ledger::charged(), before);
     }
 }
 
@@ -143,6 +168,36 @@ TEST(PlistLedger, APassingLoadOrEditIsRefusedWithOneLine) {
     for (plist::Element* root : kept)
         plist::Element::release(root);
     EXPECT_EQ(ledger::charged(Kept::idleConfig), 0u);
+}
+
+// Trees on a kind's shared account, made and filled until the ledger refuses: one line, and the
+// refusal's quiet ends there, so a later failure of another tree still reports. Before, a refused
+// element left the next report outside a load unsaid.
+TEST(PlistLedger, ARefusedTreeOnASharedAccountIsOneLineAndLaterFailuresStillReport) {
+    const LedgerFigure figure(1 * kMiB);
+    std::vector<plist::Elem> made;
+    {
+        const test::AssertCapture reports;
+        const test::LogCapture log;
+        for (int i = 0; i < 100000; ++i) {
+            plist::Element* root = plist::createKeptOnHeap(plist::tDict, Kept::scripts);
+            if (!root) break;
+            made.emplace_back(root);
+        }
+        EXPECT_EQ(lines(log), 1u) << log.text();
+        EXPECT_TRUE(log.contains("would pass what the program keeps (script documents")) << log.text();
+        EXPECT_EQ(reports.count(), 0u);
+        EXPECT_LE(ledger::charged(Kept::scripts), ledger::shareOf(Kept::scripts));
+    }
+    for (plist::Elem& root : made)
+        root.destroy();
+    EXPECT_EQ(ledger::charged(Kept::scripts), 0u);
+    const test::AssertCapture reports;
+    auto* data = plist::Element::create<plist::Data>(nullptr, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->setData(nullptr, UINT32_MAX));
+    EXPECT_EQ(reports.count(), 1u);
+    plist::Element::release(data);
 }
 
 // The test hook scales every share with the total; the real figure leaves one answer's parse

@@ -1,5 +1,6 @@
 #include "sources/gameapi/protocol/image_loader.h"
 
+#include "native/core/plist/ledger.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "tests/sources/gameapi/services/service_fixture.h"
 #include "tests/support/log_capture.h"
@@ -82,6 +83,28 @@ TEST_F(ImageLoaderTest, RequestDownloadsOnceAndKeepsItAcrossARestart) {
     EXPECT_FALSE(fs::exists(documents("offers/back.png")));
     ASSERT_TRUE(loaded("back"));
     EXPECT_STREQ(loader::getPath("back"), "offers/back.jpg");
+}
+
+// The index is kept as the picture index whether it was restored or made fresh for the first
+// picture: charged while it stands, with its entries, and given back at the shutdown. Before, a
+// fresh index was charged nothing.
+TEST_F(ImageLoaderTest, TheIndexIsChargedAsThePictureIndexFromItsFirstEntry) {
+    const auto charged = [] { return plist::ledger::charged(plist::Kept::pictureIndex); };
+    const uint64_t fresh = charged(); // the start made an empty index: no file to restore
+    loader::shutdown();
+    const uint64_t none = charged();
+    EXPECT_GT(fresh, none);
+    loader::init();
+    files().setFile("a.png", "PNG-A");
+    ASSERT_TRUE(loader::request("offers", "back", files().url("/files/a.png").c_str()));
+    ASSERT_TRUE(loaded("back"));
+    EXPECT_GT(charged(), fresh);
+    restart();
+    EXPECT_TRUE(loader::isLoaded("back"));
+    EXPECT_GT(charged(), none);
+    loader::shutdown();
+    EXPECT_EQ(charged(), none);
+    loader::init();
 }
 
 // One download serves every picture waiting for its URL.
