@@ -48,8 +48,7 @@ void exitProgram() {
 }
 
 bool isSoundSystemValid() {
-    const SoundManager* manager = SoundManager::getInstance();
-    return manager && manager->isValid();
+    return SoundManager::isAvailable();
 }
 
 void resetTextureCache() {

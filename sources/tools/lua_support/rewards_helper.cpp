@@ -74,6 +74,13 @@ int getItemsCount(int listType, int64_t rewardId) {
     return reward ? reward->getItemsCount() : 0;
 }
 
+// An item's value read by the reward itself, which answers for a missing item.
+template <class V, V (PlayerReward::*Get)(int) const, V NoReward>
+V rewardItem(int listType, int64_t rewardId, int index) {
+    const PlayerReward* reward = findReward(listType, rewardId);
+    return reward ? (reward->*Get)(index) : NoReward;
+}
+
 // An item's value; one value when the reward is missing, another when the item is.
 template <class V, V (PlayerRewardItem::*Get)() const, V NoReward, V NoItem>
 V item(int listType, int64_t rewardId, int index) {
@@ -86,11 +93,6 @@ int visualizationType(int listType, int64_t rewardId, int index) {
     const PlayerReward* reward = findReward(listType, rewardId);
     const PlayerRewardItem* found = reward ? reward->getItem(index) : nullptr;
     return found ? found->mVisualizationType : int(PlayerRewardItem::NO_CHEST);
-}
-gameAPI::Module* module(int listType, int64_t rewardId, int index) {
-    const PlayerReward* reward = findReward(listType, rewardId);
-    const PlayerRewardItem* found = reward ? reward->getItem(index) : nullptr;
-    return found ? found->getModule() : nullptr;
 }
 
 constexpr int kNoEvent = PlayerReward::RewardEventType_END;
@@ -139,10 +141,10 @@ KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getOldWarCorporationId, &text<&R::mO
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemsCount, &getItemsCount);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getChipsCount, &chips<&PlayerRewards::getChipsCount>);
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getChipsModulesCount, &chips<&PlayerRewards::getChipsModulesCount>);
-KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemType, (&item<int, &I::getRewardItemType, kNoItemType, kNoItemType>));
+KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemType, (&rewardItem<int, &R::getItemType, kNoItemType>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemRewardVisualizationType, &visualizationType);
-KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemPrizeCount, (&item<int, &I::getCount, 0, 0>));
-KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemModule, &module);
+KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemPrizeCount, (&rewardItem<int, &R::getItemPrizeCount, 0>));
+KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemModule, (&rewardItem<gameAPI::Module*, &R::getItemModule, nullptr>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemArtifact, (&item<int, &I::getArtifactType, kNoArtifact, kNoArtifact>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemArtifactLevel, (&item<int, &I::getArtifactLevel, 0, 0>));
 KIV_LUA_CLASS_FUNCTION(PlayerRewardsHelper, getItemDronesDuration, (&item<int, &I::getDronesDuration, 0, 0>));

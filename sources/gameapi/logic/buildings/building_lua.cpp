@@ -1,7 +1,6 @@
 #include "sources/gameapi/logic/buildings/building_lua.h"
 
 #include "sources/gameapi/logic/heroes/hero_lua.h"
-#include "sources/gameapi/logic/miniboosts/mini_boosts.h"
 
 namespace gameAPI {
 namespace {
@@ -62,11 +61,6 @@ using UnitResearchAndBase = ClassSet<Academy, HeavyVehicleFactory, MachineShop, 
 // The same object as a Building userdata.
 Building* asBuilding(Building& building) {
     return &building;
-}
-
-// The helicopter boost's configured duration; needs no platform, so the class table may ask.
-int helicopterBoostTotalTime() {
-    return MiniBoosts::getBoostDuration({mini_boosts::mbpHelicopters, -1});
 }
 
 // Scripts have always read false from this row.
@@ -382,7 +376,7 @@ KIV_BUILDING_ROW(StarPorts, startShipUpgrade, &StarPort::startShipUpgrade);
 
 // The helicopter platform.
 KIV_BUILDING_ROW(HelicopterPlatforms, getBoostLimitedTime, &HelicopterPlatform::getBoostLimitedTime);
-KIV_LUA_CLASS_FUNCTION(HelicopterPlatform, getBoostTotalTime, &helicopterBoostTotalTime);
+KIV_LUA_CLASS_FUNCTION(HelicopterPlatform, getBoostTotalTime, &HelicopterPlatform::getBoostTotalTime);
 
 // Unit research.
 KIV_BUILDING_ROW(UnitResearch, canFinishUnitUpgrade, &BaseUnitResearch::canFinishUnitUpgrade);

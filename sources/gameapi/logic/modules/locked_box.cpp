@@ -17,15 +17,6 @@ LockedBox::LockedBox(int uid, int tier) : LockedBox() {
     mData.tier = tier >= 0 && tier < Module::numTiers ? Module::Tier(tier) : Module::numTiers;
 }
 
-LockedBox::LockedBox(const LockedBox& other) : mData(other.mData) {
-    luaKiv::attachObject(this);
-}
-
-LockedBox& LockedBox::operator=(const LockedBox& other) {
-    mData = other.mData;
-    return *this;
-}
-
 LockedBox::~LockedBox() {
     luaKiv::detachObject(this);
 }

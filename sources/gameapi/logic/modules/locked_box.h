@@ -14,8 +14,8 @@ class LockedBox {
 public:
     LockedBox();
     LockedBox(int uid, int tier);
-    LockedBox(const LockedBox& other);
-    LockedBox& operator=(const LockedBox& other);
+    LockedBox(const LockedBox&) = delete; // boxes are held by pointer and never copied
+    LockedBox& operator=(const LockedBox&) = delete;
     ~LockedBox();
 
     // From the player's box record; without guarantee tiers they come from "chests_content".

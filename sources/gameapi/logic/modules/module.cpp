@@ -90,11 +90,6 @@ Module::Module(const Module& other) : mData(other.mData) {
     luaKiv::attachObject(this);
 }
 
-Module& Module::operator=(const Module& other) {
-    mData = other.mData;
-    return *this;
-}
-
 Module::~Module() {
     luaKiv::detachObject(this);
 }

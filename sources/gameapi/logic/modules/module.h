@@ -51,7 +51,7 @@ public:
     // attributes: 11 flags indexed by Attribute.
     Module(int uid, int type, const bool* attributes, int tier, unsigned level);
     Module(const Module& other);
-    Module& operator=(const Module& other);
+    Module& operator=(const Module&) = delete; // a module is copied into a new one, never assigned
     ~Module();
 
     // A list's load hands its records' loads one tally: a value the game has no name for is then

@@ -196,8 +196,8 @@ int HelicopterPlatform::getBoostLimitedTime() const {
     return int(std::clamp<int64_t>(left, 0, INT32_MAX));
 }
 
-int HelicopterPlatform::getBoostTotalTime() const {
-    return mStarBase ? mStarBase->getMiniBoosts()->getBoostDuration({mini_boosts::mbpHelicopters, -1}) : 0;
+int HelicopterPlatform::getBoostTotalTime() {
+    return MiniBoosts::getBoostDuration({mini_boosts::mbpHelicopters, -1});
 }
 
 } // namespace gameAPI

@@ -117,7 +117,7 @@ public:
     bool onUpgradeProcessFinished(Process* upgradeProcess) override;
     bool removeSelf() override;
     int getBoostLimitedTime() const;
-    int getBoostTotalTime() const;
+    static int getBoostTotalTime(); // the boost's configured length; needs no platform
 
 protected:
     friend class luaKiv::SafeDelete;
