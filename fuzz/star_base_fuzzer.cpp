@@ -332,7 +332,7 @@ void run(StarBase* base, const std::vector<Op>& ops) {
             break;
         case 11:
             base->setAttackSpeed(op.b);
-            base->getBackgroundRunTime();
+            base->getBackgroundRunTime(op.b);
             base->setCurrentDeviceBGMode();
             break;
         case 12:

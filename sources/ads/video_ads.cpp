@@ -52,7 +52,7 @@ std::vector<Candidate> placements(int kind) {
     std::vector<Candidate> out;
     if (kind < 0 || kind >= numAdKinds) return out;
     const plist::Elem list =
-        config::get(kGameConfig).getElementByPath(kPlacementsPath).getElement(kKinds[kind].name);
+        config::get(kGameConfig).getElementByPath(kPlacementsPath).getElement(getKindName(kind));
     const uint32_t count = list.getNumElems();
     for (uint32_t i = 0; i < count; ++i) {
         const plist::Elem entry = list.getElementAt(i);

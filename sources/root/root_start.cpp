@@ -86,7 +86,7 @@ void showAssertion(const char* file, int line, const char* expression, const cha
 
 int getBackgroundLifetime() {
     gameAPI::StarBase* base = gameAPI::profile::getStarBase();
-    return base ? base->getBackgroundRunTime() : 0;
+    return base ? base->getBackgroundRunTime(getRunInBackgroundTime()) : 0;
 }
 
 int getRunInBackgroundTime() {

@@ -27,7 +27,7 @@ bool getErrorBoxes();
 // thread only the log (written by the assertion itself) has it.
 void showAssertion(const char* file, int line, const char* expression, const char* luaTraceback);
 // Seconds the application may keep running in the background: 0 without a star base, else the
-// star base's answer.
+// star base's answer, which outside a battle and a content download is getRunInBackgroundTime.
 int getBackgroundLifetime();
 // The main config's "network.run_in_bg", 0 when absent.
 int getRunInBackgroundTime();

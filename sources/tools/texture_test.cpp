@@ -92,7 +92,7 @@ bool start(int level) {
     gSavedMemLevel = gPerf->getMemLevel();
     gPerf->setMemLevel(level);
     content::closeAll();
-    file::removeDirTree(content::getStorage(), kContentFolder);
+    file::removeDirTree(content::getStorage(), content::getContentDir());
     luaKiv::callLuaProc("lua_resource_loader", "queueAllResourcesForDownload");
     listen(kEventStaticContentInfo, true);
     gPerf->queryContent();
@@ -134,13 +134,13 @@ void run() {
     const int storage = content::getStorage();
     // The walk is the process's one: the names are taken before any archive is opened.
     std::vector<std::string> archives;
-    if (file::openDir(storage, kContentFolder)) {
+    if (file::openDir(storage, content::getContentDir())) {
         while (const char* name = file::getNextNameInDir())
             if (isZipName(name)) archives.push_back(name);
         file::closeDir();
     }
     for (const std::string& name : archives) {
-        const std::string path = std::string(kContentFolder) + "/" + name;
+        const std::string path = std::string(content::getContentDir()) + "/" + name;
         const int64_t startTime = kiv_time::getPerformanceCounter();
         file::Archive* archive = file::zipOpen(storage, path.c_str(), false);
         if (archive && file::validateZip(archive)) {

@@ -10,7 +10,6 @@
 namespace texture_test {
 
 constexpr uint8_t kEventStaticContentInfo = 139; // the performance manager's content query answered
-constexpr const char* kContentFolder = "downloadable_content";
 constexpr int kNumMemLevels = 3; // "low", "med", "high"
 
 // What the tool needs of the performance manager, which installs it when it starts.

@@ -64,21 +64,8 @@ void convertRGB888ToRGB565(void* pixels, uint32_t width, uint32_t height) {
         }
 }
 
-void convertRGBA8888ToRGBA4444Plain(void* pixels, uint32_t count) {
-    uint8_t* p = static_cast<uint8_t*>(pixels);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* in = p + i * 4;
-        store16(p + i * 2,
-                uint16_t((in[0] >> 4) << 12 | (in[1] >> 4) << 8 | (in[2] >> 4) << 4 | (in[3] >> 4)));
-    }
-}
-
 void swapRedBlue(void* dst, const void* src, uint32_t count) {
     swapFirstAndThird<4>(dst, src, count);
-}
-
-void swapRedBlue24(void* dst, const void* src, uint32_t count) {
-    swapFirstAndThird<3>(dst, src, count);
 }
 
 void convertRGB888ToBGRA8888(void* dst, const void* src, uint32_t count) {
@@ -88,17 +75,6 @@ void convertRGB888ToBGRA8888(void* dst, const void* src, uint32_t count) {
         out[i * 4] = in[i * 3 + 2];
         out[i * 4 + 1] = in[i * 3 + 1];
         out[i * 4 + 2] = in[i * 3];
-        out[i * 4 + 3] = 255;
-    }
-}
-
-void convertRGB888ToRGBA8888(void* dst, const void* src, uint32_t count) {
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    const uint8_t* in = static_cast<const uint8_t*>(src);
-    for (uint64_t i = 0; i < count; ++i) {
-        out[i * 4] = in[i * 3];
-        out[i * 4 + 1] = in[i * 3 + 1];
-        out[i * 4 + 2] = in[i * 3 + 2];
         out[i * 4 + 3] = 255;
     }
 }

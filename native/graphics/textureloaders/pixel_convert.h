@@ -8,14 +8,8 @@
 void convertRGBA8888ToRGBA4444(void* pixels, uint32_t width, uint32_t height);
 // In place, row by row: 3-byte R, G, B pixels to 16-bit RRRRRGGGGGGBBBBB, dithered.
 void convertRGB888ToRGB565(void* pixels, uint32_t width, uint32_t height);
-// In place as well, undithered: the high four bits of each channel.
-void convertRGBA8888ToRGBA4444Plain(void* pixels, uint32_t count);
 
 // Exchanges the first and third byte of count 4-byte pixels; dst may equal src.
 void swapRedBlue(void* dst, const void* src, uint32_t count);
-// The same for 3-byte pixels.
-void swapRedBlue24(void* dst, const void* src, uint32_t count);
 // 3-byte R, G, B pixels to 4-byte B, G, R, 255 (dst must not overlap src).
 void convertRGB888ToBGRA8888(void* dst, const void* src, uint32_t count);
-// 3-byte R, G, B pixels to 4-byte R, G, B, 255 (dst must not overlap src).
-void convertRGB888ToRGBA8888(void* dst, const void* src, uint32_t count);

@@ -18,8 +18,6 @@
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameplay/map/map.h"
 
-#include <cstring>
-
 namespace hero3d {
 namespace {
 
@@ -97,18 +95,12 @@ Model* loadStaticModel(const char* path, const char* name, Material* material) {
     return model;
 }
 
-// The MD5 file keeps the quotes in its joint names.
-void findGunJoints(const Joint* joints, unsigned count) {
-    bool left = false, right = false;
-    for (unsigned i = 0; i < count && !(left && right); ++i) {
-        if (std::strcmp(joints[i].name.c_str(), "\"Circle001\"") == 0) {
-            gState.leftJoint = int(i);
-            left = true;
-        } else if (std::strcmp(joints[i].name.c_str(), "\"Circle003\"") == 0) {
-            gState.rightJoint = int(i);
-            right = true;
-        }
-    }
+// The MD5 file keeps the quotes in its joint names. A joint the model lacks stays at 0.
+void findGunJoints(const Model* model) {
+    const int left = model->getJointIndex("\"Circle001\"");
+    const int right = model->getJointIndex("\"Circle003\"");
+    if (left >= 0) gState.leftJoint = left;
+    if (right >= 0) gState.rightJoint = right;
 }
 
 bool loadHeroModel() {
@@ -120,7 +112,7 @@ bool loadHeroModel() {
     mesh->release();
     if (!gState.hero) return false;
     gState.hero->setMaterial(gState.heroMaterial);
-    findGunJoints(joints, numJoints);
+    findGunJoints(gState.hero);
     for (int i = 0; i < numAnims; ++i) {
         if (Anim* anim = md5_loader::loadAnim(kAnims[i].path, file::stData, kAnims[i].name)) {
             gState.hero->addAnim(anim);

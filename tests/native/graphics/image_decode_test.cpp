@@ -294,14 +294,6 @@ TEST(PixelConversions, ByteOrders) {
     Bytes bgra(8);
     convertRGB888ToBGRA8888(bgra.data(), rgb.data(), 2);
     EXPECT_EQ(bgra, (Bytes{30, 20, 10, 255, 60, 50, 40, 255}));
-    convertRGB888ToRGBA8888(bgra.data(), rgb.data(), 2);
-    EXPECT_EQ(bgra, (Bytes{10, 20, 30, 255, 40, 50, 60, 255}));
-    Bytes three = rgb;
-    swapRedBlue24(three.data(), three.data(), 2);
-    EXPECT_EQ(three, (Bytes{30, 20, 10, 60, 50, 40}));
-    Bytes plain = {0x12, 0x34, 0x56, 0x78};
-    convertRGBA8888ToRGBA4444Plain(plain.data(), 1);
-    EXPECT_EQ(plain[0] | plain[1] << 8, 0x1357);
 }
 
 } // namespace image_decode_test

@@ -93,7 +93,7 @@ protected:
     }
     // A downloaded archive of the entries (name, bytes) in the content folder.
     std::string storagePath(const std::string& name) {
-        const std::string folder = mRoots[content::getStorage()] + "/" + texture_test::kContentFolder;
+        const std::string folder = mRoots[content::getStorage()] + "/downloadable_content";
         std::filesystem::create_directories(folder);
         return folder + "/" + name;
     }

@@ -4,7 +4,6 @@
 #include "native/core/seams.h"
 #include "native/lua/binding.h"
 #include "native/common/account_new.h"
-#include "native/common/config.h"
 #include "native/common/content.h"
 #include "native/common/content_download.h"
 #include "native/core/assert.h"
@@ -291,7 +290,7 @@ void StarBase::setCurrentDeviceBGMode() {
     platform::setDeviceBGMode(allowed);
 }
 
-int StarBase::getBackgroundRunTime() {
+int StarBase::getBackgroundRunTime(int otherwise) {
     int seconds = -1;
     if (mMode == modeAttack && mAttackInfo.isValid() &&
         (mAttackInfo.getStatus() == AttackInfo::sGoingToBattle ||
@@ -302,8 +301,7 @@ int StarBase::getBackgroundRunTime() {
     } else if (content::isDownloading() || content::isUpdating()) {
         seconds = 0;
     }
-    if (seconds < 0) seconds = config::get(0).getElementByPath("network.run_in_bg").getInt(0);
-    return seconds;
+    return seconds < 0 ? otherwise : seconds;
 }
 
 const StarBase::DevAttackGroup* StarBase::getDevAttackGroup(int index) const {

@@ -214,7 +214,9 @@ public:
     // Battle and platform settings.
     void setAttackSpeed(int speed);
     void setCurrentDeviceBGMode();
-    int getBackgroundRunTime();
+    // Seconds the game may stay in the background: a running battle's remaining time plus 10, 0
+    // while content is checked or downloaded, else otherwise (the root's setting).
+    int getBackgroundRunTime(int otherwise);
 
     // Developer test attack groups.
     int getDevAttackGroupsCount() const { return int(mDevAttackGroups.size()); }

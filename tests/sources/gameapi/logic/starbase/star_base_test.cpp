@@ -485,13 +485,12 @@ TEST_F(StarBaseTest, ProcessRegistryIsFullAtOneHundredTwentyEight) {
 }
 
 TEST_F(StarBaseTest, BackgroundModeAndRunTime) {
-    install(0).addDict("network").addInt("run_in_bg", 45);
     StarBase* attack = make(ProfileBuilder(pd::MODE_ATTACK).modeRecords().build());
     attack->getAttackInfo()->setStatus(gameAPI::AttackInfo::sBattle);
     attack->getAttackInfo()->setRemainingBattleTime(30.7f);
-    EXPECT_EQ(attack->getBackgroundRunTime(), 40);
+    EXPECT_EQ(attack->getBackgroundRunTime(45), 40);
     attack->getAttackInfo()->setStatus(gameAPI::AttackInfo::sFinished);
-    EXPECT_EQ(attack->getBackgroundRunTime(), 45);
+    EXPECT_EQ(attack->getBackgroundRunTime(45), 45);
 }
 
 // Debug attack groups of a profile: (group id, first wire type, count, level, grade).
