@@ -308,7 +308,7 @@ bool load(const void* data, uint32_t size) {
     }
     if (answer.has_message_of_the_day()) {
         const game_logic::news::MessageOfTheDay& motd = answer.message_of_the_day();
-        gMotdPeriod = int(std::min<uint32_t>(motd.show_interval(), INT32_MAX));
+        gMotdPeriod = messageOfTheDayExists(motd.show_interval()) ? int(motd.show_interval()) : 0;
         fillTexts(
             gMotdTexts, [&](int l) { return messageOfTheDayText(motd, l); }, 511);
     }

@@ -264,6 +264,23 @@ TEST_F(NewsTest, MessageOfTheDayIsDueOncePerPeriod) {
     EXPECT_EQ(news::updateMessageOfTheDayTime(), int(kServerNow + 110));
 }
 
+// The server's period is read as a signed number: only 1 to 2147483647 give a message of the day.
+TEST_F(NewsTest, MessageOfTheDayExistsOnlyForAPositiveSignedPeriod) {
+    const struct {
+        uint32_t period;
+        bool shown;
+    } cases[] = {{0, false}, {1, true}, {2147483647u, true}, {2147483648u, false}, {4294967295u, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        serve(AnswerBuilder().motd(c.period).bytes());
+        news::init();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(news::hasMessageOfTheDay(), c.shown);
+        EXPECT_EQ(news::updateMessageOfTheDayTime() != 0, c.shown);
+        news::shutdown();
+    }
+}
+
 // Vote counts from the server use all 32 bits, and a vote counts one more past them.
 TEST_F(NewsTest, VoteCountsKeepTheirWholeRange) {
     const std::string url = picture("v.png", "V");
