@@ -437,8 +437,9 @@ bool openNewsForum(const char* name) {
     const NewsItem* item = findNews(name);
     if (!item) return false;
     sendWithId("/proto_gs_api/news/news_click_forum_thread", "news_id", item->id);
-    // Without a forum address nothing opens: the product's community pages are not set here.
-    return !item->forumUrl.empty() && platform::openURL(item->forumUrl.c_str());
+    const std::string link(
+        forumLink(item->forumUrl, localization::getLanguage(), kRussianCommunityPage, kCommunityPage));
+    return platform::openURL(link.c_str());
 }
 bool hasPrivateMessage() {
     return !gMessages.empty();
