@@ -555,7 +555,7 @@ void complete() {
 }
 
 void requestSkip() {
-    if (gState.active && !gState.completed) gState.skipPending = true;
+    if (isActive() && !gState.completed) gState.skipPending = true;
 }
 
 GSProtocol::Request* proxyCallback(const char* path, GSProtocol::Queue* queue) {

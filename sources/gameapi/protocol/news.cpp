@@ -308,7 +308,7 @@ bool load(const void* data, uint32_t size) {
     }
     if (answer.has_message_of_the_day()) {
         const game_logic::news::MessageOfTheDay& motd = answer.message_of_the_day();
-        gMotdPeriod = int(std::min<uint32_t>(motd.show_interval(), INT32_MAX));
+        gMotdPeriod = messageOfTheDayExists(motd.show_interval()) ? int(motd.show_interval()) : 0;
         fillTexts(
             gMotdTexts, [&](int l) { return messageOfTheDayText(motd, l); }, 511);
     }
@@ -437,8 +437,9 @@ bool openNewsForum(const char* name) {
     const NewsItem* item = findNews(name);
     if (!item) return false;
     sendWithId("/proto_gs_api/news/news_click_forum_thread", "news_id", item->id);
-    // Without a forum address nothing opens: the product's community pages are not set here.
-    return !item->forumUrl.empty() && platform::openURL(item->forumUrl.c_str());
+    const std::string link(
+        forumLink(item->forumUrl, localization::getLanguage(), kRussianCommunityPage, kCommunityPage));
+    return platform::openURL(link.c_str());
 }
 bool hasPrivateMessage() {
     return !gMessages.empty();

@@ -16,6 +16,9 @@ namespace gameAPI {
 namespace news {
 
 constexpr int kNumLanguages = 14;
+// The product's community pages, opened by an item's forum link when it names no thread.
+constexpr const char* kRussianCommunityPage = "https://orlq.example/community/ru";
+constexpr const char* kCommunityPage = "https://orlq.example/community";
 
 struct NewsItem {
     std::string id;

@@ -55,8 +55,4 @@ void shutdown() {
     gConfig = plist::Elem();
 }
 
-plist::Elem getConfig() {
-    return gConfig;
-}
-
 } // namespace idle

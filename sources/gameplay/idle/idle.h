@@ -12,6 +12,5 @@ constexpr int kQueue = 13; // GAME_IDLES_VARY_QUEUE
 void init(const char* path);        // creates queue 13 and loads the configuration
 void create(plist::Elem placement); // the objects of one placement: "type", "x", "y"
 void shutdown();                    // destroys the queue with its objects, then the configuration
-plist::Elem getConfig();
 
 } // namespace idle

@@ -144,14 +144,14 @@ protected:
         const bool had = isUnitMarked(unit.uid);
         if (unit.isAlive()) {
             if (isInside(unit.center)) {
-                if (give(unit, had) && !had) mUnits.insert(unit.uid);
+                if (give(unit, had) && !had) setUnitMarked(unit.uid, true);
             } else if (had) {
                 world().removeBuff(unit.uid, buffType);
-                mUnits.erase(unit.uid);
+                setUnitMarked(unit.uid, false);
             }
         } else if (unit.isRising() && had) {
             world().removeBuff(unit.uid, buffType);
-            mUnits.erase(unit.uid);
+            setUnitMarked(unit.uid, false);
         }
     }
 

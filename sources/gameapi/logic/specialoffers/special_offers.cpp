@@ -60,14 +60,6 @@ SpecialOffers::JackpotWinner::JackpotWinner(const char* name, const char* id, in
     mId.assignTruncated(id ? id : "");
 }
 
-SpecialOffers::MaterialRef& SpecialOffers::MaterialRef::operator=(const MaterialRef& other) {
-    if (other.mMaterial) other.mMaterial->retain();
-    safeRelease(mMaterial);
-    mMaterial = other.mMaterial;
-    mName = other.mName;
-    return *this;
-}
-
 void SpecialOffers::MaterialRef::reset(RefCount* adopted, const char* name) {
     if (mMaterial && mMaterial->getRefCount() > 0) mMaterial->release();
     mMaterial = adopted;

@@ -115,7 +115,7 @@ public:
         MaterialRef(const MaterialRef& other) : mMaterial(other.mMaterial), mName(other.mName) {
             if (mMaterial) mMaterial->retain();
         }
-        MaterialRef& operator=(const MaterialRef& other);
+        MaterialRef& operator=(const MaterialRef&) = delete; // holders are made, never assigned
         ~MaterialRef() { safeRelease(mMaterial); }
         RefCount* get() const { return mMaterial; }
         const char* name() const { return mName.c_str(); }              // the picture's path

@@ -6,6 +6,7 @@
 #include "native/graphics/textureloader.h"
 
 #include "native/core/time.h"
+#include "native/resources/localization.h"
 #include "proto/news.pb.h"
 #include "sources/gameapi/logic/events/game_events.h"
 #include "tests/native/graphics/image_files.h"
@@ -74,6 +75,11 @@ public:
         auto* news = mAnswer.mutable_news(mAnswer.news_size() - 1);
         news->set_like_count(likes);
         news->set_dislike_count(dislikes);
+        return *this;
+    }
+    // The last item's forum thread.
+    AnswerBuilder& forum(const std::string& url) {
+        mAnswer.mutable_news(mAnswer.news_size() - 1)->set_forum_url(url);
         return *this;
     }
     // The last item's picture is one for double-resolution textures.
@@ -262,6 +268,57 @@ TEST_F(NewsTest, MessageOfTheDayIsDueOncePerPeriod) {
     news::loadCache();
     ASSERT_TRUE(news::load(answer.bytes().data(), uint32_t(answer.bytes().size())));
     EXPECT_EQ(news::updateMessageOfTheDayTime(), int(kServerNow + 110));
+}
+
+// The forum link opens the item's thread, or without one the community page of the language:
+// one for Russian, one for every other language.
+TEST_F(NewsTest, TheForumLinkFallsBackToTheLanguagesCommunityPage) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    platform::setOpenURLCallback([](const char* url) { opened.emplace_back(url); });
+    serve(AnswerBuilder()
+              .item("thread", 100, picture("t.png", "T"))
+              .forum("https://forum.example/t/1")
+              .item("bare", 200, picture("b.png", "B"))
+              .bytes());
+    news::init();
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(picturesDone());
+    const int language = localization::getLanguage();
+    const int russian = localization::getLanguageByName("russian");
+    const int english = localization::getLanguageByName("english");
+    const bool russianSupported = localization::isLanguageSupported(russian);
+    localization::setLanguageSupported(russian, true);
+    ASSERT_TRUE(localization::setLanguage(english, false) || language == english);
+    EXPECT_TRUE(news::openNewsForum("thread"));
+    EXPECT_TRUE(news::openNewsForum("bare"));
+    ASSERT_TRUE(localization::setLanguage(russian, false));
+    EXPECT_TRUE(news::openNewsForum("bare"));
+    EXPECT_TRUE(news::openNewsForum("thread"));
+    localization::setLanguage(language < localization::kNoLanguage ? language : english, false);
+    localization::setLanguageSupported(russian, russianSupported);
+    platform::setOpenURLCallback(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://forum.example/t/1", news::kCommunityPage,
+                                                news::kRussianCommunityPage, "https://forum.example/t/1"}));
+    EXPECT_TRUE(
+        pumpUntil([this] { return requestsTo("/proto_gs_api/news/news_click_forum_thread").size() == 4; }));
+}
+
+// The server's period is read as a signed number: only 1 to 2147483647 give a message of the day.
+TEST_F(NewsTest, MessageOfTheDayExistsOnlyForAPositiveSignedPeriod) {
+    const struct {
+        uint32_t period;
+        bool shown;
+    } cases[] = {{0, false}, {1, true}, {2147483647u, true}, {2147483648u, false}, {4294967295u, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        serve(AnswerBuilder().motd(c.period).bytes());
+        news::init();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(news::hasMessageOfTheDay(), c.shown);
+        EXPECT_EQ(news::updateMessageOfTheDayTime() != 0, c.shown);
+        news::shutdown();
+    }
 }
 
 // Vote counts from the server use all 32 bits, and a vote counts one more past them.
