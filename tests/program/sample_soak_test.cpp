@@ -12,6 +12,7 @@
 #include "native/core/vary.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/lua/luakivprivate.h"
+#include "native/network/stream/impl/kiv_curl.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
 #include "platform/window_messages.h"
@@ -283,6 +284,18 @@ protected:
     bool mStarted = false;
 };
 
+// The heap with the curl pool's free handles closed. The pool keeps every handle given back for the
+// next transfer, and each keeps its connection to the server open (its TLS state, some kilobytes of
+// the library's allocations) until the server closes it: the stand-in's server closes a connection
+// after its fifth request or five idle seconds, and the handle lets it go at once or at its next
+// transfer. Read as they stand, the rounds would catch none, one or two connections open, in a
+// cycle of five rounds that a slow round shifts. With the free handles closed first every round
+// reads alike (the next transfer makes a handle and connects again); a handle still lent counts.
+size_t settledHeap() {
+    kiv_curl::shutdown();
+    return test::heapInUse();
+}
+
 TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
     size_t settled = 0;
     std::string heaps; // after each round, for the message
@@ -293,10 +306,11 @@ TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
         }
         ASSERT_TRUE(attack()) << log();
         ASSERT_TRUE(home(round == kFailingCloseRound)) << log();
-        if (round == kSettledRound) settled = test::heapInUse();
-        heaps += " " + std::to_string(test::heapInUse());
+        const size_t heap = settledHeap();
+        if (round == kSettledRound) settled = heap;
+        heaps += " " + std::to_string(heap);
     }
-    const size_t last = test::heapInUse();
+    const size_t last = settledHeap();
     EXPECT_LT(last, settled + kHeapBound)
         << "rounds " << kSettledRound + 1 << " to " << kRounds << " kept "
         << (long long)last - (long long)settled << " bytes; the heap after each round:" << heaps;
