@@ -1322,6 +1322,11 @@ const CallOrderDrive kCallOrderDrives[] = {
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
     {"UIElement_create", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
+    // An effect's clones, of one effect the drive makes.
+    {"GameSpriteAffector", GrowthFixture::Battle, kDestroyMadeAffectors, nullptr,
+     &luaKiv::liveScriptSpriteEffects, kCallOrderEntries,
+     "function(self, key, v, row) growthEffect = growthEffect or createAlphaAffector(0, 1, 0, 1) "
+     "return row(growthEffect) end"},
     // The documents and sounds a script owns, freed by their calls: the state's tables of them grow.
     {"plist_createNewDict", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do made[i]:clear() end end"},
