@@ -9,7 +9,9 @@ if(NOT EXISTS "${KIV_SUITES_EXE}")
     add_test("${KIV_SUITES_PREFIX}.NOT_BUILT" "${KIV_SUITES_EXE}") # fails: the program is missing
     return()
 endif()
-if(NOT EXISTS "${KIV_SUITES_OUT}" OR "${KIV_SUITES_EXE}" IS_NEWER_THAN "${KIV_SUITES_OUT}")
+# Made again when the program or the including file (its lock and environment) is newer.
+if(NOT EXISTS "${KIV_SUITES_OUT}" OR "${KIV_SUITES_EXE}" IS_NEWER_THAN "${KIV_SUITES_OUT}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${KIV_SUITES_OUT}")
     execute_process(COMMAND "${KIV_SUITES_EXE}" --gtest_list_tests
         WORKING_DIRECTORY "${KIV_SUITES_DIR}" TIMEOUT 120
         OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)

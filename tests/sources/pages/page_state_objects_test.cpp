@@ -2,6 +2,7 @@
 // outside the state holds lives on; a page whose onCreate fails keeps none of what it made; a
 // scene the page left standing ends before its state closes.
 #include "native/core/plist/element.h"
+#include "native/game/gamesound/gamesoundtemplate.h"
 #include "native/game/gamesprite/gamesprite.h"
 #include "native/game/gamesprite/gamespritetemplate.h"
 #include "native/graphics/2d/sprite.h"
@@ -9,6 +10,10 @@
 #include "native/graphics/render/texture.h"
 #include "native/lua/state_objects.h"
 #include "native/ui/script/script_ui.h"
+#include "sources/gameapi/logic/buildings/defensive/walls_helper.h"
+#include "sources/gameplay/map/game_lua_object.h"
+#include "sources/gameplay/map/map.h"
+#include "sources/gameplay/map/map_lua.h"
 #include "sources/pages/popup_page.h"
 #include "sources/tools/lua_support/request_functions.h"
 #include "tests/sources/pages/page_fixture.h"
@@ -150,6 +155,92 @@ TEST_F(PageStateObjects, WhatOwnersOutsideTheStateHoldOutlivesTheSwitch) {
     EXPECT_EQ(sprites(), 0);
     ASSERT_TRUE(run("Material_release('made')")) << mLastError;
     sGameInited = false;
+}
+
+// A sound kind that plays for a second of frames and then ends, made by the template kind "ending".
+struct EndingSound : GameSound {
+    float getDuration() override { return 1.0f; }
+    bool update(float dt) override {
+        mPlayed += dt;
+        if (mPlayed >= getDuration()) stop();
+        return GameSound::update(dt);
+    }
+    void onStateChanged(int) override {}
+    void applyVolume(float) override {}
+    void applySpeed(float) override {}
+    void destroy() override { delete this; }
+    ~EndingSound() override { ++sFreed; }
+    float mPlayed = 0.0f;
+    static inline int sFreed = 0;
+};
+
+struct EndingTemplate : GameSoundTemplate {
+    explicit EndingTemplate(const char* name) : GameSoundTemplate(name) {}
+    const char* getType() const override { return "ending"; }
+    GameSound* create(const math::Vec2*) override { return new EndingSound(); }
+    bool preload(bool unload) override { return !unload; }
+    bool load(plist::Elem) override { return true; }
+};
+
+// Across a page switch, a wall's ground rectangle, which the wall helper made while the old page's
+// script added the wall, stays with the helper until it is cleared; a one-shot sound the old page
+// left playing plays on to its end and goes then, its script reference given back once.
+TEST_F(PageStateObjects, AWallsGroundAndAPlayingOneShotOutliveTheSwitch) {
+    map::init(); // the walls' host
+    Texture* t = Texture::create(Texture::tfRGBA8888, 8, 8, 0xFF00FF00u, "ground_rect_green");
+    Material* green = Material::create(t, "ground_rect_green", nullptr);
+    t->release();
+    GameSound::init();
+    GameSoundTemplate::reg(
+        "ending", [](const char* name) -> GameSoundTemplate* { return new EndingTemplate(name); },
+        [](GameSoundTemplate* t) { delete t; });
+    ASSERT_NE(GameSoundTemplate::create("ending", "shot"), nullptr);
+    EndingSound::sFreed = 0;
+    const auto grounds = [] {
+        std::vector<Sprite*> list;
+        for (Sprite* s = Sprite::getRoot(); s; s = s->getNext())
+            if (s->getLayer() == gameAPI::WallsHelper::kGroundLayer) list.push_back(s);
+        return list;
+    };
+    writePage("Old");
+    writePage("New");
+    ASSERT_NE(openPage("Old"), nullptr);
+    ASSERT_TRUE(run("function LuaCreateGameObject(typeName, native) return {destroy = function() end} end"))
+        << mLastError;
+    GameLuaObject* wall = map::createGameObject("wall");
+    ASSERT_NE(wall, nullptr);
+    luaKiv::toLua(luaKiv::getLuaState(), wall);
+    lua_setglobal(luaKiv::getLuaState(), "obj");
+    ASSERT_TRUE(run(R"(
+        WallsHelper:addWall(obj:getGamePosition(), Sprite:create(Material:get('red'), 5), Vec2(0, 0))
+        local shot = GameSound_create('shot')
+        assert(shot:play())
+        obj:removeSelf() -- the wall's object goes with the page's scene; its ground stays with the helper
+    )")) << mLastError;
+    ASSERT_EQ(grounds().size(), 1u);
+    Sprite* const ground = grounds().front();
+    EXPECT_FALSE(ground->isForScripts());
+
+    ASSERT_NE(openPage("New"), nullptr);
+    EXPECT_EQ(liveIn("sprites"), 0u) << "the wall's own sprite was the script's";
+    EXPECT_EQ(liveIn("sounds"), 0u);
+    EXPECT_EQ(grounds(), std::vector<Sprite*>{ground});
+    EXPECT_TRUE(luaKiv::findObjectHandle(ground).isSet());
+    EXPECT_EQ(gameAPI::WallsHelper::getInstance()->getNumWalls(), 1);
+    EXPECT_EQ(GameSound::getNumPlaying(), 1u) << "the one-shot plays on";
+    frame(0.5f);
+    EXPECT_EQ(GameSound::getNumPlaying(), 1u);
+    EXPECT_EQ(EndingSound::sFreed, 0);
+    frame(0.6f);
+    EXPECT_EQ(GameSound::getNumPlaying(), 0u);
+    EXPECT_EQ(EndingSound::sFreed, 1) << "freed as it ended";
+
+    map::shutdown(); // clears the walls
+    EXPECT_TRUE(grounds().empty());
+    GameSound::shutdown();
+    GameSoundTemplate::unregisterAll();
+    green->release();
+    EXPECT_FALSE(test::leaksFoundWithTablesHidden());
 }
 
 // A popup whose onCreate fails after it built its tree keeps none of it, however often it opens;

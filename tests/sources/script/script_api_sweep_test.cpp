@@ -368,12 +368,14 @@ protected:
         seed("CorporateWars", base->getCorporateWars());
     }
 
-    // Forgets what the calls logged, the script errors the host collected and the request paths
-    // the recorder saw: kept, they would grow with the calls and read as the calls' own growth.
+    // Forgets what the calls logged, the script errors the host collected, the request paths the
+    // recorder saw and the lines the recording device kept of its calls (a texture made and released
+    // leaves its own): kept, they would grow with the calls and read as the calls' own growth.
     void forgetReports() {
         mLog.clear();
         sErrors.clear();
         test::ActionRecorder::forgetRequestsInstalled();
+        dx9::recorder::clearCalls();
     }
 
     std::string report() {
@@ -1320,6 +1322,11 @@ const CallOrderDrive kCallOrderDrives[] = {
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
     {"UIElement_create", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do UIElement:remove(made[i]) end end", &UIElement::flushRemoved},
+    // An effect's clones, of one effect the drive makes.
+    {"GameSpriteAffector", GrowthFixture::Battle, kDestroyMadeAffectors, nullptr,
+     &luaKiv::liveScriptSpriteEffects, kCallOrderEntries,
+     "function(self, key, v, row) growthEffect = growthEffect or createAlphaAffector(0, 1, 0, 1) "
+     "return row(growthEffect) end"},
     // The documents and sounds a script owns, freed by their calls: the state's tables of them grow.
     {"plist_createNewDict", GrowthFixture::Battle,
      "function(self, made) for i = 1, #made do made[i]:clear() end end"},
@@ -1879,14 +1886,11 @@ constexpr int kColumnCalls = KIV_GROWTH_SANITIZED ? 50 : 200;
 constexpr size_t kHeapPerCall = 64;
 // The classes whose objects a script frees and its state's close ends: a row that hands out a new
 // one is owned, and an owned row hands out one of them.
-const char* const kEndedWithTheState[] = {"Path", "UIElement", "Sprite", "AnimSprite", "GameSound", "Elem"};
+const char* const kEndedWithTheState[] = {"Path", "UIElement",         "Sprite", "AnimSprite", "GameSound",
+                                          "Elem", "GameSpriteAffector"};
 // Owned rows whose objects keep part of the heap once freed by their call, each with what it keeps:
 // faults of the program this column found, whose excuse fails once they are mended.
-const std::map<std::string, const char*> kOwnedKeepsAfterItsFree = {
-    {"tools_createTextSprite", "a text sprite that tools_destroySprite removes keeps some 290 bytes of the "
-                               "heap under the sanitizers' count (the sprite list, the materials and the "
-                               "sprites' counts come back)"},
-};
+const std::map<std::string, const char*> kOwnedKeepsAfterItsFree = {};
 // What the heap may keep of an owned row's k and 4k objects once they are freed. The sanitizers
 // count to the byte; the optimised build's count takes the blocks glibc's per-thread cache keeps of
 // each size (freed, and counted as in use) for held, tens of kilobytes over a row's sizes: there
@@ -2094,6 +2098,12 @@ const char* const kPastAnyHealth = "function(i) return 1000 end";
 // function(i) giving the arguments after self of call i.
 const std::map<std::string, const char*> kColumnArguments = [] {
     std::map<std::string, const char*> rows = {
+        // Composites adopt the effects they are given and destroyAffector ends its own: each call
+        // gets new ones, and the kept effect stays for the class's rows.
+        {"destroyAffector", "function(i) return createAlphaAffector(0, 1, 0, 1) end"},
+        {"createLoopAnotherAffector", "function(i) return 1, 0.1, 0, createAlphaAffector(0, 1, 0, 1) end"},
+        {"createSequenceAffector",
+         "function(i) return 0, createAlphaAffector(0, 1, 0, 1), 1, createAlphaAffector(0, 1, 0, 1) end"},
         {"StarBaseHelper.createBuilding",
          "function(i) return Building.btWall, {x = 4 + i % 60, y = 4 + math.floor(i / 60) % 60}, true end"},
         {"StarBaseHelper.spawnUnitAll", "function(i) return growthMarine, {x = 3, y = 4}, true end"},
@@ -3935,6 +3945,57 @@ TEST_F(ScriptApiOwnedCloseTest, WhatAnOwnedRowMakesEndsWithItsState) {
     std::map<std::string, const char*> arguments = kColumnArguments;
     for (const PreparedRow& row : kSpriteRows)
         if (std::string(row.row) == "tools_createTextSprite") arguments[row.row] = row.arguments;
+    // The effects take what each state makes in closeEffectTargets: a map object and its position,
+    // a sprite, an animated sprite, a template and an effect, as globals close<Class>; an emitter
+    // needs an interval it can emit at, a shade a time to run and a walking unit to follow.
+    ASSERT_TRUE(run("closeTemplate = createGameSpriteTemplate('closeEffects', 0) "
+                    "closeTemplate:addMaterial(Material:get('script_white'))"));
+    const char* const closeEffectTargets =
+        "LuaCreateGameObject = LuaCreateGameObject or function() return {destroy = function() end} end "
+        "closeGameLuaObject = createGameObject('closeObject') "
+        "closeGamePosition = closeGameLuaObject:getGamePosition() "
+        "closeSprite = Sprite:create(Material:get('script_white'), 1) "
+        "closeAnimSprite = AnimSprite:create(growthFrames, 1) "
+        "closeGameSpriteTemplate = GameSpriteTemplate:get('closeEffects') "
+        "closeGameSpriteAffector = createAlphaAffector(0, 1, 0, 1) "
+        "closeUnit = createGameObject('closeUnit') "
+        "closeUnit:createUnitUpdateLogic(createPath({x = 40, y = 40}, 1, 1, pathFinder.kDefaulWalker, nil), "
+        "true)";
+    const std::map<std::string, std::string> emitters = {
+        // and the shade
+        {"createEmitterAffector", "function(i) return 0, 1, closeGameSpriteTemplate, 0.1, 0, 0 end"},
+        {"createFollowShadeAffector",
+         "function(i) return 0, 1, closeAnimSprite, {x = 1, y = 1}, closeUnit, {x = 0, y = 0} end"},
+        {"createFollowedRectEmitterAffector",
+         "function(i) return 0, 1, closeGameSpriteTemplate, 0.1, 0, {x = 0, y = 0}, {x = 1, y = 1}, 0, "
+         "closeGameLuaObject, 0, 1 end"},
+        {"createFollowedSpriteEmitterAffector",
+         "function(i) return 0, 1, closeGameSpriteTemplate, 0.1, 0, 0, 0, 1 end"},
+        {"createRectEmitterAffector",
+         "function(i) return 0, 1, closeGameSpriteTemplate, 0.1, 0, {x = 0, y = 0}, {x = 1, y = 1}, 0, 0, 0, "
+         "0 end"},
+    };
+    std::map<std::string, std::string> effectArguments; // the others: zeros and the targets
+    for (const test::ManifestRow& row : mManifest.functions) {
+        if (row.result != "o:GameSpriteAffector" || arguments.count(row.name)) continue;
+        if (const auto emitter = emitters.find(row.name); emitter != emitters.end()) {
+            effectArguments[row.name] = emitter->second;
+            continue;
+        }
+        std::string values;
+        for (size_t at = 0; row.args != "-" && at <= row.args.size();) {
+            const size_t comma = std::min(row.args.find(',', at), row.args.size());
+            const std::string kind = row.args.substr(at, comma - at);
+            at = comma + 1;
+            values += (values.empty() ? "" : ", ") + (kind == "v" ? std::string("{x = 0, y = 0}")
+                                                      : kind.rfind("o:", 0) == 0 ? "close" + kind.substr(2)
+                                                      : kind == "b"              ? std::string("false")
+                                                                                 : std::string("0"));
+        }
+        effectArguments[row.name] = "function(i) return " + values + " end";
+    }
+    for (const auto& [row, given] : effectArguments)
+        arguments[row] = given.c_str();
     std::vector<std::pair<std::string, const test::ManifestRow*>> owned;
     for (const test::ManifestRow& row : mManifest.functions)
         if (!row.effect.freeCall.empty()) owned.emplace_back(row.name, &row);
@@ -3945,10 +4006,15 @@ TEST_F(ScriptApiOwnedCloseTest, WhatAnOwnedRowMakesEndsWithItsState) {
     std::ostringstream faults;
     for (const auto& [where, row] : owned) {
         freshState(frames);
+        const bool effect = row->result == "o:GameSpriteAffector";
+        if (effect) ASSERT_TRUE(run(closeEffectTargets)) << where << ": " << mLastError;
         const auto given = arguments.find(where);
         const std::string callee = row->className.empty() ? row->name : row->className + "." + row->name;
-        const std::string self =
-            row->className.empty() ? "" : row->className + (given == arguments.end() ? "" : ", ");
+        // A method's self is its class's target; a class-level row's, the class table.
+        const std::string self = row->className.empty()
+                                     ? ""
+                                     : (row->classLevel ? row->className : "close" + row->className) +
+                                           (given == arguments.end() ? "" : ", ");
         const std::string chunk = "Vec2 = function(x, y) return {x = x, y = y} end local args = " +
                                   std::string(given == arguments.end() ? "function(i) end" : given->second) +
                                   " local made = 0 for i = 0, " + std::to_string(kColumnCalls - 1) +

@@ -1,0 +1,337 @@
+// The sample game played round after round in this process, as `make run` plays it: the stand-in
+// server program beside it, the program's own start with the sample's resources, and frames of the
+// platform's message loop. Each round attacks, waits for the battle's result and goes home; one
+// round's battle page fails as it closes (its scene still stands when its scripts' state goes) and
+// one round opens a popup whose script fails as it opens. What the rounds make goes with them: the
+// heap stays where it stood after the first rounds, and nothing is left unreachable at the end.
+#include "native/app/app.h"
+#include "native/core/call_gate.h"
+#include "native/core/event.h"
+#include "native/core/object_handles.h"
+#include "native/core/plist/element.h"
+#include "native/core/vary.h"
+#include "native/graphics/2d/sprite.h"
+#include "native/lua/luakivprivate.h"
+#include "native/network/stream/impl/kiv_curl.h"
+#include "platform/kiv_win32.h"
+#include "platform/kiv_window.h"
+#include "platform/window_messages.h"
+#include "sources/gameplay/game_shell.h"
+#include "sources/gameplay/shell/shell.h"
+#include "sources/root/program_settings.h"
+#include "sources/root/root.h"
+#include "tests/platform/child_environment.h"
+#include "tests/support/heap_bytes.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unreachable_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_SOAK_LEAK_CHECK 1
+#endif
+
+namespace sample_soak_test {
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+// Only a hang reaches it: the program under the sanitizers on a loaded machine is slow.
+constexpr auto kStepLimit = std::chrono::seconds(240);
+constexpr int kRounds = 12;
+constexpr int kSettledRound = 4;       // the heap read after this round is the reference
+constexpr int kFailingCloseRound = 6;  // the battle page's onDestroy raises before gameShutdown()
+constexpr int kFailingPopupRound = 8;  // a popup whose onCreate raises opens on the own base
+constexpr size_t kHeapBound = 8 * 256; // bytes the last rounds may add to the reference
+constexpr int kSettleFrames = 30;      // frames run on the own base before the heap is read
+
+using Clock = std::chrono::steady_clock;
+
+// Counts the scenes the shell announces.
+class SceneEvents : public event::Listener {
+public:
+    void onEvent(uint8_t id, void*) override {
+        if (id == game::EVENT_GAME_SCENE_READY) ++scenes;
+    }
+    int scenes = 0;
+};
+
+// Frames of the platform's loop until the condition holds (checked once a frame).
+std::function<bool()> gUntil;
+Clock::time_point gDeadline;
+void watchFrame(float) {
+    if (!gUntil) return;
+    if (gUntil() || Clock::now() > gDeadline) {
+        gUntil = nullptr;
+        kiv_win32::quit();
+    }
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    if (done()) return true;
+    gUntil = done;
+    gDeadline = Clock::now() + kStepLimit;
+    kiv_window::runMessageLoop(&kiv_win32::tick, &kiv_win32::onWindowMessage);
+    gUntil = nullptr;
+    return done();
+}
+
+// Runs a chunk in the program's script state; the error text, "" when it ran.
+std::string runLua(const std::string& chunk) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return "no script state";
+    const luaKiv::CallScope hold;
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_dostring(L, chunk.c_str()) != 0) error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error";
+    lua_settop(L, top);
+    return error;
+}
+
+std::string luaText(const std::string& expression) {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L) return "no script state";
+    const int top = lua_gettop(L);
+    std::string text;
+    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) == 0)
+        text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    else
+        text = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+    lua_settop(L, top);
+    return text;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The build tree: this program lies in <build>/sources/root.
+std::filesystem::path buildDir() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
+}
+
+// The stand-in server program with its state in a folder of its own; stopped when it goes.
+class Standin {
+public:
+    ~Standin() { stop(); }
+
+    // Starts it and reads the settings it writes, NAME=value a line.
+    bool start(const test::TempDir& dir, platform_test::Settings* settings) {
+        const std::string program = (buildDir() / "tools" / "standin" / "orlq_standin").string();
+        std::vector<std::string> args = {program, "--state", dir.file("state"), "--env", dir.file("env")};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = platform_test::childEnvironment({});
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file("standin.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int error = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            mPid = 0;
+            return false;
+        }
+        const auto deadline = Clock::now() + kStepLimit;
+        while (dir.read("env").empty()) {
+            if (Clock::now() > deadline || waitpid(mPid, nullptr, WNOHANG) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::istringstream lines(dir.read("env"));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                settings->emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        return settings->size() == 3;
+    }
+    void stop() {
+        if (mPid <= 0) return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = 0;
+    }
+
+private:
+    pid_t mPid = 0;
+};
+
+// The own base stands on the heads-up display's page, whose scripts ran the scene's build.
+bool ownBaseStands() {
+    return luaText("HUD ~= nil and Scene ~= nil and Scene.ready == true") == "true";
+}
+
+class SampleSoakTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mStandin.start(mDir, &mSettings)) << mDir.read("standin.txt");
+        for (const auto& [name, value] : mSettings)
+            setenv(name.c_str(), value.c_str(), 1);
+        setenv("ORLQ_SWAP_INTERVAL", "0", 1);
+        ASSERT_TRUE(orlq::applySettings());
+        orlq::installWindowCalls();
+        ASSERT_TRUE(kiv_window::init("ORLQ v4.0.1", nullptr, kWidth, kHeight, 32, false));
+        mStarted = true;
+        kiv_win32::_setStarted(true);
+        kiv_win32::prepareToStart(kWidth, kHeight, &root::init);
+        event::registerListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+        vary::addVaryHandler(&watchFrame, 0);
+        ASSERT_TRUE(runUntil([this] { return mEvents.scenes >= 1 && ownBaseStands(); }))
+            << "the own base's scene was not built\n"
+            << log();
+    }
+    void TearDown() override {
+        if (!mStarted) return;
+        vary::removeVaryHandler(&watchFrame);
+        event::unregisterListener(game::EVENT_GAME_SCENE_READY, &mEvents);
+        root::shutdown();
+        app::shutdown();
+        kiv_window::destroy();
+        kiv_win32::_setStarted(false);
+        for (const auto& [name, value] : mSettings)
+            unsetenv(name.c_str());
+        unsetenv("ORLQ_SWAP_INTERVAL");
+        mStandin.stop();
+    }
+
+    std::string log() const { return readAll(mDir.file("log.txt")); }
+
+    // Frames until the battle page shows its result. Once the attack's units have landed (their map
+    // objects, paths and sprites made), the battle ends at its next step as if the army were down:
+    // the rounds' walks would take minutes and make nothing more.
+    ::testing::AssertionResult attack() {
+        const std::string error = runLua("assert(HUD.onButtonClicked('attack'), 'the attack did not start')");
+        if (!error.empty()) return ::testing::AssertionFailure() << error;
+        if (!runUntil([] {
+                const std::string phase = luaText("Battle ~= nil and Battle.phase");
+                return phase == "fighting" || phase == "over";
+            }))
+            return ::testing::AssertionFailure() << "no battle: it is " << luaText("Battle and Battle.phase");
+        if (luaText("Battle.phase == 'fighting' and #Battle.units") == "0")
+            return ::testing::AssertionFailure() << "no unit landed";
+        const std::string shortened =
+            runLua("local step = Battle.step function Battle.step() step() return 'all_units_dead' end");
+        if (!shortened.empty()) return ::testing::AssertionFailure() << shortened;
+        if (!runUntil([] { return luaText("Battle ~= nil and Battle.phase") == "over"; }))
+            return ::testing::AssertionFailure()
+                   << "no result: the battle is " << luaText("Battle and Battle.phase");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Home from the result, by the page's button or, failing as it closes, by a page switch of its
+    // own that leaves the scene standing; then frames until the own base stands and has settled.
+    ::testing::AssertionResult home(bool failingClose) {
+        const int scenes = mEvents.scenes;
+        const std::string error =
+            failingClose
+                ? runLua("function Battle.onDestroy() error('the battle page fails as it closes') end "
+                         "gotoPageFromLUA('scripts/ui/HUD.lua', 10000)")
+                : runLua("assert(Battle.onButtonClicked('result.home'), 'no way home')");
+        if (!error.empty()) return ::testing::AssertionFailure() << error;
+        if (!runUntil([&] { return mEvents.scenes > scenes && ownBaseStands(); }))
+            return ::testing::AssertionFailure() << "the own base did not come back";
+        int frames = 0;
+        runUntil([&] { return ++frames > kSettleFrames; });
+        return ::testing::AssertionSuccess();
+    }
+
+    // A popup of twenty-one elements whose script fails after it made them; closed again.
+    ::testing::AssertionResult failingPopup() {
+        const std::string error = runLua(R"(
+            SoakPopup = {}
+            function SoakPopup.onCreate()
+                local root = UIElement_create('SoakPopupRoot', true)
+                for i = 1, 20 do root:addChild(UIElement_create('item' .. i, true)) end
+                error('the popup fails as it opens')
+            end
+            showPopupFromLUA('scripts/ui/SoakPopup.lua', 20000, false)
+            closePopupFromLUA(true)
+        )");
+        if (!error.empty()) return ::testing::AssertionFailure() << error;
+        int frames = 0;
+        runUntil([&] { return ++frames > kSettleFrames; });
+        return ::testing::AssertionSuccess();
+    }
+
+    test::TempDir mDir;
+    test::ScopedChdir mInDir{mDir.path()};
+    Standin mStandin;
+    platform_test::Settings mSettings;
+    SceneEvents mEvents;
+    bool mStarted = false;
+};
+
+// The heap with the curl pool's free handles closed. The pool keeps every handle given back for the
+// next transfer, and each keeps its connection to the server open (its TLS state, some kilobytes of
+// the library's allocations) until the server closes it: the stand-in's server closes a connection
+// after its fifth request or five idle seconds, and the handle lets it go at once or at its next
+// transfer. Read as they stand, the rounds would catch none, one or two connections open, in a
+// cycle of five rounds that a slow round shifts. With the free handles closed first every round
+// reads alike (the next transfer makes a handle and connects again); a handle still lent counts.
+size_t settledHeap() {
+    kiv_curl::shutdown();
+    return test::heapInUse();
+}
+
+TEST_F(SampleSoakTest, RoundsOfAttackResultAndHomeKeepNothing) {
+    size_t settled = 0;
+    std::string heaps; // after each round, for the message
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == kFailingPopupRound) {
+            ASSERT_TRUE(failingPopup());
+        }
+        ASSERT_TRUE(attack()) << log();
+        ASSERT_TRUE(home(round == kFailingCloseRound)) << log();
+        const size_t heap = settledHeap();
+        if (round == kSettledRound) settled = heap;
+        heaps += " " + std::to_string(heap);
+    }
+    const size_t last = settledHeap();
+    EXPECT_LT(last, settled + kHeapBound)
+        << "rounds " << kSettledRound + 1 << " to " << kRounds << " kept "
+        << (long long)last - (long long)settled << " bytes; the heap after each round:" << heaps;
+}
+
+} // namespace
+} // namespace sample_soak_test
+
+#ifdef KIV_SOAK_LEAK_CHECK
+// After the rounds and the program's stop nothing the rounds made is unreachable. The handle
+// table, the documents' slot table and the sprite list would reach every object, document and
+// sprite left alive: their addresses are hidden while LeakSanitizer reads.
+class SoakLeakCheck : public ::testing::Environment {
+public:
+    void TearDown() override {
+        const test::UnreachableHeap left = test::unreachableHeap(
+            {&luaKiv::runWithObjectsHidden, &plist::Element::runWithRefsHidden, &Sprite::runWithListHidden});
+        ASSERT_TRUE(left.read) << "LeakSanitizer's reading failed";
+        EXPECT_EQ(left.bytes, 0) << "LeakSanitizer found what the rounds left:\n"
+                                 << left.report.substr(0, 6000);
+    }
+};
+const auto* const gSoakLeakCheck = ::testing::AddGlobalTestEnvironment(new SoakLeakCheck);
+#endif
