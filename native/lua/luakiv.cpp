@@ -23,8 +23,21 @@ extern "C" {
 
 namespace luaKiv {
 
-// Lua 5.1.5's closure, prototype and string headers (lobject.h), field for field.
+// Lua 5.1.5's closure, prototype, string and stack value headers (lobject.h), and the start of its
+// state (lstate.h), field for field.
 namespace lua515 {
+struct State {
+    void* next;
+    uint8_t tt, marked, status;
+    void* top;
+};
+struct TValue {
+    union {
+        void* gc;
+        double n;
+    } value;
+    int tt;
+};
 struct LClosure {
     void* next;
     uint8_t tt, marked, isC, nupvalues;
@@ -56,10 +69,17 @@ union TString {
 } // namespace lua515
 
 constexpr PrototypeLayout kLua515Layout = {
-    offsetof(lua515::LClosure, isC),          offsetof(lua515::LClosure, p),
-    offsetof(lua515::Proto, source),          offsetof(lua515::Proto, linedefined),
-    offsetof(lua515::Proto, lastlinedefined), offsetof(lua515::Proto, numparams),
-    offsetof(lua515::Proto, is_vararg),       sizeof(lua515::TString),
+    offsetof(lua515::LClosure, isC),
+    offsetof(lua515::LClosure, p),
+    offsetof(lua515::Proto, source),
+    offsetof(lua515::Proto, linedefined),
+    offsetof(lua515::Proto, lastlinedefined),
+    offsetof(lua515::Proto, numparams),
+    offsetof(lua515::Proto, is_vararg),
+    sizeof(lua515::TString),
+    offsetof(lua515::State, top),
+    offsetof(lua515::TValue, tt),
+    sizeof(lua515::TValue),
 };
 
 namespace {
@@ -117,14 +137,28 @@ template <class T> T valueAt(const void* object, size_t offset) {
     return value;
 }
 
-// Whether the function at the index runs nothing before its first instruction that could run the
-// collector: a C function, or a Lua function that makes no `arg` table. Reads the closure and its
-// prototype: only once the layout has been checked.
-[[gnu::always_inline]] inline bool startsQuietly(lua_State* L, int index) {
-    const void* closure = lua_topointer(L, index);
-    if (byteAt(closure, gLayout.closureIsC)) return true;
-    const void* proto = valueAt<const void*>(closure, gLayout.closureProto);
-    return (byteAt(proto, gLayout.protoIsVararg) & kVarargNeedsArg) == 0;
+// The call without the full frame reads what it looks at through Lua 5.1.5's layout, which the
+// start checked (readsPrototypes), and no API call: the top stack value's type tag and object.
+const char* topSlotIn(const void* L, const PrototypeLayout& layout) {
+    return valueAt<const char*>(L, layout.stateTop) - layout.valueSize;
+}
+int topTypeIn(const void* L, const PrototypeLayout& layout) {
+    return valueAt<int>(topSlotIn(L, layout), layout.valueTag);
+}
+const void* topObjectIn(const void* L, const PrototypeLayout& layout) {
+    return valueAt<const void*>(topSlotIn(L, layout), 0);
+}
+[[gnu::always_inline]] inline int topType(lua_State* L) {
+    return topTypeIn(L, kLua515Layout);
+}
+
+// Whether the function on top runs nothing before its first instruction that could run the
+// collector: a C function, or a Lua function that makes no `arg` table.
+[[gnu::always_inline]] inline bool topStartsQuietly(lua_State* L) {
+    const void* closure = topObjectIn(L, kLua515Layout);
+    if (byteAt(closure, kLua515Layout.closureIsC)) return true;
+    const void* proto = valueAt<const void*>(closure, kLua515Layout.closureProto);
+    return (byteAt(proto, kLua515Layout.protoIsVararg) & kVarargNeedsArg) == 0;
 }
 
 // Functions of known shapes: their text, parameters and is_vararg byte (7: a vararg function that
@@ -140,10 +174,18 @@ const struct {
     {"return function(...) return arg end", 0, 7},
 };
 
+// Whether the value on top reads as the layout says: the type lua_type gives, and the object
+// lua_topointer gives.
+bool topReadsAs(lua_State* L, const PrototypeLayout& layout) {
+    const int type = lua_type(L, -1);
+    if (topTypeIn(L, layout) != type) return false;
+    return (type != LUA_TTABLE && type != LUA_TFUNCTION) || topObjectIn(L, layout) == lua_topointer(L, -1);
+}
+
 // Whether the function on top reads as the layout says: not a C function, the source, lines and
 // parameters lua_getinfo gives, and the expected is_vararg byte.
 bool readsAsShape(lua_State* L, const PrototypeLayout& layout, uint8_t numParams, uint8_t isVararg) {
-    if (lua_type(L, -1) != LUA_TFUNCTION || lua_iscfunction(L, -1)) return false;
+    if (lua_type(L, -1) != LUA_TFUNCTION || lua_iscfunction(L, -1) || !topReadsAs(L, layout)) return false;
     const void* closure = lua_topointer(L, -1);
     lua_Debug ar;
     lua_pushvalue(L, -1);
@@ -158,6 +200,10 @@ bool readsAsShape(lua_State* L, const PrototypeLayout& layout, uint8_t numParams
            byteAt(proto, layout.protoIsVararg) == isVararg;
 }
 
+bool sameLayout(const PrototypeLayout& a, const PrototypeLayout& b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
 struct ShapeCheck {
     const PrototypeLayout* layout;
     bool sound = false;
@@ -167,8 +213,17 @@ int checkShapes(lua_State* L) {
     ShapeCheck& check = *static_cast<ShapeCheck*>(lua_touserdata(L, 1));
     const PrototypeLayout& layout = *check.layout;
     lua_pushcfunction(L, luaErrorHandler);
-    if (byteAt(lua_topointer(L, -1), layout.closureIsC) != 1) return 0;
+    if (byteAt(lua_topointer(L, -1), layout.closureIsC) != 1 || !topReadsAs(L, layout)) return 0;
     lua_pop(L, 1);
+    // Values of the other types the call reads the tag of.
+    lua_pushnil(L);
+    lua_pushnumber(L, double(LUA_TFUNCTION));
+    lua_pushliteral(L, "__index");
+    lua_newtable(L);
+    for (int i = 0; i < 4; ++i) {
+        if (!topReadsAs(L, layout)) return 0;
+        lua_pop(L, 1);
+    }
     for (const auto& shape : kShapes) {
         if (luaL_loadstring(L, shape.text) != 0 || !readsAsShape(L, layout, 0, 2)) return 0;
         lua_call(L, 0, 1);
@@ -294,7 +349,8 @@ void create(ErrorCallback onError) {
     gIndexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_openlibs(L);
     gFullFrameCalls = 0;
-    gReadsPrototypes = checkPrototypeLayout(L, gLayout);
+    // The call without the full frame reads with Lua 5.1.5's offsets themselves.
+    gReadsPrototypes = checkPrototypeLayout(L, gLayout) && sameLayout(gLayout, kLua515Layout);
     if (!gReadsPrototypes)
         KIV_LOG_WARNING(
             "Lua functions do not read as Lua 5.1.5 lays them out: every call takes the full frame\n");
@@ -723,9 +779,11 @@ NameMemo& nameMemo(const char* name) {
     return gNameMemos[(uint64_t(uintptr_t(name)) * 0x9E3779B97F4A7C15u) >> (64 - kNameMemoBits)];
 }
 
-// True when the value on top is the string of the name, of that length.
-[[gnu::always_inline]] inline bool topIsName(lua_State* L, const char* name, size_t length) {
-    if (lua_type(L, -1) != LUA_TSTRING) return false;
+// True when the value on top is the string of the name, of that length. `quick`: the type is read
+// through the checked layout.
+[[gnu::always_inline]] inline bool topIsName(lua_State* L, const char* name, size_t length,
+                                             bool quick = false) {
+    if ((quick ? topType(L) : lua_type(L, -1)) != LUA_TSTRING) return false;
     size_t topLength = 0;
     const char* text = lua_tolstring(L, -1, &topLength);
     return topLength == length && memcmp(text, name, length) == 0;
@@ -757,7 +815,7 @@ bool pushKeptNameByText(lua_State* L, const char* name, size_t length, NameMemo&
     const KeptName& slot = keptNameSlot(name, length, &hash);
     if (slot.ref == LUA_NOREF || slot.hash != hash) return false;
     lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
-    if (!topIsName(L, name, length)) {
+    if (!topIsName(L, name, length, true)) {
         lua_pop(L, 1);
         return false;
     }
@@ -771,7 +829,7 @@ bool pushKeptNameByText(lua_State* L, const char* name, size_t length, NameMemo&
     NameMemo& memo = nameMemo(name);
     if (memo.name == name) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, memo.ref);
-        if (topIsName(L, name, length)) return true;
+        if (topIsName(L, name, length, true)) return true;
         lua_pop(L, 1);
     }
     return pushKeptNameByText(L, name, length, memo);
@@ -785,14 +843,14 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
     for (int depth = 0; depth < 100; ++depth) {
         if (!lua_getmetatable(L, -1)) return LUA_TNIL;
         lua_rawgeti(L, LUA_REGISTRYINDEX, gIndexKeyRef);
-        if (!topIsName(L, "__index", strlen("__index"))) return LUA_TNIL;
+        if (!topIsName(L, "__index", strlen("__index"), true)) return LUA_TNIL;
         lua_rawget(L, -2);
         lua_replace(L, -3);
         lua_pop(L, 1);
-        if (!lua_istable(L, -1)) return LUA_TNIL;
+        if (topType(L) != LUA_TTABLE) return LUA_TNIL;
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
+        if (const int type = topType(L); type != LUA_TNIL) return type;
         lua_pop(L, 1);
     }
     return LUA_TNIL;
@@ -806,29 +864,35 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
     const size_t length = strlen(name);
     if (!pushKeptName(L, name, length)) return LUA_TNIL;
     lua_rawget(L, table);
-    if (const int type = lua_type(L, -1); type != LUA_TNIL) return type;
+    if (const int type = topType(L); type != LUA_TNIL) return type;
     lua_pop(L, 1);
     return pushInheritedRawField(L, table, name, length);
 }
 
+// Whether the value pushed last is a function whose call runs nothing that could run the collector
+// before its first instruction. Only a function: a __call goes through the full frame as well.
+[[gnu::always_inline]] inline bool pushedQuietFunction(lua_State* L, int type) {
+    return type == LUA_TFUNCTION && topStartsQuietly(L);
+}
+
 // Pushes the call's function (and the object as self above it) as pushMethod and pushFunction
-// would, when raw lookups of kept names find it, and answers the function's type; LUA_TNIL
-// otherwise. What lies between `top` and the function is left there: the protected call takes the
-// function and what is above it.
-[[gnu::always_inline]] inline int pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
+// would, when raw lookups of kept names find it and it is a function that starts quietly, and
+// answers true; false otherwise. What lies between `top` and the function is left there: the
+// protected call takes the function and what is above it.
+[[gnu::always_inline]] inline bool pushQuickFunction(lua_State* L, const ScriptCall& call, int top) {
     const int at = top + 1;
     if (call.object) {
-        if (!isCurrent(*call.object)) return LUA_TNIL; // the full frame logs it
+        if (!isCurrent(*call.object)) return false; // the full frame logs it
         lua_rawgeti(L, LUA_REGISTRYINDEX, call.object->ref);
-        if (!lua_istable(L, at)) return LUA_TNIL;
-        const int type = pushRawField(L, at, call.function);
-        if (type != LUA_TNIL) lua_pushvalue(L, at);
-        return type;
+        if (topType(L) != LUA_TTABLE || !pushedQuietFunction(L, pushRawField(L, at, call.function)))
+            return false;
+        lua_pushvalue(L, at);
+        return true;
     }
-    if (!call.table) return pushRawField(L, LUA_GLOBALSINDEX, call.function);
+    if (!call.table) return pushedQuietFunction(L, pushRawField(L, LUA_GLOBALSINDEX, call.function));
     // A table name whose global is nil names the global function: the full frame looks it up.
-    if (pushRawField(L, LUA_GLOBALSINDEX, call.table) != LUA_TTABLE) return LUA_TNIL;
-    return pushRawField(L, lua_gettop(L), call.function);
+    if (pushRawField(L, LUA_GLOBALSINDEX, call.table) != LUA_TTABLE) return false;
+    return pushedQuietFunction(L, pushRawField(L, lua_gettop(L), call.function));
 }
 
 // The call without the full frame, when nothing before its own protected call can allocate (its
@@ -838,15 +902,12 @@ int pushInheritedRawField(lua_State* L, int table, const char* name, size_t leng
 bool runQuickScriptCall(lua_State* L, ScriptCall& call, int top) {
     // A hook runs before the function's first instruction, and ldblib's pushes a string: the
     // collector may run there.
-    if (L != gLuaState || !gReadsPrototypes || lua_gethookmask(L) != 0 || !call.function || call.readResult ||
-        (call.pushArgs && !call.quietArgs))
+    if (L != gLuaState || !gReadsPrototypes || !call.function || call.readResult ||
+        (call.pushArgs && !call.quietArgs) || lua_gethookmask(L) != 0)
         return false;
     const int handler = top + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, gErrorHandlerRef);
-    // Only a function: a __call goes through the full frame as well.
-    if (lua_tocfunction(L, handler) != luaErrorHandler ||
-        pushQuickFunction(L, call, handler) != LUA_TFUNCTION || !startsQuietly(L, call.object ? -2 : -1))
-        return false;
+    if (lua_tocfunction(L, handler) != luaErrorHandler || !pushQuickFunction(L, call, handler)) return false;
     if (call.pushArgs) call.pushArgs(L, call.args);
     const int numArgs = call.numArgs + (call.object ? 1 : 0);
     call.status = luaProtectedCallAt(L, handler, numArgs, call.numResults);

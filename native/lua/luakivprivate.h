@@ -64,13 +64,16 @@ int runScriptCall(lua_State* L, ScriptCall& call);
 uint64_t getFullFrameCalls();
 
 // Where Lua 5.1.5 (Debian's liblua5.1) keeps a Lua function's prototype and the fields read from
-// it, as byte offsets: in its closure, in the prototype, and the text after a string's header.
-// The call skips the full frame for a Lua function only when the prototype says the function
-// makes no `arg` table before its first instruction (a vararg function that never names `...`).
+// it, as byte offsets: in its closure, in the prototype, and the text after a string's header; and
+// the state's stack top, a stack value's type tag and a stack value's size. The call skips the full
+// frame for a Lua function only when the prototype says the function makes no `arg` table before
+// its first instruction (a vararg function that never names `...`), and reads the types of what it
+// pushed from the stack.
 struct PrototypeLayout {
     size_t closureIsC, closureProto;
     size_t protoSource, protoLineDefined, protoLastLineDefined, protoNumParams, protoIsVararg;
     size_t stringText;
+    size_t stateTop, valueTag, valueSize;
 };
 extern const PrototypeLayout kLua515Layout;
 // True when functions of known shapes, made in L, read as the layout says.

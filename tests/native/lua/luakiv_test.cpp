@@ -524,6 +524,9 @@ TEST_F(LuaFixture, ALayoutTheStartDoesNotFindSendsEveryCallThroughTheFullFrame) 
         {"protoNumParams", &luaKiv::PrototypeLayout::protoNumParams, -1},
         {"protoIsVararg", &luaKiv::PrototypeLayout::protoIsVararg, 1},
         {"stringText", &luaKiv::PrototypeLayout::stringText, 1},
+        {"stateTop", &luaKiv::PrototypeLayout::stateTop, int(sizeof(void*))},
+        {"valueTag", &luaKiv::PrototypeLayout::valueTag, 4},
+        {"valueSize", &luaKiv::PrototypeLayout::valueSize, 8},
     };
     for (const auto& m : moved) {
         SCOPED_TRACE(m.field);

@@ -40,6 +40,7 @@
 #include "native/graphics/2d/sprite.h"
 #include "native/graphics/material.h"
 #include "native/graphics/render/texture.h"
+#include "sources/gameapi/protocol/big_request_loader.h"
 #include "sources/gameapi/protocol/news.h"
 #include "sources/gameapi/protocol/protocol.h"
 #include "sources/root/gs_async.h"
@@ -54,6 +55,7 @@
 #include "tests/support/unreachable_heap.h"
 #include "native/core/object_handles.h"
 #include "native/core/plist/element.h"
+#include "native/lua/script_elem.h"
 #include "tests/support/text_rasteriser_stub.h"
 #include "tests/sources/gameplay/hero3d/hero3d_resources.h"
 #include "sources/gameplay/hero3d/hero3d.h"
@@ -2020,6 +2022,26 @@ size_t entities() {
 size_t popups() {
     return size_t(page_manager::getPopupCount());
 }
+size_t bigRequests() {
+    return size_t(gameAPI::big_request_loader::getNumRequests());
+}
+// The members of the document the fixture keeps as an Elem, which the Elem rows are called on.
+int gKeptObjects = LUA_NOREF;
+size_t keptDocumentMembers() {
+    lua_State* L = luaKiv::getLuaState();
+    if (!L || gKeptObjects == LUA_NOREF) return 0;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gKeptObjects);
+    lua_getfield(L, -1, "Elem");
+    bool isElem = lua_getmetatable(L, -1);
+    if (isElem) {
+        luaL_getmetatable(L, luaKiv::LuaClass<luaKiv::ScriptElem>::kMetatable);
+        isElem = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+    }
+    const plist::Elem kept = isElem ? luaKiv::FromLua<plist::Elem>::get(L, -1) : plist::Elem();
+    lua_pop(L, 2);
+    return kept.isValid() ? kept.getNumElems() : 0;
+}
 // The parameters of the action the scripts' global growthAction holds.
 size_t growthActionParams() {
     lua_State* L = luaKiv::getLuaState();
@@ -2059,6 +2081,8 @@ const struct GrownStructure {
     {"the playing sounds", &playingSounds},
     {"the protocol's building hits", &gameAPI::protocol::getNumBuildingHits},
     {"the materials", &materials},
+    {"the big requests", &bigRequests},
+    {"the kept document's members", &keptDocumentMembers},
     {"the content register", &contentRecords},
     {"the pending requests", &pendingRequests},
     {"the request's arguments", &requestArgs},
@@ -2191,6 +2215,22 @@ const std::map<std::string, const char*> kColumnArguments = [] {
         {"StarBaseHelper.reactivityUnit", "function(i) return growthUnit, 0.5 end"},
         {"StarBaseHelper.respawnUnit", "function(i) return growthUnit end"},
         {"StarBaseHelper.reversibilityUnit", "function(i) return growthUnit end"},
+        // The rows that add an entry under the name they are given take a name of their own a
+        // call (the zero kinds' one name adds one entry, or is refused); the sized material a side
+        // above zero, the request's address an address (an empty one is refused). What they made
+        // goes after each row (emptyCappedStructures).
+        {"Material.clone", "function(i) return 'growth_clone_' .. i end"},
+        {"Material_createWithSizeAndColor",
+         "function(i) return 'growth_sized_' .. i, {x = 4, y = 4}, 0xff00ff00 end"},
+        {"Elem.addArray", "function(i) return 'growth_array_' .. i end"},
+        {"Elem.addBool", "function(i) return 'growth_bool_' .. i, true end"},
+        {"Elem.addDict", "function(i) return 'growth_dict_' .. i end"},
+        {"Elem.addFloat", "function(i) return 'growth_float_' .. i, 0.5 end"},
+        {"Elem.addInt", "function(i) return 'growth_int_' .. i, i end"},
+        {"Elem.addString", "function(i) return 'growth_string_' .. i, 'growth' end"},
+        {"big_request_loader_query", "function(i) return 'growth_' .. i, '', '', true end"},
+        {"big_request_loader_refresh", "function(i) return 'growth_' .. i, 0 end"},
+        {"big_request_loader_setUrl", "function(i) return 'growth_' .. i, 'http://127.0.0.1/growth' end"},
     };
     // The owned rows make what they hand out from what the fixtures hold: the battle's material
     // and frame storage (growthFrames), its map and sounds, a document on disk (kOwnedDocument).
@@ -2266,18 +2306,6 @@ const struct {
     {"a clip that adds to what the entity holds: a play sets the clip into one of the entity's two "
      "channels in the place of the tracks there, so that however often it plays the entity holds no more",
      {"Entity.play"}},
-    // Rows that add an entry under the name they are given: the zero kinds give one empty name.
-    {"a name of its own a call: the zero kinds' empty name adds one member, which each call replaces",
-     {"Elem.addArray", "Elem.addBool", "Elem.addDict", "Elem.addFloat", "Elem.addInt", "Elem.addString"}},
-    {"a name of its own a call that the file helper accepts: the zero kinds' empty name is refused",
-     {"big_request_loader_query", "big_request_loader_refresh", "big_request_loader_setUrl"}},
-    {"a size above zero: the zero kinds' 0 x 0 makes no texture, and Material_createWithColor, which is this "
-     "call at 16 x 16, is seen growing",
-     {"Material_createWithSizeAndColor"}},
-    {"a name of its own a call on a material the fixture keeps: the zero kinds' empty name is not seen "
-     "adding "
-     "to the materials",
-     {"Material.clone"}},
     {"a request that stays pending, on the scripts' queue that the program's start makes: the test's "
      "request proxy takes every request but an action's send and holds none, so that the request ends as "
      "it is made and leaves no entry; without "
@@ -2556,6 +2584,7 @@ protected:
             lua_gc(L, LUA_GCCOLLECT, 0);
         }
         GrowthReading reading;
+        gKeptObjects = mObjects;
         for (size_t i = 0; i < kNumGrownStructures; ++i)
             reading.sizes[i] = kGrownStructures[i].size();
         reading.heap = test::heapInUse();
@@ -2636,15 +2665,46 @@ protected:
         GameSound::removeAll();
         gameAPI::popupQueue::clear();
         GSAsync::clearArgs();
+        if (gameAPI::big_request_loader::getNumRequests() > 0) gameAPI::big_request_loader::shutdown();
+        // The materials the named rows registered, each holding the script's reference.
+        if (Material::get("growth_clone_0") || Material::get("growth_sized_0")) {
+            const std::string names = "for i = 0, " + std::to_string(kColumnMostCalls) +
+                                      " do Material_release('growth_clone_' .. i) "
+                                      "Material_release('growth_sized_' .. i) end";
+            EXPECT_TRUE(run(names.c_str()));
+        }
     }
 
     RowGrowth runRow(const std::string& owner, const test::ManifestRow& row) {
         const auto start = std::chrono::steady_clock::now();
+        // An Elem row is called on a document of its own, freed after it: the Elem a fixture keeps
+        // may be an element of a tree that an earlier row freed, on which every call does nothing.
+        const bool ownDocument = owner == "Elem";
+        if (ownDocument) {
+            const char* const swap =
+                "local kept = ... growthKeptElem = kept.Elem growthDocument = plist_createNewDict() "
+                "kept.Elem = growthDocument";
+            EXPECT_TRUE(withKeptObjects(swap));
+        }
         RowGrowth result = measureRow(owner, row);
+        if (ownDocument) {
+            EXPECT_TRUE(withKeptObjects("local kept = ... growthDocument:clear() kept.Elem = growthKeptElem "
+                                        "growthDocument, growthKeptElem = nil"));
+        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         mSlowest.emplace_back(seconds, owner + "." + row.name);
         return result;
+    }
+    // Runs the chunk with the table of the kept objects as its argument.
+    bool withKeptObjects(const char* chunk) {
+        lua_State* L = luaKiv::getLuaState();
+        if (luaL_loadstring(L, chunk) != 0) return false;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mObjects);
+        if (lua_pcall(L, 1, 0, 0) == 0) return true;
+        ADD_FAILURE() << lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return false;
     }
     // Whether one of the values is an object of a class whose objects the state's close ends.
     bool handsOutOwnedClass(lua_State* L, int first, int last) {
@@ -3815,6 +3875,7 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
     std::set<std::string> buildingClasses = {"Building"};
     for (const test::ScriptBuildingClass& building : test::kScriptBuildingClasses)
         buildingClasses.insert(building.name);
+    const char* const kZeroText = "a"; // pushKinds' text at the zero edge
     runFixture(
         "battle",
         [&](const std::string& where) {
@@ -3825,6 +3886,12 @@ TEST_F(ScriptApiGrowthColumnTest, EveryRowGrowsWhatItsColumnSays) {
                 ASSERT_TRUE(attack->spawnHero(gameAPI::Hero::tank, {3.0f, 5.0f}));
                 lua_pushinteger(L, gameAPI::AttackInfo::kFirstUnitId + attack->getNumSpawnedUnits() - 1);
                 lua_setglobal(L, "growthHeroUnit");
+            }
+            // The towers' sprite name is the zero kinds' text, whose frames are the material of
+            // that name the material rows made: it is made again if a release row took it.
+            if (where.size() > 14 && where.compare(where.size() - 14, 14, ".createSprites") == 0 &&
+                !Material::get(kZeroText)) {
+                ASSERT_TRUE(run(std::string("Material_createWithColor('") + kZeroText + "', 0xffffffff)"));
             }
             if (where == "WallsHelper.addWall") {
                 ASSERT_TRUE(run(kWallState)) << mLastError;

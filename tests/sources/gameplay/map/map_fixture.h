@@ -6,6 +6,7 @@
 
 #include "native/core/event.h"
 #include "native/core/vary.h"
+#include "native/graphics/2d/sprite.h"
 #include "native/lua/luakivprivate.h"
 #include "sources/gameplay/map/game_lua_object.h"
 #include "sources/gameplay/map/map.h"
@@ -70,6 +71,7 @@ protected:
     void TearDown() override { stop(); }
 
     void start(bool space) {
+        mSpritesAtStart = Sprite::getNumObtained();
         event::init();
         vary::init();
         luaKiv::create(nullptr);
@@ -85,6 +87,8 @@ protected:
         luaKiv::destroy();
         vary::shutdown();
         event::shutdown();
+        // The next test of the process starts with the sprites this one found.
+        EXPECT_EQ(Sprite::getNumObtained(), mSpritesAtStart) << "sprites the test made outlive it";
     }
 
     static lua_State* L() { return luaKiv::getLuaState(); }
@@ -166,6 +170,7 @@ protected:
     }
 
     std::unique_ptr<AssertCapture> mAsserts;
+    int mSpritesAtStart = 0;
     GameLuaObject* mBlock = nullptr;
     GameLuaObject* mWalk = nullptr;
     GameLuaObject* mWall = nullptr;

@@ -156,8 +156,8 @@ TEST_F(TilesFixture, AGameSpriteTellsItsMapObjectWhileBothLive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto effect = [] {
-            GameSprite* sprite =
-                GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1), 0, nullptr, 5);
+            GameSprite* sprite = GameSprite::createFromSprite(Sprite::create(Material::get("map_tile_0"), 1),
+                                                              gsfOwnsSprite, nullptr, 5);
             luaKiv::toLua(luaKiv::getLuaState(), sprite);
             return sprite;
         };

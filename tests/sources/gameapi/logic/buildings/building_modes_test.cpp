@@ -261,6 +261,7 @@ TEST_F(BuildingModesTest, AStoragesLootIsGivenOnceByTheLowestHealthSeen) {
     const Step level = [](Building* b) { return b->setLevel(1); };
     const Step fall = hit(1000);
     const Step maxHealth500 = [](Building* b) { return b->setMaxHealth(500), true; };
+    const Step maxHealth2000 = [](Building* b) { return b->setMaxHealth(2000), true; };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -274,6 +275,7 @@ TEST_F(BuildingModesTest, AStoragesLootIsGivenOnceByTheLowestHealthSeen) {
         {"fall, level set, fall", {fall, level, fall}, 1000, 0, 0, 1},
         {"five falls", {fall, level, fall, level, fall, level, fall, level, fall}, 1000, 0, 0, 1},
         {"a lower maximum, a 1-point hit", {maxHealth500, hit(1)}, 2, 998, 990, 0},
+        {"hit, a higher maximum, fall", {hit(500), maxHealth2000, fall}, 1000, 0, 0, 1},
     };
     install(config::getIndexByName("attack")).addString("preview_time", "30s");
     plist::Elem level1 =
