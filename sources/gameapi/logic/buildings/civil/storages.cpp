@@ -133,22 +133,19 @@ void BaseStorage::prepareLoot() {
 
 bool BaseStorage::makeDamage(double damage) {
     const double max = double(mMaxHealth);
-    const double before = std::min(mHealth, max); // health above a lowered maximum is full
     // The hit is recorded first: the loot it frees is added to that record.
     if (!Building::makeDamage(damage)) return false;
     if (mMaxHealth <= 0 || !(mHealth / max < mLowestHealth)) return true;
-    // Released from the lowest health fraction seen: health that healing, a level set or a new
-    // maximum gave back releases nothing, and no release passes what is left of the offer.
-    const bool fromBefore = before / max <= mLowestHealth;
-    const double lowest = mLowestHealth;
+    // What a storage has released is a function of the lowest health fraction seen alone: health
+    // that healing, a level set or a new maximum gave back releases nothing, health a new maximum
+    // took away holds nothing back, and no release passes what is left of the offer.
     mLowestHealth = mHealth / max;
     AttackInfo* attack = mStarBase->getAttackInfo();
     for (int type = 0; type < resources::numResourceTypes; ++type) {
-        mStoredResources[type] = std::max(0.0, mInitialResources[type] * mHealth / max);
-        const double lootable = mLootableResources[type];
-        const double from = fromBefore ? lootable * before / max : lootable * lowest;
-        const int released = std::min(int(from) - int(lootable * mHealth / max),
-                                      mLootableResources[type] - mReleasedResources[type]);
+        mStoredResources[type] = std::max(0.0, mInitialResources[type] * mLowestHealth);
+        const int lootable = mLootableResources[type];
+        const int due = lootable - int(lootable * mLowestHealth);
+        const int released = std::min(due, lootable) - mReleasedResources[type];
         if (released <= 0) continue;
         mReleasedResources[type] += released;
         attack->lootResource(this, type, released);
