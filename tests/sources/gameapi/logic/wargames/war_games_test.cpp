@@ -232,6 +232,16 @@ TEST_F(WarGamesTest, PrizeLinesAndTheClaim) {
     EXPECT_EQ(gApplied, 1);
 }
 
+// A prize line as the scripts read it.
+struct Line {
+    std::string name;
+    int count, tier;
+    bool operator==(const Line&) const = default;
+    friend void PrintTo(const Line& line, std::ostream* out) {
+        *out << line.name << " x" << line.count << " tier " << line.tier;
+    }
+};
+
 // The prize lines are read from the loaded reward: its first kMaxItems items, in order, up to three
 // lines; a module line carries its module's tier.
 TEST_F(WarGamesTest, PrizeLinesReadTheLoadedReward) {
@@ -239,11 +249,6 @@ TEST_F(WarGamesTest, PrizeLinesReadTheLoadedReward) {
         rw::RewardItemType kind;
         uint32_t count;
         int wireTier; // 0: no module
-    };
-    struct Line {
-        std::string name;
-        int count, tier;
-        bool operator==(const Line&) const = default;
     };
     const int32_t kMax = INT32_MAX;
     std::vector<Item> pastTheModel(size_t(gameAPI::PlayerReward::kMaxItems), Item{rw::CRYSTALS, 1, 0});
