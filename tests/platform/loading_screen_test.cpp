@@ -121,14 +121,31 @@ bool recordFont(const kiv_freetype::TextRenderParams& params, uint32_t* buffer, 
     return test::stubRenderText(params, buffer, capacity, result);
 }
 
+// A fresh font module for the scope, its font renders recorded.
+class ScopedFonts {
+public:
+    ScopedFonts() : mPrevious(kiv_freetype::_swapModule(&mFonts)) {
+        EXPECT_TRUE(kiv_freetype::init());
+        Texture::_setTextRasteriser(&recordFont);
+    }
+    ~ScopedFonts() {
+        Texture::_setTextRasteriser(nullptr);
+        kiv_freetype::shutdown();
+        kiv_freetype::_swapModule(mPrevious);
+    }
+    ScopedFonts(const ScopedFonts&) = delete;
+    ScopedFonts& operator=(const ScopedFonts&) = delete;
+
+private:
+    kiv_freetype::Module mFonts;
+    kiv_freetype::Module* mPrevious;
+};
+
 TEST_F(LoadingScreen, TheFieldDrawsInTheFontItWasOpenedWith) {
-    kiv_freetype::Module fonts;
-    kiv_freetype::Module* previous = kiv_freetype::_swapModule(&fonts);
-    ASSERT_TRUE(kiv_freetype::init());
+    const ScopedFonts fonts;
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
     ASSERT_TRUE(kiv_freetype::loadFont("Bender", (dejavu + "DejaVuSans.ttf").c_str(), -1));
     ASSERT_TRUE(kiv_freetype::loadFont("Serif", (dejavu + "DejaVuSerif.ttf").c_str(), -1));
-    Texture::_setTextRasteriser(&recordFont);
     const struct {
         const char* asked;
         const char* text;
@@ -158,9 +175,6 @@ TEST_F(LoadingScreen, TheFieldDrawsInTheFontItWasOpenedWith) {
     EXPECT_EQ(gFontOfText["typed"], "Mono");
     kiv_text_field::close();
     kiv_win32::updateLoadingScreen();
-    Texture::_setTextRasteriser(nullptr);
-    kiv_freetype::shutdown();
-    kiv_freetype::_swapModule(previous);
 }
 
 TEST_F(LoadingScreen, AScriptWalkingTheSpritesDestroysOnlyItsOwn) {
