@@ -7,6 +7,7 @@
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/loading_window.h"
 
@@ -88,15 +89,15 @@ void box(Sprite*& sprite, bool show, int layer, float x, float y, float w, float
     sprite->setColorARGB(argb);
 }
 
-// A text sprite at client pixels (x, y), anchored by the flags.
-void text(TextSlot& slot, bool show, const char* value, int layer, float x, float y, int fontSize,
-          uint32_t argb, uint8_t anchors, float scale) {
+// A text sprite in the font at client pixels (x, y), anchored by the flags.
+void text(TextSlot& slot, bool show, const char* value, int layer, float x, float y, const char* font,
+          int fontSize, uint32_t argb, uint8_t anchors, float scale) {
     if (!show || !value || !value[0]) {
         drop(slot);
         return;
     }
     const std::string key =
-        std::string(value) + '\n' + std::to_string(fontSize) + '\n' + std::to_string(argb);
+        std::string(value) + '\n' + font + '\n' + std::to_string(fontSize) + '\n' + std::to_string(argb);
     if (!slot.sprite || key != slot.key) {
         if (!slot.sprite && slot.waitFrames > 0 && key == slot.key) {
             --slot.waitFrames;
@@ -104,8 +105,8 @@ void text(TextSlot& slot, bool show, const char* value, int layer, float x, floa
         }
         drop(slot);
         slot.key = key;
-        slot.sprite = tools::createText(value, 0, layer, glm::vec2(0.0f), sfScreenSpace, kFont, fontSize,
-                                        argb, 0, 0, false);
+        slot.sprite = tools::createText(value, 0, layer, glm::vec2(0.0f), sfScreenSpace, font, fontSize, argb,
+                                        0, 0, false);
         if (!slot.sprite) {
             slot.waitFrames = kRetryFrames; // no font yet: tried again a while later
             return;
@@ -142,6 +143,12 @@ int utf16Length(const char* text) {
     return units;
 }
 
+// The font the field was opened with, or the screen's own while no font of that name is loaded.
+const char* fieldFont() {
+    const char* asked = kiv_text_field::getFontName();
+    return asked[0] && kiv_freetype::getFontPath(asked) ? asked : kFont;
+}
+
 void updateField(float scale) {
     const bool open = kiv_text_field::isOpen();
     const SDL_Rect r = open ? kiv_text_field::getRect() : SDL_Rect{};
@@ -155,7 +162,7 @@ void updateField(float scale) {
     const bool centred = open && kiv_text_field::isCentered();
     const float tx = centred ? float(r.x) + float(r.w) / 2 : float(r.x) + 4.0f;
     const float ty = float(r.y) + float(r.h) / 2;
-    text(gScreen.fieldText, open, value, kFieldTextLayer, tx, ty, fontSize, color,
+    text(gScreen.fieldText, open, value, kFieldTextLayer, tx, ty, fieldFont(), fontSize, color,
          uint8_t(tools::afCentreY | (centred ? tools::afCentreX : 0)), scale);
     // Selection and caret spread over the shown text in proportion to its UTF-16 units.
     const Sprite* t = gScreen.fieldText.sprite;
@@ -185,12 +192,12 @@ void updateLoadingScreen() {
     const ChildBox label = getLoadingLabel();
     updateSplash(label.exists, render->getScreenSize());
     text(gScreen.label, label.exists, getLoadingLabelText(), kLabelLayer, float(label.x),
-         float(label.y) + label.height / 2.0f, 20, 0xFFFFFFFFu, tools::afCentreY, scale);
+         float(label.y) + label.height / 2.0f, kFont, 20, 0xFFFFFFFFu, tools::afCentreY, scale);
     const ChildBox wait = getWaitBox();
     box(gScreen.waitBox, wait.exists, kWaitLayer, float(wait.x), float(wait.y), float(wait.width),
         float(wait.height), 0xE0202020u, scale);
     text(gScreen.waitText, wait.exists, getWaitBoxText(), kWaitTextLayer, wait.x + wait.width / 2.0f,
-         wait.y + wait.height / 2.0f, 20, 0xFFFFFFFFu, tools::afCentreX | tools::afCentreY, scale);
+         wait.y + wait.height / 2.0f, kFont, 20, 0xFFFFFFFFu, tools::afCentreX | tools::afCentreY, scale);
     updateField(scale);
 }
 

@@ -7,6 +7,8 @@
 #include "native/graphics/material.h"
 #include "native/graphics/render.h"
 #include "native/graphics/render/texture.h"
+#include "native/graphics/text/details/module.h"
+#include "native/graphics/text/kiv_freetype.h"
 #include "native/lua/luakivprivate.h"
 #include "platform/controls/kiv_text_field.h"
 #include "platform/loading_window.h"
@@ -109,6 +111,70 @@ TEST_F(LoadingScreen, WaitBoxAndTextField) {
     sprites = topSprites();
     EXPECT_EQ(sprites.count(4), 1u) << "the hint";
     EXPECT_EQ(sprites.count(3), 1u) << "the caret of an empty field";
+}
+
+// The font each text was rendered in, by text; the stand-in draws the pixels.
+std::map<std::string, std::string> gFontOfText;
+bool recordFont(const kiv_freetype::TextRenderParams& params, uint32_t* buffer, uint32_t capacity,
+                kiv_freetype::TextRenderResult* result) {
+    gFontOfText[static_cast<const char*>(params.text)] = params.fontName;
+    return test::stubRenderText(params, buffer, capacity, result);
+}
+
+// A fresh font module for the scope, its font renders recorded.
+class ScopedFonts {
+public:
+    ScopedFonts() : mPrevious(kiv_freetype::_swapModule(&mFonts)) {
+        EXPECT_TRUE(kiv_freetype::init());
+        Texture::_setTextRasteriser(&recordFont);
+    }
+    ~ScopedFonts() {
+        Texture::_setTextRasteriser(nullptr);
+        kiv_freetype::shutdown();
+        kiv_freetype::_swapModule(mPrevious);
+    }
+    ScopedFonts(const ScopedFonts&) = delete;
+    ScopedFonts& operator=(const ScopedFonts&) = delete;
+
+private:
+    kiv_freetype::Module mFonts;
+    kiv_freetype::Module* mPrevious;
+};
+
+TEST_F(LoadingScreen, TheFieldDrawsInTheFontItWasOpenedWith) {
+    const ScopedFonts fonts;
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    ASSERT_TRUE(kiv_freetype::loadFont("Bender", (dejavu + "DejaVuSans.ttf").c_str(), -1));
+    ASSERT_TRUE(kiv_freetype::loadFont("Serif", (dejavu + "DejaVuSerif.ttf").c_str(), -1));
+    const struct {
+        const char* asked;
+        const char* text;
+        const char* drawn;
+    } cases[] = {
+        {"Serif", "typed", "Serif"},   {"Serif", "", "Serif"},      // the hint
+        {"Bender", "typed", "Bender"}, {"Mono", "typed", "Bender"}, // not loaded: the screen's own
+        {"", "typed", "Bender"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.asked) + " '" + c.text + "'");
+        gFontOfText.clear();
+        ASSERT_TRUE(kiv_text_field::open(100, 200, 300, 40, c.asked, 20, 0, c.text, "hint", 0xFF000000,
+                                         nullptr, 0, false, false, false));
+        kiv_win32::updateLoadingScreen();
+        EXPECT_EQ(gFontOfText, (std::map<std::string, std::string>{{c.text[0] ? c.text : "hint", c.drawn}}));
+        kiv_text_field::close();
+        kiv_win32::updateLoadingScreen();
+    }
+    // A font loaded while the field is open draws the field's text again in it.
+    gFontOfText.clear();
+    ASSERT_TRUE(kiv_text_field::open(100, 200, 300, 40, "Mono", 20, 0, "typed", "hint", 0xFF000000, nullptr,
+                                     0, false, false, false));
+    kiv_win32::updateLoadingScreen();
+    ASSERT_TRUE(kiv_freetype::loadFont("Mono", (dejavu + "DejaVuSansMono.ttf").c_str(), -1));
+    kiv_win32::updateLoadingScreen();
+    EXPECT_EQ(gFontOfText["typed"], "Mono");
+    kiv_text_field::close();
+    kiv_win32::updateLoadingScreen();
 }
 
 TEST_F(LoadingScreen, AScriptWalkingTheSpritesDestroysOnlyItsOwn) {

@@ -18,7 +18,6 @@
 #include "sources/gameapi/logic/starbase/star_base.h"
 #include "sources/gameapi/profile/profile.h"
 #include "sources/gameapi/protocol/protocol.h"
-#include "sources/gameapi/protocol/rules/modules_rules.h"
 #include "sources/gameplay/game_shell.h"
 
 #include <algorithm>
@@ -50,11 +49,11 @@ void copyAttack(WarGames::AttackInfo& target, const dt::TournamentPlayerAttackIn
 
 const char* prizeName(int itemType) {
     switch (itemType) {
-    case rw::TITAN:
+    case PlayerRewardItem::TITAN:
         return "titan";
-    case rw::ENERGY:
+    case PlayerRewardItem::ENERGY:
         return "energy";
-    case rw::MEDALS:
+    case PlayerRewardItem::MEDALS:
         return "medals";
     default:
         return nullptr;
@@ -223,22 +222,22 @@ void WarGames::onStateAnswer(const void* data, uint32_t size) {
 
     mRewardsCount = 0;
     mReward.reset();
+    mRewardModel.clear();
     if (state.has_player_reward()) {
         mReward = std::make_unique<rw::PlayerReward>();
         mReward->Swap(state.mutable_player_reward());
         rewards::trimKeptRecord(mReward.get());
-        for (const rw::RewardItem& item : mReward->items()) {
-            if (mRewardsCount >= kMaxRewards) break;
+        mRewardModel.load(*mReward);
+        for (int i = 0; i < mRewardModel.getItemsCount() && mRewardsCount < kMaxRewards; ++i) {
             Reward line;
-            if (const char* name = prizeName(item.item_type())) {
+            if (const char* name = prizeName(mRewardModel.getItemType(i))) {
                 line.name.assignTruncated(name);
-                line.count = int32_t(std::min<uint32_t>(item.count(), INT32_MAX));
-            } else if (item.item_type() == rw::MODULE && item.has_module()) {
-                modules::ModuleTier tier = modules::numTiers;
-                modules::tierFromWire(int32_t(item.module().tier()), &tier);
+                line.count = mRewardModel.getItemPrizeCount(i);
+            } else if (const Module* module = mRewardModel.getItemModule(i);
+                       mRewardModel.getItemType(i) == PlayerRewardItem::MODULE && module) {
                 line.name.assignTruncated("module");
                 line.count = 1;
-                line.tier = int32_t(tier);
+                line.tier = module->getTier();
             } else {
                 continue;
             }

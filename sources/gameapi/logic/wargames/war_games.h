@@ -7,6 +7,7 @@
 #include "native/core/event.h"
 #include "native/tools/simple_string.h"
 #include "sources/gameapi/logic/baseobject/star_base_module.h"
+#include "sources/gameapi/logic/playerrewards/player_reward.h"
 
 #include <cstdint>
 #include <memory>
@@ -121,7 +122,8 @@ private:
     SimpleString<128> mCurrentPlayerCorporationName;
     Reward mRewards[kMaxRewards];
     int mRewardsCount = 0;
-    std::unique_ptr<game_logic::rewards::PlayerReward> mReward;
+    std::unique_ptr<game_logic::rewards::PlayerReward> mReward; // kept whole for the claim
+    PlayerReward mRewardModel; // the same reward as the model reads it: the prize lines come from it
     bool mIsEvent = false;
     int32_t mCrystalsReward = 0;
     int32_t mEventSkipPrice = 0;

@@ -232,6 +232,66 @@ TEST_F(WarGamesTest, PrizeLinesAndTheClaim) {
     EXPECT_EQ(gApplied, 1);
 }
 
+// A prize line as the scripts read it.
+struct Line {
+    std::string name;
+    int count, tier;
+    bool operator==(const Line&) const = default;
+    friend void PrintTo(const Line& line, std::ostream* out) {
+        *out << line.name << " x" << line.count << " tier " << line.tier;
+    }
+};
+
+// The prize lines are read from the loaded reward: its first kMaxItems items, in order, up to three
+// lines; a module line carries its module's tier.
+TEST_F(WarGamesTest, PrizeLinesReadTheLoadedReward) {
+    struct Item {
+        rw::RewardItemType kind;
+        uint32_t count;
+        int wireTier; // 0: no module
+    };
+    const int32_t kMax = INT32_MAX;
+    std::vector<Item> pastTheModel(size_t(gameAPI::PlayerReward::kMaxItems), Item{rw::CRYSTALS, 1, 0});
+    pastTheModel.push_back({rw::TITAN, 4, 0});
+    const struct {
+        const char* name;
+        std::vector<Item> items;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"five resources give three lines",
+         {{rw::TITAN, 5, 0}, {rw::ENERGY, 7, 0}, {rw::MEDALS, 9, 0}, {rw::TITAN, 11, 0}, {rw::ENERGY, 13, 0}},
+         {{"titan", 5, 0}, {"energy", 7, 0}, {"medals", 9, 0}}},
+        {"modules by tier, one without its module skipped",
+         {{rw::MODULE, 3, 0}, {rw::MODULE, 3, 2}, {rw::CRYSTALS, 8, 0}, {rw::MODULE, 1, 3}},
+         {{"module", 1, 1}, {"module", 1, 2}}},
+        {"a count past the int range", {{rw::MEDALS, UINT32_MAX, 0}}, {{"medals", kMax, 0}}},
+        {"an item past the kept ones", pastTheModel, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dt::TournamentPlayerStateInfo answer = tournament(dt::TOURNAMENT_FINISHED, {"me"});
+        rw::PlayerReward* reward = answer.mutable_player_reward();
+        reward->set_id(12);
+        for (const Item& i : c.items) {
+            rw::RewardItem* item = reward->add_items();
+            item->set_visualization_type(rw::NO_CHEST);
+            item->set_item_type(i.kind);
+            item->set_count(i.count);
+            if (i.wireTier == 0) continue;
+            item->mutable_module()->set_module_type(game_logic::modules::MODULE_TYPE_TOWER_GATLING);
+            item->mutable_module()->set_module_level(1);
+            item->mutable_module()->set_tier(game_logic::modules::TierType(i.wireTier));
+        }
+        ASSERT_EQ(state(served(answer)), kState);
+        std::vector<Line> lines;
+        for (int i = 0; i < games->getRewardsCount(); ++i)
+            lines.push_back(
+                {games->getReward(i)->name.c_str(), games->getReward(i)->count, games->getReward(i)->tier});
+        EXPECT_EQ(lines, c.lines);
+    }
+    EXPECT_EQ(takeAsserts(), Asserts{});
+}
+
 // The reward kept for the claim holds the items the claim reads and the chips summed per tier.
 TEST_F(WarGamesTest, TheKeptRewardHoldsWhatTheClaimReads) {
     for (const test::kept_reward::Case& c : test::kept_reward::cases()) {
