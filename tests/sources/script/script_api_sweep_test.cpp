@@ -1353,14 +1353,7 @@ const char* const kNeedsDeveloperBase =
 const char* const kDecorationsFull =
     "makes a decoration of the type and on a free cell that its arguments name, and a base holds at most "
     "StarBase::kMaxDecorations (64): no build of the drives' size fits under it";
-const char* const kLooseSoundEffect =
-    "makes a sound effect that only a sound adopting it or the state's close ends: no call of the scripts "
-    "frees one, so a build of the drives' size cannot be undone; the growth column sees it grow and the "
-    "effects' cap bounds it";
 const std::map<std::string, const char*> kCallOrderNotDriven = {
-    {"createSpeedAffector", kLooseSoundEffect},
-    {"createVolumeAffector", kLooseSoundEffect},
-    {"GameSoundAffector.clone", kLooseSoundEffect},
     {"GameSound_create", "makes a sound of a loaded template, and this fixture loads no sounds: the growth "
                          "column's battle, with its sounds loaded, makes k and 4k and frees them by "
                          "GameSound_remove"},
