@@ -2393,6 +2393,20 @@ const char* const kGrowByReading[] = {
     "Surfaces.purchase",
 };
 
+// Rows whose heap rises a little over the bound a call in the optimised build and not at all in
+// the sanitizers' exact count: there the optimised build does not judge their heap.
+const std::map<std::string, const char*> kAllocatorRise = {
+    {"createSpeedAffector",
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 75 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
+    {"createVolumeAffector",
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 67 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
+    {"GameSoundAffector.clone",
+     "a sound effect the state keeps in its list until it closes (its cap is the effects'): some 75 bytes a "
+     "call with the allocator's overhead, under the bound in the sanitizers' count"},
+};
+
 // While the column's rows run, the reports their refused calls raise (millions, each with a script
 // traceback) are neither traced nor written: the rows' cost, not the log's, is what is read.
 class QuietReports {
@@ -2776,7 +2790,9 @@ protected:
         const auto perCall = [](const GrowthReading& from, const GrowthReading& to, int calls) {
             return calls > 0 && to.heap > from.heap ? (to.heap - from.heap) / size_t(calls) : size_t(0);
         };
-        if (perCall(small, large, more) > kHeapPerCall) {
+        const bool judgeHeap =
+            KIV_GROWTH_SANITIZED || !kAllocatorRise.count(owner.empty() ? row.name : owner + "." + row.name);
+        if (judgeHeap && perCall(small, large, more) > kHeapPerCall) {
             // A step of the allocator's own (an arena or a list of blocks it keeps) comes once: as
             // many calls again must rise as much for the heap to count as grown.
             const int again = callRow(owner, row, more, 3 * kColumnRowSeconds * 4);
