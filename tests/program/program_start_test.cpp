@@ -38,6 +38,7 @@
 #include "sources/root/program_settings.h"
 #include "sources/root/root.h"
 #include "tests/native/graphics/image_files.h"
+#include "tests/program/program_driver.h"
 #include "tests/sources/gameapi/protocol/profile_records_builders.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/https_server.h"
@@ -60,75 +61,13 @@
 namespace program_start_test {
 namespace {
 
+using namespace program_driver;
+
 namespace so = game_logic::special_offers;
 using gameAPI::Building;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-// Only a hang reaches it: the program under the sanitizers on a loaded machine is slow.
-constexpr auto kStepLimit = std::chrono::seconds(240);
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Counts the scenes the shell announces.
-class SceneEvents : public event::Listener {
-public:
-    void onEvent(uint8_t id, void*) override {
-        if (id == game::EVENT_GAME_SCENE_READY) ++scenes;
-    }
-    int scenes = 0;
-};
-
-// Frames of the platform's loop until the condition holds (checked once a frame).
-std::function<bool()> gUntil;
-std::chrono::steady_clock::time_point gDeadline;
-void watchFrame(float) {
-    if (!gUntil) return;
-    if (gUntil() || std::chrono::steady_clock::now() > gDeadline) {
-        gUntil = nullptr;
-        kiv_win32::quit();
-    }
-}
-
-bool runUntil(const std::function<bool()>& done) {
-    if (done()) return true;
-    gUntil = done;
-    gDeadline = std::chrono::steady_clock::now() + kStepLimit;
-    kiv_window::runMessageLoop(&kiv_win32::tick, &kiv_win32::onWindowMessage);
-    gUntil = nullptr;
-    return done();
-}
-
-// Runs a chunk in the program's script state; the error text, "" when it ran.
-std::string runLua(const std::string& chunk) {
-    lua_State* L = luaKiv::getLuaState();
-    if (!L) return "no script state";
-    const luaKiv::CallScope hold;
-    const int top = lua_gettop(L);
-    std::string error;
-    if (luaL_dostring(L, chunk.c_str()) != 0) error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error";
-    lua_settop(L, top);
-    return error.empty() ? error : "script: " + error;
-}
-
-std::string luaText(const std::string& expression) {
-    lua_State* L = luaKiv::getLuaState();
-    if (!L) return "no script state";
-    const int top = lua_gettop(L);
-    std::string text;
-    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) == 0)
-        text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    else
-        text = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
-    lua_settop(L, top);
-    return text;
-}
-
 // What a script in downloaded content would add: a record of every map object the map asks the
 // scripts for (kept over the game logic's reloads), and of the events the base's handler hears.
 // Log lines: "made <kind> <uid>", "heard <event> <uid>".

@@ -21,6 +21,7 @@
 #include "sources/root/program_settings.h"
 #include "sources/root/root.h"
 #include "tests/platform/child_environment.h"
+#include "tests/program/program_driver.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unreachable_heap.h"
@@ -49,79 +50,16 @@
 namespace sample_soak_test {
 namespace {
 
+using namespace program_driver;
+
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-// Only a hang reaches it: the program under the sanitizers on a loaded machine is slow.
-constexpr auto kStepLimit = std::chrono::seconds(240);
 constexpr int kRounds = 12;
 constexpr int kSettledRound = 4;       // the heap read after this round is the reference
 constexpr int kFailingCloseRound = 6;  // the battle page's onDestroy raises before gameShutdown()
 constexpr int kFailingPopupRound = 8;  // a popup whose onCreate raises opens on the own base
 constexpr size_t kHeapBound = 8 * 256; // bytes the last rounds may add to the reference
 constexpr int kSettleFrames = 30;      // frames run on the own base before the heap is read
-
-using Clock = std::chrono::steady_clock;
-
-// Counts the scenes the shell announces.
-class SceneEvents : public event::Listener {
-public:
-    void onEvent(uint8_t id, void*) override {
-        if (id == game::EVENT_GAME_SCENE_READY) ++scenes;
-    }
-    int scenes = 0;
-};
-
-// Frames of the platform's loop until the condition holds (checked once a frame).
-std::function<bool()> gUntil;
-Clock::time_point gDeadline;
-void watchFrame(float) {
-    if (!gUntil) return;
-    if (gUntil() || Clock::now() > gDeadline) {
-        gUntil = nullptr;
-        kiv_win32::quit();
-    }
-}
-
-bool runUntil(const std::function<bool()>& done) {
-    if (done()) return true;
-    gUntil = done;
-    gDeadline = Clock::now() + kStepLimit;
-    kiv_window::runMessageLoop(&kiv_win32::tick, &kiv_win32::onWindowMessage);
-    gUntil = nullptr;
-    return done();
-}
-
-// Runs a chunk in the program's script state; the error text, "" when it ran.
-std::string runLua(const std::string& chunk) {
-    lua_State* L = luaKiv::getLuaState();
-    if (!L) return "no script state";
-    const luaKiv::CallScope hold;
-    const int top = lua_gettop(L);
-    std::string error;
-    if (luaL_dostring(L, chunk.c_str()) != 0) error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error";
-    lua_settop(L, top);
-    return error;
-}
-
-std::string luaText(const std::string& expression) {
-    lua_State* L = luaKiv::getLuaState();
-    if (!L) return "no script state";
-    const int top = lua_gettop(L);
-    std::string text;
-    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) == 0)
-        text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    else
-        text = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
-    lua_settop(L, top);
-    return text;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The build tree: this program lies in <build>/sources/root.
 std::filesystem::path buildDir() {
