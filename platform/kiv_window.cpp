@@ -17,7 +17,7 @@
 // SDL's video start connects to D-Bus, and libdbus keeps a read buffer it never frees; leak
 // checking in sanitizer builds passes over it. The dynamic loader's tables of the libraries opened
 // at run time are reached only through the threads' TLS, which a check run without TLS as a root
-// (LSAN_OPTIONS=use_tls=0, as the tests start the program) would report.
+// (LSAN_OPTIONS=use_tls=0, as the platform's program tests start it) would report.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:_dl_map_object_deps\nleak:add_to_global_resize\n";
 }

@@ -2,8 +2,6 @@
 // (ORLQ_*), then the given settings; and the assertion reports its log holds.
 #pragma once
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -19,12 +17,6 @@ inline std::vector<std::string> childEnvironment(const Settings& settings) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "ORLQ_", 5) != 0) env.emplace_back(*e);
-    // LeakSanitizer scans each thread's dynamic TLS at the program's exit; a thread stopped while
-    // it updates that table leaves a range of garbage, whose scan crashes the sanitizer's tracer
-    // ("Tracer caught signal 11"). Without TLS as a root the check can only report more, not less.
-    const auto named = [](const auto& setting) { return setting.first == "LSAN_OPTIONS"; };
-    if (!getenv("LSAN_OPTIONS") && std::none_of(settings.begin(), settings.end(), named))
-        env.emplace_back("LSAN_OPTIONS=use_tls=0");
     for (const auto& [name, value] : settings)
         env.push_back(name + "=" + value);
     return env;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -106,7 +107,12 @@ protected:
             ADD_FAILURE() << "build the program first: " << program;
             return 0;
         }
-        std::vector<std::string> env = platform_test::childEnvironment(settings);
+        // These runs open and close the program quickly, and LeakSanitizer's scan of dynamic TLS at
+        // its exit crashes its tracer when it stops a thread while that thread updates its table
+        // ("Tracer caught signal 11"). Without TLS as a root the check can only report more.
+        Env checked = settings;
+        if (!getenv("LSAN_OPTIONS")) checked.emplace_back("LSAN_OPTIONS", "use_tls=0");
+        std::vector<std::string> env = platform_test::childEnvironment(checked);
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());
