@@ -12,6 +12,7 @@
 #include "native/core/vary.h"
 #include "native/graphics/2d/sprite.h"
 #include "native/lua/luakivprivate.h"
+#include "native/network/gsprotocol/gsprotocol.h"
 #include "native/network/stream/impl/kiv_curl.h"
 #include "platform/kiv_win32.h"
 #include "platform/kiv_window.h"
@@ -228,8 +229,10 @@ protected:
 // after its fifth request or five idle seconds, and the handle lets it go at once or at its next
 // transfer. Read as they stand, the rounds would catch none, one or two connections open, in a
 // cycle of five rounds that a slow round shifts. With the free handles closed first every round
-// reads alike (the next transfer makes a handle and connects again); a handle still lent counts.
+// reads alike (the next transfer makes a handle and connects again). A request still on its way
+// holds a lent handle and its connection: the reading waits for the program's requests to end.
 size_t settledHeap() {
+    runUntil([] { return !GSProtocol::hasPendingRequests(); });
     kiv_curl::shutdown();
     return test::heapInUse();
 }
