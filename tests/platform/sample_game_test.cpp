@@ -426,13 +426,23 @@ protected:
             if (click(x, y) && waitForWindow(shows, kStepSeconds / 3)) return true;
         return false;
     }
+    // The same for a tap that sends a request: taps until one more request to path has come.
+    bool tapUntilRequested(int x, int y, const std::string& path) {
+        const size_t before = requestsTo(path);
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (click(x, y) && waitFocused([&] { return requestsTo(path) > before; }, kStepSeconds / 3))
+                return true;
+        return false;
+    }
 
     // Waits while the program's window keeps the focus, which the program needs to run its game.
-    bool waitFocused(const std::function<bool()>& condition) {
-        return waitFor([&] {
-            platform_test::focusWindowOf(mProgram.pid());
-            return condition();
-        });
+    bool waitFocused(const std::function<bool()>& condition, int seconds = kStepSeconds) {
+        return waitFor(
+            [&] {
+                platform_test::focusWindowOf(mProgram.pid());
+                return condition();
+            },
+            seconds);
     }
 
     // The window takes the focus first: without it the program does not run its game, and a tap
@@ -494,7 +504,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_NE(mDir.read("state/values/profileServer").find("headquarters"), std::string::npos);
 
     // The attack: the target comes from the stand-in, the battle runs to its end, the result shows.
-    ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
+    ASSERT_TRUE(tapUntilRequested(kAttackButton.centreX(), kAttackButton.centreY(), kSearchPath)) << report();
     ASSERT_TRUE(waitFocused([this] { return requestsTo(kAttackFinishPath) == 1; })) << report();
     EXPECT_EQ(requestsTo(kSearchPath), 1u);
     EXPECT_EQ(requestsTo(kAttackStartPath), 1u);
@@ -511,9 +521,7 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     })) << report();
 
     // Home: the own base again, now from the stand-in.
-    const size_t ownBases = requestsTo(kOwnBasePath);
-    ASSERT_TRUE(click(kHomeButton.centreX(), kHomeButton.centreY()));
-    ASSERT_TRUE(waitFocused([&] { return requestsTo(kOwnBasePath) > ownBases; })) << report();
+    ASSERT_TRUE(tapUntilRequested(kHomeButton.centreX(), kHomeButton.centreY(), kOwnBasePath)) << report();
     ASSERT_TRUE(waitForWindow(&homeShown)) << report();
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");
     EXPECT_EQ(mStandin.stop(), 0) << mDir.read("standin.txt");
@@ -545,8 +553,8 @@ TEST_F(SampleGameTest, PlaysTheSampleBaseAndContinuesAfterARestart) {
     EXPECT_NE(log().find("KIV Account ID is '" + account + "'"), std::string::npos) << log();
     // It found its stored profile: leaving for an attack saves it, and there is nothing new to send
     // before the search.
-    ASSERT_TRUE(click(kAttackButton.centreX(), kAttackButton.centreY()));
-    ASSERT_TRUE(waitFocused([this] { return requestsTo(kSearchPath) == 1; })) << report();
+    ASSERT_TRUE(tapUntilRequested(kAttackButton.centreX(), kAttackButton.centreY(), kSearchPath)) << report();
+    EXPECT_EQ(requestsTo(kSearchPath), 1u) << requests();
     EXPECT_EQ(requestsTo(kSetKeyValuePath), 0u) << requests();
     EXPECT_EQ(mDir.read("state/values/profileServer"), profile);
     EXPECT_EQ(mProgram.stop(), 0) << mDir.read("run/output.txt");

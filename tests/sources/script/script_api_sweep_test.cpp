@@ -994,6 +994,10 @@ TEST_F(ScriptApiGrowthTest, InABattleEveryOrderCostsAboutTheSameACall) {
 // (a building's rows, which queue the protocol's actions; the effects a function makes) are called
 // in turn, row i mod their count making call i, and judged together under the object's name.
 constexpr int kCallOrderEntries = 2000;
+// A build is some thousands of calls of a few microseconds, with the Lua collector's steps among
+// them: each figure spans several builds, so that one step, or a busy neighbour's burst, weighs
+// little against the calls.
+constexpr test::WorkTimeOptions kCallOrderTiming = {.callSeconds = 0.02};
 // The buildings' priced levels: a build raises one by a few hundred before it goes back.
 constexpr int kPricedLevels = 600;
 // The protocol's action queue and the request's arguments, a few microseconds a call: at 2,000
@@ -1715,7 +1719,8 @@ protected:
                     : test::costRatioBelow(
                           kGrowthBound,
                           {[&] { build(growth, rows, small, call, LUA_NOREF, reset); }, double(small.size())},
-                          {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())});
+                          {[&] { build(growth, rows, big, call, LUA_NOREF, reset); }, double(big.size())},
+                          kCallOrderTiming);
             mDriven += int(rows.size());
             probeFilled(drive, growth, rows, big, call, reset);
             if (!result)
