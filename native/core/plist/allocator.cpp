@@ -172,9 +172,16 @@ void* Allocator::allocateKeptPiece(uint32_t size) {
         ledger::giveBack(kind, estimate);
         return nullptr;
     }
-    // The block as measured, given back at its free by the same measure.
+    // The block as measured, given back at its free by the same measure. The heap may hand out
+    // more than asked (a free block whose rest is too small to split): that too must fit.
     const uint64_t block = heapBlockOf(piece);
-    if (block > estimate) ledger::force(kind, block - estimate);
+    if (block > estimate && !ledger::take(kind, block - estimate)) {
+        kiv_free(piece);
+        ledger::giveBack(kind, estimate);
+        ledger::reportRefusal(kind, "a piece of a kept document", block);
+        budget::noteKeptRefusal();
+        return nullptr;
+    }
     if (block < estimate) ledger::giveBack(kind, estimate - block);
     mKeptHeld += block;
     return piece;

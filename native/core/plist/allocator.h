@@ -36,8 +36,9 @@ constexpr uint64_t heapBlockSize(uint64_t size) {
     const uint64_t chunk = size < 9 ? 32 : (size + 23) & ~uint64_t(15);
     return size < (128u << 10) ? chunk : (chunk + 8 + 4095) & ~uint64_t(4095);
 }
-// The same for a block the heap handed out, from its usable size: equal to heapBlockSize of its
-// request, and the same figure at its take and at its free.
+// The same for a block the heap handed out, from its usable size: at least heapBlockSize of its
+// request (more when the heap hands out a larger free block whole), and the same figure at its
+// take and at its free.
 uint64_t heapBlockOf(const void* block);
 
 class Allocator : public RefCount {

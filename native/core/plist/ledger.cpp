@@ -81,11 +81,6 @@ bool fits(Kept kind, uint64_t bytes) {
     return bytes <= share && charged(kind) <= share - bytes && bytes <= all && charged() <= all - bytes;
 }
 
-void force(Kept kind, uint64_t bytes) {
-    gKindCharged[int(kind)].fetch_add(bytes, std::memory_order_relaxed);
-    gCharged.fetch_add(bytes, std::memory_order_relaxed);
-}
-
 void giveBack(Kept kind, uint64_t bytes) {
     subtract(gKindCharged[int(kind)], bytes);
     subtract(gCharged, bytes);

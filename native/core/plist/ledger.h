@@ -70,7 +70,6 @@ const char* nameOf(Kept kind);
 // would pass.
 bool take(Kept kind, uint64_t bytes);
 bool fits(Kept kind, uint64_t bytes);  // whether take would succeed now
-void force(Kept kind, uint64_t bytes); // takes without a check: a measured block above its estimate
 void giveBack(Kept kind, uint64_t bytes);
 // Logs the one line of a refused charge of bytes.
 void reportRefusal(Kept kind, const char* what, uint64_t bytes);

@@ -8,6 +8,7 @@
 #include "tests/support/plist_bytes.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -198,6 +199,81 @@ TEST(PlistLedger, ARefusedTreeOnASharedAccountIsOneLineAndLaterFailuresStillRepo
     EXPECT_FALSE(data->setData(nullptr, UINT32_MAX));
     EXPECT_EQ(reports.count(), 1u);
     plist::Element::release(data);
+}
+
+// Leaves glibc's heap with free blocks of a 136-byte request (144 bytes) and none of 128 to 143
+// bytes: the next 120-byte request (a 128-byte block) takes one whole, as its rest of 16 bytes is
+// too small to split. Fast blocks are off meanwhile, and the per-size cache of 144-byte blocks is
+// full (it holds 7), so that the freed ones wait in the heap's bins, each between blocks in use.
+struct LargerBlockNext {
+    LargerBlockNext() {
+        held.reserve(2200);
+        mallopt(M_MXFAST, 0);
+        for (int i = 0; i < 1024; ++i)
+            held.push_back(malloc(120));
+        for (int i = 0; i < 1024; ++i)
+            held.push_back(malloc(136));
+        void* run[64];
+        for (void*& block : run)
+            block = malloc(136);
+        held.push_back(malloc(136));
+        for (int i = 0; i < 64; ++i)
+            if (i < 7 || (i > 7 && i % 2 == 1))
+                free(run[i]);
+            else
+                held.push_back(run[i]);
+    }
+    ~LargerBlockNext() {
+        for (void* block : held)
+            free(block);
+        mallopt(M_MXFAST, 64 * sizeof(size_t) / 4); // glibc's default
+    }
+    std::vector<void*> held;
+};
+
+// A piece the heap hands out larger than asked must fit the share too: with the share full but
+// for the piece's estimate, that piece is refused with one line, and the share is never passed.
+// Before, the difference was charged without a check.
+TEST(PlistLedger, APieceTheHeapHandsOutLargerThanAskedStaysWithinTheShare) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' heap hands out the size asked";
+#endif
+    const LedgerFigure figure(1 * kMiB);
+    plist::Allocator* account = plist::Allocator::sharedAccount(Kept::scripts);
+    ASSERT_NE(account, nullptr);
+    const uint64_t share = ledger::shareOf(Kept::scripts), estimate = plist::heapBlockSize(120);
+    const uint64_t filler = share - ledger::charged(Kept::scripts) - estimate;
+    ASSERT_TRUE(ledger::take(Kept::scripts, filler));
+    // Whether the heap splits depends on what earlier tests left in it: a few tries provoke it.
+    bool refused = false;
+    for (int attempt = 0; attempt < 8 && !refused; ++attempt) {
+        const test::LogCapture log;
+        const LargerBlockNext heap;
+        void* piece = account->allocateKeptPiece(120);
+        EXPECT_LE(ledger::charged(Kept::scripts), share);
+        if (piece) { // the heap split a block: the piece is its estimate
+            EXPECT_EQ(plist::heapBlockOf(piece), estimate);
+            account->freeKeptPiece(piece);
+            continue;
+        }
+        refused = true;
+        EXPECT_EQ(lines(log), 1u) << log.text();
+        EXPECT_TRUE(log.contains("a piece of a kept document of 144 heap bytes")) << log.text();
+    }
+    EXPECT_TRUE(refused) << "the heap never handed out a larger block";
+    ledger::giveBack(Kept::scripts, filler);
+    // With room for it, a block is charged as measured and given back whole.
+    const uint64_t before = ledger::charged(Kept::scripts);
+    {
+        const LargerBlockNext heap;
+        void* piece = account->allocateKeptPiece(120);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(ledger::charged(Kept::scripts) - before, plist::heapBlockOf(piece));
+        EXPECT_GE(plist::heapBlockOf(piece), estimate);
+        account->freeKeptPiece(piece);
+    }
+    EXPECT_EQ(ledger::charged(Kept::scripts), before);
+    account->release();
 }
 
 // The test hook scales every share with the total; the real figure leaves one answer's parse
