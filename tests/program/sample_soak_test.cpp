@@ -229,10 +229,11 @@ protected:
 // after its fifth request or five idle seconds, and the handle lets it go at once or at its next
 // transfer. Read as they stand, the rounds would catch none, one or two connections open, in a
 // cycle of five rounds that a slow round shifts. With the free handles closed first every round
-// reads alike (the next transfer makes a handle and connects again). A request still on its way
-// holds a lent handle and its connection: the reading waits for the program's requests to end.
+// reads alike (the next transfer makes a handle and connects again). A request still on its way,
+// the game server's or another stream's, holds a lent handle and its connection: the reading
+// waits until the game server's queues are empty and no handle is lent.
 size_t settledHeap() {
-    runUntil([] { return !GSProtocol::hasPendingRequests(); });
+    runUntil([] { return !GSProtocol::hasPendingRequests() && kiv_curl::lentHandles() == 0; });
     kiv_curl::shutdown();
     return test::heapInUse();
 }

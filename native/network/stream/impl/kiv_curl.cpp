@@ -157,6 +157,12 @@ void freeHandle(CURL* handle) {
     if (handle) gFree.push_back(handle);
 }
 
+size_t lentHandles() {
+    if (!gLock) return 0;
+    task::ScopedLock lock(gLock);
+    return gActive.size();
+}
+
 bool getNetworkStats(CURL* handle, NetworkStats* stats) {
     if (!handle || !stats) return false;
     stats->valid = false;

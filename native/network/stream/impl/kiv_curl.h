@@ -4,6 +4,8 @@
 
 #include "native/tools/request_stats.h"
 
+#include <cstddef>
+
 typedef void CURL;
 
 typedef network_stream::RequestStats NetworkStats;
@@ -17,6 +19,7 @@ void shutdown(); // frees the handles not lent (and their idle connections); lib
 // signal handling); null when not initialised or libcurl's global initialisation failed.
 CURL* obtainHandle();
 void freeHandle(CURL* handle); // takes back a lent handle for reuse
+size_t lentHandles();          // the handles lent now: transfers whose users have not given them back
 
 // Fills stats from a finished transfer; false (stats->valid false) when a figure is missing.
 bool getNetworkStats(CURL* handle, NetworkStats* stats);
