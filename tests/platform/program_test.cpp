@@ -112,25 +112,11 @@ protected:
         // ("Tracer caught signal 11"). Without TLS as a root the check can only report more.
         Env checked = settings;
         if (!getenv("LSAN_OPTIONS")) checked.emplace_back("LSAN_OPTIONS", "use_tls=0");
-        std::vector<std::string> env = platform_test::childEnvironment(checked);
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
         std::filesystem::remove(mDir.file("log.txt")); // wait for this start's own lines
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, mDir.path().c_str());
-        const std::string output = mDir.file("output.txt");
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string path = program;
-        char* argv[] = {path.data(), nullptr};
-        pid_t pid = 0;
-        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
+        int error = 0;
+        const pid_t pid =
+            platform_test::spawnChild(program, {}, checked, mDir.path(), mDir.file("output.txt"), &error);
+        if (pid == 0) {
             ADD_FAILURE() << "cannot start the program: " << error;
             return 0;
         }

@@ -270,27 +270,8 @@ public:
 
     bool start(const std::string& program, const std::vector<std::string>& args, const Env& settings,
                const std::string& folder, const std::string& output) {
-        std::vector<std::string> env = platform_test::childEnvironment(settings);
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argStrings = {program};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argStrings)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int error = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) mPid = 0;
-        return error == 0;
+        mPid = platform_test::spawnChild(program, args, settings, folder, output);
+        return mPid > 0;
     }
 
     pid_t pid() const { return mPid; }

@@ -75,27 +75,9 @@ public:
     // Starts it and reads the settings it writes, NAME=value a line.
     bool start(const test::TempDir& dir, platform_test::Settings* settings) {
         const std::string program = (buildDir() / "tools" / "standin" / "orlq_standin").string();
-        std::vector<std::string> args = {program, "--state", dir.file("state"), "--env", dir.file("env")};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = platform_test::childEnvironment({});
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, dir.file("standin.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int error = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            mPid = 0;
-            return false;
-        }
+        mPid = platform_test::spawnChild(program, {"--state", dir.file("state"), "--env", dir.file("env")},
+                                         {}, "", dir.file("standin.txt"));
+        if (mPid == 0) return false;
         const auto deadline = Clock::now() + kStepLimit;
         while (dir.read("env").empty()) {
             if (Clock::now() > deadline || waitpid(mPid, nullptr, WNOHANG) != 0) return false;
