@@ -1745,13 +1745,20 @@ protected:
                         << " calls\n";
             return;
         }
+        // The heap may serve a build from blocks freed before it that it still counts as in use
+        // (glibc's per-thread cache): the highest of at most three readings is kept.
         lua_State* L = luaKiv::getLuaState();
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        mProbeHeap = true;
-        build(growth, rows, big, call, LUA_NOREF, reset);
-        mProbeHeap = false;
-        if (mHeapRise < big.size() / 2 * sizeof(void*))
-            mFaults << drive.member << ": the live heap rose " << mHeapRise << " bytes over " << big.size()
+        const size_t filled = big.size() / 2 * sizeof(void*);
+        size_t rise = 0;
+        for (int reading = 0; reading < 3 && rise < filled; ++reading) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            mProbeHeap = true;
+            build(growth, rows, big, call, LUA_NOREF, reset);
+            mProbeHeap = false;
+            rise = std::max(rise, mHeapRise);
+        }
+        if (rise < filled)
+            mFaults << drive.member << ": the live heap rose " << rise << " bytes over " << big.size()
                     << " calls\n";
     }
 };
